@@ -1,0 +1,33 @@
+#pragma once
+// INI profile functions with the semantics the original Windows program relied on: sections and keys
+// are matched case-insensitively, blanks and one pair of surrounding quotes are stripped from values,
+// defaults apply only to missing keys, integers are read from their leading digits, and the file
+// bytes are CP949. Paths and returned/accepted texts are UTF-8.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// Returns the value of [section] key, or `def` when the file, the section or the key is missing.
+// A key present with an empty value returns "".
+std::string GetProfileString(const std::string& path, std::string_view section, std::string_view key,
+                             std::string_view def);
+
+// Reads the value's optional sign and leading decimal digits ("12abc" -> 12, "abc" -> 0);
+// `def` only when the key is missing.
+long GetProfileInt(const std::string& path, std::string_view section, std::string_view key, long def);
+
+// Writes [section] key=value, creating the file and the section when needed and leaving every other
+// line unchanged. Refuses (returns false, writes nothing) when section, key or value holds CR or LF.
+bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value);
+
+// Removes one key; returns true when the file is as asked afterwards.
+bool DeleteProfileKey(const std::string& path, std::string_view section, std::string_view key);
+
+// Section names in file order, and the keys of one section in file order.
+std::vector<std::string> GetProfileSections(const std::string& path);
+std::vector<std::string> GetProfileKeys(const std::string& path, std::string_view section);
+
+}  // namespace plat

@@ -1,0 +1,32 @@
+#pragma once
+// Text conversions between the program's three encodings: UTF-16 (wide text), UTF-8 (narrow text
+// everywhere but the wire) and CP949 (the wire, the text logs and the INI files). None of them throws:
+// malformed input is replaced character by character, and a character without a CP949 form becomes '?'.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+std::string Utf16ToUtf8(std::u16string_view text);
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToCp949(std::u16string_view text);
+std::u16string Cp949ToUtf16(std::string_view text);
+std::string Utf8ToCp949(std::string_view text);
+std::string Cp949ToUtf8(std::string_view text);
+
+// Length in bytes of the longest prefix of `text` (at most `maxBytes`) that does not end inside a
+// CP949 double-byte character.
+size_t Cp949PrefixLength(std::string_view text, size_t maxBytes);
+
+// printf-style formatting that always uses the C locale ('.' as decimal point).
+std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ASCII-only helpers (locale independent).
+std::string AsciiUpper(std::string_view text);
+std::string AsciiLower(std::string_view text);
+bool AsciiIEquals(std::string_view a, std::string_view b);
+std::string_view TrimBlanks(std::string_view text);  // blanks, tabs, CR, LF on both sides
+std::u16string TrimBlanks16(std::u16string_view text);
+
+}  // namespace plat
