@@ -1,0 +1,135 @@
+#include "core/ItemMsg.h"
+
+#include <utility>
+
+#include "platform/Text.h"
+
+namespace {
+
+constexpr char kTableEnd = '\x01';
+constexpr char kFieldEnd = '\x10';
+
+bool IsAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Value of `width` ASCII digits at the start of `text`, or -1 when any of them is not a digit.
+int ReadCount(std::string_view text, size_t width)
+{
+    if (text.size() < width) {
+        return -1;
+    }
+    int value = 0;
+    for (size_t i = 0; i < width; ++i) {
+        if (!IsAsciiDigit(text[i])) {
+            return -1;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// The part of a run that can hold counts and fields: up to its first 0x01 or NUL. Fields never hold
+// 0x01, so the table's closing byte is never taken for a field.
+std::string_view TableContent(std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == kTableEnd || text[i] == '\0') {
+            return text.substr(0, i);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+void CItemMsg::AddRow(const CStringArrayA& row)
+{
+    m_arrData.Add(CDataMsg(row));
+    m_nColumnCount = row.GetSize();
+}
+
+const std::string& CItemMsg::Build()
+{
+    m_strText.clear();
+    AppendTo(m_strText);
+    return m_strText;
+}
+
+void CItemMsg::AppendTo(std::string& out) const
+{
+    if (m_arrData.GetSize() > 0) {
+        out += plat::FormatC("%03d%02d", m_arrData.GetSize(), m_nColumnCount);
+        for (const CDataMsg& row : m_arrData.Rows()) {
+            row.AppendTo(out);
+        }
+    }
+    out += kTableEnd;
+}
+
+size_t CItemMsg::ReadField(std::string_view text, size_t pos, std::string& field)
+{
+    field.clear();
+    if (pos >= text.size() || text[pos] == '\0') {
+        return npos;
+    }
+    const std::string_view rest = text.substr(pos);
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (c == kFieldEnd) {
+            field.assign(rest.data(), i);
+            return pos + i + 1;
+        }
+        if (c == '\0') {
+            field.assign(rest.data(), i);
+            return npos;
+        }
+    }
+    field.assign(rest.data(), rest.size());
+    return npos;
+}
+
+size_t CItemMsg::Parse(std::string_view text)
+{
+    m_arrData.RemoveAll();
+    if (!text.empty() && text[0] == kTableEnd) {
+        m_nColumnCount = 0;
+        return 1;
+    }
+    size_t length = 0;
+    while (length < 5 && length < text.size() && text[length] != '\0') {
+        ++length;
+    }
+    if (length < 5) {
+        return npos;  // too short for the counts: no rows, column count unchanged
+    }
+
+    const std::string_view content = TableContent(text);
+    const int rows = ReadCount(content, 3);
+    const int columns = content.size() >= 3 ? ReadCount(content.substr(3), 2) : -1;
+    if (rows < 0 || columns < 0) {
+        m_nColumnCount = 0;
+        return npos;
+    }
+    m_nColumnCount = columns;
+
+    size_t pos = 5;
+    m_arrData.Reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        CDataMsg row;
+        row.Reserve(columns);
+        std::string field;
+        for (int c = 0; c < columns; ++c) {
+            if (pos != npos) {
+                pos = ReadField(content, pos, field);
+                row.Add(std::move(field));
+                field = std::string();
+            } else {
+                row.Add(std::string());
+            }
+        }
+        m_arrData.Add(std::move(row));
+    }
+    return pos;
+}
