@@ -230,8 +230,10 @@ long GetProfileInt(const std::string& path, std::string_view section, std::strin
   // Saturates instead of overflowing; anything this large is out of every caller's range anyway.
   const unsigned long long limit = static_cast<unsigned long long>(LONG_MAX) + 1;
   unsigned long long magnitude = 0;
-  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i)
-    magnitude = magnitude > limit / 10 ? limit : std::min(limit, magnitude * 10 + static_cast<unsigned>(v[i] - '0'));
+  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
+    const unsigned digit = static_cast<unsigned>(v[i] - '0');
+    magnitude = magnitude > limit / 10 ? limit : std::min(limit, magnitude * 10 + digit);
+  }
   if (negative) {
     return magnitude > static_cast<unsigned long long>(LONG_MAX) ? LONG_MIN : -static_cast<long>(magnitude);
   }

@@ -1,0 +1,106 @@
+#include "platform/Autostart.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/ProgramFolder.h"
+
+namespace plat {
+namespace {
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+    return found->pw_dir;
+  return {};
+}
+
+// XDG: a relative $XDG_CONFIG_HOME is invalid and must be ignored.
+std::string ConfigFolder() {
+  if (const char* cfg = std::getenv("XDG_CONFIG_HOME"); cfg && cfg[0] == '/') return cfg;
+  std::string home = HomeFolder();
+  return home.empty() ? std::string() : home + "/.config";
+}
+
+// The Exec value: the program as one quoted argument (desktop-entry quoting: '"', '`', '$' and '\' get
+// a backslash), then the string-value escape of '\' and '%' doubled so it is not taken for a field code.
+std::string ExecValue(const std::string& executable) {
+  std::string quoted = "\"";
+  for (char c : executable) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  std::string value;
+  for (char c : quoted) {
+    if (c == '\\') value += "\\\\";
+    else if (c == '%') value += "%%";
+    else value += c;
+  }
+  return value;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  std::string tmp = path + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, 0644) == 0;
+  size_t done = 0;
+  while (ok && done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+}  // namespace
+
+std::string AutostartEntryPath(const std::string& name) {
+  std::string cfg = ConfigFolder();
+  if (cfg.empty() || !IsPlainName(name)) return {};
+  return cfg + "/autostart/" + name + ".desktop";
+}
+
+bool WriteAutostartEntry(const std::string& name, const std::string& executable) {
+  std::string path = AutostartEntryPath(name);
+  // A relative program would be looked up in PATH at login; a line break would end the entry early.
+  if (path.empty() || executable.empty() || executable[0] != '/' ||
+      executable.find_first_of("\r\n") != std::string::npos)
+    return false;
+  if (!MakeFolders(path.substr(0, path.rfind('/')), 0700)) return false;
+  std::string entry =
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Version=1.0\n"
+      "Name=" + name + "\n"
+      "Exec=" + ExecValue(executable) + "\n"
+      "Terminal=false\n"
+      "X-GNOME-Autostart-enabled=true\n";
+  return WriteFileAtomically(path, entry);
+}
+
+bool RemoveAutostartEntry(const std::string& name) {
+  std::string path = AutostartEntryPath(name);
+  if (path.empty()) return false;
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+}  // namespace plat

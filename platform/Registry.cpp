@@ -1,0 +1,272 @@
+#include "platform/Registry.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "platform/ProgramFolder.h"
+#include "platform/Text.h"
+
+// Layout: every key is a folder below the store's root, one folder level per key name, the names
+// lower-cased (ASCII) and percent-encoded so that any key name is one safe path component. A key's
+// values are in the file "@values" of its folder ('@' is always encoded in key names, so no subkey can
+// collide with it), one value per line: type ('s' or 'd'), TAB, name, TAB, data, with backslash escapes
+// for backslash, TAB, CR and LF. The file is replaced as a whole (temporary file + rename).
+
+namespace plat {
+namespace {
+
+std::mutex& RegistryLock() {
+  static std::mutex mu;
+  return mu;
+}
+
+std::string EnvFolder(const char* name) {
+  const char* v = std::getenv(name);
+  return v && v[0] == '/' ? std::string(v) : std::string();
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+    return found->pw_dir;
+  return {};
+}
+
+std::string EncodeComponent(std::string_view name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ' ' ||
+                 (c == '.' && i > 0);
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// Folder of a key below `root`; empty when the key names nothing.
+std::string KeyFolder(const std::string& root, std::string_view key) {
+  if (root.empty()) return {};
+  std::string folder = root;
+  bool any = false;
+  size_t pos = 0;
+  while (pos <= key.size()) {
+    size_t sep = key.find('\\', pos);
+    if (sep == std::string_view::npos) sep = key.size();
+    std::string_view part = key.substr(pos, sep - pos);
+    if (!part.empty()) {
+      folder += "/" + EncodeComponent(part);
+      any = true;
+    }
+    pos = sep + 1;
+  }
+  return any ? folder : std::string();
+}
+
+struct Value {
+  char type = 's';  // 's' string, 'd' 32-bit number
+  std::string name, data;
+};
+
+std::string Escape(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string Unescape(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    char c = s[++i];
+    out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+  }
+  return out;
+}
+
+// The values of a key (none when the key or its file is missing); nullopt when the file exists but
+// cannot be read, so that a write never replaces values it could not see.
+std::optional<std::vector<Value>> ReadValues(const std::string& folder) {
+  std::vector<Value> values;
+  int fd = ::open((folder + "/@values").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return values;
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find('\n', pos);
+    if (end == std::string::npos) end = bytes.size();
+    std::string_view line(bytes.data() + pos, end - pos);
+    pos = end + 1;
+    size_t t1 = line.find('\t');
+    size_t t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
+    if (t1 != 1 || t2 == std::string_view::npos || (line[0] != 's' && line[0] != 'd')) continue;
+    values.push_back({line[0], Unescape(line.substr(2, t2 - 2)), Unescape(line.substr(t2 + 1))});
+  }
+  return values;
+}
+
+bool WriteValues(const std::string& folder, const std::vector<Value>& values) {
+  std::string bytes;
+  for (const Value& v : values)
+    bytes += std::string(1, v.type) + "\t" + Escape(v.name) + "\t" + Escape(v.data) + "\n";
+  std::string path = folder + "/@values";
+  std::string tmp = path + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());  // created 0600
+  if (fd < 0) return false;
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  if (ok) ok = ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+std::vector<Value>::iterator FindValue(std::vector<Value>& values, std::string_view name) {
+  auto it = values.begin();
+  while (it != values.end() && !AsciiIEquals(it->name, name)) ++it;
+  return it;
+}
+
+std::optional<Value> ReadOne(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::nullopt;
+  std::optional<std::vector<Value>> values = ReadValues(folder);
+  if (!values) return std::nullopt;
+  auto it = FindValue(*values, name);
+  if (it == values->end()) return std::nullopt;
+  return *it;
+}
+
+bool SetOne(const std::string& folder, std::string_view name, char type, std::string data) {
+  if (folder.empty() || !MakeFolders(folder, 0700)) return false;
+  std::optional<std::vector<Value>> values = ReadValues(folder);
+  if (!values) return false;
+  auto it = FindValue(*values, name);
+  if (it == values->end()) {
+    values->push_back({type, std::string(name), std::move(data)});
+  } else {
+    it->type = type;  // the name keeps the spelling it was created with, as in the Windows registry
+    it->data = std::move(data);
+  }
+  return WriteValues(folder, *values);
+}
+
+}  // namespace
+
+Registry::Registry(RegistryStore store) : store_(store) {}
+
+std::string Registry::Root() const {
+  const bool persistent = store_ == RegistryStore::Persistent;
+  if (std::string root = EnvFolder("TARVENIX_REGISTRY"); !root.empty())
+    return root + (persistent ? "/persistent" : "/volatile");
+  if (persistent) {
+    std::string cfg = EnvFolder("XDG_CONFIG_HOME");
+    if (cfg.empty()) {
+      std::string home = HomeFolder();
+      if (home.empty()) return {};
+      cfg = home + "/.config";
+    }
+    return cfg + "/quva/registry";
+  }
+  // Without a session runtime folder there is no place that goes away with the session: no store.
+  std::string runtime = EnvFolder("XDG_RUNTIME_DIR");
+  return runtime.empty() ? std::string() : runtime + "/quva/registry";
+}
+
+bool Registry::SetString(std::string_view key, std::string_view name, std::string_view value) {
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  return SetOne(KeyFolder(Root(), key), name, 's', std::string(value));
+}
+
+bool Registry::SetDword(std::string_view key, std::string_view name, uint32_t value) {
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  return SetOne(KeyFolder(Root(), key), name, 'd', std::to_string(value));
+}
+
+std::optional<std::string> Registry::GetString(std::string_view key, std::string_view name) const {
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::optional<Value> v = ReadOne(KeyFolder(Root(), key), name);
+  if (!v || v->type != 's') return std::nullopt;
+  return v->data;
+}
+
+std::optional<uint32_t> Registry::GetDword(std::string_view key, std::string_view name) const {
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::optional<Value> v = ReadOne(KeyFolder(Root(), key), name);
+  if (!v || v->type != 'd' || v->data.empty() || v->data.size() > 10) return std::nullopt;
+  uint64_t n = 0;
+  for (char c : v->data) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (n > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(n);
+}
+
+// True when the value no longer exists afterwards (a missing key or value is no error).
+bool Registry::DeleteValue(std::string_view key, std::string_view name) {
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::string folder = KeyFolder(Root(), key);
+  if (folder.empty()) return false;
+  std::optional<std::vector<Value>> values = ReadValues(folder);
+  if (!values) return false;
+  auto it = FindValue(*values, name);
+  if (it == values->end()) return true;
+  values->erase(it);
+  return WriteValues(folder, *values);
+}
+
+bool Registry::KeyExists(std::string_view key) const {
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::string folder = KeyFolder(Root(), key);
+  return !folder.empty() && FolderExists(folder);
+}
+
+}  // namespace plat

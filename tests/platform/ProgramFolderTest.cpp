@@ -1,0 +1,57 @@
+#include "platform/ProgramFolder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "tests/support/TempHome.h"
+
+using namespace plat;
+
+namespace {
+
+TEST(ProgramFolder, OverrideIsAbsoluteAndWithoutTrailingSeparator) {
+  tvxtest::TempHome home;
+  EXPECT_EQ(ProgramFolder(), home.path());
+  setenv("TARVENIX_HOME", (home.path() + "//").c_str(), 1);
+  EXPECT_EQ(ProgramFolder(), home.path());
+  EXPECT_EQ(InProgramFolder("tarvenix.ini"), home.path() + "/tarvenix.ini");
+
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(home.path().c_str()), 0);
+  setenv("TARVENIX_HOME", "sub", 1);
+  EXPECT_EQ(ProgramFolder(), home.path() + "/sub");
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+TEST(ProgramFolder, WithoutOverrideIsTheExecutablesFolder) {
+  tvxtest::TempHome home;
+  unsetenv("TARVENIX_HOME");
+  const std::string exe = ExecutablePath();
+  ASSERT_TRUE(FileExists(exe));
+  EXPECT_EQ(exe.substr(exe.rfind('/') + 1), "test_platform_ProgramFolderTest");
+  EXPECT_EQ(ProgramFolder(), exe.substr(0, exe.rfind('/')));
+}
+
+TEST(ProgramFolder, MakeFoldersCreatesParentsWithTheMode) {
+  tvxtest::TempHome home;
+  const std::string deep = home.file("log/a/b");
+  EXPECT_TRUE(MakeFolders(deep, 0700));
+  EXPECT_TRUE(FolderExists(deep));
+  EXPECT_FALSE(FileExists(deep));
+  struct stat st {};
+  ASSERT_EQ(stat(home.file("log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(MakeFolders(deep + "/"));  // already there
+
+  const std::string file = home.write("plain", "x");
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_FALSE(FolderExists(file));
+  EXPECT_FALSE(MakeFolders(file + "/sub"));  // a file is in the way
+  EXPECT_FALSE(MakeFolders(""));
+}
+
+}  // namespace
