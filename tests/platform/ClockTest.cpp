@@ -9,8 +9,8 @@ namespace {
 
 std::string Show(const LocalTime& t) {
   char buf[64];
-  snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d w%d", t.year, t.month, t.day, t.hour, t.minute,
-           t.second, t.millisecond, t.dayOfWeek);
+  snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d w%d", t.year, t.month, t.day, t.hour,
+           t.minute, t.second, t.millisecond, t.dayOfWeek);
   return buf;
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+// Small conversions and checks shared by the records and the automation objects: numbers to the
+// wire's text forms (always with the C locale, so a ',' decimal point never reaches the wire), tests
+// of texts before they are sent, and the start-at-login switch. No state; any thread.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// "%ld" of the number.
+std::u16string LongToString(int32_t value);
+// At least two digits, zero-padded; a negative number keeps its sign inside the width (-5 -> "-5").
+std::u16string LongToStringPad2(int32_t value);
+// The value widened to double and formatted with `format`, a printf format with exactly one floating
+// conversion (%f, %e, %g, %a and their capitals, with flags, width and precision) and any literal text
+// or "%%". Any other format gives an empty text rather than reading an argument that is not there.
+std::u16string FloatToString(float value, std::string_view format);
+
+// Every character is an ASCII digit '0'-'9'; true for an empty text.
+bool IsAllDigits(std::u16string_view text);
+// Every character is an ASCII letter or digit (so the text is the same in every code page); true for
+// an empty text.
+bool IsAsciiAlnum(std::u16string_view text);
+// Exactly eight ASCII digits yyyymmdd forming a real calendar date with a year from 100 to 9999.
+bool IsValidYmd(std::u16string_view text);
+
+// Starts the running program at login ("tarvenix" autostart entry) or stops doing so. True when the
+// entry is as asked afterwards; callers may ignore a failure (for example a read-only folder).
+bool SetAutoRun(bool enable);
+
+}  // namespace core
