@@ -1,0 +1,146 @@
+#pragma once
+// A thin object layer over SQLite's C interface: a connection, a result cursor, a fully read result and
+// the exception every failing operation raises. Values always travel as bound parameters ('?' in the
+// statement text) and come back as the bytes that were stored, so narrow wire text (CP949) survives
+// unchanged next to UTF-8 text.
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace core {
+
+// Code of the errors this layer raises itself (a cursor or table used wrongly).
+inline constexpr int CPPSQLITE_ERROR = 1000;
+
+class CppSQLite3Exception : public std::exception {
+ public:
+  // The message reads "<code name>[<code>]: <text>".
+  CppSQLite3Exception(int code, std::string_view text);
+
+  int errorCode() const { return code_; }
+  const char* errorMessage() const { return message_.c_str(); }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+  // "SQLITE_BUSY", "SQLITE_CONSTRAINT", ... and "CPPSQLITE_ERROR" for 1000; "UNKNOWN_ERROR" else.
+  static const char* errorCodeAsString(int code);
+
+ private:
+  int code_;
+  std::string message_;
+};
+
+// Values bound to the '?' placeholders of a statement, in order; every value binds as text.
+using SqlParams = std::vector<std::string>;
+
+// A result cursor. It owns its statement; moving one cursor into another hands the statement over
+// (the old statement of the target is finalised). A cursor without a statement raises code 1000
+// "Null Virtual Machine pointer" from every operation.
+class CppSQLite3Query {
+ public:
+  CppSQLite3Query() = default;
+  ~CppSQLite3Query();
+  CppSQLite3Query(CppSQLite3Query&& other) noexcept;
+  CppSQLite3Query& operator=(CppSQLite3Query&& other) noexcept;
+  CppSQLite3Query(const CppSQLite3Query&) = delete;
+  CppSQLite3Query& operator=(const CppSQLite3Query&) = delete;
+
+  bool hasStatement() const { return stmt_ != nullptr; }
+  int numFields() const;
+  bool eof() const;
+  void nextRow();
+  // The bytes of column `field` of the current row, NULL read as `nullValue`.
+  std::string getStringField(int field, std::string_view nullValue = {}) const;
+  int getIntField(int field, int nullValue = 0) const;
+  bool fieldIsNull(int field) const;
+  // Finalises the statement; the cursor is empty afterwards.
+  void finalize();
+
+ private:
+  friend class CppSQLite3DB;
+  CppSQLite3Query(sqlite3* db, sqlite3_stmt* stmt, bool eof);
+  void checkStatement() const;
+  void checkField(int field) const;
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+  bool eof_ = true;
+};
+
+// A fully read result: every row copied out of the statement.
+class CppSQLite3Table {
+ public:
+  CppSQLite3Table() = default;
+
+  int numFields() const { return static_cast<int>(columns_.size()); }
+  int numRows() const { return static_cast<int>(rows_.size()); }
+  // Selects the current row; "Invalid row index requested" when out of range.
+  void setRow(int row);
+  bool fieldIsNull(int field) const;
+  std::string getStringField(int field, std::string_view nullValue = {}) const;
+  const std::string& fieldName(int field) const;
+
+ private:
+  friend class CppSQLite3DB;
+  const std::optional<std::string>& cell(int field) const;
+
+  std::vector<std::string> columns_;
+  std::vector<std::vector<std::optional<std::string>>> rows_;
+  int current_ = 0;
+};
+
+// A connection. Every statement text must hold exactly one statement.
+class CppSQLite3DB {
+ public:
+  CppSQLite3DB() = default;
+  virtual ~CppSQLite3DB();
+  CppSQLite3DB(const CppSQLite3DB&) = delete;
+  CppSQLite3DB& operator=(const CppSQLite3DB&) = delete;
+
+  // Opens (creating when missing) a database file for reading and writing. A new file is made 0600.
+  void open(const std::string& pathUtf8);
+  // Opens an existing database read-only: never creates it, and only statements that read are
+  // allowed on the connection.
+  void openReadOnly(const std::string& pathUtf8);
+  // The reference database: as openReadOnly, and when the open fails the packaged copy is first put
+  // back in place (RestoreRefDbFromUnzip) before the exception is raised.
+  void openReference(const std::string& pathUtf8);
+  bool isOpen() const { return db_ != nullptr; }
+  void close();
+
+  // Kept by the connection and applied at every open.
+  void setBusyTimeout(int milliseconds);
+  int busyTimeout() const { return busyTimeoutMs_; }
+
+  // Runs a statement that changes data; the number of changed rows.
+  int execDML(const std::string& sql, const SqlParams& params = {});
+  // The first column of the first row as an integer (NULL as `nullValue`); a result without rows or
+  // columns raises "Invalid scalar query".
+  int execScalar(const std::string& sql, const SqlParams& params = {}, int nullValue = 0);
+  CppSQLite3Query execQuery(const std::string& sql, const SqlParams& params = {});
+  CppSQLite3Table getTable(const std::string& sql, const SqlParams& params = {});
+
+  bool tableExists(const std::string& table);
+
+  sqlite3* handle() const { return db_; }
+
+ private:
+  void openWith(const std::string& pathUtf8, int flags, bool readOnly);
+  sqlite3_stmt* compile(const std::string& sql, const SqlParams& params);
+  void checkDb() const;
+
+  sqlite3* db_ = nullptr;
+  int busyTimeoutMs_ = 60000;
+};
+
+// Puts `unzipDir`/m.db in place of `moduleDir`/m.db through a temporary file and a rename, so the
+// target is never half written. False (logged at level 8 with the error number) when it could not.
+bool RestoreRefDbFromUnzip(const std::string& unzipDir, const std::string& moduleDir);
+// The same with the folders of the settings.
+bool RestoreRefDbFromUnzip();
+
+}  // namespace core

@@ -1,0 +1,115 @@
+#include "core/ResidentScramble.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/ProgramFolder.h"
+
+namespace core {
+
+namespace {
+
+bool ReadAll(int fd, uint8_t* data, size_t size, size_t& got) {
+  got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, data + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool RandomKey(std::array<uint8_t, CResidentScramble::kKeyLength>& key) {
+  for (auto& byte : key) {
+    // Draw until the byte is usable; about a third of all bytes are.
+    do {
+      uint8_t candidate = 0;
+      ssize_t n;
+      do {
+        n = ::getrandom(&candidate, 1, 0);
+      } while (n < 0 && errno == EINTR);
+      if (n != 1) return false;
+      byte = candidate;
+    } while (!CResidentScramble::IsValidKeyByte(byte));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string CResidentScramble::KeyPath() { return plat::InProgramFolder(kKeyFileName); }
+
+bool CResidentScramble::IsValidKeyByte(uint8_t byte) {
+  if (byte == 0) return false;
+  for (uint8_t digit = '0'; digit <= '9'; ++digit) {
+    const uint8_t out = digit ^ byte;
+    if (out < 0x21 || out > 0x7E || out == '\'' || out == '"') return false;
+  }
+  return true;
+}
+
+std::optional<CResidentScramble> CResidentScramble::Load(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::array<uint8_t, kKeyLength> key{};
+  uint8_t extra = 0;
+  size_t got = 0, more = 0;
+  const bool ok = ReadAll(fd, key.data(), key.size(), got) && ReadAll(fd, &extra, 1, more);
+  ::close(fd);
+  if (!ok || got != kKeyLength || more != 0) return std::nullopt;
+  for (uint8_t byte : key) {
+    if (!IsValidKeyByte(byte)) return std::nullopt;
+  }
+  return CResidentScramble(key);
+}
+
+std::optional<CResidentScramble> CResidentScramble::LoadOrCreate(const std::string& path) {
+  if (auto existing = Load(path)) return existing;
+  std::array<uint8_t, kKeyLength> key{};
+  if (!RandomKey(key)) return std::nullopt;
+  // Written aside and linked into place, so a reader never sees half a key and two first users
+  // cannot end up with different keys: the loser of the link race reads the winner's key.
+  const std::string temp = path + ".new" + std::to_string(::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return std::nullopt;
+  bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ::link(temp.c_str(), path.c_str());
+  ::unlink(temp.c_str());
+  return Load(path);
+}
+
+std::string CResidentScramble::Apply(std::string_view value) const {
+  std::string out(value);
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<char>(static_cast<uint8_t>(out[i]) ^ m_key[i % kKeyLength]);
+  }
+  return out;
+}
+
+bool ScrambleStoredJuminNo(std::string& value) {
+  const auto key = CResidentScramble::LoadOrCreate();
+  if (!key) {
+    value.clear();
+    return false;
+  }
+  value = key->Apply(value);
+  return true;
+}
+
+bool UnscrambleStoredJuminNo(std::string& value) {
+  const auto key = CResidentScramble::Load();
+  if (!key) {
+    value.clear();
+    return false;
+  }
+  value = key->Apply(value);
+  return true;
+}
+
+}  // namespace core
