@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/DataMsg.h"
+#include "core/DurTableDef.h"
 #include "core/PrescriptionSource.h"
 
 namespace core {
@@ -16,6 +17,12 @@ class C환자정보 {
 
   // Appends the five sent fields (PAT_SERIAL is stored only).
   void ToRow(CStringArrayA& row) const;
+  // Copies the six members into a DUR_PRSC row, the resident number in its scrambled stored form.
+  // False when the number cannot be scrambled (the row's PAT_JUMIN_NO is then left empty).
+  bool StoreToTable(CDurRow& row) const;
+  // Copies the six DUR_PRSC values into the members, the resident number back in clear. False when
+  // the stored number cannot be unscrambled (PAT_JUMIN_NO is then left empty).
+  bool LoadFromTable(const CDurRow& row);
 
   std::string PAT_JUMIN_NO;
   std::string PAT_NM;
@@ -31,6 +38,9 @@ class C처방전정보 {
 
   // Appends the 19 fields; the grant number travels fourth, right after PRSC_ADM_SYM.
   void ToRow(CStringArrayA& row) const;
+  // To and from the DUR_PRSC columns of the same names (all 19).
+  void StoreToTable(CDurRow& row) const;
+  void LoadFromTable(const CDurRow& row);
 
   std::string PRSC_DD;
   std::string PRSC_HMS;
@@ -58,6 +68,9 @@ class C조제전정보 {
   virtual ~C조제전정보() = default;
 
   void ToRow(CStringArrayA& row) const;
+  // To and from the DUR_PRSC columns of the same names (all 9).
+  void StoreToTable(CDurRow& row) const;
+  void LoadFromTable(const CDurRow& row);
 
   std::string CPMD_DD;
   std::string CPMD_HMS;
@@ -76,6 +89,9 @@ class C관리정보 {
 
   // Appends the seven column members; the two local marks stay in the process.
   void ToRow(CStringArrayA& row) const;
+  // To and from the DUR_PRSC columns of the same names (the seven column members).
+  void StoreToTable(CDurRow& row) const;
+  void LoadFromTable(const CDurRow& row);
 
   std::string COMPO_MOD_VER;
   std::string STD_DB_VER;
@@ -102,6 +118,11 @@ class C점검일반 {
 
   // Appends the 41 header fields: the kind, then the four parts.
   void ToRow(CStringArrayA& row) const;
+
+  // Kind, store key and the four parts to and from a DUR_PRSC row (the resident number stored
+  // scrambled). False when the resident number cannot be scrambled or unscrambled.
+  bool StoreToTable(CDurRow& row) const;
+  bool LoadFromTable(const CDurRow& row);
 
   std::string PRSC_CPMD_CL_TP_CD;  // request kind: "M" prescribing, "P" dispensing
   std::string PRSC_KEY;            // given by the unsent store only

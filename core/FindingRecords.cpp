@@ -1,40 +1,72 @@
 #include "core/FindingRecords.h"
 
+#include "core/DurTables.h"
+
 namespace core {
 
 namespace {
 
-constexpr std::string C점검정보::* kCheckWire[] = {
-    &C점검정보::EXM_KND_CD, &C점검정보::EXM_TY, &C점검정보::EXM_RST_GRD, &C점검정보::EXM_RST_TXT,
-    &C점검정보::SEFT_INFM,  &C점검정보::RS_CD,  &C점검정보::RS_TXT};
+// Members in wire order with their DUR_RESULT columns.
+template <class Record>
+struct ResultColumn {
+  std::string Record::* member;
+  result::Column column;
+};
 
-constexpr std::string C상대처방정보::* kCounterpartWire[] = {
-    &C상대처방정보::DP_PCPMD_TP_CD,    &C상대처방정보::DP_PRSC_DD,         &C상대처방정보::DP_PRSC_HMS,
-    &C상대처방정보::DP_PRSC_ADM_SYM,   &C상대처방정보::DP_PRSC_GRANT_NO,   &C상대처방정보::DP_PRSC_ADM_NM,
-    &C상대처방정보::DP_PRSC_ADM_TELNO, &C상대처방정보::DP_PRSC_ADM_FAX_NO, &C상대처방정보::DP_PRSC_DR_NM,
-    &C상대처방정보::DP_PRSC_LCS_NO,    &C상대처방정보::DP_CPMD_DD,         &C상대처방정보::DP_CPMD_HMS,
-    &C상대처방정보::DP_CPMD_ADM_SYM,   &C상대처방정보::DP_CPMD_ADM_NM,     &C상대처방정보::DP_CPMD_ADM_TELNO,
-    &C상대처방정보::DP_CPMD_PHMC_NM,   &C상대처방정보::DP_CPMD_PHMC_LCS_NO};
+#define RESULT_COLUMN(Record, name) ResultColumn<Record>{&Record::name, result::name}
+
+constexpr ResultColumn<C점검정보> kCheckColumns[] = {
+    RESULT_COLUMN(C점검정보, EXM_KND_CD),  RESULT_COLUMN(C점검정보, EXM_TY),
+    RESULT_COLUMN(C점검정보, EXM_RST_GRD), RESULT_COLUMN(C점검정보, EXM_RST_TXT),
+    RESULT_COLUMN(C점검정보, SEFT_INFM),   RESULT_COLUMN(C점검정보, RS_CD),
+    RESULT_COLUMN(C점검정보, RS_TXT)};
+
+constexpr ResultColumn<C상대처방정보> kCounterpartColumns[] = {
+    RESULT_COLUMN(C상대처방정보, DP_PCPMD_TP_CD),    RESULT_COLUMN(C상대처방정보, DP_PRSC_DD),
+    RESULT_COLUMN(C상대처방정보, DP_PRSC_HMS),       RESULT_COLUMN(C상대처방정보, DP_PRSC_ADM_SYM),
+    RESULT_COLUMN(C상대처방정보, DP_PRSC_GRANT_NO),  RESULT_COLUMN(C상대처방정보, DP_PRSC_ADM_NM),
+    RESULT_COLUMN(C상대처방정보, DP_PRSC_ADM_TELNO), RESULT_COLUMN(C상대처방정보, DP_PRSC_ADM_FAX_NO),
+    RESULT_COLUMN(C상대처방정보, DP_PRSC_DR_NM),     RESULT_COLUMN(C상대처방정보, DP_PRSC_LCS_NO),
+    RESULT_COLUMN(C상대처방정보, DP_CPMD_DD),        RESULT_COLUMN(C상대처방정보, DP_CPMD_HMS),
+    RESULT_COLUMN(C상대처방정보, DP_CPMD_ADM_SYM),   RESULT_COLUMN(C상대처방정보, DP_CPMD_ADM_NM),
+    RESULT_COLUMN(C상대처방정보, DP_CPMD_ADM_TELNO), RESULT_COLUMN(C상대처방정보, DP_CPMD_PHMC_NM),
+    RESULT_COLUMN(C상대처방정보, DP_CPMD_PHMC_LCS_NO)};
+
+#undef RESULT_COLUMN
+
+template <class Record, size_t N>
+void StoreColumns(const Record& record, const ResultColumn<Record> (&columns)[N], CDurRow& row) {
+  for (const auto& c : columns) row[c.column] = record.*c.member;
+}
+
+template <class Record, size_t N>
+void LoadColumns(Record& record, const ResultColumn<Record> (&columns)[N], const CDurRow& row) {
+  for (const auto& c : columns) record.*c.member = row[c.column];
+}
 
 }  // namespace
 
 void C점검정보::ToRow(CStringArrayA& row) {
   if (RS_CD.empty() && !RS_TXT.empty()) RS_CD = "T";
-  for (auto member : kCheckWire) row.Add(this->*member);
+  for (const auto& c : kCheckColumns) row.Add(this->*c.member);
 }
 
 int C점검정보::FromRow(const CStringArrayA& row, int index) {
-  for (auto member : kCheckWire) this->*member = row.GetAt(index++);
+  for (const auto& c : kCheckColumns) this->*c.member = row.GetAt(index++);
   if (RS_CD == "T") RS_CD.clear();
   return index;
 }
 
+void C점검정보::StoreToTable(CDurRow& row) const { StoreColumns(*this, kCheckColumns, row); }
+
+void C점검정보::LoadFromTable(const CDurRow& row) { LoadColumns(*this, kCheckColumns, row); }
+
 void C상대처방정보::ToRow(CStringArrayA& row) const {
-  for (auto member : kCounterpartWire) row.Add(this->*member);
+  for (const auto& c : kCounterpartColumns) row.Add(this->*c.member);
 }
 
 int C상대처방정보::FromRow(const CStringArrayA& row, int index) {
-  for (auto member : kCounterpartWire) this->*member = row.GetAt(index++);
+  for (const auto& c : kCounterpartColumns) this->*c.member = row.GetAt(index++);
   if (DP_PCPMD_TP_CD == "C") DP_PCPMD_TP_CD = "P";
   return index;
 }
@@ -63,5 +95,9 @@ void C상대처방정보::FromRequest(const C점검일반& header) {
   DP_CPMD_PHMC_NM = pick(cpmd.CPMD_PHMC_NM);
   DP_CPMD_PHMC_LCS_NO = pick(cpmd.CPMD_PHMC_LCS_NO);
 }
+
+void C상대처방정보::StoreToTable(CDurRow& row) const { StoreColumns(*this, kCounterpartColumns, row); }
+
+void C상대처방정보::LoadFromTable(const CDurRow& row) { LoadColumns(*this, kCounterpartColumns, row); }
 
 }  // namespace core

@@ -6,6 +6,7 @@
 
 #include "core/CheckRequestHeader.h"
 #include "core/DataMsg.h"
+#include "core/DurTableDef.h"
 
 namespace core {
 
@@ -19,6 +20,9 @@ class C점검정보 {
   // Reads seven fields from index (missing fields read as empty); a "T" code reads back as no code.
   // Returns index + 7.
   int FromRow(const CStringArrayA& row, int index);
+  // To and from the DUR_RESULT columns EXM_KND_CD ... RS_TXT, as they are (a stored "T" stays "T").
+  void StoreToTable(CDurRow& row) const;
+  void LoadFromTable(const CDurRow& row);
 
   std::string EXM_KND_CD;   // kind of check, two digits
   std::string EXM_TY;       // check type
@@ -40,6 +44,9 @@ class C상대처방정보 {
   // Makes the request's own prescription the counterpart (findings of the local checks); the
   // dispensing texts only for a dispensing request ("P"), empty otherwise.
   void FromRequest(const C점검일반& header);
+  // To and from the 17 DUR_RESULT columns of the same names.
+  void StoreToTable(CDurRow& row) const;
+  void LoadFromTable(const CDurRow& row);
 
   std::string DP_PCPMD_TP_CD;  // counterpart's kind, "M" or "P"
   std::string DP_PRSC_DD;

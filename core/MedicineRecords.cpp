@@ -1,5 +1,6 @@
 #include "core/MedicineRecords.h"
 
+#include "core/DurTables.h"
 #include "platform/Text.h"
 
 namespace core {
@@ -12,19 +13,58 @@ std::string TrimmedNarrow(std::u16string& text) {
   return plat::Utf16ToCp949(text);
 }
 
-constexpr std::string MediDosage::* kDosageWire[] = {
-    &MediDosage::MDS_CD,    &MediDosage::MDS_NM,     &MediDosage::CMPT_CD,   &MediDosage::CMPT_NM,
-    &MediDosage::FQ1_MDQTY, &MediDosage::DD1_MDC_FQ, &MediDosage::TOT_MDC_DD};
+// The seven dosage texts in wire order, with their columns in DUR_MEDI and in DUR_RESULT (the
+// finding's medicine and the counterpart medicine).
+struct DosageColumn {
+  std::string MediDosage::* member;
+  medi::Column medi;
+  result::Column result;
+  result::Column resultDp;
+};
+
+#define DOSAGE_COLUMN(name) DosageColumn{&MediDosage::name, medi::name, result::name, result::DP_##name}
+
+constexpr DosageColumn kDosageColumns[] = {
+    DOSAGE_COLUMN(MDS_CD),    DOSAGE_COLUMN(MDS_NM),     DOSAGE_COLUMN(CMPT_CD),   DOSAGE_COLUMN(CMPT_NM),
+    DOSAGE_COLUMN(FQ1_MDQTY), DOSAGE_COLUMN(DD1_MDC_FQ), DOSAGE_COLUMN(TOT_MDC_DD)};
+
+#undef DOSAGE_COLUMN
+
+struct UnitColumn {
+  std::string CMediUnit::* member;
+  medi::Column column;
+};
+
+constexpr UnitColumn kUnitColumns[] = {
+    {&CMediUnit::PRSC_KEY, medi::PRSC_KEY},         {&CMediUnit::MDS_TP_SNO, medi::MDS_TP_SNO},
+    {&CMediUnit::INSU_DMD_CD, medi::INSU_DMD_CD},   {&CMediUnit::DIV_TY_CD, medi::DIV_TY_CD},
+    {&CMediUnit::IHSP_OHSP_CD, medi::IHSP_OHSP_CD}, {&CMediUnit::PRSC_USG, medi::PRSC_USG}};
 
 }  // namespace
 
 void MediDosage::ToRow(CStringArrayA& row) const {
-  for (auto member : kDosageWire) row.Add(this->*member);
+  for (const auto& c : kDosageColumns) row.Add(this->*c.member);
 }
 
 int MediDosage::FromRow(const CStringArrayA& row, int index) {
-  for (auto member : kDosageWire) this->*member = row.GetAt(index++);
+  for (const auto& c : kDosageColumns) this->*c.member = row.GetAt(index++);
   return index;
+}
+
+void MediDosage::StoreToTable(CDurRow& row) const {
+  for (const auto& c : kDosageColumns) row[c.result] = this->*c.member;
+}
+
+void MediDosage::LoadFromTable(const CDurRow& row) {
+  for (const auto& c : kDosageColumns) this->*c.member = row[c.result];
+}
+
+void MediDosage::StoreToTableDp(CDurRow& row) const {
+  for (const auto& c : kDosageColumns) row[c.resultDp] = this->*c.member;
+}
+
+void MediDosage::LoadFromTableDp(const CDurRow& row) {
+  for (const auto& c : kDosageColumns) this->*c.member = row[c.resultDp];
 }
 
 void CMediUnit::FromMedicine(C처방약품& medicine) {
@@ -48,6 +88,16 @@ void CMediUnit::ToRow(CStringArrayA& row) const {
   dosage.ToRow(row);
   row.Add(IHSP_OHSP_CD);
   row.Add(PRSC_USG);
+}
+
+void CMediUnit::StoreToTable(CDurRow& row) const {
+  for (const auto& c : kUnitColumns) row[c.column] = this->*c.member;
+  for (const auto& c : kDosageColumns) row[c.medi] = dosage.*c.member;
+}
+
+void CMediUnit::LoadFromTable(const CDurRow& row) {
+  for (const auto& c : kUnitColumns) this->*c.member = row[c.column];
+  for (const auto& c : kDosageColumns) dosage.*c.member = row[c.medi];
 }
 
 }  // namespace core

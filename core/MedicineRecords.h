@@ -6,6 +6,7 @@
 
 #include "core/DataMsg.h"
 #include "core/DurPtrList.h"
+#include "core/DurTableDef.h"
 #include "core/PrescribedMedicine.h"
 
 namespace core {
@@ -16,6 +17,12 @@ struct MediDosage {
   void ToRow(CStringArrayA& row) const;
   // Reads fields index .. index+6 (a field missing from a short row reads as empty); returns index + 7.
   int FromRow(const CStringArrayA& row, int index);
+  // To and from the DUR_RESULT columns MDS_CD ... TOT_MDC_DD (the medicine of a finding).
+  void StoreToTable(CDurRow& row) const;
+  void LoadFromTable(const CDurRow& row);
+  // To and from the DUR_RESULT columns DP_MDS_CD ... DP_TOT_MDC_DD (the counterpart medicine).
+  void StoreToTableDp(CDurRow& row) const;
+  void LoadFromTableDp(const CDurRow& row);
 
   std::string MDS_CD;
   std::string MDS_NM;
@@ -38,6 +45,9 @@ class CMediUnit {
   // Appends the 12 wire fields: MDS_TP_SNO, INSU_DMD_CD, DIV_TY_CD, the seven dosage texts,
   // IHSP_OHSP_CD, PRSC_USG.
   void ToRow(CStringArrayA& row) const;
+  // To and from the DUR_MEDI columns of the same names (all 13 members, PRSC_KEY included).
+  void StoreToTable(CDurRow& row) const;
+  void LoadFromTable(const CDurRow& row);
 
   std::string PRSC_KEY;     // store key, not sent
   std::string MDS_TP_SNO;   // serial of the medicine in its request ("1", "2", ...)
