@@ -1,0 +1,451 @@
+#include "core/DurCfg.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Text.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+std::string U8(const std::u16string& s) { return plat::Utf16ToUtf8(s); }
+
+class DurCfgTest : public ::testing::Test {
+ protected:
+  CDurCfg Load() {
+    CDurCfg cfg;
+    EXPECT_TRUE(cfg.Initialize());
+    return cfg;
+  }
+  tvxtest::TempHome home;
+};
+
+TEST_F(DurCfgTest, NoFilesGiveEveryDefault) {
+  const CDurCfg cfg = Load();
+  const std::string dir = home.path() + "/";
+  EXPECT_EQ(U8(cfg.m_strModuleDir), dir);
+  EXPECT_EQ(cfg.m_strModuleDirA, dir);
+  EXPECT_EQ(U8(cfg.m_strBackupDir), dir + "backup/");
+  EXPECT_EQ(U8(cfg.m_strLogDir), dir + "log/");
+  EXPECT_EQ(U8(cfg.m_strUnzipDir), dir + "backup/unzip/");
+  EXPECT_EQ(U8(cfg.m_strDownloadDir), dir + "backup/download/");
+  EXPECT_EQ(U8(cfg.m_strIniPath), dir + "tarvenix.ini");
+  EXPECT_EQ(U8(cfg.m_strSchedIniPath), dir + "Sched.ini");
+  EXPECT_EQ(U8(cfg.m_strVersionIniPath), dir + "Version.ini");
+  EXPECT_EQ(cfg.m_strLocalDbPathUtf8, dir + "tarvenix.db");
+  EXPECT_EQ(cfg.m_strCertFilePathA, dir + "ViViru.der");
+  EXPECT_EQ(U8(cfg.m_strHelpPath), dir + "help/");
+  EXPECT_EQ(U8(cfg.m_strSyncHistPath), dir + "log/History.Sync");
+  EXPECT_EQ(U8(cfg.m_strResendHistPath), dir + "log/History.Resend");
+  EXPECT_EQ(cfg.m_strRefDbPathUtf8, dir + "m.db");
+
+  EXPECT_TRUE(cfg.m_strHost1.empty());
+  EXPECT_TRUE(cfg.m_strHost2.empty());
+  EXPECT_TRUE(cfg.m_strBroHost1.empty());
+  EXPECT_EQ(cfg.m_nPort1, 0);
+  EXPECT_EQ(cfg.m_nPort2, 0);
+  EXPECT_EQ(cfg.m_nBroPort1, 0);
+  EXPECT_EQ(cfg.m_nTimeOut, 10000u);
+  EXPECT_EQ(cfg.m_nTimeOutConnect, 5000u);
+  EXPECT_EQ(cfg.m_nSyncDBClock, 3);
+  EXPECT_TRUE(cfg.m_bStandardResultWindow);
+  EXPECT_EQ(cfg.m_bLedOnOff, 1);
+  EXPECT_EQ(cfg.m_bOldVio, 0);
+  EXPECT_FALSE(cfg.m_bStartCert || cfg.m_bWindowsStartRun || cfg.m_bLog || cfg.m_bDebug || cfg.m_bBroker ||
+               cfg.m_bDurSetting || cfg.m_bDeveloper);
+  EXPECT_EQ(cfg.m_bUseCertAutoLogin, 0);
+  EXPECT_TRUE(cfg.IsCrypt());
+
+  EXPECT_TRUE(cfg.m_bSyncUser);
+  EXPECT_TRUE(cfg.m_sendDur.Login && cfg.m_sendDur.User && cfg.m_sendDur.ExitMsg);
+  EXPECT_EQ(cfg.m_sendDur.RetryCycle, 10u);
+  EXPECT_EQ(cfg.m_alimi.RetryCycle, 60u);
+  EXPECT_TRUE(cfg.m_alimi.ExitMsg);
+  EXPECT_EQ(cfg.m_alimi.AlimiWinTimeout, 3);
+  EXPECT_EQ(cfg.m_alimi.CheckMsg, 0);
+  EXPECT_TRUE(cfg.m_alimi.UseAlimi);
+  EXPECT_TRUE(cfg.m_alimi.LastMsgNo.empty());
+
+  const std::vector<std::string> names = {"m.db", "tarvenix", "help", "ViViru.der", "orbalith", "medi.db"};
+  ASSERT_EQ(cfg.m_arrFileName.size(), 6u);
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(U8(cfg.m_arrFileName[i]), names[i]);
+  EXPECT_EQ(U8(cfg.m_strRefDbVersion), "0");
+  EXPECT_EQ(U8(cfg.GetVersion(CDurCfg::kProgram)), "030000");
+  EXPECT_EQ(U8(cfg.GetVersion(CDurCfg::kMediDb)), "0");
+  EXPECT_TRUE(cfg.GetVersion(6).empty());
+  EXPECT_TRUE(cfg.GetVersion(-1).empty());
+  EXPECT_TRUE(cfg.m_strRefDbHash.empty());
+
+  // Nothing was created by loading.
+  EXPECT_FALSE(plat::FileExists(home.file("tarvenix.ini")));
+  EXPECT_FALSE(plat::FolderExists(home.file("log")));
+}
+
+struct LoadCase {
+  const char* file;
+  const char* section;
+  const char* key;
+  const char* value;
+  std::function<long long(const CDurCfg&)> member;
+  long long expected;
+};
+
+TEST_F(DurCfgTest, ValuesAreClampedAndParsedAsLoaded) {
+  auto timeOut = [](const CDurCfg& c) { return static_cast<long long>(c.m_nTimeOut); };
+  auto connect = [](const CDurCfg& c) { return static_cast<long long>(c.m_nTimeOutConnect); };
+  auto clock = [](const CDurCfg& c) { return static_cast<long long>(c.m_nSyncDBClock); };
+  auto sendRetry = [](const CDurCfg& c) { return static_cast<long long>(c.m_sendDur.RetryCycle); };
+  auto alimiRetry = [](const CDurCfg& c) { return static_cast<long long>(c.m_alimi.RetryCycle); };
+  auto winTimeout = [](const CDurCfg& c) { return static_cast<long long>(c.m_alimi.AlimiWinTimeout); };
+  auto log = [](const CDurCfg& c) { return static_cast<long long>(c.m_bLog); };
+  auto resultWindow = [](const CDurCfg& c) { return static_cast<long long>(c.m_bStandardResultWindow); };
+  auto led = [](const CDurCfg& c) { return static_cast<long long>(c.m_bLedOnOff); };
+  auto autoLogin = [](const CDurCfg& c) { return static_cast<long long>(c.m_bUseCertAutoLogin); };
+  auto port = [](const CDurCfg& c) { return static_cast<long long>(c.m_nPort1); };
+  auto syncUser = [](const CDurCfg& c) { return static_cast<long long>(c.m_bSyncUser); };
+
+  const LoadCase cases[] = {
+      {"tarvenix.ini", "Server", "TimeOut", "-1", timeOut, 30000},
+      {"tarvenix.ini", "Server", "TimeOut", "0", timeOut, 3000},
+      {"tarvenix.ini", "Server", "TimeOut", "abc", timeOut, 3000},
+      {"tarvenix.ini", "Server", "TimeOut", "100000", timeOut, 30000},
+      {"tarvenix.ini", "Server", "TimeOut", "", timeOut, 3000},  // present but empty: not the default
+      {"tarvenix.ini", "Server", "TimeOut", "12345", timeOut, 12345},
+      {"tarvenix.ini", "Server", "TimeOut_Connect", "4999", connect, 5000},
+      {"tarvenix.ini", "Server", "TimeOut_Connect", "20001", connect, 20000},
+      {"tarvenix.ini", "Option", "SyncDB_Clock", "30", clock, 23},
+      {"tarvenix.ini", "Option", "SyncDB_Clock", "-4", clock, 0},
+      {"tarvenix.ini", "Option", "SyncDB_Clock", "7", clock, 7},
+      {"tarvenix.ini", "Option", "Standard_Result_Window", "", resultWindow, 0},
+      {"tarvenix.ini", "Option", "LEDONOFF", "0", led, 0},
+      {"tarvenix.ini", "Option", "UseCertAutoLogin", "5", autoLogin, 1},
+      {"tarvenix.ini", "Server", "Port1", "8443x", port, 8443},
+      {"tarvenix.ini", "Log", "Log", "2", log, 1},
+      {"tarvenix.ini", "Log", "Log", "0", log, 0},
+      {"tarvenix.ini", "Log", "Log", "", log, 0},
+      {"Sched.ini", "SendDur", "RetryCycle", "0", sendRetry, 1},
+      {"Sched.ini", "SendDur", "RetryCycle", "31", sendRetry, 30},
+      {"Sched.ini", "SendDur", "RetryCycle", "-1", sendRetry, 30},
+      {"Sched.ini", "SendDur", "RetryCycle", "15", sendRetry, 15},
+      {"Sched.ini", "Alimi", "RetryCycle", "59", alimiRetry, 60},
+      {"Sched.ini", "Alimi", "RetryCycle", "121", alimiRetry, 120},
+      {"Sched.ini", "Alimi", "AlimiWinTimeout", "2", winTimeout, 3},
+      {"Sched.ini", "Alimi", "AlimiWinTimeout", "31", winTimeout, 30},
+      {"Sched.ini", "Alimi", "AlimiWinTimeout", "10", winTimeout, 10},
+      {"Sched.ini", "SyncDB", "User", "0", syncUser, 0},
+  };
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "." + c.key + "=" + c.value);
+    home.write(c.file, std::string("[") + c.section + "]\r\n" + c.key + "=" + c.value + "\r\n");
+    EXPECT_EQ(c.member(Load()), c.expected);
+    std::remove(home.file(c.file).c_str());
+  }
+}
+
+TEST_F(DurCfgTest, ProgramVersionMustBeSixCharactersStartingWith03) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"030512", "030512"}, {"040000", "030000"}, {"03051", "030000"}, {"0305120", "030000"}, {"", "030000"}};
+  for (const auto& [stored, loaded] : cases) {
+    SCOPED_TRACE(stored);
+    home.write("Version.ini", std::string("[TARVENIX]\r\nVersion=") + stored + "\r\n");
+    EXPECT_EQ(U8(Load().GetVersion(CDurCfg::kProgram)), loaded);
+    // The file itself is never corrected.
+    EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "TARVENIX", "Version", "?"), stored);
+  }
+}
+
+TEST_F(DurCfgTest, VersionIniFileNameMustBeAPlainName) {
+  home.write("Version.ini",
+             "[DURMASTERDB]\r\nVersion=2024\r\nFileName=ref2.db\r\nHashValue=ab12\r\n"
+             "[MEDIDB]\r\nFileName=../../etc/passwd\r\n[HELP]\r\nFileName=..\r\n");
+  const CDurCfg cfg = Load();
+  EXPECT_EQ(U8(cfg.m_strRefDbFileName), "ref2.db");
+  EXPECT_EQ(cfg.m_strRefDbPathUtf8, home.path() + "/ref2.db");
+  EXPECT_EQ(U8(cfg.m_strRefDbVersion), "2024");
+  EXPECT_EQ(U8(cfg.m_strRefDbHash), "ab12");
+  EXPECT_EQ(U8(cfg.m_arrFileName[CDurCfg::kMediDb]), "medi.db");
+  EXPECT_EQ(U8(cfg.m_arrFileName[CDurCfg::kHelp]), "help");
+}
+
+TEST_F(DurCfgTest, Cp949TextsAreReadAsUnicode) {
+  home.write("tarvenix.ini", "[Menu]\r\nUserMenuSetting=" + plat::Utf8ToCp949("조회;설정") + "\r\n");
+  EXPECT_EQ(U8(Load().m_strUserMenuSetting), "조회;설정");
+}
+
+TEST_F(DurCfgTest, SaveIniWritesInOrderAndLoadsBack) {
+  CDurCfg cfg = Load();
+  cfg.m_strHost1 = u"sync.example";
+  cfg.m_nPort1 = 8101;
+  cfg.m_strHost2 = u"check.example";
+  cfg.m_nPort2 = 8102;
+  cfg.m_nCertTime = 480;
+  cfg.m_bStandardResultWindow = false;
+  cfg.m_bStartCert = true;
+  cfg.m_bLedOnOff = 0;
+  cfg.m_bOldVio = 1;
+  cfg.m_bWindowsStartRun = true;
+  cfg.m_nSyncDBClock = 24;
+  cfg.m_nTimeOut = 15000;
+  cfg.m_nTimeOutConnect = 7000;
+  cfg.m_bLog = true;
+  cfg.m_bBroker = true;
+  cfg.m_strBroHost1 = u"broker.example";
+  cfg.m_nBroPort1 = 9000;
+  ASSERT_TRUE(cfg.SaveIni());
+
+  const std::string ini = home.file("tarvenix.ini");
+  EXPECT_EQ(plat::GetProfileSections(ini), (std::vector<std::string>{"Server", "Option", "Log", "Broker", "Com"}));
+  EXPECT_EQ(plat::GetProfileKeys(ini, "Server"),
+            (std::vector<std::string>{"Host1", "Port1", "Host2", "Port2", "TimeOut", "TimeOut_Connect"}));
+  EXPECT_EQ(plat::GetProfileKeys(ini, "Option"),
+            (std::vector<std::string>{"Cert_Time", "Standard_Result_Window", "Start_Cert", "LEDONOFF", "OldVio",
+                                      "Windows_Start_Run", "SyncDB_Clock"}));
+  EXPECT_EQ(plat::GetProfileKeys(ini, "Broker"), (std::vector<std::string>{"Broker", "BRO_Host1", "BRO_Port1"}));
+  EXPECT_EQ(plat::GetProfileString(ini, "Option", "SyncDB_Clock", ""), "23");
+  EXPECT_EQ(plat::GetProfileString(ini, "Option", "OldVio", ""), "1");
+  EXPECT_EQ(plat::GetProfileString(ini, "Com", "Version", ""), U8(cfg.m_strComVersion));
+  // Never written by the program.
+  EXPECT_EQ(plat::GetProfileString(ini, "Log", "Debug", "missing"), "missing");
+  EXPECT_EQ(plat::GetProfileString(ini, "Menu", "DurSetting", "missing"), "missing");
+
+  const CDurCfg back = Load();
+  EXPECT_EQ(back.m_strHost1, u"sync.example");
+  EXPECT_EQ(back.m_nPort1, 8101);
+  EXPECT_EQ(back.m_strHost2, u"check.example");
+  EXPECT_EQ(back.m_nPort2, 8102);
+  EXPECT_EQ(back.m_nCertTime, 480);
+  EXPECT_FALSE(back.m_bStandardResultWindow);
+  EXPECT_TRUE(back.m_bStartCert);
+  EXPECT_EQ(back.m_bLedOnOff, 0);
+  EXPECT_EQ(back.m_bOldVio, 1);
+  EXPECT_TRUE(back.m_bWindowsStartRun);
+  EXPECT_EQ(back.m_nSyncDBClock, 23);
+  EXPECT_EQ(back.m_nTimeOut, 15000u);
+  EXPECT_EQ(back.m_nTimeOutConnect, 7000u);
+  EXPECT_TRUE(back.m_bLog);
+  EXPECT_TRUE(back.m_bBroker);
+  EXPECT_FALSE(back.IsCrypt());
+  EXPECT_EQ(back.m_strBroHost1, u"broker.example");
+  EXPECT_EQ(back.m_nBroPort1, 9000);
+}
+
+TEST_F(DurCfgTest, SaveCertOptionsWritesOnlyTheFile) {
+  CDurCfg cfg = Load();
+  ASSERT_TRUE(cfg.SaveCertOptions(true, u"/home/u/NPKI/인증서", u"/home/u/NPKI/signPri.key", "QUJD"));
+  EXPECT_EQ(cfg.m_bUseCertAutoLogin, 0);
+  EXPECT_TRUE(cfg.m_strComKeyPW.empty());
+  const CDurCfg back = Load();
+  EXPECT_EQ(back.m_bUseCertAutoLogin, 1);
+  EXPECT_EQ(back.m_strComCertPath, "/home/u/NPKI/인증서");
+  EXPECT_EQ(back.m_strComKeyPath, "/home/u/NPKI/signPri.key");
+  EXPECT_EQ(back.m_strComKeyPW, "QUJD");
+}
+
+TEST_F(DurCfgTest, SaveSchedWritesItsKeysOnly) {
+  home.write("Sched.ini", "[SyncDB]\r\nAdminCode=12345678\r\n[Alimi]\r\nLastMsgNo=77\r\nCheckMsg=1\r\n");
+  CDurCfg cfg = Load();
+  cfg.m_bSyncUser = false;
+  cfg.m_sendDur = {false, 20, true, false};
+  cfg.m_alimi.RetryCycle = 90;
+  cfg.m_alimi.ExitMsg = false;
+  cfg.m_alimi.AlimiWinTimeout = 12;
+  cfg.m_alimi.UseAlimi = false;
+  cfg.m_alimi.LastMsgNo = u"99";
+  cfg.m_alimi.CheckMsg = 0;
+  ASSERT_TRUE(cfg.SaveSched());
+
+  const std::string sched = home.file("Sched.ini");
+  EXPECT_EQ(plat::GetProfileKeys(sched, "SendDur"),
+            (std::vector<std::string>{"Login", "User", "ExitMsg", "RetryCycle"}));
+  EXPECT_EQ(plat::GetProfileString(sched, "SyncDB", "AdminCode", ""), "12345678");
+  EXPECT_EQ(plat::GetProfileString(sched, "Alimi", "LastMsgNo", ""), "77");
+  EXPECT_EQ(plat::GetProfileString(sched, "Alimi", "CheckMsg", ""), "1");
+  EXPECT_EQ(plat::GetProfileString(sched, "Alimi", "UserType", "missing"), "missing");
+
+  const CDurCfg back = Load();
+  EXPECT_FALSE(back.m_bSyncUser);
+  EXPECT_FALSE(back.m_sendDur.Login);
+  EXPECT_EQ(back.m_sendDur.RetryCycle, 20u);
+  EXPECT_TRUE(back.m_sendDur.User);
+  EXPECT_FALSE(back.m_sendDur.ExitMsg);
+  EXPECT_EQ(back.m_alimi.RetryCycle, 90u);
+  EXPECT_FALSE(back.m_alimi.ExitMsg);
+  EXPECT_EQ(back.m_alimi.AlimiWinTimeout, 12);
+  EXPECT_FALSE(back.m_alimi.UseAlimi);
+  EXPECT_EQ(back.m_alimi.LastMsgNo, u"77");
+  EXPECT_EQ(back.m_alimi.CheckMsg, 1);
+}
+
+TEST_F(DurCfgTest, WriteAlimiDefaultsFillsOnlyMissingOrEmptyKeys) {
+  home.write("Sched.ini", "[Alimi]\r\nLastMsgNo=20240105001\r\nCheckMsg=\r\n");
+  const CDurCfg cfg = Load();
+  EXPECT_EQ(cfg.WriteAlimiDefaults(), 0);
+  const std::string sched = home.file("Sched.ini");
+  const std::pair<const char*, const char*> expected[] = {
+      {"RetryCycle", "60"}, {"ExitMsg", "1"},  {"LastMsgNo", "20240105001"}, {"AlimiWinTimeout", "3"},
+      {"UserType", "U"},    {"CheckMsg", "0"}, {"UseAlimi", "1"}};
+  for (const auto& [key, value] : expected) {
+    EXPECT_EQ(plat::GetProfileString(sched, "Alimi", key, "missing"), value) << key;
+  }
+}
+
+TEST_F(DurCfgTest, GetAdminCodeReadsAfreshAndFillsTheHeaderCodeOnce) {
+  g_strAdminCodeA.Set("");
+  home.write("Sched.ini", "[SyncDB]\r\nAdminCode=11111111\r\n");
+  const CDurCfg cfg = Load();  // Initialize asks for it once
+  EXPECT_EQ(g_strAdminCodeA.Get(), "11111111");
+  home.write("Sched.ini", "[SyncDB]\r\nAdminCode=22222222\r\n");
+  EXPECT_EQ(cfg.GetAdminCode(), u"22222222");
+  EXPECT_EQ(g_strAdminCodeA.Get(), "11111111");
+  g_strAdminCodeA.Set("");
+}
+
+TEST_F(DurCfgTest, SetByNameMatchesSectionsExactly) {
+  CDurCfg cfg = Load();
+  EXPECT_TRUE(cfg.SetVersionByName("MEDIDB", u"7"));
+  EXPECT_TRUE(cfg.SetHashByName("CERT", u"ff"));
+  EXPECT_TRUE(cfg.SetFileNameByName("ORBALITH", u"orb2"));
+  EXPECT_EQ(cfg.GetVersion(CDurCfg::kMediDb), u"7");
+  EXPECT_EQ(cfg.m_arrHash[CDurCfg::kCert], u"ff");
+  EXPECT_EQ(cfg.m_arrFileName[CDurCfg::kOrbalith], u"orb2");
+  const std::vector<std::u16string> before = cfg.m_arrVersion;
+  EXPECT_FALSE(cfg.SetVersionByName("medidb", u"8"));
+  EXPECT_FALSE(cfg.SetVersionByName("", u"8"));
+  EXPECT_EQ(cfg.m_arrVersion, before);
+}
+
+TEST_F(DurCfgTest, PutFileInfoRecordsAPackage) {
+  CDurCfg cfg = Load();
+  ASSERT_TRUE(cfg.CreateFolders());
+  ASSERT_TRUE(plat::MakeFolders(home.file("backup/download/HELP/20240105")));
+  const SFileInfo info{u"HELP", u"help.zip", u"20240105", u"0a1b", u"1234"};
+  ASSERT_TRUE(cfg.PutFileInfo(info, "HELP", u"20240105", u"help"));
+
+  EXPECT_EQ(cfg.m_arrVersion[CDurCfg::kHelp], u"20240105");
+  EXPECT_EQ(cfg.m_arrHash[CDurCfg::kHelp], u"0a1b");
+  EXPECT_EQ(cfg.m_arrFileName[CDurCfg::kHelp], u"help");
+  const std::string version = home.file("Version.ini");
+  EXPECT_EQ(plat::GetProfileKeys(version, "HELP"), (std::vector<std::string>{"FileName", "HashValue", "Version"}));
+  EXPECT_EQ(plat::GetProfileString(version, "HELP", "Version", ""), "20240105");
+  const std::string fileInfo = home.file("backup/download/HELP/20240105/FileInfo.ini");
+  EXPECT_EQ(plat::GetProfileKeys(fileInfo, "General"),
+            (std::vector<std::string>{"Dir", "FileName", "Version", "HashValue", "FileSize"}));
+  EXPECT_EQ(plat::GetProfileString(fileInfo, "General", "FileName", ""), "help.zip");
+  EXPECT_EQ(plat::GetProfileString(fileInfo, "General", "FileSize", ""), "1234");
+  EXPECT_EQ(U8(Load().GetVersion(CDurCfg::kHelp)), "20240105");
+
+  // The package folder is the sync's to create: without it FileInfo.ini cannot be written.
+  EXPECT_FALSE(cfg.PutFileInfo(info, "CERT", u"1", u"ViViru.der"));
+  EXPECT_EQ(cfg.m_arrVersion[CDurCfg::kCert], u"20240105");
+}
+
+TEST_F(DurCfgTest, PutFileInfoRefusesUnknownSectionsAndPathNames) {
+  CDurCfg cfg = Load();
+  ASSERT_TRUE(cfg.CreateFolders());
+  const SFileInfo info{u"x", u"x", u"9", u"h", u"1"};
+  const std::vector<std::u16string> before = cfg.m_arrVersion;
+  struct Case {
+    const char* section;
+    std::u16string folder, name;
+  } cases[] = {{"FOO", u"1", u"m.db"},          {"help", u"1", u"help"},      {"DURMASTERDB", u"..", u"m.db"},
+               {"DURMASTERDB", u"a/b", u"m.db"}, {"DURMASTERDB", u"1", u"../x"}, {"DURMASTERDB", u"", u"m.db"},
+               {"DURMASTERDB", u"1", u""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    EXPECT_FALSE(cfg.PutFileInfo(info, c.section, c.folder, c.name));
+  }
+  EXPECT_EQ(cfg.m_arrVersion, before);
+  EXPECT_FALSE(plat::FileExists(home.file("Version.ini")));
+}
+
+TEST_F(DurCfgTest, CreateFoldersMakesTheLogFolderOwnerOnly) {
+  const CDurCfg cfg = Load();
+  ASSERT_TRUE(plat::MakeFolders(home.file("log"), 0755));
+  EXPECT_TRUE(cfg.CreateFolders());
+  for (const char* dir : {"backup", "log", "backup/unzip", "backup/download"}) {
+    EXPECT_TRUE(plat::FolderExists(home.file(dir))) << dir;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(home.file("log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(ComVersionTest, BuildDateBecomesZeroPaddedYyyymmdd) {
+  EXPECT_EQ(ComVersionFromBuildDate("Sep 26 2017"), u"20170926");
+  EXPECT_EQ(ComVersionFromBuildDate("Jan  5 2024"), u"20240105");
+  EXPECT_EQ(ComVersionFromBuildDate("Dec 31 1999"), u"19991231");
+  EXPECT_TRUE(ComVersionFromBuildDate("Foo 5 2024").empty());
+  EXPECT_TRUE(ComVersionFromBuildDate("Jan 2024").empty());
+  const std::u16string own = ComVersionFromBuildDate(__DATE__);
+  EXPECT_EQ(own.size(), 8u);
+}
+
+class DurCfgHolderTest : public DurCfgTest {
+ protected:
+  CDurCfgHolder holder;
+};
+
+TEST_F(DurCfgHolderTest, PublishesWholeSnapshots) {
+  EXPECT_TRUE(holder->m_strModuleDir.empty());  // before the first load: empty settings
+  home.write("tarvenix.ini", "[Server]\r\nHost1=a\r\nPort1=1\r\n");
+  ASSERT_TRUE(holder.Initialize());
+  const auto first = holder.Get();
+  EXPECT_EQ(first->m_strHost1, u"a");
+
+  home.write("tarvenix.ini", "[Server]\r\nHost1=b\r\nPort1=2\r\n");
+  holder.LoadIni();
+  EXPECT_EQ(holder->m_strHost1, u"b");
+  EXPECT_EQ(holder->m_nPort1, 2);
+  EXPECT_EQ(first->m_strHost1, u"a");  // a snapshot taken earlier never changes
+  EXPECT_EQ(holder->m_strModuleDir, first->m_strModuleDir);
+
+  ASSERT_TRUE(plat::MakeFolders(home.file("backup/download/MEDIDB/5")));
+  EXPECT_TRUE(holder.PutFileInfo({u"d", u"medi.zip", u"5", u"h", u"9"}, "MEDIDB", u"5", u"medi.db"));
+  EXPECT_EQ(holder->GetVersion(CDurCfg::kMediDb), u"5");
+}
+
+// Readers on several threads while another thread reloads: each snapshot is whole (host and port
+// always from the same file version). Run under ThreadSanitizer to check the publication itself.
+TEST_F(DurCfgHolderTest, ReloadWhileOtherThreadsRead) {
+  auto writeFile = [&](int n) {
+    home.write("tarvenix.ini",
+               "[Server]\r\nHost1=host" + std::to_string(n) + "\r\nPort1=" + std::to_string(n) + "\r\n");
+  };
+  writeFile(0);
+  ASSERT_TRUE(holder.Initialize());
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  std::atomic<long> reads{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      while (!stop.load()) {
+        const auto cfg = holder.Get();
+        if (cfg->m_strHost1 != u"host" + plat::Utf8ToUtf16(std::to_string(cfg->m_nPort1))) ++torn;
+        ++reads;
+      }
+    });
+  }
+  while (reads.load() == 0) std::this_thread::yield();
+  for (int n = 1; n <= 200; ++n) {
+    writeFile(n);
+    if (n % 2) {
+      ASSERT_TRUE(holder.Initialize());
+    } else {
+      holder.LoadIni();
+    }
+  }
+  stop = true;
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(holder->m_nPort1, 200);
+}
+
+}  // namespace
