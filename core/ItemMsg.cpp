@@ -1,5 +1,6 @@
 #include "core/ItemMsg.h"
 
+#include <cstring>
 #include <utility>
 
 #include "platform/Text.h"
@@ -34,10 +35,11 @@ int ReadCount(std::string_view text, size_t width)
 // 0x01, so the table's closing byte is never taken for a field.
 std::string_view TableContent(std::string_view text)
 {
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == kTableEnd || text[i] == '\0') {
-            return text.substr(0, i);
-        }
+    if (const void* end = std::memchr(text.data(), kTableEnd, text.size())) {
+        text = text.substr(0, static_cast<size_t>(static_cast<const char*>(end) - text.data()));
+    }
+    if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
+        text = text.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - text.data()));
     }
     return text;
 }
@@ -71,22 +73,20 @@ void CItemMsg::AppendTo(std::string& out) const
 size_t CItemMsg::ReadField(std::string_view text, size_t pos, std::string& field)
 {
     field.clear();
-    if (pos >= text.size() || text[pos] == '\0') {
-        return npos;
-    }
-    const std::string_view rest = text.substr(pos);
-    for (size_t i = 0; i < rest.size(); ++i) {
-        const char c = rest[i];
+    for (size_t i = pos; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == kFieldEnd) {
-            field.assign(rest.data(), i);
-            return pos + i + 1;
+            field.assign(text.data() + pos, i - pos);
+            return i + 1;
         }
         if (c == '\0') {
-            field.assign(rest.data(), i);
+            field.assign(text.data() + pos, i - pos);
             return npos;
         }
     }
-    field.assign(rest.data(), rest.size());
+    if (pos < text.size()) {
+        field.assign(text.data() + pos, text.size() - pos);
+    }
     return npos;
 }
 
@@ -114,20 +114,23 @@ size_t CItemMsg::Parse(std::string_view text)
     }
     m_nColumnCount = columns;
 
+    // The content holds neither NUL nor 0x01, so fields are simply the runs between 0x10 bytes.
+    const char* const data = content.data();
     size_t pos = 5;
     m_arrData.Reserve(rows);
     for (int r = 0; r < rows; ++r) {
         CDataMsg row;
         row.Reserve(columns);
-        std::string field;
         for (int c = 0; c < columns; ++c) {
-            if (pos != npos) {
-                pos = ReadField(content, pos, field);
-                row.Add(std::move(field));
-                field = std::string();
-            } else {
+            if (pos >= content.size()) {
+                pos = npos;  // the text ran out: this field and every further one are empty
                 row.Add(std::string());
+                continue;
             }
+            const void* end = std::memchr(data + pos, kFieldEnd, content.size() - pos);
+            const size_t stop = end ? static_cast<size_t>(static_cast<const char*>(end) - data) : content.size();
+            row.Add(std::string(data + pos, stop - pos));
+            pos = end ? stop + 1 : npos;
         }
         m_arrData.Add(std::move(row));
     }

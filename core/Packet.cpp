@@ -1,5 +1,6 @@
 #include "core/Packet.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -8,17 +9,24 @@ constexpr char kTableEnd = '\x01';
 
 // Runs of a received body are read in place; a run is the bytes up to and including the next 0x01.
 // Returns the position after the run, or npos when the body ends (or holds a NUL) first.
+// `body` is already cut at its first NUL.
 size_t FindRunEnd(std::string_view body, size_t pos)
 {
-    for (size_t i = pos; i < body.size(); ++i) {
-        if (body[i] == kTableEnd) {
-            return i + 1;
-        }
-        if (body[i] == '\0') {
-            return CPacket::npos;
-        }
+    if (pos >= body.size()) {
+        return CPacket::npos;
     }
-    return CPacket::npos;
+    const void* end = std::memchr(body.data() + pos, kTableEnd, body.size() - pos);
+    return end ? static_cast<size_t>(static_cast<const char*>(end) - body.data()) + 1 : CPacket::npos;
+}
+
+// A body ends at its first NUL byte.
+std::string_view UpToNul(std::string_view body)
+{
+    if (body.empty()) {
+        return body;
+    }
+    const void* nul = std::memchr(body.data(), '\0', body.size());
+    return nul ? body.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - body.data())) : body;
 }
 
 }  // namespace
@@ -52,16 +60,13 @@ const std::string& CPacket::Build()
 size_t CPacket::CutItem(std::string_view body, size_t pos, std::string& run)
 {
     run.clear();
-    if (pos >= body.size() || body[pos] == '\0') {
+    body = UpToNul(body);
+    if (pos >= body.size()) {
         return npos;
     }
     const size_t end = FindRunEnd(body, pos);
     if (end == npos) {
-        size_t stop = pos;
-        while (stop < body.size() && body[stop] != '\0') {
-            ++stop;
-        }
-        run.assign(body.data() + pos, stop - pos);
+        run.assign(body.data() + pos, body.size() - pos);
         return npos;
     }
     run.assign(body.data() + pos, end - pos);
@@ -71,6 +76,7 @@ size_t CPacket::CutItem(std::string_view body, size_t pos, std::string& run)
 void CPacket::Parse(std::string_view body)
 {
     RemoveAll();
+    body = UpToNul(body);
     if (body.empty() || body[0] != kTableEnd) {
         return;
     }
