@@ -27,7 +27,9 @@ constexpr DailyField kDailyFields[] = {
 }  // namespace
 
 int C점검일반2::FromPrescription(const PrescriptionSource& prescription) {
-  for (const auto& field : kDailyFields) this->*field.member = plat::Utf16ToCp949(prescription.HeaderText(field.source));
+  for (const auto& field : kDailyFields) {
+    this->*field.member = plat::Utf16ToCp949(prescription.HeaderText(field.source));
+  }
   return 0;
 }
 
