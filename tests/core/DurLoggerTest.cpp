@@ -1,0 +1,222 @@
+#include "core/DurLogger.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <mutex>
+#include <vector>
+
+#include "core/DurCfg.h"
+#include "platform/Clock.h"
+#include "platform/Text.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+// The log window stand-in: keeps what it is given.
+class RecordingSink : public ILogSink {
+ public:
+  void Post(SLogEntry entry) override {
+    std::lock_guard lock(mutex);
+    entries.push_back(std::move(entry));
+  }
+  std::mutex mutex;
+  std::vector<SLogEntry> entries;
+};
+
+// "서버에 접속할 수 없습니다." in CP949.
+const std::string kMessageCp949 =
+    "\xbc\xad\xb9\xf6\xbf\xa1 \xc1\xa2\xbc\xd3\xc7\xd2 \xbc\xf6 \xbe\xf8\xbd\xc0\xb4\xcf\xb4\xd9.";
+const char* const kMessage = "서버에 접속할 수 없습니다.";
+
+class DurLoggerTest : public ::testing::Test {
+ protected:
+  void Configure(bool log, bool debug) {
+    home.write("tarvenix.ini", std::string("[Log]\r\nLog=") + (log ? "1" : "0") + "\r\nDebug=" + (debug ? "1" : "0") +
+                                   "\r\n");
+    ASSERT_TRUE(cfg.Initialize());
+    cfg->CreateFolders();
+  }
+  std::string Daily(const char* date) { return home.read(std::string("log/log_") + date + ".txt"); }
+
+  tvxtest::TempHome home;
+  CDurCfgHolder cfg;
+  plat::FakeClock clock{{2024, 1, 5, 14, 3, 9, 0, 5}};
+  CDurLogger logger{cfg, clock};
+  std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+};
+
+TEST_F(DurLoggerTest, LinesHaveTheFixedCp949Format) {
+  Configure(true, false);
+  logger.Log(kMessage, "Finish", LOG_ERROR, 12001);
+  logger.Log(kMessage, nullptr, LOG_ERROR, 12001);
+  logger.Log("ready", std::string(""), LOG_INFO);
+  EXPECT_EQ(Daily("20240105"), "14:03:09\t02\t" + kMessageCp949 + ":Finish(12001)\r\n" +  //
+                                   "14:03:09\t02\t" + kMessageCp949 + " (12001)\r\n" +      //
+                                   "14:03:09\t08\tready:(0)\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(home.file("log/log_20240105.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(DurLoggerTest, LineBreaksInsideAnEntryBecomeBlanks) {
+  Configure(true, false);
+  logger.SetSink(sink);
+  logger.Log("first\r\nsecond\n", "src\rname", LOG_INFO, 3);
+  EXPECT_EQ(Daily("20240105"), "14:03:09\t08\tfirst  second :src name(3)\r\n");
+  ASSERT_EQ(sink->entries.size(), 1u);
+  EXPECT_EQ(sink->entries[0].message, "first  second ");
+  EXPECT_EQ(sink->entries[0].source, "src name");
+}
+
+TEST_F(DurLoggerTest, LogAndDebugSwitchesDecideFileAndEcho) {
+  struct Case {
+    bool log, debug, debugFile;
+    int level;
+    bool written, echoed;
+  } cases[] = {
+      {false, false, false, LOG_DEBUG, false, false}, {true, false, false, LOG_DEBUG, false, false},
+      {false, true, true, LOG_DEBUG, false, true},    {true, true, true, LOG_DEBUG, true, true},
+      {true, false, false, LOG_ERROR, true, true},    {false, false, false, LOG_INFO, false, true},
+      {true, false, false, 5, true, true},            {true, true, false, LOG_ERROR, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "log=" << c.log << " debug=" << c.debug << " level=" << c.level);
+    tvxtest::TempHome caseHome;
+    CDurCfgHolder caseCfg;
+    caseHome.write("tarvenix.ini",
+                   std::string("[Log]\r\nLog=") + (c.log ? "1" : "") + "\r\nDebug=" + (c.debug ? "1" : "") + "\r\n");
+    ASSERT_TRUE(caseCfg.Initialize());
+    caseCfg->CreateFolders();
+    CDurLogger caseLogger(caseCfg, clock);
+    auto caseSink = std::make_shared<RecordingSink>();
+    caseLogger.SetSink(caseSink);
+    if (c.debugFile) {
+      ASSERT_EQ(caseLogger.CreateDebugLogFile(), 0);
+    }
+
+    caseLogger.Log("entry", "src", c.level, 0);
+
+    const std::string daily = caseHome.read("log/log_20240105.txt");
+    const std::string debugFile = caseHome.read("log/log_20240105_1.txt");
+    EXPECT_EQ(!(daily + debugFile).empty(), c.written);
+    if (c.debug) {
+      EXPECT_TRUE(daily.empty());
+    }
+    EXPECT_EQ(caseSink->entries.size(), c.echoed ? 1u : 0u);
+  }
+}
+
+TEST_F(DurLoggerTest, SinkGetsTheEntryWithItsTimeStamp) {
+  Configure(false, false);
+  logger.SetSink(sink);
+  logger.Log("hello", "Finish", LOG_ERROR, 7);
+  logger.Log("bare", nullptr, LOG_INFO);
+  logger.SetSink(nullptr);
+  logger.Log("after close", nullptr, LOG_INFO);
+  ASSERT_EQ(sink->entries.size(), 2u);
+  const SLogEntry& e = sink->entries[0];
+  EXPECT_EQ(e.time.hour, 14);
+  EXPECT_EQ(e.time.minute, 3);
+  EXPECT_EQ(e.time.second, 9);
+  EXPECT_TRUE(e.hasSource);
+  EXPECT_EQ(e.source, "Finish");
+  EXPECT_EQ(e.level, LOG_ERROR);
+  EXPECT_EQ(e.message, "hello");
+  EXPECT_EQ(e.code, 7);
+  EXPECT_FALSE(sink->entries[1].hasSource);
+}
+
+// A sink that logs while it is given an entry gets that entry written but not echoed back.
+TEST_F(DurLoggerTest, EntriesLoggedByTheSinkAreNotEchoedAgain) {
+  Configure(true, false);
+  class LoggingSink : public RecordingSink {
+   public:
+    explicit LoggingSink(CDurLogger& l) : logger(l) {}
+    void Post(SLogEntry entry) override {
+      logger.Log("from sink", nullptr, LOG_INFO);
+      RecordingSink::Post(std::move(entry));
+    }
+    CDurLogger& logger;
+  };
+  auto loggingSink = std::make_shared<LoggingSink>(logger);
+  logger.SetSink(loggingSink);
+  logger.Log("outer", nullptr, LOG_INFO);
+  ASSERT_EQ(loggingSink->entries.size(), 1u);
+  EXPECT_EQ(loggingSink->entries[0].message, "outer");
+  EXPECT_EQ(Daily("20240105"), "14:03:09\t08\touter (0)\r\n14:03:09\t08\tfrom sink (0)\r\n");
+}
+
+TEST_F(DurLoggerTest, DailyFileFollowsTheDateOfEachLine) {
+  Configure(true, false);
+  clock.Set({2024, 1, 5, 23, 59, 59, 0, 5});
+  logger.Log("before", nullptr, LOG_INFO);
+  clock.Advance(2000);
+  logger.Log("after", nullptr, LOG_INFO);
+  EXPECT_EQ(Daily("20240105"), "23:59:59\t08\tbefore (0)\r\n");
+  EXPECT_EQ(Daily("20240106"), "00:00:01\t08\tafter (0)\r\n");
+}
+
+TEST_F(DurLoggerTest, DebugFileTakesTheFirstFreeNumberAndKeepsItAfterMidnight) {
+  Configure(true, true);
+  home.write("log/log_20240105_1.txt", "old1");
+  home.write("log/log_20240105_2.txt", "old2");
+  clock.Set({2024, 1, 5, 23, 59, 59, 0, 5});
+  logger.Log("dropped: no debug file yet", nullptr, LOG_INFO);
+  ASSERT_EQ(logger.CreateDebugLogFile(), 0);
+  EXPECT_EQ(logger.DebugLogPath(), home.path() + "/log/log_20240105_3.txt");
+  logger.Log("one", nullptr, LOG_DEBUG);
+  clock.Advance(2000);
+  logger.Log("two", nullptr, LOG_ERROR);
+  EXPECT_EQ(home.read("log/log_20240105_3.txt"), "23:59:59\t16\tone (0)\r\n00:00:01\t02\ttwo (0)\r\n");
+  EXPECT_EQ(home.read("log/log_20240105_1.txt"), "old1");
+  EXPECT_TRUE(Daily("20240105").empty());
+  EXPECT_TRUE(Daily("20240106").empty());
+}
+
+TEST_F(DurLoggerTest, DebugFileCannotBeCreatedWithoutTheLogFolder) {
+  home.write("tarvenix.ini", "[Log]\r\nDebug=1\r\n");
+  ASSERT_TRUE(cfg.Initialize());
+  EXPECT_EQ(logger.CreateDebugLogFile(), 1);
+  EXPECT_TRUE(logger.DebugLogPath().empty());
+}
+
+TEST_F(DurLoggerTest, DumpDurItemListsTablesAndHidesPersonalFields) {
+  Configure(false, true);
+  logger.SetSink(sink);
+  DumpDurItem({DumpTable{}}, logger);
+  DumpTable patient;
+  patient.columnCount = 3;
+  patient.rows = {{"8001011234567", plat::Utf8ToCp949("홍길동"), plat::Utf8ToCp949("약")}, {"123"}};
+  patient.masks = {DumpMask::ResidentNumber, DumpMask::Name};
+  DumpDurItem({patient}, logger);
+
+  std::vector<std::string> lines;
+  for (const SLogEntry& e : sink->entries) {
+    EXPECT_EQ(e.level, LOG_DEBUG);
+    lines.push_back(e.message);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Total ItemPacket = [1]", "0: DataMsg Count = 0, Column Count = 0",
+                       "Total ItemPacket = [1]", "0: DataMsg Count = 2, Column Count = 3",
+                       "Data[0-0] = <8001011******>", "Data[0-1] = <***>", "Data[0-2] = <약>",
+                       "Data[1-0] = <123>", "Data[1-1] = <>", "Data[1-2] = <>"}));
+}
+
+TEST_F(DurLoggerTest, DumpDurItemWritesNothingWithDebugOff) {
+  Configure(true, false);
+  logger.SetSink(sink);
+  DumpDurItem({DumpTable{}}, logger);
+  EXPECT_TRUE(sink->entries.empty());
+  EXPECT_TRUE(Daily("20240105").empty());
+}
+
+TEST_F(DurLoggerTest, TraceCollectsAndClears) {
+  logger.AppendTrace(u"a=1;");
+  logger.AppendTrace(u"b=2;");
+  EXPECT_EQ(logger.Trace(), u"a=1;b=2;");
+  logger.ClearTrace();
+  EXPECT_TRUE(logger.Trace().empty());
+}
+
+}  // namespace
