@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <mutex>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include "core/DurCfg.h"
@@ -209,6 +211,31 @@ TEST_F(DurLoggerTest, DumpDurItemWritesNothingWithDebugOff) {
   DumpDurItem({DumpTable{}}, logger);
   EXPECT_TRUE(sink->entries.empty());
   EXPECT_TRUE(Daily("20240105").empty());
+}
+
+// Several threads log while the settings are reloaded: every line arrives whole.
+TEST_F(DurLoggerTest, ConcurrentEntriesStayWholeLines) {
+  Configure(true, false);
+  logger.SetSink(sink);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 100; ++i) logger.Log("worker " + std::to_string(t), "loop", LOG_INFO, i);
+    });
+  }
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(cfg.Initialize());
+  for (auto& th : threads) th.join();
+
+  std::istringstream in(Daily("20240105"));
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) {
+    ++count;
+    EXPECT_EQ(line.rfind("14:03:09\t08\tworker ", 0), 0u) << line;
+    EXPECT_EQ(line.back(), '\r');
+  }
+  EXPECT_EQ(count, 400);
+  EXPECT_EQ(sink->entries.size(), 400u);
 }
 
 TEST_F(DurLoggerTest, TraceCollectsAndClears) {
