@@ -1,0 +1,54 @@
+#pragma once
+// Base of every automation object (the command target of the original framework): a reference
+// count whose last release runs OnFinalRelease, name resolution and calls through the class's
+// dispatch map, and the boundary where failures inside a member become automation errors.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "automation/DispatchMap.h"
+#include "automation/ErrorInfo.h"
+#include "automation/ObjectRef.h"
+#include "automation/Variant.h"
+
+namespace automation {
+
+class AutomationObject {
+ public:
+  AutomationObject() = default;
+  AutomationObject(const AutomationObject&) = delete;
+  AutomationObject& operator=(const AutomationObject&) = delete;
+  virtual ~AutomationObject() = default;
+
+  uint32_t AddRef();
+  uint32_t Release();  // the release that reaches zero calls OnFinalRelease
+  uint32_t RefCount() const { return refs_.load(); }
+
+  // Resolves each name; unknown names get kUnknownDispId and the call answers kUnknownName.
+  virtual HRESULT GetIDsOfNames(const std::vector<std::u16string>& names, std::vector<DispId>& ids);
+
+  // Calls a member. `args` are in declaration order (first parameter first). Never throws:
+  // exceptions escaping a member end the call with an automation error and a log line.
+  virtual HRESULT Invoke(DispId id, uint16_t flags, std::vector<Variant>& args, Variant& result,
+                         ErrorInfo& error);
+
+  // Name of the class for logs and error sources.
+  virtual std::u16string ClassName() const = 0;
+
+ protected:
+  virtual const DispatchMap& GetDispatchMap() const = 0;
+  // Runs when the last reference goes; the default destroys the object.
+  virtual void OnFinalRelease();
+
+ private:
+  std::atomic<uint32_t> refs_{0};
+};
+
+// Creates an object and hands out its first reference.
+template <class T, class... Args>
+ObjectRef MakeObject(Args&&... args) {
+  return ObjectRef(new T(std::forward<Args>(args)...));
+}
+
+}  // namespace automation

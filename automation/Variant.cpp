@@ -1,0 +1,273 @@
+#include "automation/Variant.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+#include "automation/AutomationObject.h"
+#include "platform/Text.h"
+
+namespace automation {
+
+const char* VarTypeName(VarType type) {
+  switch (type) {
+    case VarType::Empty: return "Empty";
+    case VarType::Null: return "Null";
+    case VarType::I2: return "I2";
+    case VarType::I4: return "I4";
+    case VarType::R4: return "R4";
+    case VarType::R8: return "R8";
+    case VarType::Currency: return "Currency";
+    case VarType::Date: return "Date";
+    case VarType::BStr: return "BSTR";
+    case VarType::Dispatch: return "Dispatch";
+    case VarType::Error: return "Error";
+    case VarType::Bool: return "Bool";
+    case VarType::Variant: return "Variant";
+    case VarType::Array: return "Array";
+  }
+  return "?";
+}
+
+// ---- SafeArray ----
+
+SafeArray::SafeArray(std::vector<Bound> bounds) : bounds_(std::move(bounds)) {
+  size_t total = bounds_.empty() ? 0 : 1;
+  for (const Bound& bound : bounds_) total *= bound.count;
+  elements_.resize(total);
+}
+
+int32_t SafeArray::LowerBound(size_t dimension) const { return bounds_.at(dimension).lower; }
+
+int32_t SafeArray::UpperBound(size_t dimension) const {
+  const Bound& bound = bounds_.at(dimension);
+  return static_cast<int32_t>(bound.lower + static_cast<int64_t>(bound.count) - 1);
+}
+
+size_t SafeArray::Offset(const std::vector<int32_t>& indexes) const {
+  if (indexes.size() != bounds_.size()) throw std::out_of_range("array: wrong number of indexes");
+  size_t offset = 0;
+  size_t stride = 1;
+  for (size_t d = 0; d < bounds_.size(); ++d) {
+    const int64_t relative = static_cast<int64_t>(indexes[d]) - bounds_[d].lower;
+    if (relative < 0 || relative >= static_cast<int64_t>(bounds_[d].count))
+      throw std::out_of_range("array: index out of bounds");
+    offset += static_cast<size_t>(relative) * stride;
+    stride *= bounds_[d].count;
+  }
+  return offset;
+}
+
+const Variant& SafeArray::At(const std::vector<int32_t>& indexes) const { return elements_[Offset(indexes)]; }
+Variant& SafeArray::At(const std::vector<int32_t>& indexes) { return elements_[Offset(indexes)]; }
+
+bool operator==(const SafeArray& a, const SafeArray& b) {
+  return a.bounds_ == b.bounds_ && a.elements_ == b.elements_;
+}
+
+// ---- Variant ----
+
+Variant::Variant(SafeArray array)
+    : type_(VarType::Array), value_(std::make_shared<SafeArray>(std::move(array))) {}
+
+Variant Variant::Null() { return Variant(VarType::Null, NullValue{}); }
+Variant Variant::Error(HRESULT scode) { return Variant(VarType::Error, ErrorValue{scode}); }
+Variant Variant::Ref(Variant* target) { return Variant(VarType::Empty, target); }
+
+bool Variant::IsMissing() const {
+  const Variant& value = Deref();
+  return value.type_ == VarType::Error && value.ErrorCode() == kParamNotFound;
+}
+
+Variant& Variant::Deref() {
+  Variant* self = this;
+  while (auto* target = std::get_if<Variant*>(&self->value_)) self = *target;
+  return *self;
+}
+
+const Variant& Variant::Deref() const { return const_cast<Variant*>(this)->Deref(); }
+
+SafeArray& Variant::MutableArray() {
+  auto& shared = std::get<std::shared_ptr<SafeArray>>(Deref().value_);
+  if (shared.use_count() > 1) shared = std::make_shared<SafeArray>(*shared);
+  return *shared;
+}
+
+bool operator==(const Variant& a, const Variant& b) {
+  const Variant& x = a.Deref();
+  const Variant& y = b.Deref();
+  if (x.type_ != y.type_) return false;
+  if (x.type_ == VarType::Array) return x.Array() == y.Array();
+  return x.value_ == y.value_;
+}
+
+namespace {
+
+constexpr double kCurrencyScale = 10000.0;
+
+// Rounds half to even, as automation conversions to integers do.
+bool ToInteger(double value, int64_t low, int64_t high, int64_t& out) {
+  if (std::isnan(value)) return false;
+  const double rounded = std::nearbyint(value);
+  if (rounded < static_cast<double>(low) || rounded > static_cast<double>(high)) return false;
+  out = static_cast<int64_t>(rounded);
+  return true;
+}
+
+bool ParseNumber(const std::u16string& text, double& out) {
+  std::string narrow(plat::TrimBlanks(plat::Utf16ToUtf8(text)));
+  if (narrow.empty()) return false;
+  // C-locale parsing: strtod would follow the process locale's decimal point.
+  for (char c : narrow) {
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' ||
+          c == 'E'))
+      return false;
+  }
+  const char* begin = narrow.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(begin, &end);
+  if (end != begin + narrow.size() || errno == ERANGE) return false;
+  out = value;
+  return true;
+}
+
+std::u16string FormatDouble(double value, int digits) {
+  std::string text = plat::FormatC("%.*G", digits, value);
+  return plat::Utf8ToUtf16(text);
+}
+
+std::u16string FormatCurrency(int64_t scaled) {
+  const bool negative = scaled < 0;
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  std::string text = std::to_string(magnitude / 10000);
+  uint64_t fraction = magnitude % 10000;
+  if (fraction != 0) {
+    std::string digits = plat::FormatC("%04llu", static_cast<unsigned long long>(fraction));
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    text += "." + digits;
+  }
+  if (negative) text = std::string(1, '-') + text;
+  return plat::Utf8ToUtf16(text);
+}
+
+std::u16string FormatDate(double days) {
+  // The whole part counts days from 1899-12-30 (also below zero); the fraction's magnitude is the
+  // time of day.
+  const double whole = std::trunc(days);
+  int64_t seconds = std::llround(std::fabs(days - whole) * 86400.0);
+  if (seconds >= 86400) seconds = 86399;
+  // Civil date from days since 1970-01-01 (proleptic Gregorian calendar).
+  const int64_t z = static_cast<int64_t>(whole) - 25569 + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  std::string text = plat::FormatC("%04lld-%02lld-%02lld", static_cast<long long>(year),
+                                   static_cast<long long>(month), static_cast<long long>(day));
+  if (seconds != 0) {
+    text += plat::FormatC(" %02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                          static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  }
+  return plat::Utf8ToUtf16(text);
+}
+
+// The numeric value of a scalar, when it has one.
+bool NumericValue(const Variant& v, double& out) {
+  switch (v.type()) {
+    case VarType::Empty: out = 0; return true;
+    case VarType::I2: out = v.I2(); return true;
+    case VarType::I4: out = v.I4(); return true;
+    case VarType::R4: out = v.R4(); return true;
+    case VarType::R8: out = v.R8(); return true;
+    case VarType::Currency: out = static_cast<double>(v.Cy().scaled) / kCurrencyScale; return true;
+    case VarType::Date: out = v.DateValue().days; return true;
+    case VarType::Bool: out = v.Bool() ? -1 : 0; return true;
+    case VarType::BStr: {
+      const std::string narrow = plat::AsciiLower(plat::TrimBlanks(plat::Utf16ToUtf8(v.BStr())));
+      if (narrow == "true") { out = -1; return true; }
+      if (narrow == "false") { out = 0; return true; }
+      return ParseNumber(v.BStr(), out);
+    }
+    default: return false;
+  }
+}
+
+}  // namespace
+
+HRESULT Variant::ChangeType(VarType to, Variant& out) const {
+  const Variant& from = Deref();
+  const VarType type = from.type_;
+  if (to == VarType::Variant || to == type) {
+    out = from;
+    return kOk;
+  }
+  if (type == VarType::Null || type == VarType::Error || type == VarType::Array ||
+      type == VarType::Dispatch) {
+    return kTypeMismatch;
+  }
+  if (to == VarType::Empty) {
+    out = Variant();
+    return kOk;
+  }
+  if (to == VarType::Dispatch) {
+    if (type != VarType::Empty) return kTypeMismatch;
+    out = Variant(ObjectRef());
+    return kOk;
+  }
+  if (to == VarType::BStr) {
+    switch (type) {
+      case VarType::Empty: out = Variant(std::u16string()); return kOk;
+      case VarType::I2: out = Variant(plat::Utf8ToUtf16(std::to_string(from.I2()))); return kOk;
+      case VarType::I4: out = Variant(plat::Utf8ToUtf16(std::to_string(from.I4()))); return kOk;
+      case VarType::R4: out = Variant(FormatDouble(from.R4(), 7)); return kOk;
+      case VarType::R8: out = Variant(FormatDouble(from.R8(), 15)); return kOk;
+      case VarType::Currency: out = Variant(FormatCurrency(from.Cy().scaled)); return kOk;
+      case VarType::Date: out = Variant(FormatDate(from.DateValue().days)); return kOk;
+      case VarType::Bool: out = Variant(std::u16string(from.Bool() ? u"True" : u"False")); return kOk;
+      default: return kTypeMismatch;
+    }
+  }
+  double number = 0;
+  if (!NumericValue(from, number)) return kTypeMismatch;
+  int64_t integer = 0;
+  switch (to) {
+    case VarType::I2:
+      if (!ToInteger(number, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), integer))
+        return kOverflow;
+      out = Variant(static_cast<int16_t>(integer));
+      return kOk;
+    case VarType::I4:
+      if (!ToInteger(number, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), integer))
+        return kOverflow;
+      out = Variant(static_cast<int32_t>(integer));
+      return kOk;
+    case VarType::R4:
+      if (std::isfinite(number) && std::fabs(number) > std::numeric_limits<float>::max()) return kOverflow;
+      out = Variant(static_cast<float>(number));
+      return kOk;
+    case VarType::R8: out = Variant(number); return kOk;
+    case VarType::Currency: {
+      if (type == VarType::I4 || type == VarType::I2) {  // exact, no floating step
+        out = Variant(Currency{static_cast<int64_t>(number) * 10000});
+        return kOk;
+      }
+      if (!ToInteger(number * kCurrencyScale, std::numeric_limits<int64_t>::min() / 2,
+                     std::numeric_limits<int64_t>::max() / 2, integer))
+        return kOverflow;
+      out = Variant(Currency{integer});
+      return kOk;
+    }
+    case VarType::Date: out = Variant(Date{number}); return kOk;
+    case VarType::Bool: out = Variant(number != 0); return kOk;
+    default: return kTypeMismatch;
+  }
+}
+
+}  // namespace automation

@@ -1,0 +1,150 @@
+#pragma once
+// The automation value: what travels as an argument, a result or a property value. It mirrors the
+// VARIANT types that automation callers use, including Booleans as -1/0, arrays with bounds and
+// arguments passed by reference so that a member can write back into the caller's variable.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "automation/HResult.h"
+#include "automation/ObjectRef.h"
+
+namespace automation {
+
+enum class VarType : uint16_t {
+  Empty = 0,
+  Null = 1,
+  I2 = 2,
+  I4 = 3,
+  R4 = 4,
+  R8 = 5,
+  Currency = 6,
+  Date = 7,
+  BStr = 8,
+  Dispatch = 9,
+  Error = 10,
+  Bool = 11,
+  Variant = 12,  // as a declared type: any value, taken as it comes
+  Array = 0x2000 | 12,  // array of variants
+};
+
+const char* VarTypeName(VarType type);
+
+// Currency: a fixed-point number with four decimals, held as value * 10000.
+struct Currency {
+  int64_t scaled = 0;
+  friend bool operator==(const Currency&, const Currency&) = default;
+};
+
+// Date: days since 30 December 1899, the fraction being the time of day.
+struct Date {
+  double days = 0;
+  friend bool operator==(const Date&, const Date&) = default;
+};
+
+class Variant;
+
+// A one- or two-dimensional array with lower bounds per dimension. Elements are stored with the
+// first index varying fastest, as automation arrays are.
+class SafeArray {
+ public:
+  struct Bound {
+    int32_t lower = 0;
+    uint32_t count = 0;
+    friend bool operator==(const Bound&, const Bound&) = default;
+  };
+
+  SafeArray() = default;
+  explicit SafeArray(std::vector<Bound> bounds);  // elements start Empty
+
+  const std::vector<Bound>& bounds() const { return bounds_; }
+  size_t dimensions() const { return bounds_.size(); }
+  int32_t LowerBound(size_t dimension) const;  // dimension counts from 0
+  int32_t UpperBound(size_t dimension) const;
+
+  // Element access by indexes within the bounds; throws std::out_of_range otherwise.
+  const Variant& At(const std::vector<int32_t>& indexes) const;
+  Variant& At(const std::vector<int32_t>& indexes);
+
+  const std::vector<Variant>& elements() const { return elements_; }
+  std::vector<Variant>& elements() { return elements_; }
+
+  friend bool operator==(const SafeArray&, const SafeArray&);
+
+ private:
+  size_t Offset(const std::vector<int32_t>& indexes) const;
+  std::vector<Bound> bounds_;
+  std::vector<Variant> elements_;
+};
+
+class Variant {
+ public:
+  Variant() = default;  // Empty
+  Variant(int16_t value) : type_(VarType::I2), value_(value) {}
+  Variant(int32_t value) : type_(VarType::I4), value_(value) {}
+  Variant(float value) : type_(VarType::R4), value_(value) {}
+  Variant(double value) : type_(VarType::R8), value_(value) {}
+  Variant(Currency value) : type_(VarType::Currency), value_(value) {}
+  Variant(Date value) : type_(VarType::Date), value_(value) {}
+  Variant(std::u16string value) : type_(VarType::BStr), value_(std::move(value)) {}
+  Variant(const char16_t* value) : Variant(std::u16string(value)) {}
+  Variant(bool value) : type_(VarType::Bool), value_(value) {}
+  Variant(ObjectRef object) : type_(VarType::Dispatch), value_(std::move(object)) {}
+  Variant(SafeArray array);
+
+  static Variant Null();
+  static Variant Error(HRESULT scode);
+  // An optional argument the caller left out (an Error holding kParamNotFound).
+  static Variant Missing() { return Error(kParamNotFound); }
+  // An argument passed by reference: the member reads and writes `target`, which must outlive the call.
+  static Variant Ref(Variant* target);
+
+  VarType type() const { return Deref().type_; }
+  bool IsByRef() const { return std::holds_alternative<Variant*>(value_); }
+  bool IsMissing() const;
+  // The referenced variable of a by-reference variant, else this variant itself.
+  Variant& Deref();
+  const Variant& Deref() const;
+
+  // Typed reads of a value of exactly that type (the by-reference target is followed);
+  // they throw std::bad_variant_access for another type.
+  int16_t I2() const { return std::get<int16_t>(Deref().value_); }
+  int32_t I4() const { return std::get<int32_t>(Deref().value_); }
+  float R4() const { return std::get<float>(Deref().value_); }
+  double R8() const { return std::get<double>(Deref().value_); }
+  Currency Cy() const { return std::get<Currency>(Deref().value_); }
+  Date DateValue() const { return std::get<Date>(Deref().value_); }
+  const std::u16string& BStr() const { return std::get<std::u16string>(Deref().value_); }
+  bool Bool() const { return std::get<bool>(Deref().value_); }
+  const ObjectRef& Object() const { return std::get<ObjectRef>(Deref().value_); }
+  HRESULT ErrorCode() const { return std::get<ErrorValue>(Deref().value_).scode; }
+  const SafeArray& Array() const { return *std::get<std::shared_ptr<SafeArray>>(Deref().value_); }
+  SafeArray& MutableArray();  // copies a shared array first
+
+  // Coerces the value (by-reference followed) to `to` with the automation conversion rules.
+  // Returns kTypeMismatch or kOverflow when the value has no such form. VarType::Variant copies.
+  HRESULT ChangeType(VarType to, Variant& out) const;
+
+  friend bool operator==(const Variant& a, const Variant& b);
+
+ private:
+  struct NullValue {
+    friend bool operator==(NullValue, NullValue) { return true; }
+  };
+  struct ErrorValue {
+    HRESULT scode;
+    friend bool operator==(ErrorValue, ErrorValue) = default;
+  };
+  using Storage = std::variant<std::monostate, NullValue, int16_t, int32_t, float, double, Currency, Date,
+                               std::u16string, bool, ObjectRef, ErrorValue, std::shared_ptr<SafeArray>,
+                               Variant*>;
+
+  Variant(VarType type, Storage value) : type_(type), value_(std::move(value)) {}
+
+  VarType type_ = VarType::Empty;
+  Storage value_;
+};
+
+}  // namespace automation
