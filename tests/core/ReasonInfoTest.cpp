@@ -1,0 +1,243 @@
+#include "core/ReasonInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/CppSQLite3.h"
+#include "core/ResidentScramble.h"
+#include "platform/Clock.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+using Texts = std::vector<std::u16string>;
+
+TEST(ReasonRecord, ValidateReportsTheFirstFailingField) {
+  const auto valid = [] {
+    C사유정보 r;
+    r.m_strPatJumin = u"8001011234567";
+    r.m_strLicenseNo = u"123456";
+    r.m_strMedCdA = u"6421000";
+    r.m_strGnlCdA = u"1234567890";
+    r.m_strExmKnd = u"D1";
+    r.m_strRsTxt = u"환자 요청";
+    return r;
+  };
+  struct Case {
+    const char* what;
+    void (*change)(C사유정보&);
+    int code;
+  } cases[] = {
+      {"valid, empty reason code", [](C사유정보&) {}, 0},
+      {"resident number with a letter", [](C사유정보& r) { r.m_strPatJumin = u"800101123456a"; }, 13000},
+      {"resident number of 12", [](C사유정보& r) { r.m_strPatJumin = u"800101123456"; }, 13000},
+      {"resident number of 14", [](C사유정보& r) { r.m_strPatJumin = u"80010112345678"; }, 13000},
+      {"full-width digits", [](C사유정보& r) { r.m_strPatJumin = u"８００１０１１２３４５６７"; }, 13000},
+      {"licence empty", [](C사유정보& r) { r.m_strLicenseNo.clear(); }, 13003},
+      {"licence of 7", [](C사유정보& r) { r.m_strLicenseNo = u"1234567"; }, 13003},
+      {"drug code of 6", [](C사유정보& r) { r.m_strMedCdA = u"642100"; }, 13008},
+      {"drug code of 11", [](C사유정보& r) { r.m_strMedCdA = u"64210000000"; }, 13008},
+      {"ingredient code of 6", [](C사유정보& r) { r.m_strGnlCdA = u"123456"; }, 13010},
+      {"ingredient code of 11", [](C사유정보& r) { r.m_strGnlCdA = u"12345678901"; }, 13010},
+      {"kind of check 1", [](C사유정보& r) { r.m_strExmKnd = u"1"; }, -1},
+      {"reason text empty", [](C사유정보& r) { r.m_strRsTxt.clear(); }, -2},
+      {"reason text of 201", [](C사유정보& r) { r.m_strRsTxt = std::u16string(201, u'가'); }, -2},
+      {"reason text of 200", [](C사유정보& r) { r.m_strRsTxt = std::u16string(200, u'가'); }, 0},
+      {"first failure wins", [](C사유정보& r) { r.m_strLicenseNo.clear(), r.m_strExmKnd.clear(); }, 13003},
+  };
+  for (const auto& c : cases) {
+    C사유정보 r = valid();
+    c.change(r);
+    EXPECT_EQ(r.Validate(), c.code) << c.what;
+  }
+  EXPECT_EQ(C사유정보().m_strFlag, u"N");
+}
+
+TEST(ReasonRecord, RsNoIsTheInsertTimeButAlwaysAboveThePreviousOne) {
+  CRsNoSequence seq;
+  const plat::LocalTime t{2026, 3, 4, 5, 6, 7, 894, 3};
+  EXPECT_EQ(seq.Next(t), "26030405060789");
+  EXPECT_EQ(seq.Next(t), "26030405060790");  // same hundredth
+  EXPECT_EQ(seq.Next(plat::LocalTime{2026, 3, 4, 5, 6, 7, 905, 3}), "26030405060791");
+  EXPECT_EQ(seq.Next(plat::LocalTime{2026, 3, 4, 5, 6, 0, 0, 3}), "26030405060792");  // clock went back
+  EXPECT_EQ(seq.Next(plat::LocalTime{2026, 3, 4, 5, 7, 0, 10, 3}), "26030405070001");
+  EXPECT_EQ(seq.Next(plat::LocalTime{2026, 12, 31, 23, 59, 59, 999, 3}), "26123123595999");
+}
+
+class ReasonStoreTest : public ::testing::Test {
+ protected:
+  int Insert(const std::u16string& jumin, const std::u16string& licence, const std::u16string& exmKnd,
+             const std::u16string& rsCd, const std::u16string& rsTxt, const std::u16string& insCd) {
+    return InsertRstReason(jumin, licence, u"6421000", u"1234567", u"6430000", u"7654321", exmKnd, rsCd, rsTxt,
+                           insCd, db_, clock_);
+  }
+  int Select(Texts& texts, Texts& codes, const std::u16string& jumin, const std::u16string& exmKnd,
+             const std::u16string& licence) {
+    return SelectRstReason(texts, jumin, u"6421000", u"1234567", u"6430000", u"7654321", exmKnd, licence, codes,
+                           db_);
+  }
+  static std::u16string Jumin(int i) {
+    std::u16string digits = u"000";
+    digits[0] += i / 100 % 10, digits[1] += i / 10 % 10, digits[2] += i % 10;
+    return u"8001011234" + digits;
+  }
+  int Count() {
+    int count = -1;
+    EXPECT_EQ(CountRstReason(db_, count), 0);
+    return count;
+  }
+
+  tvxtest::TempHome home_;
+  std::string db_ = home_.file("tarvenix.db");
+  plat::FakeClock clock_;
+};
+
+TEST_F(ReasonStoreTest, SelectOrdersByInsCdDescendingThenOldestFirst) {
+  ASSERT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"A", u"t1", u"S"), 0);
+  clock_.Advance(10);
+  ASSERT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"B", u"t2", u"U"), 0);
+  clock_.Advance(10);
+  ASSERT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"", u"t3", u"S"), 0);
+  ASSERT_EQ(Insert(u"8001011234567", u"222222", u"D1", u"C", u"t4", u"S"), 0);
+  ASSERT_EQ(Insert(u"8001011234567", u"111111", u"D2", u"D", u"other kind", u"S"), 0);
+  ASSERT_EQ(Insert(u"9001011234567", u"111111", u"D1", u"E", u"other patient", u"S"), 0);
+
+  struct Case {
+    std::u16string exmKnd, licence;
+    Texts texts, codes;
+  } cases[] = {
+      {u"D1", u"", {u"t2", u"t1", u"t3", u"t4"}, {u"B", u"A", u"", u"C"}},  // licence ignored
+      {u"D1 ", u"", {u"t2", u"t1", u"t3", u"t4"}, {u"B", u"A", u"", u"C"}},  // last value trimmed
+      {u"D1", u"111111", {u"t2", u"t1", u"t3"}, {u"B", u"A", u""}},
+      {u"D1", u"111111 \t", {u"t2", u"t1", u"t3"}, {u"B", u"A", u""}},
+      {u"D1", u"222222", {u"t4"}, {u"C"}},
+      {u"D1", u"333333", {}, {}},
+      {u"D2", u"", {u"other kind"}, {u"D"}},
+  };
+  for (const auto& c : cases) {
+    Texts texts, codes;
+    EXPECT_EQ(Select(texts, codes, u"8001011234567", c.exmKnd, c.licence), 0);
+    EXPECT_EQ(texts, c.texts) << testing::PrintToString(c.exmKnd) << testing::PrintToString(c.licence);
+    EXPECT_EQ(codes, c.codes);
+  }
+}
+
+TEST_F(ReasonStoreTest, InsertsWithinOneHundredthAreAllKept) {
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"A", u"same", u"S"), 0);
+  EXPECT_EQ(Count(), 5);
+}
+
+TEST_F(ReasonStoreTest, DuplicateKeyGivesStatus2) {
+  // A row already holding the key the next insert will get.
+  ASSERT_EQ(CreateRstReasonTable(db_), 0);
+  std::string jumin = "8001011234567";
+  ASSERT_TRUE(core::ScrambleStoredJuminNo(jumin));
+  {
+    core::CppSQLite3DB db;
+    db.open(db_);
+    db.execDML("INSERT INTO DUR_RSTREASON(PAT_JUMIN_NO, RS_NO) VALUES(?, '98010100000000')", {jumin});
+  }
+  clock_.Set(plat::LocalTime{2098, 1, 1, 0, 0, 0, 0, 3});
+  EXPECT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"A", u"dup", u"S"), 2);
+  EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(ReasonStoreTest, TableIsCreatedWhenMissingWithItsExactStatement) {
+  EXPECT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"A", u"first", u"S"), 0);
+  EXPECT_EQ(CreateRstReasonTable(db_), 2);  // exists already
+  core::CppSQLite3DB db;
+  db.open(db_);
+  std::string expected = kCreateRstReasonSql;
+  expected.pop_back();  // SQLite keeps the text without its final ';'
+  EXPECT_EQ(db.getTable("SELECT sql FROM sqlite_master WHERE name = 'DUR_RSTREASON'").getStringField(0), expected);
+}
+
+TEST_F(ReasonStoreTest, OperationsOnADatabaseWithoutTheTable) {
+  core::CppSQLite3DB db;
+  db.open(db_);  // an empty database file
+  db.close();
+  int count = 7;
+  EXPECT_EQ(CountRstReason(db_, count), 2);
+  EXPECT_EQ(count, 0);
+  Texts texts{u"kept"}, codes;
+  EXPECT_EQ(Select(texts, codes, u"8001011234567", u"D1", u""), 2);
+  EXPECT_EQ(texts, Texts{u"kept"});
+  EXPECT_TRUE(codes.empty());
+  EXPECT_EQ(DeleteRstReasonByPatient(db_, u"8001011234567"), 2);
+  EXPECT_EQ(DeleteOldestRstReason(db_, 50), 2);
+  EXPECT_EQ(CreateRstReasonTable(db_), 0);
+}
+
+TEST_F(ReasonStoreTest, UnopenableDatabaseGivesStatus1) {
+  const std::string bad = home_.file("missing/folder/tarvenix.db");
+  int count = 7;
+  Texts texts, codes;
+  EXPECT_EQ(InsertRstReason(u"8001011234567", u"1", u"2", u"3", u"4", u"5", u"D1", u"A", u"x", u"S", bad, clock_), 1);
+  EXPECT_EQ(CreateRstReasonTable(bad), 1);
+  EXPECT_EQ(SelectRstReason(texts, u"8001011234567", u"", u"", u"", u"", u"D1", u"", codes, bad), 1);
+  EXPECT_EQ(CountRstReason(bad, count), 1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(DeleteRstReasonByPatient(bad, u"8001011234567"), 1);
+  EXPECT_EQ(DeleteOldestRstReason(bad, 1), 1);
+}
+
+TEST_F(ReasonStoreTest, DeleteOldestRemovesExactlyNRows) {
+  for (int i = 0; i < 120; ++i) {
+    ASSERT_EQ(Insert(Jumin(i), u"111111", u"D1", u"A", u"r", u"S"), 0);
+    clock_.Advance(i % 3 == 0 ? 0 : 10);
+  }
+  EXPECT_EQ(DeleteOldestRstReason(db_, 50), 0);
+  EXPECT_EQ(Count(), 70);
+  Texts texts, codes;
+  Select(texts, codes, Jumin(49), u"D1", u"");
+  EXPECT_TRUE(texts.empty());  // the 50 first inserted went
+  Select(texts, codes, Jumin(50), u"D1", u"");
+  EXPECT_EQ(texts.size(), 1u);  // the others stay
+
+  EXPECT_EQ(DeleteOldestRstReason(db_, 0), 0);
+  EXPECT_EQ(DeleteOldestRstReason(db_, -1), 0);  // never "all rows"
+  EXPECT_EQ(Count(), 70);
+}
+
+TEST_F(ReasonStoreTest, DeleteOldestCountsRowsNotKeysWhenKeysRepeatAcrossPatients) {
+  ASSERT_EQ(CreateRstReasonTable(db_), 0);
+  {
+    core::CppSQLite3DB db;
+    db.open(db_);
+    for (const char* jumin : {"a", "b", "c", "d"})
+      db.execDML("INSERT INTO DUR_RSTREASON(PAT_JUMIN_NO, RS_NO) VALUES(?, '26010100000000')", {jumin});
+    db.execDML("INSERT INTO DUR_RSTREASON(PAT_JUMIN_NO, RS_NO) VALUES('a', '26010100000001')");
+  }
+  EXPECT_EQ(DeleteOldestRstReason(db_, 2), 0);
+  EXPECT_EQ(Count(), 3);
+}
+
+TEST_F(ReasonStoreTest, QuotesAndHangulRoundTrip) {
+  const std::u16string text = u"환자's 요청 '확인'; --";
+  ASSERT_EQ(Insert(u"8001011234567", u"11'111", u"D1", u"'", text, u"S"), 0);
+  Texts texts, codes;
+  EXPECT_EQ(Select(texts, codes, u"8001011234567", u"D1", u"11'111"), 0);
+  EXPECT_EQ(texts, Texts{text});
+  EXPECT_EQ(codes, Texts{u"'"});
+}
+
+TEST_F(ReasonStoreTest, ResidentNumbersAreNeverStoredInClear) {
+  ASSERT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"A", u"mine", u"S"), 0);
+  ASSERT_EQ(Insert(u"9001011234567", u"111111", u"D1", u"A", u"theirs", u"S"), 0);
+  EXPECT_EQ(home_.read("tarvenix.db").find("8001011234567"), std::string::npos);
+  EXPECT_EQ(home_.read("tarvenix.db").find("9001011234567"), std::string::npos);
+
+  Texts texts, codes;
+  EXPECT_EQ(Select(texts, codes, u"8001011234567", u"D1", u""), 0);
+  EXPECT_EQ(texts, Texts{u"mine"});
+
+  EXPECT_EQ(DeleteRstReasonByPatient(db_, u"8001011234567"), 0);
+  EXPECT_EQ(Count(), 1);
+  texts.clear();
+  Select(texts, codes, u"9001011234567", u"D1", u"");
+  EXPECT_EQ(texts, Texts{u"theirs"});
+}
+
+}  // namespace
