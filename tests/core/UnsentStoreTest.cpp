@@ -1,0 +1,284 @@
+#include "core/UnsentStore.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <vector>
+
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "core/DurTables.h"
+#include "core/ResidentScramble.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+using namespace core;
+
+const std::string kJumin = "8001011234567";
+const std::string kGrant = "2026121200001";
+
+class RecordingSink : public ILogSink {
+ public:
+  void Post(SLogEntry entry) override {
+    std::lock_guard lock(mutex);
+    entries.push_back(std::move(entry));
+  }
+  std::mutex mutex;
+  std::vector<SLogEntry> entries;
+};
+
+C점검일반 Header(const std::string& serial, const std::string& jumin = kJumin) {
+  C점검일반 h;
+  h.PRSC_CPMD_CL_TP_CD = "P";
+  h.patient.PAT_JUMIN_NO = jumin;
+  h.patient.PAT_NM = "\xc8\xab\xb1\xe6\xb5\xbf";  // CP949 "홍길동"
+  h.patient.PAT_TELNO = "Y";
+  h.patient.PAT_INSUP_TP_CD = "04";
+  h.patient.PAT_PW_YN = "N";
+  h.patient.PAT_SERIAL = serial;
+  h.prescription.PRSC_DD = "20261212";
+  h.prescription.PRSC_ADM_SYM = "12345678";
+  h.prescription.PRSC_ADM_NM = "O'Neil \"clinic\"";
+  h.prescription.PRSC_GRANT_NO = kGrant;
+  h.prescription.PRSC_USG = "  1\xc0\xcf 3\xc8\xb8  ";
+  h.prescription.PRSC_MDS_CNT = "2";
+  h.dispensing.CPMD_DD = "20261212";
+  h.dispensing.CPMD_PHMC_NM = "\xbe\xe0\xb1\xb9";
+  h.dispensing.CPMD_MDS_CNT = "2";
+  h.management.COMPO_MOD_VER = "20261201";
+  h.management.SND_MEU_TP_CD = "C";
+  h.management.REQ_EXM_STEP_TP_CD = "2";
+  h.management.REQ_EXM_TP_CD = "D";
+  return h;
+}
+
+std::vector<std::string> Wire(const C점검일반& h) {
+  CStringArrayA row;
+  h.ToRow(row);
+  return row.Values();
+}
+
+std::unique_ptr<CMediUnit> Medicine(const std::string& serial, const std::string& code) {
+  auto unit = std::make_unique<CMediUnit>();
+  unit->MDS_TP_SNO = serial;
+  unit->INSU_DMD_CD = "1";
+  unit->DIV_TY_CD = "01";
+  unit->PRSC_USG = "\xbd\xc4\xc8\xc4 '30'";
+  unit->dosage.MDS_CD = code;
+  unit->dosage.MDS_NM = "\xc5\xb8\xc0\xcc\xb7\xb9\xb3\xeb";
+  unit->dosage.FQ1_MDQTY = "1.5000";
+  unit->dosage.DD1_MDC_FQ = "3.000";
+  unit->dosage.TOT_MDC_DD = "7";
+  return unit;
+}
+
+CDurRow Result(const std::string& medicineSerial, const std::string& grade) {
+  CDurRow row(g_tblDurResult);
+  row[result::MDS_SNO_TP] = medicineSerial;
+  row[result::EXM_KND_CD] = "01";
+  row[result::EXM_RST_GRD] = grade;
+  row[result::RS_CD] = "T";
+  row[result::RS_TXT] = "it's needed";
+  row[result::DP_PCPMD_TP_CD] = "M";
+  return row;
+}
+
+class UnsentStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(g_cfgDur.Initialize());
+    g_durLogger.SetSink(sink);
+    ASSERT_TRUE(db.Open());
+    // As the start-up does.
+    for (const CDurTableDef* def : {&g_tblDurPrsc, &g_tblDurMedi, &g_tblDurResult}) ASSERT_TRUE(def->CreateIfMissing(db));
+  }
+  void TearDown() override { g_durLogger.SetSink(nullptr); }
+
+  bool Store(C점검일반& h, std::vector<CMediUnit*> medicines = {}, std::vector<CDurRow> results = {}) {
+    return StoreUnsentCheck(db, h, medicines, results, failure);
+  }
+  int Count(const char* table) { return db.execScalar(std::string("SELECT COUNT(*) FROM ") + table); }
+  size_t Errors() {
+    size_t n = 0;
+    for (const auto& e : sink->entries) n += e.level == LOG_ERROR;
+    return n;
+  }
+
+  tvxtest::TempHome home;
+  std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+  CDurDb db;
+  UnsentFailure failure{"11002", "20261212083000"};
+};
+
+TEST_F(UnsentStoreTest, KeysCountUpFromTheHighestStored) {
+  EXPECT_EQ(FormatUnsentKey(1), "000001");
+  EXPECT_EQ(FormatUnsentKey(1234567), "1234567");
+
+  C점검일반 first = Header("001");
+  ASSERT_TRUE(Store(first));
+  EXPECT_EQ(first.PRSC_KEY, "000001");
+
+  db.execDML("UPDATE DUR_PRSC SET PRSC_KEY = '000007'");
+  C점검일반 second = Header("002");
+  ASSERT_TRUE(Store(second));
+  EXPECT_EQ(second.PRSC_KEY, "000008");
+
+  db.execDML("UPDATE DUR_PRSC SET PRSC_KEY = '999999' WHERE PRSC_KEY = '000008'");
+  C점검일반 third = Header("003");
+  ASSERT_TRUE(Store(third));
+  EXPECT_EQ(third.PRSC_KEY, "1000000");
+  C점검일반 fourth = Header("004");
+  ASSERT_TRUE(Store(fourth));
+  EXPECT_EQ(fourth.PRSC_KEY, "1000001");
+}
+
+TEST_F(UnsentStoreTest, StoredCheckReadsBackEqual) {
+  C점검일반 header = Header("001");
+  auto m1 = Medicine("1", "A00000001");
+  auto m2 = Medicine("2", "B00000002");
+  ASSERT_TRUE(Store(header, {m1.get(), m2.get()}, {Result("1", "B"), Result("2", "C")}));
+  EXPECT_EQ(m1->PRSC_KEY, "000001");
+  EXPECT_EQ(Count("DUR_MEDI"), 2);
+  EXPECT_EQ(Count("DUR_RESULT"), 2);
+  EXPECT_EQ(db.getTable("SELECT RESULT_NO FROM DUR_RESULT ORDER BY RESULT_NO").getStringField(0), "1");
+
+  ASSERT_TRUE(SelectUnsentPrsc(kJumin, kGrant, db));
+  C점검일반 back;
+  ASSERT_TRUE(ReadPrscRow(back, db));
+  EXPECT_EQ(back.PRSC_KEY, "000001");
+  EXPECT_EQ(back.patient.PAT_SERIAL, "001");
+  // CPMD_ADM_NM carries the failure and the time of storing, not the name.
+  EXPECT_TRUE(std::regex_match(back.dispensing.CPMD_ADM_NM, std::regex("\x02\x02" "1100220261212083000[0-9]{14}")));
+  back.dispensing.CPMD_ADM_NM = header.dispensing.CPMD_ADM_NM;
+  EXPECT_EQ(Wire(back), Wire(header));
+  C점검일반 untouched = back;
+  EXPECT_FALSE(ReadPrscRow(back, db));
+  EXPECT_EQ(Wire(back), Wire(untouched));
+
+  ASSERT_TRUE(SelectUnsentMedi(back.PRSC_KEY, db));
+  for (const CMediUnit* stored : {m1.get(), m2.get()}) {
+    CMediUnit unit;
+    unit.PRSC_KEY = back.PRSC_KEY;
+    ASSERT_TRUE(ReadMediRow(unit, db));
+    CStringArrayA a, b;
+    unit.ToRow(a);
+    stored->ToRow(b);
+    EXPECT_EQ(a.Values(), b.Values());
+  }
+  CMediUnit none;
+  EXPECT_FALSE(ReadMediRow(none, db));
+}
+
+TEST_F(UnsentStoreTest, DatabaseFileHoldsNoPlainResidentNumber) {
+  C점검일반 header = Header("001");
+  ASSERT_TRUE(Store(header));
+  db.Close();
+  const std::string file = home.read("tarvenix.db");
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(file.find(kJumin), std::string::npos);
+  EXPECT_NE(file.find(kGrant), std::string::npos);  // the row is there, in the file
+  EXPECT_TRUE(ExistsUnsentPrsc(kJumin, kGrant));
+  EXPECT_FALSE(ExistsUnsentPrsc("8001011234568", kGrant));
+}
+
+TEST_F(UnsentStoreTest, PatientSelectGivesHighestSerialFirst) {
+  for (const char* serial : {"001", "002"}) {
+    C점검일반 h = Header(serial);
+    ASSERT_TRUE(Store(h));
+  }
+  C점검일반 other = Header("003", "9001012345678");
+  ASSERT_TRUE(Store(other));
+  ASSERT_TRUE(SelectUnsentPrsc(kJumin, kGrant, db));
+  std::vector<std::string> serials;
+  for (C점검일반 h; ReadPrscRow(h, db);) serials.push_back(h.patient.PAT_SERIAL);
+  EXPECT_EQ(serials, (std::vector<std::string>{"002", "001"}));
+}
+
+TEST_F(UnsentStoreTest, CountOfAMissingTableIsZeroWithOneErrorLine) {
+  db.execDML("DROP TABLE DUR_PRSC");
+  EXPECT_EQ(GetUnsentCount(db, db.PrscQuery()), 0);
+  EXPECT_EQ(Errors(), 1u);
+  C점검일반 h = Header("001");
+  ASSERT_TRUE(Store(h));
+  EXPECT_EQ(GetUnsentCount(db, db.PrscQuery()), 1);
+  EXPECT_EQ(Errors(), 1u);
+}
+
+TEST_F(UnsentStoreTest, FailureInTheMiddleLeavesNoPartialRows) {
+  C점검일반 kept = Header("001");
+  ASSERT_TRUE(Store(kept));
+  C점검일반 header = Header("002");
+  auto m1 = Medicine("1", "A");
+  auto twin = Medicine("1", "B");  // the same serial twice breaks DUR_MEDI's key after the header is in
+  EXPECT_FALSE(Store(header, {m1.get(), twin.get()}, {Result("1", "B")}));
+  EXPECT_EQ(header.PRSC_KEY, "");
+  EXPECT_EQ(Count("DUR_PRSC"), 1);
+  EXPECT_EQ(Count("DUR_MEDI"), 0);
+  EXPECT_EQ(Count("DUR_RESULT"), 0);
+  EXPECT_EQ(Errors(), 1u);
+
+}
+
+TEST_F(UnsentStoreTest, ResidentNumberOfTwelveCharactersIsRefused) {
+  C점검일반 h = Header("001", "800101123456");
+  EXPECT_FALSE(Store(h));
+  EXPECT_EQ(h.PRSC_KEY, "");
+  EXPECT_EQ(Errors(), 1u);
+  EXPECT_EQ(db.getTable("SELECT COUNT(*) FROM DUR_PRSC").getStringField(0), "0");
+}
+
+TEST_F(UnsentStoreTest, StoredRowsWithoutTheKeyAreNeitherReadNorAddedTo) {
+  C점검일반 h = Header("001");
+  ASSERT_TRUE(Store(h));
+  ASSERT_EQ(::unlink(CResidentScramble::KeyPath().c_str()), 0);
+
+  EXPECT_FALSE(SelectUnsentPrsc(kJumin, kGrant, db));
+  EXPECT_EQ(Errors(), 1u);
+  C점검일반 next = Header("002");
+  EXPECT_FALSE(Store(next));
+  EXPECT_EQ(Errors(), 2u);
+  EXPECT_FALSE(CResidentScramble::Load());  // no new key was made over the old rows
+  EXPECT_EQ(DeleteUnsentChecks(db, kJumin, kGrant), UnsentDeleteResult::Failed);
+  EXPECT_EQ(Count("DUR_PRSC"), 1);
+
+  // A full read of the table (the resend) reads nothing either.
+  ASSERT_TRUE(g_tblDurPrsc.Select(db, db.PrscQuery(), false, CDurRow(g_tblDurPrsc)));
+  C점검일반 read;
+  EXPECT_FALSE(ReadPrscRow(read, db));
+  EXPECT_EQ(read.patient.PAT_JUMIN_NO, "");
+}
+
+TEST_F(UnsentStoreTest, DeleteRemovesWholeChecksOfOnePrescription) {
+  auto m = Medicine("1", "A");
+  for (const char* serial : {"001", "002"}) {
+    C점검일반 h = Header(serial);
+    ASSERT_TRUE(Store(h, {m.get()}, {Result("1", "A")}));
+  }
+  C점검일반 other = Header("001", "9001012345678");
+  ASSERT_TRUE(Store(other, {m.get()}, {Result("1", "A")}));
+
+  EXPECT_EQ(DeleteUnsentChecks(db, kJumin, kGrant), UnsentDeleteResult::Deleted);
+  EXPECT_EQ(Count("DUR_PRSC"), 1);
+  EXPECT_EQ(Count("DUR_MEDI"), 1);
+  EXPECT_EQ(Count("DUR_RESULT"), 1);
+  EXPECT_EQ(DeleteUnsentChecks(db, kJumin, kGrant), UnsentDeleteResult::NoneStored);
+
+  ASSERT_TRUE(DeleteUnsentCheck(db, other));
+  EXPECT_EQ(Count("DUR_PRSC") + Count("DUR_MEDI") + Count("DUR_RESULT"), 0);
+  // The key of a deleted highest row is given again.
+  C점검일반 again = Header("001");
+  ASSERT_TRUE(Store(again));
+  EXPECT_EQ(again.PRSC_KEY, "000001");
+}
+
+TEST_F(UnsentStoreTest, CursorThatWasNeverFilledRaises) {
+  C점검일반 h;
+  CMediUnit unit;
+  EXPECT_THROW(ReadPrscRow(h, db), CppSQLite3Exception);
+  EXPECT_THROW(ReadMediRow(unit, db), CppSQLite3Exception);
+}
+
+}  // namespace
