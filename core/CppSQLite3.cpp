@@ -358,14 +358,16 @@ bool CppSQLite3DB::tableExists(const std::string& table) {
 bool RestoreRefDbFromUnzip(const std::string& unzipDir, const std::string& moduleDir) {
   const std::string source = unzipDir + "m.db";
   const std::string target = moduleDir + "m.db";
-  const std::string temp = target + ".restore";
+  // A temporary name of its own in the target's folder, so the rename replaces the target at once
+  // and two restores never write into one file.
+  std::string temp = target + ".restore-XXXXXX";
   int error = 0;
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   int out = -1;
   if (in < 0) {
     error = errno;
   } else {
-    out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    out = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
     if (out < 0) error = errno;
   }
   if (error == 0) {

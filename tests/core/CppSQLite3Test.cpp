@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -238,7 +239,12 @@ TEST_F(CppSQLite3Test, FailedReferenceOpenRestoresThePackagedCopy) {
   EXPECT_EQ(Mode(cfg->m_strModuleDirA + "m.db"), 0600);
   db.openReference(cfg->m_strModuleDirA + "m.db");
   EXPECT_TRUE(db.tableExists("TBDUD231"));
-  EXPECT_FALSE(plat::FileExists(cfg->m_strModuleDirA + "m.db.restore"));
+  // Nothing but the restored file is left beside it.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(cfg->m_strModuleDirA)) {
+    entries += e.path().filename().string().rfind("m.db", 0) == 0;
+  }
+  EXPECT_EQ(entries, 1);
 }
 
 TEST_F(CppSQLite3Test, RestoreWithoutPackagedCopyKeepsTargetAndLogs) {
