@@ -1,0 +1,99 @@
+#include "automation/client/ClientSession.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QUuid>
+#include <climits>
+
+#include "automation/client/RemoteObject.h"
+#include "automation/dbus/BusNames.h"
+#include "automation/dbus/WireVariant.h"
+
+namespace quvadur {
+
+using namespace automation;
+
+namespace {
+
+// libdbus reads INT_MAX as "wait for ever".
+constexpr int kNoTimeout = INT_MAX;
+
+QString NewConnectionName() {
+  return QStringLiteral("quvadur-client-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+}  // namespace
+
+ClientSession::ClientSession(QDBusConnection connection, QString connectionName, QString serviceName)
+    : connection_(std::move(connection)), connectionName_(std::move(connectionName)),
+      serviceName_(std::move(serviceName)) {
+  bus::RegisterWireTypes();
+}
+
+std::shared_ptr<ClientSession> ClientSession::Connect(const QString& serviceName) {
+  const QString name = NewConnectionName();
+  return std::shared_ptr<ClientSession>(
+      new ClientSession(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name), name, serviceName));
+}
+
+std::shared_ptr<ClientSession> ClientSession::ConnectToAddress(const QString& address, const QString& serviceName) {
+  const QString name = NewConnectionName();
+  return std::shared_ptr<ClientSession>(
+      new ClientSession(QDBusConnection::connectToBus(address, name), name, serviceName));
+}
+
+ClientSession::~ClientSession() {
+  connection_ = QDBusConnection(QString());
+  QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+HRESULT ClientSession::CallMethod(const QString& path, const QString& interface, const QString& member,
+                                  const QVariantList& args, QVariantList& out, ErrorInfo* error) {
+  if (!connection_.isConnected()) return kServerUnavailable;
+  QDBusMessage call = QDBusMessage::createMethodCall(serviceName_, path, interface, member);
+  call.setArguments(args);
+  const QDBusMessage reply = connection_.call(call, QDBus::Block, kNoTimeout);
+  if (reply.type() == QDBusMessage::ReplyMessage) {
+    out = reply.arguments();
+    return kOk;
+  }
+  ErrorInfo info;
+  HRESULT hr = kFail;
+  const QVariantList details = reply.arguments();
+  if (reply.errorName() == QLatin1String(bus::kAutomationError) && details.size() >= 5) {
+    hr = details.at(1).toInt();
+    info.scode = details.at(2).toInt();
+    info.source = bus::FromQString(details.at(3).toString());
+    info.argIndex = details.at(4).toInt();
+    const QString text = reply.errorMessage();
+    const qsizetype colon = text.indexOf(QStringLiteral(": "));
+    info.description = bus::FromQString(colon >= 0 ? text.mid(colon + 2) : QString());
+  } else {
+    const QString name = reply.errorName();
+    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.Disconnected") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.Spawn.ChildExited") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+      hr = kServerUnavailable;
+    }
+    info.description = bus::FromQString(name + QStringLiteral(": ") + reply.errorMessage());
+  }
+  if (error) *error = info;
+  return hr;
+}
+
+HRESULT ClientSession::CreateObject(std::u16string_view progIdOrClsid, ObjectRef& object, ErrorInfo* error) {
+  object.reset();
+  QVariantList out;
+  const HRESULT hr = CallMethod(QLatin1String(bus::kFactoryPath), QLatin1String(bus::kFactoryInterface),
+                                QStringLiteral("CreateObject"),
+                                {bus::ToQString(std::u16string(progIdOrClsid))}, out, error);
+  if (Failed(hr)) return hr;
+  if (out.size() != 1 || out.at(0).metaType() != QMetaType::fromType<QDBusObjectPath>()) return kUnexpected;
+  object = MakeObject<RemoteObject>(shared_from_this(), out.at(0).value<QDBusObjectPath>().path());
+  return kOk;
+}
+
+}  // namespace quvadur

@@ -1,0 +1,50 @@
+#pragma once
+// The client side of the automation service, for billing software: a session is one private
+// connection to the session bus; it creates objects of the resident program, which come back as
+// RemoteObject references. Calls block until the member answers, without a time-out, because a
+// member may keep a modal window open for as long as the user needs.
+#include <QDBusConnection>
+#include <QString>
+#include <memory>
+#include <string_view>
+
+#include "automation/ErrorInfo.h"
+#include "automation/ObjectRef.h"
+
+namespace quvadur {
+
+using automation::ErrorInfo;
+using automation::HRESULT;
+using automation::ObjectRef;
+
+class ClientSession : public std::enable_shared_from_this<ClientSession> {
+ public:
+  // Connects to the session bus; `serviceName` is the server's well-known name.
+  static std::shared_ptr<ClientSession> Connect(const QString& serviceName);
+  // Connects to the bus at `address` (a private bus, for instance).
+  static std::shared_ptr<ClientSession> ConnectToAddress(const QString& address, const QString& serviceName);
+  ~ClientSession();
+  ClientSession(const ClientSession&) = delete;
+  ClientSession& operator=(const ClientSession&) = delete;
+
+  bool IsConnected() const { return connection_.isConnected(); }
+  const QString& serviceName() const { return serviceName_; }
+  QDBusConnection& connection() { return connection_; }
+
+  // Creates an object by ProgID or CLSID (the bus starts the server when it is not running).
+  HRESULT CreateObject(std::u16string_view progIdOrClsid, ObjectRef& object, ErrorInfo* error = nullptr);
+
+  // Sends a call and waits for its answer however long it takes; a failure is turned into an
+  // automation result code and error information.
+  HRESULT CallMethod(const QString& path, const QString& interface, const QString& member,
+                     const QVariantList& args, QVariantList& out, ErrorInfo* error);
+
+ private:
+  ClientSession(QDBusConnection connection, QString connectionName, QString serviceName);
+
+  QDBusConnection connection_;
+  QString connectionName_;
+  QString serviceName_;
+};
+
+}  // namespace quvadur

@@ -1,0 +1,39 @@
+#pragma once
+// A server object seen from the client: an automation object whose GetIDsOfNames and Invoke travel
+// over the bus. Arguments passed by reference are written back when the call returns; objects in
+// arguments and results travel as the paths of the server's objects. Dropping the last reference
+// releases the server's object.
+#include <QString>
+#include <map>
+#include <memory>
+
+#include "automation/AutomationObject.h"
+
+namespace quvadur {
+
+class ClientSession;
+
+class RemoteObject : public automation::AutomationObject {
+ public:
+  RemoteObject(std::shared_ptr<ClientSession> session, QString path);
+
+  const QString& path() const { return path_; }
+  const std::shared_ptr<ClientSession>& session() const { return session_; }
+
+  automation::HRESULT GetIDsOfNames(const std::vector<std::u16string>& names,
+                                    std::vector<automation::DispId>& ids) override;
+  automation::HRESULT Invoke(automation::DispId id, uint16_t flags, std::vector<automation::Variant>& args,
+                             automation::Variant& result, automation::ErrorInfo& error) override;
+  std::u16string ClassName() const override { return u"RemoteObject"; }
+
+ protected:
+  const automation::DispatchMap& GetDispatchMap() const override;
+  void OnFinalRelease() override;
+
+ private:
+  std::shared_ptr<ClientSession> session_;
+  QString path_;
+  std::map<std::u16string, automation::DispId> names_;  // resolved names (ASCII-lowercased)
+};
+
+}  // namespace quvadur

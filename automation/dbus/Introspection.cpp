@@ -1,0 +1,155 @@
+#include "automation/dbus/Introspection.h"
+
+#include "automation/dbus/BusNames.h"
+#include "automation/dbus/WireVariant.h"
+
+namespace automation::bus {
+namespace {
+
+QString Escape(const QString& text) { return text.toHtmlEscaped(); }
+
+QString Annotation(const QString& name, const QString& value, const QString& indent) {
+  return indent + QStringLiteral("<annotation name=\"%1\" value=\"%2\"/>\n").arg(Escape(name), Escape(value));
+}
+
+QString TypeText(VarType type, const std::u16string& typeName) {
+  if (!typeName.empty()) return ToQString(typeName);
+  return QString::fromLatin1(VarTypeName(type));
+}
+
+QString MemberXml(const MemberDescription& member) {
+  const QString name = ToQString(member.name);
+  const QString indent = QStringLiteral("      ");
+  QString xml;
+  if (member.kind == MemberDescription::Kind::Method) {
+    xml += QStringLiteral("    <method name=\"%1\">\n").arg(Escape(name));
+    for (const ParamDescription& param : member.params) {
+      xml += QStringLiteral("      <arg name=\"%1\" type=\"(qv)\" direction=\"in\">\n").arg(Escape(ToQString(param.name)));
+      QString kind = TypeText(param.type, param.typeName);
+      if (param.byRef) kind += QStringLiteral(" byref");
+      if (param.optional) kind += QStringLiteral(" optional");
+      xml += Annotation(QStringLiteral("kr.quva.QuvaDur.Type"), kind, QStringLiteral("        "));
+      xml += QStringLiteral("      </arg>\n");
+    }
+    if (member.result != VarType::Empty) {
+      xml += QStringLiteral("      <arg name=\"result\" type=\"(qv)\" direction=\"out\">\n");
+      xml += Annotation(QStringLiteral("kr.quva.QuvaDur.Type"), TypeText(member.result, member.resultTypeName),
+                        QStringLiteral("        "));
+      xml += QStringLiteral("      </arg>\n");
+    }
+    xml += Annotation(QStringLiteral("kr.quva.QuvaDur.DispId"), QString::number(member.id), indent);
+    if (!member.helpString.empty())
+      xml += Annotation(QStringLiteral("kr.quva.QuvaDur.HelpString"), ToQString(member.helpString), indent);
+    xml += QStringLiteral("    </method>\n");
+    return xml;
+  }
+  // A property's get and put entries are merged by the caller into one <property>.
+  return xml;
+}
+
+}  // namespace
+
+QString FactoryInterfaceXml() {
+  return QStringLiteral(
+             "  <interface name=\"%1\">\n"
+             "    <method name=\"CreateObject\">\n"
+             "      <arg name=\"progIdOrClsid\" type=\"s\" direction=\"in\"/>\n"
+             "      <arg name=\"object\" type=\"o\" direction=\"out\"/>\n"
+             "    </method>\n"
+             "  </interface>\n")
+      .arg(QLatin1String(kFactoryInterface));
+}
+
+QString ObjectInterfaceXml() {
+  return QStringLiteral(
+             "  <interface name=\"%1\">\n"
+             "    <method name=\"GetIDsOfNames\">\n"
+             "      <arg name=\"names\" type=\"as\" direction=\"in\"/>\n"
+             "      <arg name=\"dispids\" type=\"ai\" direction=\"out\"/>\n"
+             "    </method>\n"
+             "    <method name=\"Invoke\">\n"
+             "      <arg name=\"dispid\" type=\"i\" direction=\"in\"/>\n"
+             "      <arg name=\"flags\" type=\"u\" direction=\"in\"/>\n"
+             "      <arg name=\"args\" type=\"a(qv)\" direction=\"in\"/>\n"
+             "      <arg name=\"result\" type=\"(qv)\" direction=\"out\"/>\n"
+             "      <arg name=\"byRefValues\" type=\"a{u(qv)}\" direction=\"out\"/>\n"
+             "    </method>\n"
+             "    <method name=\"Release\"/>\n"
+             "  </interface>\n")
+      .arg(QLatin1String(kObjectInterface));
+}
+
+QString TypeLibraryIntrospection(const TypeLibrary& library) {
+  QString xml = QStringLiteral(
+      "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n"
+      "<node>\n");
+  // Library-wide facts (identity, enumerations, aliases) sit in an interface of their own, since
+  // annotations belong inside interfaces.
+  QString libraryXml;
+  libraryXml += Annotation(QStringLiteral("kr.quva.QuvaDur.TypeLibrary"),
+                    QStringLiteral("%1 %2.%3 %4 lcid 0x%5")
+                        .arg(ToQString(library.name))
+                        .arg(library.majorVersion)
+                        .arg(library.minorVersion)
+                        .arg(ToQString(library.libid.ToString()))
+                        .arg(library.lcid, 4, 16, QLatin1Char('0')),
+                    QStringLiteral("    "));
+  if (!library.helpString.empty())
+    libraryXml += Annotation(QStringLiteral("kr.quva.QuvaDur.HelpString"), ToQString(library.helpString), QStringLiteral("    "));
+  QString interfacesXml;
+  const QString prefix = QLatin1String(kObjectInterface) + QStringLiteral(".");
+  for (const TypeDescription& type : library.types) {
+    if (const auto* alias = std::get_if<AliasDescription>(&type)) {
+      libraryXml += Annotation(QStringLiteral("kr.quva.QuvaDur.Alias"),
+                        ToQString(alias->name) + QStringLiteral(" = ") + ToQString(alias->target), QStringLiteral("    "));
+    } else if (const auto* e = std::get_if<EnumDescription>(&type)) {
+      QStringList values;
+      for (const auto& [name, value] : e->values) values << ToQString(name) + QStringLiteral("=") + QString::number(value);
+      libraryXml += Annotation(QStringLiteral("kr.quva.QuvaDur.Enum"),
+                        ToQString(e->name) + QStringLiteral(": ") + values.join(QStringLiteral(", ")), QStringLiteral("    "));
+    } else if (const auto* iface = std::get_if<InterfaceDescription>(&type)) {
+      interfacesXml += QStringLiteral("  <interface name=\"%1\">\n").arg(Escape(prefix + ToQString(iface->name)));
+      interfacesXml += Annotation(QStringLiteral("kr.quva.QuvaDur.IID"), ToQString(iface->iid.ToString()), QStringLiteral("    "));
+      interfacesXml += Annotation(QStringLiteral("kr.quva.QuvaDur.CalledThrough"), QLatin1String(kObjectInterface) + QStringLiteral(".Invoke"),
+                        QStringLiteral("    "));
+      for (size_t i = 0; i < iface->members.size(); ++i) {
+        const MemberDescription& member = iface->members[i];
+        if (member.kind == MemberDescription::Kind::Method) {
+          interfacesXml += MemberXml(member);
+          continue;
+        }
+        if (member.kind == MemberDescription::Kind::PropertyPut) {
+          // Listed with its get when there is one.
+          bool hasGet = false;
+          for (const MemberDescription& other : iface->members)
+            hasGet |= other.id == member.id && other.kind == MemberDescription::Kind::PropertyGet;
+          if (hasGet) continue;
+        }
+        bool writable = member.kind == MemberDescription::Kind::PropertyPut;
+        for (const MemberDescription& other : iface->members)
+          writable |= other.id == member.id && other.kind == MemberDescription::Kind::PropertyPut;
+        const bool readable = member.kind == MemberDescription::Kind::PropertyGet;
+        const VarType type = readable ? member.result : member.params.empty() ? VarType::Variant : member.params.back().type;
+        interfacesXml += QStringLiteral("    <property name=\"%1\" type=\"(qv)\" access=\"%2\">\n")
+                   .arg(Escape(ToQString(member.name)),
+                        readable && writable ? QStringLiteral("readwrite") : readable ? QStringLiteral("read") : QStringLiteral("write"));
+        interfacesXml += Annotation(QStringLiteral("kr.quva.QuvaDur.Type"), TypeText(type, member.resultTypeName), QStringLiteral("      "));
+        interfacesXml += Annotation(QStringLiteral("kr.quva.QuvaDur.DispId"), QString::number(member.id), QStringLiteral("      "));
+        if (!member.helpString.empty())
+          interfacesXml += Annotation(QStringLiteral("kr.quva.QuvaDur.HelpString"), ToQString(member.helpString), QStringLiteral("      "));
+        interfacesXml += QStringLiteral("    </property>\n");
+      }
+      interfacesXml += QStringLiteral("  </interface>\n");
+    }
+  }
+  xml += FactoryInterfaceXml();
+  xml += ObjectInterfaceXml();
+  xml += QStringLiteral("  <interface name=\"kr.quva.QuvaDur.TypeLibrary\">\n") + libraryXml +
+         QStringLiteral("  </interface>\n");
+  xml += interfacesXml;
+  xml += QStringLiteral("</node>\n");
+  return xml;
+}
+
+}  // namespace automation::bus

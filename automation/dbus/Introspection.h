@@ -1,0 +1,20 @@
+#pragma once
+// Introspection data of the automation service. The generic interfaces are what the server
+// answers; the type library's dispatch interfaces are added as documentation of what Invoke
+// reaches (each member with its dispatch id), generated from the type library description so
+// that the written file cannot drift from the code.
+#include <QString>
+
+#include "automation/TypeLibrary.h"
+
+namespace automation::bus {
+
+// <interface> elements of the factory and object interfaces.
+QString FactoryInterfaceXml();
+QString ObjectInterfaceXml();
+
+// A whole introspection document for the registration: the generic interfaces followed by one
+// interface per dispatch interface, enumerations and aliases as annotations.
+QString TypeLibraryIntrospection(const TypeLibrary& library);
+
+}  // namespace automation::bus

@@ -1,0 +1,72 @@
+#include "automation/dbus/ServiceRegistration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "automation/dbus/BusNames.h"
+#include "automation/dbus/Introspection.h"
+
+namespace automation::bus {
+namespace {
+
+QString DataHome() {
+  const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
+  // The base directory specification ignores relative paths.
+  if (!configured.isEmpty() && QDir::isAbsolutePath(configured)) return configured;
+  return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+// Quoting for the Exec line, which the bus splits like a shell would.
+QString Quoted(const QString& argument) {
+  QString quoted = argument;
+  quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+  return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes, QString* error) {
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    if (error) *error = QStringLiteral("cannot create the folder of ") + path;
+    return false;
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (error) *error = QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+RegistrationFiles RegistrationFilesFor(const QString& serviceName) {
+  const QString home = DataHome();
+  return {home + QStringLiteral("/dbus-1/services/") + serviceName + QStringLiteral(".service"),
+          home + QStringLiteral("/quva/dbus/") + serviceName + QStringLiteral(".xml")};
+}
+
+QString ServiceFileText(const QString& serviceName, const QString& executable) {
+  return QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2 %3\n")
+      .arg(serviceName, Quoted(QFileInfo(executable).absoluteFilePath()), QLatin1String(kEmbeddingSwitch));
+}
+
+bool RegisterServer(const QString& serviceName, const QString& executable, const TypeLibrary& library,
+                    QString* error) {
+  const RegistrationFiles files = RegistrationFilesFor(serviceName);
+  return WriteFile(files.serviceFile, ServiceFileText(serviceName, executable).toUtf8(), error) &&
+         WriteFile(files.introspectionFile, TypeLibraryIntrospection(library).toUtf8(), error);
+}
+
+bool UnregisterServer(const QString& serviceName, QString* error) {
+  const RegistrationFiles files = RegistrationFilesFor(serviceName);
+  for (const QString& path : {files.serviceFile, files.introspectionFile}) {
+    if (QFile::exists(path) && !QFile::remove(path)) {
+      if (error) *error = QStringLiteral("cannot remove ") + path;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace automation::bus

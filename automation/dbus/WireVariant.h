@@ -1,0 +1,66 @@
+#pragma once
+// How an automation value travels on the bus: the struct (qv) — the variant type number and the
+// value in the D-Bus type that carries it. Objects travel as object paths; arrays as
+// (a(iu)a(qv)), the bounds (lower, count) per dimension and the elements, first index fastest.
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include "automation/ErrorInfo.h"
+#include "automation/Variant.h"
+
+namespace automation::bus {
+
+struct WireValue {
+  quint16 type = 0;  // VarType, with kByRefBit on an argument passed by reference
+  QDBusVariant value;
+};
+struct WireBound {
+  qint32 lower = 0;
+  quint32 count = 0;
+};
+struct WireArray {
+  QList<WireBound> bounds;
+  QList<WireValue> elements;
+};
+using WireValueList = QList<WireValue>;
+using WireRefMap = QMap<quint32, WireValue>;  // argument index -> value written back
+
+inline constexpr quint16 kByRefBit = 0x4000;
+
+// Registers the types with QtDBus; call once before the first bus call (idempotent).
+void RegisterWireTypes();
+
+// Turns objects into paths and paths into objects for one peer.
+class ObjectMapper {
+ public:
+  virtual ~ObjectMapper() = default;
+  // A path for an object handed to the peer; false when the object cannot be handed out.
+  virtual bool ToPath(const ObjectRef& object, QDBusObjectPath& path) = 0;
+  // The object for a path received from the peer ("/" is the null object, handled before).
+  virtual ObjectRef FromPath(const QDBusObjectPath& path) = 0;
+};
+
+// Failures: kTypeMismatch for a value that has no wire form or a payload of the wrong D-Bus type,
+// kBadVarType for an unknown type number.
+HRESULT Encode(const Variant& value, ObjectMapper& mapper, WireValue& out);
+HRESULT Decode(const WireValue& wire, ObjectMapper& mapper, Variant& out);
+
+QString ToQString(const std::u16string& text);
+std::u16string FromQString(const QString& text);
+
+}  // namespace automation::bus
+
+Q_DECLARE_METATYPE(automation::bus::WireValue)
+Q_DECLARE_METATYPE(automation::bus::WireBound)
+Q_DECLARE_METATYPE(automation::bus::WireArray)
+
+QDBusArgument& operator<<(QDBusArgument& arg, const automation::bus::WireValue& value);
+const QDBusArgument& operator>>(const QDBusArgument& arg, automation::bus::WireValue& value);
+QDBusArgument& operator<<(QDBusArgument& arg, const automation::bus::WireBound& value);
+const QDBusArgument& operator>>(const QDBusArgument& arg, automation::bus::WireBound& value);
+QDBusArgument& operator<<(QDBusArgument& arg, const automation::bus::WireArray& value);
+const QDBusArgument& operator>>(const QDBusArgument& arg, automation::bus::WireArray& value);
