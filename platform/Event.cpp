@@ -1,0 +1,63 @@
+#include "platform/Event.h"
+
+#include <chrono>
+
+namespace plat {
+
+std::mutex& Event::Lock() {
+  static std::mutex mu;
+  return mu;
+}
+
+std::condition_variable& Event::Changed() {
+  static std::condition_variable cv;
+  return cv;
+}
+
+Event::Event(bool manualReset, bool initiallySet) : manual_(manualReset), set_(initiallySet) {}
+
+void Event::Set() {
+  {
+    std::lock_guard<std::mutex> g(Lock());
+    set_ = true;
+  }
+  Changed().notify_all();
+}
+
+void Event::Reset() {
+  std::lock_guard<std::mutex> g(Lock());
+  set_ = false;
+}
+
+bool Event::TakeLocked() {
+  if (!set_) return false;
+  if (!manual_) set_ = false;
+  return true;
+}
+
+WaitResult Event::Wait(int timeoutMs) {
+  std::unique_lock<std::mutex> lk(Lock());
+  auto ready = [this] { return set_; };
+  if (timeoutMs < 0) {
+    Changed().wait(lk, ready);
+  } else if (!Changed().wait_for(lk, std::chrono::milliseconds(timeoutMs), ready)) {
+    return WaitResult::Timeout;
+  }
+  TakeLocked();
+  return WaitResult::Signaled;
+}
+
+int Event::WaitEither(Event& first, Event& second, int timeoutMs) {
+  std::unique_lock<std::mutex> lk(Lock());
+  auto ready = [&] { return first.set_ || second.set_; };
+  if (timeoutMs < 0) {
+    Changed().wait(lk, ready);
+  } else if (!Changed().wait_for(lk, std::chrono::milliseconds(timeoutMs), ready)) {
+    return -1;
+  }
+  if (first.TakeLocked()) return 0;
+  second.TakeLocked();
+  return 1;
+}
+
+}  // namespace plat

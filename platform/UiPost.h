@@ -1,0 +1,48 @@
+#pragma once
+// Posting to a window: the stand-in for PostMessage to a window handle. A MessageTarget takes posted
+// messages from any thread; a UiWindow delivers them in order on the thread that created it (the UI
+// thread). A completion travels as WM_DUR_COMPLETE-style arguments: wParam the callback, lParam its
+// argument. Only code of this process can post, so a callback is always one of our own functions.
+#include <functional>
+#include <memory>
+
+#include "platform/Messages.h"
+
+class QObject;
+
+namespace plat {
+
+class MessageTarget {
+ public:
+  virtual ~MessageTarget() = default;
+  // Queues the message for the target's thread; false when it cannot be queued. Any thread.
+  virtual bool Post(unsigned id, WParam wParam, LParam lParam) = 0;
+};
+
+class UiWindow : public MessageTarget {
+ public:
+  using Handler = std::function<LParam(unsigned id, WParam wParam, LParam lParam)>;
+  // Messages are handed to `handler` on the creating thread. Messages still queued when the window
+  // goes away are dropped.
+  explicit UiWindow(Handler handler);
+  ~UiWindow() override;
+  bool Post(unsigned id, WParam wParam, LParam lParam) override;
+
+ private:
+  std::unique_ptr<QObject> context_;
+  Handler handler_;
+};
+
+// A completion callback: a plain function of one pointer-sized argument.
+using CompletionFn = void (*)(LParam argument);
+
+inline WParam CompletionToWParam(CompletionFn fn) { return reinterpret_cast<WParam>(fn); }
+inline CompletionFn CompletionFromWParam(WParam w) { return reinterpret_cast<CompletionFn>(w); }
+inline LParam CompletionToLParam(CompletionFn fn) { return reinterpret_cast<LParam>(fn); }
+inline CompletionFn CompletionFromLParam(LParam l) { return reinterpret_cast<CompletionFn>(l); }
+
+// What a window does with WM_DUR_COMPLETE: calls callback(argument) when the callback is not null.
+// Returns 0.
+LParam RunCompletion(WParam callback, LParam argument);
+
+}  // namespace plat

@@ -1,0 +1,146 @@
+#include "platform/WorkerThread.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "platform/Event.h"
+#include "platform/UiPost.h"
+
+
+namespace {
+// Qt event loops, the worker's included, need the application object of the process.
+QCoreApplication& App() {
+  static int argc = 1;
+  static char name[] = "test";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  return app;
+}
+}  // namespace
+
+using namespace plat;
+
+namespace {
+
+class Recorder : public WorkerThread {
+ public:
+  ~Recorder() override { Stop(); }
+  std::vector<std::pair<unsigned, WParam>> Seen() {
+    std::lock_guard<std::mutex> g(mu_);
+    return seen_;
+  }
+  Event handled;
+  Event exited;
+  bool wrongThread = false;
+  Event* block = nullptr;  // the handler of message 0x500 waits on it
+
+ protected:
+  void OnThreadMessage(unsigned id, WParam w, LParam) override {
+    if (!IsWorkerThread()) wrongThread = true;
+    if (id == 0x500 && block) block->Wait(-1);
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      seen_.push_back({id, w});
+    }
+    handled.Set();
+  }
+  void OnExitInstance() override {
+    if (!IsWorkerThread()) wrongThread = true;
+    exited.Set();
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::pair<unsigned, WParam>> seen_;
+};
+
+}  // namespace
+
+TEST(WorkerThread, MessagesPostedBeforeResumeRunInOrderAfterIt) {
+  App();
+  Recorder w;
+  EXPECT_TRUE(w.PostThreadMessage(WM_SOCK_CONNECT, 1));
+  EXPECT_TRUE(w.PostThreadMessage(WM_DUR_SENDREQUEST, 2));
+  EXPECT_EQ(w.handled.Wait(20), WaitResult::Timeout) << "nothing runs while suspended";
+  EXPECT_TRUE(w.Resume());
+  EXPECT_FALSE(w.Resume());
+  EXPECT_TRUE(w.Stop());
+  EXPECT_EQ(w.Seen(), (std::vector<std::pair<unsigned, WParam>>{{WM_SOCK_CONNECT, 1}, {WM_DUR_SENDREQUEST, 2}}));
+  EXPECT_EQ(w.exited.Wait(0), WaitResult::Signaled);
+  EXPECT_FALSE(w.wrongThread);
+}
+
+TEST(WorkerThread, QuitEndsTheLoopAndLaterMessagesAreRefused) {
+  App();
+  Recorder w;
+  w.Resume();
+  w.PostThreadMessage(0x450, 1);
+  EXPECT_TRUE(w.PostThreadMessage(WM_QUIT));
+  EXPECT_FALSE(w.PostThreadMessage(0x451, 2));
+  EXPECT_TRUE(w.Join(WorkerThread::kJoinBoundMs));
+  EXPECT_FALSE(w.IsRunning());
+  EXPECT_EQ(w.Seen().size(), 1u);
+}
+
+TEST(WorkerThread, JoinIsBoundedWhileAHandlerRuns) {
+  App();
+  Event release;
+  Recorder w;
+  w.block = &release;
+  w.Resume();
+  w.PostThreadMessage(0x500);
+  EXPECT_FALSE(w.Stop(10)) << "the handler still runs";
+  EXPECT_TRUE(w.IsRunning());
+  release.Set();
+  EXPECT_TRUE(w.Join(WorkerThread::kJoinBoundMs));
+}
+
+TEST(WorkerThread, NeverResumedThreadJoinsAtOnce) {
+  Recorder w;
+  w.PostThreadMessage(0x450);
+  EXPECT_TRUE(w.Join(0));
+  EXPECT_FALSE(w.IsRunning());
+}
+
+namespace {
+LParam g_completedWith = 0;
+void Completed(LParam arg) { g_completedWith = arg; }
+}  // namespace
+
+TEST(UiWindow, DeliversPostedMessagesOnTheCreatingThreadInOrder) {
+  QCoreApplication& app = App();
+  std::vector<unsigned> ids;
+  bool onUiThread = true;
+  UiWindow window([&](unsigned id, WParam w, LParam l) -> LParam {
+    onUiThread = onUiThread && QThread::currentThread() == app.thread();
+    ids.push_back(id);
+    if (id == WM_DUR_COMPLETE) {
+      RunCompletion(w, l);
+      if (l == 42) QCoreApplication::quit();
+    }
+    return 0;
+  });
+  std::thread poster([&] {
+    window.Post(WM_DUR_REPLY, 0, 0);
+    window.Post(WM_DUR_COMPLETE, CompletionToWParam(nullptr), 5);  // a null callback is skipped
+    window.Post(WM_DUR_COMPLETE, CompletionToWParam(&Completed), 42);
+  });
+  poster.join();
+  app.exec();
+  EXPECT_TRUE(onUiThread);
+  EXPECT_EQ(ids, (std::vector<unsigned>{WM_DUR_REPLY, WM_DUR_COMPLETE, WM_DUR_COMPLETE}));
+  EXPECT_EQ(g_completedWith, 42);
+}
+
+TEST(Messages, NumbersAndNamesKeepTheOriginalTable) {
+  EXPECT_EQ(WM_SOCK_CONNECT, 0x40Au);
+  EXPECT_EQ(WM_DUR_COMPLETE, 0x40Eu);
+  EXPECT_EQ(WM_ALIVE_COMPLETE, 0x421u);
+  EXPECT_EQ(WM_DB_ALIVE, 0x429u);
+  EXPECT_STREQ(MessageName(WM_DUR_SENDALIVE2), "WM_DUR_SENDALIVE2");
+  EXPECT_STREQ(MessageName(0x499), "0x0499");
+}
