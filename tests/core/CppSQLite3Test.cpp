@@ -1,6 +1,8 @@
 #include "core/CppSQLite3.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/RecordingLogSink.h"
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -25,15 +27,7 @@ using core::CppSQLite3Exception;
 using core::CppSQLite3Query;
 using core::CppSQLite3Table;
 
-class RecordingSink : public ILogSink {
- public:
-  void Post(SLogEntry entry) override {
-    std::lock_guard lock(mutex);
-    entries.push_back(std::move(entry));
-  }
-  std::mutex mutex;
-  std::vector<SLogEntry> entries;
-};
+using tvxtest::RecordingSink;
 
 class CppSQLite3Test : public ::testing::Test {
  protected:

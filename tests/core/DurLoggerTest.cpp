@@ -1,6 +1,8 @@
 #include "core/DurLogger.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/RecordingLogSink.h"
 #include <sys/stat.h>
 
 #include <mutex>
@@ -15,16 +17,7 @@
 
 namespace {
 
-// The log window stand-in: keeps what it is given.
-class RecordingSink : public ILogSink {
- public:
-  void Post(SLogEntry entry) override {
-    std::lock_guard lock(mutex);
-    entries.push_back(std::move(entry));
-  }
-  std::mutex mutex;
-  std::vector<SLogEntry> entries;
-};
+using tvxtest::RecordingSink;
 
 // "서버에 접속할 수 없습니다." in CP949.
 const std::string kMessageCp949 =

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/RecordingLogSink.h"
+
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -135,15 +137,7 @@ TEST(DurSqlText, InsertPutsTheFailureIntoCpmdAdmNm) {
   EXPECT_EQ(sql.Text(), "INSERT INTO DUR_MEDI VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?);");
 }
 
-class RecordingSink : public ILogSink {
- public:
-  void Post(SLogEntry entry) override {
-    std::lock_guard lock(mutex);
-    entries.push_back(std::move(entry));
-  }
-  std::mutex mutex;
-  std::vector<SLogEntry> entries;
-};
+using tvxtest::RecordingSink;
 
 class DurTableDefTest : public ::testing::Test {
  protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/RecordingLogSink.h"
+
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -20,15 +22,7 @@ using namespace core;
 const std::string kJumin = "8001011234567";
 const std::string kGrant = "2026121200001";
 
-class RecordingSink : public ILogSink {
- public:
-  void Post(SLogEntry entry) override {
-    std::lock_guard lock(mutex);
-    entries.push_back(std::move(entry));
-  }
-  std::mutex mutex;
-  std::vector<SLogEntry> entries;
-};
+using tvxtest::RecordingSink;
 
 C점검일반 Header(const std::string& serial, const std::string& jumin = kJumin) {
   C점검일반 h;

@@ -1,0 +1,20 @@
+#pragma once
+// The log window stand-in for tests: keeps every entry the logger hands it.
+#include <mutex>
+#include <vector>
+
+#include "core/LogSink.h"
+
+namespace tvxtest {
+
+class RecordingSink : public ILogSink {
+ public:
+  void Post(SLogEntry entry) override {
+    std::lock_guard lock(mutex);
+    entries.push_back(std::move(entry));
+  }
+  std::mutex mutex;
+  std::vector<SLogEntry> entries;
+};
+
+}  // namespace tvxtest
