@@ -1,0 +1,10 @@
+#include "net/CertAccess.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<CertAccess*> g_certAccess{nullptr};
+}
+
+void SetCertAccess(CertAccess* access) { g_certAccess.store(access); }
+CertAccess* GetCertAccess() { return g_certAccess.load(); }

@@ -1,0 +1,31 @@
+#pragma once
+// The program's error vocabulary: every operation reports an int code, 0 for success, and the table
+// gives each code its text. SetLastErrorMsg records the outcome that the automation client reads
+// through LastErrorMsg; after a server failure (code 16003) the server's own code and text stand in.
+//
+// The last-error state is written and read on the user-interface thread only. Texts are UTF-8.
+#include <string>
+
+struct ErrorCodeEntry {
+  int code;
+  const char* text;
+};
+
+inline constexpr int kErrorCodeCount = 113;
+extern const ErrorCodeEntry ErrorCodeTable[kErrorCodeCount];
+
+// The last server error: field 0 (as a number) and field 1 of the last status '1' reply.
+extern int svrError;
+extern std::string g_svrErrorMsg;
+// The text of the last outcome recorded by SetLastErrorMsg ("****" before the first).
+extern std::string g_lastErrorMsg;
+
+// Back to the start state: no server error, an empty map, "****".
+void InitErrorState();
+// Fills the map from the table (emptying it first).
+void LoadErrorCodeTable();
+// The code's text, or "정의되지 않은 에러 코드 입니다. <code>" for a code without an entry.
+std::string GetErrorText(int code);
+// Records the outcome and returns the code the automation client receives: for 16003 the server's
+// code (16003 itself when the server's code is 0, so that a failure never reads as success).
+int SetLastErrorMsg(int code);
