@@ -60,16 +60,9 @@ HRESULT ClientSession::CallMethod(const QString& path, const QString& interface,
   }
   ErrorInfo info;
   HRESULT hr = kFail;
-  const QVariantList details = reply.arguments();
-  if (reply.errorName() == QLatin1String(bus::kAutomationError) && details.size() >= 5) {
-    hr = details.at(1).toInt();
-    info.scode = details.at(2).toInt();
-    info.source = bus::FromQString(details.at(3).toString());
-    info.argIndex = details.at(4).toInt();
-    const QString text = reply.errorMessage();
-    const qsizetype colon = text.indexOf(QStringLiteral(": "));
-    info.description = bus::FromQString(colon >= 0 ? text.mid(colon + 2) : QString());
-  } else {
+  const bool automationError = reply.errorName() == QLatin1String(bus::kAutomationError) &&
+                               bus::ParseAutomationError(reply.errorMessage(), hr, info);
+  if (!automationError) {
     const QString name = reply.errorName();
     if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
         name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||

@@ -17,12 +17,7 @@ namespace automation::bus {
 namespace {
 
 QDBusMessage AutomationErrorReply(const QDBusMessage& call, HRESULT hr, const ErrorInfo& error) {
-  QString text = QString::fromLatin1(HrText(hr).c_str());
-  if (hr == kException) text += QStringLiteral(" ") + QString::fromLatin1(HrText(error.scode).c_str());
-  if (!error.description.empty()) text += QStringLiteral(": ") + ToQString(error.description);
-  QDBusMessage reply = call.createErrorReply(QLatin1String(kAutomationError), text);
-  reply << qint32(hr) << qint32(error.scode) << ToQString(error.source) << qint32(error.argIndex);
-  return reply;
+  return call.createErrorReply(QLatin1String(kAutomationError), FormatAutomationError(hr, error));
 }
 
 QDBusMessage AutomationErrorReply(const QDBusMessage& call, HRESULT hr, const char16_t* description) {
@@ -111,6 +106,20 @@ QString AutomationServer::introspect(const QString& path) const {
 bool AutomationServer::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
   if (message.type() != QDBusMessage::MethodCallMessage) return false;
   const QString path = message.path();
+  if (message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") &&
+      message.member() == QLatin1String("Introspect")) {
+    QString xml = QStringLiteral(
+        "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n"
+        "  <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+        "    <method name=\"Introspect\"><arg name=\"xml_data\" type=\"s\" direction=\"out\"/></method>\n"
+        "  </interface>\n");
+    xml += introspect(path);
+    if (path == QLatin1String(kFactoryPath)) xml += QStringLiteral("  <node name=\"Object\"/>\n");
+    xml += QStringLiteral("</node>\n");
+    connection.send(message.createReply(xml));
+    return true;
+  }
   if (path == QLatin1String(kFactoryPath)) {
     HandleFactory(message, connection);
     return true;
@@ -147,6 +156,16 @@ void AutomationServer::HandleFactory(const QDBusMessage& message, const QDBusCon
 }
 
 void AutomationServer::HandleObject(quint64 id, const QDBusMessage& message, const QDBusConnection& connection) {
+  const QString iface = message.interface();
+  const QString member = message.member();
+  const QString signature = message.signature();
+  const bool known = (member == QLatin1String("Release") && signature.isEmpty()) ||
+                     (member == QLatin1String("GetIDsOfNames") && signature == QLatin1String("as")) ||
+                     (member == QLatin1String("Invoke") && signature == QLatin1String("iua(qv)"));
+  if ((!iface.isEmpty() && iface != QLatin1String(kObjectInterface)) || !known) {
+    connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method or signature")));
+    return;
+  }
   auto it = exports_.find(id);
   if (it == exports_.end()) {
     connection.send(AutomationErrorReply(message, kDisconnected, u"the object has been released"));
@@ -156,16 +175,10 @@ void AutomationServer::HandleObject(quint64 id, const QDBusMessage& message, con
     connection.send(AutomationErrorReply(message, kAccessDenied, u"the object belongs to another client"));
     return;
   }
-  const QString iface = message.interface();
-  const QString member = message.member();
-  if (!iface.isEmpty() && iface != QLatin1String(kObjectInterface)) {
-    connection.send(message.createErrorReply(QDBusError::UnknownInterface, QStringLiteral("no such interface")));
-    return;
-  }
   // Holding the object keeps it alive through the call, even if the client vanishes meanwhile.
   ObjectRef object = it->second.object;
 
-  if (member == QLatin1String("Release") && message.signature().isEmpty()) {
+  if (member == QLatin1String("Release")) {
     if (--it->second.references == 0) {
       ids_.erase({object.get(), it->second.owner});
       exports_.erase(it);
@@ -173,7 +186,7 @@ void AutomationServer::HandleObject(quint64 id, const QDBusMessage& message, con
     connection.send(message.createReply());
     return;
   }
-  if (member == QLatin1String("GetIDsOfNames") && message.signature() == QLatin1String("as")) {
+  if (member == QLatin1String("GetIDsOfNames")) {
     std::vector<std::u16string> names;
     for (const QString& name : message.arguments().at(0).toStringList()) names.push_back(FromQString(name));
     std::vector<DispId> ids;
@@ -186,7 +199,7 @@ void AutomationServer::HandleObject(quint64 id, const QDBusMessage& message, con
     connection.send(message.createReply(QVariant::fromValue(list)));
     return;
   }
-  if (member == QLatin1String("Invoke") && message.signature() == QLatin1String("iua(qv)")) {
+  {  // Invoke
     const QVariantList in = message.arguments();
     const DispId dispid = in.at(0).toInt();
     const auto flags = static_cast<uint16_t>(in.at(1).toUInt());
@@ -232,9 +245,7 @@ void AutomationServer::HandleObject(quint64 id, const QDBusMessage& message, con
       return;
     }
     connection.send(message.createReply({QVariant::fromValue(wireResult), QVariant::fromValue(refs)}));
-    return;
   }
-  connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method or signature")));
 }
 
 QString AutomationServer::HandOut(const ObjectRef& object, const QString& owner) {

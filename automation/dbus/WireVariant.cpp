@@ -1,6 +1,7 @@
 #include "automation/dbus/WireVariant.h"
 
 #include <QDBusMetaType>
+#include <QRegularExpression>
 #include <limits>
 
 namespace automation::bus {
@@ -11,6 +12,27 @@ QString ToQString(const std::u16string& text) {
 
 std::u16string FromQString(const QString& text) {
   return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+QString FormatAutomationError(HRESULT hr, const ErrorInfo& error) {
+  return QStringLiteral("hr=%1 scode=%2 arg=%3 source=%4 | %5")
+      .arg(QString::fromLatin1(HrText(hr).c_str()), QString::fromLatin1(HrText(error.scode).c_str()))
+      .arg(error.argIndex)
+      .arg(ToQString(error.source), ToQString(error.description));
+}
+
+bool ParseAutomationError(const QString& text, HRESULT& hr, ErrorInfo& error) {
+  static const QRegularExpression form(
+      QStringLiteral("^hr=0x([0-9A-F]{8}) scode=0x([0-9A-F]{8}) arg=(-?\\d+) source=(.*?) \\| (.*)$"),
+      QRegularExpression::DotMatchesEverythingOption);
+  const QRegularExpressionMatch match = form.match(text);
+  if (!match.hasMatch()) return false;
+  hr = static_cast<HRESULT>(match.captured(1).toUInt(nullptr, 16));
+  error.scode = static_cast<HRESULT>(match.captured(2).toUInt(nullptr, 16));
+  error.argIndex = match.captured(3).toInt();
+  error.source = FromQString(match.captured(4));
+  error.description = FromQString(match.captured(5));
+  return true;
 }
 
 void RegisterWireTypes() {

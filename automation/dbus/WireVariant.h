@@ -49,6 +49,12 @@ class ObjectMapper {
 HRESULT Encode(const Variant& value, ObjectMapper& mapper, WireValue& out);
 HRESULT Decode(const WireValue& wire, ObjectMapper& mapper, Variant& out);
 
+// The text of an automation error reply, one string so that every bus tool shows it:
+//   "hr=0x80020009 scode=0x800A017F arg=-1 source=CClient::Check | description"
+QString FormatAutomationError(HRESULT hr, const ErrorInfo& error);
+// Reads it back; false for a text of another form.
+bool ParseAutomationError(const QString& text, HRESULT& hr, ErrorInfo& error);
+
 QString ToQString(const std::u16string& text);
 std::u16string FromQString(const QString& text);
 

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <QDBusObjectPath>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include "automation/client/ClientSession.h"
+#include "automation/client/NamedCalls.h"
+#include "automation/client/RemoteObject.h"
+#include "automation/dbus/BusNames.h"
+#include "tests/automation/support/BusFixture.h"
+
+namespace tvxtest {
+namespace {
+
+using namespace automation;
+using quvadur::CallMember;
+using quvadur::ClientSession;
+using quvadur::GetProperty;
+using quvadur::PutProperty;
+
+class BusServerTest : public BusFixture {};
+
+TEST_F(BusServerTest, CreatesByProgIdOrClsidAndCallsThroughTheClientLibrary) {
+  for (const char16_t* name : {u"Tvx.Sample", u"{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}"}) {
+    RunClient([&] {
+      auto session = ClientSession::Connect(serviceName_);
+      ObjectRef object;
+      ASSERT_EQ(session->CreateObject(name, object), kOk);
+      Variant result;
+      EXPECT_EQ(CallMember(*object, u"add", {int32_t{40}, int16_t{2}}, &result), kOk);
+      EXPECT_EQ(result.I4(), 42);
+      EXPECT_EQ(PutProperty(*object, u"Name", Variant(u"홍길동 ünï")), kOk);
+      EXPECT_EQ(GetProperty(*object, u"NAME", result), kOk);
+      EXPECT_EQ(result.BStr(), u"홍길동 ünï");
+      EXPECT_EQ(GetProperty(*object, u"Calls", result), kOk);
+      EXPECT_EQ(result.I4(), 1);
+    });
+  }
+}
+
+TEST_F(BusServerTest, VariantsCrossTheBusWithTheirTypes) {
+  RunClient([&] {
+    auto session = ClientSession::Connect(serviceName_);
+    ObjectRef object;
+    ASSERT_EQ(session->CreateObject(u"Tvx.Sample", object), kOk);
+    for (const Variant& value :
+         {Variant(), Variant::Null(), Variant(int16_t{-7}), Variant(int32_t{1} << 30), Variant(0.25f), Variant(1e300),
+          Variant(Currency{-123456789}), Variant(Date{45292.75}), Variant(u""), Variant(false), Variant(true),
+          Variant::Error(kFail)}) {
+      Variant echoed;
+      EXPECT_EQ(CallMember(*object, u"Echo", {value}, &echoed), kOk) << VarTypeName(value.type());
+      EXPECT_TRUE(echoed == value) << VarTypeName(value.type());
+    }
+    // A Boolean result read as a number is -1.
+    Variant ready;
+    ASSERT_EQ(CallMember(*object, u"IsReady", {}, &ready), kOk);
+    Variant number;
+    ASSERT_EQ(ready.ChangeType(VarType::I4, number), kOk);
+    EXPECT_EQ(number.I4(), -1);
+    // Two-dimensional array with bounds, out and back.
+    Variant matrix;
+    ASSERT_EQ(CallMember(*object, u"Matrix", {int32_t{2}, int32_t{3}}, &matrix), kOk);
+    ASSERT_EQ(matrix.type(), VarType::Array);
+    EXPECT_EQ(matrix.Array().LowerBound(0), 1);
+    EXPECT_EQ(matrix.Array().UpperBound(1), 2);
+    EXPECT_EQ(matrix.Array().At({2, 2}).I4(), 22);
+    Variant sum;
+    ASSERT_EQ(CallMember(*object, u"Sum", {matrix}, &sum), kOk);
+    EXPECT_DOUBLE_EQ(sum.R8(), 96);
+  });
+}
+
+TEST_F(BusServerTest, ByReferenceOptionalAndErrorsTravelToTheCaller) {
+  RunClient([&] {
+    auto session = ClientSession::Connect(serviceName_);
+    ObjectRef object;
+    ASSERT_EQ(session->CreateObject(u"tvx.sample", object), kOk);
+    Variant mine(int32_t{21});
+    EXPECT_EQ(CallMember(*object, u"Twice", {Variant::Ref(&mine)}), kOk);
+    EXPECT_EQ(mine.I4(), 42);
+    Variant text;
+    EXPECT_EQ(CallMember(*object, u"Describe", {int32_t{3}, Variant::Missing()}, &text), kOk);
+    EXPECT_EQ(text.BStr(), u"3|0||F|missing");
+
+    ErrorInfo error;
+    EXPECT_EQ(PutProperty(*object, u"Calls", Variant(int32_t{5}), &error), kException);
+    EXPECT_EQ(error.scode, kSetNotSupported);
+    EXPECT_EQ(CallMember(*object, u"Fail", {int32_t{2}}, nullptr, &error), kException);
+    EXPECT_EQ(error.scode, kFail);
+    EXPECT_EQ(error.description, u"index out of range");
+    EXPECT_EQ(error.source, u"SampleObject::Fail");
+    EXPECT_EQ(CallMember(*object, u"Add", {int32_t{1}, u"x"}, nullptr, &error), kTypeMismatch);
+    EXPECT_EQ(error.argIndex, 1);
+    EXPECT_EQ(CallMember(*object, u"NoSuchMember", {}), kUnknownName);
+    ObjectRef none;
+    EXPECT_EQ(session->CreateObject(u"Tvx.Unknown", none), kClassNotRegistered);
+  });
+}
+
+TEST_F(BusServerTest, ObjectArgumentsAreTheClientsOwnObjectsElseForeign) {
+  RunClient([&] {
+    auto session = ClientSession::Connect(serviceName_);
+    auto other = ClientSession::Connect(serviceName_);
+    ObjectRef object, peer, othersObject;
+    ASSERT_EQ(session->CreateObject(u"Tvx.Sample", object), kOk);
+    ASSERT_EQ(session->CreateObject(u"Tvx.Sample", peer), kOk);
+    ASSERT_EQ(other->CreateObject(u"Tvx.Sample", othersObject), kOk);
+    Variant result;
+    EXPECT_EQ(CallMember(*object, u"Peer", {peer}, &result), kOk);
+    EXPECT_EQ(result.I4(), 0);
+    EXPECT_EQ(CallMember(*object, u"Peer", {ObjectRef()}, &result), kOk);
+    EXPECT_EQ(result.I4(), 1);
+    // Another client's object is not handed over: the member sees a foreign object.
+    EXPECT_EQ(CallMember(*object, u"Peer", {othersObject}, &result), kOk);
+    EXPECT_EQ(result.I4(), 2);
+    // An object returned by a member is a new reference the client can call.
+    Variant child;
+    ASSERT_EQ(CallMember(*object, u"MakeChild", {}, &child), kOk);
+    ASSERT_TRUE(child.Object());
+    EXPECT_EQ(CallMember(*child.Object(), u"Add", {int32_t{1}, int32_t{2}}, &result), kOk);
+    EXPECT_EQ(result.I4(), 3);
+  });
+}
+
+TEST_F(BusServerTest, AnotherConnectionsCallIsRefused) {
+  RunClient([&] {
+    auto owner = ClientSession::Connect(serviceName_);
+    auto intruder = ClientSession::Connect(serviceName_);
+    ObjectRef object;
+    ASSERT_EQ(owner->CreateObject(u"Tvx.Sample", object), kOk);
+    const QString path = static_cast<quvadur::RemoteObject&>(*object).path();
+    QVariantList out;
+    ErrorInfo error;
+    EXPECT_EQ(intruder->CallMethod(path, QLatin1String(bus::kObjectInterface), QStringLiteral("GetIDsOfNames"),
+                                   {QStringList{QStringLiteral("Add")}}, out, &error),
+              kAccessDenied);
+    EXPECT_EQ(intruder->CallMethod(path, QLatin1String(bus::kObjectInterface), QStringLiteral("Release"), {}, out,
+                                   &error),
+              kAccessDenied);
+    // The owner's object is untouched.
+    Variant result;
+    EXPECT_EQ(CallMember(*object, u"Add", {int32_t{1}, int32_t{1}}, &result), kOk);
+  });
+}
+
+TEST_F(BusServerTest, ReleasingTheLastReferenceReleasesTheServerObject) {
+  const int live = SampleObject::live;
+  RunClient([&] {
+    auto session = ClientSession::Connect(serviceName_);
+    ObjectRef object;
+    ASSERT_EQ(session->CreateObject(u"Tvx.Sample", object), kOk);
+  });
+  EXPECT_TRUE(ServeUntil([&] { return server_->ExportedObjectCount() == 0; }));
+  EXPECT_EQ(SampleObject::live, live);
+}
+
+TEST_F(BusServerTest, ObjectsOfAVanishedClientAreReleased) {
+  const QString gdbus = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
+  if (gdbus.isEmpty()) GTEST_SKIP() << "gdbus is not installed (package libglib2.0-bin)";
+  const int live = SampleObject::live;
+  // gdbus leaves the bus without releasing what it created.
+  for (int i = 0; i < 2; ++i) {
+    const ProcessResult created =
+        RunProcess(gdbus, {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), serviceName_,
+                           QStringLiteral("--object-path"), QLatin1String(bus::kFactoryPath), QStringLiteral("--method"),
+                           QLatin1String(bus::kFactoryInterface) + QStringLiteral(".CreateObject"),
+                           QStringLiteral("Tvx.Sample")});
+    ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
+  }
+  EXPECT_TRUE(ServeUntil([&] { return server_->ExportedObjectCount() == 0; }));
+  EXPECT_EQ(SampleObject::live, live);
+}
+
+// gdbus opens a connection per call, so an object it creates is gone with that connection; its
+// Invoke is therefore sent to an object of a live client and must reach the ownership check with
+// arguments that the generic interface accepts.
+TEST_F(BusServerTest, AClientNotWrittenHereCreatesAndInvokes) {
+  const QString gdbus = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
+  if (gdbus.isEmpty()) GTEST_SKIP() << "gdbus is not installed (package libglib2.0-bin)";
+  const ProcessResult created =
+      RunProcess(gdbus, {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), serviceName_,
+                         QStringLiteral("--object-path"), QLatin1String(bus::kFactoryPath), QStringLiteral("--method"),
+                         QLatin1String(bus::kFactoryInterface) + QStringLiteral(".CreateObject"),
+                         QStringLiteral("{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}")});
+  ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(objectpath '/kr/quva/QuvaDur/Object/\\d+',\\)"))
+                  .match(created.out)
+                  .hasMatch())
+      << created.out.toStdString();
+
+  auto session = ClientSession::Connect(serviceName_);
+  ObjectRef object;
+  QString path;
+  RunClient([&] {
+    ASSERT_EQ(session->CreateObject(u"Tvx.Sample", object), kOk);
+    path = static_cast<quvadur::RemoteObject&>(*object).path();
+  });
+  const QStringList invoke{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                           serviceName_, QStringLiteral("--object-path"), path, QStringLiteral("--method"),
+                           QLatin1String(bus::kObjectInterface) + QStringLiteral(".Invoke"), QStringLiteral("1"),
+                           QStringLiteral("1"), QStringLiteral("[(3, <40>), (3, <2>)]")};
+  const ProcessResult invoked = RunProcess(gdbus, invoke);
+  EXPECT_NE(invoked.exitCode, 0);
+  EXPECT_TRUE(invoked.err.contains(QLatin1String(bus::kAutomationError)) &&
+              invoked.err.contains(QLatin1String("0x80070005")))
+      << invoked.err.toStdString();
+  RunClient([&] { object.reset(); });
+}
+
+}  // namespace
+}  // namespace tvxtest

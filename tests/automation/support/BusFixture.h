@@ -1,0 +1,112 @@
+#pragma once
+// A test server on the session bus inside the test process: the server runs on the main thread
+// (the UI thread of the real program) while clients run on a worker thread or as child processes,
+// the main thread serving the bus until they finish.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "automation/ClassRegistry.h"
+#include "automation/dbus/AutomationServer.h"
+#include "tests/automation/support/BusSampleObjects.h"
+
+namespace tvxtest {
+
+inline QCoreApplication& TestApp() {
+  static int argc = 1;
+  static char name[] = "automation-bus-test";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication* app = new QCoreApplication(argc, argv);
+  return *app;
+}
+
+struct ProcessResult {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+class BusFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    static std::atomic<int> counter{0};
+    serviceName_ = QStringLiteral("kr.quva.Test.p%1.t%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    connectionName_ = serviceName_ + QStringLiteral(".server");
+    connection_ = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_));
+    ASSERT_TRUE(connection_->isConnected()) << "no session bus";
+    RegisterBusSamples(classes_);
+    server_ = std::make_unique<automation::bus::AutomationServer>(*connection_, classes_);
+    ASSERT_TRUE(server_->Start(serviceName_));
+  }
+
+  void TearDown() override {
+    server_.reset();
+    connection_.reset();
+    QDBusConnection::disconnectFromBus(connectionName_);
+  }
+
+  // Runs `client` on a worker thread while this thread serves the bus.
+  void RunClient(const std::function<void()>& client) {
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      client();
+      done = true;
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    if (!done) loop.exec();
+    worker.join();
+  }
+
+  // Runs a program to its end while this thread serves the bus.
+  ProcessResult RunProcess(const QString& program, const QStringList& args) {
+    QProcess process;
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    process.start(program, args);
+    if (process.state() != QProcess::NotRunning) loop.exec();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+  }
+
+  // Serves the bus until `condition` holds; false after `ms` without it.
+  bool ServeUntil(const std::function<bool()>& condition, int ms = 10000) {
+    if (condition()) return true;
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+      if (condition()) loop.quit();
+    });
+    tick.start(10);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+  }
+
+  // Programs built beside the tests.
+  static QString BuiltProgram(const QString& relative) {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2) +
+           QLatin1Char('/') + relative;
+  }
+
+  QString serviceName_;
+  QString connectionName_;
+  std::unique_ptr<QDBusConnection> connection_;
+  automation::ClassRegistry classes_;
+  std::unique_ptr<automation::bus::AutomationServer> server_;
+};
+
+}  // namespace tvxtest
