@@ -1,0 +1,317 @@
+#include "tests/support/FakeService.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+namespace tvxtest {
+
+namespace {
+
+constexpr char kBegin = 0x01;
+constexpr char kFieldEnd = 0x10;
+constexpr size_t kHeaderSize = 28;
+
+bool ReadExactly(int fd, char* out, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::recv(fd, out + got, n - got, 0);
+    if (r <= 0) return false;
+    got += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const char* data, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::send(fd, data, n, MSG_NOSIGNAL);
+    if (w <= 0) return false;
+    data += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+std::string Fixed(const std::string& text, size_t size) {
+  std::string out = text.substr(0, size);
+  out.resize(size, ' ');
+  return out;
+}
+
+int ListenLoopback(int port, int backlog, int* boundPort) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket failed");
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, backlog) != 0) {
+    ::close(fd);
+    throw std::runtime_error("cannot listen on the loopback port");
+  }
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  *boundPort = ntohs(addr.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+std::string EncodeBody(const std::vector<WireTable>& tables) {
+  std::string out(1, kBegin);
+  for (const auto& table : tables) {
+    if (!table.empty()) {
+      char counts[8];
+      std::snprintf(counts, sizeof counts, "%03d%02d", static_cast<int>(table.size()),
+                    static_cast<int>(table.back().size()));
+      out += counts;
+      for (const auto& row : table)
+        for (const auto& field : row) {
+          out += field;
+          out += kFieldEnd;
+        }
+    }
+    out += kBegin;
+  }
+  return out;
+}
+
+std::vector<WireTable> DecodeBody(const std::string& body) {
+  std::vector<WireTable> tables;
+  if (body.empty() || body[0] != kBegin) return tables;
+  size_t pos = 1;
+  while (pos < body.size()) {
+    const size_t end = body.find(kBegin, pos);
+    if (end == std::string::npos) break;  // incomplete tail
+    const std::string run = body.substr(pos, end - pos);
+    pos = end + 1;
+    WireTable table;
+    if (run.size() >= 5) {
+      const int rows = std::atoi(run.substr(0, 3).c_str());
+      const int cols = std::atoi(run.substr(3, 2).c_str());
+      size_t p = 5;
+      for (int r = 0; r < rows; ++r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < cols; ++c) {
+          const size_t stop = run.find(kFieldEnd, p);
+          if (stop == std::string::npos) {
+            row.push_back(p < run.size() ? run.substr(p) : std::string());
+            p = run.size();
+          } else {
+            row.push_back(run.substr(p, stop - p));
+            p = stop + 1;
+          }
+        }
+        table.push_back(std::move(row));
+      }
+    }
+    tables.push_back(std::move(table));
+  }
+  return tables;
+}
+
+Reply Reply::Status(char status, std::vector<WireTable> tables) {
+  Reply r;
+  r.status = status;
+  r.tables = std::move(tables);
+  return r;
+}
+
+Reply Reply::Failure(const std::string& code, const std::string& text) {
+  return Status('1', {WireTable{{code, text}}});
+}
+
+Reply Reply::Silent() {
+  Reply r;
+  r.answer = false;
+  return r;
+}
+
+void FakeScript::On(const std::string& msgCode, Reply reply) {
+  std::lock_guard<std::mutex> g(mu_);
+  replies_[msgCode] = std::move(reply);
+}
+
+void FakeScript::SetDefault(Reply reply) {
+  std::lock_guard<std::mutex> g(mu_);
+  default_ = std::move(reply);
+}
+
+Reply FakeScript::ReplyFor(const ReceivedMessage& msg) const {
+  std::lock_guard<std::mutex> g(mu_);
+  auto it = replies_.find(msg.msgCode);
+  return it != replies_.end() ? it->second : default_;
+}
+
+void FakeScript::Record(const ReceivedMessage& msg) {
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    received_.push_back(msg);
+  }
+  cv_.notify_all();
+}
+
+std::vector<ReceivedMessage> FakeScript::Received() const {
+  std::lock_guard<std::mutex> g(mu_);
+  return received_;
+}
+
+size_t FakeScript::Count() const {
+  std::lock_guard<std::mutex> g(mu_);
+  return received_.size();
+}
+
+bool FakeScript::WaitForCount(size_t n, int timeoutMs) const {
+  std::unique_lock<std::mutex> lk(mu_);
+  return cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return received_.size() >= n; });
+}
+
+bool FakeService::IsSyncCode(const std::string& msgCode) { return msgCode == "N0700" || msgCode == "N0800"; }
+
+FakeService::FakeService(int port) { Listen(port); }
+
+FakeService::FakeService(FakeScript& checkSide, FakeScript& syncSide, int port)
+    : check_(&checkSide), sync_(&syncSide) {
+  Listen(port);
+}
+
+void FakeService::Listen(int port) {
+  listenFd_ = ListenLoopback(port, 16, &port_);
+  acceptor_ = std::thread([this] { AcceptLoop(); });
+}
+
+FakeService::~FakeService() {
+  stopping_ = true;
+  ::shutdown(listenFd_, SHUT_RDWR);
+  acceptor_.join();
+  ::close(listenFd_);
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    for (int fd : clientFds_) ::shutdown(fd, SHUT_RDWR);
+    workers.swap(workers_);
+  }
+  for (auto& t : workers) t.join();
+  for (int fd : clientFds_) ::close(fd);
+}
+
+FakeScript& FakeService::Route(const std::string& msgCode) {
+  if (!check_) return own_;
+  return IsSyncCode(msgCode) ? *sync_ : *check_;
+}
+
+void FakeService::AcceptLoop() {
+  for (;;) {
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (stopping_) return;
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::lock_guard<std::mutex> g(mu_);
+    if (stopping_) {
+      ::close(fd);
+      return;
+    }
+    ++connections_;
+    clientFds_.push_back(fd);
+    workers_.emplace_back([this, fd] { Serve(fd); });
+  }
+}
+
+void FakeService::Serve(int fd) {
+  for (;;) {
+    ReceivedMessage msg;
+    msg.header.resize(kHeaderSize);
+    if (!ReadExactly(fd, msg.header.data(), kHeaderSize)) return;
+    const auto* h = reinterpret_cast<const unsigned char*>(msg.header.data());
+    msg.adminCode = msg.header.substr(6, 8);
+    msg.msgCode = msg.header.substr(14, 5);
+    msg.signedFlag = msg.header[21];
+    msg.envelopedFlag = msg.header[22];
+    msg.length = (uint32_t{h[24]} << 24) | (uint32_t{h[25]} << 16) | (uint32_t{h[26]} << 8) | h[27];
+    if (msg.length > maxBody_) return;
+    msg.body.resize(msg.length);
+    if (msg.length > 0 && !ReadExactly(fd, msg.body.data(), msg.length)) return;
+    if (msg.envelopedFlag != 'T') msg.tables = DecodeBody(msg.body);
+
+    FakeScript& script = Route(msg.msgCode);
+    script.Record(msg);
+    Reply reply = script.ReplyFor(msg);
+    if (!reply.answer) continue;
+    if (reply.delayMs > 0) {
+      std::unique_lock<std::mutex> lk(mu_);
+      std::condition_variable().wait_for(lk, std::chrono::milliseconds(reply.delayMs),
+                                         [this] { return stopping_.load(); });
+      if (stopping_) return;
+    }
+
+    std::string body = reply.rawBody ? *reply.rawBody : EncodeBody(reply.tables);
+    if (reply.transform) body = reply.transform(msg, std::move(body));
+    const uint32_t length = reply.declaredLength ? *reply.declaredLength : static_cast<uint32_t>(body.size());
+    std::string out = "D1.1";
+    out += '0';
+    out += reply.status;
+    out += Fixed(msg.adminCode, 8);
+    out += Fixed(reply.msgCode.empty() ? msg.msgCode : reply.msgCode, 5);
+    out += "00";
+    out += reply.signedFlag;
+    out += reply.envelopedFlag;
+    out += 'F';
+    out += static_cast<char>(length >> 24);
+    out += static_cast<char>(length >> 16);
+    out += static_cast<char>(length >> 8);
+    out += static_cast<char>(length);
+    out += body;
+    out += reply.trailing;
+
+    bool ok = true;
+    switch (reply.split) {
+      case Reply::Split::Whole:
+        ok = WriteAll(fd, out.data(), out.size());
+        break;
+      case Reply::Split::ByteByByte:
+        for (size_t i = 0; ok && i < out.size(); ++i) ok = WriteAll(fd, out.data() + i, 1);
+        break;
+      case Reply::Split::AtByte: {
+        const size_t at = std::min(reply.splitAt, out.size());
+        ok = WriteAll(fd, out.data(), at) && WriteAll(fd, out.data() + at, out.size() - at);
+        break;
+      }
+    }
+    if (!ok) return;
+  }
+}
+
+BlackHole::BlackHole() {
+  listenFd_ = ListenLoopback(0, 0, &port_);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port_));
+  // Never accepted: these fill the accept queue, after which new SYNs are dropped.
+  for (int i = 0; i < 3; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) break;
+    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    fillers_.push_back(fd);
+  }
+}
+
+BlackHole::~BlackHole() {
+  for (int fd : fillers_) ::close(fd);
+  ::close(listenFd_);
+}
+
+}  // namespace tvxtest

@@ -1,0 +1,141 @@
+#pragma once
+// A scriptable service peer on loopback: it accepts connections, reads each 28-byte header and its
+// body, decodes the body's tables, records what it received and answers by script per message code.
+// It speaks the wire with its own small encoder and decoder (not the program's codec), so the two
+// check each other. Broker mode routes by message code to a check side and a sync side.
+//
+// Scripts can give a status with tables, a raw body, no answer, a reply split byte by byte or at a
+// chosen byte, trailing bytes, a header length that differs from the body, or a delayed answer.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tvxtest {
+
+// One table: rows of fields (wire bytes). A table without rows travels as a single 0x01.
+using WireTable = std::vector<std::vector<std::string>>;
+
+// The wire body of tables, and back. Decoding is lenient like a reader of the protocol: a body that
+// does not start with 0x01 has no tables; an incomplete tail is dropped.
+std::string EncodeBody(const std::vector<WireTable>& tables);
+std::vector<WireTable> DecodeBody(const std::string& body);
+
+struct ReceivedMessage {
+  std::string header;  // the 28 raw bytes
+  std::string adminCode;
+  std::string msgCode;
+  char signedFlag = 'F';
+  char envelopedFlag = 'F';
+  uint32_t length = 0;
+  std::string body;
+  std::vector<WireTable> tables;  // decoded from the body as received
+};
+
+struct Reply {
+  enum class Split { Whole, ByteByByte, AtByte };
+
+  bool answer = true;  // false: read the request and say nothing
+  char status = '0';
+  std::vector<WireTable> tables;
+  std::optional<std::string> rawBody;       // sent instead of the tables' body when set
+  std::optional<uint32_t> declaredLength;  // header length when it should differ from the body's
+  std::string msgCode;                      // reply message code; empty: the request's
+  char signedFlag = 'F';
+  char envelopedFlag = 'F';
+  std::string trailing;  // bytes written right after the body
+  Split split = Split::Whole;
+  size_t splitAt = 0;  // AtByte: the first write ends before this byte of the whole reply
+  int delayMs = 0;     // wait before answering
+  // Replaces the body just before sending (a protection profile can envelope it here).
+  std::function<std::string(const ReceivedMessage&, std::string body)> transform;
+
+  static Reply Status(char status, std::vector<WireTable> tables = {});
+  // Status '1' with one table of one row: [code, text].
+  static Reply Failure(const std::string& code, const std::string& text);
+  static Reply Silent();
+};
+
+// The script and the record of one side of the service.
+class FakeScript {
+ public:
+  void On(const std::string& msgCode, Reply reply);
+  void SetDefault(Reply reply);
+  Reply ReplyFor(const ReceivedMessage& msg) const;
+
+  void Record(const ReceivedMessage& msg);
+  std::vector<ReceivedMessage> Received() const;
+  size_t Count() const;
+  // Waits (bounded) until at least n messages were received.
+  bool WaitForCount(size_t n, int timeoutMs) const;
+
+ private:
+  mutable std::mutex mu_;
+  mutable std::condition_variable cv_;
+  std::map<std::string, Reply> replies_;
+  Reply default_ = Reply::Status('0');
+  std::vector<ReceivedMessage> received_;
+};
+
+class FakeService {
+ public:
+  // Message codes that the broker hands to the sync side.
+  static bool IsSyncCode(const std::string& msgCode);
+
+  // Listens on 127.0.0.1 at `port` (0: any free port) and answers with its own script.
+  explicit FakeService(int port = 0);
+  // Broker mode: routes each message to `checkSide` or `syncSide` by its message code. Both scripts
+  // must outlive the service.
+  FakeService(FakeScript& checkSide, FakeScript& syncSide, int port = 0);
+  ~FakeService();
+  FakeService(const FakeService&) = delete;
+  FakeService& operator=(const FakeService&) = delete;
+
+  int Port() const { return port_; }
+  FakeScript& Script() { return own_; }
+  int Connections() const { return connections_.load(); }
+  // Bodies longer than this are not read: the connection is closed.
+  void SetMaxBodyLength(uint32_t bytes) { maxBody_ = bytes; }
+
+ private:
+  void Listen(int port);
+  void AcceptLoop();
+  void Serve(int fd);
+  FakeScript& Route(const std::string& msgCode);
+
+  FakeScript own_;
+  FakeScript* check_ = nullptr;
+  FakeScript* sync_ = nullptr;
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> connections_{0};
+  std::atomic<uint32_t> maxBody_{64u << 20};
+  std::thread acceptor_;
+  std::mutex mu_;
+  std::vector<int> clientFds_;
+  std::vector<std::thread> workers_;
+};
+
+// A loopback port whose connects neither succeed nor fail: its accept queue is kept full, so the
+// kernel drops further connection attempts.
+class BlackHole {
+ public:
+  BlackHole();
+  ~BlackHole();
+  int Port() const { return port_; }
+
+ private:
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
+
+}  // namespace tvxtest
