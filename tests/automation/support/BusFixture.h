@@ -30,6 +30,12 @@ inline QCoreApplication& TestApp() {
   return *app;
 }
 
+// A program built beside the test executables (`relative` to their folder).
+inline QString BuiltProgram(const QString& relative) {
+  return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2) +
+         QLatin1Char('/') + relative;
+}
+
 struct ProcessResult {
   int exitCode = -1;
   QString out;
@@ -94,12 +100,6 @@ class BusFixture : public ::testing::Test {
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
     return condition();
-  }
-
-  // Programs built beside the tests.
-  static QString BuiltProgram(const QString& relative) {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2) +
-           QLatin1Char('/') + relative;
   }
 
   QString serviceName_;
