@@ -7,6 +7,7 @@
 #include "automation/ClassRegistry.h"
 #include "automation/ErrorLog.h"
 #include "automation/ForeignObject.h"
+#include "automation/ServerLock.h"
 #include "automation/TypeLibrary.h"
 #include "tests/automation/support/SampleObject.h"
 
@@ -228,6 +229,26 @@ TEST(GuidTest, ParsesBothFormsAndRefusesMalformed) {
   EXPECT_FALSE(Guid::Parse(u"{F2131F91-E2AD-4109-A447-374F5156D08}"));
   EXPECT_FALSE(Guid::Parse(u"{F2131F91+E2AD-4109-A447-374F5156D080}"));
   EXPECT_FALSE(Guid::Parse(u"F2131F91-E2AD-4109-A447-374F5156D08G"));
+}
+
+}  // namespace
+}  // namespace tvxtest
+
+namespace tvxtest {
+namespace {
+
+TEST(ServerLockTest, LastUnlockRunsTheIdleHandler) {
+  int idle = 0;
+  auto previous = automation::ServerLock::SetIdleHandler([&] { ++idle; });
+  const int base = automation::ServerLock::Count();
+  automation::ServerLock::Lock();
+  automation::ServerLock::Lock();
+  automation::ServerLock::Unlock();
+  EXPECT_EQ(idle, 0);
+  automation::ServerLock::Unlock();
+  EXPECT_EQ(idle, base == 0 ? 1 : 0);
+  EXPECT_EQ(automation::ServerLock::Count(), base);
+  automation::ServerLock::SetIdleHandler(previous);
 }
 
 }  // namespace
