@@ -1,0 +1,15 @@
+#pragma once
+// The keep-alive thread: connects, sends one header-only "N1100" and reports the answer to the owner
+// window: WM_ALIVE_REPLY, then WM_ALIVE_COMPLETE with the reply's status byte.
+#include "net/DurThread.h"
+
+class CAliveThread : public CDurThread {
+ public:
+  ~CAliveThread() override;
+  int Prepare();
+
+ protected:
+  void OnThreadMessage(unsigned id, plat::WParam wParam, plat::LParam lParam) override;
+  void OnMessage() override;
+  void OnProtocolError() override;
+};

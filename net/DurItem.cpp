@@ -1,0 +1,124 @@
+#include "net/DurItem.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "net/CertAccess.h"
+#include "net/DurThread.h"
+#include "net/ErrorCodeTable.h"
+#include "net/ShellServices.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr int kUnknown = 10001;
+constexpr int kNoCertModule = 12004;
+constexpr int kMalformedFailure = 12011;
+constexpr int kServerFailure = 16003;
+constexpr int kTimeout = 16006;
+constexpr int kSyncAsked = 32004;
+
+// The synchronous check thread; only the user-interface thread touches it.
+std::unique_ptr<CDurThread> g_requestThread;
+
+// A field that looks like a resident registration number (13 digits) is masked in debug dumps.
+bool LooksLikeResidentNumber(const std::string& field) {
+  if (field.size() != 13) return false;
+  for (char c : field)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+void DumpReply(const CPacket& reply) {
+  std::vector<DumpTable> tables;
+  for (auto pos = reply.Items().GetHeadPosition(); pos;) {
+    const CItemMsg* item = reply.Items().GetNext(pos);
+    DumpTable t;
+    t.columnCount = item->GetColumnCount();
+    t.masks.assign(static_cast<size_t>(std::max(0, t.columnCount)), DumpMask::None);
+    for (int r = 0; r < item->GetRowCount(); ++r) {
+      const CDataMsg& row = item->GetRow(r);
+      t.rows.push_back(row.Values());
+      for (int c = 0; c < row.GetSize() && c < t.columnCount; ++c)
+        if (LooksLikeResidentNumber(row.GetAt(c))) t.masks[static_cast<size_t>(c)] = DumpMask::ResidentNumber;
+    }
+    tables.push_back(std::move(t));
+  }
+  DumpDurItem(tables);
+}
+
+void ForgetRequestThread() {
+  if (g_requestThread) g_requestThread->Stop();
+  g_requestThread.reset();
+}
+
+}  // namespace
+
+int CreateRequestThread() {
+  if (g_requestThread) return 0;
+  g_requestThread = std::make_unique<CDurThread>();
+  const int prepared = g_requestThread->Prepare(true);
+  if (prepared != 0) return prepared;
+  if (!g_requestThread->Resume()) return kUnknown;
+  return g_requestThread->Connect("", static_cast<int>(g_cfgDur->m_nTimeOutConnect));
+}
+
+void EndRequestThread() { ForgetRequestThread(); }
+
+int CDurItem::Send() {
+  if (m_bCrypt) {
+    CertAccess* cert = GetCertAccess();
+    const int login = cert ? cert->RunCertIf() : kNoCertModule;
+    if (login != 0) return login;
+  }
+
+  const int created = CreateRequestThread();
+  if (created != 0) {
+    ForgetRequestThread();
+    std::string host;
+    int port = 0;
+    CDurThread::Endpoint(host, port);
+    g_durLogger.Log(plat::FormatC("DUR SERVER_IP:%s, DUR SERVER_PORT:%d", host.c_str(), port), nullptr,
+                    LOG_INFO, 0);
+    return created;
+  }
+
+  CDurThread& thread = *g_requestThread;
+  thread.CompletionEvent().Reset();
+  int result = kUnknown;
+  if (thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(this), 0)) {
+    const int timeout = static_cast<int>(g_cfgDur->m_nTimeOut);
+    if (thread.CompletionEvent().Wait(timeout) == plat::WaitResult::Timeout) {
+      // Let go of this request before it can be freed; a late reply finds no request.
+      thread.Abandon();
+      result = kTimeout;
+    } else {
+      if (g_cfgDur->m_bDebug) {
+        g_durLogger.Log("***** RECV", nullptr, LOG_DEBUG, 0);
+        DumpReply(m_reply);
+      }
+      result = thread.GetResult();
+      if (result == kServerFailure) result = ParseServerError();
+    }
+  } else {
+    thread.Abandon();
+  }
+  ForgetRequestThread();
+  return result;
+}
+
+int CDurItem::ParseServerError() {
+  if (m_reply.GetItemCount() != 1) return kMalformedFailure;
+  const CItemMsg* item = m_reply.Items().GetHead();
+  if (item->GetRowCount() < 1) return kMalformedFailure;
+  const CDataMsg& row = item->GetRow(0);
+  if (row.GetSize() < 2) return kMalformedFailure;
+  svrError = static_cast<int>(std::strtol(row.GetAt(0).c_str(), nullptr, 10));
+  g_svrErrorMsg = plat::Cp949ToUtf8(row.GetAt(1));
+  if (svrError == kSyncAsked) {
+    if (ShellServices* shell = GetShellServices()) shell->StartSyncUser("복호화");
+  }
+  return kServerFailure;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// One service request together with its reply. A builder fills the request packet and the message
+// code, calls Send on the user-interface thread, reads the reply and deletes the object.
+#include <array>
+#include <string>
+
+#include "core/Packet.h"
+
+class CDurItem {
+ public:
+  CDurItem() = default;
+  virtual ~CDurItem() = default;
+  CDurItem(const CDurItem&) = delete;
+  CDurItem& operator=(const CDurItem&) = delete;
+
+  // Logs in when the request is protected, sends it on a check thread of its own and waits at most
+  // [Server] TimeOut for the answer. 0 or an error code; after 16003 the server's code and text wait
+  // in the last-error state (see ParseServerError). When Send returns, no worker touches this object.
+  int Send();
+  // Reads the server's own error from a status '1' reply into svrError and g_svrErrorMsg; asks the
+  // shell for a component sync on 32004. 16003, or 12011 for a malformed failure reply.
+  int ParseServerError();
+
+  CPacket m_request;
+  CPacket m_reply;
+  std::string m_strMsgCode;       // "N0100", ...
+  std::string m_strReplyMsgCode;  // written by the check thread
+  int m_nReplyStatus = 0;         // the reply's status byte, sign-extended
+  bool m_bCrypt = true;           // log in, sign and envelope (off with the broker)
+  // Keys of a stored unsent check rebuilt for resending; the transport does not read them.
+  std::array<std::string, 4> m_strKeys;
+};
+
+// Starts the synchronous check thread of Send when none exists; 0 when it is connected and ready.
+int CreateRequestThread();
+// Ends the synchronous check thread, if any (program exit).
+void EndRequestThread();

@@ -1,0 +1,241 @@
+#include "net/DurThread.h"
+
+#include <arpa/inet.h>
+
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "net/CertAccess.h"
+#include "net/DurItem.h"
+#include "net/ShellServices.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr int kNoEndpoint = 11001;
+constexpr int kSignFailed = 12009;
+constexpr int kOpenFailed = 12010;
+constexpr int kServerFailure = 16003;
+constexpr int kServiceUnavailable = 16004;
+constexpr int kProtocolError = 16005;
+
+// Column of the institution code in the first row, by message code and side; -1: no refresh.
+int AdminCodeColumn(const std::string& msgCode, bool prescribingSide) {
+  if (msgCode == "N0100" || msgCode == "N0200" || msgCode == "N0300") return prescribingSide ? 8 : 27;
+  if (msgCode == "N0500") return prescribingSide ? 3 : 7;
+  if (msgCode == "N0130") return prescribingSide ? 3 : 6;
+  return -1;
+}
+
+}  // namespace
+
+std::string AdminCodeOfRequest(const CDurItem& request) {
+  CItemMsg* first = nullptr;
+  const CItemMsgList& items = request.m_request.Items();
+  if (items.GetCount() > 0) first = items.GetHead();
+  if (!first || first->GetRowCount() == 0) return {};
+  const CDataMsg& row = first->GetRow(0);
+  if (row.GetSize() == 0) return {};
+  const int column = AdminCodeColumn(request.m_strMsgCode, row.GetAt(0) == "M");
+  if (column < 0 || row.GetSize() <= column) return {};
+  return row.GetAt(column);
+}
+
+CDurThread::CDurThread() { m_sock.OnData = &CDurThread::OnSocketData; }
+
+CDurThread::~CDurThread() { Stop(); }
+
+void CDurThread::Endpoint(std::string& host, int& port) {
+  const auto cfg = g_cfgDur.Get();
+  if (cfg->m_bBroker) {
+    host = plat::Utf16ToUtf8(cfg->m_strBroHost1);
+    port = cfg->m_nBroPort1;
+  } else {
+    host = plat::Utf16ToUtf8(cfg->m_strHost2);
+    port = cfg->m_nPort2;
+  }
+}
+
+int CDurThread::Prepare(bool synchronous) {
+  std::string host;
+  int port = 0;
+  Endpoint(host, port);
+  Init(host, port, &m_sock);
+  m_hOwner = g_hMainWnd.load();
+  m_completeEvent.Reset();
+  m_bSynchronous = synchronous;
+  if (host.empty() || port == 0) {
+    g_durLogger.Log("[ERR]- SERVER_IP/PORT Error", nullptr, LOG_ERROR, kNoEndpoint);
+    g_durLogger.Log("DUR SERVER_IP", host, LOG_INFO, 0);
+    g_durLogger.Log("DUR SERVER_PORT", std::to_string(port), LOG_INFO, 0);
+    return kNoEndpoint;
+  }
+  return 0;
+}
+
+void CDurThread::Abandon() {
+  std::lock_guard<std::mutex> g(m_jobMutex);
+  m_pCurrent = nullptr;
+  m_bAbandoned = true;
+}
+
+void CDurThread::OnSocketData(ISocket::Handle socket, const char* data, size_t length) {
+  socket->Owner().OnData(data, length);
+}
+
+void CDurThread::OnThreadMessage(unsigned id, plat::WParam wParam, plat::LParam lParam) {
+  switch (id) {
+    case plat::WM_SOCK_CONNECT:
+      HandleConnectRequest(true);
+      break;
+    case plat::WM_DUR_SENDREQUEST:
+      OnSendRequest(reinterpret_cast<CDurItem*>(wParam), lParam);
+      break;
+    case plat::WM_DUR_SENDALIVE:
+    case plat::WM_DUR_SENDALIVE2:
+      OnSendAliveCheck(lParam);
+      break;
+    default:
+      break;
+  }
+}
+
+void CDurThread::PostToOwner(unsigned id, plat::WParam wParam, plat::LParam lParam) {
+  if (m_hOwner) m_hOwner->Post(id, wParam, lParam);
+}
+
+void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
+  std::lock_guard<std::mutex> g(m_jobMutex);
+  if (m_bAbandoned) return;
+  m_callback = callback;
+  const std::string body = request->m_request.Build();
+  m_pCurrent = request;
+  m_nJobState = kRequest;
+  ArmReceive();
+
+  m_sendHeader.SetMsgCode(request->m_strMsgCode);
+  // The institution code is process-wide and locked; the requester may replace it at any time.
+  const std::string code = AdminCodeOfRequest(*request);
+  if (!code.empty()) g_strAdminCodeA.Set(code);
+  m_sendHeader.SetAdminCode(g_strAdminCodeA.Get().substr(0, SocketMessageHeader::kAdminCodeSize));
+
+  CExSocket* socket = Socket();
+  if (!request->m_bCrypt) {
+    m_sendHeader.SetCrypt(false);
+    m_sendHeader.SetBodyLength(static_cast<uint32_t>(body.size()));
+    if (socket && socket->SendAll(m_sendHeader.Raw(), SocketMessageHeader::kSize))
+      socket->SendAll(body.data(), body.size());
+  } else {
+    m_sendHeader.SetCrypt(true);
+    std::string sealed;
+    CertAccess* cert = GetCertAccess();
+    const int n = cert ? cert->SignAndEnvelopeData(body, sealed) : 0;
+    if (n < 1) {
+      g_durLogger.Log("[ERR]- SignAndEnvelopeData Error", nullptr, LOG_ERROR, 0);
+      Complete(kSignFailed);
+      return;
+    }
+    m_sendHeader.SetBodyLength(static_cast<uint32_t>(sealed.size()));
+    if (socket && socket->SendAll(m_sendHeader.Raw(), SocketMessageHeader::kSize))
+      socket->SendAll(sealed.data(), sealed.size());
+  }
+  if (request->m_strMsgCode == "N0100") {
+    const plat::LocalTime t = Now();
+    g_durLogger.AppendTrace(plat::Utf8ToUtf16(
+        plat::FormatC("전문전송: %02d:%02d:%02d:%02d, ", t.hour, t.minute, t.second, t.millisecond)));
+  }
+}
+
+void CDurThread::OnSendAliveCheck(plat::LParam callback) {
+  m_callback = callback;
+  m_nJobState = kAlive;
+  ArmReceive();
+  m_sendHeader.SetMsgCode("N1100");
+  m_sendHeader.SetAdminCode(g_strAdminCodeA.Get().substr(0, SocketMessageHeader::kAdminCodeSize));
+  m_sendHeader.SetCrypt(false);
+  m_sendHeader.SetBodyLength(0);
+  if (CExSocket* socket = Socket()) socket->SendAll(m_sendHeader.Raw(), SocketMessageHeader::kSize);
+}
+
+void CDurThread::OnMessage() {
+  const char status = ReceiveHeader().GetStatus();
+  if (m_nJobState == kAlive) {
+    PostToOwner(plat::WM_DUR_PINGDONE, 0, 0);
+    m_nJobState = kIdle;
+    PostToOwner(plat::WM_DUR_COMPLETE, static_cast<plat::WParam>(m_callback),
+                static_cast<plat::LParam>(static_cast<signed char>(status)));
+    return;
+  }
+  if (m_nJobState != kRequest) return;
+
+  std::lock_guard<std::mutex> g(m_jobMutex);
+  CDurItem* request = m_pCurrent;
+  if (!request) {  // the requester gave up on this job
+    m_nJobState = kIdle;
+    return;
+  }
+  PostToOwner(plat::WM_DUR_REPLY, 0, 0);
+  request->m_nReplyStatus = static_cast<signed char>(status);
+  request->m_strReplyMsgCode = ReceiveHeader().GetMsgCode();
+
+  const bool success = status == '0' || status == '2';
+  if (ReceiveHeader().IsEnveloped()) {
+    if (BodyLength() != 0) {
+      std::string opened;
+      CertAccess* cert = GetCertAccess();
+      const int n = cert ? cert->DecryptAndVerifyData(Body(), ReceiveHeader().IsSigned(), opened) : -1;
+      if (n < 0) {
+        Complete(kOpenFailed);
+        return;
+      }
+      if (n > 0) request->m_reply.Parse(std::string_view(opened.data(), static_cast<size_t>(n)));
+    }
+  } else if (request->m_bCrypt && success && BodyLength() != 0) {
+    // A protected request takes a successful answer only when it comes enveloped.
+    Complete(kOpenFailed);
+    return;
+  } else {
+    request->m_reply.Parse(Body());
+  }
+
+  int code = 0;
+  const char* text = "통신 에러";
+  switch (status) {
+    case '0': text = "처리 완료"; code = 0; break;
+    case '1': text = "서버 처리 실패"; code = kServerFailure; break;
+    case '2': text = "처리 성공"; code = 0; break;
+    case '3': text = "서버 불가"; code = kServiceUnavailable; break;
+    default: code = kProtocolError; break;
+  }
+  m_logOne.SetResult(text);
+  Complete(code);
+}
+
+void CDurThread::OnProtocolError() {
+  if (m_nJobState == kAlive) {
+    OnMessage();
+    return;
+  }
+  if (m_nJobState != kRequest) return;
+  std::lock_guard<std::mutex> g(m_jobMutex);
+  if (!m_pCurrent) {
+    m_nJobState = kIdle;
+    return;
+  }
+  m_logOne.SetResult("통신 에러");
+  Complete(kProtocolError);
+}
+
+void CDurThread::Complete(int code) {
+  // Called with m_jobMutex held.
+  SetResultCode(code);
+  StampEndTime();
+  if (m_logOne.Result().empty()) m_logOne.SetResult(code == 0 ? "Sync COMPLETED" : "Sync FAIL");
+  CDurItem* request = m_pCurrent;
+  m_nJobState = kIdle;
+  m_pCurrent = nullptr;
+  if (m_bSynchronous) {
+    m_completeEvent.Set();
+  } else {
+    PostToOwner(plat::WM_DUR_COMPLETE, static_cast<plat::WParam>(m_callback), reinterpret_cast<plat::LParam>(request));
+  }
+}

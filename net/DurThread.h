@@ -1,0 +1,64 @@
+#pragma once
+// The check thread: one service request per job (signed and enveloped when the request asks for it),
+// the reply received into the request, its status byte turned into a result code, and the requester
+// signalled: a synchronous requester by the completion event, an asynchronous one by WM_DUR_COMPLETE
+// (callback, request) posted to the owner window. It also performs the header-only keep-alive
+// exchange "N1100".
+//
+// The request belongs to the worker from the job's start to its completion signal. A requester that
+// gives up first calls Abandon: from then on the worker never touches that request again.
+#include <mutex>
+#include <string>
+
+#include "net/SockThread.h"
+#include "platform/Event.h"
+#include "platform/UiPost.h"
+
+class CDurItem;
+
+class CDurThread : public CSockThread {
+ public:
+  CDurThread();
+  ~CDurThread() override;
+
+  // Requester, before Resume: endpoint ([Broker] BRO_Host1/BRO_Port1 with the broker, else [Server]
+  // Host2/Port2), owner window = g_hMainWnd, a fresh completion event. 0, or 11001 without an
+  // endpoint (logged).
+  int Prepare(bool synchronous);
+
+  plat::Event& CompletionEvent() { return m_completeEvent; }
+  // Requester: the worker lets go of the outstanding request, if any.
+  void Abandon();
+
+  // The endpoint Prepare chooses, from the current settings.
+  static void Endpoint(std::string& host, int& port);
+
+ protected:
+  void OnThreadMessage(unsigned id, plat::WParam wParam, plat::LParam lParam) override;
+  void OnMessage() override;
+  void OnProtocolError() override;
+
+  void OnSendRequest(CDurItem* request, plat::LParam callback);
+  void OnSendAliveCheck(plat::LParam callback);
+  void Complete(int code);
+  void PostToOwner(unsigned id, plat::WParam wParam, plat::LParam lParam);
+
+  enum JobState { kIdle = 0, kRequest = 1, kAlive = 2 };
+
+  ISocket m_sock;
+  bool m_bSynchronous = false;
+  plat::Event m_completeEvent;
+  plat::LParam m_callback = 0;
+  JobState m_nJobState = kIdle;
+  std::mutex m_jobMutex;  // guards m_pCurrent against Abandon
+  CDurItem* m_pCurrent = nullptr;
+  bool m_bAbandoned = false;  // the requester gave up; a job still queued is not started
+  plat::MessageTarget* m_hOwner = nullptr;
+
+ private:
+  static void OnSocketData(ISocket::Handle socket, const char* data, size_t length);
+};
+
+// The institution code that a request carries in its first table, by message code; empty when the
+// request carries none ("M" in column 0 marks the prescribing side, whose code sits elsewhere).
+std::string AdminCodeOfRequest(const CDurItem& request);

@@ -1,0 +1,145 @@
+#include "net/SockThread.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "net/UnsentMode.h"
+#include "platform/Text.h"
+
+namespace {
+constexpr int kConnectFailed = 12001;
+}
+
+CSockThread::CSockThread() : m_pClock(&plat::SystemClock()) {}
+
+CSockThread::~CSockThread() { Stop(); }
+
+bool CSockThread::Init(const std::string& host, int port, ISocket* sink) {
+  m_strHost = host;
+  m_nPort = port;
+  m_pSink = sink;
+  m_nResult = 0;
+  m_connectedEvent.Reset();
+  m_failedEvent.Reset();
+  return true;
+}
+
+void CSockThread::SetResult(int code) {
+  m_nResult = code;
+  m_failedEvent.Set();
+}
+
+int CSockThread::Connect(const std::string& label, int timeoutMs) {
+  m_logOne.Clear();
+  m_logOne.SetLabel(label);
+  m_logOne.SetStart(Now());
+  m_connectedEvent.Reset();
+  m_failedEvent.Reset();
+  if (!PostThreadMessage(plat::WM_SOCK_CONNECT)) {
+    StampEndTime();
+    m_logOne.SetResult("CONNECT event fail");
+    return kConnectFailed;
+  }
+  const int which = plat::Event::WaitEither(m_connectedEvent, m_failedEvent, timeoutMs);
+  if (which == 0) return 0;
+  StampEndTime();
+  m_logOne.SetResult(which == 1 ? "CONNECT fail" : "CONNECT timeout");
+  return kConnectFailed;
+}
+
+void CSockThread::HandleConnectRequest(bool logFailures) {
+  m_bConnectLogFailures = logFailures;
+  m_pSocket = std::make_unique<CExSocket>(*this);
+  m_pSocket->SetSink(m_pSink);
+  m_pSocket->Open(m_strHost, m_nPort);
+}
+
+void CSockThread::OnOpenResult(int openResult) {
+  if (openResult == CExSocket::kConnected) {
+    m_connectedEvent.Set();
+    return;
+  }
+  if (m_bConnectLogFailures) {
+    const char* text = openResult == CExSocket::kCreateFailed ? "[ERR]- Socket Create" : "[ERR]- Socket Connect";
+    g_durLogger.Log(text, nullptr, LOG_ERROR, kConnectFailed);
+  }
+  SetResult(kConnectFailed);
+}
+
+void CSockThread::ArmReceive() {
+  m_pWrite = m_recvHeader.Raw();
+  m_nBytesExpected = SocketMessageHeader::kSize;
+  m_bReadingHeader = true;
+}
+
+void CSockThread::StampEndTime() { m_logOne.SetEnd(Now()); }
+
+void CSockThread::EndUnsentModeOnReply() {
+  if (m_recvHeader.GetStatus() == '3') return;
+  if (g_bUnsentMode.exchange(false)) g_durLogger.Log("미전송 모드 해제", nullptr, LOG_INFO, 0);
+}
+
+void CSockThread::AppendTrace(const char* label) {
+  const plat::LocalTime t = Now();
+  g_durLogger.AppendTrace(plat::Utf8ToUtf16(
+      plat::FormatC("%s: %02d:%02d:%02d:%02d", label, t.hour, t.minute, t.second, t.millisecond)));
+}
+
+void CSockThread::OnData(const char* data, size_t length) {
+  while (length > 0) {
+    if (m_pWrite == nullptr) return;  // nothing expected: the rest is discarded
+    const size_t n = std::min<size_t>(m_nBytesExpected, length);
+    std::memcpy(m_pWrite, data, n);
+    m_pWrite += n;
+    data += n;
+    length -= n;
+    m_nBytesExpected -= static_cast<uint32_t>(n);
+    if (m_nBytesExpected > 0) continue;
+
+    EndUnsentModeOnReply();
+    if (m_bReadingHeader) {
+      m_bReadingHeader = false;
+      m_recvHeader.Parse();
+      const uint32_t bodyLength = m_recvHeader.GetBodyLength();
+      if (bodyLength > m_nMaxBodyLength) {
+        // Never allocate what a broken or hostile peer announces; stop reading this connection.
+        m_pWrite = nullptr;
+        m_nBodyLength = 0;
+        if (m_pSocket) m_pSocket->StopReading();
+        OnProtocolError();
+        return;
+      }
+      m_nBodyLength = m_nBytesExpected = bodyLength;
+      if (m_body.size() < size_t{bodyLength} + 1) m_body.resize(size_t{bodyLength} + 1);
+      m_pWrite = m_body.data();
+      const bool check = m_recvHeader.GetMsgCode() == "N0100";
+      if (bodyLength == 0) {
+        m_body[0] = '\0';
+        m_pWrite = nullptr;
+        OnMessage();
+      }
+      if (check) {
+        const plat::LocalTime t = Now();
+        g_durLogger.AppendTrace(plat::Utf8ToUtf16(plat::FormatC(
+            "전문수신: %02d:%02d:%02d:%02d, ", t.hour, t.minute, t.second, t.millisecond)));
+      }
+    } else {
+      m_body[m_nBodyLength] = '\0';
+      m_pWrite = nullptr;
+      OnMessage();
+      if (m_recvHeader.GetMsgCode() == "N0100") {
+        AppendTrace("점검완료");
+        if (g_cfgDur->m_bDebug)
+          g_durLogger.Log(plat::Utf16ToUtf8(g_durLogger.Trace()), nullptr, LOG_DEBUG, 0);
+      }
+    }
+  }
+}
+
+void CSockThread::OnExitInstance() {
+  m_pSocket.reset();
+  std::vector<char>().swap(m_body);
+  m_pWrite = nullptr;
+}

@@ -1,0 +1,3 @@
+#include "net/UnsentMode.h"
+
+std::atomic<bool> g_bUnsentMode{false};
