@@ -91,18 +91,18 @@ HRESULT DispatchMap::PrepareArgs(const DispatchEntry& entry, std::vector<Variant
   prepared.clear();
   prepared.reserve(declared);
   for (size_t i = 0; i < declared; ++i) {
-    const ParamSpec& spec = entry.params[i];
+    const ParamSpec& param = entry.params[i];
     const bool omitted = i >= count || args[i].IsMissing();
     if (omitted) {
       if (i < required) {
         error.argIndex = static_cast<int32_t>(i);
         return i >= count ? kBadParamCount : kParamNotOptional;
       }
-      prepared.push_back(ZeroValue(spec.type));
+      prepared.push_back(ZeroValue(param.type));
       continue;
     }
     Variant converted;
-    const HRESULT hr = Convert(args[i], spec.type, i, converted, error);
+    const HRESULT hr = Convert(args[i], param.type, i, converted, error);
     if (Failed(hr)) return hr;
     prepared.push_back(std::move(converted));
   }

@@ -34,8 +34,8 @@ InterfaceDescription DescribeDispatchMap(std::u16string name, const Guid& iid, c
   for (const DispatchEntry& entry : map.entries()) {
     std::vector<ParamDescription> params;
     for (size_t i = 0; i < entry.params.size(); ++i) {
-      const ParamSpec& spec = entry.params[i];
-      params.push_back({spec.name, spec.type, {}, spec.byRef,
+      const ParamSpec& param = entry.params[i];
+      params.push_back({param.name, param.type, {}, param.byRef,
                         i >= entry.params.size() - std::min(entry.optionalCount, entry.params.size())});
     }
     if (entry.kind == DispatchEntry::Kind::Method) {

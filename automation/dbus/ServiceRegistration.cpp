@@ -13,7 +13,7 @@ namespace {
 
 QString DataHome() {
   const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
-  // The base directory specification ignores relative paths.
+  // XDG base directories ignore relative paths.
   if (!configured.isEmpty() && QDir::isAbsolutePath(configured)) return configured;
   return QDir::homePath() + QStringLiteral("/.local/share");
 }
