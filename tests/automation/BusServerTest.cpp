@@ -208,5 +208,33 @@ TEST_F(BusServerTest, AClientNotWrittenHereCreatesAndInvokes) {
   RunClient([&] { object.reset(); });
 }
 
+// A client written against the bus alone (python3-dbus) keeps one connection, so it can create an
+// object and call it: resolve a name, invoke a method and read the typed result.
+TEST_F(BusServerTest, AForeignLanguageClientCreatesResolvesAndInvokesOnOneConnection) {
+  const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+  if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+  const QString script = QStringLiteral(R"PY(
+import sys
+import dbus
+bus = dbus.SessionBus()
+factory = dbus.Interface(bus.get_object(sys.argv[1], sys.argv[2]), sys.argv[3])
+path = factory.CreateObject("tvx.sample")
+obj = dbus.Interface(bus.get_object(sys.argv[1], path), sys.argv[4])
+ids = obj.GetIDsOfNames(["ADD"])
+args = dbus.Array([dbus.Struct((dbus.UInt16(3), dbus.Int32(40, variant_level=1))),
+                   dbus.Struct((dbus.UInt16(2), dbus.Int16(2, variant_level=1)))], signature="(qv)")
+result, byref = obj.Invoke(ids[0], dbus.UInt32(1), args)
+print(int(ids[0]), int(result[0]), int(result[1]))
+obj.Release()
+)PY");
+  const ProcessResult run =
+      RunProcess(python, {QStringLiteral("-c"), script, serviceName_, QLatin1String(bus::kFactoryPath),
+                          QLatin1String(bus::kFactoryInterface), QLatin1String(bus::kObjectInterface)});
+  if (run.exitCode != 0 && run.err.contains(QLatin1String("No module named 'dbus'")))
+    GTEST_SKIP() << "python3-dbus is not installed";
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.out.trimmed(), QStringLiteral("1 3 42"));
+}
+
 }  // namespace
 }  // namespace tvxtest
