@@ -1,0 +1,267 @@
+#include "net/DurItem.h"
+
+#include "tests/net/NetFixture.h"
+
+using namespace nettest;
+using tvxtest::Reply;
+using tvxtest::WireTable;
+
+namespace {
+
+const std::vector<std::vector<std::string>> kCheckRow = {{"P", "a", "b"}};
+const std::vector<WireTable> kResultTables = {WireTable{{"01", "가나다"}, {"02", ""}}};
+
+class SendTest : public NetTest {
+ protected:
+  int SendPlain(const std::string& msgCode = "N0100") {
+    auto request = MakeRequest(msgCode, kCheckRow, false);
+    const int code = request->Send();
+    lastReply = Tables(request->m_reply);
+    lastStatus = request->m_nReplyStatus;
+    return code;
+  }
+  std::vector<WireTable> lastReply;
+  int lastStatus = 0;
+};
+
+}  // namespace
+
+TEST_F(SendTest, ReplyStatusDecidesTheCode) {
+  const struct {
+    Reply reply;
+    int code;
+  } cases[] = {
+      {Reply::Status('0', kResultTables), 0},
+      {Reply::Status('2', kResultTables), 0},
+      {Reply::Status('3'), 16004},
+      {Reply::Status('9'), 16005},
+      {Reply::Status('\xFF'), 16005},
+      {Reply::Failure("31000", "x"), 16003},
+      {Reply::Status('1', {WireTable{{"31000", "x"}}, WireTable{}}), 12011},  // two tables
+      {Reply::Status('1', {WireTable{{"31000"}}}), 12011},                    // one field
+      {Reply::Status('1', {WireTable{}}), 12011},                             // no row
+      {Reply::Status('1'), 12011},                                            // no table
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.reply.status) + " " + std::to_string(c.code));
+    service.Script().On("N0100", c.reply);
+    EXPECT_EQ(SendPlain(), c.code);
+    EXPECT_EQ(lastStatus, static_cast<int>(static_cast<signed char>(c.reply.status)));
+    if (c.code == 0) {
+      EXPECT_EQ(lastReply, kResultTables);
+    }
+  }
+  const auto received = service.Script().Received();
+  ASSERT_EQ(received.size(), std::size(cases));
+  EXPECT_EQ(received[0].msgCode, "N0100");
+  EXPECT_EQ(received[0].signedFlag, 'F');
+  EXPECT_EQ(received[0].envelopedFlag, 'F');
+  EXPECT_EQ(received[0].tables, std::vector<WireTable>{WireTable(kCheckRow.begin(), kCheckRow.end())});
+}
+
+TEST_F(SendTest, ServerFailureGivesTheServersCodeAndTextThroughTheLastError) {
+  const struct {
+    std::string code;
+    int returned;
+    int drops;
+    size_t syncs;
+  } cases[] = {
+      {"31000", 31000, 0, 0},
+      {"32001", 32001, 1, 0},
+      {"32004", 32004, 1, 1},
+      {"abc", 16003, 0, 0},  // no number: still a failure
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    cert.drops = 0;
+    shell.reasons.clear();
+    service.Script().On("N0100", Reply::Failure(c.code, plat::Utf8ToCp949("인증서 오류")));
+    EXPECT_EQ(SendPlain(), 16003);
+    EXPECT_EQ(shell.reasons.size(), c.syncs);
+    if (c.syncs) {
+      EXPECT_EQ(shell.reasons[0], "복호화");
+    }
+    EXPECT_EQ(SetLastErrorMsg(16003), c.returned);
+    EXPECT_EQ(g_lastErrorMsg, "인증서 오류");
+    EXPECT_EQ(cert.drops, c.drops);
+  }
+}
+
+TEST_F(SendTest, FramesAreReassembledHoweverTheBytesArrive) {
+  const std::string body = tvxtest::EncodeBody(kResultTables);
+  const struct {
+    const char* name;
+    Reply::Split split;
+    size_t at;
+    std::string rawBody;
+    std::string trailing;
+    std::optional<uint32_t> declared;
+    int code;
+    std::vector<WireTable> tables;
+  } cases[] = {
+      {"one write", Reply::Split::Whole, 0, body, "", {}, 0, kResultTables},
+      {"byte by byte", Reply::Split::ByteByByte, 0, body, "", {}, 0, kResultTables},
+      {"split inside the header", Reply::Split::AtByte, 13, body, "", {}, 0, kResultTables},
+      {"split inside the body", Reply::Split::AtByte, 31, body, "", {}, 0, kResultTables},
+      {"empty body", Reply::Split::Whole, 0, "", "", {}, 0, {}},
+      {"trailing bytes", Reply::Split::Whole, 0, body, "D1.10\x01garbage", {}, 0, kResultTables},
+      {"length over the limit", Reply::Split::Whole, 0, body, "", 0x7FFFFFF0u, 16005, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reply reply = Reply::Status('0');
+    reply.rawBody = c.rawBody;
+    reply.split = c.split;
+    reply.splitAt = c.at;
+    reply.trailing = c.trailing;
+    reply.declaredLength = c.declared;
+    service.Script().On("N0100", reply);
+    EXPECT_EQ(SendPlain(), c.code);
+    EXPECT_EQ(lastReply, c.tables);
+  }
+}
+
+TEST_F(SendTest, UnsentModeEndsOnceOnAnyReplyButServiceUnavailable) {
+  const struct {
+    char status;
+    bool before;
+    bool after;
+    int lines;
+  } cases[] = {
+      {'0', true, false, 1}, {'1', true, false, 1}, {'2', true, false, 1},
+      {'X', true, false, 1}, {'3', true, true, 0},  {'0', false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.status) + (c.before ? " on" : " off"));
+    {
+      std::lock_guard lock(log->mutex);
+      log->entries.clear();
+    }
+    g_bUnsentMode = c.before;
+    service.Script().On("N0100", Reply::Status(c.status, kResultTables));
+    SendPlain();
+    EXPECT_EQ(g_bUnsentMode.load(), c.after);
+    EXPECT_EQ(CountLog("미전송 모드 해제"), c.lines);
+  }
+}
+
+TEST_F(SendTest, NoAnswerEndsWithTheTimeOut) {
+  Configure("127.0.0.1", service.Port(), 50);
+  service.Script().On("N0100", Reply::Silent());
+  EXPECT_EQ(SendPlain(), 16006);
+  EXPECT_EQ(service.Script().Count(), 1u);
+}
+
+TEST_F(SendTest, AReplyAroundTheTimeOutNeverReachesAFreedRequest) {
+  // Replies land just before, at and after the requester gives up; the request is freed at once.
+  const int timeoutMs = 20;
+  Configure("127.0.0.1", service.Port(), timeoutMs);
+  int answered = 0, timedOut = 0;
+  for (int delay = timeoutMs - 6; delay <= timeoutMs + 6; ++delay) {
+    Reply reply = Reply::Status('0', kResultTables);
+    reply.delayMs = delay;
+    service.Script().On("N0100", reply);
+    const int code = SendPlain();
+    EXPECT_TRUE(code == 0 || code == 16006) << code;
+    (code == 0 ? answered : timedOut)++;
+  }
+  EXPECT_GT(timedOut, 0);
+}
+
+TEST_F(SendTest, ConnectFailuresGive12001) {
+  int closedPort = 0;
+  {
+    tvxtest::FakeService gone;
+    closedPort = gone.Port();
+  }
+  Configure("127.0.0.1", closedPort);
+  EXPECT_EQ(SendPlain(), 12001);
+  EXPECT_EQ(CountLog("[ERR]- Socket Connect"), 1);
+  EXPECT_EQ(CountLog(plat::FormatC("DUR SERVER_IP:127.0.0.1, DUR SERVER_PORT:%d", closedPort)), 1);
+
+  tvxtest::BlackHole hole;
+  Configure("127.0.0.1", hole.Port(), 5000, 50);
+  EXPECT_EQ(SendPlain(), 12001);
+}
+
+TEST_F(SendTest, MissingEndpointGives11001) {
+  Configure("", 7000);
+  EXPECT_EQ(SendPlain(), 11001);
+  EXPECT_EQ(CountLog("[ERR]- SERVER_IP/PORT Error"), 1);
+  EXPECT_EQ(CountLog("DUR SERVER_IP:, DUR SERVER_PORT:7000"), 1);
+  EXPECT_EQ(service.Connections(), 0);
+}
+
+TEST_F(SendTest, BrokerEndpointCarriesPlainBodies) {
+  tvxtest::FakeScript check, sync;
+  tvxtest::FakeService broker(check, sync);
+  Configure("127.0.0.1", broker.Port(), 5000, 5000, true);
+  check.On("N0100", Reply::Status('2', kResultTables));
+  EXPECT_EQ(SendPlain(), 0);
+  ASSERT_EQ(check.Count(), 1u);
+  EXPECT_EQ(sync.Count(), 0u);
+  EXPECT_EQ(check.Received()[0].signedFlag, 'F');
+  EXPECT_EQ(lastReply, kResultTables);
+}
+
+TEST_F(SendTest, ProtectedRequestsAreSealedAndTakeOnlySealedSuccess) {
+  auto sealed = [](Reply r) {
+    r.transform = &FakeCert::Seal;
+    r.signedFlag = r.envelopedFlag = 'T';
+    return r;
+  };
+  Reply plainEmpty = Reply::Status('0');
+  plainEmpty.rawBody = "";
+  Reply unopenable = sealed(Reply::Status('0', kResultTables));
+  unopenable.transform = [](const tvxtest::ReceivedMessage&, std::string body) { return "XX" + body; };
+  const struct {
+    const char* name;
+    Reply reply;
+    int code;
+    std::vector<WireTable> tables;
+  } cases[] = {
+      {"sealed success", sealed(Reply::Status('2', kResultTables)), 0, kResultTables},
+      {"plain success with a body", Reply::Status('0', kResultTables), 12010, {}},
+      {"plain success without a body", plainEmpty, 0, {}},
+      {"plain failure", Reply::Failure("31000", "x"), 16003, {WireTable{{"31000", "x"}}}},
+      {"sealed reply that does not open", unopenable, 12010, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.Script().On("N0100", c.reply);
+    auto request = MakeRequest("N0100", kCheckRow, true);
+    EXPECT_EQ(request->Send(), c.code);
+    EXPECT_EQ(Tables(request->m_reply), c.tables);
+  }
+  const auto received = service.Script().Received();
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received[0].signedFlag, 'T');
+  EXPECT_EQ(received[0].envelopedFlag, 'T');
+  EXPECT_EQ(received[0].body, "SEALED:" + tvxtest::EncodeBody({WireTable(kCheckRow.begin(), kCheckRow.end())}));
+  EXPECT_TRUE(cert.lastVerify);
+}
+
+TEST_F(SendTest, ProtectedRequestsStopBeforeSendingWhenLoginOrSigningFails) {
+  auto request = MakeRequest("N0100", kCheckRow, true);
+  cert.signWorks = false;
+  EXPECT_EQ(request->Send(), 12009);
+  EXPECT_EQ(CountLog("[ERR]- SignAndEnvelopeData Error"), 1);
+  cert.loginResult = 12002;
+  EXPECT_EQ(request->Send(), 12002);
+  SetCertAccess(nullptr);
+  EXPECT_EQ(request->Send(), 12004);
+  EXPECT_EQ(service.Script().Count(), 0u);
+  EXPECT_EQ(service.Connections(), 1) << "only the signing attempt connected";
+}
+
+TEST_F(SendTest, HeaderCarriesTheInstitutionCodeTheRequestRefreshes) {
+  std::vector<std::string> row(28, "x");
+  row[0] = "P";
+  row[27] = "22222222";
+  auto request = MakeRequest("N0100", {row}, false);
+  service.Script().On("N0100", Reply::Status('0'));
+  EXPECT_EQ(request->Send(), 0);
+  EXPECT_EQ(g_strAdminCodeA.Get(), "22222222");
+  ASSERT_EQ(service.Script().Count(), 1u);
+  EXPECT_EQ(service.Script().Received()[0].adminCode, "22222222");
+}

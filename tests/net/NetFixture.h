@@ -1,0 +1,161 @@
+#pragma once
+// Shared set-up of the transport tests: the Qt application object the worker loops need, a temporary
+// program folder, settings that point the check endpoint at a fake service, a recording log window,
+// and small helpers to build requests and to spin the UI loop.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "net/CertAccess.h"
+#include "net/DurItem.h"
+#include "net/ErrorCodeTable.h"
+#include "net/ShellServices.h"
+#include "net/UnsentMode.h"
+#include "platform/Text.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/RecordingLogSink.h"
+#include "tests/support/TempHome.h"
+
+namespace nettest {
+
+inline QCoreApplication& App() {
+  static int argc = 1;
+  static char name[] = "test";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  return app;
+}
+
+// Rows of fields as the request builders add them.
+inline std::unique_ptr<CDurItem> MakeRequest(const std::string& msgCode,
+                                             const std::vector<std::vector<std::string>>& rows, bool crypt) {
+  auto request = std::make_unique<CDurItem>();
+  request->m_strMsgCode = msgCode;
+  request->m_bCrypt = crypt;
+  auto item = std::make_unique<CItemMsg>();
+  for (const auto& fields : rows) {
+    CStringArrayA row;
+    for (const auto& f : fields) row.Add(f);
+    item->AddRow(row);
+  }
+  request->m_request.AddItem(std::move(item));
+  return request;
+}
+
+// The reply's tables as plain rows, for comparisons.
+inline std::vector<tvxtest::WireTable> Tables(CPacket& packet) {
+  std::vector<tvxtest::WireTable> out;
+  packet.Rewind();
+  while (CItemMsg* item = packet.Next()) {
+    tvxtest::WireTable t;
+    for (int r = 0; r < item->GetRowCount(); ++r) t.push_back(item->GetRow(r).Values());
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+// A certificate object whose protection is a visible wrapper: "SEALED:" + body.
+class FakeCert : public CertAccess {
+ public:
+  int RunCertIf() override { return loginResult; }
+  void DropLogin() override { ++drops; }
+  int SignAndEnvelopeData(std::string_view body, std::string& out) override {
+    if (!signWorks) return 0;
+    out = "SEALED:" + std::string(body);
+    return static_cast<int>(out.size());
+  }
+  int DecryptAndVerifyData(std::string_view body, bool verify, std::string& out) override {
+    lastVerify = verify;
+    if (body.substr(0, 7) != "SEALED:") return -1;
+    out = std::string(body.substr(7));
+    return static_cast<int>(out.size());
+  }
+  static std::string Seal(const tvxtest::ReceivedMessage&, std::string body) { return "SEALED:" + body; }
+
+  int loginResult = 0;
+  bool signWorks = true;
+  int drops = 0;
+  bool lastVerify = false;
+};
+
+class FakeShell : public ShellServices {
+ public:
+  int StartSyncUser(const std::string& reason) override {
+    reasons.push_back(reason);
+    return 16000;
+  }
+  std::vector<std::string> reasons;
+};
+
+class NetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    InitErrorState();
+    LoadErrorCodeTable();
+    g_durLogger.SetSink(log);
+    SetCertAccess(&cert);
+    SetShellServices(&shell);
+    g_bUnsentMode = false;
+    g_strAdminCodeA.Set("11111111");
+    Configure("127.0.0.1", service.Port());
+  }
+  void TearDown() override {
+    EndRequestThread();
+    g_durLogger.SetSink(nullptr);
+    SetCertAccess(nullptr);
+    SetShellServices(nullptr);
+    g_hMainWnd = nullptr;
+    g_cfgDur.Publish(CDurCfg());
+  }
+
+  static void Configure(const std::string& host, int port, uint32_t timeoutMs = 5000,
+                        uint32_t connectMs = 5000, bool broker = false) {
+    CDurCfg cfg;
+    cfg.m_bBroker = broker;
+    (broker ? cfg.m_strBroHost1 : cfg.m_strHost2) = plat::Utf8ToUtf16(host);
+    (broker ? cfg.m_nBroPort1 : cfg.m_nPort2) = port;
+    cfg.m_nTimeOut = timeoutMs;
+    cfg.m_nTimeOutConnect = connectMs;
+    g_cfgDur.Publish(cfg);
+  }
+
+  int CountLog(const std::string& message) {
+    std::lock_guard lock(log->mutex);
+    return static_cast<int>(std::count_if(log->entries.begin(), log->entries.end(),
+                                          [&](const SLogEntry& e) { return e.message == message; }));
+  }
+
+  // Spins the UI loop until `done` holds or timeoutMs passes.
+  static bool RunUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QEventLoop loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(timeoutMs);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (done()) loop.quit();
+    });
+    poll.start(1);
+    if (!done()) loop.exec();
+    return done();
+  }
+
+  tvxtest::TempHome home;
+  std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
+  FakeCert cert;
+  FakeShell shell;
+  tvxtest::FakeService service;
+};
+
+}  // namespace nettest
