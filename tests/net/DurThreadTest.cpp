@@ -1,0 +1,152 @@
+#include "net/DurThread.h"
+
+#include "net/AliveThread.h"
+#include "tests/net/NetFixture.h"
+
+using namespace nettest;
+using tvxtest::Reply;
+using tvxtest::WireTable;
+
+namespace {
+
+struct Posted {
+  unsigned id;
+  plat::WParam w;
+  plat::LParam l;
+  bool operator==(const Posted&) const = default;
+};
+
+// The main window stand-in: records what the workers post and runs completions like the main frame.
+class MainWindowTest : public NetTest {
+ protected:
+  void SetUp() override {
+    NetTest::SetUp();
+    g_hMainWnd = &window;
+  }
+  bool Has(unsigned id) const {
+    return std::any_of(posted.begin(), posted.end(), [&](const Posted& p) { return p.id == id; });
+  }
+  std::vector<Posted> posted;
+  plat::UiWindow window{[this](unsigned id, plat::WParam w, plat::LParam l) -> plat::LParam {
+    posted.push_back({id, w, l});
+    if (id == plat::WM_DUR_COMPLETE) return plat::RunCompletion(w, l);
+    return 0;
+  }};
+};
+
+CDurItem* g_completed = nullptr;
+void OnRequestDone(plat::LParam request) { g_completed = reinterpret_cast<CDurItem*>(request); }
+
+}  // namespace
+
+TEST_F(NetTest, ConnectFailuresLeaveTheirTextInTheStatusRecord) {
+  plat::FakeClock clock;
+  int closedPort = 0;
+  {
+    tvxtest::FakeService gone;
+    closedPort = gone.Port();
+  }
+  tvxtest::BlackHole hole;
+  const struct {
+    int port;
+    int waitMs;
+    const char* text;
+  } cases[] = {{closedPort, 5000, "CONNECT fail"}, {hole.Port(), 50, "CONNECT timeout"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Configure("127.0.0.1", c.port);
+    CDurThread thread;
+    thread.SetClock(clock);
+    ASSERT_EQ(thread.Prepare(true), 0);
+    thread.Resume();
+    EXPECT_EQ(thread.Connect("스케줄러", c.waitMs), 12001);
+    EXPECT_EQ(thread.StatusRecord().Result(), c.text);
+    EXPECT_EQ(thread.StatusRecord().Label(), "스케줄러");
+    EXPECT_EQ(thread.StatusRecord().start[0], 2026);
+    EXPECT_EQ(thread.StatusRecord().end[0], 2026) << "the end is stamped";
+  }
+  EXPECT_EQ(CountLog("[ERR]- Socket Connect"), 1) << "a time-out is not a connect failure";
+}
+
+TEST_F(MainWindowTest, KeepAlivePostsItsReplyAndTheStatusByte) {
+  for (char status : {'0', '3'}) {
+    SCOPED_TRACE(status);
+    posted.clear();
+    g_bUnsentMode = true;
+    service.Script().On("N1100", Reply::Status(status));
+    CAliveThread alive;
+    ASSERT_EQ(alive.Prepare(), 0);
+    alive.Resume();
+    ASSERT_EQ(alive.Connect("스케줄러", 5000), 0);
+    alive.PostThreadMessage(plat::WM_ALIVE_SEND);
+    ASSERT_TRUE(RunUntil([&] { return Has(plat::WM_ALIVE_COMPLETE); }));
+    EXPECT_EQ(posted, (std::vector<Posted>{{plat::WM_ALIVE_REPLY, 0, 0}, {plat::WM_ALIVE_COMPLETE, 0, status}}));
+    EXPECT_EQ(alive.GetResult(), 0);
+    EXPECT_EQ(g_bUnsentMode.load(), status == '3');
+  }
+  const auto received = service.Script().Received();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0].msgCode, "N1100");
+  EXPECT_EQ(received[0].adminCode, "11111111");
+  EXPECT_EQ(received[0].length, 0u);
+}
+
+TEST_F(MainWindowTest, AsynchronousJobsEndWithACompletionToTheOwner) {
+  service.Script().On("N0500", Reply::Status('2', {WireTable{{"ok"}}}));
+  service.Script().On("N1100", Reply::Status('3'));
+  CDurThread thread;
+  ASSERT_EQ(thread.Prepare(false), 0);
+  thread.Resume();
+  ASSERT_EQ(thread.Connect("", 5000), 0);
+
+  auto request = MakeRequest("N0500", {{"P", "x"}}, false);
+  g_completed = nullptr;
+  thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(request.get()),
+                           plat::CompletionToLParam(&OnRequestDone));
+  ASSERT_TRUE(RunUntil([&] { return g_completed != nullptr; }));
+  EXPECT_EQ(g_completed, request.get());
+  EXPECT_EQ(posted.front(), (Posted{plat::WM_DUR_REPLY, 0, 0}));
+  EXPECT_EQ(thread.GetResult(), 0);
+  EXPECT_EQ(thread.StatusRecord().Result(), "처리 성공");
+  EXPECT_EQ(Tables(request->m_reply), (std::vector<WireTable>{WireTable{{"ok"}}}));
+
+  posted.clear();
+  thread.PostThreadMessage(plat::WM_DUR_SENDALIVE, 0, 0);
+  ASSERT_TRUE(RunUntil([&] { return Has(plat::WM_DUR_COMPLETE); }));
+  EXPECT_EQ(posted, (std::vector<Posted>{{plat::WM_DUR_PINGDONE, 0, 0}, {plat::WM_DUR_COMPLETE, 0, '3'}}));
+}
+
+TEST(AdminCodeOfRequest, ColumnByMessageCodeAndSide) {
+  auto rowWith = [](const std::string& first, size_t size, size_t column) {
+    std::vector<std::string> row(size, "");
+    row[0] = first;
+    if (column < size) row[column] = "CODE" + std::to_string(column);
+    return row;
+  };
+  const struct {
+    std::string msgCode;
+    std::vector<std::string> row;
+    std::string code;
+  } cases[] = {
+      {"N0100", rowWith("M", 9, 8), "CODE8"},
+      {"N0200", rowWith("P", 28, 27), "CODE27"},
+      {"N0300", rowWith("M", 8, 8), ""},   // too short for column 8
+      {"N0100", rowWith("P", 27, 27), ""},  // too short for column 27
+      {"N0100", rowWith("P", 28, 99), ""},  // the column is empty
+      {"N0500", rowWith("M", 4, 3), "CODE3"},
+      {"N0500", rowWith("P", 8, 7), "CODE7"},
+      {"N0130", rowWith("M", 4, 3), "CODE3"},
+      {"N0130", rowWith("P", 7, 6), "CODE6"},
+      {"N0900", rowWith("M", 30, 8), ""},  // other codes carry none
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.msgCode + " " + c.row[0] + " " + std::to_string(c.row.size()));
+    auto request = MakeRequest(c.msgCode, {c.row}, false);
+    EXPECT_EQ(AdminCodeOfRequest(*request), c.code);
+  }
+  CDurItem empty;
+  empty.m_strMsgCode = "N0100";
+  EXPECT_EQ(AdminCodeOfRequest(empty), "");
+  auto noRows = MakeRequest("N0100", {}, false);
+  EXPECT_EQ(AdminCodeOfRequest(*noRows), "");
+}
