@@ -1,5 +1,6 @@
 #include "core/ReasonInfo.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -75,16 +76,46 @@ int C사유정보::Validate() const
     return 0;
 }
 
+namespace {
+
+// The 14 RS_NO digits of a local time: two-digit year, month, day, hour, minute, second and hundredths.
+std::string FormatRsNo(int year, unsigned month, unsigned day, long hour, long minute, long second, long hundredths)
+{
+    const std::string full = plat::FormatC("%04d%02u%02u%02ld%02ld%04ld", year, month, day, hour, minute,
+                                           second * 100 + hundredths);
+    return full.substr(full.size() - 14);
+}
+
+// The RS_NO one hundredth of a second after `rsNo`, carried through seconds, minutes, hours, days,
+// months and years as a clock would, so that a value issued ahead of the clock still reads as a real
+// time. A value that is not a real time (never issued here) just counts on.
+std::string NextHundredth(const std::string& rsNo)
+{
+    using namespace std::chrono;
+    const auto part = [&rsNo](size_t at) { return std::atoi(rsNo.substr(at, 2).c_str()); };
+    const year_month_day date{year{2000 + part(0)}, month{static_cast<unsigned>(part(2))},
+                              day{static_cast<unsigned>(part(4))}};
+    if (rsNo.size() != 14 || !date.ok() || part(6) > 23 || part(8) > 59 || part(10) > 59) {
+        return plat::FormatC("%014llu", std::strtoull(rsNo.c_str(), nullptr, 10) + 1);
+    }
+    const sys_time<milliseconds> next = sys_days{date} + hours{part(6)} + minutes{part(8)} + seconds{part(10)} +
+                                        milliseconds{part(12) * 10 + 10};
+    const sys_days nextDay = floor<days>(next);
+    const year_month_day nextDate{nextDay};
+    const hh_mm_ss<milliseconds> clock{next - nextDay};
+    return FormatRsNo(static_cast<int>(nextDate.year()), static_cast<unsigned>(nextDate.month()),
+                      static_cast<unsigned>(nextDate.day()), clock.hours().count(), clock.minutes().count(),
+                      static_cast<long>(clock.seconds().count()), static_cast<long>(clock.subseconds().count() / 10));
+}
+
+}  // namespace
+
 std::string CRsNoSequence::Next(const plat::LocalTime& now)
 {
-    const std::string full = plat::FormatC("%04d%02d%02d%02d%02d%04d", now.year, now.month, now.day, now.hour,
-                                           now.minute, now.second * 100 + now.millisecond / 10);
-    std::string candidate = full.substr(full.size() - 14);
+    std::string candidate = FormatRsNo(now.year, static_cast<unsigned>(now.month), static_cast<unsigned>(now.day),
+                                       now.hour, now.minute, now.second, now.millisecond / 10);
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_last.empty() && candidate <= m_last) {
-        const unsigned long long next = std::strtoull(m_last.c_str(), nullptr, 10) + 1;
-        candidate = plat::FormatC("%014llu", next);
-    }
+    if (!m_last.empty() && candidate <= m_last) candidate = NextHundredth(m_last);
     m_last = candidate;
     return candidate;
 }

@@ -46,6 +46,8 @@ extern const char kCreateRstReasonSql[];
 
 // Issues RS_NO values: the insert time as yyMMddhhmmss plus hundredths (14 digits), but always above
 // the previous value issued, so that reasons inserted within one hundredth of a second all get keys.
+// When the clock has not moved past the previous value, the value one hundredth after it is issued,
+// carried like a clock (…5999 is followed by the next minute's …0000).
 class CRsNoSequence {
 public:
     std::string Next(const plat::LocalTime& now);

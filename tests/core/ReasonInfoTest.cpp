@@ -66,6 +66,25 @@ TEST(ReasonRecord, RsNoIsTheInsertTimeButAlwaysAboveThePreviousOne) {
   EXPECT_EQ(seq.Next(plat::LocalTime{2026, 12, 31, 23, 59, 59, 999, 3}), "26123123595999");
 }
 
+TEST(ReasonRecord, RsNoIssuedAheadOfTheClockStillReadsAsARealTime) {
+  struct Case {
+    plat::LocalTime at;
+    const char* first;
+    const char* second;  // issued for the same clock reading
+  } cases[] = {
+      {{2026, 3, 4, 5, 6, 59, 990, 3}, "26030405065999", "26030405070000"},
+      {{2026, 3, 4, 5, 59, 59, 995, 3}, "26030405595999", "26030406000000"},
+      {{2026, 2, 28, 23, 59, 59, 990, 6}, "26022823595999", "26030100000000"},
+      {{2028, 2, 28, 23, 59, 59, 990, 1}, "28022823595999", "28022900000000"},  // leap year
+      {{2026, 12, 31, 23, 59, 59, 999, 4}, "26123123595999", "27010100000000"},
+  };
+  for (const auto& c : cases) {
+    CRsNoSequence seq;
+    EXPECT_EQ(seq.Next(c.at), c.first);
+    EXPECT_EQ(seq.Next(c.at), c.second) << c.first;
+  }
+}
+
 class ReasonStoreTest : public ::testing::Test {
  protected:
   int Insert(const std::u16string& jumin, const std::u16string& licence, const std::u16string& exmKnd,
