@@ -44,7 +44,8 @@ constexpr char kDeleteOldestSql[] =
 
 bool IsConstraint(const CppSQLite3Exception& e) { return (e.errorCode() & 0xFF) == kSqliteConstraint; }
 
-std::string U8(std::u16string_view text) { return core::WideToUtf8(text); }
+// A broken surrogate is stored as U+FFFD instead of losing the whole text.
+std::string U8(std::u16string_view text) { return plat::Utf16ToUtf8(text); }
 
 // The resident number as a lookup must bind it: scrambled with the installation's key. Without a key
 // nothing was ever stored, so there is nothing to find.

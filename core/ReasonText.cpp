@@ -5,6 +5,7 @@
 
 #include "core/CommonDb.h"
 #include "core/CppSQLite3.h"
+#include "platform/Text.h"
 
 CDURChar::CDURChar(char16_t ch) : m_nClass(ClassOf(ch)), m_ch(ch) {}
 
@@ -81,7 +82,9 @@ int LookUpListedMeaningless(std::u16string_view text)
     }
     core::CppSQLite3Query query;
     try {
-        query = db.execQuery(kListedMeaninglessSql, {core::WideToUtf8(text)});
+        // A broken surrogate becomes U+FFFD rather than emptying the whole text, so the rest of it is
+        // still looked up.
+        query = db.execQuery(kListedMeaninglessSql, {plat::Utf16ToUtf8(text)});
     } catch (const core::CppSQLite3Exception&) {
         return kReasonTextDbStatementFailed;
     }

@@ -240,6 +240,11 @@ TEST_F(ReasonStoreTest, QuotesAndHangulRoundTrip) {
   EXPECT_EQ(Select(texts, codes, u"8001011234567", u"D1", u"11'111"), 0);
   EXPECT_EQ(texts, Texts{text});
   EXPECT_EQ(codes, Texts{u"'"});
+
+  ASSERT_EQ(Insert(u"8001011234567", u"111111", u"D2", u"A", u"사유\xDC00 끝", u"S"), 0);
+  texts.clear();
+  EXPECT_EQ(Select(texts, codes, u"8001011234567", u"D2", u""), 0);
+  EXPECT_EQ(texts, Texts{u"사유\uFFFD 끝"});  // a broken surrogate does not lose the text
 }
 
 TEST_F(ReasonStoreTest, ResidentNumbersAreNeverStoredInClear) {

@@ -133,6 +133,7 @@ TEST_F(ReasonTextTest, ReferenceListDecidesTheRest) {
       {u"환자 요청에 의함", 0},        // empty and NULL entries match nothing
       {u"\uAC00", 0},
       {u"1a", 0},
+      {u"테스트\xD800", 24},         // a broken surrogate does not hide the rest of the text
   };
   for (const auto& c : cases)
     EXPECT_EQ(ValidateReasonText(c.text), c.verdict) << testing::PrintToString(c.text);
