@@ -8,9 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/DurLogger.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
+#include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -174,6 +176,41 @@ TEST_F(DurCfgTest, VersionIniFileNameMustBeAPlainName) {
   EXPECT_EQ(U8(cfg.m_arrFileName[CDurCfg::kHelp]), "help");
 }
 
+TEST_F(DurCfgTest, ProgramFolderIsMadeWhenMissingAndARootFolderKeepsOneSeparator) {
+  home.write("blocker", "a file, not a folder");
+  const struct {
+    std::string folder;
+    bool ok;
+    std::string moduleDir;
+  } cases[] = {
+      {"/", true, "/"},
+      {home.file("new/deeper"), true, home.file("new/deeper") + "/"},
+      {home.file("blocker/sub"), false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    ::setenv("TARVENIX_HOME", c.folder.c_str(), 1);
+    CDurCfg cfg;
+    ASSERT_EQ(cfg.Initialize(), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(U8(cfg.m_strModuleDir), c.moduleDir);
+    EXPECT_EQ(U8(cfg.m_strLogDir), c.moduleDir + "log/");
+    EXPECT_EQ(cfg.m_strLocalDbPathUtf8, c.moduleDir + "tarvenix.db");
+    EXPECT_TRUE(plat::FolderExists(c.folder));
+  }
+  ::setenv("TARVENIX_HOME", home.path().c_str(), 1);
+}
+
+TEST_F(DurCfgTest, LongValuesAreCutToTheReadBuffers) {
+  home.write("tarvenix.ini", "[Server]\r\nHost1=" + std::string(600, 'h') + "\r\n");
+  home.write("Sched.ini", "[Alimi]\r\nLastMsgNo=" + std::string(100, '7') + "\r\n");
+  home.write("Version.ini", "[DURMASTERDB]\r\nHashValue=" + std::string(300, 'f') + "\r\n");
+  const CDurCfg cfg = Load();
+  EXPECT_EQ(cfg.m_strHost1, std::u16string(519, u'h'));
+  EXPECT_EQ(cfg.m_alimi.LastMsgNo, std::u16string(63, u'7'));
+  EXPECT_EQ(cfg.m_strRefDbHash, std::u16string(259, u'f'));
+}
+
 TEST_F(DurCfgTest, Cp949TextsAreReadAsUnicode) {
   home.write("tarvenix.ini", "[Menu]\r\nUserMenuSetting=" + plat::Utf8ToCp949("조회;설정") + "\r\n");
   EXPECT_EQ(U8(Load().m_strUserMenuSetting), "조회;설정");
@@ -248,6 +285,16 @@ TEST_F(DurCfgTest, SaveCertOptionsWritesOnlyTheFile) {
   EXPECT_EQ(back.m_strComKeyPW, "QUJD");
 }
 
+// A file that cannot be written (here a folder of the same name) is reported, never taken as saved.
+TEST_F(DurCfgTest, SavesReportWritesThatFailed) {
+  const CDurCfg cfg = Load();
+  ASSERT_TRUE(plat::MakeFolders(home.file("tarvenix.ini")));
+  ASSERT_TRUE(plat::MakeFolders(home.file("Sched.ini")));
+  EXPECT_FALSE(cfg.SaveIni());
+  EXPECT_FALSE(cfg.SaveCertOptions(true, u"/c", u"/k", "pw"));
+  EXPECT_FALSE(cfg.SaveSched());
+}
+
 TEST_F(DurCfgTest, SaveSchedWritesItsKeysOnly) {
   home.write("Sched.ini", "[SyncDB]\r\nAdminCode=12345678\r\n[Alimi]\r\nLastMsgNo=77\r\nCheckMsg=1\r\n");
   CDurCfg cfg = Load();
@@ -264,6 +311,11 @@ TEST_F(DurCfgTest, SaveSchedWritesItsKeysOnly) {
   const std::string sched = home.file("Sched.ini");
   EXPECT_EQ(plat::GetProfileKeys(sched, "SendDur"),
             (std::vector<std::string>{"Login", "User", "ExitMsg", "RetryCycle"}));
+  EXPECT_EQ(plat::GetProfileSections(sched), (std::vector<std::string>{"SyncDB", "Alimi", "SendDur"}));
+  EXPECT_EQ(plat::GetProfileKeys(sched, "SyncDB"), (std::vector<std::string>{"AdminCode", "User"}));
+  EXPECT_EQ(plat::GetProfileKeys(sched, "Alimi"),
+            (std::vector<std::string>{"LastMsgNo", "CheckMsg", "RetryCycle", "ExitMsg", "AlimiWinTimeout",
+                                      "UseAlimi"}));
   EXPECT_EQ(plat::GetProfileString(sched, "SyncDB", "AdminCode", ""), "12345678");
   EXPECT_EQ(plat::GetProfileString(sched, "Alimi", "LastMsgNo", ""), "77");
   EXPECT_EQ(plat::GetProfileString(sched, "Alimi", "CheckMsg", ""), "1");
@@ -344,6 +396,27 @@ TEST_F(DurCfgTest, PutFileInfoRecordsAPackage) {
   // The package folder is the sync's to create: without it FileInfo.ini cannot be written.
   EXPECT_FALSE(cfg.PutFileInfo(info, "CERT", u"1", u"ViViru.der"));
   EXPECT_EQ(cfg.m_arrVersion[CDurCfg::kCert], u"20240105");
+}
+
+TEST_F(DurCfgTest, PutFileInfoTracesItsStepsAndLogsARefusal) {
+  home.write("tarvenix.ini", "[Log]\r\nDebug=1\r\n");
+  ASSERT_TRUE(g_cfgDur.Initialize());
+  auto sink = std::make_shared<tvxtest::RecordingSink>();
+  g_durLogger.SetSink(sink);
+  CDurCfg cfg = *g_cfgDur.Get();
+  ASSERT_TRUE(plat::MakeFolders(home.file("backup/download/CERT/7")));
+  EXPECT_TRUE(cfg.PutFileInfo({u"CERT", u"cert.zip", u"7", u"aa", u"10"}, "CERT", u"7", u"ViViru.der"));
+  EXPECT_FALSE(cfg.PutFileInfo({u"CERT", u"cert.zip", u"8", u"aa", u"10"}, "CERT", u"../8", u"ViViru.der"));
+  g_durLogger.SetSink(nullptr);
+  g_cfgDur.Publish(CDurCfg{});
+
+  std::vector<std::pair<int, std::string>> entries;
+  for (const SLogEntry& e : sink->entries) entries.emplace_back(e.level, e.message);
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0], std::make_pair(LOG_DEBUG, std::string("CDurCfg::PutFileInfo() start")));
+  EXPECT_EQ(entries[1], std::make_pair(LOG_DEBUG, std::string("Version : 7")));
+  EXPECT_EQ(entries[2], std::make_pair(LOG_DEBUG, std::string("CDurCfg::PutFileInfo() end")));
+  EXPECT_EQ(entries[3].first, LOG_ERROR);
 }
 
 TEST_F(DurCfgTest, PutFileInfoRefusesUnknownSectionsAndPathNames) {
@@ -429,21 +502,25 @@ TEST_F(DurCfgHolderTest, ReloadWhileOtherThreadsRead) {
       while (!stop.load()) {
         const auto cfg = holder.Get();
         if (cfg->m_strHost1 != u"host" + plat::Utf8ToUtf16(std::to_string(cfg->m_nPort1))) ++torn;
+        // The single-member form that the transport uses between snapshots.
+        if (holder->m_nTimeOut != 10000u || holder->m_strModuleDir.empty()) ++torn;
         ++reads;
       }
     });
   }
   while (reads.load() == 0) std::this_thread::yield();
+  bool reloaded = true;
   for (int n = 1; n <= 200; ++n) {
     writeFile(n);
     if (n % 2) {
-      ASSERT_TRUE(holder.Initialize());
+      reloaded = holder.Initialize() && reloaded;
     } else {
       holder.LoadIni();
     }
   }
   stop = true;
   for (auto& r : readers) r.join();
+  EXPECT_TRUE(reloaded);
   EXPECT_EQ(torn.load(), 0);
   EXPECT_EQ(holder->m_nPort1, 200);
 }
