@@ -1,17 +1,60 @@
 #include "platform/UiPost.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 
 namespace plat {
 
-UiWindow::UiWindow(Handler handler) : context_(std::make_unique<QObject>()), handler_(std::move(handler)) {}
+namespace {
+
+// Receives the wake-ups; the lock is taken before the event is looked at (see WorkerThread.cpp).
+class WakeReceiver : public QObject {
+ public:
+  WakeReceiver(std::mutex& mu, std::function<void()> onWake) : mu_(mu), onWake_(std::move(onWake)) {}
+  static QEvent::Type WakeType() {
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    { std::lock_guard<std::mutex> g(mu_); }
+    if (e->type() != WakeType()) return QObject::event(e);
+    onWake_();
+    return true;
+  }
+
+ private:
+  std::mutex& mu_;
+  std::function<void()> onWake_;
+};
+
+}  // namespace
+
+UiWindow::UiWindow(Handler handler)
+    : context_(std::make_unique<WakeReceiver>(mu_, [this] { DeliverOne(); })), handler_(std::move(handler)) {}
 
 UiWindow::~UiWindow() = default;
 
 bool UiWindow::Post(unsigned id, WParam wParam, LParam lParam) {
-  // Queued calls bound to context_ are dropped by Qt when the context dies first.
-  return QMetaObject::invokeMethod(
-      context_.get(), [this, id, wParam, lParam] { handler_(id, wParam, lParam); }, Qt::QueuedConnection);
+  // The queue has its own lock so the hand-over is a visible happens-before edge; Qt carries only the
+  // wake-up, and wake-ups still queued for context_ are dropped when the window dies first.
+  std::lock_guard<std::mutex> g(mu_);
+  queue_.push_back({id, wParam, lParam});
+  QCoreApplication::postEvent(context_.get(), new QEvent(WakeReceiver::WakeType()));
+  return true;
+}
+
+void UiWindow::DeliverOne() {
+  Message m;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    if (queue_.empty()) return;
+    m = queue_.front();
+    queue_.pop_front();
+  }
+  handler_(m.id, m.wParam, m.lParam);
 }
 
 LParam RunCompletion(WParam callback, LParam argument) {

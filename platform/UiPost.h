@@ -3,8 +3,10 @@
 // messages from any thread; a UiWindow delivers them in order on the thread that created it (the UI
 // thread). A completion travels as WM_DUR_COMPLETE-style arguments: wParam the callback, lParam its
 // argument. Only code of this process can post, so a callback is always one of our own functions.
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/Messages.h"
 
@@ -29,6 +31,15 @@ class UiWindow : public MessageTarget {
   bool Post(unsigned id, WParam wParam, LParam lParam) override;
 
  private:
+  struct Message {
+    unsigned id;
+    WParam wParam;
+    LParam lParam;
+  };
+  void DeliverOne();
+
+  std::mutex mu_;
+  std::deque<Message> queue_;
   std::unique_ptr<QObject> context_;
   Handler handler_;
 };

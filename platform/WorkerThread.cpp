@@ -1,8 +1,15 @@
 #include "platform/WorkerThread.h"
 
-#include <QDeadlineTimer>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 
 namespace plat {
 
@@ -22,25 +29,60 @@ class LoopThread : public QThread {
   std::function<void()> atExit_;
 };
 
+// Receives the wake-ups. The lock is taken before the event is looked at, so everything the poster
+// wrote before posting (under the same lock) is visible here.
+class WakeReceiver : public QObject {
+ public:
+  WakeReceiver(std::mutex& mu, std::function<void()> onWake) : mu_(mu), onWake_(std::move(onWake)) {}
+  static QEvent::Type WakeType() {
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    { std::lock_guard<std::mutex> g(mu_); }
+    if (e->type() != WakeType()) return QObject::event(e);
+    onWake_();
+    return true;
+  }
+
+ private:
+  std::mutex& mu_;
+  std::function<void()> onWake_;
+};
+
+struct Message {
+  unsigned id;
+  WParam wParam;
+  LParam lParam;
+};
+
 }  // namespace
 
+// The queue and the end of the thread are guarded by our own lock and condition, so that every
+// hand-over between requester and worker is a visible happens-before edge (also to ThreadSanitizer,
+// which cannot see inside Qt's event queue); the Qt loop only carries the wake-ups.
 struct WorkerThread::Impl {
   std::unique_ptr<LoopThread> thread;
-  // Lives on the worker; posted messages are queued calls on it, so they run in posting order.
-  std::unique_ptr<QObject> receiver;
+  std::unique_ptr<QObject> receiver;  // lives on the worker; a queued call on it drains one message
+  std::mutex mu;
+  std::condition_variable ended;
+  std::deque<Message> queue;
   bool started = false;
+  bool finished = false;
 };
 
 WorkerThread::WorkerThread() : d_(std::make_unique<Impl>()) {
   d_->thread = std::make_unique<LoopThread>([this] { RunExit(); });
-  d_->receiver = std::make_unique<QObject>();
+  d_->receiver = std::make_unique<WakeReceiver>(d_->mu, [this] { DrainOne(); });
   d_->receiver->moveToThread(d_->thread.get());
 }
 
 WorkerThread::~WorkerThread() {
   if (!Stop()) {
     // Destroying a running thread is undefined; the loop never blocks, so this wait ends.
-    d_->thread->wait();
+    Join(-1);
   }
 }
 
@@ -48,9 +90,16 @@ void WorkerThread::RunExit() {
   OnExitInstance();
   // Detach the receiver from the finished thread so the owner can delete it.
   d_->receiver->moveToThread(nullptr);
+  {
+    std::lock_guard<std::mutex> g(d_->mu);
+    d_->finished = true;
+    d_->queue.clear();
+    d_->ended.notify_all();
+  }
 }
 
 bool WorkerThread::Resume() {
+  std::lock_guard<std::mutex> g(d_->mu);
   if (d_->started) return false;
   d_->started = true;
   d_->thread->start();
@@ -58,33 +107,57 @@ bool WorkerThread::Resume() {
 }
 
 bool WorkerThread::PostThreadMessage(unsigned id, WParam wParam, LParam lParam) {
-  if (quitPosted_.load()) return false;
-  if (id == WM_QUIT && quitPosted_.exchange(true)) return false;
-  return QMetaObject::invokeMethod(
-      d_->receiver.get(), [this, id, wParam, lParam] { Dispatch(id, wParam, lParam); },
-      Qt::QueuedConnection);
+  std::lock_guard<std::mutex> g(d_->mu);
+  if (quitPosted_.load() || d_->finished) return false;
+  if (id == WM_QUIT) quitPosted_ = true;
+  d_->queue.push_back({id, wParam, lParam});
+  // The wake-up is queued while the lock is held, so the worker's drain sees everything before it.
+  QCoreApplication::postEvent(d_->receiver.get(), new QEvent(WakeReceiver::WakeType()));
+  return true;
 }
 
-void WorkerThread::Dispatch(unsigned id, WParam wParam, LParam lParam) {
-  if (id == WM_QUIT) {
+void WorkerThread::DrainOne() {
+  Message m;
+  {
+    std::lock_guard<std::mutex> g(d_->mu);
+    if (d_->queue.empty()) return;
+    m = d_->queue.front();
+    d_->queue.pop_front();
+  }
+  if (m.id == WM_QUIT) {
     d_->thread->quit();
     return;
   }
-  OnThreadMessage(id, wParam, lParam);
+  OnThreadMessage(m.id, m.wParam, m.lParam);
 }
 
 bool WorkerThread::Join(int timeoutMs) {
+  std::unique_lock<std::mutex> lk(d_->mu);
   if (!d_->started) return true;
-  return d_->thread->wait(QDeadlineTimer(timeoutMs < 0 ? QDeadlineTimer::Forever : timeoutMs));
+  auto done = [this] { return d_->finished; };
+  if (timeoutMs < 0) {
+    d_->ended.wait(lk, done);
+  } else if (!d_->ended.wait_for(lk, std::chrono::milliseconds(timeoutMs), done)) {
+    return false;
+  }
+  lk.unlock();
+  d_->thread->wait();  // run() is past its last statement
+  return true;
 }
 
 bool WorkerThread::Stop(int timeoutMs) {
-  if (!d_->started) return true;
+  {
+    std::lock_guard<std::mutex> g(d_->mu);
+    if (!d_->started) return true;
+  }
   PostThreadMessage(WM_QUIT);
   return Join(timeoutMs);
 }
 
-bool WorkerThread::IsRunning() const { return d_->started && !d_->thread->isFinished(); }
+bool WorkerThread::IsRunning() const {
+  std::lock_guard<std::mutex> g(d_->mu);
+  return d_->started && !d_->finished;
+}
 
 bool WorkerThread::IsWorkerThread() const { return QThread::currentThread() == d_->thread.get(); }
 

@@ -42,7 +42,7 @@ class WorkerThread {
 
  private:
   struct Impl;
-  void Dispatch(unsigned id, WParam wParam, LParam lParam);
+  void DrainOne();
   void RunExit();
 
   std::unique_ptr<Impl> d_;
