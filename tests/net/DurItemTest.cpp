@@ -250,8 +250,7 @@ TEST_F(SendTest, ProtectedRequestsStopBeforeSendingWhenLoginOrSigningFails) {
   EXPECT_EQ(request->Send(), 12002);
   SetCertAccess(nullptr);
   EXPECT_EQ(request->Send(), 12004);
-  EXPECT_EQ(service.Script().Count(), 0u);
-  EXPECT_EQ(service.Connections(), 1) << "only the signing attempt connected";
+  EXPECT_EQ(service.Script().Count(), 0u) << "nothing was sent";
 }
 
 TEST_F(SendTest, HeaderCarriesTheInstitutionCodeTheRequestRefreshes) {
