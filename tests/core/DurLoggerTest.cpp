@@ -1,8 +1,6 @@
 #include "core/DurLogger.h"
 
 #include <gtest/gtest.h>
-
-#include "tests/support/RecordingLogSink.h"
 #include <sys/stat.h>
 
 #include <mutex>
@@ -13,6 +11,7 @@
 #include "core/DurCfg.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
+#include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -216,8 +215,10 @@ TEST_F(DurLoggerTest, ConcurrentEntriesStayWholeLines) {
       for (int i = 0; i < 100; ++i) logger.Log("worker " + std::to_string(t), "loop", LOG_INFO, i);
     });
   }
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(cfg.Initialize());
+  int reloads = 0;
+  for (int i = 0; i < 20; ++i) reloads += cfg.Initialize() ? 1 : 0;
   for (auto& th : threads) th.join();
+  EXPECT_EQ(reloads, 20);
 
   std::istringstream in(Daily("20240105"));
   std::string line;
