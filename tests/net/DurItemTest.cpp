@@ -264,3 +264,10 @@ TEST_F(SendTest, HeaderCarriesTheInstitutionCodeTheRequestRefreshes) {
   ASSERT_EQ(service.Script().Count(), 1u);
   EXPECT_EQ(service.Script().Received()[0].adminCode, "22222222");
 }
+
+TEST_F(SendTest, WritingToAPeerThatHungUpEndsByTheTimeOutWithoutASignal) {
+  Configure("127.0.0.1", service.Port(), 200);
+  service.SetMaxBodyLength(0);  // the fake hangs up after the header
+  auto request = MakeRequest("N0100", {{std::string(4 << 20, 'x')}}, false);
+  EXPECT_EQ(request->Send(), 16006);
+}

@@ -1,0 +1,158 @@
+// One plain "N0100" exchange through CDurItem::Send (check thread, connect, send, reassembly, parse,
+// join) on loopback, against the same bytes echoed over a raw socket with a fresh connection each time.
+// Both run in one process per iteration; the "ratio" counter is the transport's cost over the baseline.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "core/DurCfg.h"
+#include "net/DurItem.h"
+#include "net/ErrorCodeTable.h"
+#include "platform/Text.h"
+#include "tests/support/FakeService.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool ReadExactly(int fd, char* out, size_t n) {
+  while (n > 0) {
+    ssize_t r = ::recv(fd, out, n, 0);
+    if (r <= 0) return false;
+    out += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// Answers every frame (28-byte header, then its body) with the reply bytes given.
+class RawEcho {
+ public:
+  explicit RawEcho(std::string reply) : reply_(std::move(reply)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd_, 16);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~RawEcho() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  void Serve() {
+    for (;;) {
+      int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      char header[28];
+      if (ReadExactly(c, header, sizeof header)) {
+        const auto* h = reinterpret_cast<unsigned char*>(header);
+        std::string body((size_t{h[24]} << 24) | (size_t{h[25]} << 16) | (size_t{h[26]} << 8) | h[27], '\0');
+        if (ReadExactly(c, body.data(), body.size())) ::send(c, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+      }
+      ::close(c);
+    }
+  }
+  std::string reply_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+std::string Frame(const std::string& body, char status) {
+  std::string out = "D1.10";
+  out += status;
+  out += "12345678N010000FFF";
+  const uint32_t n = static_cast<uint32_t>(body.size());
+  out += static_cast<char>(n >> 24);
+  out += static_cast<char>(n >> 16);
+  out += static_cast<char>(n >> 8);
+  out += static_cast<char>(n);
+  return out + body;
+}
+
+void RawExchange(int port, const std::string& request, size_t replySize) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string reply(replySize, '\0');
+  ReadExactly(fd, reply.data(), reply.size());
+  ::close(fd);
+}
+
+void BM_SendAgainstRawEcho(benchmark::State& state) {
+  const std::vector<std::string> row = {"P", "20261212", "홍길동", "A01", "1", "2", "3"};
+  const std::vector<tvxtest::WireTable> result = {tvxtest::WireTable{{"01", "결과"}, {"02", ""}}};
+  tvxtest::FakeService service;
+  service.Script().On("N0100", tvxtest::Reply::Status('0', result));
+  const std::string requestFrame = Frame(tvxtest::EncodeBody({tvxtest::WireTable{row}}), '0');
+  const std::string replyFrame = Frame(tvxtest::EncodeBody(result), '0');
+  RawEcho echo(replyFrame);
+
+  CDurCfg cfg;
+  cfg.m_strHost2 = u"127.0.0.1";
+  cfg.m_nPort2 = service.Port();
+  cfg.m_nTimeOut = 10000;
+  cfg.m_nTimeOutConnect = 10000;
+  g_cfgDur.Publish(cfg);
+
+  Clock::duration raw{}, send{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    RawExchange(echo.Port(), requestFrame, replyFrame.size());
+    const auto t1 = Clock::now();
+    CDurItem item;
+    item.m_strMsgCode = "N0100";
+    item.m_bCrypt = false;
+    auto table = std::make_unique<CItemMsg>();
+    CStringArrayA fields;
+    for (const auto& f : row) fields.Add(plat::Utf8ToCp949(f));
+    table->AddRow(fields);
+    item.m_request.AddItem(std::move(table));
+    if (item.Send() != 0) state.SkipWithError("Send failed");
+    const auto t2 = Clock::now();
+    raw += t1 - t0;
+    send += t2 - t1;
+  }
+  using us = std::chrono::duration<double, std::micro>;
+  const double n = static_cast<double>(state.iterations());
+  state.counters["raw_us"] = us(raw).count() / n;
+  state.counters["send_us"] = us(send).count() / n;
+  state.counters["ratio"] = us(send).count() / std::max(1e-9, us(raw).count());
+}
+BENCHMARK(BM_SendAgainstRawEcho)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);  // the worker loops need it
+  LoadErrorCodeTable();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  EndRequestThread();
+  return 0;
+}
