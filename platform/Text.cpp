@@ -248,6 +248,7 @@ size_t Cp949PrefixLength(std::string_view text, size_t maxBytes) {
 }
 
 std::string FormatC(const char* format, ...) {
+  if (format == nullptr) return {};
   static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   locale_t previous = uselocale(cLocale);
   va_list args;
