@@ -59,10 +59,12 @@ void ForgetRequestThread() {
 int CreateRequestThread() {
   if (g_requestThread) return 0;
   g_requestThread = std::make_unique<CDurThread>();
-  const int prepared = g_requestThread->Prepare(true);
-  if (prepared != 0) return prepared;
-  if (!g_requestThread->Resume()) return kUnknown;
-  return g_requestThread->Connect("", static_cast<int>(g_cfgDur->m_nTimeOutConnect));
+  int code = g_requestThread->Prepare(true);
+  if (code == 0 && !g_requestThread->Resume()) code = kUnknown;
+  if (code == 0) code = g_requestThread->Connect("", static_cast<int>(g_cfgDur->m_nTimeOutConnect));
+  // A thread that is not ready is never left behind for the next request.
+  if (code != 0) ForgetRequestThread();
+  return code;
 }
 
 void EndRequestThread() { ForgetRequestThread(); }
@@ -76,7 +78,6 @@ int CDurItem::Send() {
 
   const int created = CreateRequestThread();
   if (created != 0) {
-    ForgetRequestThread();
     std::string host;
     int port = 0;
     CDurThread::Endpoint(host, port);

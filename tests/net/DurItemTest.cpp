@@ -212,6 +212,9 @@ TEST_F(SendTest, ProtectedRequestsAreSealedAndTakeOnlySealedSuccess) {
   };
   Reply plainEmpty = Reply::Status('0');
   plainEmpty.rawBody = "";
+  Reply sealedEmpty = sealed(Reply::Status('3'));
+  sealedEmpty.rawBody = "";
+  sealedEmpty.transform = nullptr;  // nothing to open: the status byte alone decides
   Reply unopenable = sealed(Reply::Status('0', kResultTables));
   unopenable.transform = [](const tvxtest::ReceivedMessage&, std::string body) { return "XX" + body; };
   const struct {
@@ -225,6 +228,7 @@ TEST_F(SendTest, ProtectedRequestsAreSealedAndTakeOnlySealedSuccess) {
       {"plain success without a body", plainEmpty, 0, {}},
       {"plain failure", Reply::Failure("31000", "x"), 16003, {WireTable{{"31000", "x"}}}},
       {"sealed reply that does not open", unopenable, 12010, {}},
+      {"sealed reply without a body", sealedEmpty, 16004, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

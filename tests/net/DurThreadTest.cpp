@@ -116,6 +116,22 @@ TEST_F(MainWindowTest, AsynchronousJobsEndWithACompletionToTheOwner) {
   EXPECT_EQ(posted, (std::vector<Posted>{{plat::WM_DUR_PINGDONE, 0, 0}, {plat::WM_DUR_COMPLETE, 0, '3'}}));
 }
 
+TEST_F(MainWindowTest, CheckExchangesLeaveTheirTimesInTheTrace) {
+  plat::FakeClock clock({2026, 12, 12, 9, 5, 7, 42, 6});
+  service.Script().On("N0100", Reply::Status('0', {WireTable{{"ok"}}}));
+  CDurThread thread;
+  thread.SetClock(clock);
+  ASSERT_EQ(thread.Prepare(false), 0);
+  thread.Resume();
+  ASSERT_EQ(thread.Connect("", 5000), 0);
+  g_durLogger.ClearTrace();
+  auto request = MakeRequest("N0100", {{"P"}}, false);
+  thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(request.get()), 0);
+  ASSERT_TRUE(RunUntil([&] { return Has(plat::WM_DUR_COMPLETE); }));
+  EXPECT_EQ(plat::Utf16ToUtf8(g_durLogger.Trace()),
+            "전문전송: 09:05:07:42, 전문수신: 09:05:07:42, 점검완료: 09:05:07:42");
+}
+
 TEST(AdminCodeOfRequest, ColumnByMessageCodeAndSide) {
   auto rowWith = [](const std::string& first, size_t size, size_t column) {
     std::vector<std::string> row(size, "");
