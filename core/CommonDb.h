@@ -17,8 +17,8 @@ class CCommonDb : public CppSQLite3DB {
   void OpenReference();
 };
 
-// UTF-8 <-> UTF-16 for the SQL texts and results of the reference, drug and reason tables. An empty
-// result when the input is not valid.
+// UTF-8 <-> UTF-16 for the SQL texts and results of the reference, drug and reason tables. A malformed
+// sequence becomes U+FFFD; the rest of the text is kept.
 std::u16string Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::u16string_view wide);
 

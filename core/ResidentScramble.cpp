@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/ProgramFolder.h"
 
@@ -74,8 +75,9 @@ std::optional<CResidentScramble> CResidentScramble::LoadOrCreate(const std::stri
   if (!RandomKey(key)) return std::nullopt;
   // Written aside and linked into place, so a reader never sees half a key and two first users
   // cannot end up with different keys: the loser of the link race reads the winner's key.
-  const std::string temp = path + ".new" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // The temporary name is unique per call (mode 0600), so two threads never write into one file.
+  std::string temp = path + ".new-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;

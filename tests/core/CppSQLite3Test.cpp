@@ -273,12 +273,14 @@ TEST_F(CppSQLite3Test, TransactionWithoutCommitLeavesNothing) {
   EXPECT_EQ(db.execScalar("SELECT COUNT(*) FROM T"), 1);
 }
 
-TEST(Utf8Conversion, ConvertsAndRefusesInvalidInput) {
+TEST(Utf8Conversion, ConvertsAndKeepsTheRestOfAMalformedText) {
   EXPECT_EQ(core::Utf8ToWide("\xea\xb8\xb0\xec\xa4\x80"), u"기준");
   EXPECT_EQ(core::WideToUtf8(u"기준"), "기준");
   EXPECT_EQ(core::WideToUtf8(u""), "");
   EXPECT_EQ(core::Utf8ToWide(""), u"");
-  EXPECT_EQ(core::Utf8ToWide("\xc8\xab\xb1\xe6\xb5\xbf"), u"");  // CP949 "홍길동" is not UTF-8
+  // A stray byte in a stored text costs that character, not the whole text.
+  EXPECT_EQ(core::Utf8ToWide("\xea\xb8\xb0\xff\xec\xa4\x80"), u"기\uFFFD준");
+  EXPECT_EQ(core::WideToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xef\xbf\xbd" "b");
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(MedicineRecords, CodesAreTrimmedInThePrescriptionWhileUsageGoesAsEntered) {
   medicine.medcCD = u" 641100130 ";
   medicine.medcNM = u"\t정 ";
   medicine.GnlNMCD = u" 101301ATB";
-  medicine.gnlNM = u"name ";
+  medicine.gnlNM = u"\u3000name\v\f ";  // ideographic space and the other C white space too
   medicine.insudmdtype = u" B ";
   medicine.ioHsp = u"2";
   medicine.prscUsg = u"  1일 3회 ";

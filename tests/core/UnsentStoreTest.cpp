@@ -164,6 +164,19 @@ TEST_F(UnsentStoreTest, StoredCheckReadsBackEqual) {
   }
   CMediUnit none;
   EXPECT_FALSE(ReadMediRow(none, db));
+
+  // The results come back in the order they were given, every column unchanged.
+  CDurRow where(g_tblDurResult);
+  where[result::PRSC_KEY] = back.PRSC_KEY;
+  ASSERT_TRUE(g_tblDurResult.Select(db, db.ResultQuery(), true, where));
+  for (const CDurRow& given : {Result("1", "B"), Result("2", "C")}) {
+    ASSERT_FALSE(db.ResultQuery().eof());
+    CDurRow row(g_tblDurResult);
+    g_tblDurResult.ReadSelected(db.ResultQuery(), row);
+    for (int column : g_tblDurResult.selectColumns) EXPECT_EQ(row[column], given[column]) << column;
+    db.ResultQuery().nextRow();
+  }
+  EXPECT_TRUE(db.ResultQuery().eof());
 }
 
 TEST_F(UnsentStoreTest, DatabaseFileHoldsNoPlainResidentNumber) {
