@@ -128,12 +128,12 @@ int InsertRstReason(std::u16string_view patJumin, std::u16string_view licenseNo,
 {
     static CRsNoSequence sequence;
 
-    std::string jumin = U8(patJumin);
-    if (!core::ScrambleStoredJuminNo(jumin)) return 3;  // never store a resident number in clear
-
     CDurDb db;
     if (!db.Open(path)) return 1;
+    std::string jumin = U8(patJumin);
     try {
+        if (!core::MayStoreResidentNumbers(db)) return 3;
+        if (!core::ScrambleStoredJuminNo(jumin)) return 3;  // never store a resident number in clear
         if (!db.tableExists("DUR_RSTREASON")) db.execDML(kCreateRstReasonSql);
         const plat::LocalTime now = clock.Now();
         db.execDML(kInsertSql, {jumin, sequence.Next(now), U8(medCdA), U8(gnlCdA), U8(medCdB), U8(gnlCdB),

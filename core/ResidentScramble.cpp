@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/CppSQLite3.h"
+#include "core/DurLogger.h"
 #include "platform/ProgramFolder.h"
 
 namespace core {
@@ -112,6 +114,21 @@ bool UnscrambleStoredJuminNo(std::string& value) {
   }
   value = key->Apply(value);
   return true;
+}
+
+bool StoredResidentNumbersExist(CppSQLite3DB& db) {
+  for (const char* table : {"DUR_PRSC", "DUR_RSTREASON"}) {
+    if (db.tableExists(table) && db.execScalar(std::string("SELECT COUNT(0) FROM ") + table + ";") > 0) return true;
+  }
+  return false;
+}
+
+bool MayStoreResidentNumbers(CppSQLite3DB& db) {
+  if (CResidentScramble::Load() || !StoredResidentNumbersExist(db)) return true;
+  g_durLogger.Log(std::string("The resident number key file ") + CResidentScramble::kKeyFileName +
+                      " is missing while stored rows depend on it; nothing new is stored",
+                  nullptr, LOG_ERROR, 0);
+  return false;
 }
 
 }  // namespace core

@@ -51,10 +51,7 @@ bool InsertUnsentPrsc(C점검일반& header, CDurDb& db, const UnsentFailure& fa
   std::string key;
   try {
     if (!g_tblDurPrsc.CreateIfMissing(db)) return false;
-    if (!CResidentScramble::Load() && HasStoredRows(db)) {
-      LogMissingKey();
-      return false;
-    }
+    if (!MayStoreResidentNumbers(db)) return false;
     // On the caller's connection, so that the key and the insert belong to one transaction. The cast
     // keeps the order numeric past 999999, where text order would not.
     const CppSQLite3Table table = db.getTable("SELECT MAX(CAST(PRSC_KEY AS INTEGER))+1 FROM DUR_PRSC");

@@ -12,6 +12,7 @@
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
 #include "core/DurTables.h"
+#include "core/ReasonInfo.h"
 #include "core/ResidentScramble.h"
 #include "tests/support/TempHome.h"
 
@@ -256,6 +257,34 @@ TEST_F(UnsentStoreTest, StoredRowsWithoutTheKeyAreNeitherReadNorAddedTo) {
   C점검일반 read;
   EXPECT_FALSE(ReadPrscRow(read, db));
   EXPECT_EQ(read.patient.PAT_JUMIN_NO, "");
+}
+
+// The reason store scrambles with the same key: while either store holds rows, a lost key is not
+// made anew by the other one.
+TEST_F(UnsentStoreTest, ALostKeyIsNotRemadeWhileEitherStoreHoldsRows) {
+  const std::string path = g_cfgDur->m_strLocalDbPathUtf8;
+  plat::FakeClock clock;
+  auto storeReason = [&] {
+    return InsertRstReason(u"8001011234567", u"", u"6421000", u"1", u"6430000", u"2", u"D1", u"A", u"why", u"S",
+                           path, clock);
+  };
+
+  // Reason rows only: the unsent store refuses.
+  ASSERT_EQ(storeReason(), 0);
+  ASSERT_EQ(::unlink(CResidentScramble::KeyPath().c_str()), 0);
+  C점검일반 h = Header("001");
+  EXPECT_FALSE(Store(h));
+  EXPECT_FALSE(CResidentScramble::Load());
+  EXPECT_EQ(Count("DUR_PRSC"), 0);
+
+  // Unsent rows only: the reason store refuses.
+  ASSERT_EQ(db.execDML("DELETE FROM DUR_RSTREASON;"), 1);
+  ASSERT_TRUE(Store(h));
+  ASSERT_EQ(::unlink(CResidentScramble::KeyPath().c_str()), 0);
+  clock.Advance(10);
+  EXPECT_EQ(storeReason(), 3);
+  EXPECT_FALSE(CResidentScramble::Load());
+  EXPECT_EQ(Count("DUR_RSTREASON"), 0);
 }
 
 TEST_F(UnsentStoreTest, DeleteRemovesWholeChecksOfOnePrescription) {
