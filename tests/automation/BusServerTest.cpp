@@ -172,6 +172,19 @@ TEST_F(BusServerTest, ObjectsOfAVanishedClientAreReleased) {
   EXPECT_EQ(SampleObject::live, live);
 }
 
+// Billing programs are plain programs: no application object, no event loop. The client library
+// must create, call, put, get and write back by reference there too, also across a nested loop in
+// the server, and the objects go when the program ends.
+TEST_F(BusServerTest, APlainProgramWithoutAnEventLoopUsesTheClientLibrary) {
+  const int live = SampleObject::live;
+  const ProcessResult run = RunProcess(BuiltProgram(QStringLiteral("tvx-automation-plainclient")), {serviceName_});
+  ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+  EXPECT_EQ(run.out, QStringLiteral("add 42\nname plain\nbyref 42\nreadonly 0x80020009 0x800A017F\nmodal 300\n"
+                                    "application none\n"));
+  EXPECT_TRUE(ServeUntil([&] { return server_->ExportedObjectCount() == 0; }));
+  EXPECT_EQ(SampleObject::live, live);
+}
+
 // gdbus opens a connection per call, so an object it creates is gone with that connection; its
 // Invoke is therefore sent to an object of a live client and must reach the ownership check with
 // arguments that the generic interface accepts.
