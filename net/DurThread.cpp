@@ -76,6 +76,7 @@ void CDurThread::Abandon() {
   std::lock_guard<std::mutex> g(m_jobMutex);
   m_pCurrent = nullptr;
   m_bAbandoned = true;
+  m_ticket.Revoke();
 }
 
 void CDurThread::OnSocketData(ISocket::Handle socket, const char* data, size_t length) {
@@ -100,7 +101,7 @@ void CDurThread::OnThreadMessage(unsigned id, plat::WParam wParam, plat::LParam 
 }
 
 void CDurThread::PostToOwner(unsigned id, plat::WParam wParam, plat::LParam lParam) {
-  if (m_hOwner) m_hOwner->Post(id, wParam, lParam);
+  if (m_hOwner) m_hOwner->Post(id, wParam, lParam, m_ticket);
 }
 
 void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
@@ -146,6 +147,10 @@ void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
 }
 
 void CDurThread::OnSendAliveCheck(plat::LParam callback) {
+  {
+    std::lock_guard<std::mutex> g(m_jobMutex);
+    if (m_bAbandoned) return;
+  }
   m_callback = callback;
   m_nJobState = kAlive;
   ArmReceive();

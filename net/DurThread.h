@@ -6,7 +6,10 @@
 // exchange "N1100".
 //
 // The request belongs to the worker from the job's start to its completion signal. A requester that
-// gives up first calls Abandon: from then on the worker never touches that request again.
+// gives up first calls Abandon: from then on the worker never touches that request again, starts no
+// job still queued, and nothing it posted to the owner window is delivered any more, not even what
+// already waits in the window's queue (every post carries the thread's ticket, which Abandon revokes).
+// A thread whose job was given up only waits for its end: nothing reconnects or takes new jobs.
 #include <mutex>
 #include <string>
 
@@ -27,7 +30,8 @@ class CDurThread : public CSockThread {
   int Prepare(bool synchronous);
 
   plat::Event& CompletionEvent() { return m_completeEvent; }
-  // Requester: the worker lets go of the outstanding request, if any.
+  // Requester, on the owner window's thread (the UI thread): the worker lets go of the outstanding
+  // request, if any, and every message it posted or will post to the owner is dropped.
   void Abandon();
 
   // The endpoint Prepare chooses, from the current settings.
@@ -54,6 +58,7 @@ class CDurThread : public CSockThread {
   CDurItem* m_pCurrent = nullptr;
   bool m_bAbandoned = false;  // the requester gave up; a job still queued is not started
   plat::MessageTarget* m_hOwner = nullptr;
+  const plat::PostTicket m_ticket = plat::PostTicket::Issue();  // carried by every post to the owner
 
  private:
   static void OnSocketData(ISocket::Handle socket, const char* data, size_t length);

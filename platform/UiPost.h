@@ -3,6 +3,7 @@
 // messages from any thread; a UiWindow delivers them in order on the thread that created it (the UI
 // thread). A completion travels as WM_DUR_COMPLETE-style arguments: wParam the callback, lParam its
 // argument. Only code of this process can post, so a callback is always one of our own functions.
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -14,27 +15,47 @@ class QObject;
 
 namespace plat {
 
+// A sender's claim on the messages it posts. A message posted with a ticket reaches the target's
+// handler only while the ticket is valid: once the ticket is revoked, its messages are dropped, also
+// those already queued. Revoked on the target's own thread, nothing of it is handed over afterwards;
+// this is how a requester that gives up on a worker's job keeps the job's late completion (which may
+// carry a pointer to an object the requester then frees) from ever running. A default ticket is no
+// claim: its messages are always delivered. Copies share one state.
+class PostTicket {
+ public:
+  PostTicket() = default;
+  static PostTicket Issue();
+  void Revoke() const;
+  bool IsValid() const { return !valid_ || valid_->load(); }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> valid_;
+};
+
 class MessageTarget {
  public:
   virtual ~MessageTarget() = default;
   // Queues the message for the target's thread; false when it cannot be queued. Any thread.
-  virtual bool Post(unsigned id, WParam wParam, LParam lParam) = 0;
+  virtual bool Post(unsigned id, WParam wParam, LParam lParam, PostTicket ticket) = 0;
+  bool Post(unsigned id, WParam wParam, LParam lParam) { return Post(id, wParam, lParam, PostTicket()); }
 };
 
 class UiWindow : public MessageTarget {
  public:
   using Handler = std::function<LParam(unsigned id, WParam wParam, LParam lParam)>;
   // Messages are handed to `handler` on the creating thread. Messages still queued when the window
-  // goes away are dropped.
+  // goes away, and messages whose ticket has been revoked, are dropped.
   explicit UiWindow(Handler handler);
   ~UiWindow() override;
-  bool Post(unsigned id, WParam wParam, LParam lParam) override;
+  using MessageTarget::Post;
+  bool Post(unsigned id, WParam wParam, LParam lParam, PostTicket ticket) override;
 
  private:
   struct Message {
     unsigned id;
     WParam wParam;
     LParam lParam;
+    PostTicket ticket;
   };
   void DeliverOne();
 

@@ -116,6 +116,51 @@ TEST_F(MainWindowTest, AsynchronousJobsEndWithACompletionToTheOwner) {
   EXPECT_EQ(posted, (std::vector<Posted>{{plat::WM_DUR_PINGDONE, 0, 0}, {plat::WM_DUR_COMPLETE, 0, '3'}}));
 }
 
+// Hands each post on to the window and tells the test once a completion has been queued.
+class QueueWatch : public plat::MessageTarget {
+ public:
+  explicit QueueWatch(plat::MessageTarget& window) : window_(window) {}
+  using plat::MessageTarget::Post;
+  bool Post(unsigned id, plat::WParam w, plat::LParam l, plat::PostTicket ticket) override {
+    const bool ok = window_.Post(id, w, l, std::move(ticket));
+    if (id == plat::WM_DUR_COMPLETE) completionQueued.Set();
+    return ok;
+  }
+  plat::Event completionQueued;
+
+ private:
+  plat::MessageTarget& window_;
+};
+
+TEST_F(MainWindowTest, ACompletionQueuedBeforeTheRequesterGivesUpIsNeverDelivered) {
+  QueueWatch watch(window);
+  g_hMainWnd = &watch;
+  service.Script().On("N0500", Reply::Status('2', {WireTable{{"ok"}}}));
+  CDurThread thread;
+  ASSERT_EQ(thread.Prepare(false), 0);
+  thread.Resume();
+  ASSERT_EQ(thread.Connect("", 5000), 0);
+
+  auto request = MakeRequest("N0500", {{"P", "x"}}, false);
+  g_completed = nullptr;
+  thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(request.get()),
+                           plat::CompletionToLParam(&OnRequestDone));
+  // The completion waits in the UI queue; the requester's own time-out ends the job first.
+  ASSERT_EQ(watch.completionQueued.Wait(5000), plat::WaitResult::Signaled);
+  thread.Abandon();
+  request.reset();
+  window.Post(plat::WM_USER, 0, 0);  // runs after everything the worker queued
+  ASSERT_TRUE(RunUntil([&] { return Has(plat::WM_USER); }));
+  EXPECT_EQ(g_completed, nullptr);
+  EXPECT_EQ(posted, (std::vector<Posted>{{plat::WM_USER, 0, 0}})) << "the reply notice is dropped too";
+
+  // A job posted after giving up is not started.
+  auto late = MakeRequest("N0500", {{"P", "y"}}, false);
+  thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(late.get()), 0);
+  EXPECT_TRUE(thread.Stop());
+  EXPECT_EQ(service.Script().Count(), 1u);
+}
+
 TEST_F(MainWindowTest, CheckExchangesLeaveTheirTimesInTheTrace) {
   plat::FakeClock clock({2026, 12, 12, 9, 5, 7, 42, 6});
   service.Script().On("N0100", Reply::Status('0', {WireTable{{"ok"}}}));

@@ -136,6 +136,29 @@ TEST(UiWindow, DeliversPostedMessagesOnTheCreatingThreadInOrder) {
   EXPECT_EQ(g_completedWith, 42);
 }
 
+TEST(UiWindow, DropsQueuedMessagesOfARevokedTicket) {
+  QCoreApplication& app = App();
+  std::vector<LParam> delivered;
+  UiWindow window([&](unsigned id, WParam, LParam l) -> LParam {
+    delivered.push_back(l);
+    if (id == WM_QUIT) QCoreApplication::quit();
+    return 0;
+  });
+  const PostTicket given = PostTicket::Issue();
+  const PostTicket kept = PostTicket::Issue();
+  window.Post(WM_DUR_COMPLETE, 0, 1, given);
+  window.Post(WM_DUR_COMPLETE, 0, 2, kept);
+  window.Post(WM_DUR_COMPLETE, 0, 3);
+  given.Revoke();  // after queueing, before delivery
+  window.Post(WM_DUR_COMPLETE, 0, 4, given);
+  window.Post(WM_QUIT, 0, 5);
+  app.exec();
+  EXPECT_EQ(delivered, (std::vector<LParam>{2, 3, 5}));
+  EXPECT_FALSE(given.IsValid());
+  EXPECT_TRUE(kept.IsValid());
+  EXPECT_TRUE(PostTicket().IsValid());
+}
+
 TEST(Messages, NumbersAndNamesKeepTheOriginalTable) {
   EXPECT_EQ(WM_SOCK_CONNECT, 0x40Au);
   EXPECT_EQ(WM_DUR_COMPLETE, 0x40Eu);
