@@ -213,6 +213,7 @@ void CDurCfg::LoadIni() {
   m_bOldVio = ReadNumber(ini, "Option", "OldVio", "0") != 0 ? 1 : 0;
   m_nTimeOut = ClampUnsigned(ReadNumber(ini, "Server", "TimeOut", "10000"), 3000, 30000);
   m_nTimeOutConnect = ClampUnsigned(ReadNumber(ini, "Server", "TimeOut_Connect", "5000"), 5000, 20000);
+  m_nMaxBodyLength = ClampUnsigned(ReadNumber(ini, "Server", "MaxBodyLength", "16777216"), 1u << 20, 256u << 20);
   m_bLog = ReadNumber(ini, "Log", "Log", "") != 0;
   m_bDebug = ReadNumber(ini, "Log", "Debug", "") != 0;
   m_bBroker = ReadNumber(ini, "Broker", "Broker", "") != 0;

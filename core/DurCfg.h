@@ -138,6 +138,10 @@ class CDurCfg {
   std::u16string m_strRefDbHash;
   uint32_t m_nTimeOutConnect = 0;  // ms
   uint32_t m_nTimeOut = 0;         // ms
+  // [Server] MaxBodyLength: the longest reply body a worker reads (bytes); a longer announced length
+  // ends the exchange as a protocol error before anything is allocated. Read only: the settings
+  // window does not edit it, so saving leaves the key as the administrator wrote it.
+  uint32_t m_nMaxBodyLength = 16u << 20;
   bool m_bLog = false;
   SendOptions m_sendDur;
   AlimiOptions m_alimi;

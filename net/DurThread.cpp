@@ -60,6 +60,7 @@ int CDurThread::Prepare(bool synchronous) {
   int port = 0;
   Endpoint(host, port);
   Init(host, port, &m_sock);
+  SetMaxBodyLength(g_cfgDur->m_nMaxBodyLength);
   m_hOwner = g_hMainWnd.load();
   m_completeEvent.Reset();
   m_bSynchronous = synchronous;

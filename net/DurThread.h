@@ -25,8 +25,8 @@ class CDurThread : public CSockThread {
   ~CDurThread() override;
 
   // Requester, before Resume: endpoint ([Broker] BRO_Host1/BRO_Port1 with the broker, else [Server]
-  // Host2/Port2), owner window = g_hMainWnd, a fresh completion event. 0, or 11001 without an
-  // endpoint (logged).
+  // Host2/Port2), the reply body cap ([Server] MaxBodyLength), owner window = g_hMainWnd, a fresh
+  // completion event. 0, or 11001 without an endpoint (logged).
   int Prepare(bool synchronous);
 
   plat::Event& CompletionEvent() { return m_completeEvent; }

@@ -24,7 +24,8 @@
 
 class CSockThread : public plat::WorkerThread {
  public:
-  // A reply body longer than this is not read: the exchange ends as a protocol error.
+  // A reply body longer than the cap is not read: the exchange ends as a protocol error. The check
+  // threads take the cap from [Server] MaxBodyLength; this is the cap of a thread that sets none.
   static constexpr uint32_t kDefaultMaxBodyLength = 16u << 20;
 
   CSockThread();

@@ -56,6 +56,7 @@ TEST_F(DurCfgTest, NoFilesGiveEveryDefault) {
   EXPECT_EQ(cfg.m_nBroPort1, 0);
   EXPECT_EQ(cfg.m_nTimeOut, 10000u);
   EXPECT_EQ(cfg.m_nTimeOutConnect, 5000u);
+  EXPECT_EQ(cfg.m_nMaxBodyLength, 16777216u);
   EXPECT_EQ(cfg.m_nSyncDBClock, 3);
   EXPECT_TRUE(cfg.m_bStandardResultWindow);
   EXPECT_EQ(cfg.m_bLedOnOff, 1);
@@ -103,6 +104,7 @@ TEST_F(DurCfgTest, ValuesAreClampedAndParsedAsLoaded) {
   auto timeOut = [](const CDurCfg& c) { return static_cast<long long>(c.m_nTimeOut); };
   auto connect = [](const CDurCfg& c) { return static_cast<long long>(c.m_nTimeOutConnect); };
   auto clock = [](const CDurCfg& c) { return static_cast<long long>(c.m_nSyncDBClock); };
+  auto maxBody = [](const CDurCfg& c) { return static_cast<long long>(c.m_nMaxBodyLength); };
   auto sendRetry = [](const CDurCfg& c) { return static_cast<long long>(c.m_sendDur.RetryCycle); };
   auto alimiRetry = [](const CDurCfg& c) { return static_cast<long long>(c.m_alimi.RetryCycle); };
   auto winTimeout = [](const CDurCfg& c) { return static_cast<long long>(c.m_alimi.AlimiWinTimeout); };
@@ -122,6 +124,10 @@ TEST_F(DurCfgTest, ValuesAreClampedAndParsedAsLoaded) {
       {"tarvenix.ini", "Server", "TimeOut", "12345", timeOut, 12345},
       {"tarvenix.ini", "Server", "TimeOut_Connect", "4999", connect, 5000},
       {"tarvenix.ini", "Server", "TimeOut_Connect", "20001", connect, 20000},
+      {"tarvenix.ini", "Server", "MaxBodyLength", "1000", maxBody, 1 << 20},
+      {"tarvenix.ini", "Server", "MaxBodyLength", "2000000000", maxBody, 256 << 20},
+      {"tarvenix.ini", "Server", "MaxBodyLength", "-1", maxBody, 256 << 20},
+      {"tarvenix.ini", "Server", "MaxBodyLength", "33554432", maxBody, 33554432},
       {"tarvenix.ini", "Option", "SyncDB_Clock", "30", clock, 23},
       {"tarvenix.ini", "Option", "SyncDB_Clock", "-4", clock, 0},
       {"tarvenix.ini", "Option", "SyncDB_Clock", "7", clock, 7},

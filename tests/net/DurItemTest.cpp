@@ -121,6 +121,29 @@ TEST_F(SendTest, FramesAreReassembledHoweverTheBytesArrive) {
   }
 }
 
+TEST_F(SendTest, TheBodyCapIsTheSetting) {
+  CDurCfg cfg = *g_cfgDur.Get();
+  cfg.m_nMaxBodyLength = 1u << 20;
+  g_cfgDur.Publish(cfg);
+  const std::string field(cfg.m_nMaxBodyLength - 8, 'x');  // 0x01, counts, field, 0x10, 0x01
+  const std::string atCap = tvxtest::EncodeBody({WireTable{{field}}});
+  ASSERT_EQ(atCap.size(), cfg.m_nMaxBodyLength);
+  const struct {
+    const char* name;
+    std::optional<uint32_t> declared;
+    int code;
+  } cases[] = {{"at the cap", {}, 0}, {"one byte over", cfg.m_nMaxBodyLength + 1, 16005}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reply reply = Reply::Status('0');
+    reply.rawBody = atCap;
+    reply.declaredLength = c.declared;
+    service.Script().On("N0100", reply);
+    EXPECT_EQ(SendPlain(), c.code);
+    EXPECT_EQ(lastReply.size(), c.code == 0 ? 1u : 0u);
+  }
+}
+
 TEST_F(SendTest, UnsentModeEndsOnceOnAnyReplyButServiceUnavailable) {
   const struct {
     char status;
