@@ -47,18 +47,22 @@ QString MemberXml(const MemberDescription& member) {
   return xml;
 }
 
-}  // namespace
-
-QString FactoryInterfaceXml() {
+// The factory interface; `annotations` are placed inside it, after the method.
+QString FactoryXml(const QString& annotations) {
   return QStringLiteral(
              "  <interface name=\"%1\">\n"
              "    <method name=\"CreateObject\">\n"
              "      <arg name=\"progIdOrClsid\" type=\"s\" direction=\"in\"/>\n"
              "      <arg name=\"object\" type=\"o\" direction=\"out\"/>\n"
              "    </method>\n"
+             "%2"
              "  </interface>\n")
-      .arg(QLatin1String(kFactoryInterface));
+      .arg(QLatin1String(kFactoryInterface), annotations);
 }
+
+}  // namespace
+
+QString FactoryInterfaceXml() { return FactoryXml(QString()); }
 
 QString ObjectInterfaceXml() {
   return QStringLiteral(
@@ -79,7 +83,7 @@ QString ObjectInterfaceXml() {
       .arg(QLatin1String(kObjectInterface));
 }
 
-QString TypeLibraryIntrospection(const TypeLibrary& library) {
+QString TypeLibraryIntrospection(const TypeLibrary& library, const ClassRegistry& classes) {
   QString xml = QStringLiteral(
       "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
       " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n"
@@ -143,7 +147,13 @@ QString TypeLibraryIntrospection(const TypeLibrary& library) {
       interfacesXml += QStringLiteral("  </interface>\n");
     }
   }
-  xml += FactoryInterfaceXml();
+  QString classXml;
+  for (const ClassInfo& info : classes.classes()) {
+    classXml += Annotation(QStringLiteral("kr.quva.QuvaDur.Class"),
+                           ToQString(info.progId) + QLatin1Char(' ') + ToQString(info.clsid.ToString()),
+                           QStringLiteral("    "));
+  }
+  xml += FactoryXml(classXml);
   xml += ObjectInterfaceXml();
   xml += QStringLiteral("  <interface name=\"kr.quva.QuvaDur.TypeLibrary\">\n") + libraryXml +
          QStringLiteral("  </interface>\n");

@@ -5,6 +5,7 @@
 // that the written file cannot drift from the code.
 #include <QString>
 
+#include "automation/ClassRegistry.h"
 #include "automation/TypeLibrary.h"
 
 namespace automation::bus {
@@ -13,8 +14,9 @@ namespace automation::bus {
 QString FactoryInterfaceXml();
 QString ObjectInterfaceXml();
 
-// A whole introspection document for the registration: the generic interfaces followed by one
-// interface per dispatch interface, enumerations and aliases as annotations.
-QString TypeLibraryIntrospection(const TypeLibrary& library);
+// A whole introspection document for the registration: the generic interfaces (the factory
+// annotated with the classes it creates, ProgID and CLSID), the library's identity, enumerations
+// and aliases as annotations, then one interface per dispatch interface.
+QString TypeLibraryIntrospection(const TypeLibrary& library, const ClassRegistry& classes);
 
 }  // namespace automation::bus

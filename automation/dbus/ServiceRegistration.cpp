@@ -52,10 +52,10 @@ QString ServiceFileText(const QString& serviceName, const QString& executable) {
 }
 
 bool RegisterServer(const QString& serviceName, const QString& executable, const TypeLibrary& library,
-                    QString* error) {
+                    const ClassRegistry& classes, QString* error) {
   const RegistrationFiles files = RegistrationFilesFor(serviceName);
   return WriteFile(files.serviceFile, ServiceFileText(serviceName, executable).toUtf8(), error) &&
-         WriteFile(files.introspectionFile, TypeLibraryIntrospection(library).toUtf8(), error);
+         WriteFile(files.introspectionFile, TypeLibraryIntrospection(library, classes).toUtf8(), error);
 }
 
 bool UnregisterServer(const QString& serviceName, QString* error) {

@@ -6,6 +6,7 @@
 // ($XDG_DATA_HOME defaults to ~/.local/share.)
 #include <QString>
 
+#include "automation/ClassRegistry.h"
 #include "automation/TypeLibrary.h"
 
 namespace automation::bus {
@@ -18,8 +19,9 @@ struct RegistrationFiles {
 RegistrationFiles RegistrationFilesFor(const QString& serviceName);
 
 // Writes both files (each replaced atomically); false with `error` set when one cannot be written.
+// The introspection data lists the classes of `classes` with the type library.
 bool RegisterServer(const QString& serviceName, const QString& executable, const TypeLibrary& library,
-                    QString* error = nullptr);
+                    const ClassRegistry& classes, QString* error = nullptr);
 
 // Removes both files; missing files are not an error.
 bool UnregisterServer(const QString& serviceName, QString* error = nullptr);
