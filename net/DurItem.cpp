@@ -6,6 +6,7 @@
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
 #include "net/CertAccess.h"
+#include "net/DurItemDump.h"
 #include "net/DurThread.h"
 #include "net/ErrorCodeTable.h"
 #include "net/ShellServices.h"
@@ -22,32 +23,6 @@ constexpr int kSyncAsked = 32004;
 
 // The synchronous check thread; only the user-interface thread touches it.
 std::unique_ptr<CDurThread> g_requestThread;
-
-// A field that looks like a resident registration number (13 digits) is masked in debug dumps.
-bool LooksLikeResidentNumber(const std::string& field) {
-  if (field.size() != 13) return false;
-  for (char c : field)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-void DumpReply(const CPacket& reply) {
-  std::vector<DumpTable> tables;
-  for (auto pos = reply.Items().GetHeadPosition(); pos;) {
-    const CItemMsg* item = reply.Items().GetNext(pos);
-    DumpTable t;
-    t.columnCount = item->GetColumnCount();
-    t.masks.assign(static_cast<size_t>(std::max(0, t.columnCount)), DumpMask::None);
-    for (int r = 0; r < item->GetRowCount(); ++r) {
-      const CDataMsg& row = item->GetRow(r);
-      t.rows.push_back(row.Values());
-      for (int c = 0; c < row.GetSize() && c < t.columnCount; ++c)
-        if (LooksLikeResidentNumber(row.GetAt(c))) t.masks[static_cast<size_t>(c)] = DumpMask::ResidentNumber;
-    }
-    tables.push_back(std::move(t));
-  }
-  DumpDurItem(tables);
-}
 
 void ForgetRequestThread() {
   if (g_requestThread) g_requestThread->Stop();
@@ -98,7 +73,7 @@ int CDurItem::Send() {
     } else {
       if (g_cfgDur->m_bDebug) {
         g_durLogger.Log("***** RECV", nullptr, LOG_DEBUG, 0);
-        DumpReply(m_reply);
+        DumpReply(*this);
       }
       result = thread.GetResult();
       if (result == kServerFailure) result = ParseServerError();

@@ -1,0 +1,24 @@
+#pragma once
+// Debug dumps of a request's bodies with the patient's identity hidden: the resident registration
+// number keeps its first seven characters and the patient's name is replaced (DumpDurItem does the
+// masking; this decides which columns).
+//
+// Columns are marked from the request layouts: the first table of a check, test, reason report or
+// resend ("N0100", "N0200", "N0300", "N0400") is the check header (column 1 the resident number,
+// column 2 the patient's name); the first table of an inpatient daily check ("N0130") and of a
+// cancellation ("N0500") holds the resident number in column 1. Reply layouts carry no patient
+// columns, so every other table is marked by content: a column with a field that looks like a
+// resident number (13 digits, or 6 and 7 digits around a '-'), or that repeats the request's resident
+// number or patient name, is masked in every row.
+#include <vector>
+
+#include "core/DurLogger.h"
+#include "core/Packet.h"
+
+class CDurItem;
+
+// The tables of `packet` (the request's or the reply's packet of `item`) with their masks.
+std::vector<DumpTable> MaskedDumpTables(const CDurItem& item, const CPacket& packet);
+
+// Logs the reply of `item` at the debug level with DumpDurItem.
+void DumpReply(const CDurItem& item);
