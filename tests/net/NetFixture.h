@@ -2,7 +2,6 @@
 // Shared set-up of the transport tests: the Qt application object the worker loops need, a temporary
 // program folder, settings that point the check endpoint at a fake service, a recording log window,
 // and small helpers to build requests and to spin the UI loop.
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -22,18 +21,11 @@
 #include "net/UnsentMode.h"
 #include "platform/Text.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
 
 namespace nettest {
-
-inline QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
 
 // Rows of fields as the request builders add them.
 inline std::unique_ptr<CDurItem> MakeRequest(const std::string& msgCode,
@@ -99,7 +91,7 @@ class FakeShell : public ShellServices {
 class NetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    tvxtest::EnsureQtApp();
     InitErrorState();
     LoadErrorCodeTable();
     g_durLogger.SetSink(log);

@@ -6,17 +6,8 @@
 
 #include <vector>
 
+#include "tests/support/QtApp.h"
 
-namespace {
-// Qt event loops, the worker's included, need the application object of the process.
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
-}  // namespace
 
 using plat::FakeTimerSet;
 
@@ -65,7 +56,7 @@ TEST(FakeTimerSet, AHandlerThatRearmsFiresAgainWithinOneAdvance) {
 }
 
 TEST(QtTimerSet, FiresOnceOnTheCreatingThreadAndCanBeKilled) {
-  QCoreApplication& app = App();
+  QCoreApplication& app = tvxtest::EnsureQtApp();
   plat::QtTimerSet timers;
   std::vector<unsigned> fired;
   timers.SetHandler([&](unsigned id) {

@@ -9,18 +9,7 @@
 
 #include "platform/Event.h"
 #include "platform/UiPost.h"
-
-
-namespace {
-// Qt event loops, the worker's included, need the application object of the process.
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
-}  // namespace
+#include "tests/support/QtApp.h"
 
 using namespace plat;
 
@@ -61,7 +50,7 @@ class Recorder : public WorkerThread {
 }  // namespace
 
 TEST(WorkerThread, MessagesPostedBeforeResumeRunInOrderAfterIt) {
-  App();
+  tvxtest::EnsureQtApp();
   Recorder w;
   EXPECT_TRUE(w.PostThreadMessage(WM_SOCK_CONNECT, 1));
   EXPECT_TRUE(w.PostThreadMessage(WM_DUR_SENDREQUEST, 2));
@@ -75,7 +64,7 @@ TEST(WorkerThread, MessagesPostedBeforeResumeRunInOrderAfterIt) {
 }
 
 TEST(WorkerThread, QuitEndsTheLoopAndLaterMessagesAreRefused) {
-  App();
+  tvxtest::EnsureQtApp();
   Recorder w;
   w.Resume();
   w.PostThreadMessage(0x450, 1);
@@ -87,7 +76,7 @@ TEST(WorkerThread, QuitEndsTheLoopAndLaterMessagesAreRefused) {
 }
 
 TEST(WorkerThread, JoinIsBoundedWhileAHandlerRuns) {
-  App();
+  tvxtest::EnsureQtApp();
   Event release;
   Recorder w;
   w.block = &release;
@@ -112,7 +101,7 @@ void Completed(LParam arg) { g_completedWith = arg; }
 }  // namespace
 
 TEST(UiWindow, DeliversPostedMessagesOnTheCreatingThreadInOrder) {
-  QCoreApplication& app = App();
+  QCoreApplication& app = tvxtest::EnsureQtApp();
   std::vector<unsigned> ids;
   bool onUiThread = true;
   UiWindow window([&](unsigned id, WParam w, LParam l) -> LParam {
@@ -137,7 +126,7 @@ TEST(UiWindow, DeliversPostedMessagesOnTheCreatingThreadInOrder) {
 }
 
 TEST(UiWindow, DropsQueuedMessagesOfARevokedTicket) {
-  QCoreApplication& app = App();
+  QCoreApplication& app = tvxtest::EnsureQtApp();
   std::vector<LParam> delivered;
   UiWindow window([&](unsigned id, WParam, LParam l) -> LParam {
     delivered.push_back(l);
