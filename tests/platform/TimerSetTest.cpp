@@ -1,13 +1,11 @@
 #include "platform/TimerSet.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "tests/support/QtApp.h"
-
 
 using plat::FakeTimerSet;
 
