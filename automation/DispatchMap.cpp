@@ -121,7 +121,7 @@ HRESULT DispatchMap::Invoke(AutomationObject& self, DispId id, uint16_t flags, s
     if (!entry->put) {
       // Read-only property: the caller gets the automation error for an unsupported put.
       error.scode = kSetNotSupported;
-      error.source = entry->name;
+      error.source = self.ClassName() + u"::" + entry->name;
       error.description = u"Set not supported (read-only property)";
       return kException;
     }
@@ -155,7 +155,7 @@ HRESULT DispatchMap::Invoke(AutomationObject& self, DispId id, uint16_t flags, s
   if (entry->result == VarType::Empty) return kOk;
   hr = value.ChangeType(entry->result, result);
   if (Failed(hr)) {
-    error.source = entry->name;
+    error.source = self.ClassName() + u"::" + entry->name;
     error.description = u"result has no form of the declared type";
     return hr;
   }

@@ -86,6 +86,7 @@ TEST_F(BusServerTest, ByReferenceOptionalAndErrorsTravelToTheCaller) {
     ErrorInfo error;
     EXPECT_EQ(PutProperty(*object, u"Calls", Variant(int32_t{5}), &error), kException);
     EXPECT_EQ(error.scode, kSetNotSupported);
+    EXPECT_EQ(error.source, u"SampleObject::Calls");
     EXPECT_EQ(CallMember(*object, u"Fail", {int32_t{2}}, nullptr, &error), kException);
     EXPECT_EQ(error.scode, kFail);
     EXPECT_EQ(error.description, u"index out of range");
@@ -183,6 +184,36 @@ TEST_F(BusServerTest, APlainProgramWithoutAnEventLoopUsesTheClientLibrary) {
                                     "application none\n"));
   EXPECT_TRUE(ServeUntil([&] { return server_->ExportedObjectCount() == 0; }));
   EXPECT_EQ(SampleObject::live, live);
+}
+
+// The command-line client for scripts: typed values, text converted by the member, a by-reference
+// value printed back, an object argument, a Boolean and an array; a refused put ends with exit code
+// 1 and the automation codes.
+TEST_F(BusServerTest, CommandLineClientCreatesSetsGetsAndCalls) {
+  const QString quvadur = BuiltProgram(QStringLiteral("../automation/quvadur"));
+  const QStringList service{QStringLiteral("--service"), serviceName_};
+  const ProcessResult run = RunProcess(
+      quvadur, service + QStringList{"new", "s", "Tvx.Sample", "new", "t", "{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}",
+                                     "set", "s.Name", "str:홍길동", "get", "s.name", "call", "s.Add", "i4:40", "2",
+                                     "call", "s.Twice", "&i4:21", "call", "s.Peer", "@t", "call", "s.IsReady",
+                                     "call", "s.Matrix", "i4:1", "i4:2"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.out, QStringLiteral("s.name = BSTR:홍길동\n"
+                                    "s.Add = I4:42\n"
+                                    "s.Twice = Empty:\n"
+                                    "s.Twice arg 1 = I4:42\n"
+                                    "s.Peer = I4:0\n"
+                                    "s.IsReady = Bool:True\n"
+                                    "s.Matrix = Array:(1..1,0..1) 10 11\n"));
+
+  const ProcessResult refused =
+      RunProcess(quvadur, service + QStringList{"new", "s", "Tvx.Sample", "set", "s.Calls", "i4:5"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(refused.err.contains(QStringLiteral("Calls: 0x80020009 0x800A017F"))) << refused.err.toStdString();
+  const ProcessResult unknown = RunProcess(quvadur, service + QStringList{"new", "s", "Tvx.Nothing"});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_TRUE(unknown.err.contains(QStringLiteral("0x80040154"))) << unknown.err.toStdString();
+  EXPECT_TRUE(ServeUntil([&] { return server_->ExportedObjectCount() == 0; }));
 }
 
 // gdbus opens a connection per call, so an object it creates is gone with that connection; its

@@ -73,6 +73,7 @@ TEST_F(DispatchTest, ReadOnlyPropertyRefusesPutAndKeepsValue) {
   Call(u"Add", {int32_t{1}, int32_t{1}});
   EXPECT_EQ(Call(u"Calls", {int32_t{9}}, kPropertyPut), kException);
   EXPECT_EQ(error_.scode, kSetNotSupported);
+  EXPECT_EQ(error_.source, u"SampleObject::Calls");
   EXPECT_EQ(Call(u"Calls", {}, kPropertyGet), kOk);
   EXPECT_EQ(result_.I4(), 1);
 }
@@ -128,6 +129,8 @@ struct FailureCase {
   HRESULT scode;
   const char16_t* description;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << "kind" << c.kind; }
 
 class DispatchFailureTest : public DispatchTest, public ::testing::WithParamInterface<FailureCase> {};
 
