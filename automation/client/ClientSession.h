@@ -3,6 +3,10 @@
 // connection to the session bus; it creates objects of the resident program, which come back as
 // RemoteObject references. Calls block until the member answers, without a time-out, because a
 // member may keep a modal window open for as long as the user needs.
+//
+// The calling program needs no application object and no event loop of its own: a plain main()
+// works (the bus library runs its connection on a thread of its own). It does compile against the
+// Qt 6 Core and DBus headers (QString names) and links libquvadur-client, which brings both.
 #include <QDBusConnection>
 #include <QString>
 #include <memory>
