@@ -208,10 +208,25 @@ TEST_F(SendTest, ConnectFailuresGive12001) {
 }
 
 TEST_F(SendTest, MissingEndpointGives11001) {
+  struct Line {
+    std::string message;
+    bool hasSource;
+    std::string source;
+    int level;
+    int code;
+    bool operator==(const Line&) const = default;
+  };
   Configure("", 7000);
   EXPECT_EQ(SendPlain(), 11001);
-  EXPECT_EQ(CountLog("[ERR]- SERVER_IP/PORT Error"), 1);
-  EXPECT_EQ(CountLog("DUR SERVER_IP:, DUR SERVER_PORT:7000"), 1);
+  std::vector<Line> lines;
+  {
+    std::lock_guard lock(log->mutex);
+    for (const auto& e : log->entries) lines.push_back({e.message, e.hasSource, e.source, e.level, e.code});
+  }
+  EXPECT_EQ(lines, (std::vector<Line>{{"[ERR]- SERVER_IP/PORT Error", false, "", LOG_ERROR, 11001},
+                                      {"DUR SERVER_IP", true, "", LOG_INFO, 0},
+                                      {"DUR SERVER_PORT", true, "7000", LOG_INFO, 0},
+                                      {"DUR SERVER_IP:, DUR SERVER_PORT:7000", false, "", LOG_INFO, 0}}));
   EXPECT_EQ(service.Connections(), 0);
 }
 
@@ -290,6 +305,13 @@ TEST_F(SendTest, HeaderCarriesTheInstitutionCodeTheRequestRefreshes) {
   EXPECT_EQ(g_strAdminCodeA.Get(), "22222222");
   ASSERT_EQ(service.Script().Count(), 1u);
   EXPECT_EQ(service.Script().Received()[0].adminCode, "22222222");
+
+  row[27] = "";  // no code in the request: the last one stays
+  auto second = MakeRequest("N0100", {row}, false);
+  EXPECT_EQ(second->Send(), 0);
+  EXPECT_EQ(g_strAdminCodeA.Get(), "22222222");
+  ASSERT_EQ(service.Script().Count(), 2u);
+  EXPECT_EQ(service.Script().Received()[1].adminCode, "22222222");
 }
 
 TEST_F(SendTest, WritingToAPeerThatHungUpEndsByTheTimeOutWithoutASignal) {
