@@ -170,6 +170,9 @@ HRESULT Decode(const WireValue& wire, ObjectMapper& mapper, Variant& out) {
       std::vector<SafeArray::Bound> bounds;
       quint64 total = wireArray.bounds.isEmpty() ? 0 : 1;
       for (const WireBound& bound : wireArray.bounds) {
+        // The upper bound must be an index too.
+        if (static_cast<qint64>(bound.lower) + bound.count - 1 > std::numeric_limits<int32_t>::max())
+          return kTypeMismatch;
         bounds.push_back({bound.lower, bound.count});
         total *= bound.count;
       }

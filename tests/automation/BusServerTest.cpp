@@ -280,5 +280,63 @@ obj.Release()
   EXPECT_EQ(run.out.trimmed(), QStringLiteral("1 3 42"));
 }
 
+// Arguments from another program are outside input: a payload of the wrong D-Bus type, an unknown
+// type number, arrays whose bounds do not fit their elements, or flags that name no kind of call
+// are answered with automation errors, and the server goes on serving.
+TEST_F(BusServerTest, MalformedInvokeArgumentsAreRefusedWithAutomationErrors) {
+  const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+  if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+  const QString script = QStringLiteral(R"PY(
+import sys
+import dbus
+bus = dbus.SessionBus()
+factory = dbus.Interface(bus.get_object(sys.argv[1], sys.argv[2]), sys.argv[3])
+obj = dbus.Interface(bus.get_object(sys.argv[1], factory.CreateObject("Tvx.Sample")), sys.argv[4])
+def value(vt, payload):
+    return dbus.Struct((dbus.UInt16(vt), payload), signature="qv")
+def array(bounds, elements):
+    return dbus.Struct((dbus.Array([dbus.Struct((dbus.Int32(l), dbus.UInt32(c))) for l, c in bounds], signature="(iu)"),
+                        dbus.Array(elements, signature="(qv)")), variant_level=1)
+one = value(3, dbus.Int32(1, variant_level=1))
+cases = [
+    ("text for I4", 1, 1, [value(3, dbus.String("x", variant_level=1)), one]),
+    ("unknown type", 1, 1, [one, value(99, dbus.Int32(1, variant_level=1))]),
+    ("path for BSTR", 2, 4, [value(8, dbus.ObjectPath("/x", variant_level=1))]),
+    ("I4 out of range", 1, 1, [one, value(3, dbus.Int64(1 << 40, variant_level=1))]),
+    ("too few elements", 9, 1, [value(0x200C, array([(0, 3)], [one, one]))]),
+    ("three dimensions", 9, 1, [value(0x200C, array([(0, 1), (0, 1), (0, 1)], [one]))]),
+    ("upper bound overflows", 9, 1, [value(0x200C, array([(2147483647, 2)], [one, one]))]),
+    ("no kind of call", 1, 0, [one, one]),
+    ("unknown id", 999, 1, []),
+]
+for name, dispid, flags, args in cases:
+    try:
+        obj.Invoke(dbus.Int32(dispid), dbus.UInt32(flags), dbus.Array(args, signature="(qv)"))
+        print(name, "accepted")
+    except dbus.exceptions.DBusException as e:
+        print(name, e.get_dbus_name(), e.get_dbus_message().split(" source=")[0])
+result, byref = obj.Invoke(dbus.Int32(1), dbus.UInt32(1), dbus.Array([one, value(2, dbus.Int16(41, variant_level=1))], signature="(qv)"))
+print("still serving", int(result[1]))
+)PY");
+  const ProcessResult run =
+      RunProcess(python, {QStringLiteral("-c"), script, serviceName_, QLatin1String(bus::kFactoryPath),
+                          QLatin1String(bus::kFactoryInterface), QLatin1String(bus::kObjectInterface)});
+  if (run.exitCode != 0 && run.err.contains(QLatin1String("No module named 'dbus'")))
+    GTEST_SKIP() << "python3-dbus is not installed";
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QString e = QLatin1String(bus::kAutomationError);
+  EXPECT_EQ(run.out, QStringLiteral("text for I4 %1 hr=0x80020005 scode=0x00000000 arg=0\n"
+                                    "unknown type %1 hr=0x80020008 scode=0x00000000 arg=1\n"
+                                    "path for BSTR %1 hr=0x80020005 scode=0x00000000 arg=0\n"
+                                    "I4 out of range %1 hr=0x80020005 scode=0x00000000 arg=1\n"
+                                    "too few elements %1 hr=0x80020005 scode=0x00000000 arg=0\n"
+                                    "three dimensions %1 hr=0x80020005 scode=0x00000000 arg=0\n"
+                                    "upper bound overflows %1 hr=0x80020005 scode=0x00000000 arg=0\n"
+                                    "no kind of call %1 hr=0x80020003 scode=0x00000000 arg=-1\n"
+                                    "unknown id %1 hr=0x80020003 scode=0x00000000 arg=-1\n"
+                                    "still serving 42\n")
+                         .arg(e));
+}
+
 }  // namespace
 }  // namespace tvxtest
