@@ -149,10 +149,24 @@ TEST(UiWindow, DropsQueuedMessagesOfARevokedTicket) {
 }
 
 TEST(Messages, NumbersAndNamesKeepTheOriginalTable) {
-  EXPECT_EQ(WM_SOCK_CONNECT, 0x40Au);
-  EXPECT_EQ(WM_DUR_COMPLETE, 0x40Eu);
-  EXPECT_EQ(WM_ALIVE_COMPLETE, 0x421u);
-  EXPECT_EQ(WM_DB_ALIVE, 0x429u);
-  EXPECT_STREQ(MessageName(WM_DUR_SENDALIVE2), "WM_DUR_SENDALIVE2");
+  const struct {
+    unsigned id;
+    unsigned number;
+    const char* name;
+  } cases[] = {
+      {WM_SOCK_CONNECT, 0x40A, "WM_SOCK_CONNECT"},       {WM_DB_CHECKVERSION, 0x40B, "WM_DB_CHECKVERSION"},
+      {WM_DUR_SENDREQUEST, 0x40D, "WM_DUR_SENDREQUEST"}, {WM_DUR_COMPLETE, 0x40E, "WM_DUR_COMPLETE"},
+      {WM_DB_REPLY, 0x40F, "WM_DB_REPLY"},               {WM_DUR_REPLY, 0x410, "WM_DUR_REPLY"},
+      {WM_DUR_SENDALIVE, 0x411, "WM_DUR_SENDALIVE"},     {WM_DUR_PINGDONE, 0x412, "WM_DUR_PINGDONE"},
+      {WM_CONFIG_APPLIED, 0x414, "WM_CONFIG_APPLIED"},   {WM_RETRYCYCLE_CHANGED, 0x416, "WM_RETRYCYCLE_CHANGED"},
+      {WM_DUR_SENDALIVE2, 0x417, "WM_DUR_SENDALIVE2"},   {WM_ALIMICYCLE_CHANGED, 0x418, "WM_ALIMICYCLE_CHANGED"},
+      {WM_DB_COMPLETE, 0x41E, "WM_DB_COMPLETE"},         {WM_DB_PROGRESS, 0x41F, "WM_DB_PROGRESS"},
+      {WM_ALIVE_REPLY, 0x420, "WM_ALIVE_REPLY"},         {WM_ALIVE_COMPLETE, 0x421, "WM_ALIVE_COMPLETE"},
+      {WM_ALIVE_SEND, 0x422, "WM_ALIVE_SEND"},           {WM_DB_ALIVE, 0x429, "WM_DB_ALIVE"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.id, c.number) << c.name;
+    EXPECT_STREQ(MessageName(c.id), c.name);
+  }
   EXPECT_STREQ(MessageName(0x499), "0x0499");
 }
