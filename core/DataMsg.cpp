@@ -1,5 +1,7 @@
 #include "core/DataMsg.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -7,18 +9,48 @@ namespace {
 const std::string kNoField;
 const CDataMsg kNoRow;
 
-// Appends one outgoing field: the framing bytes cannot travel inside a field.
-void AppendField(std::string& out, const std::string& field)
+constexpr char kFieldEnd = '\x10';
+
+// True when `text` may hold a framing byte: all three are below 0x11, and eight bytes at a time are
+// tested for any byte below 0x11 (ordinary text has none, so the exact look is rarely needed).
+bool MayHoldFramingByte(const char* text, size_t size)
 {
-    const size_t start = out.size();
-    out += field;
-    for (size_t i = start; i < out.size(); ++i) {
-        const char c = out[i];
-        if (c == '\x00' || c == '\x01' || c == '\x10') {
-            out[i] = ' ';
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if (((word - kOnes * 0x11) & ~word & kHighs) != 0) {
+            return true;
         }
     }
-    out += '\x10';
+    for (; i < size; ++i) {
+        if (static_cast<unsigned char>(text[i]) <= 0x10) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Copies one outgoing field to `dst` followed by 0x10 and returns the position after it. The framing
+// bytes 0x00, 0x01 and 0x10 cannot travel inside a field, so they go out as blanks.
+char* PutField(char* dst, const std::string& field)
+{
+    const size_t size = field.size();
+    if (size != 0) {
+        std::memcpy(dst, field.data(), size);
+        if (MayHoldFramingByte(field.data(), size)) {
+            for (size_t i = 0; i < size; ++i) {
+                const char c = dst[i];
+                if (c == '\x00' || c == '\x01' || c == kFieldEnd) {
+                    dst[i] = ' ';
+                }
+            }
+        }
+    }
+    dst[size] = kFieldEnd;
+    return dst + size + 1;
 }
 
 }  // namespace
@@ -74,8 +106,15 @@ const std::string& CDataMsg::Build()
 
 void CDataMsg::AppendTo(std::string& out) const
 {
+    size_t total = 0;
     for (const std::string& field : Values()) {
-        AppendField(out, field);
+        total += field.size() + 1;
+    }
+    const size_t start = out.size();
+    out.resize(start + total);
+    char* dst = out.data() + start;
+    for (const std::string& field : Values()) {
+        dst = PutField(dst, field);
     }
 }
 

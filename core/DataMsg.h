@@ -3,6 +3,7 @@
 // (CDataMsg) and the rows of one table (CDataMsgArray). Fields are narrow wire text (CP949 bytes)
 // and are never converted here.
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A growable array of narrow strings: the fields of one row in order. Reading an index outside the
@@ -22,6 +23,8 @@ public:
 
     // Appends a field and returns its index.
     int Add(std::string value);
+    // Appends a field made from `bytes`, built in place in the array (no temporary string).
+    void AddBytes(std::string_view bytes) { m_values.emplace_back(bytes); }
     const std::string& GetAt(int index) const;
     const std::string& operator[](int index) const { return GetAt(index); }
     // Replaces an existing field; an index outside the array changes nothing and returns false.
@@ -79,6 +82,8 @@ public:
     const CDataMsg& GetAt(int index) const;
     const CDataMsg& operator[](int index) const { return GetAt(index); }
     CDataMsg* ElementAt(int index);
+    // Appends an empty row and returns it, so a reader can fill the row where it stays.
+    CDataMsg& AddNew() { return m_rows.emplace_back(); }
     void RemoveAll() { m_rows.clear(); }
     void Reserve(int count);
 

@@ -1,7 +1,12 @@
 #include "core/ItemMsg.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/Text.h"
 
@@ -35,6 +40,9 @@ int ReadCount(std::string_view text, size_t width)
 // 0x01, so the table's closing byte is never taken for a field.
 std::string_view TableContent(std::string_view text)
 {
+    if (text.empty()) {
+        return text;
+    }
     if (const void* end = std::memchr(text.data(), kTableEnd, text.size())) {
         text = text.substr(0, static_cast<size_t>(static_cast<const char*>(end) - text.data()));
     }
@@ -42,6 +50,26 @@ std::string_view TableContent(std::string_view text)
         text = text.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - text.data()));
     }
     return text;
+}
+
+// Position of the first 0x10 at or after `pos`, or `size` when there is none. Fields are short (a few
+// to a few dozen bytes): one 16-byte compare usually finds the end, cheaper than a library call per
+// field.
+size_t FindFieldEnd(const char* data, size_t pos, size_t size)
+{
+#if defined(__SSE2__)
+    const __m128i separators = _mm_set1_epi8(kFieldEnd);
+    while (size - pos >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, separators)));
+        if (mask != 0) {
+            return pos + static_cast<size_t>(std::countr_zero(mask));
+        }
+        pos += 16;
+    }
+#endif
+    const void* end = std::memchr(data + pos, kFieldEnd, size - pos);
+    return end ? static_cast<size_t>(static_cast<const char*>(end) - data) : size;
 }
 
 }  // namespace
@@ -92,6 +120,11 @@ size_t CItemMsg::ReadField(std::string_view text, size_t pos, std::string& field
 
 size_t CItemMsg::Parse(std::string_view text)
 {
+    return ParseCut(text, TableContent(text));
+}
+
+size_t CItemMsg::ParseCut(std::string_view text, std::string_view content)
+{
     m_arrData.RemoveAll();
     if (!text.empty() && text[0] == kTableEnd) {
         m_nColumnCount = 0;
@@ -105,7 +138,6 @@ size_t CItemMsg::Parse(std::string_view text)
         return npos;  // too short for the counts: no rows, column count unchanged
     }
 
-    const std::string_view content = TableContent(text);
     const int rows = ReadCount(content, 3);
     const int columns = content.size() >= 3 ? ReadCount(content.substr(3), 2) : -1;
     if (rows < 0 || columns < 0) {
@@ -114,25 +146,25 @@ size_t CItemMsg::Parse(std::string_view text)
     }
     m_nColumnCount = columns;
 
-    // The content holds neither NUL nor 0x01, so fields are simply the runs between 0x10 bytes.
+    // The content holds neither NUL nor 0x01, so fields are simply the runs between 0x10 bytes. Rows
+    // and fields are made where they stay: no temporary row, no temporary string.
     const char* const data = content.data();
+    const size_t size = content.size();
     size_t pos = 5;
     m_arrData.Reserve(rows);
     for (int r = 0; r < rows; ++r) {
-        CDataMsg row;
+        CDataMsg& row = m_arrData.AddNew();
         row.Reserve(columns);
         for (int c = 0; c < columns; ++c) {
-            if (pos >= content.size()) {
+            if (pos >= size) {
                 pos = npos;  // the text ran out: this field and every further one are empty
-                row.Add(std::string());
+                row.AddBytes({});
                 continue;
             }
-            const void* end = std::memchr(data + pos, kFieldEnd, content.size() - pos);
-            const size_t stop = end ? static_cast<size_t>(static_cast<const char*>(end) - data) : content.size();
-            row.Add(std::string(data + pos, stop - pos));
-            pos = end ? stop + 1 : npos;
+            const size_t stop = FindFieldEnd(data, pos, size);
+            row.AddBytes(std::string_view(data + pos, stop - pos));
+            pos = stop < size ? stop + 1 : npos;
         }
-        m_arrData.Add(std::move(row));
     }
     return pos;
 }

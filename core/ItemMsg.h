@@ -49,6 +49,11 @@ public:
     static size_t ReadField(std::string_view text, size_t pos, std::string& field);
 
 private:
+    friend class CPacket;
+    // Parse with the run's content (the text up to its first 0x01 or NUL) already known, as CPacket
+    // knows it from cutting the body.
+    size_t ParseCut(std::string_view text, std::string_view content);
+
     std::string m_strText;
     int m_nColumnCount = 0;
     CDataMsgArray m_arrData;

@@ -87,7 +87,9 @@ void CPacket::Parse(std::string_view body)
             return;  // incomplete tail: no table
         }
         auto item = std::make_unique<CItemMsg>();
-        item->Parse(body.substr(pos, end - pos));
+        // The body is cut at its first NUL and the run ends at its first 0x01: its content is the
+        // run without that last byte.
+        item->ParseCut(body.substr(pos, end - pos), body.substr(pos, end - pos - 1));
         AddItem(std::move(item));
         pos = end;
     }

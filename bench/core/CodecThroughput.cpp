@@ -98,30 +98,50 @@ BENCHMARK(BM_CopyIntoFieldStrings);
 BENCHMARK(BM_Build);
 BENCHMARK(BM_Parse);
 
-// Keeps each benchmark's time per iteration so the ratios can be printed after the run.
+// Keeps each benchmark's CPU time per iteration (the median when the run is repeated) so the ratios
+// can be printed after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.iterations > 0) times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      if (run.error_occurred) continue;
+      const std::string name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedCPUTime();
+      } else if (run.iterations > 0) {
+        singles_[name] = run.GetAdjustedCPUTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
+
   void PrintRatios() const {
-    auto get = [&](const char* name) {
-      auto it = times_.find(name);
-      return it == times_.end() ? 0.0 : it->second;
-    };
-    const double copy = get("BM_Copy"), fields = get("BM_CopyIntoFieldStrings");
+    const double copy = Get("BM_Copy"), fields = Get("BM_CopyIntoFieldStrings");
+    if (copy <= 0 || fields <= 0) return;
+    std::printf("\nRatios of CPU time per body (%d rows x %d fields):\n", kRows, kColumns);
+    std::printf("  %-38s %5.1fx the byte copy\n", "one string per field, offsets known", fields / copy);
     for (const char* name : {"BM_Build", "BM_Parse"}) {
-      if (copy > 0 && fields > 0)
-        std::printf("%s: %.1fx the byte copy, %.2fx the per-field string copy\n", name, get(name) / copy,
-                    get(name) / fields);
+      const double t = Get(name);
+      if (t > 0) std::printf("  %-38s %5.1fx the byte copy, %.2fx the per-field string copy\n",
+                             name + 3, t / copy, t / fields);
+    }
+    // Readers get every field as its own std::string, so making those strings is the floor for any
+    // parser; when that floor alone is above 10x the byte copy, no parser of this interface meets 10x.
+    const double parse = Get("BM_Parse");
+    if (parse > 0) {
+      std::printf("  Parse within 10x of the byte copy: %s (%.1fx; the per-field strings alone take %.1fx)\n",
+                  parse / copy <= 10.0 ? "yes" : "no", parse / copy, fields / copy);
     }
   }
 
  private:
-  std::map<std::string, double> times_;
+  double Get(const std::string& name) const {
+    if (auto it = medians_.find(name); it != medians_.end()) return it->second;
+    auto it = singles_.find(name);
+    return it == singles_.end() ? 0.0 : it->second;
+  }
+
+  std::map<std::string, double> medians_, singles_;
 };
 
 }  // namespace

@@ -149,6 +149,26 @@ TEST(PacketBuildTest, FramingBytesInsideAFieldGoOutAsBlanks)
     EXPECT_EQ(reply.GetLastItem()->GetRow(0).Values(), (std::vector<std::string>{"a b c d", "\xC7\xD1\xB1\xDB"}));
 }
 
+// Long fields are checked a word at a time: a framing byte anywhere in them, in a whole word or in the
+// tail, still goes out as a blank, and the neighbouring control and high bytes go out unchanged.
+TEST(PacketBuildTest, FramingBytesAnywhereInALongFieldGoOutAsBlanks)
+{
+    const std::string plain("\x80\xA1\xFE\xFF" "0123456789abcdef", 20);
+    const std::string controls("\x02\x0F\x11\x7F", 4);
+    for (const char framing : {'\x00', '\x01', '\x10'}) {
+        for (const size_t at : {0u, 7u, 8u, 15u, 16u, 19u}) {
+            std::string field = plain;
+            field[at] = framing;
+            std::string expected = plain;
+            expected[at] = ' ';
+            CItemMsg table;
+            table.AddRow(Row({field, controls}));
+            EXPECT_EQ(table.Build(), "00102" + expected + "\x10" + controls + "\x10\x01")
+                << int(framing) << " at " << at;
+        }
+    }
+}
+
 TEST(PacketBuildTest, BuildLeavesTheCursorAtTheEndAndRewindWalksInOrder)
 {
     CPacket packet;
@@ -266,6 +286,8 @@ TEST(ItemMsgParseTest, TooShortTextKeepsTheColumnCount)
     EXPECT_EQ(table.Parse("0010"), CItemMsg::npos);
     EXPECT_EQ(table.GetRowCount(), 0);
     EXPECT_EQ(table.GetColumnCount(), 3);
+    EXPECT_EQ(table.Parse(std::string_view()), CItemMsg::npos);
+    EXPECT_EQ(table.GetColumnCount(), 3);
 
     EXPECT_EQ(table.Parse("\x01"), 1u);
     EXPECT_EQ(table.GetColumnCount(), 0);
@@ -307,6 +329,35 @@ TEST(PacketRoundTripTest, BuiltBodiesParseBackToTheSameTables)
     CPacket reply;
     EXPECT_EQ(ParseExact(reply, body), TablesOf(request));
     EXPECT_EQ(reply.Build(), body);
+}
+
+// Rows of fields of every length from empty to well past one 16-byte compare, of any byte but the
+// framing ones, parse back exactly.
+TEST(PacketRoundTripTest, FieldsOfAnyLengthParseBack)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        Rows rows(1 + random() % 4);
+        const size_t columns = 1 + random() % 8;
+        for (auto& row : rows) {
+            for (size_t c = 0; c < columns; ++c) {
+                std::string field(random() % 41, ' ');
+                for (char& ch : field) {
+                    do {
+                        ch = static_cast<char>(random() % 256);
+                    } while (ch == '\x00' || ch == '\x01' || ch == '\x10');
+                }
+                row.push_back(field);
+            }
+        }
+        CPacket request;
+        request.AddItem(Table(rows));
+        CPacket reply;
+        const std::vector<TableView> tables = ParseExact(reply, request.Build());
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].columns, static_cast<int>(columns));
+        EXPECT_EQ(tables[0].rows, rows);
+    }
 }
 
 // Random bodies drawn from the framing bytes, digits and letters: whatever arrives, parsing stays
