@@ -48,6 +48,7 @@ TEST_F(AutostartTest, RefusesEntriesThatWouldNotStartTheProgram) {
   EXPECT_FALSE(WriteAutostartEntry("tarvenix", "/opt/a\nHidden=true"));
   EXPECT_FALSE(WriteAutostartEntry("../x", "/opt/a"));
   EXPECT_FALSE(WriteAutostartEntry("", "/opt/a"));
+  EXPECT_FALSE(WriteAutostartEntry("tarvenix\nHidden=true", "/opt/a"));  // the name is also the Name= line
   EXPECT_EQ(home_.read("config/autostart/tarvenix.desktop"), "");
 }
 

@@ -151,6 +151,14 @@ TEST_F(IniFileTest, WriteKeepsTheFileModeAndLeavesNoTemporaryFiles) {
   EXPECT_EQ(files, 1u);
 }
 
+TEST_F(IniFileTest, WriteThroughASymbolicLinkChangesTheTargetAndKeepsTheLink) {
+  const std::string target = home_.write("real/test.ini", "[A]\r\nx=1\r\n");
+  std::filesystem::create_symlink(target, ini_);
+  ASSERT_TRUE(WriteProfileString(ini_, "A", "x", "2"));
+  EXPECT_TRUE(std::filesystem::is_symlink(ini_));
+  EXPECT_EQ(home_.read("real/test.ini"), "[A]\r\nx=2\r\n");
+}
+
 TEST_F(IniFileTest, DeleteRemovesOnlyThatKey) {
   home_.write("test.ini", "[A]\r\nx=1\r\ny=2\r\n[B]\r\nx=3\r\n");
   EXPECT_TRUE(DeleteProfileKey(ini_, "a", "X"));
