@@ -1,7 +1,8 @@
 // Build and Parse of a 200 x 41 body against two baselines measured in the same run: a plain copy of
 // the body's bytes, and building the same rows as vectors of strings from known field offsets (the
-// least any parser that hands out one string per field must do). The ratios are printed at the end;
-// the machine's speed cancels out of them.
+// least any parser that hands out one string per field must do). The ratios are printed at the end,
+// with whether Parse stays within 10x of the byte copy; the machine's speed cancels out of them. Run
+// it repeated (--benchmark_repetitions=5) on a quiet machine: the medians are then used.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
