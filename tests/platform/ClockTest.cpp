@@ -47,9 +47,15 @@ TEST(FakeClock, SetNormalisesAndFixesTheWeekday) {
 
 TEST(SystemClock, NowIsTheLocalTime) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    time_t before = time(nullptr);
+    // time() may read a coarser clock that lags CLOCK_REALTIME by a tick, so compare with the same clock.
+    auto seconds = [] {
+      timespec ts{};
+      clock_gettime(CLOCK_REALTIME, &ts);
+      return ts.tv_sec;
+    };
+    time_t before = seconds();
     LocalTime now = SystemClock().Now();
-    if (time(nullptr) != before) continue;  // a second boundary passed in between
+    if (seconds() != before) continue;  // a second boundary passed in between
     tm expected{};
     localtime_r(&before, &expected);
     EXPECT_EQ(now.year, expected.tm_year + 1900);
