@@ -1,35 +1,17 @@
 #include "platform/Autostart.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
 #include "platform/ProgramFolder.h"
+#include "platform/UserFolders.h"
 
 namespace plat {
 namespace {
-
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  std::vector<char> buf(16384);
-  passwd pw{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
-    return found->pw_dir;
-  return {};
-}
-
-// XDG: a relative $XDG_CONFIG_HOME is invalid and must be ignored.
-std::string ConfigFolder() {
-  if (const char* cfg = std::getenv("XDG_CONFIG_HOME"); cfg && cfg[0] == '/') return cfg;
-  std::string home = HomeFolder();
-  return home.empty() ? std::string() : home + "/.config";
-}
 
 // The Exec value: the program as one quoted argument (desktop-entry quoting: '"', '`', '$' and '\' get
 // a backslash), then the string-value escape of '\' and '%' doubled so it is not taken for a field code.
@@ -79,7 +61,7 @@ bool IsPlainName(const std::string& name) {
 }  // namespace
 
 std::string AutostartEntryPath(const std::string& name) {
-  std::string cfg = ConfigFolder();
+  std::string cfg = ConfigHome();
   if (cfg.empty() || !IsPlainName(name)) return {};
   return cfg + "/autostart/" + name + ".desktop";
 }

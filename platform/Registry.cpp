@@ -1,7 +1,6 @@
 #include "platform/Registry.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
+#include "platform/UserFolders.h"
 
 // Layout: every key is a folder below the store's root, one folder level per key name, the names
 // lower-cased (ASCII) and percent-encoded so that any key name is one safe path component. A key's
@@ -25,21 +25,6 @@ namespace {
 std::mutex& RegistryLock() {
   static std::mutex mu;
   return mu;
-}
-
-std::string EnvFolder(const char* name) {
-  const char* v = std::getenv(name);
-  return v && v[0] == '/' ? std::string(v) : std::string();
-}
-
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  std::vector<char> buf(16384);
-  passwd pw{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
-    return found->pw_dir;
-  return {};
 }
 
 std::string EncodeComponent(std::string_view name) {
@@ -204,20 +189,11 @@ Registry::Registry(RegistryStore store) : store_(store) {}
 
 std::string Registry::Root() const {
   const bool persistent = store_ == RegistryStore::Persistent;
-  if (std::string root = EnvFolder("TARVENIX_REGISTRY"); !root.empty())
+  if (std::string root = AbsoluteFolderFromEnv("TARVENIX_REGISTRY"); !root.empty())
     return root + (persistent ? "/persistent" : "/volatile");
-  if (persistent) {
-    std::string cfg = EnvFolder("XDG_CONFIG_HOME");
-    if (cfg.empty()) {
-      std::string home = HomeFolder();
-      if (home.empty()) return {};
-      cfg = home + "/.config";
-    }
-    return cfg + "/quva/registry";
-  }
   // Without a session runtime folder there is no place that goes away with the session: no store.
-  std::string runtime = EnvFolder("XDG_RUNTIME_DIR");
-  return runtime.empty() ? std::string() : runtime + "/quva/registry";
+  const std::string base = persistent ? ConfigHome() : RuntimeDir();
+  return base.empty() ? std::string() : base + "/quva/registry";
 }
 
 bool Registry::SetString(std::string_view key, std::string_view name, std::string_view value) {

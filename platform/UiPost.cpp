@@ -4,33 +4,9 @@
 #include <QEvent>
 #include <QObject>
 
+#include "platform/WakeReceiver.h"
+
 namespace plat {
-
-namespace {
-
-// Receives the wake-ups; the lock is taken before the event is looked at (see WorkerThread.cpp).
-class WakeReceiver : public QObject {
- public:
-  WakeReceiver(std::mutex& mu, std::function<void()> onWake) : mu_(mu), onWake_(std::move(onWake)) {}
-  static QEvent::Type WakeType() {
-    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-  }
-
- protected:
-  bool event(QEvent* e) override {
-    { std::lock_guard<std::mutex> g(mu_); }
-    if (e->type() != WakeType()) return QObject::event(e);
-    onWake_();
-    return true;
-  }
-
- private:
-  std::mutex& mu_;
-  std::function<void()> onWake_;
-};
-
-}  // namespace
 
 PostTicket PostTicket::Issue() {
   PostTicket ticket;

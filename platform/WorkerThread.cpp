@@ -11,6 +11,8 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/WakeReceiver.h"
+
 namespace plat {
 
 namespace {
@@ -27,29 +29,6 @@ class LoopThread : public QThread {
 
  private:
   std::function<void()> atExit_;
-};
-
-// Receives the wake-ups. The lock is taken before the event is looked at, so everything the poster
-// wrote before posting (under the same lock) is visible here.
-class WakeReceiver : public QObject {
- public:
-  WakeReceiver(std::mutex& mu, std::function<void()> onWake) : mu_(mu), onWake_(std::move(onWake)) {}
-  static QEvent::Type WakeType() {
-    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-  }
-
- protected:
-  bool event(QEvent* e) override {
-    { std::lock_guard<std::mutex> g(mu_); }
-    if (e->type() != WakeType()) return QObject::event(e);
-    onWake_();
-    return true;
-  }
-
- private:
-  std::mutex& mu_;
-  std::function<void()> onWake_;
 };
 
 struct Message {

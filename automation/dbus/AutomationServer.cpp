@@ -10,7 +10,7 @@
 #include "automation/ErrorLog.h"
 #include "automation/ForeignObject.h"
 #include "automation/dbus/BusNames.h"
-#include "automation/dbus/Introspection.h"
+#include "automation/dbus/InterfaceXml.h"
 #include "automation/dbus/WireVariant.h"
 
 namespace automation::bus {

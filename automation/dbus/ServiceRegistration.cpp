@@ -6,16 +6,15 @@
 #include <QSaveFile>
 
 #include "automation/dbus/BusNames.h"
-#include "automation/dbus/Introspection.h"
+#include "platform/UserFolders.h"
+#include "automation/dbus/InterfaceXml.h"
 
 namespace automation::bus {
 namespace {
 
 QString DataHome() {
-  const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
-  // XDG base directories ignore relative paths.
-  if (!configured.isEmpty() && QDir::isAbsolutePath(configured)) return configured;
-  return QDir::homePath() + QStringLiteral("/.local/share");
+  const std::string home = plat::DataHome();
+  return home.empty() ? QDir::homePath() + QStringLiteral("/.local/share") : QString::fromStdString(home);
 }
 
 // Quoting for the Exec line, which the bus splits like a shell would.

@@ -29,13 +29,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--status" && hasValue && std::strlen(argv[i + 1]) == 1) {
       status = argv[++i][0];
     } else if (arg == "--reply" && hasValue) {
-      const std::string spec = argv[++i];
-      const size_t eq = spec.find('=');
-      if (eq == std::string::npos || eq + 2 != spec.size()) {
-        std::fprintf(stderr, "bad --reply %s (expected CODE=S)\n", spec.c_str());
+      const std::string entry = argv[++i];
+      const size_t eq = entry.find('=');
+      if (eq == std::string::npos || eq + 2 != entry.size()) {
+        std::fprintf(stderr, "bad --reply %s (expected CODE=S)\n", entry.c_str());
         return 2;
       }
-      perCode.push_back({spec.substr(0, eq), spec[eq + 1]});
+      perCode.push_back({entry.substr(0, eq), entry[eq + 1]});
     } else {
       std::fprintf(stderr, "usage: %s [--port N] [--status S] [--reply CODE=S ...]\n", argv[0]);
       return 2;

@@ -1,4 +1,4 @@
-#include "automation/dbus/Introspection.h"
+#include "automation/dbus/InterfaceXml.h"
 
 #include "automation/dbus/BusNames.h"
 #include "automation/dbus/WireVariant.h"

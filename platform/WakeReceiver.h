@@ -1,0 +1,34 @@
+#pragma once
+// The object a posting thread wakes with a Qt event. The lock is taken before the event is looked at,
+// so everything the poster wrote before posting (under the same lock) is visible here, also to
+// ThreadSanitizer, which does not see Qt's own hand-over.
+#include <QEvent>
+#include <QObject>
+
+#include <functional>
+#include <mutex>
+
+namespace plat {
+
+class WakeReceiver : public QObject {
+ public:
+  WakeReceiver(std::mutex& mu, std::function<void()> onWake) : mu_(mu), onWake_(std::move(onWake)) {}
+  static QEvent::Type WakeType() {
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    { std::lock_guard<std::mutex> g(mu_); }
+    if (e->type() != WakeType()) return QObject::event(e);
+    onWake_();
+    return true;
+  }
+
+ private:
+  std::mutex& mu_;
+  std::function<void()> onWake_;
+};
+
+}  // namespace plat
