@@ -9,7 +9,7 @@
 #include <QXmlStreamReader>
 
 #include "automation/dbus/BusNames.h"
-#include "automation/dbus/Introspection.h"
+#include "automation/dbus/InterfaceXml.h"
 #include "automation/dbus/ServiceRegistration.h"
 #include "tests/automation/support/BusFixture.h"
 
