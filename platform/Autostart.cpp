@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/UserFolders.h"
 
@@ -29,24 +30,6 @@ std::string ExecValue(const std::string& executable) {
     else value += c;
   }
   return value;
-}
-
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
-  std::string tmp = path + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0644) == 0;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
 }
 
 // One path component that also reads back as one line of the entry.
@@ -81,7 +64,7 @@ bool WriteAutostartEntry(const std::string& name, const std::string& executable)
       "Exec=" + ExecValue(executable) + "\n"
       "Terminal=false\n"
       "X-GNOME-Autostart-enabled=true\n";
-  return WriteFileAtomically(path, entry);
+  return WriteFileAtomically(path, entry, 0644);
 }
 
 bool RemoveAutostartEntry(const std::string& name) {

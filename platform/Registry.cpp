@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "platform/UserFolders.h"
@@ -136,22 +137,7 @@ bool WriteValues(const std::string& folder, const std::vector<Value>& values) {
   for (const Value& v : values)
     bytes += std::string(1, v.type) + "\t" + Escape(v.name) + "\t" + Escape(v.data) + "\n";
   std::string path = folder + "/@values";
-  std::string tmp = path + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());  // created 0600
-  if (fd < 0) return false;
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  if (ok) ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  return WriteFileAtomically(path, bytes, 0600);
 }
 
 std::vector<Value>::iterator FindValue(std::vector<Value>& values, std::string_view name) {
