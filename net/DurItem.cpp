@@ -9,17 +9,11 @@
 #include "net/DurItemDump.h"
 #include "net/DurThread.h"
 #include "net/ErrorCodeTable.h"
+#include "net/ResultCodes.h"
 #include "net/ShellServices.h"
 #include "platform/Text.h"
 
 namespace {
-
-constexpr int kUnknown = 10001;
-constexpr int kNoCertModule = 12004;
-constexpr int kMalformedFailure = 12011;
-constexpr int kServerFailure = 16003;
-constexpr int kTimeout = 16006;
-constexpr int kSyncAsked = 32004;
 
 // The synchronous check thread; only the user-interface thread touches it.
 std::unique_ptr<CDurThread> g_requestThread;
@@ -35,7 +29,7 @@ int CreateRequestThread() {
   if (g_requestThread) return 0;
   g_requestThread = std::make_unique<CDurThread>();
   int code = g_requestThread->Prepare(true);
-  if (code == 0 && !g_requestThread->Resume()) code = kUnknown;
+  if (code == 0 && !g_requestThread->Resume()) code = rc::kUnknownFailure;
   if (code == 0) code = g_requestThread->Connect("", static_cast<int>(g_cfgDur->m_nTimeOutConnect));
   // A thread that is not ready is never left behind for the next request.
   if (code != 0) ForgetRequestThread();
@@ -47,7 +41,7 @@ void EndRequestThread() { ForgetRequestThread(); }
 int CDurItem::Send() {
   if (m_bCrypt) {
     CertAccess* cert = GetCertAccess();
-    const int login = cert ? cert->RunCertIf() : kNoCertModule;
+    const int login = cert ? cert->RunCertIf() : rc::kNoCertModule;
     if (login != 0) return login;
   }
 
@@ -63,20 +57,20 @@ int CDurItem::Send() {
 
   CDurThread& thread = *g_requestThread;
   thread.CompletionEvent().Reset();
-  int result = kUnknown;
+  int result = rc::kUnknownFailure;
   if (thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(this), 0)) {
     const int timeout = static_cast<int>(g_cfgDur->m_nTimeOut);
     if (thread.CompletionEvent().Wait(timeout) == plat::WaitResult::Timeout) {
       // Let go of this request before it can be freed; a late reply finds no request.
       thread.Abandon();
-      result = kTimeout;
+      result = rc::kTimeout;
     } else {
       if (g_cfgDur->m_bDebug) {
         g_durLogger.Log("***** RECV", nullptr, LOG_DEBUG, 0);
         DumpReply(*this);
       }
       result = thread.GetResult();
-      if (result == kServerFailure) result = ParseServerError();
+      if (result == rc::kServerFailure) result = ParseServerError();
     }
   } else {
     thread.Abandon();
@@ -86,15 +80,15 @@ int CDurItem::Send() {
 }
 
 int CDurItem::ParseServerError() {
-  if (m_reply.GetItemCount() != 1) return kMalformedFailure;
+  if (m_reply.GetItemCount() != 1) return rc::kMalformedFailure;
   const CItemMsg* item = m_reply.Items().GetHead();
-  if (item->GetRowCount() < 1) return kMalformedFailure;
+  if (item->GetRowCount() < 1) return rc::kMalformedFailure;
   const CDataMsg& row = item->GetRow(0);
-  if (row.GetSize() < 2) return kMalformedFailure;
+  if (row.GetSize() < 2) return rc::kMalformedFailure;
   svrError = static_cast<int>(std::strtol(row.GetAt(0).c_str(), nullptr, 10));
   g_svrErrorMsg = plat::Cp949ToUtf8(row.GetAt(1));
-  if (svrError == kSyncAsked) {
+  if (svrError == rc::kLoginOutdated) {
     if (ShellServices* shell = GetShellServices()) shell->StartSyncUser("복호화");
   }
-  return kServerFailure;
+  return rc::kServerFailure;
 }

@@ -6,17 +6,11 @@
 #include "core/DurLogger.h"
 #include "net/CertAccess.h"
 #include "net/DurItem.h"
+#include "net/ResultCodes.h"
 #include "net/ShellServices.h"
 #include "platform/Text.h"
 
 namespace {
-
-constexpr int kNoEndpoint = 11001;
-constexpr int kSignFailed = 12009;
-constexpr int kOpenFailed = 12010;
-constexpr int kServerFailure = 16003;
-constexpr int kServiceUnavailable = 16004;
-constexpr int kProtocolError = 16005;
 
 // Column of the institution code in the first row, by message code and side; -1: no refresh.
 int AdminCodeColumn(const std::string& msgCode, bool prescribingSide) {
@@ -65,10 +59,10 @@ int CDurThread::Prepare(bool synchronous) {
   m_completeEvent.Reset();
   m_bSynchronous = synchronous;
   if (host.empty() || port == 0) {
-    g_durLogger.Log("[ERR]- SERVER_IP/PORT Error", nullptr, LOG_ERROR, kNoEndpoint);
+    g_durLogger.Log("[ERR]- SERVER_IP/PORT Error", nullptr, LOG_ERROR, rc::kNoEndpoint);
     g_durLogger.Log("DUR SERVER_IP", host, LOG_INFO, 0);
     g_durLogger.Log("DUR SERVER_PORT", std::to_string(port), LOG_INFO, 0);
-    return kNoEndpoint;
+    return rc::kNoEndpoint;
   }
   return 0;
 }
@@ -133,7 +127,7 @@ void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
     const int n = cert ? cert->SignAndEnvelopeData(body, sealed) : 0;
     if (n < 1) {
       g_durLogger.Log("[ERR]- SignAndEnvelopeData Error", nullptr, LOG_ERROR, 0);
-      Complete(kSignFailed);
+      Complete(rc::kSignFailed);
       return;
     }
     m_sendHeader.SetBodyLength(static_cast<uint32_t>(sealed.size()));
@@ -190,14 +184,14 @@ void CDurThread::OnMessage() {
       CertAccess* cert = GetCertAccess();
       const int n = cert ? cert->DecryptAndVerifyData(Body(), ReceiveHeader().IsSigned(), opened) : -1;
       if (n < 0) {
-        Complete(kOpenFailed);
+        Complete(rc::kOpenFailed);
         return;
       }
       if (n > 0) request->m_reply.Parse(std::string_view(opened.data(), static_cast<size_t>(n)));
     }
   } else if (request->m_bCrypt && success && BodyLength() != 0) {
     // A protected request takes a successful answer only when it comes enveloped.
-    Complete(kOpenFailed);
+    Complete(rc::kOpenFailed);
     return;
   } else {
     request->m_reply.Parse(Body());
@@ -207,10 +201,10 @@ void CDurThread::OnMessage() {
   const char* text = "통신 에러";
   switch (status) {
     case '0': text = "처리 완료"; code = 0; break;
-    case '1': text = "서버 처리 실패"; code = kServerFailure; break;
+    case '1': text = "서버 처리 실패"; code = rc::kServerFailure; break;
     case '2': text = "처리 성공"; code = 0; break;
-    case '3': text = "서버 불가"; code = kServiceUnavailable; break;
-    default: code = kProtocolError; break;
+    case '3': text = "서버 불가"; code = rc::kServiceUnavailable; break;
+    default: code = rc::kProtocolError; break;
   }
   m_logOne.SetResult(text);
   Complete(code);
@@ -228,7 +222,7 @@ void CDurThread::OnProtocolError() {
     return;
   }
   m_logOne.SetResult("통신 에러");
-  Complete(kProtocolError);
+  Complete(rc::kProtocolError);
 }
 
 void CDurThread::Complete(int code) {

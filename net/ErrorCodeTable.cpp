@@ -4,6 +4,7 @@
 
 #include "core/DurLogger.h"
 #include "net/CertAccess.h"
+#include "net/ResultCodes.h"
 #include "platform/Text.h"
 
 const ErrorCodeEntry ErrorCodeTable[kErrorCodeCount] = {
@@ -128,12 +129,6 @@ std::string g_lastErrorMsg = "****";
 
 namespace {
 
-constexpr int kServerFailure = 16003;
-constexpr int kReasonSent = 16023;
-// The server's codes for a login it no longer accepts.
-constexpr int kLoginRefused = 32001;
-constexpr int kLoginOutdated = 32004;
-
 std::map<int, std::string>& ErrorMap() {
   static std::map<int, std::string> map;
   return map;
@@ -162,16 +157,16 @@ std::string GetErrorText(int code) {
 }
 
 int SetLastErrorMsg(int code) {
-  if (code == kServerFailure) {
+  if (code == rc::kServerFailure) {
     g_lastErrorMsg = g_svrErrorMsg;
     g_durLogger.Log(g_lastErrorMsg, nullptr, LOG_ERROR, svrError);
-    if (svrError == kLoginRefused || svrError == kLoginOutdated) {
+    if (svrError == rc::kLoginRefused || svrError == rc::kLoginOutdated) {
       if (CertAccess* cert = GetCertAccess()) cert->DropLogin();
     }
     // A server code that is 0 or no number must not read as success.
-    return svrError != 0 ? svrError : kServerFailure;
+    return svrError != 0 ? svrError : rc::kServerFailure;
   }
   g_lastErrorMsg = GetErrorText(code);
-  if (code != 0 && code != kReasonSent) g_durLogger.Log(g_lastErrorMsg, "Finish", LOG_ERROR, code);
+  if (code != 0 && code != rc::kReasonSent) g_durLogger.Log(g_lastErrorMsg, "Finish", LOG_ERROR, code);
   return code;
 }

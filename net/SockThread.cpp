@@ -5,12 +5,9 @@
 
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
+#include "net/ResultCodes.h"
 #include "net/UnsentMode.h"
 #include "platform/Text.h"
-
-namespace {
-constexpr int kConnectFailed = 12001;
-}
 
 CSockThread::CSockThread() : m_pClock(&plat::SystemClock()) {}
 
@@ -40,13 +37,13 @@ int CSockThread::Connect(const std::string& label, int timeoutMs) {
   if (!PostThreadMessage(plat::WM_SOCK_CONNECT)) {
     StampEndTime();
     m_logOne.SetResult("CONNECT event fail");
-    return kConnectFailed;
+    return rc::kConnectFailed;
   }
   const int which = plat::Event::WaitEither(m_connectedEvent, m_failedEvent, timeoutMs);
   if (which == 0) return 0;
   StampEndTime();
   m_logOne.SetResult(which == 1 ? "CONNECT fail" : "CONNECT timeout");
-  return kConnectFailed;
+  return rc::kConnectFailed;
 }
 
 void CSockThread::HandleConnectRequest(bool logFailures) {
@@ -63,9 +60,9 @@ void CSockThread::OnOpenResult(int openResult) {
   }
   if (m_bConnectLogFailures) {
     const char* text = openResult == CExSocket::kCreateFailed ? "[ERR]- Socket Create" : "[ERR]- Socket Connect";
-    g_durLogger.Log(text, nullptr, LOG_ERROR, kConnectFailed);
+    g_durLogger.Log(text, nullptr, LOG_ERROR, rc::kConnectFailed);
   }
-  SetResult(kConnectFailed);
+  SetResult(rc::kConnectFailed);
 }
 
 void CSockThread::ArmReceive() {
