@@ -88,14 +88,7 @@ void CDurSql::AppendCondition(const CIoItem& item, const std::string& value) {
   m_params.push_back(value);
 }
 
-void CDurSql::BuildSelect(const std::vector<int>& select, const CDurTableDef& def, const std::vector<int>* where,
-                          const std::vector<std::string>* orderBy, bool descending, const CDurRow& values) {
-  Begin("SELECT ");
-  for (int column : select) {
-    Separate(", ");
-    Append(def.columns.at(static_cast<size_t>(column)).Name());
-  }
-  Append(" ");
+void CDurSql::AppendFromWhere(const CDurTableDef& def, const std::vector<int>* where, const CDurRow& values) {
   Append("FROM ");
   m_first = true;
   Append(def.name);
@@ -106,6 +99,17 @@ void CDurSql::BuildSelect(const std::vector<int>& select, const CDurTableDef& de
     for (int column : *where) AppendCondition(def.columns.at(static_cast<size_t>(column)), values[column]);
     Append(" ");
   }
+}
+
+void CDurSql::BuildSelect(const std::vector<int>& select, const CDurTableDef& def, const std::vector<int>* where,
+                          const std::vector<std::string>* orderBy, bool descending, const CDurRow& values) {
+  Begin("SELECT ");
+  for (int column : select) {
+    Separate(", ");
+    Append(def.columns.at(static_cast<size_t>(column)).Name());
+  }
+  Append(" ");
+  AppendFromWhere(def, where, values);
   if (orderBy != nullptr && !orderBy->empty()) {
     Append("ORDER BY ");
     m_first = true;
@@ -121,16 +125,7 @@ void CDurSql::BuildSelect(const std::vector<int>& select, const CDurTableDef& de
 
 void CDurSql::BuildDelete(const CDurTableDef& def, const std::vector<int>* where, const CDurRow& values) {
   Begin("DELETE ");
-  Append("FROM ");
-  m_first = true;
-  Append(def.name);
-  Append(" ");
-  if (where != nullptr && !where->empty()) {
-    Append("WHERE ");
-    m_first = true;
-    for (int column : *where) AppendCondition(def.columns.at(static_cast<size_t>(column)), values[column]);
-    Append(" ");
-  }
+  AppendFromWhere(def, where, values);
   Append(";");
 }
 

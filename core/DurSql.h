@@ -39,6 +39,8 @@ class CDurSql {
   void Append(std::string_view piece);
   // Appends a separator unless this is the first item of a list; the next item is not the first.
   void Separate(std::string_view separator);
+  // FROM name [WHERE w1 = ? AND ... ] with the condition values taken from `values`.
+  void AppendFromWhere(const CDurTableDef& def, const std::vector<int>* where, const CDurRow& values);
 
   std::string m_text;
   SqlParams m_params;
