@@ -20,7 +20,7 @@ CSharedTextA g_strAdminCodeA;
 
 namespace {
 
-// Read buffers of the original profile reads: a value keeps at most size - 1 characters.
+// Read buffer sizes per file: a value keeps at most size - 1 UTF-16 units (see ReadProfileText).
 constexpr size_t kMainBuffer = 520;
 constexpr size_t kSchedBuffer = 64;
 constexpr size_t kVersionBuffer = 260;
@@ -34,20 +34,6 @@ constexpr std::u16string_view kDefaultProgramVersion = u"030000";
 
 std::string U8(std::u16string_view text) { return plat::Utf16ToUtf8(text); }
 std::u16string U16(std::string_view text) { return plat::Utf8ToUtf16(text); }
-
-// Cuts a text to what a buffer of `bufferSize` UTF-16 units holds, never between a surrogate pair.
-std::u16string CutToBuffer(std::u16string text, size_t bufferSize) {
-  if (text.size() < bufferSize) return text;
-  size_t keep = bufferSize - 1;
-  if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
-  text.resize(keep);
-  return text;
-}
-
-std::u16string ReadText(const std::u16string& path, std::string_view section, std::string_view key,
-                        std::string_view def, size_t bufferSize) {
-  return CutToBuffer(U16(plat::GetProfileString(U8(path), section, key, def)), bufferSize);
-}
 
 // The text read as a decimal integer: leading blanks, an optional sign and the leading digits; an
 // empty or non-numeric text is 0, an overflow saturates.
@@ -69,7 +55,7 @@ int ToNumber(std::u16string_view text) {
 
 int ReadNumber(const std::u16string& path, std::string_view section, std::string_view key,
                std::string_view def) {
-  return ToNumber(ReadText(path, section, key, def, kMainBuffer));
+  return ToNumber(ReadProfileText(path, section, key, def, kMainBuffer));
 }
 
 int ReadInt(const std::u16string& path, std::string_view section, std::string_view key, int def) {
@@ -139,6 +125,16 @@ std::string GetModuleDirectoryA() {
 
 std::u16string GetModuleDirectory() { return U16(GetModuleDirectoryA()); }
 
+std::u16string ReadProfileText(const std::u16string& path, std::string_view section, std::string_view key,
+                               std::string_view def, size_t bufferSize) {
+  std::u16string text = U16(plat::GetProfileString(U8(path), section, key, def));
+  if (text.size() < bufferSize) return text;
+  size_t keep = bufferSize - 1;
+  if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+  text.resize(keep);
+  return text;
+}
+
 std::u16string ComVersionFromBuildDate(std::string_view buildDate) {
   static constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -196,9 +192,9 @@ bool CDurCfg::CreateFolders() const {
 
 void CDurCfg::LoadIni() {
   const std::u16string& ini = m_strIniPath;
-  m_strHost1 = ReadText(ini, "Server", "Host1", "", kMainBuffer);
+  m_strHost1 = ReadProfileText(ini, "Server", "Host1", "", kMainBuffer);
   m_nPort1 = ReadNumber(ini, "Server", "Port1", "");
-  m_strHost2 = ReadText(ini, "Server", "Host2", "", kMainBuffer);
+  m_strHost2 = ReadProfileText(ini, "Server", "Host2", "", kMainBuffer);
   m_nPort2 = ReadNumber(ini, "Server", "Port2", "");
   m_nCertTime = ReadNumber(ini, "Option", "Cert_Time", "");
   m_bStandardResultWindow = ReadNumber(ini, "Option", "Standard_Result_Window", "1") != 0;
@@ -206,9 +202,9 @@ void CDurCfg::LoadIni() {
   m_bWindowsStartRun = ReadNumber(ini, "Option", "Windows_Start_Run", "") != 0;
   m_nSyncDBClock = ClampSigned(ReadInt(ini, "Option", "SyncDB_Clock", 3), 0, 23);
   m_bUseCertAutoLogin = ReadNumber(ini, "Option", "UseCertAutoLogin", "") != 0 ? 1 : 0;
-  m_strComCertPath = U8(ReadText(ini, "Option", "ComCertPath", "", kMainBuffer));
-  m_strComKeyPath = U8(ReadText(ini, "Option", "ComKeyPath", "", kMainBuffer));
-  m_strComKeyPW = U8(ReadText(ini, "Option", "ComKeyPW", "", kMainBuffer));
+  m_strComCertPath = U8(ReadProfileText(ini, "Option", "ComCertPath", "", kMainBuffer));
+  m_strComKeyPath = U8(ReadProfileText(ini, "Option", "ComKeyPath", "", kMainBuffer));
+  m_strComKeyPW = U8(ReadProfileText(ini, "Option", "ComKeyPW", "", kMainBuffer));
   m_bLedOnOff = ReadNumber(ini, "Option", "LEDONOFF", "1") != 0 ? 1 : 0;
   m_bOldVio = ReadNumber(ini, "Option", "OldVio", "0") != 0 ? 1 : 0;
   m_nTimeOut = ClampUnsigned(ReadNumber(ini, "Server", "TimeOut", "10000"), 3000, 30000);
@@ -217,11 +213,11 @@ void CDurCfg::LoadIni() {
   m_bLog = ReadNumber(ini, "Log", "Log", "") != 0;
   m_bDebug = ReadNumber(ini, "Log", "Debug", "") != 0;
   m_bBroker = ReadNumber(ini, "Broker", "Broker", "") != 0;
-  m_strBroHost1 = ReadText(ini, "Broker", "BRO_Host1", "", kMainBuffer);
+  m_strBroHost1 = ReadProfileText(ini, "Broker", "BRO_Host1", "", kMainBuffer);
   m_nBroPort1 = ReadNumber(ini, "Broker", "BRO_Port1", "");
   m_bDurSetting = ReadNumber(ini, "Menu", "DurSetting", "") != 0;
   m_bDeveloper = ReadNumber(ini, "Menu", "Developer", "") != 0;
-  m_strUserMenuSetting = ReadText(ini, "Menu", "UserMenuSetting", "", kMainBuffer);
+  m_strUserMenuSetting = ReadProfileText(ini, "Menu", "UserMenuSetting", "", kMainBuffer);
   m_strComVersion = ComVersionFromBuildDate(__DATE__);
 }
 
@@ -299,7 +295,7 @@ void CDurCfg::ReadAlimiOptions(std::string_view section, AlimiOptions& options) 
   const std::u16string& ini = m_strSchedIniPath;
   options.RetryCycle = static_cast<uint32_t>(ReadInt(ini, section, "RetryCycle", 60));
   options.ExitMsg = ReadInt(ini, section, "ExitMsg", 1) != 0;
-  options.LastMsgNo = ReadText(ini, section, "LastMsgNo", "", kSchedBuffer);
+  options.LastMsgNo = ReadProfileText(ini, section, "LastMsgNo", "", kSchedBuffer);
   options.AlimiWinTimeout = ReadInt(ini, section, "AlimiWinTimeout", 3);
   options.CheckMsg = ReadInt(ini, section, "CheckMsg", 0);
   options.UseAlimi = ReadInt(ini, section, "UseAlimi", 1) != 0;
@@ -320,7 +316,7 @@ int CDurCfg::WriteAlimiDefaults() const {
       {"RetryCycle", "60"},     {"ExitMsg", "1"},  {"LastMsgNo", "00000000000"}, {"AlimiWinTimeout", "3"},
       {"UserType", "U"},        {"CheckMsg", "0"}, {"UseAlimi", "1"}};
   for (const auto& [key, value] : kDefaults) {
-    if (ReadText(m_strSchedIniPath, "Alimi", key, "", kSchedBuffer).empty()) {
+    if (ReadProfileText(m_strSchedIniPath, "Alimi", key, "", kSchedBuffer).empty()) {
       Write(m_strSchedIniPath, "Alimi", key, value);
     }
   }
@@ -328,7 +324,7 @@ int CDurCfg::WriteAlimiDefaults() const {
 }
 
 std::u16string CDurCfg::GetAdminCode() const {
-  std::u16string code = ReadText(m_strSchedIniPath, "SyncDB", "AdminCode", "", kSchedBuffer);
+  std::u16string code = ReadProfileText(m_strSchedIniPath, "SyncDB", "AdminCode", "", kSchedBuffer);
   g_strAdminCodeA.SetIfEmpty(plat::Utf16ToCp949(code));
   return code;
 }
@@ -342,15 +338,15 @@ void CDurCfg::LoadVersionIni() {
     const std::string_view section = kSections[static_cast<size_t>(i)];
     const std::u16string defaultName = U16(kDefaultFileNames[static_cast<size_t>(i)]);
     std::u16string version =
-        ReadText(ini, section, "Version", i == kProgram ? U8(kDefaultProgramVersion) : "0", kVersionBuffer);
+        ReadProfileText(ini, section, "Version", i == kProgram ? U8(kDefaultProgramVersion) : "0", kVersionBuffer);
     if (i == kProgram && (version.size() != 6 || version.compare(0, 2, u"03") != 0)) {
       version = kDefaultProgramVersion;
     }
     m_arrVersion.push_back(std::move(version));
-    std::u16string fileName = ReadText(ini, section, "FileName", U8(defaultName), kVersionBuffer);
+    std::u16string fileName = ReadProfileText(ini, section, "FileName", U8(defaultName), kVersionBuffer);
     // The name is joined to the program folder: anything but a plain file name falls back.
     m_arrFileName.push_back(IsPlainName(fileName) ? std::move(fileName) : defaultName);
-    m_arrHash.push_back(ReadText(ini, section, "HashValue", "", kVersionBuffer));
+    m_arrHash.push_back(ReadProfileText(ini, section, "HashValue", "", kVersionBuffer));
   }
   m_strRefDbFileName = m_arrFileName[kRefDb];
   m_strRefDbPath = m_strModuleDir + m_strRefDbFileName;

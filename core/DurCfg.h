@@ -176,6 +176,11 @@ std::u16string ComVersionFromBuildDate(std::string_view buildDate);
 std::string GetModuleDirectoryA();
 std::u16string GetModuleDirectory();
 
+// [section] key of the INI file at `path` (`def` when missing), cut to what a read buffer of `bufferSize`
+// UTF-16 units holds (one unit for the terminator), never between a surrogate pair.
+std::u16string ReadProfileText(const std::u16string& path, std::string_view section, std::string_view key,
+                               std::string_view def, size_t bufferSize);
+
 // The published settings of the process. Readers take a snapshot; a reload or an edit replaces the
 // whole snapshot at once. Changes are serialised among themselves.
 class CDurCfgHolder {

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "core/DurCfg.h"
-#include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 
@@ -18,18 +17,11 @@ std::string Wire(std::u16string_view text) { return plat::Utf16ToCp949(text); }
 std::string Flag(bool on) { return on ? "1" : "0"; }
 std::string Number(long long value) { return plat::FormatC("%lld", value); }
 
-// A profile text as the wire gets it, cut to the read buffer of the original profile call.
+// A profile text as the wire gets it.
 std::string ReadProfileWire(const std::u16string& path, std::string_view section, std::string_view key,
                             size_t bufferSize)
 {
-    std::u16string text =
-        plat::Utf8ToUtf16(plat::GetProfileString(plat::Utf16ToUtf8(path), section, key, ""));
-    if (text.size() >= bufferSize) {
-        size_t keep = bufferSize - 1;
-        if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;  // never half a pair
-        text.resize(keep);
-    }
-    return Wire(text);
+    return Wire(ReadProfileText(path, section, key, "", bufferSize));
 }
 
 }  // namespace
