@@ -2,6 +2,7 @@
 
 #include "core/DurCfg.h"
 #include "core/DurTables.h"
+#include "core/MemberColumns.h"
 #include "core/ResidentScramble.h"
 #include "platform/Text.h"
 
@@ -20,20 +21,7 @@ void AppendMembers(const Record& record, std::string Record::* const (&members)[
 
 // A member and the DUR_PRSC column it is stored in.
 template <class Record>
-struct PrscColumn {
-  std::string Record::* member;
-  prsc::Column column;
-};
-
-template <class Record, size_t N>
-void StoreColumns(const Record& record, const PrscColumn<Record> (&columns)[N], CDurRow& row) {
-  for (const auto& c : columns) row[c.column] = record.*c.member;
-}
-
-template <class Record, size_t N>
-void LoadColumns(Record& record, const PrscColumn<Record> (&columns)[N], const CDurRow& row) {
-  for (const auto& c : columns) record.*c.member = row[c.column];
-}
+using PrscColumn = MemberColumn<Record, prsc::Column>;
 
 #define PRSC_COLUMN(Record, name) PrscColumn<Record>{&Record::name, prsc::name}
 

@@ -1,6 +1,7 @@
 #include "core/FindingRecords.h"
 
 #include "core/DurTables.h"
+#include "core/MemberColumns.h"
 
 namespace core {
 
@@ -8,10 +9,7 @@ namespace {
 
 // Members in wire order with their DUR_RESULT columns.
 template <class Record>
-struct ResultColumn {
-  std::string Record::* member;
-  result::Column column;
-};
+using ResultColumn = MemberColumn<Record, result::Column>;
 
 #define RESULT_COLUMN(Record, name) ResultColumn<Record>{&Record::name, result::name}
 
@@ -33,16 +31,6 @@ constexpr ResultColumn<C상대처방정보> kCounterpartColumns[] = {
     RESULT_COLUMN(C상대처방정보, DP_CPMD_PHMC_LCS_NO)};
 
 #undef RESULT_COLUMN
-
-template <class Record, size_t N>
-void StoreColumns(const Record& record, const ResultColumn<Record> (&columns)[N], CDurRow& row) {
-  for (const auto& c : columns) row[c.column] = record.*c.member;
-}
-
-template <class Record, size_t N>
-void LoadColumns(Record& record, const ResultColumn<Record> (&columns)[N], const CDurRow& row) {
-  for (const auto& c : columns) record.*c.member = row[c.column];
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "core/MedicineRecords.h"
 
 #include "core/DurTables.h"
+#include "core/MemberColumns.h"
 #include "platform/Text.h"
 
 namespace core {
@@ -37,12 +38,7 @@ constexpr DosageColumn kDosageColumns[] = {
 
 #undef DOSAGE_COLUMN
 
-struct UnitColumn {
-  std::string CMediUnit::* member;
-  medi::Column column;
-};
-
-constexpr UnitColumn kUnitColumns[] = {
+constexpr MemberColumn<CMediUnit, medi::Column> kUnitColumns[] = {
     {&CMediUnit::PRSC_KEY, medi::PRSC_KEY},         {&CMediUnit::MDS_TP_SNO, medi::MDS_TP_SNO},
     {&CMediUnit::INSU_DMD_CD, medi::INSU_DMD_CD},   {&CMediUnit::DIV_TY_CD, medi::DIV_TY_CD},
     {&CMediUnit::IHSP_OHSP_CD, medi::IHSP_OHSP_CD}, {&CMediUnit::PRSC_USG, medi::PRSC_USG}};
@@ -98,12 +94,12 @@ void CMediUnit::ToRow(CStringArrayA& row) const {
 }
 
 void CMediUnit::StoreToTable(CDurRow& row) const {
-  for (const auto& c : kUnitColumns) row[c.column] = this->*c.member;
+  StoreColumns(*this, kUnitColumns, row);
   for (const auto& c : kDosageColumns) row[c.medi] = dosage.*c.member;
 }
 
 void CMediUnit::LoadFromTable(const CDurRow& row) {
-  for (const auto& c : kUnitColumns) this->*c.member = row[c.column];
+  LoadColumns(*this, kUnitColumns, row);
   for (const auto& c : kDosageColumns) dosage.*c.member = row[c.medi];
 }
 
