@@ -1,5 +1,5 @@
 #pragma once
-// INI profile functions with the semantics the original Windows program relied on: sections and keys
+// INI profile functions with the semantics the settings files are written for: sections and keys
 // are matched case-insensitively, blanks and one pair of surrounding quotes are stripped from values,
 // defaults apply only to missing keys, integers are read from their leading digits, and the file
 // bytes are CP949. Paths and returned/accepted texts are UTF-8.

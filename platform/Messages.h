@@ -1,5 +1,5 @@
 #pragma once
-// Thread and window message numbers. They keep the original numbering (user message base 0x400 plus an
+// Thread and window message numbers. They keep one fixed numbering (user message base 0x400 plus an
 // offset) so that logs, tests and the handlers read the same numbers as the protocol description.
 #include <cstdint>
 

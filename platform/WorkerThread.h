@@ -1,8 +1,8 @@
 #pragma once
-// A worker thread with its own event loop, the stand-in for a user-interface thread of the original:
-// created suspended, prepared by its owner, resumed, given work by posted thread messages and ended by
-// WM_QUIT. Messages posted before Resume wait in the queue. Sockets and timers created on the worker
-// deliver their notifications on it. Like every Qt event loop it needs the process's QCoreApplication.
+// A worker thread with its own event loop: created suspended, prepared by its owner, resumed, given
+// work by posted thread messages and ended by WM_QUIT. Messages posted before Resume wait in the
+// queue. Sockets and timers created on the worker deliver their notifications on it. Like every Qt
+// event loop it needs the process's QCoreApplication.
 // A derived class must call Stop() in its own destructor, because the loop calls its virtual handlers.
 #include <atomic>
 #include <memory>
@@ -37,7 +37,7 @@ class WorkerThread {
  protected:
   // Runs on the worker for every posted message but WM_QUIT.
   virtual void OnThreadMessage(unsigned id, WParam wParam, LParam lParam) = 0;
-  // Runs on the worker after the loop has ended (the original's ExitInstance).
+  // Runs on the worker after the loop has ended, to release what the thread made on itself.
   virtual void OnExitInstance() {}
 
  private:

@@ -148,7 +148,7 @@ TEST(UiWindow, DropsQueuedMessagesOfARevokedTicket) {
   EXPECT_TRUE(PostTicket().IsValid());
 }
 
-TEST(Messages, NumbersAndNamesKeepTheOriginalTable) {
+TEST(Messages, NumbersAndNamesStayFixed) {
   const struct {
     unsigned id;
     unsigned number;
