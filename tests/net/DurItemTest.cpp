@@ -177,10 +177,14 @@ TEST_F(SendTest, NoAnswerEndsWithTheTimeOut) {
 
 TEST_F(SendTest, AReplyAroundTheTimeOutNeverReachesAFreedRequest) {
   // Replies land just before, at and after the requester gives up; the request is freed at once.
+  // The last reply comes so late that even a slow machine has given up on it.
   const int timeoutMs = 20;
   Configure("127.0.0.1", service.Port(), timeoutMs);
+  std::vector<int> delays;
+  for (int delay = timeoutMs - 6; delay <= timeoutMs + 6; ++delay) delays.push_back(delay);
+  delays.push_back(timeoutMs + 2000);
   int answered = 0, timedOut = 0;
-  for (int delay = timeoutMs - 6; delay <= timeoutMs + 6; ++delay) {
+  for (int delay : delays) {
     Reply reply = Reply::Status('0', kResultTables);
     reply.delayMs = delay;
     service.Script().On("N0100", reply);

@@ -200,6 +200,7 @@ FakeService::~FakeService() {
     for (int fd : clientFds_) ::shutdown(fd, SHUT_RDWR);
     workers.swap(workers_);
   }
+  stopped_.notify_all();
   for (auto& t : workers) t.join();
   for (int fd : clientFds_) ::close(fd);
 }
@@ -252,9 +253,8 @@ void FakeService::Serve(int fd) {
     if (!reply.answer) continue;
     if (reply.delayMs > 0) {
       std::unique_lock<std::mutex> lk(mu_);
-      std::condition_variable().wait_for(lk, std::chrono::milliseconds(reply.delayMs),
-                                         [this] { return stopping_.load(); });
-      if (stopping_) return;
+      if (stopped_.wait_for(lk, std::chrono::milliseconds(reply.delayMs), [this] { return stopping_.load(); }))
+        return;
     }
 
     std::string body = reply.rawBody ? *reply.rawBody : EncodeBody(reply.tables);

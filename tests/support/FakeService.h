@@ -120,6 +120,7 @@ class FakeService {
   std::atomic<uint32_t> maxBody_{64u << 20};
   std::thread acceptor_;
   std::mutex mu_;
+  std::condition_variable stopped_;  // wakes a delayed answer when the service stops
   std::vector<int> clientFds_;
   std::vector<std::thread> workers_;
 };
