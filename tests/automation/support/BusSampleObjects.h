@@ -49,7 +49,9 @@ class ModalObject : public AutomationObject {
       DispatchMap m;
       m.Method(u"Wait", {{VarType::I4}}, VarType::I4, [](AutomationObject&, DispatchArgs& a) {
         QEventLoop loop;
-        QTimer::singleShot(a.I4(0), &loop, &QEventLoop::quit);
+        // A coarse timer may end up to 5% early, which would let a long wait finish inside the
+        // bus library's default reply time-out that the modal test must outlast.
+        QTimer::singleShot(a.I4(0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
         ++inModal;
         loop.exec();
         --inModal;
