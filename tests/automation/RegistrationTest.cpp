@@ -211,7 +211,7 @@ TEST_F(RegistrationTest, DescriptionCarriesTheProgramsLibraryClassesAndAliasedEn
 
 // A private bus that reads the written service file starts the server for the first call.
 TEST_F(RegistrationTest, ActivationStartsTheServerWithTheEmbeddingSwitch) {
-  TestApp();
+  EnsureQtApp();
   const QString gdbus = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
   const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
   if (gdbus.isEmpty() || daemon.isEmpty()) GTEST_SKIP() << "needs gdbus and dbus-daemon";

@@ -19,16 +19,9 @@
 #include "automation/ClassRegistry.h"
 #include "automation/dbus/AutomationServer.h"
 #include "tests/automation/support/BusSampleObjects.h"
+#include "tests/support/QtApp.h"
 
 namespace tvxtest {
-
-inline QCoreApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "automation-bus-test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  return *app;
-}
 
 // A program built beside the test executables (`relative` to their folder).
 inline QString BuiltProgram(const QString& relative) {
@@ -45,7 +38,7 @@ struct ProcessResult {
 class BusFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    TestApp();
+    EnsureQtApp();
     static std::atomic<int> counter{0};
     serviceName_ = QStringLiteral("kr.quva.Test.p%1.t%2").arg(QCoreApplication::applicationPid()).arg(++counter);
     connectionName_ = serviceName_ + QStringLiteral(".server");
