@@ -3,23 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <mutex>
-#include <vector>
+#include <memory>
 
 #include "core/DurLogger.h"
 #include "net/CertAccess.h"
+#include "tests/support/RecordingLogSink.h"
 
 namespace {
-
-class CapturedLog : public ILogSink {
- public:
-  void Post(SLogEntry e) override {
-    std::lock_guard<std::mutex> g(mu);
-    entries.push_back(std::move(e));
-  }
-  std::mutex mu;
-  std::vector<SLogEntry> entries;
-};
 
 class CountingCert : public CertAccess {
  public:
@@ -42,7 +32,7 @@ class ErrorState : public ::testing::Test {
     g_durLogger.SetSink(nullptr);
     SetCertAccess(nullptr);
   }
-  std::shared_ptr<CapturedLog> log = std::make_shared<CapturedLog>();
+  std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
   CountingCert cert;
 };
 
