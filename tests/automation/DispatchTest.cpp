@@ -195,7 +195,8 @@ TEST(ClassRegistryTest, CreatesByProgIdOrClsid) {
                         Case{u"6b1d3f0e-2c4a-4e8b-9a77-0d5c1e2f3a41", kOk}, Case{u"Tvx.Other", kClassNotRegistered},
                         Case{u"{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A42}", kClassNotRegistered}}) {
     ObjectRef object;
-    EXPECT_EQ(registry.Create(c.name, object), c.hr) << std::string(c.name, c.name + 1);
+    EXPECT_EQ(registry.Create(c.name, object), c.hr)
+        << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
     EXPECT_EQ(static_cast<bool>(object), c.hr == kOk);
   }
 }
@@ -233,12 +234,6 @@ TEST(GuidTest, ParsesBothFormsAndRefusesMalformed) {
   EXPECT_FALSE(Guid::Parse(u"{F2131F91+E2AD-4109-A447-374F5156D080}"));
   EXPECT_FALSE(Guid::Parse(u"F2131F91-E2AD-4109-A447-374F5156D08G"));
 }
-
-}  // namespace
-}  // namespace tvxtest
-
-namespace tvxtest {
-namespace {
 
 TEST(ServerLockTest, LastUnlockRunsTheIdleHandler) {
   int idle = 0;
