@@ -17,9 +17,7 @@ TempHome::TempHome() {
   path_ = tmpl;
   const std::string values[4] = {path_, path_ + "/registry", path_ + "/config", path_ + "/runtime"};
   for (int i = 0; i < 4; ++i) {
-    const char* old = std::getenv(kVars[i]);
-    had_[i] = old != nullptr;
-    if (old) saved_[i] = old;
+    if (const char* old = std::getenv(kVars[i])) saved_[i] = old;
     if (i >= 2) std::filesystem::create_directories(values[i]);
     setenv(kVars[i], values[i].c_str(), 1);
   }
@@ -27,8 +25,8 @@ TempHome::TempHome() {
 
 TempHome::~TempHome() {
   for (int i = 0; i < 4; ++i) {
-    if (had_[i])
-      setenv(kVars[i], saved_[i].c_str(), 1);
+    if (saved_[i])
+      setenv(kVars[i], saved_[i]->c_str(), 1);
     else
       unsetenv(kVars[i]);
   }

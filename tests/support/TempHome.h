@@ -1,6 +1,7 @@
 #pragma once
 // A temporary program folder for one test: creates a fresh folder, points TARVENIX_HOME and
 // TARVENIX_REGISTRY (and XDG_CONFIG_HOME / XDG_RUNTIME_DIR) into it, and removes it afterwards.
+#include <optional>
 #include <string>
 
 namespace tvxtest {
@@ -22,8 +23,7 @@ class TempHome {
 
  private:
   std::string path_;
-  std::string saved_[4];
-  bool had_[4] = {};
+  std::optional<std::string> saved_[4];  // each variable's value before, none when it was unset
 };
 
 }  // namespace tvxtest
