@@ -96,8 +96,9 @@ std::string CResidentScramble::Apply(std::string_view value) const {
   return out;
 }
 
-bool ScrambleStoredJuminNo(std::string& value) {
-  const auto key = CResidentScramble::LoadOrCreate();
+namespace {
+// Without a key the value is dropped rather than kept or stored in clear.
+bool ApplyKey(const std::optional<CResidentScramble>& key, std::string& value) {
   if (!key) {
     value.clear();
     return false;
@@ -105,16 +106,11 @@ bool ScrambleStoredJuminNo(std::string& value) {
   value = key->Apply(value);
   return true;
 }
+}  // namespace
 
-bool UnscrambleStoredJuminNo(std::string& value) {
-  const auto key = CResidentScramble::Load();
-  if (!key) {
-    value.clear();
-    return false;
-  }
-  value = key->Apply(value);
-  return true;
-}
+bool ScrambleStoredJuminNo(std::string& value) { return ApplyKey(CResidentScramble::LoadOrCreate(), value); }
+
+bool UnscrambleStoredJuminNo(std::string& value) { return ApplyKey(CResidentScramble::Load(), value); }
 
 bool StoredResidentNumbersExist(CppSQLite3DB& db) {
   for (const char* table : {"DUR_PRSC", "DUR_RSTREASON"}) {
