@@ -32,30 +32,27 @@ HRESULT AutomationObject::GetIDsOfNames(const std::vector<std::u16string>& names
 HRESULT AutomationObject::Invoke(DispId id, uint16_t flags, std::vector<Variant>& args, Variant& result,
                                  ErrorInfo& error) {
   const DispatchMap& map = GetDispatchMap();
-  const DispatchEntry* entry = map.Find(id);
-  const std::u16string member = entry ? entry->name : u"#" + plat::Utf8ToUtf16(std::to_string(id));
-  const std::u16string where = ClassName() + u"::" + member;
   // Keep the object alive for the whole call: a member may drop the caller's last reference.
   ObjectRef self(RefCount() != 0 ? this : nullptr);
   try {
     return map.Invoke(*this, id, flags, args, result, error);
   } catch (const AutomationException& e) {
     error.scode = e.scode();
-    error.source = where;
     error.description = e.description();
   } catch (const std::bad_alloc&) {
     error.scode = kOutOfMemory;
-    error.source = where;
     error.description = u"out of memory";
   } catch (const std::exception& e) {
     error.scode = kFail;
-    error.source = where;
     error.description = plat::Utf8ToUtf16(e.what());
   } catch (...) {
     error.scode = kUnexpected;
-    error.source = where;
     error.description = u"unknown exception";
   }
+  const DispatchEntry* entry = map.Find(id);
+  const std::u16string member = entry ? entry->name : u"#" + plat::Utf8ToUtf16(std::to_string(id));
+  const std::u16string where = ClassName() + u"::" + member;
+  error.source = where;
   result = Variant();
   LogAutomationError(u"[ERR] automation call failed " + plat::Utf8ToUtf16(HrText(error.scode)) + u" " +
                          error.description,

@@ -1,7 +1,7 @@
 #pragma once
-// Base of every automation object (the command target of the original framework): a reference
-// count whose last release runs OnFinalRelease, name resolution and calls through the class's
-// dispatch map, and the boundary where failures inside a member become automation errors.
+// Base of every automation object: a reference count whose last release runs OnFinalRelease, name
+// resolution and calls through the class's dispatch map, and the boundary where failures inside a
+// member become automation errors.
 #include <atomic>
 #include <cstdint>
 #include <string>

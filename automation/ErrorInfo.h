@@ -16,8 +16,8 @@ struct ErrorInfo {
   int32_t argIndex = -1;         // argument (0 = first) that failed to convert, -1 when none
 };
 
-// Thrown by a member to end its call with an automation error, as the original framework's
-// dispatch exception did. The dispatch boundary turns it into kException with this code and text.
+// Thrown by a member to end its call with an automation error that carries its own code and text:
+// the dispatch boundary turns it into kException with this code and text.
 class AutomationException : public std::exception {
  public:
   AutomationException(HRESULT scode, std::u16string description);
