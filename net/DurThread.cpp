@@ -114,15 +114,8 @@ void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
   if (!code.empty()) g_strAdminCodeA.Set(code);
   m_sendHeader.SetAdminCode(g_strAdminCodeA.Get().substr(0, SocketMessageHeader::kAdminCodeSize));
 
-  CExSocket* socket = Socket();
-  if (!request->m_bCrypt) {
-    m_sendHeader.SetCrypt(false);
-    m_sendHeader.SetBodyLength(static_cast<uint32_t>(body.size()));
-    if (socket && socket->SendAll(m_sendHeader.Raw(), SocketMessageHeader::kSize))
-      socket->SendAll(body.data(), body.size());
-  } else {
-    m_sendHeader.SetCrypt(true);
-    std::string sealed;
+  std::string sealed;
+  if (request->m_bCrypt) {
     CertAccess* cert = GetCertAccess();
     const int n = cert ? cert->SignAndEnvelopeData(body, sealed) : 0;
     if (n < 1) {
@@ -130,15 +123,17 @@ void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
       Complete(rc::kSignFailed);
       return;
     }
-    m_sendHeader.SetBodyLength(static_cast<uint32_t>(sealed.size()));
-    if (socket && socket->SendAll(m_sendHeader.Raw(), SocketMessageHeader::kSize))
-      socket->SendAll(sealed.data(), sealed.size());
   }
-  if (request->m_strMsgCode == "N0100") {
-    const plat::LocalTime t = Now();
-    g_durLogger.AppendTrace(plat::Utf8ToUtf16(
-        plat::FormatC("전문전송: %02d:%02d:%02d:%02d, ", t.hour, t.minute, t.second, t.millisecond)));
-  }
+  SendFrame(request->m_bCrypt, request->m_bCrypt ? sealed : body);
+  if (request->m_strMsgCode == "N0100") AppendTrace("전문전송", ", ");
+}
+
+void CDurThread::SendFrame(bool crypt, const std::string& body) {
+  m_sendHeader.SetCrypt(crypt);
+  m_sendHeader.SetBodyLength(static_cast<uint32_t>(body.size()));
+  CExSocket* socket = Socket();
+  if (socket && socket->SendAll(m_sendHeader.Raw(), SocketMessageHeader::kSize))
+    socket->SendAll(body.data(), body.size());
 }
 
 void CDurThread::OnSendAliveCheck(plat::LParam callback) {
@@ -151,9 +146,7 @@ void CDurThread::OnSendAliveCheck(plat::LParam callback) {
   ArmReceive();
   m_sendHeader.SetMsgCode("N1100");
   m_sendHeader.SetAdminCode(g_strAdminCodeA.Get().substr(0, SocketMessageHeader::kAdminCodeSize));
-  m_sendHeader.SetCrypt(false);
-  m_sendHeader.SetBodyLength(0);
-  if (CExSocket* socket = Socket()) socket->SendAll(m_sendHeader.Raw(), SocketMessageHeader::kSize);
+  SendFrame(false, {});
 }
 
 void CDurThread::OnMessage() {

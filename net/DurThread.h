@@ -44,6 +44,8 @@ class CDurThread : public CSockThread {
 
   void OnSendRequest(CDurItem* request, plat::LParam callback);
   void OnSendAliveCheck(plat::LParam callback);
+  // The header with its crypt flag and length, then the body (nothing when it is empty).
+  void SendFrame(bool crypt, const std::string& body);
   void Complete(int code);
   void PostToOwner(unsigned id, plat::WParam wParam, plat::LParam lParam);
 

@@ -78,10 +78,10 @@ void CSockThread::EndUnsentModeOnReply() {
   if (g_bUnsentMode.exchange(false)) g_durLogger.Log("미전송 모드 해제", nullptr, LOG_INFO, 0);
 }
 
-void CSockThread::AppendTrace(const char* label) {
+void CSockThread::AppendTrace(const char* label, const char* suffix) {
   const plat::LocalTime t = Now();
   g_durLogger.AppendTrace(plat::Utf8ToUtf16(
-      plat::FormatC("%s: %02d:%02d:%02d:%02d", label, t.hour, t.minute, t.second, t.millisecond)));
+      plat::FormatC("%s: %02d:%02d:%02d:%02d%s", label, t.hour, t.minute, t.second, t.millisecond, suffix)));
 }
 
 void CSockThread::OnData(const char* data, size_t length) {
@@ -117,11 +117,7 @@ void CSockThread::OnData(const char* data, size_t length) {
         m_pWrite = nullptr;
         OnMessage();
       }
-      if (check) {
-        const plat::LocalTime t = Now();
-        g_durLogger.AppendTrace(plat::Utf8ToUtf16(plat::FormatC(
-            "전문수신: %02d:%02d:%02d:%02d, ", t.hour, t.minute, t.second, t.millisecond)));
-      }
+      if (check) AppendTrace("전문수신", ", ");
     } else {
       m_body[m_nBodyLength] = '\0';
       m_pWrite = nullptr;

@@ -63,6 +63,8 @@ class CSockThread : public plat::WorkerThread {
   CExSocket* Socket() { return m_pSocket.get(); }
   void StampEndTime();
   plat::LocalTime Now() const { return m_pClock->Now(); }
+  // Adds "<label>: hh:mm:ss:ms<suffix>" (now) to the logger's check trace.
+  void AppendTrace(const char* label, const char* suffix = "");
 
   // Worker: one complete reply is in the receive header and Body().
   virtual void OnMessage() {}
@@ -79,7 +81,6 @@ class CSockThread : public plat::WorkerThread {
 
  private:
   void EndUnsentModeOnReply();
-  void AppendTrace(const char* label);
 
   std::string m_strHost;
   int m_nPort = 0;
