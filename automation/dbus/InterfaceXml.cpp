@@ -17,33 +17,53 @@ QString TypeText(VarType type, const std::u16string& typeName) {
   return QString::fromLatin1(VarTypeName(type));
 }
 
-QString MemberXml(const MemberDescription& member) {
-  const QString name = ToQString(member.name);
+QString MethodXml(const MemberDescription& method) {
   const QString indent = QStringLiteral("      ");
-  QString xml;
-  if (member.kind == MemberDescription::Kind::Method) {
-    xml += QStringLiteral("    <method name=\"%1\">\n").arg(Escape(name));
-    for (const ParamDescription& param : member.params) {
-      xml += QStringLiteral("      <arg name=\"%1\" type=\"(qv)\" direction=\"in\">\n").arg(Escape(ToQString(param.name)));
-      QString kind = TypeText(param.type, param.typeName);
-      if (param.byRef) kind += QStringLiteral(" byref");
-      if (param.optional) kind += QStringLiteral(" optional");
-      xml += Annotation(QStringLiteral("kr.quva.QuvaDur.Type"), kind, QStringLiteral("        "));
-      xml += QStringLiteral("      </arg>\n");
-    }
-    if (member.result != VarType::Empty) {
-      xml += QStringLiteral("      <arg name=\"result\" type=\"(qv)\" direction=\"out\">\n");
-      xml += Annotation(QStringLiteral("kr.quva.QuvaDur.Type"), TypeText(member.result, member.resultTypeName),
-                        QStringLiteral("        "));
-      xml += QStringLiteral("      </arg>\n");
-    }
-    xml += Annotation(QStringLiteral("kr.quva.QuvaDur.DispId"), QString::number(member.id), indent);
-    if (!member.helpString.empty())
-      xml += Annotation(QStringLiteral("kr.quva.QuvaDur.HelpString"), ToQString(member.helpString), indent);
-    xml += QStringLiteral("    </method>\n");
-    return xml;
+  QString xml = QStringLiteral("    <method name=\"%1\">\n").arg(Escape(ToQString(method.name)));
+  for (const ParamDescription& param : method.params) {
+    xml += QStringLiteral("      <arg name=\"%1\" type=\"(qv)\" direction=\"in\">\n").arg(Escape(ToQString(param.name)));
+    QString kind = TypeText(param.type, param.typeName);
+    if (param.byRef) kind += QStringLiteral(" byref");
+    if (param.optional) kind += QStringLiteral(" optional");
+    xml += Annotation(QStringLiteral("kr.quva.QuvaDur.Type"), kind, QStringLiteral("        "));
+    xml += QStringLiteral("      </arg>\n");
   }
-  // A property's get and put entries are merged by the caller into one <property>.
+  if (method.result != VarType::Empty) {
+    xml += QStringLiteral("      <arg name=\"result\" type=\"(qv)\" direction=\"out\">\n");
+    xml += Annotation(QStringLiteral("kr.quva.QuvaDur.Type"), TypeText(method.result, method.resultTypeName),
+                      QStringLiteral("        "));
+    xml += QStringLiteral("      </arg>\n");
+  }
+  xml += Annotation(QStringLiteral("kr.quva.QuvaDur.DispId"), QString::number(method.id), indent);
+  if (!method.helpString.empty())
+    xml += Annotation(QStringLiteral("kr.quva.QuvaDur.HelpString"), ToQString(method.helpString), indent);
+  xml += QStringLiteral("    </method>\n");
+  return xml;
+}
+
+bool HasEntry(const InterfaceDescription& iface, DispId id, MemberDescription::Kind kind) {
+  for (const MemberDescription& other : iface.members)
+    if (other.id == id && other.kind == kind) return true;
+  return false;
+}
+
+// A property's get and put entries make one <property>: it is written at the get, or at the put of
+// a write-only property.
+QString PropertyXml(const MemberDescription& member, const InterfaceDescription& iface) {
+  using Kind = MemberDescription::Kind;
+  const bool readable = member.kind == Kind::PropertyGet;
+  if (!readable && HasEntry(iface, member.id, Kind::PropertyGet)) return {};
+  const bool writable = !readable || HasEntry(iface, member.id, Kind::PropertyPut);
+  const VarType type = readable ? member.result : member.params.empty() ? VarType::Variant : member.params.back().type;
+  const QString indent = QStringLiteral("      ");
+  QString xml = QStringLiteral("    <property name=\"%1\" type=\"(qv)\" access=\"%2\">\n")
+                    .arg(Escape(ToQString(member.name)),
+                         readable && writable ? QStringLiteral("readwrite") : readable ? QStringLiteral("read") : QStringLiteral("write"));
+  xml += Annotation(QStringLiteral("kr.quva.QuvaDur.Type"), TypeText(type, member.resultTypeName), indent);
+  xml += Annotation(QStringLiteral("kr.quva.QuvaDur.DispId"), QString::number(member.id), indent);
+  if (!member.helpString.empty())
+    xml += Annotation(QStringLiteral("kr.quva.QuvaDur.HelpString"), ToQString(member.helpString), indent);
+  xml += QStringLiteral("    </property>\n");
   return xml;
 }
 
@@ -117,32 +137,8 @@ QString TypeLibraryIntrospection(const TypeLibrary& library, const ClassRegistry
       interfacesXml += Annotation(QStringLiteral("kr.quva.QuvaDur.IID"), ToQString(iface->iid.ToString()), QStringLiteral("    "));
       interfacesXml += Annotation(QStringLiteral("kr.quva.QuvaDur.CalledThrough"), QLatin1String(kObjectInterface) + QStringLiteral(".Invoke"),
                         QStringLiteral("    "));
-      for (size_t i = 0; i < iface->members.size(); ++i) {
-        const MemberDescription& member = iface->members[i];
-        if (member.kind == MemberDescription::Kind::Method) {
-          interfacesXml += MemberXml(member);
-          continue;
-        }
-        if (member.kind == MemberDescription::Kind::PropertyPut) {
-          // Listed with its get when there is one.
-          bool hasGet = false;
-          for (const MemberDescription& other : iface->members)
-            hasGet |= other.id == member.id && other.kind == MemberDescription::Kind::PropertyGet;
-          if (hasGet) continue;
-        }
-        bool writable = member.kind == MemberDescription::Kind::PropertyPut;
-        for (const MemberDescription& other : iface->members)
-          writable |= other.id == member.id && other.kind == MemberDescription::Kind::PropertyPut;
-        const bool readable = member.kind == MemberDescription::Kind::PropertyGet;
-        const VarType type = readable ? member.result : member.params.empty() ? VarType::Variant : member.params.back().type;
-        interfacesXml += QStringLiteral("    <property name=\"%1\" type=\"(qv)\" access=\"%2\">\n")
-                   .arg(Escape(ToQString(member.name)),
-                        readable && writable ? QStringLiteral("readwrite") : readable ? QStringLiteral("read") : QStringLiteral("write"));
-        interfacesXml += Annotation(QStringLiteral("kr.quva.QuvaDur.Type"), TypeText(type, member.resultTypeName), QStringLiteral("      "));
-        interfacesXml += Annotation(QStringLiteral("kr.quva.QuvaDur.DispId"), QString::number(member.id), QStringLiteral("      "));
-        if (!member.helpString.empty())
-          interfacesXml += Annotation(QStringLiteral("kr.quva.QuvaDur.HelpString"), ToQString(member.helpString), QStringLiteral("      "));
-        interfacesXml += QStringLiteral("    </property>\n");
+      for (const MemberDescription& member : iface->members) {
+        interfacesXml += member.kind == MemberDescription::Kind::Method ? MethodXml(member) : PropertyXml(member, *iface);
       }
       interfacesXml += QStringLiteral("  </interface>\n");
     }
