@@ -83,28 +83,16 @@ TEST_F(RegistrationTest, RegserverWritesServiceFileAndIntrospectionUnregserverRe
 
   // The introspection document is well formed and carries the type library's members and ids.
   const QString xml = ReadAll(files.introspectionFile);
-  QXmlStreamReader reader(xml);
-  QStringList interfaces;
-  QStringList dispIds;
-  QString current;
-  while (!reader.atEnd()) {
-    reader.readNext();
-    if (!reader.isStartElement()) continue;
-    const auto attrs = reader.attributes();
-    if (reader.name() == QLatin1String("interface")) interfaces << attrs.value(QLatin1String("name")).toString();
-    if (reader.name() == QLatin1String("method") || reader.name() == QLatin1String("property"))
-      current = attrs.value(QLatin1String("name")).toString();
-    if (reader.name() == QLatin1String("annotation") &&
-        attrs.value(QLatin1String("name")) == QLatin1String("kr.quva.QuvaDur.DispId"))
-      dispIds << current + QLatin1Char('=') + attrs.value(QLatin1String("value")).toString();
+  const Annotations read = ReadAnnotations(xml);
+  ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+  EXPECT_TRUE(read.interfaces.contains(QLatin1String(kFactoryInterface)));
+  EXPECT_TRUE(read.interfaces.contains(QLatin1String(kObjectInterface)));
+  EXPECT_TRUE(read.interfaces.contains(QStringLiteral("kr.quva.QuvaDur.Object.ISample")));
+  for (const char* dispId : {"Add kr.quva.QuvaDur.DispId=1", "Name kr.quva.QuvaDur.DispId=2",
+                             "MgmtNo kr.quva.QuvaDur.DispId=13"}) {
+    EXPECT_TRUE(read.lines.contains(QStringLiteral("kr.quva.QuvaDur.Object.ISample/") + QLatin1String(dispId)))
+        << dispId;
   }
-  ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-  EXPECT_TRUE(interfaces.contains(QLatin1String(kFactoryInterface)));
-  EXPECT_TRUE(interfaces.contains(QLatin1String(kObjectInterface)));
-  EXPECT_TRUE(interfaces.contains(QStringLiteral("kr.quva.QuvaDur.Object.ISample")));
-  EXPECT_TRUE(dispIds.contains(QStringLiteral("Add=1")));
-  EXPECT_TRUE(dispIds.contains(QStringLiteral("Name=2")));
-  EXPECT_TRUE(dispIds.contains(QStringLiteral("MgmtNo=13")));
   EXPECT_TRUE(xml.contains(QStringLiteral("tagKind: kindNone=0, kindOne=1, kindFive=5")));
   EXPECT_TRUE(xml.contains(QStringLiteral("Kind = tagKind")));
   EXPECT_TRUE(xml.contains(QStringLiteral("{0F3E2D1C-4B5A-4978-8695-A4B3C2D1E0F9}")));
