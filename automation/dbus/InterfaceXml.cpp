@@ -82,6 +82,13 @@ QString FactoryXml(const QString& annotations) {
 
 }  // namespace
 
+QString IntrospectionDocumentStart() {
+  return QStringLiteral(
+      "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n"
+      "<node>\n");
+}
+
 QString FactoryInterfaceXml() { return FactoryXml(QString()); }
 
 QString ObjectInterfaceXml() {
@@ -104,10 +111,7 @@ QString ObjectInterfaceXml() {
 }
 
 QString TypeLibraryIntrospection(const TypeLibrary& library, const ClassRegistry& classes) {
-  QString xml = QStringLiteral(
-      "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
-      " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n"
-      "<node>\n");
+  QString xml = IntrospectionDocumentStart();
   // Library-wide facts (identity, enumerations, aliases) sit in an interface of their own, since
   // annotations belong inside interfaces.
   QString libraryXml;

@@ -10,6 +10,9 @@
 
 namespace automation::bus {
 
+// The document type line and the opening <node> of an introspection document.
+QString IntrospectionDocumentStart();
+
 // <interface> elements of the factory and object interfaces.
 QString FactoryInterfaceXml();
 QString ObjectInterfaceXml();
