@@ -109,11 +109,6 @@ class Script {
   }
 
   Variant Parse(const QString& text) const {
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    const QString kind = colon > 0 ? text.left(colon) : QString();
-    const QString value = text.mid(colon + 1);
-    Variant typed;
-    VarType type = VarType::Variant;
     if (text == QLatin1String("null")) return Variant::Null();
     if (text == QLatin1String("empty")) return Variant();
     if (text.startsWith(QLatin1Char('@'))) {
@@ -126,10 +121,11 @@ class Script {
         {QStringLiteral("r4"), VarType::R4},   {QStringLiteral("r8"), VarType::R8},
         {QStringLiteral("cy"), VarType::Currency}, {QStringLiteral("date"), VarType::Date},
         {QStringLiteral("bool"), VarType::Bool},   {QStringLiteral("str"), VarType::BStr}};
-    auto known = kinds.find(kind);
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    auto known = kinds.find(colon > 0 ? text.left(colon) : QString());
     if (known == kinds.end()) return Variant(FromQString(text));
-    type = known->second;
-    if (Failed(Variant(FromQString(value)).ChangeType(type, typed)))
+    Variant typed;
+    if (Failed(Variant(FromQString(text.mid(colon + 1))).ChangeType(known->second, typed)))
       throw Failure{QStringLiteral("not a value of its type: ") + text, 2};
     return typed;
   }
