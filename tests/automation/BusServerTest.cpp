@@ -19,7 +19,21 @@ using quvadur::ClientSession;
 using quvadur::GetProperty;
 using quvadur::PutProperty;
 
-class BusServerTest : public BusFixture {};
+class BusServerTest : public BusFixture {
+ protected:
+  // gdbus asking the factory for an object of `progIdOrClsid` on a connection of its own.
+  ProcessResult GdbusCreateObject(const QString& gdbus, const QString& progIdOrClsid) {
+    return RunProcess(gdbus, {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                              serviceName_, QStringLiteral("--object-path"), QLatin1String(bus::kFactoryPath),
+                              QStringLiteral("--method"),
+                              QLatin1String(bus::kFactoryInterface) + QStringLiteral(".CreateObject"), progIdOrClsid});
+  }
+  // python3 running `script` with the service, factory path and both interface names as arguments.
+  ProcessResult RunPython(const QString& python, const QString& script) {
+    return RunProcess(python, {QStringLiteral("-c"), script, serviceName_, QLatin1String(bus::kFactoryPath),
+                               QLatin1String(bus::kFactoryInterface), QLatin1String(bus::kObjectInterface)});
+  }
+};
 
 TEST_F(BusServerTest, CreatesByProgIdOrClsidAndCallsThroughTheClientLibrary) {
   for (const char16_t* name : {u"Tvx.Sample", u"{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}"}) {
@@ -162,11 +176,7 @@ TEST_F(BusServerTest, ObjectsOfAVanishedClientAreReleased) {
   const int live = SampleObject::live;
   // gdbus leaves the bus without releasing what it created.
   for (int i = 0; i < 2; ++i) {
-    const ProcessResult created =
-        RunProcess(gdbus, {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), serviceName_,
-                           QStringLiteral("--object-path"), QLatin1String(bus::kFactoryPath), QStringLiteral("--method"),
-                           QLatin1String(bus::kFactoryInterface) + QStringLiteral(".CreateObject"),
-                           QStringLiteral("Tvx.Sample")});
+    const ProcessResult created = GdbusCreateObject(gdbus, QStringLiteral("Tvx.Sample"));
     ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
   }
   EXPECT_TRUE(ServeUntil([&] { return server_->ExportedObjectCount() == 0; }));
@@ -223,10 +233,7 @@ TEST_F(BusServerTest, AClientNotWrittenHereCreatesAndInvokes) {
   const QString gdbus = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
   if (gdbus.isEmpty()) GTEST_SKIP() << "gdbus is not installed (package libglib2.0-bin)";
   const ProcessResult created =
-      RunProcess(gdbus, {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), serviceName_,
-                         QStringLiteral("--object-path"), QLatin1String(bus::kFactoryPath), QStringLiteral("--method"),
-                         QLatin1String(bus::kFactoryInterface) + QStringLiteral(".CreateObject"),
-                         QStringLiteral("{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}")});
+      GdbusCreateObject(gdbus, QStringLiteral("{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}"));
   ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(objectpath '/kr/quva/QuvaDur/Object/\\d+',\\)"))
                   .match(created.out)
@@ -271,9 +278,7 @@ result, byref = obj.Invoke(ids[0], dbus.UInt32(1), args)
 print(int(ids[0]), int(result[0]), int(result[1]))
 obj.Release()
 )PY");
-  const ProcessResult run =
-      RunProcess(python, {QStringLiteral("-c"), script, serviceName_, QLatin1String(bus::kFactoryPath),
-                          QLatin1String(bus::kFactoryInterface), QLatin1String(bus::kObjectInterface)});
+  const ProcessResult run = RunPython(python, script);
   if (run.exitCode != 0 && run.err.contains(QLatin1String("No module named 'dbus'")))
     GTEST_SKIP() << "python3-dbus is not installed";
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -318,9 +323,7 @@ for name, dispid, flags, args in cases:
 result, byref = obj.Invoke(dbus.Int32(1), dbus.UInt32(1), dbus.Array([one, value(2, dbus.Int16(41, variant_level=1))], signature="(qv)"))
 print("still serving", int(result[1]))
 )PY");
-  const ProcessResult run =
-      RunProcess(python, {QStringLiteral("-c"), script, serviceName_, QLatin1String(bus::kFactoryPath),
-                          QLatin1String(bus::kFactoryInterface), QLatin1String(bus::kObjectInterface)});
+  const ProcessResult run = RunPython(python, script);
   if (run.exitCode != 0 && run.err.contains(QLatin1String("No module named 'dbus'")))
     GTEST_SKIP() << "python3-dbus is not installed";
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
