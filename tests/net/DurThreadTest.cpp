@@ -23,6 +23,15 @@ class MainWindowTest : public NetTest {
     NetTest::SetUp();
     g_hMainWnd = &window;
   }
+  // Prepares an asynchronous check thread, starts it and connects it to the fake service.
+  static void StartConnected(CDurThread& thread) {
+    ASSERT_EQ(thread.Prepare(false), 0);
+    thread.Resume();
+    ASSERT_EQ(thread.Connect("", 5000), 0);
+  }
+  static void PostRequest(CDurThread& thread, CDurItem& request, plat::LParam completion = 0) {
+    thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(&request), completion);
+  }
   bool Has(unsigned id) const {
     return std::any_of(posted.begin(), posted.end(), [&](const Posted& p) { return p.id == id; });
   }
@@ -95,14 +104,11 @@ TEST_F(MainWindowTest, AsynchronousJobsEndWithACompletionToTheOwner) {
   service.Script().On("N0500", Reply::Status('2', {WireTable{{"ok"}}}));
   service.Script().On("N1100", Reply::Status('3'));
   CDurThread thread;
-  ASSERT_EQ(thread.Prepare(false), 0);
-  thread.Resume();
-  ASSERT_EQ(thread.Connect("", 5000), 0);
+  ASSERT_NO_FATAL_FAILURE(StartConnected(thread));
 
   auto request = MakeRequest("N0500", {{"P", "x"}}, false);
   g_completed = nullptr;
-  thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(request.get()),
-                           plat::CompletionToLParam(&OnRequestDone));
+  PostRequest(thread, *request, plat::CompletionToLParam(&OnRequestDone));
   ASSERT_TRUE(RunUntil([&] { return g_completed != nullptr; }));
   EXPECT_EQ(g_completed, request.get());
   EXPECT_EQ(posted.front(), (Posted{plat::WM_DUR_REPLY, 0, 0}));
@@ -137,14 +143,11 @@ TEST_F(MainWindowTest, ACompletionQueuedBeforeTheRequesterGivesUpIsNeverDelivere
   g_hMainWnd = &watch;
   service.Script().On("N0500", Reply::Status('2', {WireTable{{"ok"}}}));
   CDurThread thread;
-  ASSERT_EQ(thread.Prepare(false), 0);
-  thread.Resume();
-  ASSERT_EQ(thread.Connect("", 5000), 0);
+  ASSERT_NO_FATAL_FAILURE(StartConnected(thread));
 
   auto request = MakeRequest("N0500", {{"P", "x"}}, false);
   g_completed = nullptr;
-  thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(request.get()),
-                           plat::CompletionToLParam(&OnRequestDone));
+  PostRequest(thread, *request, plat::CompletionToLParam(&OnRequestDone));
   // The completion waits in the UI queue; the requester's own time-out ends the job first.
   ASSERT_EQ(watch.completionQueued.Wait(5000), plat::WaitResult::Signaled);
   thread.Abandon();
@@ -156,7 +159,7 @@ TEST_F(MainWindowTest, ACompletionQueuedBeforeTheRequesterGivesUpIsNeverDelivere
 
   // A job posted after giving up is not started.
   auto late = MakeRequest("N0500", {{"P", "y"}}, false);
-  thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(late.get()), 0);
+  PostRequest(thread, *late);
   EXPECT_TRUE(thread.Stop());
   EXPECT_EQ(service.Script().Count(), 1u);
 }
@@ -166,12 +169,10 @@ TEST_F(MainWindowTest, CheckExchangesLeaveTheirTimesInTheTrace) {
   service.Script().On("N0100", Reply::Status('0', {WireTable{{"ok"}}}));
   CDurThread thread;
   thread.SetClock(clock);
-  ASSERT_EQ(thread.Prepare(false), 0);
-  thread.Resume();
-  ASSERT_EQ(thread.Connect("", 5000), 0);
+  ASSERT_NO_FATAL_FAILURE(StartConnected(thread));
   g_durLogger.ClearTrace();
   auto request = MakeRequest("N0100", {{"P"}}, false);
-  thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(request.get()), 0);
+  PostRequest(thread, *request);
   ASSERT_TRUE(RunUntil([&] { return Has(plat::WM_DUR_COMPLETE); }));
   EXPECT_EQ(plat::Utf16ToUtf8(g_durLogger.Trace()),
             "전문전송: 09:05:07:42, 전문수신: 09:05:07:42, 점검완료: 09:05:07:42");
