@@ -7,15 +7,20 @@
 
 namespace automation {
 
-uint32_t AutomationObject::AddRef() { return ++refs_; }
+uint32_t AutomationObject::AddRef() {
+  return ++refs_;
+}
 
 uint32_t AutomationObject::Release() {
   const uint32_t left = --refs_;
-  if (left == 0) OnFinalRelease();
+  if (left == 0)
+    OnFinalRelease();
   return left;
 }
 
-void AutomationObject::OnFinalRelease() { delete this; }
+void AutomationObject::OnFinalRelease() {
+  delete this;
+}
 
 HRESULT AutomationObject::GetIDsOfNames(const std::vector<std::u16string>& names, std::vector<DispId>& ids) {
   ids.clear();
@@ -23,7 +28,8 @@ HRESULT AutomationObject::GetIDsOfNames(const std::vector<std::u16string>& names
   const DispatchMap& map = GetDispatchMap();
   for (const std::u16string& name : names) {
     const DispId id = map.Resolve(name);
-    if (id == kUnknownDispId) hr = kUnknownName;
+    if (id == kUnknownDispId)
+      hr = kUnknownName;
     ids.push_back(id);
   }
   return hr;
@@ -54,9 +60,9 @@ HRESULT AutomationObject::Invoke(DispId id, uint16_t flags, std::vector<Variant>
   const std::u16string where = ClassName() + u"::" + member;
   error.source = where;
   result = Variant();
-  LogAutomationError(u"[ERR] automation call failed " + plat::Utf8ToUtf16(HrText(error.scode)) + u" " +
-                         error.description,
-                     where);
+  LogAutomationError(
+      u"[ERR] automation call failed " + plat::Utf8ToUtf16(HrText(error.scode)) + u" " + error.description,
+      where);
   return kException;
 }
 

@@ -9,12 +9,15 @@
 
 namespace automation {
 
-void ClassRegistry::Register(ClassInfo info) { classes_.push_back(std::move(info)); }
+void ClassRegistry::Register(ClassInfo info) {
+  classes_.push_back(std::move(info));
+}
 
 const ClassInfo* ClassRegistry::Find(std::u16string_view progIdOrClsid) const {
   const auto clsid = Guid::Parse(progIdOrClsid);
   for (const ClassInfo& info : classes_) {
-    if (clsid ? info.clsid == *clsid : NameEquals(info.progId, progIdOrClsid)) return &info;
+    if (clsid ? info.clsid == *clsid : NameEquals(info.progId, progIdOrClsid))
+      return &info;
   }
   return nullptr;
 }
@@ -22,7 +25,8 @@ const ClassInfo* ClassRegistry::Find(std::u16string_view progIdOrClsid) const {
 HRESULT ClassRegistry::Create(std::u16string_view progIdOrClsid, ObjectRef& object) const {
   object.reset();
   const ClassInfo* info = Find(progIdOrClsid);
-  if (!info) return kClassNotRegistered;
+  if (!info)
+    return kClassNotRegistered;
   try {
     object = info->create();
     return object ? kOk : kFail;

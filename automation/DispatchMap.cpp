@@ -6,42 +6,58 @@ namespace automation {
 
 namespace {
 
-char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+char16_t Fold(char16_t c) {
+  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+}
 
 // The zero value of a declared type, given to an omitted optional parameter.
 Variant ZeroValue(VarType type) {
   switch (type) {
-    case VarType::I2: return Variant(int16_t{0});
-    case VarType::I4: return Variant(int32_t{0});
-    case VarType::R4: return Variant(0.0f);
-    case VarType::R8: return Variant(0.0);
-    case VarType::Currency: return Variant(Currency{});
-    case VarType::Date: return Variant(Date{});
-    case VarType::BStr: return Variant(std::u16string());
-    case VarType::Bool: return Variant(false);
-    case VarType::Dispatch: return Variant(ObjectRef());
-    default: return Variant::Missing();  // an omitted Variant parameter stays recognisably missing
+    case VarType::I2:
+      return Variant(int16_t{0});
+    case VarType::I4:
+      return Variant(int32_t{0});
+    case VarType::R4:
+      return Variant(0.0f);
+    case VarType::R8:
+      return Variant(0.0);
+    case VarType::Currency:
+      return Variant(Currency{});
+    case VarType::Date:
+      return Variant(Date{});
+    case VarType::BStr:
+      return Variant(std::u16string());
+    case VarType::Bool:
+      return Variant(false);
+    case VarType::Dispatch:
+      return Variant(ObjectRef());
+    default:
+      return Variant::Missing();  // an omitted Variant parameter stays recognisably missing
   }
 }
 
 HRESULT Convert(const Variant& value, VarType to, size_t index, Variant& out, ErrorInfo& error) {
   const HRESULT hr = value.ChangeType(to, out);
-  if (Failed(hr)) error.argIndex = static_cast<int32_t>(index);
+  if (Failed(hr))
+    error.argIndex = static_cast<int32_t>(index);
   return hr;
 }
 
 }  // namespace
 
 bool NameEquals(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (Fold(a[i]) != Fold(b[i])) return false;
+    if (Fold(a[i]) != Fold(b[i]))
+      return false;
   }
   return true;
 }
 
 DispatchMap& DispatchMap::Add(DispatchEntry entry) {
-  if (entry.id == kUnknownDispId) entry.id = static_cast<DispId>(entries_.size() + 1);
+  if (entry.id == kUnknownDispId)
+    entry.id = static_cast<DispId>(entries_.size() + 1);
   entries_.push_back(std::move(entry));
   return *this;
 }
@@ -71,14 +87,16 @@ DispatchMap& DispatchMap::Property(std::u16string name, VarType type, DispatchEn
 
 DispId DispatchMap::Resolve(std::u16string_view name) const {
   for (const DispatchEntry& entry : entries_) {
-    if (NameEquals(entry.name, name)) return entry.id;
+    if (NameEquals(entry.name, name))
+      return entry.id;
   }
   return kUnknownDispId;
 }
 
 const DispatchEntry* DispatchMap::Find(DispId id) const {
   for (const DispatchEntry& entry : entries_) {
-    if (entry.id == id) return &entry;
+    if (entry.id == id)
+      return &entry;
   }
   return nullptr;
 }
@@ -87,7 +105,8 @@ HRESULT DispatchMap::PrepareArgs(const DispatchEntry& entry, std::vector<Variant
                                  std::vector<Variant>& prepared, ErrorInfo& error) const {
   const size_t declared = entry.params.size();
   const size_t required = declared - std::min(entry.optionalCount, declared);
-  if (count > declared) return kBadParamCount;
+  if (count > declared)
+    return kBadParamCount;
   prepared.clear();
   prepared.reserve(declared);
   for (size_t i = 0; i < declared; ++i) {
@@ -103,7 +122,8 @@ HRESULT DispatchMap::PrepareArgs(const DispatchEntry& entry, std::vector<Variant
     }
     Variant converted;
     const HRESULT hr = Convert(args[i], param.type, i, converted, error);
-    if (Failed(hr)) return hr;
+    if (Failed(hr))
+      return hr;
     prepared.push_back(std::move(converted));
   }
   return kOk;
@@ -112,12 +132,14 @@ HRESULT DispatchMap::PrepareArgs(const DispatchEntry& entry, std::vector<Variant
 HRESULT DispatchMap::Invoke(AutomationObject& self, DispId id, uint16_t flags, std::vector<Variant>& args,
                             Variant& result, ErrorInfo& error) const {
   const DispatchEntry* entry = Find(id);
-  if (!entry) return kMemberNotFound;
+  if (!entry)
+    return kMemberNotFound;
   result = Variant();
   const bool put = (flags & (kPropertyPut | kPropertyPutRef)) != 0;
 
   if (put) {
-    if (entry->kind != DispatchEntry::Kind::Property) return kMemberNotFound;
+    if (entry->kind != DispatchEntry::Kind::Property)
+      return kMemberNotFound;
     if (!entry->put) {
       // Read-only property: the caller gets the automation error for an unsupported put.
       error.scode = kSetNotSupported;
@@ -125,14 +147,17 @@ HRESULT DispatchMap::Invoke(AutomationObject& self, DispId id, uint16_t flags, s
       error.description = u"Set not supported (read-only property)";
       return kException;
     }
-    if (args.empty()) return kParamNotOptional;
+    if (args.empty())
+      return kParamNotOptional;
     std::vector<Variant> indexes(args.begin(), args.end() - 1);
     std::vector<Variant> prepared;
     HRESULT hr = PrepareArgs(*entry, indexes, indexes.size(), prepared, error);
-    if (Failed(hr)) return hr;
+    if (Failed(hr))
+      return hr;
     Variant value;
     hr = Convert(args.back(), entry->result, args.size() - 1, value, error);
-    if (Failed(hr)) return hr;
+    if (Failed(hr))
+      return hr;
     DispatchArgs call(std::move(prepared));
     entry->put(self, call, value);
     return kOk;
@@ -140,19 +165,23 @@ HRESULT DispatchMap::Invoke(AutomationObject& self, DispId id, uint16_t flags, s
 
   // A method read as a property and a property called as a method both run, as late-bound
   // callers send either flag (or both) for `x = obj.Member`.
-  if ((flags & (kMethod | kPropertyGet)) == 0) return kMemberNotFound;
+  if ((flags & (kMethod | kPropertyGet)) == 0)
+    return kMemberNotFound;
 
   std::vector<Variant> prepared;
   HRESULT hr = PrepareArgs(*entry, args, args.size(), prepared, error);
-  if (Failed(hr)) return hr;
+  if (Failed(hr))
+    return hr;
   DispatchArgs call(std::move(prepared));
   Variant value = entry->call(self, call);
 
   // Write back the by-reference parameters into the caller's variables.
   for (size_t i = 0; i < entry->params.size() && i < args.size(); ++i) {
-    if (entry->params[i].byRef && args[i].IsByRef()) args[i].Deref() = call[i];
+    if (entry->params[i].byRef && args[i].IsByRef())
+      args[i].Deref() = call[i];
   }
-  if (entry->result == VarType::Empty) return kOk;
+  if (entry->result == VarType::Empty)
+    return kOk;
   hr = value.ChangeType(entry->result, result);
   if (Failed(hr)) {
     error.source = self.ClassName() + u"::" + entry->name;

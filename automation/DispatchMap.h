@@ -59,18 +59,21 @@ class DispatchArgs {
 };
 
 struct DispatchEntry {
-  enum class Kind { Method, Property };
+  enum class Kind {
+    Method,
+    Property
+  };
   using Call = std::function<Variant(AutomationObject&, DispatchArgs&)>;
   using Put = std::function<void(AutomationObject&, DispatchArgs&, const Variant& value)>;
 
   std::u16string name;
   DispId id = kUnknownDispId;
   Kind kind = Kind::Method;
-  std::vector<ParamSpec> params;  // for a property: its index parameters
-  size_t optionalCount = 0;       // trailing parameters that may be omitted
+  std::vector<ParamSpec> params;    // for a property: its index parameters
+  size_t optionalCount = 0;         // trailing parameters that may be omitted
   VarType result = VarType::Empty;  // method result or property type; Empty = no result
-  Call call;                      // method body or property get
-  Put put;                        // property put; empty = read-only
+  Call call;                        // method body or property get
+  Put put;                          // property put; empty = read-only
 };
 
 class DispatchMap {
@@ -89,13 +92,16 @@ class DispatchMap {
     return Method(std::move(name), std::move(params), result, Bind(member), optionalCount);
   }
   template <class T>
-  DispatchMap& Property(std::u16string name, VarType type, Variant (T::*get)() ,
+  DispatchMap& Property(std::u16string name, VarType type, Variant (T::*get)(),
                         void (T::*put)(const Variant&) = nullptr) {
     DispatchEntry::Put setter;
-    if (put) setter = [put](AutomationObject& o, DispatchArgs&, const Variant& v) { (static_cast<T&>(o).*put)(v); };
-    return Property(std::move(name), type,
-                    [get](AutomationObject& o, DispatchArgs&) { return (static_cast<T&>(o).*get)(); },
-                    std::move(setter));
+    if (put)
+      setter = [put](AutomationObject& o, DispatchArgs&, const Variant& v) {
+        (static_cast<T&>(o).*put)(v);
+      };
+    return Property(
+        std::move(name), type,
+        [get](AutomationObject& o, DispatchArgs&) { return (static_cast<T&>(o).*get)(); }, std::move(setter));
   }
 
   // Dispatch id of a name (ASCII letters compared without case), or kUnknownDispId.
@@ -111,7 +117,9 @@ class DispatchMap {
  private:
   template <class T>
   static DispatchEntry::Call Bind(Variant (T::*member)(DispatchArgs&)) {
-    return [member](AutomationObject& o, DispatchArgs& a) { return (static_cast<T&>(o).*member)(a); };
+    return [member](AutomationObject& o, DispatchArgs& a) {
+      return (static_cast<T&>(o).*member)(a);
+    };
   }
   HRESULT PrepareArgs(const DispatchEntry& entry, std::vector<Variant>& args, size_t count,
                       std::vector<Variant>& prepared, ErrorInfo& error) const;

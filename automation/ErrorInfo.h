@@ -10,10 +10,10 @@
 namespace automation {
 
 struct ErrorInfo {
-  HRESULT scode = kOk;           // the code inside a kException failure
-  std::u16string source;         // who raised it (class or member name)
-  std::u16string description;    // text for the caller
-  int32_t argIndex = -1;         // argument (0 = first) that failed to convert, -1 when none
+  HRESULT scode = kOk;         // the code inside a kException failure
+  std::u16string source;       // who raised it (class or member name)
+  std::u16string description;  // text for the caller
+  int32_t argIndex = -1;       // argument (0 = first) that failed to convert, -1 when none
 };
 
 // Thrown by a member to end its call with an automation error that carries its own code and text:

@@ -9,8 +9,7 @@ namespace automation {
 
 constexpr int kErrorLogLevel = 2;
 
-using ErrorLogSink =
-    std::function<void(int level, std::u16string_view message, std::u16string_view source)>;
+using ErrorLogSink = std::function<void(int level, std::u16string_view message, std::u16string_view source)>;
 
 // Replaces the sink (an empty function restores the default); returns the previous one.
 ErrorLogSink SetErrorLogSink(ErrorLogSink sink);

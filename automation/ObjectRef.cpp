@@ -5,15 +5,18 @@
 namespace automation {
 
 ObjectRef::ObjectRef(AutomationObject* object) : object_(object) {
-  if (object_) object_->AddRef();
+  if (object_)
+    object_->AddRef();
 }
 
 ObjectRef::ObjectRef(const ObjectRef& other) : object_(other.object_) {
-  if (object_) object_->AddRef();
+  if (object_)
+    object_->AddRef();
 }
 
 ObjectRef::~ObjectRef() {
-  if (object_) object_->Release();
+  if (object_)
+    object_->Release();
 }
 
 }  // namespace automation

@@ -20,19 +20,25 @@ std::function<void()>& Handler() {
 
 }  // namespace
 
-void ServerLock::Lock() { ++g_count; }
+void ServerLock::Lock() {
+  ++g_count;
+}
 
 void ServerLock::Unlock() {
-  if (--g_count != 0) return;
+  if (--g_count != 0)
+    return;
   std::function<void()> handler;
   {
     std::lock_guard lock(HandlerMutex());
     handler = Handler();
   }
-  if (handler) handler();
+  if (handler)
+    handler();
 }
 
-int ServerLock::Count() { return g_count.load(); }
+int ServerLock::Count() {
+  return g_count.load();
+}
 
 std::function<void()> ServerLock::SetIdleHandler(std::function<void()> handler) {
   std::lock_guard lock(HandlerMutex());

@@ -4,7 +4,8 @@ namespace automation {
 
 const InterfaceDescription* TypeLibrary::FindInterface(std::u16string_view wanted) const {
   for (const TypeDescription& type : types) {
-    if (auto* iface = std::get_if<InterfaceDescription>(&type); iface && iface->name == wanted) return iface;
+    if (auto* iface = std::get_if<InterfaceDescription>(&type); iface && iface->name == wanted)
+      return iface;
   }
   return nullptr;
 }
@@ -12,19 +13,24 @@ const InterfaceDescription* TypeLibrary::FindInterface(std::u16string_view wante
 const EnumDescription* TypeLibrary::FindEnum(std::u16string_view wanted) const {
   std::u16string target(wanted);
   for (const TypeDescription& type : types) {
-    if (auto* alias = std::get_if<AliasDescription>(&type); alias && alias->name == wanted) target = alias->target;
+    if (auto* alias = std::get_if<AliasDescription>(&type); alias && alias->name == wanted)
+      target = alias->target;
   }
   for (const TypeDescription& type : types) {
-    if (auto* e = std::get_if<EnumDescription>(&type); e && e->name == target) return e;
+    if (auto* e = std::get_if<EnumDescription>(&type); e && e->name == target)
+      return e;
   }
   return nullptr;
 }
 
-std::optional<int32_t> TypeLibrary::EnumValue(std::u16string_view enumName, std::u16string_view member) const {
+std::optional<int32_t> TypeLibrary::EnumValue(std::u16string_view enumName,
+                                              std::u16string_view member) const {
   const EnumDescription* e = FindEnum(enumName);
-  if (!e) return std::nullopt;
+  if (!e)
+    return std::nullopt;
   for (const auto& [name, value] : e->values) {
-    if (name == member) return value;
+    if (name == member)
+      return value;
   }
   return std::nullopt;
 }
@@ -35,11 +41,15 @@ InterfaceDescription DescribeDispatchMap(std::u16string name, const Guid& iid, c
     std::vector<ParamDescription> params;
     for (size_t i = 0; i < entry.params.size(); ++i) {
       const ParamSpec& param = entry.params[i];
-      params.push_back({param.name, param.type, {}, param.byRef,
+      params.push_back({param.name,
+                        param.type,
+                        {},
+                        param.byRef,
                         i >= entry.params.size() - std::min(entry.optionalCount, entry.params.size())});
     }
     if (entry.kind == DispatchEntry::Kind::Method) {
-      iface.members.push_back({entry.name, entry.id, MemberDescription::Kind::Method, params, entry.result, {}, {}});
+      iface.members.push_back(
+          {entry.name, entry.id, MemberDescription::Kind::Method, params, entry.result, {}, {}});
       continue;
     }
     iface.members.push_back(

@@ -24,7 +24,11 @@ struct ParamDescription {
 };
 
 struct MemberDescription {
-  enum class Kind { Method, PropertyGet, PropertyPut };
+  enum class Kind {
+    Method,
+    PropertyGet,
+    PropertyPut
+  };
   std::u16string name;
   DispId id = kUnknownDispId;
   Kind kind = Kind::Method;

@@ -13,20 +13,34 @@ namespace automation {
 
 const char* VarTypeName(VarType type) {
   switch (type) {
-    case VarType::Empty: return "Empty";
-    case VarType::Null: return "Null";
-    case VarType::I2: return "I2";
-    case VarType::I4: return "I4";
-    case VarType::R4: return "R4";
-    case VarType::R8: return "R8";
-    case VarType::Currency: return "Currency";
-    case VarType::Date: return "Date";
-    case VarType::BStr: return "BSTR";
-    case VarType::Dispatch: return "Dispatch";
-    case VarType::Error: return "Error";
-    case VarType::Bool: return "Bool";
-    case VarType::Variant: return "Variant";
-    case VarType::Array: return "Array";
+    case VarType::Empty:
+      return "Empty";
+    case VarType::Null:
+      return "Null";
+    case VarType::I2:
+      return "I2";
+    case VarType::I4:
+      return "I4";
+    case VarType::R4:
+      return "R4";
+    case VarType::R8:
+      return "R8";
+    case VarType::Currency:
+      return "Currency";
+    case VarType::Date:
+      return "Date";
+    case VarType::BStr:
+      return "BSTR";
+    case VarType::Dispatch:
+      return "Dispatch";
+    case VarType::Error:
+      return "Error";
+    case VarType::Bool:
+      return "Bool";
+    case VarType::Variant:
+      return "Variant";
+    case VarType::Array:
+      return "Array";
   }
   return "?";
 }
@@ -35,11 +49,14 @@ const char* VarTypeName(VarType type) {
 
 SafeArray::SafeArray(std::vector<Bound> bounds) : bounds_(std::move(bounds)) {
   size_t total = bounds_.empty() ? 0 : 1;
-  for (const Bound& bound : bounds_) total *= bound.count;
+  for (const Bound& bound : bounds_)
+    total *= bound.count;
   elements_.resize(total);
 }
 
-int32_t SafeArray::LowerBound(size_t dimension) const { return bounds_.at(dimension).lower; }
+int32_t SafeArray::LowerBound(size_t dimension) const {
+  return bounds_.at(dimension).lower;
+}
 
 int32_t SafeArray::UpperBound(size_t dimension) const {
   const Bound& bound = bounds_.at(dimension);
@@ -47,7 +64,8 @@ int32_t SafeArray::UpperBound(size_t dimension) const {
 }
 
 size_t SafeArray::Offset(const std::vector<int32_t>& indexes) const {
-  if (indexes.size() != bounds_.size()) throw std::out_of_range("array: wrong number of indexes");
+  if (indexes.size() != bounds_.size())
+    throw std::out_of_range("array: wrong number of indexes");
   size_t offset = 0;
   size_t stride = 1;
   for (size_t d = 0; d < bounds_.size(); ++d) {
@@ -60,8 +78,12 @@ size_t SafeArray::Offset(const std::vector<int32_t>& indexes) const {
   return offset;
 }
 
-const Variant& SafeArray::At(const std::vector<int32_t>& indexes) const { return elements_[Offset(indexes)]; }
-Variant& SafeArray::At(const std::vector<int32_t>& indexes) { return elements_[Offset(indexes)]; }
+const Variant& SafeArray::At(const std::vector<int32_t>& indexes) const {
+  return elements_[Offset(indexes)];
+}
+Variant& SafeArray::At(const std::vector<int32_t>& indexes) {
+  return elements_[Offset(indexes)];
+}
 
 bool operator==(const SafeArray& a, const SafeArray& b) {
   return a.bounds_ == b.bounds_ && a.elements_ == b.elements_;
@@ -72,9 +94,15 @@ bool operator==(const SafeArray& a, const SafeArray& b) {
 Variant::Variant(SafeArray array)
     : type_(VarType::Array), value_(std::make_shared<SafeArray>(std::move(array))) {}
 
-Variant Variant::Null() { return Variant(VarType::Null, NullValue{}); }
-Variant Variant::Error(HRESULT scode) { return Variant(VarType::Error, ErrorValue{scode}); }
-Variant Variant::Ref(Variant* target) { return Variant(VarType::Empty, target); }
+Variant Variant::Null() {
+  return Variant(VarType::Null, NullValue{});
+}
+Variant Variant::Error(HRESULT scode) {
+  return Variant(VarType::Error, ErrorValue{scode});
+}
+Variant Variant::Ref(Variant* target) {
+  return Variant(VarType::Empty, target);
+}
 
 bool Variant::IsMissing() const {
   const Variant& value = Deref();
@@ -83,23 +111,29 @@ bool Variant::IsMissing() const {
 
 Variant& Variant::Deref() {
   Variant* self = this;
-  while (auto* target = std::get_if<Variant*>(&self->value_)) self = *target;
+  while (auto* target = std::get_if<Variant*>(&self->value_))
+    self = *target;
   return *self;
 }
 
-const Variant& Variant::Deref() const { return const_cast<Variant*>(this)->Deref(); }
+const Variant& Variant::Deref() const {
+  return const_cast<Variant*>(this)->Deref();
+}
 
 SafeArray& Variant::MutableArray() {
   auto& shared = std::get<std::shared_ptr<SafeArray>>(Deref().value_);
-  if (shared.use_count() > 1) shared = std::make_shared<SafeArray>(*shared);
+  if (shared.use_count() > 1)
+    shared = std::make_shared<SafeArray>(*shared);
   return *shared;
 }
 
 bool operator==(const Variant& a, const Variant& b) {
   const Variant& x = a.Deref();
   const Variant& y = b.Deref();
-  if (x.type_ != y.type_) return false;
-  if (x.type_ == VarType::Array) return x.Array() == y.Array();
+  if (x.type_ != y.type_)
+    return false;
+  if (x.type_ == VarType::Array)
+    return x.Array() == y.Array();
   return x.value_ == y.value_;
 }
 
@@ -109,16 +143,19 @@ constexpr double kCurrencyScale = 10000.0;
 
 // Rounds half to even, as automation conversions to integers do.
 bool ToInteger(double value, int64_t low, int64_t high, int64_t& out) {
-  if (std::isnan(value)) return false;
+  if (std::isnan(value))
+    return false;
   const double rounded = std::nearbyint(value);
-  if (rounded < static_cast<double>(low) || rounded > static_cast<double>(high)) return false;
+  if (rounded < static_cast<double>(low) || rounded > static_cast<double>(high))
+    return false;
   out = static_cast<int64_t>(rounded);
   return true;
 }
 
 bool ParseNumber(const std::u16string& text, double& out) {
   std::string narrow(plat::TrimBlanks(plat::Utf16ToUtf8(text)));
-  if (narrow.empty()) return false;
+  if (narrow.empty())
+    return false;
   // C-locale parsing: strtod would follow the process locale's decimal point.
   for (char c : narrow) {
     if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' ||
@@ -129,7 +166,8 @@ bool ParseNumber(const std::u16string& text, double& out) {
   char* end = nullptr;
   errno = 0;
   const double value = std::strtod(begin, &end);
-  if (end != begin + narrow.size() || errno == ERANGE) return false;
+  if (end != begin + narrow.size() || errno == ERANGE)
+    return false;
   out = value;
   return true;
 }
@@ -146,10 +184,12 @@ std::u16string FormatCurrency(int64_t scaled) {
   uint64_t fraction = magnitude % 10000;
   if (fraction != 0) {
     std::string digits = plat::FormatC("%04llu", static_cast<unsigned long long>(fraction));
-    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    while (!digits.empty() && digits.back() == '0')
+      digits.pop_back();
     text += "." + digits;
   }
-  if (negative) text = std::string(1, '-') + text;
+  if (negative)
+    text = std::string(1, '-') + text;
   return plat::Utf8ToUtf16(text);
 }
 
@@ -158,7 +198,8 @@ std::u16string FormatDate(double days) {
   // time of day.
   const double whole = std::trunc(days);
   int64_t seconds = std::llround(std::fabs(days - whole) * 86400.0);
-  if (seconds >= 86400) seconds = 86399;
+  if (seconds >= 86400)
+    seconds = 86399;
   // Civil date from days since 1970-01-01 (proleptic Gregorian calendar).
   const int64_t z = static_cast<int64_t>(whole) - 25569 + 719468;
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
@@ -181,21 +222,44 @@ std::u16string FormatDate(double days) {
 // The numeric value of a scalar, when it has one.
 bool NumericValue(const Variant& v, double& out) {
   switch (v.type()) {
-    case VarType::Empty: out = 0; return true;
-    case VarType::I2: out = v.I2(); return true;
-    case VarType::I4: out = v.I4(); return true;
-    case VarType::R4: out = v.R4(); return true;
-    case VarType::R8: out = v.R8(); return true;
-    case VarType::Currency: out = static_cast<double>(v.Cy().scaled) / kCurrencyScale; return true;
-    case VarType::Date: out = v.DateValue().days; return true;
-    case VarType::Bool: out = v.Bool() ? -1 : 0; return true;
+    case VarType::Empty:
+      out = 0;
+      return true;
+    case VarType::I2:
+      out = v.I2();
+      return true;
+    case VarType::I4:
+      out = v.I4();
+      return true;
+    case VarType::R4:
+      out = v.R4();
+      return true;
+    case VarType::R8:
+      out = v.R8();
+      return true;
+    case VarType::Currency:
+      out = static_cast<double>(v.Cy().scaled) / kCurrencyScale;
+      return true;
+    case VarType::Date:
+      out = v.DateValue().days;
+      return true;
+    case VarType::Bool:
+      out = v.Bool() ? -1 : 0;
+      return true;
     case VarType::BStr: {
       const std::string narrow = plat::AsciiLower(plat::TrimBlanks(plat::Utf16ToUtf8(v.BStr())));
-      if (narrow == "true") { out = -1; return true; }
-      if (narrow == "false") { out = 0; return true; }
+      if (narrow == "true") {
+        out = -1;
+        return true;
+      }
+      if (narrow == "false") {
+        out = 0;
+        return true;
+      }
       return ParseNumber(v.BStr(), out);
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -217,42 +281,66 @@ HRESULT Variant::ChangeType(VarType to, Variant& out) const {
     return kOk;
   }
   if (to == VarType::Dispatch) {
-    if (type != VarType::Empty) return kTypeMismatch;
+    if (type != VarType::Empty)
+      return kTypeMismatch;
     out = Variant(ObjectRef());
     return kOk;
   }
   if (to == VarType::BStr) {
     switch (type) {
-      case VarType::Empty: out = Variant(std::u16string()); return kOk;
-      case VarType::I2: out = Variant(plat::Utf8ToUtf16(std::to_string(from.I2()))); return kOk;
-      case VarType::I4: out = Variant(plat::Utf8ToUtf16(std::to_string(from.I4()))); return kOk;
-      case VarType::R4: out = Variant(FormatDouble(from.R4(), 7)); return kOk;
-      case VarType::R8: out = Variant(FormatDouble(from.R8(), 15)); return kOk;
-      case VarType::Currency: out = Variant(FormatCurrency(from.Cy().scaled)); return kOk;
-      case VarType::Date: out = Variant(FormatDate(from.DateValue().days)); return kOk;
-      case VarType::Bool: out = Variant(std::u16string(from.Bool() ? u"True" : u"False")); return kOk;
-      default: return kTypeMismatch;
+      case VarType::Empty:
+        out = Variant(std::u16string());
+        return kOk;
+      case VarType::I2:
+        out = Variant(plat::Utf8ToUtf16(std::to_string(from.I2())));
+        return kOk;
+      case VarType::I4:
+        out = Variant(plat::Utf8ToUtf16(std::to_string(from.I4())));
+        return kOk;
+      case VarType::R4:
+        out = Variant(FormatDouble(from.R4(), 7));
+        return kOk;
+      case VarType::R8:
+        out = Variant(FormatDouble(from.R8(), 15));
+        return kOk;
+      case VarType::Currency:
+        out = Variant(FormatCurrency(from.Cy().scaled));
+        return kOk;
+      case VarType::Date:
+        out = Variant(FormatDate(from.DateValue().days));
+        return kOk;
+      case VarType::Bool:
+        out = Variant(std::u16string(from.Bool() ? u"True" : u"False"));
+        return kOk;
+      default:
+        return kTypeMismatch;
     }
   }
   double number = 0;
-  if (!NumericValue(from, number)) return kTypeMismatch;
+  if (!NumericValue(from, number))
+    return kTypeMismatch;
   int64_t integer = 0;
   switch (to) {
     case VarType::I2:
-      if (!ToInteger(number, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), integer))
+      if (!ToInteger(number, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(),
+                     integer))
         return kOverflow;
       out = Variant(static_cast<int16_t>(integer));
       return kOk;
     case VarType::I4:
-      if (!ToInteger(number, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), integer))
+      if (!ToInteger(number, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+                     integer))
         return kOverflow;
       out = Variant(static_cast<int32_t>(integer));
       return kOk;
     case VarType::R4:
-      if (std::isfinite(number) && std::fabs(number) > std::numeric_limits<float>::max()) return kOverflow;
+      if (std::isfinite(number) && std::fabs(number) > std::numeric_limits<float>::max())
+        return kOverflow;
       out = Variant(static_cast<float>(number));
       return kOk;
-    case VarType::R8: out = Variant(number); return kOk;
+    case VarType::R8:
+      out = Variant(number);
+      return kOk;
     case VarType::Currency: {
       if (type == VarType::I4 || type == VarType::I2) {  // exact, no floating step
         out = Variant(Currency{static_cast<int64_t>(number) * 10000});
@@ -264,9 +352,14 @@ HRESULT Variant::ChangeType(VarType to, Variant& out) const {
       out = Variant(Currency{integer});
       return kOk;
     }
-    case VarType::Date: out = Variant(Date{number}); return kOk;
-    case VarType::Bool: out = Variant(number != 0); return kOk;
-    default: return kTypeMismatch;
+    case VarType::Date:
+      out = Variant(Date{number});
+      return kOk;
+    case VarType::Bool:
+      out = Variant(number != 0);
+      return kOk;
+    default:
+      return kTypeMismatch;
   }
 }
 

@@ -26,7 +26,7 @@ enum class VarType : uint16_t {
   Dispatch = 9,
   Error = 10,
   Bool = 11,
-  Variant = 12,  // as a declared type: any value, taken as it comes
+  Variant = 12,         // as a declared type: any value, taken as it comes
   Array = 0x2000 | 12,  // array of variants
 };
 
@@ -137,9 +137,9 @@ class Variant {
     HRESULT scode;
     friend bool operator==(ErrorValue, ErrorValue) = default;
   };
-  using Storage = std::variant<std::monostate, NullValue, int16_t, int32_t, float, double, Currency, Date,
-                               std::u16string, bool, ObjectRef, ErrorValue, std::shared_ptr<SafeArray>,
-                               Variant*>;
+  using Storage =
+      std::variant<std::monostate, NullValue, int16_t, int32_t, float, double, Currency, Date, std::u16string,
+                   bool, ObjectRef, ErrorValue, std::shared_ptr<SafeArray>, Variant*>;
 
   Variant(VarType type, Storage value) : type_(type), value_(std::move(value)) {}
 

@@ -15,20 +15,24 @@ std::string Narrow(const PrescriptionSource& prescription, PrscField field) {
 }
 
 template <class Record, size_t N>
-void AppendMembers(const Record& record, std::string Record::* const (&members)[N], CStringArrayA& row) {
-  for (auto member : members) row.Add(record.*member);
+void AppendMembers(const Record& record, std::string Record::*const (&members)[N], CStringArrayA& row) {
+  for (auto member : members)
+    row.Add(record.*member);
 }
 
 // A member and the DUR_PRSC column it is stored in.
 template <class Record>
 using PrscColumn = MemberColumn<Record, prsc::Column>;
 
-#define PRSC_COLUMN(Record, name) PrscColumn<Record>{&Record::name, prsc::name}
+#define PRSC_COLUMN(Record, name) \
+  PrscColumn<Record> {            \
+    &Record::name, prsc::name     \
+  }
 
 constexpr PrscColumn<C환자정보> kPatientColumns[] = {
-    PRSC_COLUMN(C환자정보, PAT_JUMIN_NO),    PRSC_COLUMN(C환자정보, PAT_NM),
-    PRSC_COLUMN(C환자정보, PAT_TELNO),       PRSC_COLUMN(C환자정보, PAT_INSUP_TP_CD),
-    PRSC_COLUMN(C환자정보, PAT_PW_YN),       PRSC_COLUMN(C환자정보, PAT_SERIAL)};
+    PRSC_COLUMN(C환자정보, PAT_JUMIN_NO), PRSC_COLUMN(C환자정보, PAT_NM),
+    PRSC_COLUMN(C환자정보, PAT_TELNO),    PRSC_COLUMN(C환자정보, PAT_INSUP_TP_CD),
+    PRSC_COLUMN(C환자정보, PAT_PW_YN),    PRSC_COLUMN(C환자정보, PAT_SERIAL)};
 
 constexpr PrscColumn<C처방전정보> kPrescriptionColumns[] = {
     PRSC_COLUMN(C처방전정보, PRSC_DD),           PRSC_COLUMN(C처방전정보, PRSC_HMS),
@@ -43,10 +47,10 @@ constexpr PrscColumn<C처방전정보> kPrescriptionColumns[] = {
     PRSC_COLUMN(C처방전정보, PRSC_MDS_CNT)};
 
 constexpr PrscColumn<C조제전정보> kDispensingColumns[] = {
-    PRSC_COLUMN(C조제전정보, CPMD_DD),          PRSC_COLUMN(C조제전정보, CPMD_HMS),
-    PRSC_COLUMN(C조제전정보, CPMD_ADM_SYM),     PRSC_COLUMN(C조제전정보, CPMD_ADM_NM),
-    PRSC_COLUMN(C조제전정보, CPMD_ADM_TELNO),   PRSC_COLUMN(C조제전정보, CPMD_PHMC_LCS_NO),
-    PRSC_COLUMN(C조제전정보, CPMD_PHMC_NM),     PRSC_COLUMN(C조제전정보, CPMD_ETC_TXT),
+    PRSC_COLUMN(C조제전정보, CPMD_DD),        PRSC_COLUMN(C조제전정보, CPMD_HMS),
+    PRSC_COLUMN(C조제전정보, CPMD_ADM_SYM),   PRSC_COLUMN(C조제전정보, CPMD_ADM_NM),
+    PRSC_COLUMN(C조제전정보, CPMD_ADM_TELNO), PRSC_COLUMN(C조제전정보, CPMD_PHMC_LCS_NO),
+    PRSC_COLUMN(C조제전정보, CPMD_PHMC_NM),   PRSC_COLUMN(C조제전정보, CPMD_ETC_TXT),
     PRSC_COLUMN(C조제전정보, CPMD_MDS_CNT)};
 
 constexpr PrscColumn<C관리정보> kManagementColumns[] = {
@@ -59,22 +63,27 @@ constexpr PrscColumn<C관리정보> kManagementColumns[] = {
 
 // Wire orders. The patient sends its first five members, the prescription moves the grant number up
 // to the fourth place, dispensing and management send their column members in order.
-constexpr std::string C환자정보::* kPatientWire[] = {
-    &C환자정보::PAT_JUMIN_NO, &C환자정보::PAT_NM, &C환자정보::PAT_TELNO, &C환자정보::PAT_INSUP_TP_CD,
-    &C환자정보::PAT_PW_YN};
+constexpr std::string C환자정보::*kPatientWire[] = {&C환자정보::PAT_JUMIN_NO, &C환자정보::PAT_NM,
+                                                    &C환자정보::PAT_TELNO, &C환자정보::PAT_INSUP_TP_CD,
+                                                    &C환자정보::PAT_PW_YN};
 
-constexpr std::string C처방전정보::* kPrescriptionWire[] = {
-    &C처방전정보::PRSC_DD,           &C처방전정보::PRSC_HMS,          &C처방전정보::PRSC_ADM_SYM,
-    &C처방전정보::PRSC_GRANT_NO,     &C처방전정보::PRSC_ADM_NM,       &C처방전정보::PRSC_ADM_TELNO,
-    &C처방전정보::PRSC_ADM_FAX_NO,   &C처방전정보::PRSC_LCS_CL_TP_CD, &C처방전정보::PRSC_DR_LCS_NO,
-    &C처방전정보::PRSC_MEDP_NM,      &C처방전정보::PRSC_SPC_SYM,      &C처방전정보::PRSC_DGSBJT_CD,
-    &C처방전정보::PRSC_MSICK_CD,     &C처방전정보::PRSC_CPMD_CL_CD,   &C처방전정보::PRSC_CPMD_REF_ITM,
-    &C처방전정보::PRSC_IJCTM_PRSC_DESC, &C처방전정보::PRSC_USE_DDCNT, &C처방전정보::PRSC_USG,
+constexpr std::string C처방전정보::*kPrescriptionWire[] = {
+    &C처방전정보::PRSC_DD,           &C처방전정보::PRSC_HMS,
+    &C처방전정보::PRSC_ADM_SYM,      &C처방전정보::PRSC_GRANT_NO,
+    &C처방전정보::PRSC_ADM_NM,       &C처방전정보::PRSC_ADM_TELNO,
+    &C처방전정보::PRSC_ADM_FAX_NO,   &C처방전정보::PRSC_LCS_CL_TP_CD,
+    &C처방전정보::PRSC_DR_LCS_NO,    &C처방전정보::PRSC_MEDP_NM,
+    &C처방전정보::PRSC_SPC_SYM,      &C처방전정보::PRSC_DGSBJT_CD,
+    &C처방전정보::PRSC_MSICK_CD,     &C처방전정보::PRSC_CPMD_CL_CD,
+    &C처방전정보::PRSC_CPMD_REF_ITM, &C처방전정보::PRSC_IJCTM_PRSC_DESC,
+    &C처방전정보::PRSC_USE_DDCNT,    &C처방전정보::PRSC_USG,
     &C처방전정보::PRSC_MDS_CNT};
 
 }  // namespace
 
-void C환자정보::ToRow(CStringArrayA& row) const { AppendMembers(*this, kPatientWire, row); }
+void C환자정보::ToRow(CStringArrayA& row) const {
+  AppendMembers(*this, kPatientWire, row);
+}
 
 bool C환자정보::StoreToTable(CDurRow& row) const {
   StoreColumns(*this, kPatientColumns, row);
@@ -86,27 +95,43 @@ bool C환자정보::LoadFromTable(const CDurRow& row) {
   return UnscrambleStoredJuminNo(PAT_JUMIN_NO);
 }
 
-void C처방전정보::ToRow(CStringArrayA& row) const { AppendMembers(*this, kPrescriptionWire, row); }
+void C처방전정보::ToRow(CStringArrayA& row) const {
+  AppendMembers(*this, kPrescriptionWire, row);
+}
 
-void C처방전정보::StoreToTable(CDurRow& row) const { StoreColumns(*this, kPrescriptionColumns, row); }
+void C처방전정보::StoreToTable(CDurRow& row) const {
+  StoreColumns(*this, kPrescriptionColumns, row);
+}
 
-void C처방전정보::LoadFromTable(const CDurRow& row) { LoadColumns(*this, kPrescriptionColumns, row); }
+void C처방전정보::LoadFromTable(const CDurRow& row) {
+  LoadColumns(*this, kPrescriptionColumns, row);
+}
 
 void C조제전정보::ToRow(CStringArrayA& row) const {
-  for (const auto& c : kDispensingColumns) row.Add(this->*c.member);
+  for (const auto& c : kDispensingColumns)
+    row.Add(this->*c.member);
 }
 
-void C조제전정보::StoreToTable(CDurRow& row) const { StoreColumns(*this, kDispensingColumns, row); }
+void C조제전정보::StoreToTable(CDurRow& row) const {
+  StoreColumns(*this, kDispensingColumns, row);
+}
 
-void C조제전정보::LoadFromTable(const CDurRow& row) { LoadColumns(*this, kDispensingColumns, row); }
+void C조제전정보::LoadFromTable(const CDurRow& row) {
+  LoadColumns(*this, kDispensingColumns, row);
+}
 
 void C관리정보::ToRow(CStringArrayA& row) const {
-  for (const auto& c : kManagementColumns) row.Add(this->*c.member);
+  for (const auto& c : kManagementColumns)
+    row.Add(this->*c.member);
 }
 
-void C관리정보::StoreToTable(CDurRow& row) const { StoreColumns(*this, kManagementColumns, row); }
+void C관리정보::StoreToTable(CDurRow& row) const {
+  StoreColumns(*this, kManagementColumns, row);
+}
 
-void C관리정보::LoadFromTable(const CDurRow& row) { LoadColumns(*this, kManagementColumns, row); }
+void C관리정보::LoadFromTable(const CDurRow& row) {
+  LoadColumns(*this, kManagementColumns, row);
+}
 
 int C점검일반::FromPrescription(const PrescriptionSource& src) {
   const auto cfg = g_cfgDur.Get();
@@ -141,7 +166,9 @@ int C점검일반::FromPrescription(const PrescriptionSource& src) {
   prescription.PRSC_USG = Narrow(src, PrscField::PrscUsage);
 
   const bool dispensing_side = PRSC_CPMD_CL_TP_CD == "P";
-  auto dispensingText = [&](PrscField field) { return dispensing_side ? Narrow(src, field) : std::string(); };
+  auto dispensingText = [&](PrscField field) {
+    return dispensing_side ? Narrow(src, field) : std::string();
+  };
   dispensing.CPMD_DD = dispensingText(PrscField::MakerDate);
   dispensing.CPMD_HMS = dispensingText(PrscField::MakerTime);
   dispensing.CPMD_ADM_SYM = dispensingText(PrscField::MakerIssueAdmin);

@@ -7,25 +7,36 @@
 namespace core {
 namespace {
 
-std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string Widen(const std::string& ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
+}
 
 // True when `format` holds exactly one floating-point conversion and nothing that would read another
 // argument.
 bool IsSingleFloatFormat(std::string_view format) {
   int conversions = 0;
   for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '\0') return false;
-    if (format[i] != '%') continue;
-    if (++i < format.size() && format[i] == '%') continue;
-    while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos) ++i;
-    while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
+    if (format[i] == '\0')
+      return false;
+    if (format[i] != '%')
+      continue;
+    if (++i < format.size() && format[i] == '%')
+      continue;
+    while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
+      ++i;
+    while (i < format.size() && format[i] >= '0' && format[i] <= '9')
+      ++i;
     if (i < format.size() && format[i] == '.') {
       ++i;
-      while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
+      while (i < format.size() && format[i] >= '0' && format[i] <= '9')
+        ++i;
     }
-    if (i < format.size() && format[i] == 'l') ++i;  // "%lf" is the same as "%f"
+    if (i < format.size() && format[i] == 'l')
+      ++i;  // "%lf" is the same as "%f"
     if (i >= format.size() || std::string_view("fFeEgGaA").find(format[i]) == std::string_view::npos)
       return false;
     ++conversions;
@@ -35,14 +46,17 @@ bool IsSingleFloatFormat(std::string_view format) {
 
 }  // namespace
 
-std::u16string LongToString(int32_t value) { return Widen(plat::FormatC("%ld", static_cast<long>(value))); }
+std::u16string LongToString(int32_t value) {
+  return Widen(plat::FormatC("%ld", static_cast<long>(value)));
+}
 
 std::u16string LongToStringPad2(int32_t value) {
   return Widen(plat::FormatC("%0*ld", 2, static_cast<long>(value)));
 }
 
 std::u16string FloatToString(float value, std::string_view format) {
-  if (!IsSingleFloatFormat(format)) return {};
+  if (!IsSingleFloatFormat(format))
+    return {};
   const std::string fmt(format);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -52,34 +66,40 @@ std::u16string FloatToString(float value, std::string_view format) {
 
 bool IsAllDigits(std::u16string_view text) {
   for (char16_t c : text)
-    if (!IsDigit(c)) return false;
+    if (!IsDigit(c))
+      return false;
   return true;
 }
 
 bool IsAsciiAlnum(std::u16string_view text) {
   for (char16_t c : text) {
     const bool alnum = IsDigit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-    if (!alnum) return false;
+    if (!alnum)
+      return false;
   }
   return true;
 }
 
 bool IsValidYmd(std::u16string_view text) {
-  if (text.size() != 8 || !IsAllDigits(text)) return false;
+  if (text.size() != 8 || !IsAllDigits(text))
+    return false;
   auto number = [&](size_t from, size_t count) {
     int n = 0;
-    for (size_t i = from; i < from + count; ++i) n = n * 10 + (text[i] - u'0');
+    for (size_t i = from; i < from + count; ++i)
+      n = n * 10 + (text[i] - u'0');
     return n;
   };
   const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
-  if (year < 100 || month < 1 || month > 12 || day < 1) return false;
+  if (year < 100 || month < 1 || month > 12 || day < 1)
+    return false;
   static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 bool SetAutoRun(bool enable) {
-  if (!enable) return plat::RemoveAutostartEntry("tarvenix");
+  if (!enable)
+    return plat::RemoveAutostartEntry("tarvenix");
   return plat::WriteAutostartEntry("tarvenix", plat::ExecutablePath());
 }
 

@@ -26,7 +26,9 @@ std::string FormatMessage(int code, std::string_view text) {
   return message;
 }
 
-[[noreturn]] void Raise(int code, std::string_view text) { throw CppSQLite3Exception(code, text); }
+[[noreturn]] void Raise(int code, std::string_view text) {
+  throw CppSQLite3Exception(code, text);
+}
 
 [[noreturn]] void RaiseFromDb(sqlite3* db, int code) {
   const char* text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
@@ -49,7 +51,8 @@ int ReadOnlyAuthorizer(void*, int action, const char*, const char*, const char*,
 
 bool OnlyBlanks(const char* text) {
   for (; text != nullptr && *text != '\0'; ++text) {
-    if (!std::isspace(static_cast<unsigned char>(*text)) && *text != ';') return false;
+    if (!std::isspace(static_cast<unsigned char>(*text)) && *text != ';')
+      return false;
   }
   return true;
 }
@@ -63,37 +66,68 @@ CppSQLite3Exception::CppSQLite3Exception(int code, std::string_view text)
 
 const char* CppSQLite3Exception::errorCodeAsString(int code) {
   switch (code) {
-    case SQLITE_OK: return "SQLITE_OK";
-    case SQLITE_ERROR: return "SQLITE_ERROR";
-    case SQLITE_INTERNAL: return "SQLITE_INTERNAL";
-    case SQLITE_PERM: return "SQLITE_PERM";
-    case SQLITE_ABORT: return "SQLITE_ABORT";
-    case SQLITE_BUSY: return "SQLITE_BUSY";
-    case SQLITE_LOCKED: return "SQLITE_LOCKED";
-    case SQLITE_NOMEM: return "SQLITE_NOMEM";
-    case SQLITE_READONLY: return "SQLITE_READONLY";
-    case SQLITE_INTERRUPT: return "SQLITE_INTERRUPT";
-    case SQLITE_IOERR: return "SQLITE_IOERR";
-    case SQLITE_CORRUPT: return "SQLITE_CORRUPT";
-    case SQLITE_NOTFOUND: return "SQLITE_NOTFOUND";
-    case SQLITE_FULL: return "SQLITE_FULL";
-    case SQLITE_CANTOPEN: return "SQLITE_CANTOPEN";
-    case SQLITE_PROTOCOL: return "SQLITE_PROTOCOL";
-    case SQLITE_EMPTY: return "SQLITE_EMPTY";
-    case SQLITE_SCHEMA: return "SQLITE_SCHEMA";
-    case SQLITE_TOOBIG: return "SQLITE_TOOBIG";
-    case SQLITE_CONSTRAINT: return "SQLITE_CONSTRAINT";
-    case SQLITE_MISMATCH: return "SQLITE_MISMATCH";
-    case SQLITE_MISUSE: return "SQLITE_MISUSE";
-    case SQLITE_NOLFS: return "SQLITE_NOLFS";
-    case SQLITE_AUTH: return "SQLITE_AUTH";
-    case SQLITE_FORMAT: return "SQLITE_FORMAT";
-    case SQLITE_RANGE: return "SQLITE_RANGE";
-    case SQLITE_NOTADB: return "SQLITE_NOTADB";
-    case SQLITE_ROW: return "SQLITE_ROW";
-    case SQLITE_DONE: return "SQLITE_DONE";
-    case CPPSQLITE_ERROR: return "CPPSQLITE_ERROR";
-    default: return "UNKNOWN_ERROR";
+    case SQLITE_OK:
+      return "SQLITE_OK";
+    case SQLITE_ERROR:
+      return "SQLITE_ERROR";
+    case SQLITE_INTERNAL:
+      return "SQLITE_INTERNAL";
+    case SQLITE_PERM:
+      return "SQLITE_PERM";
+    case SQLITE_ABORT:
+      return "SQLITE_ABORT";
+    case SQLITE_BUSY:
+      return "SQLITE_BUSY";
+    case SQLITE_LOCKED:
+      return "SQLITE_LOCKED";
+    case SQLITE_NOMEM:
+      return "SQLITE_NOMEM";
+    case SQLITE_READONLY:
+      return "SQLITE_READONLY";
+    case SQLITE_INTERRUPT:
+      return "SQLITE_INTERRUPT";
+    case SQLITE_IOERR:
+      return "SQLITE_IOERR";
+    case SQLITE_CORRUPT:
+      return "SQLITE_CORRUPT";
+    case SQLITE_NOTFOUND:
+      return "SQLITE_NOTFOUND";
+    case SQLITE_FULL:
+      return "SQLITE_FULL";
+    case SQLITE_CANTOPEN:
+      return "SQLITE_CANTOPEN";
+    case SQLITE_PROTOCOL:
+      return "SQLITE_PROTOCOL";
+    case SQLITE_EMPTY:
+      return "SQLITE_EMPTY";
+    case SQLITE_SCHEMA:
+      return "SQLITE_SCHEMA";
+    case SQLITE_TOOBIG:
+      return "SQLITE_TOOBIG";
+    case SQLITE_CONSTRAINT:
+      return "SQLITE_CONSTRAINT";
+    case SQLITE_MISMATCH:
+      return "SQLITE_MISMATCH";
+    case SQLITE_MISUSE:
+      return "SQLITE_MISUSE";
+    case SQLITE_NOLFS:
+      return "SQLITE_NOLFS";
+    case SQLITE_AUTH:
+      return "SQLITE_AUTH";
+    case SQLITE_FORMAT:
+      return "SQLITE_FORMAT";
+    case SQLITE_RANGE:
+      return "SQLITE_RANGE";
+    case SQLITE_NOTADB:
+      return "SQLITE_NOTADB";
+    case SQLITE_ROW:
+      return "SQLITE_ROW";
+    case SQLITE_DONE:
+      return "SQLITE_DONE";
+    case CPPSQLITE_ERROR:
+      return "CPPSQLITE_ERROR";
+    default:
+      return "UNKNOWN_ERROR";
   }
 }
 
@@ -102,7 +136,9 @@ const char* CppSQLite3Exception::errorCodeAsString(int code) {
 CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* stmt, bool eof)
     : db_(db), stmt_(stmt), eof_(eof) {}
 
-CppSQLite3Query::~CppSQLite3Query() { finalize(); }
+CppSQLite3Query::~CppSQLite3Query() {
+  finalize();
+}
 
 CppSQLite3Query::CppSQLite3Query(CppSQLite3Query&& other) noexcept
     : db_(other.db_), stmt_(other.stmt_), eof_(other.eof_) {
@@ -125,19 +161,22 @@ CppSQLite3Query& CppSQLite3Query::operator=(CppSQLite3Query&& other) noexcept {
 }
 
 void CppSQLite3Query::finalize() {
-  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+  if (stmt_ != nullptr)
+    sqlite3_finalize(stmt_);
   stmt_ = nullptr;
   db_ = nullptr;
   eof_ = true;
 }
 
 void CppSQLite3Query::checkStatement() const {
-  if (stmt_ == nullptr) Raise(CPPSQLITE_ERROR, "Null Virtual Machine pointer");
+  if (stmt_ == nullptr)
+    Raise(CPPSQLITE_ERROR, "Null Virtual Machine pointer");
 }
 
 void CppSQLite3Query::checkField(int field) const {
   checkStatement();
-  if (field < 0 || field >= sqlite3_column_count(stmt_)) Raise(CPPSQLITE_ERROR, "Invalid field index requested");
+  if (field < 0 || field >= sqlite3_column_count(stmt_))
+    Raise(CPPSQLITE_ERROR, "Invalid field index requested");
 }
 
 int CppSQLite3Query::numFields() const {
@@ -153,7 +192,8 @@ bool CppSQLite3Query::eof() const {
 void CppSQLite3Query::nextRow() {
   checkStatement();
   const int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW) return;
+  if (rc == SQLITE_ROW)
+    return;
   if (rc == SQLITE_DONE) {
     eof_ = true;
     return;
@@ -166,8 +206,10 @@ void CppSQLite3Query::nextRow() {
 
 std::string CppSQLite3Query::getStringField(int field, std::string_view nullValue) const {
   checkField(field);
-  if (eof_) Raise(CPPSQLITE_ERROR, "No current row");
-  if (sqlite3_column_type(stmt_, field) == SQLITE_NULL) return std::string(nullValue);
+  if (eof_)
+    Raise(CPPSQLITE_ERROR, "No current row");
+  if (sqlite3_column_type(stmt_, field) == SQLITE_NULL)
+    return std::string(nullValue);
   // Text first, then its length: the bytes are returned as stored, whatever they encode.
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, field));
   const int bytes = sqlite3_column_bytes(stmt_, field);
@@ -176,31 +218,39 @@ std::string CppSQLite3Query::getStringField(int field, std::string_view nullValu
 
 int CppSQLite3Query::getIntField(int field, int nullValue) const {
   checkField(field);
-  if (eof_) Raise(CPPSQLITE_ERROR, "No current row");
-  if (sqlite3_column_type(stmt_, field) == SQLITE_NULL) return nullValue;
+  if (eof_)
+    Raise(CPPSQLITE_ERROR, "No current row");
+  if (sqlite3_column_type(stmt_, field) == SQLITE_NULL)
+    return nullValue;
   return sqlite3_column_int(stmt_, field);
 }
 
 bool CppSQLite3Query::fieldIsNull(int field) const {
   checkField(field);
-  if (eof_) Raise(CPPSQLITE_ERROR, "No current row");
+  if (eof_)
+    Raise(CPPSQLITE_ERROR, "No current row");
   return sqlite3_column_type(stmt_, field) == SQLITE_NULL;
 }
 
 // ---- CppSQLite3Table ----------------------------------------------------------------------------
 
 void CppSQLite3Table::setRow(int row) {
-  if (row < 0 || row >= numRows()) Raise(CPPSQLITE_ERROR, "Invalid row index requested");
+  if (row < 0 || row >= numRows())
+    Raise(CPPSQLITE_ERROR, "Invalid row index requested");
   current_ = row;
 }
 
 const std::optional<std::string>& CppSQLite3Table::cell(int field) const {
-  if (field < 0 || field >= numFields()) Raise(CPPSQLITE_ERROR, "Invalid field index requested");
-  if (current_ < 0 || current_ >= numRows()) Raise(CPPSQLITE_ERROR, "Invalid row index requested");
+  if (field < 0 || field >= numFields())
+    Raise(CPPSQLITE_ERROR, "Invalid field index requested");
+  if (current_ < 0 || current_ >= numRows())
+    Raise(CPPSQLITE_ERROR, "Invalid row index requested");
   return rows_[static_cast<size_t>(current_)][static_cast<size_t>(field)];
 }
 
-bool CppSQLite3Table::fieldIsNull(int field) const { return !cell(field).has_value(); }
+bool CppSQLite3Table::fieldIsNull(int field) const {
+  return !cell(field).has_value();
+}
 
 std::string CppSQLite3Table::getStringField(int field, std::string_view nullValue) const {
   const auto& value = cell(field);
@@ -208,13 +258,16 @@ std::string CppSQLite3Table::getStringField(int field, std::string_view nullValu
 }
 
 const std::string& CppSQLite3Table::fieldName(int field) const {
-  if (field < 0 || field >= numFields()) Raise(CPPSQLITE_ERROR, "Invalid field index requested");
+  if (field < 0 || field >= numFields())
+    Raise(CPPSQLITE_ERROR, "Invalid field index requested");
   return columns_[static_cast<size_t>(field)];
 }
 
 // ---- CppSQLite3DB -------------------------------------------------------------------------------
 
-CppSQLite3DB::~CppSQLite3DB() { close(); }
+CppSQLite3DB::~CppSQLite3DB() {
+  close();
+}
 
 void CppSQLite3DB::close() {
   if (db_ != nullptr) {
@@ -226,7 +279,8 @@ void CppSQLite3DB::close() {
 
 void CppSQLite3DB::setBusyTimeout(int milliseconds) {
   busyTimeoutMs_ = milliseconds;
-  if (db_ != nullptr) sqlite3_busy_timeout(db_, milliseconds);
+  if (db_ != nullptr)
+    sqlite3_busy_timeout(db_, milliseconds);
 }
 
 void CppSQLite3DB::openWith(const std::string& pathUtf8, int flags, bool readOnly) {
@@ -241,7 +295,8 @@ void CppSQLite3DB::openWith(const std::string& pathUtf8, int flags, bool readOnl
   db_ = db;
   sqlite3_extended_result_codes(db_, 0);
   sqlite3_busy_timeout(db_, busyTimeoutMs_);
-  if (readOnly) sqlite3_set_authorizer(db_, ReadOnlyAuthorizer, nullptr);
+  if (readOnly)
+    sqlite3_set_authorizer(db_, ReadOnlyAuthorizer, nullptr);
 }
 
 void CppSQLite3DB::open(const std::string& pathUtf8) {
@@ -249,7 +304,8 @@ void CppSQLite3DB::open(const std::string& pathUtf8) {
   // made first with mode 0600 (SQLite takes an empty file for a new database, and gives its journal
   // the database file's mode).
   const int fd = ::open(pathUtf8.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0)
+    ::close(fd);
   openWith(pathUtf8, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, false);
 }
 
@@ -267,7 +323,8 @@ void CppSQLite3DB::openReference(const std::string& pathUtf8) {
 }
 
 void CppSQLite3DB::checkDb() const {
-  if (db_ == nullptr) Raise(CPPSQLITE_ERROR, "Database not open");
+  if (db_ == nullptr)
+    Raise(CPPSQLITE_ERROR, "Database not open");
 }
 
 sqlite3_stmt* CppSQLite3DB::compile(const std::string& sql, const SqlParams& params) {
@@ -275,8 +332,10 @@ sqlite3_stmt* CppSQLite3DB::compile(const std::string& sql, const SqlParams& par
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
-  if (rc != SQLITE_OK) RaiseFromDb(db_, rc);
-  if (stmt == nullptr) Raise(CPPSQLITE_ERROR, "Empty statement");
+  if (rc != SQLITE_OK)
+    RaiseFromDb(db_, rc);
+  if (stmt == nullptr)
+    Raise(CPPSQLITE_ERROR, "Empty statement");
   if (!OnlyBlanks(tail)) {
     sqlite3_finalize(stmt);
     Raise(CPPSQLITE_ERROR, "Only one statement is allowed");
@@ -286,8 +345,8 @@ sqlite3_stmt* CppSQLite3DB::compile(const std::string& sql, const SqlParams& par
     Raise(SQLITE_RANGE, "Parameter count does not match the statement");
   }
   for (size_t i = 0; i < params.size(); ++i) {
-    rc = sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
-                           SQLITE_TRANSIENT);
+    rc = sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].data(),
+                           static_cast<int>(params[i].size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) {
       sqlite3_finalize(stmt);
       RaiseFromDb(db_, rc);
@@ -299,7 +358,8 @@ sqlite3_stmt* CppSQLite3DB::compile(const std::string& sql, const SqlParams& par
 int CppSQLite3DB::execDML(const std::string& sql, const SqlParams& params) {
   sqlite3_stmt* stmt = compile(sql, params);
   int rc = sqlite3_step(stmt);
-  while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
+  while (rc == SQLITE_ROW)
+    rc = sqlite3_step(stmt);
   if (rc != SQLITE_DONE) {
     const std::string text = sqlite3_errmsg(db_);
     sqlite3_finalize(stmt);
@@ -312,8 +372,10 @@ int CppSQLite3DB::execDML(const std::string& sql, const SqlParams& params) {
 CppSQLite3Query CppSQLite3DB::execQuery(const std::string& sql, const SqlParams& params) {
   sqlite3_stmt* stmt = compile(sql, params);
   const int rc = sqlite3_step(stmt);
-  if (rc == SQLITE_ROW) return CppSQLite3Query(db_, stmt, false);
-  if (rc == SQLITE_DONE) return CppSQLite3Query(db_, stmt, true);
+  if (rc == SQLITE_ROW)
+    return CppSQLite3Query(db_, stmt, false);
+  if (rc == SQLITE_DONE)
+    return CppSQLite3Query(db_, stmt, true);
   const std::string text = sqlite3_errmsg(db_);
   sqlite3_finalize(stmt);
   Raise(rc, text);
@@ -321,7 +383,8 @@ CppSQLite3Query CppSQLite3DB::execQuery(const std::string& sql, const SqlParams&
 
 int CppSQLite3DB::execScalar(const std::string& sql, const SqlParams& params, int nullValue) {
   CppSQLite3Query query = execQuery(sql, params);
-  if (query.eof() || query.numFields() < 1) Raise(CPPSQLITE_ERROR, "Invalid scalar query");
+  if (query.eof() || query.numFields() < 1)
+    Raise(CPPSQLITE_ERROR, "Invalid scalar query");
   return query.getIntField(0, nullValue);
 }
 
@@ -368,35 +431,45 @@ bool RestoreRefDbFromUnzip(const std::string& unzipDir, const std::string& modul
     error = errno;
   } else {
     out = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-    if (out < 0) error = errno;
+    if (out < 0)
+      error = errno;
   }
   if (error == 0) {
     char buffer[65536];
     for (;;) {
       const ssize_t n = ::read(in, buffer, sizeof buffer);
-      if (n == 0) break;
+      if (n == 0)
+        break;
       if (n < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR)
+          continue;
         error = errno;
         break;
       }
       for (ssize_t done = 0; done < n && error == 0;) {
         const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
         if (w < 0) {
-          if (errno != EINTR) error = errno;
+          if (errno != EINTR)
+            error = errno;
         } else {
           done += w;
         }
       }
-      if (error != 0) break;
+      if (error != 0)
+        break;
     }
-    if (error == 0 && ::fsync(out) != 0) error = errno;
+    if (error == 0 && ::fsync(out) != 0)
+      error = errno;
   }
-  if (out >= 0 && ::close(out) != 0 && error == 0) error = errno;
-  if (in >= 0) ::close(in);
-  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (out >= 0 && ::close(out) != 0 && error == 0)
+    error = errno;
+  if (in >= 0)
+    ::close(in);
+  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
+    error = errno;
   if (error != 0) {
-    if (out >= 0) ::unlink(temp.c_str());
+    if (out >= 0)
+      ::unlink(temp.c_str());
     g_durLogger.Log(std::strerror(error), nullptr, LOG_INFO, error);
     return false;
   }

@@ -7,7 +7,7 @@ namespace core {
 namespace {
 
 struct DailyField {
-  std::string C점검일반2::* member;
+  std::string C점검일반2::*member;
   PrscField source;
 };
 
@@ -34,7 +34,8 @@ int C점검일반2::FromPrescription(const PrescriptionSource& prescription) {
 }
 
 void C점검일반2::ToRow(CStringArrayA& row) const {
-  for (const auto& field : kDailyFields) row.Add(this->*field.member);
+  for (const auto& field : kDailyFields)
+    row.Add(this->*field.member);
 }
 
 int C점검요청2::FromPrescription(PrescriptionSource& prescription) {

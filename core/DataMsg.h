@@ -9,86 +9,84 @@
 // A growable array of narrow strings: the fields of one row in order. Reading an index outside the
 // array gives an empty string, the same as a field missing from a short row of a reply.
 class CStringArrayA {
-public:
-    CStringArrayA() = default;
-    virtual ~CStringArrayA() = default;
-    CStringArrayA(const CStringArrayA&) = default;
-    CStringArrayA& operator=(const CStringArrayA&) = default;
-    CStringArrayA(CStringArrayA&&) = default;
-    CStringArrayA& operator=(CStringArrayA&&) = default;
+ public:
+  CStringArrayA() = default;
+  virtual ~CStringArrayA() = default;
+  CStringArrayA(const CStringArrayA&) = default;
+  CStringArrayA& operator=(const CStringArrayA&) = default;
+  CStringArrayA(CStringArrayA&&) = default;
+  CStringArrayA& operator=(CStringArrayA&&) = default;
 
-    int GetSize() const { return static_cast<int>(m_values.size()); }
-    int GetCount() const { return GetSize(); }
-    bool IsEmpty() const { return m_values.empty(); }
+  int GetSize() const { return static_cast<int>(m_values.size()); }
+  int GetCount() const { return GetSize(); }
+  bool IsEmpty() const { return m_values.empty(); }
 
-    // Appends a field and returns its index.
-    int Add(std::string value);
-    // Appends a field made from `bytes`, built in place in the array (no temporary string).
-    void AddBytes(std::string_view bytes) { m_values.emplace_back(bytes); }
-    const std::string& GetAt(int index) const;
-    const std::string& operator[](int index) const { return GetAt(index); }
-    // Replaces an existing field; an index outside the array changes nothing and returns false.
-    bool SetAt(int index, std::string value);
-    void RemoveAll() { m_values.clear(); }
-    void Reserve(int count);
+  // Appends a field and returns its index.
+  int Add(std::string value);
+  // Appends a field made from `bytes`, built in place in the array (no temporary string).
+  void AddBytes(std::string_view bytes) { m_values.emplace_back(bytes); }
+  const std::string& GetAt(int index) const;
+  const std::string& operator[](int index) const { return GetAt(index); }
+  // Replaces an existing field; an index outside the array changes nothing and returns false.
+  bool SetAt(int index, std::string value);
+  void RemoveAll() { m_values.clear(); }
+  void Reserve(int count);
 
-    // Empties this array and appends a copy of every string of `other`, in order.
-    void Assign(const CStringArrayA& other);
+  // Empties this array and appends a copy of every string of `other`, in order.
+  void Assign(const CStringArrayA& other);
 
-    const std::vector<std::string>& Values() const { return m_values; }
+  const std::vector<std::string>& Values() const { return m_values; }
 
-private:
-    std::vector<std::string> m_values;
+ private:
+  std::vector<std::string> m_values;
 };
 
 // One row of a table: its fields plus the row serialised. Copying copies the fields only.
 class CDataMsg : public CStringArrayA {
-public:
-    CDataMsg() = default;
-    explicit CDataMsg(const CStringArrayA& fields) : CStringArrayA(fields) {}
-    CDataMsg(const CDataMsg& other) : CStringArrayA(other) {}
-    CDataMsg& operator=(const CDataMsg& other)
-    {
-        CStringArrayA::operator=(other);
-        return *this;
-    }
-    CDataMsg(CDataMsg&& other) noexcept : CStringArrayA(std::move(other)) {}
-    CDataMsg& operator=(CDataMsg&& other) noexcept
-    {
-        CStringArrayA::operator=(std::move(other));
-        return *this;
-    }
+ public:
+  CDataMsg() = default;
+  explicit CDataMsg(const CStringArrayA& fields) : CStringArrayA(fields) {}
+  CDataMsg(const CDataMsg& other) : CStringArrayA(other) {}
+  CDataMsg& operator=(const CDataMsg& other) {
+    CStringArrayA::operator=(other);
+    return *this;
+  }
+  CDataMsg(CDataMsg&& other) noexcept : CStringArrayA(std::move(other)) {}
+  CDataMsg& operator=(CDataMsg&& other) noexcept {
+    CStringArrayA::operator=(std::move(other));
+    return *this;
+  }
 
-    // Every field followed by 0x10 (the last one too). The bytes 0x00, 0x01 and 0x10 inside a field
-    // would break the framing of the body, so they go out as blanks.
-    const std::string& Build();
-    // Appends the same bytes as Build to `out` without keeping them in the row.
-    void AppendTo(std::string& out) const;
-    const std::string& GetText() const { return m_strText; }
+  // Every field followed by 0x10 (the last one too). The bytes 0x00, 0x01 and 0x10 inside a field
+  // would break the framing of the body, so they go out as blanks.
+  const std::string& Build();
+  // Appends the same bytes as Build to `out` without keeping them in the row.
+  void AppendTo(std::string& out) const;
+  const std::string& GetText() const { return m_strText; }
 
-private:
-    std::string m_strText;
+ private:
+  std::string m_strText;
 };
 
 // The rows of one table, held by value. Reading a row outside the array gives an empty row.
 class CDataMsgArray {
-public:
-    int GetSize() const { return static_cast<int>(m_rows.size()); }
-    int GetCount() const { return GetSize(); }
-    bool IsEmpty() const { return m_rows.empty(); }
+ public:
+  int GetSize() const { return static_cast<int>(m_rows.size()); }
+  int GetCount() const { return GetSize(); }
+  bool IsEmpty() const { return m_rows.empty(); }
 
-    int Add(const CDataMsg& row);
-    int Add(CDataMsg&& row);
-    const CDataMsg& GetAt(int index) const;
-    const CDataMsg& operator[](int index) const { return GetAt(index); }
-    CDataMsg* ElementAt(int index);
-    // Appends an empty row and returns it, so a reader can fill the row where it stays.
-    CDataMsg& AddNew() { return m_rows.emplace_back(); }
-    void RemoveAll() { m_rows.clear(); }
-    void Reserve(int count);
+  int Add(const CDataMsg& row);
+  int Add(CDataMsg&& row);
+  const CDataMsg& GetAt(int index) const;
+  const CDataMsg& operator[](int index) const { return GetAt(index); }
+  CDataMsg* ElementAt(int index);
+  // Appends an empty row and returns it, so a reader can fill the row where it stays.
+  CDataMsg& AddNew() { return m_rows.emplace_back(); }
+  void RemoveAll() { m_rows.clear(); }
+  void Reserve(int count);
 
-    const std::vector<CDataMsg>& Rows() const { return m_rows; }
+  const std::vector<CDataMsg>& Rows() const { return m_rows; }
 
-private:
-    std::vector<CDataMsg> m_rows;
+ private:
+  std::vector<CDataMsg> m_rows;
 };

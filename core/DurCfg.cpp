@@ -32,24 +32,34 @@ constexpr std::array<std::string_view, CDurCfg::kComponentCount> kDefaultFileNam
     "m.db", "tarvenix", "help", "ViViru.der", "orbalith", "medi.db"};
 constexpr std::u16string_view kDefaultProgramVersion = u"030000";
 
-std::string U8(std::u16string_view text) { return plat::Utf16ToUtf8(text); }
-std::u16string U16(std::string_view text) { return plat::Utf8ToUtf16(text); }
+std::string U8(std::u16string_view text) {
+  return plat::Utf16ToUtf8(text);
+}
+std::u16string U16(std::string_view text) {
+  return plat::Utf8ToUtf16(text);
+}
 
 // The text read as a decimal integer: leading blanks, an optional sign and the leading digits; an
 // empty or non-numeric text is 0, an overflow saturates.
 int ToNumber(std::u16string_view text) {
   size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+    ++i;
   bool negative = false;
-  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+    negative = text[i++] == u'-';
   long long value = 0;
   for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
     value = value * 10 + (text[i] - u'0');
-    if (value > static_cast<long long>(INT_MAX) + 1) break;
+    if (value > static_cast<long long>(INT_MAX) + 1)
+      break;
   }
-  if (negative) value = -value;
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
+  if (negative)
+    value = -value;
+  if (value > INT_MAX)
+    return INT_MAX;
+  if (value < INT_MIN)
+    return INT_MIN;
   return static_cast<int>(value);
 }
 
@@ -60,19 +70,25 @@ int ReadNumber(const std::u16string& path, std::string_view section, std::string
 
 int ReadInt(const std::u16string& path, std::string_view section, std::string_view key, int def) {
   long value = plat::GetProfileInt(U8(path), section, key, def);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
+  if (value > INT_MAX)
+    return INT_MAX;
+  if (value < INT_MIN)
+    return INT_MIN;
   return static_cast<int>(value);
 }
 
 uint32_t ClampUnsigned(int value, uint32_t low, uint32_t high) {
   uint32_t v = static_cast<uint32_t>(value);
-  if (v < low) return low;
-  if (v > high) return high;
+  if (v < low)
+    return low;
+  if (v > high)
+    return high;
   return v;
 }
 
-int ClampSigned(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+int ClampSigned(int value, int low, int high) {
+  return value < low ? low : value > high ? high : value;
+}
 
 bool Write(const std::u16string& path, std::string_view section, std::string_view key,
            std::string_view value) {
@@ -91,9 +107,11 @@ bool WriteSwitch(const std::u16string& path, std::string_view section, std::stri
 
 // One plain path component: not empty, not "." or "..", no separator and no NUL.
 bool IsPlainName(std::u16string_view name) {
-  if (name.empty() || name == u"." || name == u"..") return false;
+  if (name.empty() || name == u"." || name == u"..")
+    return false;
   for (char16_t c : name) {
-    if (c == u'/' || c == u'\\' || c == u'\0') return false;
+    if (c == u'/' || c == u'\\' || c == u'\0')
+      return false;
   }
   return true;
 }
@@ -101,36 +119,44 @@ bool IsPlainName(std::u16string_view name) {
 }  // namespace
 
 std::string_view CDurCfg::ComponentSection(int index) {
-  if (index < 0 || index >= kComponentCount) return {};
+  if (index < 0 || index >= kComponentCount)
+    return {};
   return kSections[static_cast<size_t>(index)];
 }
 
 std::string_view CDurCfg::DefaultFileName(int index) {
-  if (index < 0 || index >= kComponentCount) return {};
+  if (index < 0 || index >= kComponentCount)
+    return {};
   return kDefaultFileNames[static_cast<size_t>(index)];
 }
 
 int CDurCfg::ComponentIndex(std::string_view section) {
   for (int i = 0; i < kComponentCount; ++i) {
-    if (kSections[static_cast<size_t>(i)] == section) return i;
+    if (kSections[static_cast<size_t>(i)] == section)
+      return i;
   }
   return -1;
 }
 
 std::string GetModuleDirectoryA() {
   std::string dir = plat::ProgramFolder();
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  while (dir.size() > 1 && dir.back() == '/')
+    dir.pop_back();
   return dir;
 }
 
-std::u16string GetModuleDirectory() { return U16(GetModuleDirectoryA()); }
+std::u16string GetModuleDirectory() {
+  return U16(GetModuleDirectoryA());
+}
 
 std::u16string ReadProfileText(const std::u16string& path, std::string_view section, std::string_view key,
                                std::string_view def, size_t bufferSize) {
   std::u16string text = U16(plat::GetProfileString(U8(path), section, key, def));
-  if (text.size() < bufferSize) return text;
+  if (text.size() < bufferSize)
+    return text;
   size_t keep = bufferSize - 1;
-  if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+  if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF)
+    --keep;
   text.resize(keep);
   return text;
 }
@@ -140,23 +166,29 @@ std::u16string ComVersionFromBuildDate(std::string_view buildDate) {
                                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::vector<std::string> words;
   SplitBySpace(buildDate, words);
-  if (words.size() != 3) return {};
+  if (words.size() != 3)
+    return {};
   int month = 0;
   for (size_t i = 0; i < kMonths.size(); ++i) {
-    if (words[0] == kMonths[i]) month = static_cast<int>(i) + 1;
+    if (words[0] == kMonths[i])
+      month = static_cast<int>(i) + 1;
   }
   int day = ToNumber(U16(words[1]));
   int year = ToNumber(U16(words[2]));
-  if (month == 0 || day < 1 || day > 31 || year < 1 || year > 9999) return {};
+  if (month == 0 || day < 1 || day > 31 || year < 1 || year > 9999)
+    return {};
   return U16(plat::FormatC("%04d%02d%02d", year, month, day));
 }
 
 bool CDurCfg::Initialize() {
   m_strModuleDir = GetModuleDirectory();
-  if (m_strModuleDir.empty()) return false;
-  if (m_strModuleDir.back() != u'/') m_strModuleDir += u'/';
+  if (m_strModuleDir.empty())
+    return false;
+  if (m_strModuleDir.back() != u'/')
+    m_strModuleDir += u'/';
   m_strModuleDirA = U8(m_strModuleDir);
-  if (!plat::FolderExists(m_strModuleDirA) && !plat::MakeFolders(m_strModuleDirA)) return false;
+  if (!plat::FolderExists(m_strModuleDirA) && !plat::MakeFolders(m_strModuleDirA))
+    return false;
 
   m_strBackupDir = m_strModuleDir + u"backup/";
   m_strLogDir = m_strModuleDir + u"log/";
@@ -184,7 +216,8 @@ bool CDurCfg::CreateFolders() const {
   plat::MakeFolders(U8(m_strBackupDir));
   // The log holds check traces: owner only, also when an older installation made it wider.
   const std::string logDir = U8(m_strLogDir);
-  if (plat::MakeFolders(logDir, 0700)) ::chmod(logDir.c_str(), 0700);
+  if (plat::MakeFolders(logDir, 0700))
+    ::chmod(logDir.c_str(), 0700);
   plat::MakeFolders(U8(m_strUnzipDir));
   plat::MakeFolders(U8(m_strDownloadDir));
   return true;
@@ -209,7 +242,8 @@ void CDurCfg::LoadIni() {
   m_bOldVio = ReadNumber(ini, "Option", "OldVio", "0") != 0 ? 1 : 0;
   m_nTimeOut = ClampUnsigned(ReadNumber(ini, "Server", "TimeOut", "10000"), 3000, 30000);
   m_nTimeOutConnect = ClampUnsigned(ReadNumber(ini, "Server", "TimeOut_Connect", "5000"), 5000, 20000);
-  m_nMaxBodyLength = ClampUnsigned(ReadNumber(ini, "Server", "MaxBodyLength", "16777216"), 1u << 20, 256u << 20);
+  m_nMaxBodyLength =
+      ClampUnsigned(ReadNumber(ini, "Server", "MaxBodyLength", "16777216"), 1u << 20, 256u << 20);
   m_bLog = ReadNumber(ini, "Log", "Log", "") != 0;
   m_bDebug = ReadNumber(ini, "Log", "Debug", "") != 0;
   m_bBroker = ReadNumber(ini, "Broker", "Broker", "") != 0;
@@ -258,11 +292,15 @@ bool CDurCfg::SaveCertOptions(bool use, std::u16string_view certPath, std::u16st
 void CDurCfg::LoadSched() {
   m_bSyncUser = ReadInt(m_strSchedIniPath, "SyncDB", "User", 1) != 0;
   ReadSendOptions("SendDur", m_sendDur);
-  if (m_sendDur.RetryCycle == 0) m_sendDur.RetryCycle = 1;
-  if (m_sendDur.RetryCycle > 30) m_sendDur.RetryCycle = 30;
+  if (m_sendDur.RetryCycle == 0)
+    m_sendDur.RetryCycle = 1;
+  if (m_sendDur.RetryCycle > 30)
+    m_sendDur.RetryCycle = 30;
   ReadAlimiOptions("Alimi", m_alimi);
-  if (m_alimi.RetryCycle < 60) m_alimi.RetryCycle = 60;
-  if (m_alimi.RetryCycle > 120) m_alimi.RetryCycle = 120;
+  if (m_alimi.RetryCycle < 60)
+    m_alimi.RetryCycle = 60;
+  if (m_alimi.RetryCycle > 120)
+    m_alimi.RetryCycle = 120;
   m_alimi.AlimiWinTimeout = ClampSigned(m_alimi.AlimiWinTimeout, 3, 30);
 }
 
@@ -313,8 +351,9 @@ bool CDurCfg::WriteAlimiOptions(std::string_view section, const AlimiOptions& op
 
 int CDurCfg::WriteAlimiDefaults() const {
   static constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
-      {"RetryCycle", "60"},     {"ExitMsg", "1"},  {"LastMsgNo", "00000000000"}, {"AlimiWinTimeout", "3"},
-      {"UserType", "U"},        {"CheckMsg", "0"}, {"UseAlimi", "1"}};
+      {"RetryCycle", "60"},     {"ExitMsg", "1"},  {"LastMsgNo", "00000000000"},
+      {"AlimiWinTimeout", "3"}, {"UserType", "U"}, {"CheckMsg", "0"},
+      {"UseAlimi", "1"}};
   for (const auto& [key, value] : kDefaults) {
     if (ReadProfileText(m_strSchedIniPath, "Alimi", key, "", kSchedBuffer).empty()) {
       Write(m_strSchedIniPath, "Alimi", key, value);
@@ -337,8 +376,8 @@ void CDurCfg::LoadVersionIni() {
   for (int i = 0; i < kComponentCount; ++i) {
     const std::string_view section = kSections[static_cast<size_t>(i)];
     const std::u16string defaultName = U16(kDefaultFileNames[static_cast<size_t>(i)]);
-    std::u16string version =
-        ReadProfileText(ini, section, "Version", i == kProgram ? U8(kDefaultProgramVersion) : "0", kVersionBuffer);
+    std::u16string version = ReadProfileText(
+        ini, section, "Version", i == kProgram ? U8(kDefaultProgramVersion) : "0", kVersionBuffer);
     if (i == kProgram && (version.size() != 6 || version.compare(0, 2, u"03") != 0)) {
       version = kDefaultProgramVersion;
     }
@@ -355,12 +394,15 @@ void CDurCfg::LoadVersionIni() {
   m_strRefDbHash = m_arrHash[kRefDb];
 }
 
-std::u16string CDurCfg::GetVersion(int index) const { return GetStringAt(m_arrVersion, index); }
+std::u16string CDurCfg::GetVersion(int index) const {
+  return GetStringAt(m_arrVersion, index);
+}
 
 namespace {
 bool SetByName(std::vector<std::u16string>& array, std::string_view section, std::u16string_view text) {
   int index = CDurCfg::ComponentIndex(section);
-  if (index < 0 || static_cast<size_t>(index) >= array.size()) return false;
+  if (index < 0 || static_cast<size_t>(index) >= array.size())
+    return false;
   array[static_cast<size_t>(index)] = text;
   return true;
 }
@@ -379,8 +421,8 @@ bool CDurCfg::SetHashByName(std::string_view section, std::u16string_view text) 
 bool CDurCfg::PutFileInfo(const SFileInfo& info, std::string_view section, std::u16string_view versionFolder,
                           std::u16string_view fileName) {
   if (ComponentIndex(section) < 0 || !IsPlainName(versionFolder) || !IsPlainName(fileName)) {
-    g_durLogger.Log("CDurCfg::PutFileInfo() refused: " + std::string(section) + " " + U8(versionFolder) + " " +
-                        U8(fileName),
+    g_durLogger.Log("CDurCfg::PutFileInfo() refused: " + std::string(section) + " " + U8(versionFolder) +
+                        " " + U8(fileName),
                     nullptr, LOG_ERROR);
     return false;
   }
@@ -399,8 +441,10 @@ bool CDurCfg::PutFileInfo(const SFileInfo& info, std::string_view section, std::
   const std::string pathUtf8 = U8(path);
   if (!plat::FileExists(pathUtf8)) {
     int fd = ::open(pathUtf8.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    if (::close(fd) != 0) return false;
+    if (fd < 0)
+      return false;
+    if (::close(fd) != 0)
+      return false;
   }
   WriteWide(path, "General", "Dir", info.Dir);
   WriteWide(path, "General", "FileName", info.FileName);
@@ -415,7 +459,8 @@ bool CDurCfg::PutFileInfo(const SFileInfo& info, std::string_view section, std::
 std::shared_ptr<const CDurCfg> CDurCfgHolder::Get() const {
   {
     std::lock_guard lock(m_publishMutex);
-    if (m_current) return m_current;
+    if (m_current)
+      return m_current;
   }
   // Before the first publish (also while other globals are still being constructed): empty settings.
   static const std::shared_ptr<const CDurCfg> empty = std::make_shared<const CDurCfg>();
@@ -433,7 +478,8 @@ void CDurCfgHolder::Publish(CDurCfg cfg) {
 bool CDurCfgHolder::Initialize() {
   std::lock_guard lock(m_writeMutex);
   CDurCfg next;
-  if (!next.Initialize()) return false;
+  if (!next.Initialize())
+    return false;
   Publish(std::move(next));
   return true;
 }

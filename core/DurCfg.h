@@ -203,7 +203,7 @@ class CDurCfgHolder {
                    std::u16string_view fileName);
 
  private:
-  std::mutex m_writeMutex;           // serialises read-modify-publish
+  std::mutex m_writeMutex;            // serialises read-modify-publish
   mutable std::mutex m_publishMutex;  // guards m_current
   std::shared_ptr<const CDurCfg> m_current;
 };

@@ -5,9 +5,13 @@
 
 namespace core {
 
-CDurDb::CDurDb() { setBusyTimeout(kBusyTimeoutMs); }
+CDurDb::CDurDb() {
+  setBusyTimeout(kBusyTimeoutMs);
+}
 
-CDurDb::~CDurDb() { Close(); }
+CDurDb::~CDurDb() {
+  Close();
+}
 
 bool CDurDb::Open(const std::string& pathUtf8) {
   try {
@@ -19,17 +23,23 @@ bool CDurDb::Open(const std::string& pathUtf8) {
   }
 }
 
-bool CDurDb::Open() { return Open(g_cfgDur->m_strLocalDbPathUtf8); }
+bool CDurDb::Open() {
+  return Open(g_cfgDur->m_strLocalDbPathUtf8);
+}
 
 void CDurDb::Close() {
-  for (auto& query : m_queries) query.finalize();
+  for (auto& query : m_queries)
+    query.finalize();
   close();
 }
 
-DbTransaction::DbTransaction(CppSQLite3DB& db) : m_db(db) { m_db.execDML("BEGIN IMMEDIATE"); }
+DbTransaction::DbTransaction(CppSQLite3DB& db) : m_db(db) {
+  m_db.execDML("BEGIN IMMEDIATE");
+}
 
 DbTransaction::~DbTransaction() {
-  if (m_done) return;
+  if (m_done)
+    return;
   try {
     m_db.execDML("ROLLBACK");
   } catch (const CppSQLite3Exception&) {
@@ -42,6 +52,8 @@ void DbTransaction::Commit() {
   m_done = true;
 }
 
-void LogDbException(const CppSQLite3Exception& e) { g_durLogger.Log(e.errorMessage(), nullptr, LOG_ERROR, 0); }
+void LogDbException(const CppSQLite3Exception& e) {
+  g_durLogger.Log(e.errorMessage(), nullptr, LOG_ERROR, 0);
+}
 
 }  // namespace core

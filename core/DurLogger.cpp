@@ -16,7 +16,8 @@ namespace {
 // Every entry stays one line: CR and LF become blanks.
 std::string OneLine(std::string text) {
   for (char& c : text) {
-    if (c == '\r' || c == '\n') c = ' ';
+    if (c == '\r' || c == '\n')
+      c = ' ';
   }
   return text;
 }
@@ -26,9 +27,11 @@ thread_local bool t_inLogWindow = false;
 
 // Appends bytes to a file, creating it owner-only; false when it cannot be opened or written.
 bool AppendToFile(const std::string& path, const std::string& bytes) {
-  if (path.empty()) return false;
+  if (path.empty())
+    return false;
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0)
+    return false;
   bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   ::close(fd);
   return ok;
@@ -66,7 +69,8 @@ std::string CDurLogger::FormatLine(const plat::LocalTime& time, const char* sour
 
 void CDurLogger::Log(std::string message, const char* source, int level, int code) {
   const std::shared_ptr<const CDurCfg> cfg = m_cfg.Get();
-  if (level == LOG_DEBUG && !cfg->m_bDebug) return;
+  if (level == LOG_DEBUG && !cfg->m_bDebug)
+    return;
   const plat::LocalTime now = m_clock.Now();
 
   if (cfg->m_bLog) {
@@ -74,18 +78,21 @@ void CDurLogger::Log(std::string message, const char* source, int level, int cod
     WriteLine(plat::Utf16ToUtf8(cfg->m_strLogDir), cfg->m_bDebug, now, source, level, message, code);
   }
 
-  if (t_inLogWindow) return;
+  if (t_inLogWindow)
+    return;
   std::shared_ptr<ILogSink> sink;
   {
     std::lock_guard lock(m_sinkMutex);
     sink = m_sink;
   }
-  if (!sink) return;
+  if (!sink)
+    return;
   t_inLogWindow = true;
   SLogEntry entry;
   entry.time = now;
   entry.hasSource = source != nullptr;
-  if (source) entry.source = OneLine(source);
+  if (source)
+    entry.source = OneLine(source);
   entry.level = level;
   entry.message = OneLine(std::move(message));
   entry.code = code;
@@ -107,7 +114,8 @@ void CDurLogger::WriteLine(const std::string& logDirUtf8, bool debug, const plat
 
 int CDurLogger::CreateDebugLogFile() {
   const std::shared_ptr<const CDurCfg> cfg = m_cfg.Get();
-  if (cfg->m_strLogDir.empty()) return 1;
+  if (cfg->m_strLogDir.empty())
+    return 1;
   const plat::LocalTime today = m_clock.Now();
   const std::string base = plat::Utf16ToUtf8(cfg->m_strLogDir) +
                            plat::FormatC("log_%04d%02d%02d", today.year, today.month, today.day);
@@ -121,7 +129,8 @@ int CDurLogger::CreateDebugLogFile() {
       m_strDebugLogPath = candidate;
       return 0;
     }
-    if (errno != EEXIST) return 1;
+    if (errno != EEXIST)
+      return 1;
   }
   return 1;
 }

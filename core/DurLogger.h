@@ -20,7 +20,7 @@
 class CDurCfgHolder;
 
 constexpr int LOG_ERROR = 2;
-constexpr int LOG_INFO = 8;   // information and network events
+constexpr int LOG_INFO = 8;    // information and network events
 constexpr int LOG_DEBUG = 16;  // written only while [Log] Debug is on
 
 class CDurLogger {
@@ -56,8 +56,8 @@ class CDurLogger {
                                 std::string_view message, int code);
 
  private:
-  void WriteLine(const std::string& logDirUtf8, bool debug, const plat::LocalTime& time,
-                 const char* source, int level, const std::string& message, int code);
+  void WriteLine(const std::string& logDirUtf8, bool debug, const plat::LocalTime& time, const char* source,
+                 int level, const std::string& message, int code);
 
   const CDurCfgHolder& m_cfg;
   plat::Clock& m_clock;
@@ -73,7 +73,11 @@ extern CDurLogger g_durLogger;
 
 // A message body table for DumpDurItem: its declared column count and its rows of fields (CP949 wire
 // bytes; a missing field dumps as empty). Columns marked in `masks` are hidden in the dump.
-enum class DumpMask { None, ResidentNumber, Name };
+enum class DumpMask {
+  None,
+  ResidentNumber,
+  Name
+};
 struct DumpTable {
   int columnCount = 0;
   std::vector<std::vector<std::string>> rows;

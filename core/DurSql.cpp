@@ -12,10 +12,13 @@ void CDurSql::Begin(std::string_view verb) {
   m_first = true;
 }
 
-void CDurSql::Append(std::string_view piece) { m_text += piece; }
+void CDurSql::Append(std::string_view piece) {
+  m_text += piece;
+}
 
 void CDurSql::Separate(std::string_view separator) {
-  if (!m_first) m_text += separator;
+  if (!m_first)
+    m_text += separator;
   m_first = false;
 }
 
@@ -96,13 +99,15 @@ void CDurSql::AppendFromWhere(const CDurTableDef& def, const std::vector<int>* w
   if (where != nullptr && !where->empty()) {
     Append("WHERE ");
     m_first = true;
-    for (int column : *where) AppendCondition(def.columns.at(static_cast<size_t>(column)), values[column]);
+    for (int column : *where)
+      AppendCondition(def.columns.at(static_cast<size_t>(column)), values[column]);
     Append(" ");
   }
 }
 
-void CDurSql::BuildSelect(const std::vector<int>& select, const CDurTableDef& def, const std::vector<int>* where,
-                          const std::vector<std::string>* orderBy, bool descending, const CDurRow& values) {
+void CDurSql::BuildSelect(const std::vector<int>& select, const CDurTableDef& def,
+                          const std::vector<int>* where, const std::vector<std::string>* orderBy,
+                          bool descending, const CDurRow& values) {
   Begin("SELECT ");
   for (int column : select) {
     Separate(", ");
@@ -118,7 +123,8 @@ void CDurSql::BuildSelect(const std::vector<int>& select, const CDurTableDef& de
       Append(name);
     }
     Append(" ");
-    if (descending) Append("DESC");
+    if (descending)
+      Append("DESC");
   }
   Append(";");
 }

@@ -7,14 +7,16 @@ namespace core {
 
 int CDurTableDef::ColumnIndex(std::string_view column) const {
   for (size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i].Name() == column) return static_cast<int>(i);
+    if (columns[i].Name() == column)
+      return static_cast<int>(i);
   }
   return -1;
 }
 
 bool CDurTableDef::CreateIfMissing(CppSQLite3DB& db) const {
   try {
-    if (db.tableExists(name)) return true;
+    if (db.tableExists(name))
+      return true;
     CDurSql sql;
     sql.BuildCreate(*this);
     db.execDML(sql.Text(), sql.Params());
@@ -26,8 +28,10 @@ bool CDurTableDef::CreateIfMissing(CppSQLite3DB& db) const {
 }
 
 bool CDurTableDef::Insert(CppSQLite3DB& db, const CDurRow& row, const UnsentFailure& failure) const {
-  if (&row.Def() != this && row.Def().name != name) throw std::invalid_argument("row of another table");
-  if (!CreateIfMissing(db)) return false;
+  if (&row.Def() != this && row.Def().name != name)
+    throw std::invalid_argument("row of another table");
+  if (!CreateIfMissing(db))
+    return false;
   try {
     CDurSql sql;
     sql.BuildInsert(*this, row, failure);
@@ -39,8 +43,10 @@ bool CDurTableDef::Insert(CppSQLite3DB& db, const CDurRow& row, const UnsentFail
   }
 }
 
-bool CDurTableDef::Select(CppSQLite3DB& db, CppSQLite3Query& query, bool useWhere, const CDurRow& where) const {
-  if (!db.tableExists(name)) return false;
+bool CDurTableDef::Select(CppSQLite3DB& db, CppSQLite3Query& query, bool useWhere,
+                          const CDurRow& where) const {
+  if (!db.tableExists(name))
+    return false;
   try {
     CDurSql sql;
     sql.BuildSelect(selectColumns, *this, useWhere ? &whereColumns : nullptr, &orderColumns, orderDescending,
@@ -81,18 +87,24 @@ std::string& CDurRow::operator[](int column) {
   return m_values[static_cast<size_t>(column)];
 }
 
-const std::string& CDurRow::operator[](int column) const { return const_cast<CDurRow&>(*this)[column]; }
+const std::string& CDurRow::operator[](int column) const {
+  return const_cast<CDurRow&>(*this)[column];
+}
 
 std::string& CDurRow::Value(std::string_view column) {
   const int index = m_def->ColumnIndex(column);
-  if (index < 0) throw std::out_of_range("no column " + std::string(column) + " in " + m_def->name);
+  if (index < 0)
+    throw std::out_of_range("no column " + std::string(column) + " in " + m_def->name);
   return m_values[static_cast<size_t>(index)];
 }
 
-const std::string& CDurRow::Value(std::string_view column) const { return const_cast<CDurRow&>(*this).Value(column); }
+const std::string& CDurRow::Value(std::string_view column) const {
+  return const_cast<CDurRow&>(*this).Value(column);
+}
 
 void CDurRow::Clear() {
-  for (auto& value : m_values) value.clear();
+  for (auto& value : m_values)
+    value.clear();
 }
 
 }  // namespace core

@@ -31,11 +31,11 @@ class CDurTableDef {
   static constexpr const char* kInsertTimeColumn = "CRE_YMD_HMS";
 
   std::string name;
-  std::vector<CIoItem> columns;          // all columns, in table order
-  std::vector<int> keyColumns;           // primary key (indexes into `columns`)
-  std::vector<int> selectColumns;        // the order in which rows are read back
-  std::vector<int> whereColumns;         // conditions of select and delete
-  std::vector<std::string> orderColumns; // ORDER BY names (may name the insert-time column)
+  std::vector<CIoItem> columns;           // all columns, in table order
+  std::vector<int> keyColumns;            // primary key (indexes into `columns`)
+  std::vector<int> selectColumns;         // the order in which rows are read back
+  std::vector<int> whereColumns;          // conditions of select and delete
+  std::vector<std::string> orderColumns;  // ORDER BY names (may name the insert-time column)
   bool orderDescending = false;
   bool addInsertTime = false;
 

@@ -12,12 +12,14 @@ using Columns = std::initializer_list<std::pair<const char*, const char*>>;
 void Fill(CDurTableDef& def, const char* name, Columns columns) {
   def = CDurTableDef{};
   def.name = name;
-  for (const auto& [column, type] : columns) def.columns.emplace_back(column, type);
+  for (const auto& [column, type] : columns)
+    def.columns.emplace_back(column, type);
 }
 
 std::vector<int> Range(int from, int to) {
   std::vector<int> out;
-  for (int i = from; i < to; ++i) out.push_back(i);
+  for (int i = from; i < to; ++i)
+    out.push_back(i);
   return out;
 }
 

@@ -12,22 +12,22 @@
 class CDurCfg;
 
 class C환경정보 {
-public:
-    static constexpr int kFieldCount = 60;
+ public:
+  static constexpr int kFieldCount = 60;
 
-    C환경정보() = default;
-    virtual ~C환경정보() = default;
+  C환경정보() = default;
+  virtual ~C환경정보() = default;
 
-    // Fills the 60 fields from the settings snapshot `cfg`, Sched.ini [Alimi] UserType and Version.ini
-    // (both read from the files at this moment). The institution code is asked for first, which fills
-    // the process-wide header institution code while that is still empty.
-    void FillFromSettings(const CDurCfg& cfg);
+  // Fills the 60 fields from the settings snapshot `cfg`, Sched.ini [Alimi] UserType and Version.ini
+  // (both read from the files at this moment). The institution code is asked for first, which fills
+  // the process-wide header institution code while that is still empty.
+  void FillFromSettings(const CDurCfg& cfg);
 
-    // A new table holding one row of the 60 fields in order; the caller owns it.
-    std::unique_ptr<CItemMsg> MakeItemMsg() const;
+  // A new table holding one row of the 60 fields in order; the caller owns it.
+  std::unique_ptr<CItemMsg> MakeItemMsg() const;
 
-    // Field `number`, counted from 1 as in the report's layout ("" outside 1..60).
-    const std::string& Field(int number) const;
+  // Field `number`, counted from 1 as in the report's layout ("" outside 1..60).
+  const std::string& Field(int number) const;
 
-    std::array<std::string, kFieldCount> m_fields;
+  std::array<std::string, kFieldCount> m_fields;
 };

@@ -29,8 +29,8 @@ class C점검정보 {
   std::string EXM_RST_GRD;  // "A" information, "B" warning, "C" forbidden, "D" select
   std::string EXM_RST_TXT;
   std::string SEFT_INFM;
-  std::string RS_CD;        // reason code chosen by the user
-  std::string RS_TXT;       // reason text entered by the user
+  std::string RS_CD;   // reason code chosen by the user
+  std::string RS_TXT;  // reason text entered by the user
 };
 
 class C상대처방정보 {

@@ -11,57 +11,57 @@
 #include "core/DurPtrList.h"
 
 class CItemMsg {
-public:
-    // Returned by Parse and ReadField for "no position": the text ran out.
-    static constexpr size_t npos = std::string_view::npos;
+ public:
+  // Returned by Parse and ReadField for "no position": the text ran out.
+  static constexpr size_t npos = std::string_view::npos;
 
-    CItemMsg() = default;
-    virtual ~CItemMsg() = default;
-    CItemMsg(const CItemMsg&) = default;
-    CItemMsg& operator=(const CItemMsg&) = default;
+  CItemMsg() = default;
+  virtual ~CItemMsg() = default;
+  CItemMsg(const CItemMsg&) = default;
+  CItemMsg& operator=(const CItemMsg&) = default;
 
-    // Appends a copy of `row` and takes its field count as the table's column count (so a table whose
-    // rows differ in width carries the count of the last row added). The caller keeps its row.
-    void AddRow(const CStringArrayA& row);
+  // Appends a copy of `row` and takes its field count as the table's column count (so a table whose
+  // rows differ in width carries the count of the last row added). The caller keeps its row.
+  void AddRow(const CStringArrayA& row);
 
-    int GetColumnCount() const { return m_nColumnCount; }
-    int GetRowCount() const { return m_arrData.GetSize(); }
-    // Row `index`; an index outside the table gives an empty row.
-    const CDataMsg& GetRow(int index) const { return m_arrData.GetAt(index); }
-    const CDataMsgArray& Rows() const { return m_arrData; }
+  int GetColumnCount() const { return m_nColumnCount; }
+  int GetRowCount() const { return m_arrData.GetSize(); }
+  // Row `index`; an index outside the table gives an empty row.
+  const CDataMsg& GetRow(int index) const { return m_arrData.GetAt(index); }
+  const CDataMsgArray& Rows() const { return m_arrData; }
 
-    // Serialises the table into its text member and returns it.
-    const std::string& Build();
-    // Appends the same bytes as Build to `out` without keeping them in the table.
-    void AppendTo(std::string& out) const;
-    const std::string& GetText() const { return m_strText; }
+  // Serialises the table into its text member and returns it.
+  const std::string& Build();
+  // Appends the same bytes as Build to `out` without keeping them in the table.
+  void AppendTo(std::string& out) const;
+  const std::string& GetText() const { return m_strText; }
 
-    // Reads one table from `text`, one run of a body that ends with the table's 0x01 (a NUL byte or the
-    // end of the view ends it too). The counts must be exactly three and two ASCII digits; otherwise
-    // the table is malformed and gets no rows and no columns. Fields missing from the text read as
-    // empty. Returns the position after the last field read, after the 0x01 of a table without rows,
-    // or npos when the text ran out.
-    size_t Parse(std::string_view text);
+  // Reads one table from `text`, one run of a body that ends with the table's 0x01 (a NUL byte or the
+  // end of the view ends it too). The counts must be exactly three and two ASCII digits; otherwise
+  // the table is malformed and gets no rows and no columns. Fields missing from the text read as
+  // empty. Returns the position after the last field read, after the 0x01 of a table without rows,
+  // or npos when the text ran out.
+  size_t Parse(std::string_view text);
 
-    // Reads one field of `text` at `pos` into `field`: the bytes up to the next 0x10, which is skipped.
-    // Returns the position after the 0x10, or npos when the text ends first (the bytes read so far stay
-    // in `field`). A NUL byte ends the text.
-    static size_t ReadField(std::string_view text, size_t pos, std::string& field);
+  // Reads one field of `text` at `pos` into `field`: the bytes up to the next 0x10, which is skipped.
+  // Returns the position after the 0x10, or npos when the text ends first (the bytes read so far stay
+  // in `field`). A NUL byte ends the text.
+  static size_t ReadField(std::string_view text, size_t pos, std::string& field);
 
-private:
-    friend class CPacket;
-    // Parse with the run's content (the text up to its first 0x01 or NUL) already known, as CPacket
-    // knows it from cutting the body.
-    size_t ParseCut(std::string_view text, std::string_view content);
+ private:
+  friend class CPacket;
+  // Parse with the run's content (the text up to its first 0x01 or NUL) already known, as CPacket
+  // knows it from cutting the body.
+  size_t ParseCut(std::string_view text, std::string_view content);
 
-    std::string m_strText;
-    int m_nColumnCount = 0;
-    CDataMsgArray m_arrData;
+  std::string m_strText;
+  int m_nColumnCount = 0;
+  CDataMsgArray m_arrData;
 };
 
 // The tables of one body, in order; the list owns them.
 class CItemMsgList : public CDurPtrList<CItemMsg> {
-public:
-    CItemMsgList() = default;
-    ~CItemMsgList() override { RemoveAll(); }
+ public:
+  CItemMsgList() = default;
+  ~CItemMsgList() override { RemoveAll(); }
 };

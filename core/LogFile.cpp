@@ -36,7 +36,8 @@ void GetTime(const unsigned char* in, int16_t (&values)[6]) {
 
 void SetTime(int16_t (&values)[6], const plat::LocalTime& t) {
   const int parts[6] = {t.year, t.month, t.day, t.hour, t.minute, t.second};
-  for (size_t i = 0; i < 6; ++i) values[i] = static_cast<int16_t>(parts[i]);
+  for (size_t i = 0; i < 6; ++i)
+    values[i] = static_cast<int16_t>(parts[i]);
 }
 
 std::string FieldText(const char* field) {
@@ -46,20 +47,37 @@ std::string FieldText(const char* field) {
 }  // namespace
 
 void CopyCp949Field(char* field, size_t size, std::string_view text) {
-  if (size == 0) return;
+  if (size == 0)
+    return;
   const size_t keep = plat::Cp949PrefixLength(text, size - 1);
   std::memset(field, 0, size);
   std::memcpy(field, text.data(), keep);
 }
 
-void SLogOne::SetStart(const plat::LocalTime& t) { SetTime(start, t); }
-void SLogOne::SetEnd(const plat::LocalTime& t) { SetTime(end, t); }
-void SLogOne::SetLabel(std::string_view utf8) { CopyCp949Field(label, kTextSize, plat::Utf8ToCp949(utf8)); }
-void SLogOne::SetResult(std::string_view utf8) { CopyCp949Field(result, kTextSize, plat::Utf8ToCp949(utf8)); }
-void SLogOne::SetDetail(std::string_view utf8) { CopyCp949Field(detail, kTextSize, plat::Utf8ToCp949(utf8)); }
-std::string SLogOne::Label() const { return FieldText(label); }
-std::string SLogOne::Result() const { return FieldText(result); }
-std::string SLogOne::Detail() const { return FieldText(detail); }
+void SLogOne::SetStart(const plat::LocalTime& t) {
+  SetTime(start, t);
+}
+void SLogOne::SetEnd(const plat::LocalTime& t) {
+  SetTime(end, t);
+}
+void SLogOne::SetLabel(std::string_view utf8) {
+  CopyCp949Field(label, kTextSize, plat::Utf8ToCp949(utf8));
+}
+void SLogOne::SetResult(std::string_view utf8) {
+  CopyCp949Field(result, kTextSize, plat::Utf8ToCp949(utf8));
+}
+void SLogOne::SetDetail(std::string_view utf8) {
+  CopyCp949Field(detail, kTextSize, plat::Utf8ToCp949(utf8));
+}
+std::string SLogOne::Label() const {
+  return FieldText(label);
+}
+std::string SLogOne::Result() const {
+  return FieldText(result);
+}
+std::string SLogOne::Detail() const {
+  return FieldText(detail);
+}
 
 std::array<unsigned char, SLogOne::kSize> SLogOne::ToBytes() const {
   std::array<unsigned char, kSize> bytes{};
@@ -83,7 +101,9 @@ SLogOne SLogOne::FromBytes(const unsigned char* bytes) {
   return record;
 }
 
-CLogFile::~CLogFile() { Close(); }
+CLogFile::~CLogFile() {
+  Close();
+}
 
 void CLogFile::SetPath(std::u16string path) {
   std::lock_guard lock(m_mutex);
@@ -97,10 +117,12 @@ std::u16string CLogFile::GetPath() const {
 
 bool CLogFile::AppendRecord(const SLogOne& record) {
   std::lock_guard lock(m_mutex);
-  if (m_strPath.empty()) return false;
+  if (m_strPath.empty())
+    return false;
   const std::string path = plat::Utf16ToUtf8(m_strPath);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0)
+    return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     ::close(fd);
@@ -111,7 +133,8 @@ bool CLogFile::AppendRecord(const SLogOne& record) {
   const bool ok = ::pwrite(fd, bytes.data(), bytes.size(), count * static_cast<off_t>(SLogOne::kSize)) ==
                   static_cast<ssize_t>(bytes.size());
   const bool closed = ::close(fd) == 0;
-  if (!ok || !closed) return false;
+  if (!ok || !closed)
+    return false;
   m_nRecordCount = static_cast<int>(count) + 1;
   return true;
 }
@@ -123,15 +146,18 @@ int CLogFile::GetRecordCount() const {
 
 bool CLogFile::Open() {
   std::lock_guard lock(m_mutex);
-  if (m_fd >= 0) return true;
-  if (m_strPath.empty()) return false;
+  if (m_fd >= 0)
+    return true;
+  if (m_strPath.empty())
+    return false;
   m_fd = ::open(plat::Utf16ToUtf8(m_strPath).c_str(), O_RDONLY | O_CLOEXEC);
   return m_fd >= 0;
 }
 
 void CLogFile::Close() {
   std::lock_guard lock(m_mutex);
-  if (m_fd >= 0) ::close(m_fd);
+  if (m_fd >= 0)
+    ::close(m_fd);
   m_fd = -1;
 }
 
@@ -143,16 +169,19 @@ bool CLogFile::IsOpen() const {
 int CLogFile::CountRecords() const {
   std::lock_guard lock(m_mutex);
   struct stat st {};
-  if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return 0;
+  if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+    return 0;
   return static_cast<int>(st.st_size / static_cast<off_t>(SLogOne::kSize));
 }
 
 bool CLogFile::ReadRecord(SLogOne& record, int index) const {
   std::lock_guard lock(m_mutex);
-  if (m_fd < 0 || index < 0) return false;
+  if (m_fd < 0 || index < 0)
+    return false;
   std::array<unsigned char, SLogOne::kSize> bytes{};
   const off_t offset = static_cast<off_t>(index) * static_cast<off_t>(SLogOne::kSize);
-  if (::pread(m_fd, bytes.data(), bytes.size(), offset) != static_cast<ssize_t>(bytes.size())) return false;
+  if (::pread(m_fd, bytes.data(), bytes.size(), offset) != static_cast<ssize_t>(bytes.size()))
+    return false;
   record = SLogOne::FromBytes(bytes.data());
   return true;
 }

@@ -16,8 +16,8 @@ struct SLogOne {
   static constexpr size_t kSize = 344;
   static constexpr size_t kTextSize = 80;
 
-  int16_t start[6] = {};  // year, month, day, hour, minute, second of the start
-  int16_t end[6] = {};    // the same for the end
+  int16_t start[6] = {};        // year, month, day, hour, minute, second of the start
+  int16_t end[6] = {};          // the same for the end
   char label[kTextSize] = {};   // given by the requester when the exchange starts
   char result[kTextSize] = {};  // "status/detail" or the connect failure text
   char detail[kTextSize] = {};  // "key:version" for a component sync; empty when not written

@@ -10,13 +10,17 @@ namespace {
 
 // White space as the C run time's wide test knows it: the ASCII controls tab to carriage return, the
 // blank, and the ideographic space that Korean input methods type.
-bool IsWhite(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'\u3000'; }
+bool IsWhite(char16_t c) {
+  return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'\u3000';
+}
 
 // Trims the prescription's own text (so it stays trimmed there) and returns its wire form.
 std::string TrimmedNarrow(std::u16string& text) {
   size_t begin = 0, end = text.size();
-  while (begin < end && IsWhite(text[begin])) ++begin;
-  while (end > begin && IsWhite(text[end - 1])) --end;
+  while (begin < end && IsWhite(text[begin]))
+    ++begin;
+  while (end > begin && IsWhite(text[end - 1]))
+    --end;
   text = text.substr(begin, end - begin);
   return plat::Utf16ToCp949(text);
 }
@@ -24,13 +28,16 @@ std::string TrimmedNarrow(std::u16string& text) {
 // The seven dosage texts in wire order, with their columns in DUR_MEDI and in DUR_RESULT (the
 // finding's medicine and the counterpart medicine).
 struct DosageColumn {
-  std::string MediDosage::* member;
+  std::string MediDosage::*member;
   medi::Column medi;
   result::Column result;
   result::Column resultDp;
 };
 
-#define DOSAGE_COLUMN(name) DosageColumn{&MediDosage::name, medi::name, result::name, result::DP_##name}
+#define DOSAGE_COLUMN(name)                                        \
+  DosageColumn {                                                   \
+    &MediDosage::name, medi::name, result::name, result::DP_##name \
+  }
 
 constexpr DosageColumn kDosageColumns[] = {
     DOSAGE_COLUMN(MDS_CD),    DOSAGE_COLUMN(MDS_NM),     DOSAGE_COLUMN(CMPT_CD),   DOSAGE_COLUMN(CMPT_NM),
@@ -46,28 +53,34 @@ constexpr MemberColumn<CMediUnit, medi::Column> kUnitColumns[] = {
 }  // namespace
 
 void MediDosage::ToRow(CStringArrayA& row) const {
-  for (const auto& c : kDosageColumns) row.Add(this->*c.member);
+  for (const auto& c : kDosageColumns)
+    row.Add(this->*c.member);
 }
 
 int MediDosage::FromRow(const CStringArrayA& row, int index) {
-  for (const auto& c : kDosageColumns) this->*c.member = row.GetAt(index++);
+  for (const auto& c : kDosageColumns)
+    this->*c.member = row.GetAt(index++);
   return index;
 }
 
 void MediDosage::StoreToTable(CDurRow& row) const {
-  for (const auto& c : kDosageColumns) row[c.result] = this->*c.member;
+  for (const auto& c : kDosageColumns)
+    row[c.result] = this->*c.member;
 }
 
 void MediDosage::LoadFromTable(const CDurRow& row) {
-  for (const auto& c : kDosageColumns) this->*c.member = row[c.result];
+  for (const auto& c : kDosageColumns)
+    this->*c.member = row[c.result];
 }
 
 void MediDosage::StoreToTableDp(CDurRow& row) const {
-  for (const auto& c : kDosageColumns) row[c.resultDp] = this->*c.member;
+  for (const auto& c : kDosageColumns)
+    row[c.resultDp] = this->*c.member;
 }
 
 void MediDosage::LoadFromTableDp(const CDurRow& row) {
-  for (const auto& c : kDosageColumns) this->*c.member = row[c.resultDp];
+  for (const auto& c : kDosageColumns)
+    this->*c.member = row[c.resultDp];
 }
 
 void CMediUnit::FromMedicine(C처방약품& medicine) {
@@ -95,12 +108,14 @@ void CMediUnit::ToRow(CStringArrayA& row) const {
 
 void CMediUnit::StoreToTable(CDurRow& row) const {
   StoreColumns(*this, kUnitColumns, row);
-  for (const auto& c : kDosageColumns) row[c.medi] = dosage.*c.member;
+  for (const auto& c : kDosageColumns)
+    row[c.medi] = dosage.*c.member;
 }
 
 void CMediUnit::LoadFromTable(const CDurRow& row) {
   LoadColumns(*this, kUnitColumns, row);
-  for (const auto& c : kDosageColumns) dosage.*c.member = row[c.medi];
+  for (const auto& c : kDosageColumns)
+    dosage.*c.member = row[c.medi];
 }
 
 }  // namespace core

@@ -49,8 +49,8 @@ class CMediUnit {
   void StoreToTable(CDurRow& row) const;
   void LoadFromTable(const CDurRow& row);
 
-  std::string PRSC_KEY;     // store key, not sent
-  std::string MDS_TP_SNO;   // serial of the medicine in its request ("1", "2", ...)
+  std::string PRSC_KEY;    // store key, not sent
+  std::string MDS_TP_SNO;  // serial of the medicine in its request ("1", "2", ...)
   std::string INSU_DMD_CD;
   std::string DIV_TY_CD;
   std::string IHSP_OHSP_CD;

@@ -10,18 +10,20 @@ namespace core {
 
 template <class Record, class Column>
 struct MemberColumn {
-  std::string Record::* member;
+  std::string Record::*member;
   Column column;
 };
 
 template <class Record, class Column, size_t N>
 void StoreColumns(const Record& record, const MemberColumn<Record, Column> (&columns)[N], CDurRow& row) {
-  for (const auto& c : columns) row[c.column] = record.*c.member;
+  for (const auto& c : columns)
+    row[c.column] = record.*c.member;
 }
 
 template <class Record, class Column, size_t N>
 void LoadColumns(Record& record, const MemberColumn<Record, Column> (&columns)[N], const CDurRow& row) {
-  for (const auto& c : columns) record.*c.member = row[c.column];
+  for (const auto& c : columns)
+    record.*c.member = row[c.column];
 }
 
 }  // namespace core

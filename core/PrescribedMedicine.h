@@ -14,17 +14,17 @@ class C처방약품 {
   C처방약품() = default;
   virtual ~C처방약품() = default;
 
-  std::int32_t PrscType = 0;     // tagPrscType value
-  std::u16string medcCD;         // drug code
-  std::u16string medcNM;         // drug name
-  std::u16string GnlNMCD;        // ingredient code
-  std::u16string gnlNM;          // ingredient name
-  float ddMqtyFreq = 0.0f;       // dose per administration
-  float ddExecFreq = 0.0f;       // administrations per day
-  std::int32_t mdcnExecFreq = 0; // days
-  std::u16string insudmdtype;    // claim type
-  std::u16string ioHsp;          // in/out-hospital code
-  std::u16string prscUsg;        // usage text
+  std::int32_t PrscType = 0;      // tagPrscType value
+  std::u16string medcCD;          // drug code
+  std::u16string medcNM;          // drug name
+  std::u16string GnlNMCD;         // ingredient code
+  std::u16string gnlNM;           // ingredient name
+  float ddMqtyFreq = 0.0f;        // dose per administration
+  float ddExecFreq = 0.0f;        // administrations per day
+  std::int32_t mdcnExecFreq = 0;  // days
+  std::u16string insudmdtype;     // claim type
+  std::u16string ioHsp;           // in/out-hospital code
+  std::u16string prscUsg;         // usage text
 };
 
 // The prescription object's medicines, in the order they were added; owns them.

@@ -27,14 +27,16 @@ namespace {
 constexpr int kSqliteConstraint = 19;
 
 constexpr char kInsertSql[] =
-    "INSERT INTO DUR_RSTREASON(PAT_JUMIN_NO,RS_NO,MDS_CD,CMPT_CD,DP_MDS_CD,DP_CMPT_CD,EXM_KND_CD,RS_CD,RS_TXT,"
+    "INSERT INTO "
+    "DUR_RSTREASON(PAT_JUMIN_NO,RS_NO,MDS_CD,CMPT_CD,DP_MDS_CD,DP_CMPT_CD,EXM_KND_CD,RS_CD,RS_TXT,"
     "PRSC_LCS_NO,PRSC_DD,INS_CD) VALUES(?,?,?,?,?,?,?,?,?,?,?,?);";
 constexpr char kSelectSql[] =
     "select RS_TXT, RS_CD, INS_CD from DUR_RSTREASON where PAT_JUMIN_NO = ? and MDS_CD = ? and CMPT_CD = ? "
     "and DP_MDS_CD = ? and DP_CMPT_CD = ? and EXM_KND_CD = ? ORDER BY INS_CD DESC, RS_NO ;";
 constexpr char kSelectWithLicenceSql[] =
     "select RS_TXT, RS_CD, INS_CD from DUR_RSTREASON where PAT_JUMIN_NO = ? and MDS_CD = ? and CMPT_CD = ? "
-    "and DP_MDS_CD = ? and DP_CMPT_CD = ? and EXM_KND_CD = ? and PRSC_LCS_NO = ? ORDER BY INS_CD DESC, RS_NO ;";
+    "and DP_MDS_CD = ? and DP_CMPT_CD = ? and EXM_KND_CD = ? and PRSC_LCS_NO = ? ORDER BY INS_CD DESC, RS_NO "
+    ";";
 constexpr char kCountSql[] = "select count(*) from DUR_RSTREASON;";
 constexpr char kDeleteByPatientSql[] = "delete from DUR_RSTREASON where PAT_JUMIN_NO = ? ; ";
 // By rowid, so that exactly n rows go even when RS_NO values repeat across patients.
@@ -42,212 +44,232 @@ constexpr char kDeleteOldestSql[] =
     "delete from DUR_RSTREASON where rowid in "
     "(select rowid from DUR_RSTREASON order by RS_NO asc, rowid asc limit ?);  ";
 
-bool IsConstraint(const CppSQLite3Exception& e) { return (e.errorCode() & 0xFF) == kSqliteConstraint; }
+bool IsConstraint(const CppSQLite3Exception& e) {
+  return (e.errorCode() & 0xFF) == kSqliteConstraint;
+}
 
 // A broken surrogate is stored as U+FFFD instead of losing the whole text.
-std::string U8(std::u16string_view text) { return plat::Utf16ToUtf8(text); }
+std::string U8(std::u16string_view text) {
+  return plat::Utf16ToUtf8(text);
+}
 
 // The resident number as a lookup must bind it: scrambled with the installation's key. Without a key
 // nothing was ever stored, so there is nothing to find.
-std::optional<std::string> ScrambledForLookup(std::u16string_view patJumin)
-{
-    const auto key = core::CResidentScramble::Load();
-    if (!key) return std::nullopt;
-    return key->Apply(U8(patJumin));
+std::optional<std::string> ScrambledForLookup(std::u16string_view patJumin) {
+  const auto key = core::CResidentScramble::Load();
+  if (!key)
+    return std::nullopt;
+  return key->Apply(U8(patJumin));
 }
 
-std::u16string TrimRight(std::u16string_view text)
-{
-    size_t end = text.size();
-    while (end > 0 && (text[end - 1] == u' ' || (text[end - 1] >= u'\t' && text[end - 1] <= u'\r'))) --end;
-    return std::u16string(text.substr(0, end));
+std::u16string TrimRight(std::u16string_view text) {
+  size_t end = text.size();
+  while (end > 0 && (text[end - 1] == u' ' || (text[end - 1] >= u'\t' && text[end - 1] <= u'\r')))
+    --end;
+  return std::u16string(text.substr(0, end));
 }
 
 }  // namespace
 
-int C사유정보::Validate() const
-{
-    const auto length = [](const std::u16string& s) { return s.size(); };
-    if (length(m_strPatJumin) != 13 || !core::IsAllDigits(m_strPatJumin)) return 13000;
-    if (m_strLicenseNo.empty() || length(m_strLicenseNo) > 6) return 13003;
-    if (length(m_strMedCdA) < 7 || length(m_strMedCdA) > 10) return 13008;
-    if (length(m_strGnlCdA) < 7 || length(m_strGnlCdA) > 10) return 13010;
-    if (length(m_strExmKnd) != 2) return -1;
-    if (m_strRsTxt.empty() || length(m_strRsTxt) > 200) return -2;
-    return 0;
+int C사유정보::Validate() const {
+  const auto length = [](const std::u16string& s) {
+    return s.size();
+  };
+  if (length(m_strPatJumin) != 13 || !core::IsAllDigits(m_strPatJumin))
+    return 13000;
+  if (m_strLicenseNo.empty() || length(m_strLicenseNo) > 6)
+    return 13003;
+  if (length(m_strMedCdA) < 7 || length(m_strMedCdA) > 10)
+    return 13008;
+  if (length(m_strGnlCdA) < 7 || length(m_strGnlCdA) > 10)
+    return 13010;
+  if (length(m_strExmKnd) != 2)
+    return -1;
+  if (m_strRsTxt.empty() || length(m_strRsTxt) > 200)
+    return -2;
+  return 0;
 }
 
 namespace {
 
 // The 14 RS_NO digits of a local time: two-digit year, month, day, hour, minute, second and hundredths.
-std::string FormatRsNo(int year, unsigned month, unsigned day, long hour, long minute, long second, long hundredths)
-{
-    const std::string full = plat::FormatC("%04d%02u%02u%02ld%02ld%04ld", year, month, day, hour, minute,
-                                           second * 100 + hundredths);
-    return full.substr(full.size() - 14);
+std::string FormatRsNo(int year, unsigned month, unsigned day, long hour, long minute, long second,
+                       long hundredths) {
+  const std::string full =
+      plat::FormatC("%04d%02u%02u%02ld%02ld%04ld", year, month, day, hour, minute, second * 100 + hundredths);
+  return full.substr(full.size() - 14);
 }
 
 // The RS_NO one hundredth of a second after `rsNo`, carried through seconds, minutes, hours, days,
 // months and years as a clock would, so that a value issued ahead of the clock still reads as a real
 // time. A value that is not a real time (never issued here) just counts on.
-std::string NextHundredth(const std::string& rsNo)
-{
-    using namespace std::chrono;
-    const auto part = [&rsNo](size_t at) { return std::atoi(rsNo.substr(at, 2).c_str()); };
-    const year_month_day date{year{2000 + part(0)}, month{static_cast<unsigned>(part(2))},
-                              day{static_cast<unsigned>(part(4))}};
-    if (rsNo.size() != 14 || !date.ok() || part(6) > 23 || part(8) > 59 || part(10) > 59) {
-        return plat::FormatC("%014llu", std::strtoull(rsNo.c_str(), nullptr, 10) + 1);
-    }
-    const sys_time<milliseconds> next = sys_days{date} + hours{part(6)} + minutes{part(8)} + seconds{part(10)} +
-                                        milliseconds{part(12) * 10 + 10};
-    const sys_days nextDay = floor<days>(next);
-    const year_month_day nextDate{nextDay};
-    const hh_mm_ss<milliseconds> clock{next - nextDay};
-    return FormatRsNo(static_cast<int>(nextDate.year()), static_cast<unsigned>(nextDate.month()),
-                      static_cast<unsigned>(nextDate.day()), clock.hours().count(), clock.minutes().count(),
-                      static_cast<long>(clock.seconds().count()), static_cast<long>(clock.subseconds().count() / 10));
+std::string NextHundredth(const std::string& rsNo) {
+  using namespace std::chrono;
+  const auto part = [&rsNo](size_t at) {
+    return std::atoi(rsNo.substr(at, 2).c_str());
+  };
+  const year_month_day date{year{2000 + part(0)}, month{static_cast<unsigned>(part(2))},
+                            day{static_cast<unsigned>(part(4))}};
+  if (rsNo.size() != 14 || !date.ok() || part(6) > 23 || part(8) > 59 || part(10) > 59) {
+    return plat::FormatC("%014llu", std::strtoull(rsNo.c_str(), nullptr, 10) + 1);
+  }
+  const sys_time<milliseconds> next = sys_days{date} + hours{part(6)} + minutes{part(8)} + seconds{part(10)} +
+                                      milliseconds{part(12) * 10 + 10};
+  const sys_days nextDay = floor<days>(next);
+  const year_month_day nextDate{nextDay};
+  const hh_mm_ss<milliseconds> clock{next - nextDay};
+  return FormatRsNo(static_cast<int>(nextDate.year()), static_cast<unsigned>(nextDate.month()),
+                    static_cast<unsigned>(nextDate.day()), clock.hours().count(), clock.minutes().count(),
+                    static_cast<long>(clock.seconds().count()),
+                    static_cast<long>(clock.subseconds().count() / 10));
 }
 
 }  // namespace
 
-std::string CRsNoSequence::Next(const plat::LocalTime& now)
-{
-    std::string candidate = FormatRsNo(now.year, static_cast<unsigned>(now.month), static_cast<unsigned>(now.day),
-                                       now.hour, now.minute, now.second, now.millisecond / 10);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_last.empty() && candidate <= m_last) candidate = NextHundredth(m_last);
-    m_last = candidate;
-    return candidate;
+std::string CRsNoSequence::Next(const plat::LocalTime& now) {
+  std::string candidate =
+      FormatRsNo(now.year, static_cast<unsigned>(now.month), static_cast<unsigned>(now.day), now.hour,
+                 now.minute, now.second, now.millisecond / 10);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_last.empty() && candidate <= m_last)
+    candidate = NextHundredth(m_last);
+  m_last = candidate;
+  return candidate;
 }
 
 int InsertRstReason(std::u16string_view patJumin, std::u16string_view licenseNo, std::u16string_view medCdA,
                     std::u16string_view gnlCdA, std::u16string_view medCdB, std::u16string_view gnlCdB,
                     std::u16string_view exmKnd, std::u16string_view rsCd, std::u16string_view rsTxt,
-                    std::u16string_view insCd, const std::string& path, const plat::Clock& clock)
-{
-    static CRsNoSequence sequence;
+                    std::u16string_view insCd, const std::string& path, const plat::Clock& clock) {
+  static CRsNoSequence sequence;
 
-    CDurDb db;
-    if (!db.Open(path)) return 1;
-    std::string jumin = U8(patJumin);
-    try {
-        if (!core::MayStoreResidentNumbers(db)) return 3;
-        if (!core::ScrambleStoredJuminNo(jumin)) return 3;  // never store a resident number in clear
-        if (!db.tableExists("DUR_RSTREASON")) db.execDML(kCreateRstReasonSql);
-        const plat::LocalTime now = clock.Now();
-        db.execDML(kInsertSql, {jumin, sequence.Next(now), U8(medCdA), U8(gnlCdA), U8(medCdB), U8(gnlCdB),
-                                U8(exmKnd), U8(rsCd), U8(rsTxt), U8(licenseNo),
-                                plat::FormatC("%04d%02d%02d", now.year, now.month, now.day), U8(insCd)});
-    } catch (const CppSQLite3Exception& e) {
-        core::LogDbException(e);
-        return IsConstraint(e) ? 2 : 3;
-    }
-    return 0;
+  CDurDb db;
+  if (!db.Open(path))
+    return 1;
+  std::string jumin = U8(patJumin);
+  try {
+    if (!core::MayStoreResidentNumbers(db))
+      return 3;
+    if (!core::ScrambleStoredJuminNo(jumin))
+      return 3;  // never store a resident number in clear
+    if (!db.tableExists("DUR_RSTREASON"))
+      db.execDML(kCreateRstReasonSql);
+    const plat::LocalTime now = clock.Now();
+    db.execDML(kInsertSql, {jumin, sequence.Next(now), U8(medCdA), U8(gnlCdA), U8(medCdB), U8(gnlCdB),
+                            U8(exmKnd), U8(rsCd), U8(rsTxt), U8(licenseNo),
+                            plat::FormatC("%04d%02d%02d", now.year, now.month, now.day), U8(insCd)});
+  } catch (const CppSQLite3Exception& e) {
+    core::LogDbException(e);
+    return IsConstraint(e) ? 2 : 3;
+  }
+  return 0;
 }
 
-int CreateRstReasonTable(const std::string& path)
-{
-    CDurDb db;
-    if (!db.Open(path)) return 1;
-    try {
-        db.execDML(kCreateRstReasonSql);
-    } catch (const CppSQLite3Exception& e) {
-        core::LogDbException(e);
-        return 2;
-    }
-    return 0;
+int CreateRstReasonTable(const std::string& path) {
+  CDurDb db;
+  if (!db.Open(path))
+    return 1;
+  try {
+    db.execDML(kCreateRstReasonSql);
+  } catch (const CppSQLite3Exception& e) {
+    core::LogDbException(e);
+    return 2;
+  }
+  return 0;
 }
 
-int SelectRstReason(std::vector<std::u16string>& texts, std::u16string_view patJumin, std::u16string_view medCdA,
-                    std::u16string_view gnlCdA, std::u16string_view medCdB, std::u16string_view gnlCdB,
-                    std::u16string_view exmKnd, std::u16string_view licenseNo, std::vector<std::u16string>& codes,
-                    const std::string& path)
-{
-    CDurDb db;
-    if (!db.Open(path)) return 1;
+int SelectRstReason(std::vector<std::u16string>& texts, std::u16string_view patJumin,
+                    std::u16string_view medCdA, std::u16string_view gnlCdA, std::u16string_view medCdB,
+                    std::u16string_view gnlCdB, std::u16string_view exmKnd, std::u16string_view licenseNo,
+                    std::vector<std::u16string>& codes, const std::string& path) {
+  CDurDb db;
+  if (!db.Open(path))
+    return 1;
 
-    const bool withLicence = !licenseNo.empty();
-    // The last value of the statement loses its trailing white space.
-    core::SqlParams params{"", U8(medCdA), U8(gnlCdA), U8(medCdB), U8(gnlCdB),
-                           U8(withLicence ? std::u16string(exmKnd) : TrimRight(exmKnd))};
-    if (withLicence) params.push_back(U8(TrimRight(licenseNo)));
+  const bool withLicence = !licenseNo.empty();
+  // The last value of the statement loses its trailing white space.
+  core::SqlParams params{"",         U8(medCdA),
+                         U8(gnlCdA), U8(medCdB),
+                         U8(gnlCdB), U8(withLicence ? std::u16string(exmKnd) : TrimRight(exmKnd))};
+  if (withLicence)
+    params.push_back(U8(TrimRight(licenseNo)));
 
-    CppSQLite3Query query;
-    try {
-        const auto jumin = ScrambledForLookup(patJumin);
-        if (!jumin) {
-            // No key: check that the statement itself runs, then report no rows.
-            db.execQuery(withLicence ? kSelectWithLicenceSql : kSelectSql, params);
-            return 0;
-        }
-        params[0] = *jumin;
-        query = db.execQuery(withLicence ? kSelectWithLicenceSql : kSelectSql, params);
-    } catch (const CppSQLite3Exception& e) {
-        core::LogDbException(e);
-        return 2;
+  CppSQLite3Query query;
+  try {
+    const auto jumin = ScrambledForLookup(patJumin);
+    if (!jumin) {
+      // No key: check that the statement itself runs, then report no rows.
+      db.execQuery(withLicence ? kSelectWithLicenceSql : kSelectSql, params);
+      return 0;
     }
-    try {
-        while (!query.eof()) {
-            std::u16string text = core::Utf8ToWide(query.getStringField(0));
-            std::u16string code = core::Utf8ToWide(query.getStringField(1));
-            texts.push_back(std::move(text));
-            codes.push_back(std::move(code));
-            query.nextRow();
-        }
-    } catch (const CppSQLite3Exception& e) {
-        core::LogDbException(e);
-        return 3;
+    params[0] = *jumin;
+    query = db.execQuery(withLicence ? kSelectWithLicenceSql : kSelectSql, params);
+  } catch (const CppSQLite3Exception& e) {
+    core::LogDbException(e);
+    return 2;
+  }
+  try {
+    while (!query.eof()) {
+      std::u16string text = core::Utf8ToWide(query.getStringField(0));
+      std::u16string code = core::Utf8ToWide(query.getStringField(1));
+      texts.push_back(std::move(text));
+      codes.push_back(std::move(code));
+      query.nextRow();
     }
-    return 0;
+  } catch (const CppSQLite3Exception& e) {
+    core::LogDbException(e);
+    return 3;
+  }
+  return 0;
 }
 
-int CountRstReason(const std::string& path, int& count)
-{
+int CountRstReason(const std::string& path, int& count) {
+  count = 0;
+  CDurDb db;
+  if (!db.Open(path))
+    return 1;
+  CppSQLite3Query query;
+  try {
+    query = db.execQuery(kCountSql);
+  } catch (const CppSQLite3Exception& e) {
+    core::LogDbException(e);
+    return IsConstraint(e) ? 0 : 2;
+  }
+  try {
+    count = query.getIntField(0);
+  } catch (const CppSQLite3Exception& e) {
+    core::LogDbException(e);
     count = 0;
-    CDurDb db;
-    if (!db.Open(path)) return 1;
-    CppSQLite3Query query;
-    try {
-        query = db.execQuery(kCountSql);
-    } catch (const CppSQLite3Exception& e) {
-        core::LogDbException(e);
-        return IsConstraint(e) ? 0 : 2;
-    }
-    try {
-        count = query.getIntField(0);
-    } catch (const CppSQLite3Exception& e) {
-        core::LogDbException(e);
-        count = 0;
-        return 3;
-    }
-    return 0;
+    return 3;
+  }
+  return 0;
 }
 
-int DeleteRstReasonByPatient(const std::string& path, std::u16string_view patJumin)
-{
-    CDurDb db;
-    if (!db.Open(path)) return 1;
-    try {
-        const auto jumin = ScrambledForLookup(patJumin);
-        db.execDML(kDeleteByPatientSql, {jumin.value_or(U8(patJumin))});
-    } catch (const CppSQLite3Exception& e) {
-        core::LogDbException(e);
-        return IsConstraint(e) ? 0 : 2;
-    }
-    return 0;
+int DeleteRstReasonByPatient(const std::string& path, std::u16string_view patJumin) {
+  CDurDb db;
+  if (!db.Open(path))
+    return 1;
+  try {
+    const auto jumin = ScrambledForLookup(patJumin);
+    db.execDML(kDeleteByPatientSql, {jumin.value_or(U8(patJumin))});
+  } catch (const CppSQLite3Exception& e) {
+    core::LogDbException(e);
+    return IsConstraint(e) ? 0 : 2;
+  }
+  return 0;
 }
 
-int DeleteOldestRstReason(const std::string& path, int n)
-{
-    CDurDb db;
-    if (!db.Open(path)) return 1;
-    if (n <= 0) return 0;  // a negative LIMIT would mean "every row"
-    try {
-        db.execDML(kDeleteOldestSql, {plat::FormatC("%d", n)});
-    } catch (const CppSQLite3Exception& e) {
-        core::LogDbException(e);
-        return IsConstraint(e) ? 0 : 2;
-    }
-    return 0;
+int DeleteOldestRstReason(const std::string& path, int n) {
+  CDurDb db;
+  if (!db.Open(path))
+    return 1;
+  if (n <= 0)
+    return 0;  // a negative LIMIT would mean "every row"
+  try {
+    db.execDML(kDeleteOldestSql, {plat::FormatC("%d", n)});
+  } catch (const CppSQLite3Exception& e) {
+    core::LogDbException(e);
+    return IsConstraint(e) ? 0 : 2;
+  }
+  return 0;
 }

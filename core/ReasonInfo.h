@@ -17,26 +17,26 @@
 
 // One reason; members 1-10 follow the parameter order of InsertRstReason.
 class C사유정보 {
-public:
-    C사유정보() = default;
-    virtual ~C사유정보() = default;
+ public:
+  C사유정보() = default;
+  virtual ~C사유정보() = default;
 
-    // 0 when the record can be stored; otherwise the first failing check: 13000 resident number,
-    // 13003 licence number, 13008 drug code of A, 13010 ingredient code of A, -1 kind of check,
-    // -2 reason text. The codes of medicine B, the reason code and INS_CD are not checked.
-    int Validate() const;
+  // 0 when the record can be stored; otherwise the first failing check: 13000 resident number,
+  // 13003 licence number, 13008 drug code of A, 13010 ingredient code of A, -1 kind of check,
+  // -2 reason text. The codes of medicine B, the reason code and INS_CD are not checked.
+  int Validate() const;
 
-    std::u16string m_strPatJumin;   // PAT_JUMIN_NO
-    std::u16string m_strLicenseNo;  // PRSC_LCS_NO
-    std::u16string m_strMedCdA;     // MDS_CD
-    std::u16string m_strGnlCdA;     // CMPT_CD
-    std::u16string m_strMedCdB;     // DP_MDS_CD
-    std::u16string m_strGnlCdB;     // DP_CMPT_CD
-    std::u16string m_strExmKnd;     // EXM_KND_CD
-    std::u16string m_strRsCd;       // RS_CD
-    std::u16string m_strRsTxt;      // RS_TXT
-    std::u16string m_strInsCd;      // INS_CD
-    std::u16string m_strFlag = u"N";  // entry flag; the check path stores only records not flagged "N"
+  std::u16string m_strPatJumin;     // PAT_JUMIN_NO
+  std::u16string m_strLicenseNo;    // PRSC_LCS_NO
+  std::u16string m_strMedCdA;       // MDS_CD
+  std::u16string m_strGnlCdA;       // CMPT_CD
+  std::u16string m_strMedCdB;       // DP_MDS_CD
+  std::u16string m_strGnlCdB;       // DP_CMPT_CD
+  std::u16string m_strExmKnd;       // EXM_KND_CD
+  std::u16string m_strRsCd;         // RS_CD
+  std::u16string m_strRsTxt;        // RS_TXT
+  std::u16string m_strInsCd;        // INS_CD
+  std::u16string m_strFlag = u"N";  // entry flag; the check path stores only records not flagged "N"
 };
 
 using C사유정보목록 = CDurPtrList<C사유정보>;
@@ -49,12 +49,12 @@ extern const char kCreateRstReasonSql[];
 // When the clock has not moved past the previous value, the value one hundredth after it is issued,
 // carried like a clock (…5999 is followed by the next minute's …0000).
 class CRsNoSequence {
-public:
-    std::string Next(const plat::LocalTime& now);
+ public:
+  std::string Next(const plat::LocalTime& now);
 
-private:
-    std::mutex m_mutex;
-    std::string m_last;
+ private:
+  std::mutex m_mutex;
+  std::string m_last;
 };
 
 // 0 inserted; 1; 2 a constraint was violated (duplicate key); 3 any other failure. The table is
@@ -72,10 +72,10 @@ int CreateRstReasonTable(const std::string& path);
 // kind of check (and licence number when one is given), INS_CD descending, then oldest first.
 // 0; 1; 2 the statement failed before its first row; 3 a later row or a field could not be read
 // (rows read before stay in the lists).
-int SelectRstReason(std::vector<std::u16string>& texts, std::u16string_view patJumin, std::u16string_view medCdA,
-                    std::u16string_view gnlCdA, std::u16string_view medCdB, std::u16string_view gnlCdB,
-                    std::u16string_view exmKnd, std::u16string_view licenseNo, std::vector<std::u16string>& codes,
-                    const std::string& path);
+int SelectRstReason(std::vector<std::u16string>& texts, std::u16string_view patJumin,
+                    std::u16string_view medCdA, std::u16string_view gnlCdA, std::u16string_view medCdB,
+                    std::u16string_view gnlCdB, std::u16string_view exmKnd, std::u16string_view licenseNo,
+                    std::vector<std::u16string>& codes, const std::string& path);
 
 // Number of stored reasons in `count` (0 whenever the status is not 0). 0; 1; 2 the statement
 // failed; 3 the count could not be read.

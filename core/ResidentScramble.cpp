@@ -19,9 +19,12 @@ bool ReadAll(int fd, uint8_t* data, size_t size, size_t& got) {
   got = 0;
   while (got < size) {
     const ssize_t n = ::read(fd, data + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return false;
+    if (n == 0)
+      break;
     got += static_cast<size_t>(n);
   }
   return true;
@@ -36,7 +39,8 @@ bool RandomKey(std::array<uint8_t, CResidentScramble::kKeyLength>& key) {
       do {
         n = ::getrandom(&candidate, 1, 0);
       } while (n < 0 && errno == EINTR);
-      if (n != 1) return false;
+      if (n != 1)
+        return false;
       byte = candidate;
     } while (!CResidentScramble::IsValidKeyByte(byte));
   }
@@ -45,45 +49,56 @@ bool RandomKey(std::array<uint8_t, CResidentScramble::kKeyLength>& key) {
 
 }  // namespace
 
-std::string CResidentScramble::KeyPath() { return plat::InProgramFolder(kKeyFileName); }
+std::string CResidentScramble::KeyPath() {
+  return plat::InProgramFolder(kKeyFileName);
+}
 
 bool CResidentScramble::IsValidKeyByte(uint8_t byte) {
-  if (byte == 0) return false;
+  if (byte == 0)
+    return false;
   for (uint8_t digit = '0'; digit <= '9'; ++digit) {
     const uint8_t out = digit ^ byte;
-    if (out < 0x21 || out > 0x7E || out == '\'' || out == '"') return false;
+    if (out < 0x21 || out > 0x7E || out == '\'' || out == '"')
+      return false;
   }
   return true;
 }
 
 std::optional<CResidentScramble> CResidentScramble::Load(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0)
+    return std::nullopt;
   std::array<uint8_t, kKeyLength> key{};
   uint8_t extra = 0;
   size_t got = 0, more = 0;
   const bool ok = ReadAll(fd, key.data(), key.size(), got) && ReadAll(fd, &extra, 1, more);
   ::close(fd);
-  if (!ok || got != kKeyLength || more != 0) return std::nullopt;
+  if (!ok || got != kKeyLength || more != 0)
+    return std::nullopt;
   for (uint8_t byte : key) {
-    if (!IsValidKeyByte(byte)) return std::nullopt;
+    if (!IsValidKeyByte(byte))
+      return std::nullopt;
   }
   return CResidentScramble(key);
 }
 
 std::optional<CResidentScramble> CResidentScramble::LoadOrCreate(const std::string& path) {
-  if (auto existing = Load(path)) return existing;
+  if (auto existing = Load(path))
+    return existing;
   std::array<uint8_t, kKeyLength> key{};
-  if (!RandomKey(key)) return std::nullopt;
+  if (!RandomKey(key))
+    return std::nullopt;
   // Written aside and linked into place, so a reader never sees half a key and two first users
   // cannot end up with different keys: the loser of the link race reads the winner's key.
   // The temporary name is unique per call (mode 0600), so two threads never write into one file.
   std::string temp = path + ".new-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0)
+    return std::nullopt;
   bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  if (ok) ::link(temp.c_str(), path.c_str());
+  if (ok)
+    ::link(temp.c_str(), path.c_str());
   ::unlink(temp.c_str());
   return Load(path);
 }
@@ -108,19 +123,25 @@ bool ApplyKey(const std::optional<CResidentScramble>& key, std::string& value) {
 }
 }  // namespace
 
-bool ScrambleStoredJuminNo(std::string& value) { return ApplyKey(CResidentScramble::LoadOrCreate(), value); }
+bool ScrambleStoredJuminNo(std::string& value) {
+  return ApplyKey(CResidentScramble::LoadOrCreate(), value);
+}
 
-bool UnscrambleStoredJuminNo(std::string& value) { return ApplyKey(CResidentScramble::Load(), value); }
+bool UnscrambleStoredJuminNo(std::string& value) {
+  return ApplyKey(CResidentScramble::Load(), value);
+}
 
 bool StoredResidentNumbersExist(CppSQLite3DB& db) {
   for (const char* table : {"DUR_PRSC", "DUR_RSTREASON"}) {
-    if (db.tableExists(table) && db.execScalar(std::string("SELECT COUNT(0) FROM ") + table + ";") > 0) return true;
+    if (db.tableExists(table) && db.execScalar(std::string("SELECT COUNT(0) FROM ") + table + ";") > 0)
+      return true;
   }
   return false;
 }
 
 bool MayStoreResidentNumbers(CppSQLite3DB& db) {
-  if (CResidentScramble::Load() || !StoredResidentNumbersExist(db)) return true;
+  if (CResidentScramble::Load() || !StoredResidentNumbersExist(db))
+    return true;
   g_durLogger.Log(std::string("The resident number key file ") + CResidentScramble::kKeyFileName +
                       " is missing while stored rows depend on it; nothing new is stored",
                   nullptr, LOG_ERROR, 0);

@@ -12,7 +12,8 @@ void CSharedTextA::Set(std::string_view text) {
 
 bool CSharedTextA::SetIfEmpty(std::string_view text) {
   std::lock_guard lock(m_mutex);
-  if (!m_text.empty()) return false;
+  if (!m_text.empty())
+    return false;
   m_text.assign(text);
   return true;
 }

@@ -12,7 +12,9 @@ namespace {
 
 constexpr size_t kJuminNoLength = 13;
 
-void LogError(const std::string& message) { g_durLogger.Log(message, nullptr, LOG_ERROR, 0); }
+void LogError(const std::string& message) {
+  g_durLogger.Log(message, nullptr, LOG_ERROR, 0);
+}
 
 bool HasStoredRows(CppSQLite3DB& db) {
   return db.tableExists(g_tblDurPrsc.name) && db.execScalar("SELECT COUNT(0) FROM DUR_PRSC;") > 0;
@@ -41,7 +43,9 @@ bool DeleteStoredCheck(CDurDb& db, const C점검일반& stored, const CResidentS
 }  // namespace
 
 // The precision alone pads with zeros; a '0' flag next to it would be ignored.
-std::string FormatUnsentKey(long long number) { return plat::FormatC("%.6lld", number); }
+std::string FormatUnsentKey(long long number) {
+  return plat::FormatC("%.6lld", number);
+}
 
 bool InsertUnsentPrsc(C점검일반& header, CDurDb& db, const UnsentFailure& failure) {
   if (header.patient.PAT_JUMIN_NO.size() != kJuminNoLength) {
@@ -50,13 +54,16 @@ bool InsertUnsentPrsc(C점검일반& header, CDurDb& db, const UnsentFailure& fa
   }
   std::string key;
   try {
-    if (!g_tblDurPrsc.CreateIfMissing(db)) return false;
-    if (!MayStoreResidentNumbers(db)) return false;
+    if (!g_tblDurPrsc.CreateIfMissing(db))
+      return false;
+    if (!MayStoreResidentNumbers(db))
+      return false;
     // On the caller's connection, so that the key and the insert belong to one transaction. The cast
     // keeps the order numeric past 999999, where text order would not.
     const CppSQLite3Table table = db.getTable("SELECT MAX(CAST(PRSC_KEY AS INTEGER))+1 FROM DUR_PRSC");
     long long next = 1;
-    if (table.numRows() > 0 && !table.fieldIsNull(0)) next = std::stoll(table.getStringField(0));
+    if (table.numRows() > 0 && !table.fieldIsNull(0))
+      next = std::stoll(table.getStringField(0));
     key = FormatUnsentKey(next);
   } catch (const CppSQLite3Exception& e) {
     LogDbException(e);
@@ -82,13 +89,15 @@ bool StoreUnsentCheck(CDurDb& db, C점검일반& header, const std::vector<CMedi
   const std::string oldKey = header.PRSC_KEY;
   try {
     DbTransaction transaction(db);
-    if (!InsertUnsentPrsc(header, db, failure)) return false;
+    if (!InsertUnsentPrsc(header, db, failure))
+      return false;
     bool stored = true;
     for (CMediUnit* unit : medicines) {
       unit->PRSC_KEY = header.PRSC_KEY;
       CDurRow row(g_tblDurMedi);
       unit->StoreToTable(row);
-      if (!(stored = g_tblDurMedi.Insert(db, row))) break;
+      if (!(stored = g_tblDurMedi.Insert(db, row)))
+        break;
     }
     for (size_t i = 0; stored && i < resultRows.size(); ++i) {
       CDurRow& row = resultRows[i];
@@ -115,7 +124,8 @@ bool DeleteUnsentCheck(CDurDb& db, const C점검일반& header) {
   }
   try {
     DbTransaction transaction(db);
-    if (!DeleteStoredCheck(db, header, *key)) return false;
+    if (!DeleteStoredCheck(db, header, *key))
+      return false;
     transaction.Commit();
     return true;
   } catch (const CppSQLite3Exception& e) {
@@ -128,17 +138,21 @@ UnsentDeleteResult DeleteUnsentChecks(CDurDb& db, const std::string& juminNo, co
   const auto key = CResidentScramble::Load();
   try {
     if (!key) {
-      if (!HasStoredRows(db)) return UnsentDeleteResult::NoneStored;
+      if (!HasStoredRows(db))
+        return UnsentDeleteResult::NoneStored;
       LogMissingKey();
       return UnsentDeleteResult::Failed;
     }
     DbTransaction transaction(db);
-    if (!SelectUnsentPrsc(juminNo, grantNo, db)) return UnsentDeleteResult::NoneStored;
+    if (!SelectUnsentPrsc(juminNo, grantNo, db))
+      return UnsentDeleteResult::NoneStored;
     std::vector<C점검일반> stored;
-    for (C점검일반 header; ReadPrscRow(header, db);) stored.push_back(header);
+    for (C점검일반 header; ReadPrscRow(header, db);)
+      stored.push_back(header);
     db.PrscQuery().finalize();
     for (const C점검일반& header : stored) {
-      if (!DeleteStoredCheck(db, header, *key)) return UnsentDeleteResult::Failed;
+      if (!DeleteStoredCheck(db, header, *key))
+        return UnsentDeleteResult::Failed;
     }
     transaction.Commit();
     return UnsentDeleteResult::Deleted;
@@ -150,7 +164,8 @@ UnsentDeleteResult DeleteUnsentChecks(CDurDb& db, const std::string& juminNo, co
 
 bool ExistsUnsentPrsc(const std::string& juminNo, const std::string& grantNo) {
   CDurDb db;
-  if (!db.Open()) return false;
+  if (!db.Open())
+    return false;
   const bool found = SelectUnsentPrsc(juminNo, grantNo, db);
   db.Close();
   return found;
@@ -158,10 +173,12 @@ bool ExistsUnsentPrsc(const std::string& juminNo, const std::string& grantNo) {
 
 bool SelectUnsentPrsc(const std::string& juminNo, const std::string& grantNo, CDurDb& db) {
   try {
-    if (!db.tableExists(g_tblDurPrsc.name)) return false;
+    if (!db.tableExists(g_tblDurPrsc.name))
+      return false;
     const auto key = CResidentScramble::Load();
     if (!key) {
-      if (HasStoredRows(db)) LogMissingKey();
+      if (HasStoredRows(db))
+        LogMissingKey();
       return false;
     }
     CDurRow where(g_tblDurPrsc);
@@ -180,7 +197,8 @@ bool SelectUnsentPrsc(const std::string& juminNo, const std::string& grantNo, CD
 
 bool ReadPrscRow(C점검일반& header, CDurDb& db) {
   CppSQLite3Query& query = db.PrscQuery();
-  if (query.eof()) return false;
+  if (query.eof())
+    return false;
   CDurRow row(g_tblDurPrsc);
   g_tblDurPrsc.ReadSelected(query, row);
   C점검일반 loaded = header;
@@ -201,7 +219,8 @@ bool SelectUnsentMedi(const std::string& prscKey, CDurDb& db) {
 
 bool ReadMediRow(CMediUnit& unit, CDurDb& db) {
   CppSQLite3Query& query = db.MediQuery();
-  if (query.eof()) return false;
+  if (query.eof())
+    return false;
   CDurRow row(g_tblDurMedi);
   row[medi::PRSC_KEY] = unit.PRSC_KEY;
   g_tblDurMedi.ReadSelected(query, row);

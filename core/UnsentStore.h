@@ -34,7 +34,11 @@ bool StoreUnsentCheck(CDurDb& db, C점검일반& header, const std::vector<CMedi
 // DUR_MEDI and DUR_RESULT rows of its key) in one transaction.
 bool DeleteUnsentCheck(CDurDb& db, const C점검일반& header);
 
-enum class UnsentDeleteResult { Deleted, NoneStored, Failed };
+enum class UnsentDeleteResult {
+  Deleted,
+  NoneStored,
+  Failed
+};
 // Deletes every stored check of a patient's prescription in one transaction.
 UnsentDeleteResult DeleteUnsentChecks(CDurDb& db, const std::string& juminNo, const std::string& grantNo);
 

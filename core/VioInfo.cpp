@@ -4,11 +4,16 @@
 
 #include "platform/Text.h"
 
-int CVioInfo::MedicineSerialNo() const { return std::atoi(m_strMdsSnoTp.c_str()); }
+int CVioInfo::MedicineSerialNo() const {
+  return std::atoi(m_strMdsSnoTp.c_str());
+}
 
-std::u16string CVioInfo::PregnantContradGradeW() const { return plat::Cp949ToUtf16(m_strPregnantContradGrade); }
+std::u16string CVioInfo::PregnantContradGradeW() const {
+  return plat::Cp949ToUtf16(m_strPregnantContradGrade);
+}
 
 std::u16string CVioInfo::CounterpartW(Counterpart which) const {
-  if (which < 0 || which >= kCounterpartCount) return {};
+  if (which < 0 || which >= kCounterpartCount)
+    return {};
   return plat::Cp949ToUtf16(m_counterpart[which]);
 }

@@ -1,8 +1,12 @@
 #include "net/AliveThread.h"
 
-CAliveThread::~CAliveThread() { Stop(); }
+CAliveThread::~CAliveThread() {
+  Stop();
+}
 
-int CAliveThread::Prepare() { return CDurThread::Prepare(false); }
+int CAliveThread::Prepare() {
+  return CDurThread::Prepare(false);
+}
 
 void CAliveThread::OnThreadMessage(unsigned id, plat::WParam, plat::LParam lParam) {
   switch (id) {
@@ -18,10 +22,14 @@ void CAliveThread::OnThreadMessage(unsigned id, plat::WParam, plat::LParam lPara
 }
 
 void CAliveThread::OnMessage() {
-  if (m_nJobState != kAlive) return;
+  if (m_nJobState != kAlive)
+    return;
   PostToOwner(plat::WM_ALIVE_REPLY, 0, 0);
   m_nJobState = kIdle;
-  PostToOwner(plat::WM_ALIVE_COMPLETE, 0, static_cast<plat::LParam>(static_cast<signed char>(ReceiveHeader().GetStatus())));
+  PostToOwner(plat::WM_ALIVE_COMPLETE, 0,
+              static_cast<plat::LParam>(static_cast<signed char>(ReceiveHeader().GetStatus())));
 }
 
-void CAliveThread::OnProtocolError() { OnMessage(); }
+void CAliveThread::OnProtocolError() {
+  OnMessage();
+}

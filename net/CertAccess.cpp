@@ -6,5 +6,9 @@ namespace {
 std::atomic<CertAccess*> g_certAccess{nullptr};
 }
 
-void SetCertAccess(CertAccess* access) { g_certAccess.store(access); }
-CertAccess* GetCertAccess() { return g_certAccess.load(); }
+void SetCertAccess(CertAccess* access) {
+  g_certAccess.store(access);
+}
+CertAccess* GetCertAccess() {
+  return g_certAccess.load();
+}

@@ -19,30 +19,38 @@ namespace {
 std::unique_ptr<CDurThread> g_requestThread;
 
 void ForgetRequestThread() {
-  if (g_requestThread) g_requestThread->Stop();
+  if (g_requestThread)
+    g_requestThread->Stop();
   g_requestThread.reset();
 }
 
 }  // namespace
 
 int CreateRequestThread() {
-  if (g_requestThread) return 0;
+  if (g_requestThread)
+    return 0;
   g_requestThread = std::make_unique<CDurThread>();
   int code = g_requestThread->Prepare(true);
-  if (code == 0 && !g_requestThread->Resume()) code = rc::kUnknownFailure;
-  if (code == 0) code = g_requestThread->Connect("", static_cast<int>(g_cfgDur->m_nTimeOutConnect));
+  if (code == 0 && !g_requestThread->Resume())
+    code = rc::kUnknownFailure;
+  if (code == 0)
+    code = g_requestThread->Connect("", static_cast<int>(g_cfgDur->m_nTimeOutConnect));
   // A thread that is not ready is never left behind for the next request.
-  if (code != 0) ForgetRequestThread();
+  if (code != 0)
+    ForgetRequestThread();
   return code;
 }
 
-void EndRequestThread() { ForgetRequestThread(); }
+void EndRequestThread() {
+  ForgetRequestThread();
+}
 
 int CDurItem::Send() {
   if (m_bCrypt) {
     CertAccess* cert = GetCertAccess();
     const int login = cert ? cert->RunCertIf() : rc::kNoCertModule;
-    if (login != 0) return login;
+    if (login != 0)
+      return login;
   }
 
   const int created = CreateRequestThread();
@@ -70,7 +78,8 @@ int CDurItem::Send() {
         DumpReply(*this);
       }
       result = thread.GetResult();
-      if (result == rc::kServerFailure) result = ParseServerError();
+      if (result == rc::kServerFailure)
+        result = ParseServerError();
     }
   } else {
     thread.Abandon();
@@ -80,15 +89,19 @@ int CDurItem::Send() {
 }
 
 int CDurItem::ParseServerError() {
-  if (m_reply.GetItemCount() != 1) return rc::kMalformedFailure;
+  if (m_reply.GetItemCount() != 1)
+    return rc::kMalformedFailure;
   const CItemMsg* item = m_reply.Items().GetHead();
-  if (item->GetRowCount() < 1) return rc::kMalformedFailure;
+  if (item->GetRowCount() < 1)
+    return rc::kMalformedFailure;
   const CDataMsg& row = item->GetRow(0);
-  if (row.GetSize() < 2) return rc::kMalformedFailure;
+  if (row.GetSize() < 2)
+    return rc::kMalformedFailure;
   svrError = static_cast<int>(std::strtol(row.GetAt(0).c_str(), nullptr, 10));
   g_svrErrorMsg = plat::Cp949ToUtf8(row.GetAt(1));
   if (svrError == rc::kLoginOutdated) {
-    if (ShellServices* shell = GetShellServices()) shell->StartSyncUser("복호화");
+    if (ShellServices* shell = GetShellServices())
+      shell->StartSyncUser("복호화");
   }
   return rc::kServerFailure;
 }

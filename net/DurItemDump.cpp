@@ -16,7 +16,8 @@ struct IdentityColumn {
 std::vector<IdentityColumn> RequestIdentityColumns(const std::string& msgCode) {
   if (msgCode == "N0100" || msgCode == "N0200" || msgCode == "N0300" || msgCode == "N0400")
     return {{1, DumpMask::ResidentNumber}, {2, DumpMask::Name}};
-  if (msgCode == "N0130" || msgCode == "N0500") return {{1, DumpMask::ResidentNumber}};
+  if (msgCode == "N0130" || msgCode == "N0500")
+    return {{1, DumpMask::ResidentNumber}};
   return {};
 }
 
@@ -25,7 +26,8 @@ bool IsDigits(std::string_view s) {
 }
 
 bool LooksLikeResidentNumber(const std::string& field) {
-  if (field.size() == 13) return IsDigits(field);
+  if (field.size() == 13)
+    return IsDigits(field);
   if (field.size() == 14 && field[6] == '-')
     return IsDigits(std::string_view(field).substr(0, 6)) && IsDigits(std::string_view(field).substr(7));
   return false;
@@ -38,11 +40,13 @@ const CItemMsg* FirstTable(const CPacket& packet) {
 // The identity values that the request carries in its marked columns (any row).
 void CollectIdentity(const CDurItem& item, std::set<std::string>& numbers, std::set<std::string>& names) {
   const CItemMsg* first = FirstTable(item.m_request);
-  if (!first) return;
+  if (!first)
+    return;
   for (const IdentityColumn& id : RequestIdentityColumns(item.m_strMsgCode)) {
     for (int r = 0; r < first->GetRowCount(); ++r) {
       const CDataMsg& row = first->GetRow(r);
-      if (id.column >= row.GetSize() || row.GetAt(id.column).empty()) continue;
+      if (id.column >= row.GetSize() || row.GetAt(id.column).empty())
+        continue;
       (id.mask == DumpMask::Name ? names : numbers).insert(row.GetAt(id.column));
     }
   }
@@ -64,14 +68,16 @@ std::vector<DumpTable> MaskedDumpTables(const CDurItem& item, const CPacket& pac
     t.masks.assign(columns, DumpMask::None);
     if (isRequest && tables.empty()) {
       for (const IdentityColumn& id : RequestIdentityColumns(item.m_strMsgCode))
-        if (static_cast<size_t>(id.column) < columns) t.masks[static_cast<size_t>(id.column)] = id.mask;
+        if (static_cast<size_t>(id.column) < columns)
+          t.masks[static_cast<size_t>(id.column)] = id.mask;
     }
     for (int r = 0; r < table->GetRowCount(); ++r) {
       const CDataMsg& row = table->GetRow(r);
       t.rows.push_back(row.Values());
       for (size_t c = 0; c < columns && c < static_cast<size_t>(row.GetSize()); ++c) {
         const std::string& field = row.GetAt(static_cast<int>(c));
-        if (t.masks[c] == DumpMask::ResidentNumber) continue;
+        if (t.masks[c] == DumpMask::ResidentNumber)
+          continue;
         if (LooksLikeResidentNumber(field) || numbers.count(field)) {
           t.masks[c] = DumpMask::ResidentNumber;
         } else if (t.masks[c] == DumpMask::None && names.count(field)) {
@@ -84,4 +90,6 @@ std::vector<DumpTable> MaskedDumpTables(const CDurItem& item, const CPacket& pac
   return tables;
 }
 
-void DumpReply(const CDurItem& item) { DumpDurItem(MaskedDumpTables(item, item.m_reply)); }
+void DumpReply(const CDurItem& item) {
+  DumpDurItem(MaskedDumpTables(item, item.m_reply));
+}

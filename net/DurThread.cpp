@@ -14,9 +14,12 @@ namespace {
 
 // Column of the institution code in the first row, by message code and side; -1: no refresh.
 int AdminCodeColumn(const std::string& msgCode, bool prescribingSide) {
-  if (msgCode == "N0100" || msgCode == "N0200" || msgCode == "N0300") return prescribingSide ? 8 : 27;
-  if (msgCode == "N0500") return prescribingSide ? 3 : 7;
-  if (msgCode == "N0130") return prescribingSide ? 3 : 6;
+  if (msgCode == "N0100" || msgCode == "N0200" || msgCode == "N0300")
+    return prescribingSide ? 8 : 27;
+  if (msgCode == "N0500")
+    return prescribingSide ? 3 : 7;
+  if (msgCode == "N0130")
+    return prescribingSide ? 3 : 6;
   return -1;
 }
 
@@ -25,18 +28,26 @@ int AdminCodeColumn(const std::string& msgCode, bool prescribingSide) {
 std::string AdminCodeOfRequest(const CDurItem& request) {
   CItemMsg* first = nullptr;
   const CItemMsgList& items = request.m_request.Items();
-  if (items.GetCount() > 0) first = items.GetHead();
-  if (!first || first->GetRowCount() == 0) return {};
+  if (items.GetCount() > 0)
+    first = items.GetHead();
+  if (!first || first->GetRowCount() == 0)
+    return {};
   const CDataMsg& row = first->GetRow(0);
-  if (row.GetSize() == 0) return {};
+  if (row.GetSize() == 0)
+    return {};
   const int column = AdminCodeColumn(request.m_strMsgCode, row.GetAt(0) == "M");
-  if (column < 0 || row.GetSize() <= column) return {};
+  if (column < 0 || row.GetSize() <= column)
+    return {};
   return row.GetAt(column);
 }
 
-CDurThread::CDurThread() { m_sock.OnData = &CDurThread::OnSocketData; }
+CDurThread::CDurThread() {
+  m_sock.OnData = &CDurThread::OnSocketData;
+}
 
-CDurThread::~CDurThread() { Stop(); }
+CDurThread::~CDurThread() {
+  Stop();
+}
 
 void CDurThread::Endpoint(std::string& host, int& port) {
   const auto cfg = g_cfgDur.Get();
@@ -96,12 +107,14 @@ void CDurThread::OnThreadMessage(unsigned id, plat::WParam wParam, plat::LParam 
 }
 
 void CDurThread::PostToOwner(unsigned id, plat::WParam wParam, plat::LParam lParam) {
-  if (m_hOwner) m_hOwner->Post(id, wParam, lParam, m_ticket);
+  if (m_hOwner)
+    m_hOwner->Post(id, wParam, lParam, m_ticket);
 }
 
 void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
   std::lock_guard<std::mutex> g(m_jobMutex);
-  if (m_bAbandoned) return;
+  if (m_bAbandoned)
+    return;
   m_callback = callback;
   const std::string body = request->m_request.Build();
   m_pCurrent = request;
@@ -111,7 +124,8 @@ void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
   m_sendHeader.SetMsgCode(request->m_strMsgCode);
   // The institution code is process-wide and locked; the requester may replace it at any time.
   const std::string code = AdminCodeOfRequest(*request);
-  if (!code.empty()) g_strAdminCodeA.Set(code);
+  if (!code.empty())
+    g_strAdminCodeA.Set(code);
   m_sendHeader.SetAdminCode(g_strAdminCodeA.Get().substr(0, SocketMessageHeader::kAdminCodeSize));
 
   std::string sealed;
@@ -125,7 +139,8 @@ void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
     }
   }
   SendFrame(request->m_bCrypt, request->m_bCrypt ? sealed : body);
-  if (request->m_strMsgCode == "N0100") AppendTrace("전문전송", ", ");
+  if (request->m_strMsgCode == "N0100")
+    AppendTrace("전문전송", ", ");
 }
 
 void CDurThread::SendFrame(bool crypt, const std::string& body) {
@@ -139,7 +154,8 @@ void CDurThread::SendFrame(bool crypt, const std::string& body) {
 void CDurThread::OnSendAliveCheck(plat::LParam callback) {
   {
     std::lock_guard<std::mutex> g(m_jobMutex);
-    if (m_bAbandoned) return;
+    if (m_bAbandoned)
+      return;
   }
   m_callback = callback;
   m_nJobState = kAlive;
@@ -158,7 +174,8 @@ void CDurThread::OnMessage() {
                 static_cast<plat::LParam>(static_cast<signed char>(status)));
     return;
   }
-  if (m_nJobState != kRequest) return;
+  if (m_nJobState != kRequest)
+    return;
 
   std::lock_guard<std::mutex> g(m_jobMutex);
   CDurItem* request = m_pCurrent;
@@ -180,7 +197,8 @@ void CDurThread::OnMessage() {
         Complete(rc::kOpenFailed);
         return;
       }
-      if (n > 0) request->m_reply.Parse(std::string_view(opened.data(), static_cast<size_t>(n)));
+      if (n > 0)
+        request->m_reply.Parse(std::string_view(opened.data(), static_cast<size_t>(n)));
     }
   } else if (request->m_bCrypt && success && BodyLength() != 0) {
     // A protected request takes a successful answer only when it comes enveloped.
@@ -193,11 +211,25 @@ void CDurThread::OnMessage() {
   int code = 0;
   const char* text = "통신 에러";
   switch (status) {
-    case '0': text = "처리 완료"; code = 0; break;
-    case '1': text = "서버 처리 실패"; code = rc::kServerFailure; break;
-    case '2': text = "처리 성공"; code = 0; break;
-    case '3': text = "서버 불가"; code = rc::kServiceUnavailable; break;
-    default: code = rc::kProtocolError; break;
+    case '0':
+      text = "처리 완료";
+      code = 0;
+      break;
+    case '1':
+      text = "서버 처리 실패";
+      code = rc::kServerFailure;
+      break;
+    case '2':
+      text = "처리 성공";
+      code = 0;
+      break;
+    case '3':
+      text = "서버 불가";
+      code = rc::kServiceUnavailable;
+      break;
+    default:
+      code = rc::kProtocolError;
+      break;
   }
   m_logOne.SetResult(text);
   Complete(code);
@@ -208,7 +240,8 @@ void CDurThread::OnProtocolError() {
     OnMessage();
     return;
   }
-  if (m_nJobState != kRequest) return;
+  if (m_nJobState != kRequest)
+    return;
   std::lock_guard<std::mutex> g(m_jobMutex);
   if (!m_pCurrent) {
     m_nJobState = kIdle;
@@ -222,13 +255,15 @@ void CDurThread::Complete(int code) {
   // Called with m_jobMutex held.
   SetResultCode(code);
   StampEndTime();
-  if (m_logOne.Result().empty()) m_logOne.SetResult(code == 0 ? "Sync COMPLETED" : "Sync FAIL");
+  if (m_logOne.Result().empty())
+    m_logOne.SetResult(code == 0 ? "Sync COMPLETED" : "Sync FAIL");
   CDurItem* request = m_pCurrent;
   m_nJobState = kIdle;
   m_pCurrent = nullptr;
   if (m_bSynchronous) {
     m_completeEvent.Set();
   } else {
-    PostToOwner(plat::WM_DUR_COMPLETE, static_cast<plat::WParam>(m_callback), reinterpret_cast<plat::LParam>(request));
+    PostToOwner(plat::WM_DUR_COMPLETE, static_cast<plat::WParam>(m_callback),
+                reinterpret_cast<plat::LParam>(request));
   }
 }

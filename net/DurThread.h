@@ -49,7 +49,11 @@ class CDurThread : public CSockThread {
   void Complete(int code);
   void PostToOwner(unsigned id, plat::WParam wParam, plat::LParam lParam);
 
-  enum JobState { kIdle = 0, kRequest = 1, kAlive = 2 };
+  enum JobState {
+    kIdle = 0,
+    kRequest = 1,
+    kAlive = 2
+  };
 
   ISocket m_sock;
   bool m_bSynchronous = false;

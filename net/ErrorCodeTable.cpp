@@ -41,7 +41,9 @@ const ErrorCodeEntry ErrorCodeTable[kErrorCodeCount] = {
     {13013, "예외사유코드/취소 사유가 올바르지 않습니다."},
     {13014, "예외사유가 200바이트(한글100자,영문200자)를 초과하였습니다."},
     {13015, "분류유형코드가 잘못되었으니 청구SW업체에 문의하시기 바랍니다."},
-    {13016, "처방구분이 올바르지 않습니다. ( AddMedicine / AddReport 시 prscType 이 durPrscSuga / durPrscJaeRyo 일 경우, 약가/원료를 제외한 경우)"},
+    {13016,
+     "처방구분이 올바르지 않습니다. ( AddMedicine / AddReport 시 prscType 이 durPrscSuga / durPrscJaeRyo 일 "
+     "경우, 약가/원료를 제외한 경우)"},
     {13017, "점검요청 시 처방내역과 처방완료 시 처방내역이 올바르지 않습니다."},
     {13018, "예외사유가 입력되지 않았습니다."},
     {13019, "처방조제구분이 올바르지 않습니다."},
@@ -92,7 +94,9 @@ const ErrorCodeEntry ErrorCodeTable[kErrorCodeCount] = {
     {13064, "예외사유내용이 올바르지 않습니다."},
     {13065, "점검에 해당하는 예외사유 데이타가 올바르지 않습니다."},
     {16000, "기준DB동기화/미전송내역 송신 요청 시작함"},
-    {16001, "기준자료동기화 또는 미전송내역을 사용자가 전송할 수 없도록 설정되어 있습니다. 청구SW업체에게 문의하시기 바랍니다."},
+    {16001,
+     "기준자료동기화 또는 미전송내역을 사용자가 전송할 수 없도록 설정되어 있습니다. 청구SW업체에게 "
+     "문의하시기 바랍니다."},
     {16002, "공인인증 없이 기준DB동기화/미전송내역 송신 요청함"},
     {16003, "서버에서 실패 반환('1')"},
     {16004, "서버 서비스 불가 상태('3')"},
@@ -146,13 +150,15 @@ void InitErrorState() {
 void LoadErrorCodeTable() {
   auto& map = ErrorMap();
   map.clear();
-  for (const auto& e : ErrorCodeTable) map.emplace(e.code, e.text);
+  for (const auto& e : ErrorCodeTable)
+    map.emplace(e.code, e.text);
 }
 
 std::string GetErrorText(int code) {
   const auto& map = ErrorMap();
   auto it = map.find(code);
-  if (it != map.end()) return it->second;
+  if (it != map.end())
+    return it->second;
   return plat::FormatC("정의되지 않은 에러 코드 입니다. %d", code);
 }
 
@@ -161,12 +167,14 @@ int SetLastErrorMsg(int code) {
     g_lastErrorMsg = g_svrErrorMsg;
     g_durLogger.Log(g_lastErrorMsg, nullptr, LOG_ERROR, svrError);
     if (svrError == rc::kLoginRefused || svrError == rc::kLoginOutdated) {
-      if (CertAccess* cert = GetCertAccess()) cert->DropLogin();
+      if (CertAccess* cert = GetCertAccess())
+        cert->DropLogin();
     }
     // A server code that is 0 or no number must not read as success.
     return svrError != 0 ? svrError : rc::kServerFailure;
   }
   g_lastErrorMsg = GetErrorText(code);
-  if (code != 0 && code != rc::kReasonSent) g_durLogger.Log(g_lastErrorMsg, "Finish", LOG_ERROR, code);
+  if (code != 0 && code != rc::kReasonSent)
+    g_durLogger.Log(g_lastErrorMsg, "Finish", LOG_ERROR, code);
   return code;
 }

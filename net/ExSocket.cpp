@@ -6,12 +6,17 @@
 
 CExSocket::CExSocket(CSockThread& owner) : m_pSink(&m_defaultSink), m_owner(owner), m_client(*this) {}
 
-CExSocket::~CExSocket() { Close(); }
+CExSocket::~CExSocket() {
+  Close();
+}
 
-void CExSocket::Open(const std::string& host, int port) { m_client.Connect(host, port); }
+void CExSocket::Open(const std::string& host, int port) {
+  m_client.Connect(host, port);
+}
 
 size_t CExSocket::SendAll(const char* data, size_t length) {
-  if (length == 0) return 0;
+  if (length == 0)
+    return 0;
   const size_t sent = m_client.Send(data, length);
   if (sent != length) {
     m_pSink->OnSendError(this, -1);
@@ -20,10 +25,13 @@ size_t CExSocket::SendAll(const char* data, size_t length) {
   return sent;
 }
 
-void CExSocket::Close() { m_client.Close(); }
+void CExSocket::Close() {
+  m_client.Close();
+}
 
 bool CExSocket::GetLocalAddressUtf8(char* buffer, size_t size) const {
-  if (size == 0) return false;
+  if (size == 0)
+    return false;
   const size_t n = std::min(size - 1, m_strLocalAddress.size());
   std::memcpy(buffer, m_strLocalAddress.data(), n);
   buffer[n] = '\0';
@@ -43,6 +51,10 @@ void CExSocket::OnConnectFailed(plat::TcpClient::ConnectFailure failure) {
                                                                                 : kConnectFailed);
 }
 
-void CExSocket::OnData(const char* data, size_t length) { m_pSink->OnData(this, data, length); }
+void CExSocket::OnData(const char* data, size_t length) {
+  m_pSink->OnData(this, data, length);
+}
 
-void CExSocket::OnClosed() { m_pSink->OnClose(this, 0); }
+void CExSocket::OnClosed() {
+  m_pSink->OnClose(this, 0);
+}

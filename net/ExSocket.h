@@ -11,7 +11,11 @@ class CSockThread;
 class CExSocket : private plat::TcpClient::Sink {
  public:
   // Outcomes of Open, as the thread reports them.
-  enum OpenResult { kConnected = 0, kCreateFailed = 1, kConnectFailed = 2 };
+  enum OpenResult {
+    kConnected = 0,
+    kCreateFailed = 1,
+    kConnectFailed = 2
+  };
 
   explicit CExSocket(CSockThread& owner);
   ~CExSocket() override;

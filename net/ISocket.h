@@ -12,8 +12,12 @@ class ISocket {
   using Handle = CExSocket*;
   virtual ~ISocket() = default;
 
-  void (*OnData)(Handle socket, const char* data, size_t length) = [](Handle, const char*, size_t) {};
-  void (*OnClose)(Handle socket, int error) = [](Handle, int) {};
-  void (*OnReceiveError)(Handle socket, int error) = [](Handle, int) {};
-  void (*OnSendError)(Handle socket, int error) = [](Handle, int) {};
+  void (*OnData)(Handle socket, const char* data, size_t length) = [](Handle, const char*, size_t) {
+  };
+  void (*OnClose)(Handle socket, int error) = [](Handle, int) {
+  };
+  void (*OnReceiveError)(Handle socket, int error) = [](Handle, int) {
+  };
+  void (*OnSendError)(Handle socket, int error) = [](Handle, int) {
+  };
 };

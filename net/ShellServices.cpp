@@ -6,5 +6,9 @@ std::atomic<ShellServices*> g_shellServices{nullptr};
 
 std::atomic<plat::MessageTarget*> g_hMainWnd{nullptr};
 
-void SetShellServices(ShellServices* services) { g_shellServices.store(services); }
-ShellServices* GetShellServices() { return g_shellServices.load(); }
+void SetShellServices(ShellServices* services) {
+  g_shellServices.store(services);
+}
+ShellServices* GetShellServices() {
+  return g_shellServices.load();
+}

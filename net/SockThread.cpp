@@ -11,7 +11,9 @@
 
 CSockThread::CSockThread() : m_pClock(&plat::SystemClock()) {}
 
-CSockThread::~CSockThread() { Stop(); }
+CSockThread::~CSockThread() {
+  Stop();
+}
 
 bool CSockThread::Init(const std::string& host, int port, ISocket* sink) {
   m_strHost = host;
@@ -40,7 +42,8 @@ int CSockThread::Connect(const std::string& label, int timeoutMs) {
     return rc::kConnectFailed;
   }
   const int which = plat::Event::WaitEither(m_connectedEvent, m_failedEvent, timeoutMs);
-  if (which == 0) return 0;
+  if (which == 0)
+    return 0;
   StampEndTime();
   m_logOne.SetResult(which == 1 ? "CONNECT fail" : "CONNECT timeout");
   return rc::kConnectFailed;
@@ -59,7 +62,8 @@ void CSockThread::OnOpenResult(int openResult) {
     return;
   }
   if (m_bConnectLogFailures) {
-    const char* text = openResult == CExSocket::kCreateFailed ? "[ERR]- Socket Create" : "[ERR]- Socket Connect";
+    const char* text =
+        openResult == CExSocket::kCreateFailed ? "[ERR]- Socket Create" : "[ERR]- Socket Connect";
     g_durLogger.Log(text, nullptr, LOG_ERROR, rc::kConnectFailed);
   }
   SetResult(rc::kConnectFailed);
@@ -71,11 +75,15 @@ void CSockThread::ArmReceive() {
   m_bReadingHeader = true;
 }
 
-void CSockThread::StampEndTime() { m_logOne.SetEnd(Now()); }
+void CSockThread::StampEndTime() {
+  m_logOne.SetEnd(Now());
+}
 
 void CSockThread::EndUnsentModeOnReply() {
-  if (m_recvHeader.GetStatus() == '3') return;
-  if (g_bUnsentMode.exchange(false)) g_durLogger.Log("미전송 모드 해제", nullptr, LOG_INFO, 0);
+  if (m_recvHeader.GetStatus() == '3')
+    return;
+  if (g_bUnsentMode.exchange(false))
+    g_durLogger.Log("미전송 모드 해제", nullptr, LOG_INFO, 0);
 }
 
 void CSockThread::AppendTrace(const char* label, const char* suffix) {
@@ -86,14 +94,16 @@ void CSockThread::AppendTrace(const char* label, const char* suffix) {
 
 void CSockThread::OnData(const char* data, size_t length) {
   while (length > 0) {
-    if (m_pWrite == nullptr) return;  // nothing expected: the rest is discarded
+    if (m_pWrite == nullptr)
+      return;  // nothing expected: the rest is discarded
     const size_t n = std::min<size_t>(m_nBytesExpected, length);
     std::memcpy(m_pWrite, data, n);
     m_pWrite += n;
     data += n;
     length -= n;
     m_nBytesExpected -= static_cast<uint32_t>(n);
-    if (m_nBytesExpected > 0) continue;
+    if (m_nBytesExpected > 0)
+      continue;
 
     EndUnsentModeOnReply();
     if (m_bReadingHeader) {
@@ -104,12 +114,14 @@ void CSockThread::OnData(const char* data, size_t length) {
         // Never allocate what a broken or hostile peer announces; stop reading this connection.
         m_pWrite = nullptr;
         m_nBodyLength = 0;
-        if (m_pSocket) m_pSocket->StopReading();
+        if (m_pSocket)
+          m_pSocket->StopReading();
         OnProtocolError();
         return;
       }
       m_nBodyLength = m_nBytesExpected = bodyLength;
-      if (m_body.size() < size_t{bodyLength} + 1) m_body.resize(size_t{bodyLength} + 1);
+      if (m_body.size() < size_t{bodyLength} + 1)
+        m_body.resize(size_t{bodyLength} + 1);
       m_pWrite = m_body.data();
       const bool check = m_recvHeader.GetMsgCode() == "N0100";
       if (bodyLength == 0) {
@@ -117,7 +129,8 @@ void CSockThread::OnData(const char* data, size_t length) {
         m_pWrite = nullptr;
         OnMessage();
       }
-      if (check) AppendTrace("전문수신", ", ");
+      if (check)
+        AppendTrace("전문수신", ", ");
     } else {
       m_body[m_nBodyLength] = '\0';
       m_pWrite = nullptr;

@@ -19,24 +19,30 @@ namespace {
 std::string ExecValue(const std::string& executable) {
   std::string quoted = "\"";
   for (char c : executable) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '"' || c == '`' || c == '$' || c == '\\')
+      quoted += '\\';
     quoted += c;
   }
   quoted += '"';
   std::string value;
   for (char c : quoted) {
-    if (c == '\\') value += "\\\\";
-    else if (c == '%') value += "%%";
-    else value += c;
+    if (c == '\\')
+      value += "\\\\";
+    else if (c == '%')
+      value += "%%";
+    else
+      value += c;
   }
   return value;
 }
 
 // One path component that also reads back as one line of the entry.
 bool IsPlainName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
+  if (name.empty() || name == "." || name == "..")
+    return false;
   for (char c : name) {
-    if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      return false;
   }
   return true;
 }
@@ -45,7 +51,8 @@ bool IsPlainName(const std::string& name) {
 
 std::string AutostartEntryPath(const std::string& name) {
   std::string cfg = ConfigHome();
-  if (cfg.empty() || !IsPlainName(name)) return {};
+  if (cfg.empty() || !IsPlainName(name))
+    return {};
   return cfg + "/autostart/" + name + ".desktop";
 }
 
@@ -55,13 +62,18 @@ bool WriteAutostartEntry(const std::string& name, const std::string& executable)
   if (path.empty() || executable.empty() || executable[0] != '/' ||
       executable.find_first_of("\r\n") != std::string::npos)
     return false;
-  if (!MakeFolders(path.substr(0, path.rfind('/')), 0700)) return false;
+  if (!MakeFolders(path.substr(0, path.rfind('/')), 0700))
+    return false;
   std::string entry =
       "[Desktop Entry]\n"
       "Type=Application\n"
       "Version=1.0\n"
-      "Name=" + name + "\n"
-      "Exec=" + ExecValue(executable) + "\n"
+      "Name=" +
+      name +
+      "\n"
+      "Exec=" +
+      ExecValue(executable) +
+      "\n"
       "Terminal=false\n"
       "X-GNOME-Autostart-enabled=true\n";
   return WriteFileAtomically(path, entry, 0644);
@@ -69,7 +81,8 @@ bool WriteAutostartEntry(const std::string& name, const std::string& executable)
 
 bool RemoveAutostartEntry(const std::string& name) {
   std::string path = AutostartEntryPath(name);
-  if (path.empty()) return false;
+  if (path.empty())
+    return false;
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 

@@ -30,14 +30,18 @@ void Event::Reset() {
 }
 
 bool Event::TakeLocked() {
-  if (!set_) return false;
-  if (!manual_) set_ = false;
+  if (!set_)
+    return false;
+  if (!manual_)
+    set_ = false;
   return true;
 }
 
 WaitResult Event::Wait(int timeoutMs) {
   std::unique_lock<std::mutex> lk(Lock());
-  auto ready = [this] { return set_; };
+  auto ready = [this] {
+    return set_;
+  };
   if (timeoutMs < 0) {
     Changed().wait(lk, ready);
   } else if (!Changed().wait_for(lk, std::chrono::milliseconds(timeoutMs), ready)) {
@@ -49,13 +53,16 @@ WaitResult Event::Wait(int timeoutMs) {
 
 int Event::WaitEither(Event& first, Event& second, int timeoutMs) {
   std::unique_lock<std::mutex> lk(Lock());
-  auto ready = [&] { return first.set_ || second.set_; };
+  auto ready = [&] {
+    return first.set_ || second.set_;
+  };
   if (timeoutMs < 0) {
     Changed().wait(lk, ready);
   } else if (!Changed().wait_for(lk, std::chrono::milliseconds(timeoutMs), ready)) {
     return -1;
   }
-  if (first.TakeLocked()) return 0;
+  if (first.TakeLocked())
+    return 0;
   second.TakeLocked();
   return 1;
 }

@@ -7,7 +7,10 @@
 
 namespace plat {
 
-enum class WaitResult { Signaled, Timeout };
+enum class WaitResult {
+  Signaled,
+  Timeout
+};
 
 class Event {
  public:

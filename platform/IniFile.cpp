@@ -24,7 +24,11 @@ std::mutex& ProfileLock() {
   return mu;
 }
 
-enum class LineKind { Other, Section, Key };
+enum class LineKind {
+  Other,
+  Section,
+  Key
+};
 
 // One line of the file as it is on disk (CP949 bytes), with what it means. Delimiters ('[', ']', '=',
 // blanks, quotes) never occur as the trail byte of a CP949 double-byte character, so the raw bytes
@@ -33,8 +37,8 @@ struct Line {
   std::string raw;     // without the line end
   std::string ending;  // "\r\n", "\n" or "" (last line without one)
   LineKind kind = LineKind::Other;
-  std::string name;        // section or key name, UTF-8, blanks trimmed
-  size_t valueStart = 0;   // key lines: offset just after '=' in raw
+  std::string name;       // section or key name, UTF-8, blanks trimmed
+  size_t valueStart = 0;  // key lines: offset just after '=' in raw
 };
 
 struct Profile {
@@ -54,11 +58,13 @@ std::optional<std::string> ReadBytes(const std::string& path, bool& missing) {
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       ::close(fd);
       return std::nullopt;
     }
-    if (n == 0) break;
+    if (n == 0)
+      break;
     bytes.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
@@ -70,18 +76,22 @@ Line ParseLine(std::string raw, std::string ending) {
   line.raw = std::move(raw);
   line.ending = std::move(ending);
   std::string_view text = TrimBlanks(line.raw);
-  if (text.empty() || text.front() == ';') return line;
+  if (text.empty() || text.front() == ';')
+    return line;
   if (text.front() == '[') {
     size_t close = text.find(']');
-    if (close == std::string_view::npos) return line;
+    if (close == std::string_view::npos)
+      return line;
     line.kind = LineKind::Section;
     line.name = Cp949ToUtf8(TrimBlanks(text.substr(1, close - 1)));
     return line;
   }
   size_t eq = line.raw.find('=');
-  if (eq == std::string::npos) return line;
+  if (eq == std::string::npos)
+    return line;
   std::string_view key = TrimBlanks(std::string_view(line.raw).substr(0, eq));
-  if (key.empty()) return line;
+  if (key.empty())
+    return line;
   line.kind = LineKind::Key;
   line.name = Cp949ToUtf8(key);
   line.valueStart = eq + 1;
@@ -132,9 +142,11 @@ struct Range {
 std::optional<Range> FindSection(const Profile& p, std::string_view section) {
   std::string_view want = TrimBlanks(section);
   for (size_t i = 0; i < p.lines.size(); ++i) {
-    if (p.lines[i].kind != LineKind::Section || !AsciiIEquals(p.lines[i].name, want)) continue;
+    if (p.lines[i].kind != LineKind::Section || !AsciiIEquals(p.lines[i].name, want))
+      continue;
     size_t end = i + 1;
-    while (end < p.lines.size() && p.lines[end].kind != LineKind::Section) ++end;
+    while (end < p.lines.size() && p.lines[end].kind != LineKind::Section)
+      ++end;
     return Range{i, i + 1, end};
   }
   return std::nullopt;
@@ -143,7 +155,8 @@ std::optional<Range> FindSection(const Profile& p, std::string_view section) {
 std::optional<size_t> FindKey(const Profile& p, const Range& r, std::string_view key) {
   std::string_view want = TrimBlanks(key);
   for (size_t i = r.begin; i < r.end; ++i)
-    if (p.lines[i].kind == LineKind::Key && AsciiIEquals(p.lines[i].name, want)) return i;
+    if (p.lines[i].kind == LineKind::Key && AsciiIEquals(p.lines[i].name, want))
+      return i;
   return std::nullopt;
 }
 
@@ -152,7 +165,8 @@ std::optional<Profile> Load(const std::string& path) {
   bool missing = false;
   std::optional<std::string> bytes = ReadBytes(path, missing);
   if (!bytes) {
-    if (missing) return Profile{};
+    if (missing)
+      return Profile{};
     return std::nullopt;
   }
   return Parse(*bytes);
@@ -177,21 +191,27 @@ bool WriteAtomically(const std::string& path, const std::string& bytes) {
   }
   mode_t mode = 0644;
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (::stat(target.c_str(), &st) == 0)
+    mode = st.st_mode & 07777;
 
   return WriteFileAtomically(target, bytes, mode);
 }
 
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view s) {
+  return s.find_first_of("\r\n") != std::string_view::npos;
+}
 
 std::optional<std::string> Lookup(const std::string& path, std::string_view section, std::string_view key) {
   std::lock_guard<std::mutex> lock(ProfileLock());
   std::optional<Profile> p = Load(path);
-  if (!p) return std::nullopt;
+  if (!p)
+    return std::nullopt;
   std::optional<Range> r = FindSection(*p, section);
-  if (!r) return std::nullopt;
+  if (!r)
+    return std::nullopt;
   std::optional<size_t> k = FindKey(*p, *r, key);
-  if (!k) return std::nullopt;
+  if (!k)
+    return std::nullopt;
   return ValueOf(p->lines[*k]);
 }
 
@@ -205,11 +225,13 @@ std::string GetProfileString(const std::string& path, std::string_view section, 
 
 long GetProfileInt(const std::string& path, std::string_view section, std::string_view key, long def) {
   std::optional<std::string> text = Lookup(path, section, key);
-  if (!text) return def;
+  if (!text)
+    return def;
   std::string_view v = *text;  // already trimmed
   bool negative = false;
   size_t i = 0;
-  if (i < v.size() && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
+  if (i < v.size() && (v[i] == '+' || v[i] == '-'))
+    negative = v[i++] == '-';
   // Saturates instead of overflowing; anything this large is out of every caller's range anyway.
   const unsigned long long limit = static_cast<unsigned long long>(LONG_MAX) + 1;
   unsigned long long magnitude = 0;
@@ -225,7 +247,8 @@ long GetProfileInt(const std::string& path, std::string_view section, std::strin
 
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value) {
-  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
+    return false;
   std::string_view sec = TrimBlanks(section);
   std::string_view k = TrimBlanks(key);
   // A key with '=' or a section with ']' would be written as a line that reads back as something else.
@@ -235,7 +258,8 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
 
   std::lock_guard<std::mutex> lock(ProfileLock());
   std::optional<Profile> p = Load(path);
-  if (!p) return false;
+  if (!p)
+    return false;
   const std::string valueBytes = Utf8ToCp949(value);
   const std::string nl = p->newline;
 
@@ -247,13 +271,16 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
     } else {
       // New key goes after the section's last non-blank line, ahead of any blank separator lines.
       size_t insert = r->end;
-      while (insert > r->begin && TrimBlanks(p->lines[insert - 1].raw).empty()) --insert;
-      if (insert > 0 && p->lines[insert - 1].ending.empty()) p->lines[insert - 1].ending = nl;
+      while (insert > r->begin && TrimBlanks(p->lines[insert - 1].raw).empty())
+        --insert;
+      if (insert > 0 && p->lines[insert - 1].ending.empty())
+        p->lines[insert - 1].ending = nl;
       Line line = ParseLine(Utf8ToCp949(k) + "=" + valueBytes, nl);
       p->lines.insert(p->lines.begin() + static_cast<std::ptrdiff_t>(insert), std::move(line));
     }
   } else {
-    if (!p->lines.empty() && p->lines.back().ending.empty()) p->lines.back().ending = nl;
+    if (!p->lines.empty() && p->lines.back().ending.empty())
+      p->lines.back().ending = nl;
     p->lines.push_back(ParseLine("[" + Utf8ToCp949(sec) + "]", nl));
     p->lines.push_back(ParseLine(Utf8ToCp949(k) + "=" + valueBytes, nl));
   }
@@ -263,11 +290,14 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
 bool DeleteProfileKey(const std::string& path, std::string_view section, std::string_view key) {
   std::lock_guard<std::mutex> lock(ProfileLock());
   std::optional<Profile> p = Load(path);
-  if (!p) return false;
+  if (!p)
+    return false;
   std::optional<Range> r = FindSection(*p, section);
-  if (!r) return true;
+  if (!r)
+    return true;
   std::optional<size_t> at = FindKey(*p, *r, key);
-  if (!at) return true;
+  if (!at)
+    return true;
   p->lines.erase(p->lines.begin() + static_cast<std::ptrdiff_t>(*at));
   return WriteAtomically(path, Serialize(*p));
 }
@@ -276,12 +306,16 @@ std::vector<std::string> GetProfileSections(const std::string& path) {
   std::lock_guard<std::mutex> lock(ProfileLock());
   std::vector<std::string> names;
   std::optional<Profile> p = Load(path);
-  if (!p) return names;
+  if (!p)
+    return names;
   for (const Line& l : p->lines) {
-    if (l.kind != LineKind::Section) continue;
+    if (l.kind != LineKind::Section)
+      continue;
     bool seen = false;
-    for (const std::string& n : names) seen = seen || AsciiIEquals(n, l.name);
-    if (!seen) names.push_back(l.name);
+    for (const std::string& n : names)
+      seen = seen || AsciiIEquals(n, l.name);
+    if (!seen)
+      names.push_back(l.name);
   }
   return names;
 }
@@ -290,15 +324,20 @@ std::vector<std::string> GetProfileKeys(const std::string& path, std::string_vie
   std::lock_guard<std::mutex> lock(ProfileLock());
   std::vector<std::string> keys;
   std::optional<Profile> p = Load(path);
-  if (!p) return keys;
+  if (!p)
+    return keys;
   std::optional<Range> r = FindSection(*p, section);
-  if (!r) return keys;
+  if (!r)
+    return keys;
   for (size_t i = r->begin; i < r->end; ++i) {
     const Line& l = p->lines[i];
-    if (l.kind != LineKind::Key) continue;
+    if (l.kind != LineKind::Key)
+      continue;
     bool seen = false;
-    for (const std::string& n : keys) seen = seen || AsciiIEquals(n, l.name);
-    if (!seen) keys.push_back(l.name);
+    for (const std::string& n : keys)
+      seen = seen || AsciiIEquals(n, l.name);
+    if (!seen)
+      keys.push_back(l.name);
   }
   return keys;
 }

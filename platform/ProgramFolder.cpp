@@ -11,7 +11,8 @@ namespace plat {
 namespace {
 
 std::string StripTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
   return path;
 }
 
@@ -20,7 +21,8 @@ std::string StripTrailingSlashes(std::string path) {
 std::string ExecutablePath() {
   std::string buf(4096, '\0');
   ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
+  if (n <= 0 || static_cast<size_t>(n) >= buf.size())
+    return {};
   buf.resize(static_cast<size_t>(n));
   // The kernel marks a running file that was deleted or replaced; the name it was started as is wanted.
   const std::string deleted = " (deleted)";
@@ -39,26 +41,33 @@ std::string ProgramFolder() {
   }
   std::string exe = ExecutablePath();
   size_t slash = exe.rfind('/');
-  if (slash == std::string::npos) return {};
-  if (slash == 0) return "/";
+  if (slash == std::string::npos)
+    return {};
+  if (slash == 0)
+    return "/";
   return exe.substr(0, slash);
 }
 
 std::string InProgramFolder(const std::string& name) {
   std::string folder = ProgramFolder();
-  if (folder == "/") return "/" + name;
+  if (folder == "/")
+    return "/" + name;
   return folder + "/" + name;
 }
 
 bool MakeFolders(const std::string& path, unsigned mode) {
-  if (path.empty()) return false;
-  if (FolderExists(path)) return true;
+  if (path.empty())
+    return false;
+  if (FolderExists(path))
+    return true;
   size_t pos = 0;
   while (pos != std::string::npos) {
     pos = path.find('/', pos + 1);
     std::string part = path.substr(0, pos);
-    if (part.empty() || FolderExists(part)) continue;
-    if (::mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
+    if (part.empty() || FolderExists(part))
+      continue;
+    if (::mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+      return false;
   }
   return FolderExists(path);
 }

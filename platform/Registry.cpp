@@ -33,7 +33,8 @@ std::string EncodeComponent(std::string_view name) {
   std::string out;
   for (size_t i = 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<unsigned char>(c - 'A' + 'a');
     bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ' ' ||
                  (c == '.' && i > 0);
     if (plain) {
@@ -49,13 +50,15 @@ std::string EncodeComponent(std::string_view name) {
 
 // Folder of a key below `root`; empty when the key names nothing.
 std::string KeyFolder(const std::string& root, std::string_view key) {
-  if (root.empty()) return {};
+  if (root.empty())
+    return {};
   std::string folder = root;
   bool any = false;
   size_t pos = 0;
   while (pos <= key.size()) {
     size_t sep = key.find('\\', pos);
-    if (sep == std::string_view::npos) sep = key.size();
+    if (sep == std::string_view::npos)
+      sep = key.size();
     std::string_view part = key.substr(pos, sep - pos);
     if (!part.empty()) {
       folder += "/" + EncodeComponent(part);
@@ -75,11 +78,20 @@ std::string Escape(std::string_view s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -104,14 +116,16 @@ std::optional<std::vector<Value>> ReadValues(const std::string& folder) {
   std::vector<Value> values;
   int fd = ::open((folder + "/@values").c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return values;
+    if (errno == ENOENT || errno == ENOTDIR)
+      return values;
     return std::nullopt;
   }
   std::string bytes;
   char buf[4096];
   for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       ::close(fd);
       return std::nullopt;
     }
@@ -121,12 +135,14 @@ std::optional<std::vector<Value>> ReadValues(const std::string& folder) {
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t end = bytes.find('\n', pos);
-    if (end == std::string::npos) end = bytes.size();
+    if (end == std::string::npos)
+      end = bytes.size();
     std::string_view line(bytes.data() + pos, end - pos);
     pos = end + 1;
     size_t t1 = line.find('\t');
     size_t t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
-    if (t1 != 1 || t2 == std::string_view::npos || (line[0] != 's' && line[0] != 'd')) continue;
+    if (t1 != 1 || t2 == std::string_view::npos || (line[0] != 's' && line[0] != 'd'))
+      continue;
     values.push_back({line[0], Unescape(line.substr(2, t2 - 2)), Unescape(line.substr(t2 + 1))});
   }
   return values;
@@ -142,23 +158,29 @@ bool WriteValues(const std::string& folder, const std::vector<Value>& values) {
 
 std::vector<Value>::iterator FindValue(std::vector<Value>& values, std::string_view name) {
   auto it = values.begin();
-  while (it != values.end() && !AsciiIEquals(it->name, name)) ++it;
+  while (it != values.end() && !AsciiIEquals(it->name, name))
+    ++it;
   return it;
 }
 
 std::optional<Value> ReadOne(const std::string& folder, std::string_view name) {
-  if (folder.empty()) return std::nullopt;
+  if (folder.empty())
+    return std::nullopt;
   std::optional<std::vector<Value>> values = ReadValues(folder);
-  if (!values) return std::nullopt;
+  if (!values)
+    return std::nullopt;
   auto it = FindValue(*values, name);
-  if (it == values->end()) return std::nullopt;
+  if (it == values->end())
+    return std::nullopt;
   return *it;
 }
 
 bool SetOne(const std::string& folder, std::string_view name, char type, std::string data) {
-  if (folder.empty() || !MakeFolders(folder, 0700)) return false;
+  if (folder.empty() || !MakeFolders(folder, 0700))
+    return false;
   std::optional<std::vector<Value>> values = ReadValues(folder);
-  if (!values) return false;
+  if (!values)
+    return false;
   auto it = FindValue(*values, name);
   if (it == values->end()) {
     values->push_back({type, std::string(name), std::move(data)});
@@ -195,20 +217,24 @@ bool Registry::SetDword(std::string_view key, std::string_view name, uint32_t va
 std::optional<std::string> Registry::GetString(std::string_view key, std::string_view name) const {
   std::lock_guard<std::mutex> lock(RegistryLock());
   std::optional<Value> v = ReadOne(KeyFolder(Root(), key), name);
-  if (!v || v->type != 's') return std::nullopt;
+  if (!v || v->type != 's')
+    return std::nullopt;
   return v->data;
 }
 
 std::optional<uint32_t> Registry::GetDword(std::string_view key, std::string_view name) const {
   std::lock_guard<std::mutex> lock(RegistryLock());
   std::optional<Value> v = ReadOne(KeyFolder(Root(), key), name);
-  if (!v || v->type != 'd' || v->data.empty() || v->data.size() > 10) return std::nullopt;
+  if (!v || v->type != 'd' || v->data.empty() || v->data.size() > 10)
+    return std::nullopt;
   uint64_t n = 0;
   for (char c : v->data) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9')
+      return std::nullopt;
     n = n * 10 + static_cast<unsigned>(c - '0');
   }
-  if (n > UINT32_MAX) return std::nullopt;
+  if (n > UINT32_MAX)
+    return std::nullopt;
   return static_cast<uint32_t>(n);
 }
 
@@ -216,11 +242,14 @@ std::optional<uint32_t> Registry::GetDword(std::string_view key, std::string_vie
 bool Registry::DeleteValue(std::string_view key, std::string_view name) {
   std::lock_guard<std::mutex> lock(RegistryLock());
   std::string folder = KeyFolder(Root(), key);
-  if (folder.empty()) return false;
+  if (folder.empty())
+    return false;
   std::optional<std::vector<Value>> values = ReadValues(folder);
-  if (!values) return false;
+  if (!values)
+    return false;
   auto it = FindValue(*values, name);
-  if (it == values->end()) return true;
+  if (it == values->end())
+    return true;
   values->erase(it);
   return WriteValues(folder, *values);
 }

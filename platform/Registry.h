@@ -11,7 +11,10 @@
 
 namespace plat {
 
-enum class RegistryStore { Persistent, Volatile };
+enum class RegistryStore {
+  Persistent,
+  Volatile
+};
 
 class Registry {
  public:

@@ -28,10 +28,12 @@ TcpClient::TcpClient(Sink& sink) : d_(std::make_unique<Impl>(sink)) {
       d->sink.OnConnectFailed(create ? ConnectFailure::CreateFailed : ConnectFailure::ConnectFailed);
       return;
     }
-    if (err == QAbstractSocket::RemoteHostClosedError) return;  // reported by disconnected
+    if (err == QAbstractSocket::RemoteHostClosedError)
+      return;  // reported by disconnected
   });
   QObject::connect(s, &QTcpSocket::disconnected, [d] {
-    if (!d->connected) return;
+    if (!d->connected)
+      return;
     d->connected = false;
     d->sink.OnClosed();
   });
@@ -39,26 +41,33 @@ TcpClient::TcpClient(Sink& sink) : d_(std::make_unique<Impl>(sink)) {
     // A run of whatever has arrived; the reader reassembles frames itself.
     while (d->reading && d->socket.bytesAvailable() > 0) {
       const QByteArray run = d->socket.read(d->socket.bytesAvailable());
-      if (run.isEmpty()) break;
+      if (run.isEmpty())
+        break;
       d->sink.OnData(run.constData(), static_cast<size_t>(run.size()));
     }
-    if (!d->reading) d->socket.readAll();
+    if (!d->reading)
+      d->socket.readAll();
   });
 }
 
-TcpClient::~TcpClient() { Close(); }
+TcpClient::~TcpClient() {
+  Close();
+}
 
 void TcpClient::Connect(const std::string& host, int port) {
   d_->socket.connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
 }
 
 size_t TcpClient::Send(const char* data, size_t length) {
-  if (!d_->connected) return 0;
+  if (!d_->connected)
+    return 0;
   qint64 n = d_->socket.write(data, static_cast<qint64>(length));
   return n == static_cast<qint64>(length) ? length : 0;
 }
 
-void TcpClient::StopReading() { d_->reading = false; }
+void TcpClient::StopReading() {
+  d_->reading = false;
+}
 
 void TcpClient::Close() {
   d_->reading = false;
@@ -66,10 +75,20 @@ void TcpClient::Close() {
   d_->socket.abort();
 }
 
-bool TcpClient::IsConnected() const { return d_->connected; }
-std::string TcpClient::LocalAddress() const { return d_->socket.localAddress().toString().toStdString(); }
-int TcpClient::LocalPort() const { return d_->socket.localPort(); }
-std::string TcpClient::PeerAddress() const { return d_->socket.peerAddress().toString().toStdString(); }
-int TcpClient::PeerPort() const { return d_->socket.peerPort(); }
+bool TcpClient::IsConnected() const {
+  return d_->connected;
+}
+std::string TcpClient::LocalAddress() const {
+  return d_->socket.localAddress().toString().toStdString();
+}
+int TcpClient::LocalPort() const {
+  return d_->socket.localPort();
+}
+std::string TcpClient::PeerAddress() const {
+  return d_->socket.peerAddress().toString().toStdString();
+}
+int TcpClient::PeerPort() const {
+  return d_->socket.peerPort();
+}
 
 }  // namespace plat

@@ -10,7 +10,10 @@ namespace plat {
 
 class TcpClient {
  public:
-  enum class ConnectFailure { CreateFailed, ConnectFailed };
+  enum class ConnectFailure {
+    CreateFailed,
+    ConnectFailed
+  };
 
   class Sink {
    public:

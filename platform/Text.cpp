@@ -2,11 +2,11 @@
 
 #include <iconv.h>
 
+#include <locale.h>
 #include <cerrno>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
-#include <locale.h>
 #include <mutex>
 #include <vector>
 
@@ -55,7 +55,8 @@ char32_t NextCodePoint16(std::u16string_view s, size_t& i) {
     }
     return 0xFFFD;
   }
-  if (c >= 0xDC00 && c <= 0xDFFF) return 0xFFFD;
+  if (c >= 0xDC00 && c <= 0xDFFF)
+    return 0xFFFD;
   return c;
 }
 
@@ -64,7 +65,8 @@ class Iconv {
  public:
   Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
   ~Iconv() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    if (cd_ != reinterpret_cast<iconv_t>(-1))
+      iconv_close(cd_);
   }
   Iconv(const Iconv&) = delete;
   Iconv& operator=(const Iconv&) = delete;
@@ -88,7 +90,8 @@ Iconv& FromCp949() {
 // Converts one UTF-16 unit sequence (one code point) to CP949; empty when it has no CP949 form.
 std::string EncodeOneCp949(const char16_t* units, size_t count) {
   Iconv& cd = ToCp949();
-  if (!cd.ok()) return {};
+  if (!cd.ok())
+    return {};
   cd.reset();
   char in[4];
   for (size_t k = 0; k < count; ++k) {
@@ -100,21 +103,24 @@ std::string EncodeOneCp949(const char16_t* units, size_t count) {
   size_t inLeft = count * 2;
   char* outp = out;
   size_t outLeft = sizeof out;
-  if (iconv(cd.get(), &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) return {};
+  if (iconv(cd.get(), &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1))
+    return {};
   return std::string(out, sizeof out - outLeft);
 }
 
 // Decodes one CP949 character of `len` bytes; returns false when it is not a valid character.
 bool DecodeOneCp949(const char* bytes, size_t len, std::u16string& out) {
   Iconv& cd = FromCp949();
-  if (!cd.ok()) return false;
+  if (!cd.ok())
+    return false;
   cd.reset();
   char* inp = const_cast<char*>(bytes);
   size_t inLeft = len;
   char buf[8];
   char* outp = buf;
   size_t outLeft = sizeof buf;
-  if (iconv(cd.get(), &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) return false;
+  if (iconv(cd.get(), &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+    return false;
   for (size_t k = 0; k + 1 < sizeof buf - outLeft; k += 2) {
     out += static_cast<char16_t>(static_cast<unsigned char>(buf[k]) |
                                  (static_cast<unsigned char>(buf[k + 1]) << 8));
@@ -122,14 +128,17 @@ bool DecodeOneCp949(const char* bytes, size_t len, std::u16string& out) {
   return true;
 }
 
-bool IsCp949LeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+bool IsCp949LeadByte(unsigned char b) {
+  return b >= 0x81 && b <= 0xFE;
+}
 
 }  // namespace
 
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) AppendUtf8(out, NextCodePoint16(text, i));
+  for (size_t i = 0; i < text.size();)
+    AppendUtf8(out, NextCodePoint16(text, i));
   return out;
 }
 
@@ -234,21 +243,27 @@ std::u16string Cp949ToUtf16(std::string_view text) {
   return out;
 }
 
-std::string Utf8ToCp949(std::string_view text) { return Utf16ToCp949(Utf8ToUtf16(text)); }
-std::string Cp949ToUtf8(std::string_view text) { return Utf16ToUtf8(Cp949ToUtf16(text)); }
+std::string Utf8ToCp949(std::string_view text) {
+  return Utf16ToCp949(Utf8ToUtf16(text));
+}
+std::string Cp949ToUtf8(std::string_view text) {
+  return Utf16ToUtf8(Cp949ToUtf16(text));
+}
 
 size_t Cp949PrefixLength(std::string_view text, size_t maxBytes) {
   size_t i = 0;
   while (i < text.size()) {
     size_t len = (IsCp949LeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;
-    if (i + len > maxBytes) break;
+    if (i + len > maxBytes)
+      break;
     i += len;
   }
   return i;
 }
 
 std::string FormatC(const char* format, ...) {
-  if (format == nullptr) return {};
+  if (format == nullptr)
+    return {};
   static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   locale_t previous = uselocale(cLocale);
   va_list args;
@@ -271,41 +286,53 @@ std::string FormatC(const char* format, ...) {
 std::string AsciiUpper(std::string_view text) {
   std::string out(text);
   for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
   return out;
 }
 
 std::string AsciiLower(std::string_view text) {
   std::string out(text);
   for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
 
 bool AsciiIEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
+    if (x >= 'A' && x <= 'Z')
+      x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z')
+      y = static_cast<char>(y - 'A' + 'a');
+    if (x != y)
+      return false;
   }
   return true;
 }
 
-static bool IsBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+static bool IsBlank(char32_t c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view TrimBlanks(std::string_view text) {
   size_t b = 0, e = text.size();
-  while (b < e && IsBlank(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && IsBlank(static_cast<unsigned char>(text[e - 1]))) --e;
+  while (b < e && IsBlank(static_cast<unsigned char>(text[b])))
+    ++b;
+  while (e > b && IsBlank(static_cast<unsigned char>(text[e - 1])))
+    --e;
   return text.substr(b, e - b);
 }
 
 std::u16string TrimBlanks16(std::u16string_view text) {
   size_t b = 0, e = text.size();
-  while (b < e && IsBlank(text[b])) ++b;
-  while (e > b && IsBlank(text[e - 1])) --e;
+  while (b < e && IsBlank(text[b]))
+    ++b;
+  while (e > b && IsBlank(text[e - 1]))
+    --e;
   return std::u16string(text.substr(b, e - b));
 }
 

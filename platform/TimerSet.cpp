@@ -20,7 +20,8 @@ void QtTimerSet::SetTimer(unsigned id, unsigned ms) {
 
 void QtTimerSet::KillTimer(unsigned id) {
   auto it = timers_.find(id);
-  if (it != timers_.end()) it->second->stop();
+  if (it != timers_.end())
+    it->second->stop();
 }
 
 bool QtTimerSet::IsSet(unsigned id) const {
@@ -28,11 +29,17 @@ bool QtTimerSet::IsSet(unsigned id) const {
   return it != timers_.end() && it->second->isActive();
 }
 
-void FakeTimerSet::SetTimer(unsigned id, unsigned ms) { due_[id] = now_ + ms; }
+void FakeTimerSet::SetTimer(unsigned id, unsigned ms) {
+  due_[id] = now_ + ms;
+}
 
-void FakeTimerSet::KillTimer(unsigned id) { due_.erase(id); }
+void FakeTimerSet::KillTimer(unsigned id) {
+  due_.erase(id);
+}
 
-bool FakeTimerSet::IsSet(unsigned id) const { return due_.count(id) != 0; }
+bool FakeTimerSet::IsSet(unsigned id) const {
+  return due_.count(id) != 0;
+}
 
 int64_t FakeTimerSet::Remaining(unsigned id) const {
   auto it = due_.find(id);
@@ -44,8 +51,10 @@ void FakeTimerSet::Advance(uint64_t ms) {
   for (;;) {
     auto next = due_.end();
     for (auto it = due_.begin(); it != due_.end(); ++it)
-      if (it->second <= end && (next == due_.end() || it->second < next->second)) next = it;
-    if (next == due_.end()) break;
+      if (it->second <= end && (next == due_.end() || it->second < next->second))
+        next = it;
+    if (next == due_.end())
+      break;
     const unsigned id = next->first;
     now_ = next->second;
     due_.erase(next);

@@ -23,7 +23,8 @@ class TimerSet {
 
  protected:
   void Fire(unsigned id) {
-    if (handler_) handler_(id);
+    if (handler_)
+      handler_(id);
   }
 
  private:

@@ -15,7 +15,8 @@ PostTicket PostTicket::Issue() {
 }
 
 void PostTicket::Revoke() const {
-  if (valid_) valid_->store(false);
+  if (valid_)
+    valid_->store(false);
 }
 
 UiWindow::UiWindow(Handler handler)
@@ -36,17 +37,20 @@ void UiWindow::DeliverOne() {
   Message m;
   {
     std::lock_guard<std::mutex> g(mu_);
-    if (queue_.empty()) return;
+    if (queue_.empty())
+      return;
     m = std::move(queue_.front());
     queue_.pop_front();
   }
   // Checked at the moment of delivery: a ticket revoked while the message waited drops it.
-  if (!m.ticket.IsValid()) return;
+  if (!m.ticket.IsValid())
+    return;
   handler_(m.id, m.wParam, m.lParam);
 }
 
 LParam RunCompletion(WParam callback, LParam argument) {
-  if (CompletionFn fn = CompletionFromWParam(callback)) fn(argument);
+  if (CompletionFn fn = CompletionFromWParam(callback))
+    fn(argument);
   return 0;
 }
 

@@ -68,10 +68,18 @@ class UiWindow : public MessageTarget {
 // A completion callback: a plain function of one pointer-sized argument.
 using CompletionFn = void (*)(LParam argument);
 
-inline WParam CompletionToWParam(CompletionFn fn) { return reinterpret_cast<WParam>(fn); }
-inline CompletionFn CompletionFromWParam(WParam w) { return reinterpret_cast<CompletionFn>(w); }
-inline LParam CompletionToLParam(CompletionFn fn) { return reinterpret_cast<LParam>(fn); }
-inline CompletionFn CompletionFromLParam(LParam l) { return reinterpret_cast<CompletionFn>(l); }
+inline WParam CompletionToWParam(CompletionFn fn) {
+  return reinterpret_cast<WParam>(fn);
+}
+inline CompletionFn CompletionFromWParam(WParam w) {
+  return reinterpret_cast<CompletionFn>(w);
+}
+inline LParam CompletionToLParam(CompletionFn fn) {
+  return reinterpret_cast<LParam>(fn);
+}
+inline CompletionFn CompletionFromLParam(LParam l) {
+  return reinterpret_cast<CompletionFn>(l);
+}
 
 // What a window does with WM_DUR_COMPLETE: calls callback(argument) when the callback is not null.
 // Returns 0.

@@ -10,7 +10,8 @@ namespace plat {
 namespace {
 
 std::string UnderHome(const char* variable, const char* relative) {
-  if (std::string folder = AbsoluteFolderFromEnv(variable); !folder.empty()) return folder;
+  if (std::string folder = AbsoluteFolderFromEnv(variable); !folder.empty())
+    return folder;
   std::string home = HomeFolder();
   return home.empty() ? std::string() : home + relative;
 }
@@ -23,7 +24,8 @@ std::string AbsoluteFolderFromEnv(const char* name) {
 }
 
 std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return home;
   std::vector<char> buf(16384);
   passwd pw{};
   passwd* found = nullptr;
@@ -32,8 +34,14 @@ std::string HomeFolder() {
   return {};
 }
 
-std::string ConfigHome() { return UnderHome("XDG_CONFIG_HOME", "/.config"); }
-std::string DataHome() { return UnderHome("XDG_DATA_HOME", "/.local/share"); }
-std::string RuntimeDir() { return AbsoluteFolderFromEnv("XDG_RUNTIME_DIR"); }
+std::string ConfigHome() {
+  return UnderHome("XDG_CONFIG_HOME", "/.config");
+}
+std::string DataHome() {
+  return UnderHome("XDG_DATA_HOME", "/.local/share");
+}
+std::string RuntimeDir() {
+  return AbsoluteFolderFromEnv("XDG_RUNTIME_DIR");
+}
 
 }  // namespace plat

@@ -21,7 +21,8 @@ class WakeReceiver : public QObject {
  protected:
   bool event(QEvent* e) override {
     { std::lock_guard<std::mutex> g(mu_); }
-    if (e->type() != WakeType()) return QObject::event(e);
+    if (e->type() != WakeType())
+      return QObject::event(e);
     onWake_();
     return true;
   }

@@ -79,7 +79,8 @@ void WorkerThread::RunExit() {
 
 bool WorkerThread::Resume() {
   std::lock_guard<std::mutex> g(d_->mu);
-  if (d_->started) return false;
+  if (d_->started)
+    return false;
   d_->started = true;
   d_->thread->start();
   return true;
@@ -87,8 +88,10 @@ bool WorkerThread::Resume() {
 
 bool WorkerThread::PostThreadMessage(unsigned id, WParam wParam, LParam lParam) {
   std::lock_guard<std::mutex> g(d_->mu);
-  if (quitPosted_.load() || d_->finished) return false;
-  if (id == WM_QUIT) quitPosted_ = true;
+  if (quitPosted_.load() || d_->finished)
+    return false;
+  if (id == WM_QUIT)
+    quitPosted_ = true;
   d_->queue.push_back({id, wParam, lParam});
   // The wake-up is queued while the lock is held, so the worker's drain sees everything before it.
   QCoreApplication::postEvent(d_->receiver.get(), new QEvent(WakeReceiver::WakeType()));
@@ -99,7 +102,8 @@ void WorkerThread::DrainOne() {
   Message m;
   {
     std::lock_guard<std::mutex> g(d_->mu);
-    if (d_->queue.empty()) return;
+    if (d_->queue.empty())
+      return;
     m = d_->queue.front();
     d_->queue.pop_front();
   }
@@ -112,8 +116,11 @@ void WorkerThread::DrainOne() {
 
 bool WorkerThread::Join(int timeoutMs) {
   std::unique_lock<std::mutex> lk(d_->mu);
-  if (!d_->started) return true;
-  auto done = [this] { return d_->finished; };
+  if (!d_->started)
+    return true;
+  auto done = [this] {
+    return d_->finished;
+  };
   if (timeoutMs < 0) {
     d_->ended.wait(lk, done);
   } else if (!d_->ended.wait_for(lk, std::chrono::milliseconds(timeoutMs), done)) {
@@ -127,7 +134,8 @@ bool WorkerThread::Join(int timeoutMs) {
 bool WorkerThread::Stop(int timeoutMs) {
   {
     std::lock_guard<std::mutex> g(d_->mu);
-    if (!d_->started) return true;
+    if (!d_->started)
+      return true;
   }
   PostThreadMessage(WM_QUIT);
   return Join(timeoutMs);
@@ -138,6 +146,8 @@ bool WorkerThread::IsRunning() const {
   return d_->started && !d_->finished;
 }
 
-bool WorkerThread::IsWorkerThread() const { return QThread::currentThread() == d_->thread.get(); }
+bool WorkerThread::IsWorkerThread() const {
+  return QThread::currentThread() == d_->thread.get();
+}
 
 }  // namespace plat

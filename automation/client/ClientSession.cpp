@@ -26,7 +26,8 @@ QString NewConnectionName() {
 }  // namespace
 
 ClientSession::ClientSession(QDBusConnection connection, QString connectionName, QString serviceName)
-    : connection_(std::move(connection)), connectionName_(std::move(connectionName)),
+    : connection_(std::move(connection)),
+      connectionName_(std::move(connectionName)),
       serviceName_(std::move(serviceName)) {
   bus::RegisterWireTypes();
 }
@@ -37,7 +38,8 @@ std::shared_ptr<ClientSession> ClientSession::Connect(const QString& serviceName
       new ClientSession(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name), name, serviceName));
 }
 
-std::shared_ptr<ClientSession> ClientSession::ConnectToAddress(const QString& address, const QString& serviceName) {
+std::shared_ptr<ClientSession> ClientSession::ConnectToAddress(const QString& address,
+                                                               const QString& serviceName) {
   const QString name = NewConnectionName();
   return std::shared_ptr<ClientSession>(
       new ClientSession(QDBusConnection::connectToBus(address, name), name, serviceName));
@@ -50,7 +52,8 @@ ClientSession::~ClientSession() {
 
 HRESULT ClientSession::CallMethod(const QString& path, const QString& interface, const QString& member,
                                   const QVariantList& args, QVariantList& out, ErrorInfo* error) {
-  if (!connection_.isConnected()) return kServerUnavailable;
+  if (!connection_.isConnected())
+    return kServerUnavailable;
   QDBusMessage call = QDBusMessage::createMethodCall(serviceName_, path, interface, member);
   call.setArguments(args);
   const QDBusMessage reply = connection_.call(call, QDBus::Block, kNoTimeout);
@@ -73,18 +76,21 @@ HRESULT ClientSession::CallMethod(const QString& path, const QString& interface,
     }
     info.description = bus::FromQString(name + QStringLiteral(": ") + reply.errorMessage());
   }
-  if (error) *error = info;
+  if (error)
+    *error = info;
   return hr;
 }
 
 HRESULT ClientSession::CreateObject(std::u16string_view progIdOrClsid, ObjectRef& object, ErrorInfo* error) {
   object.reset();
   QVariantList out;
-  const HRESULT hr = CallMethod(QLatin1String(bus::kFactoryPath), QLatin1String(bus::kFactoryInterface),
-                                QStringLiteral("CreateObject"),
-                                {bus::ToQString(std::u16string(progIdOrClsid))}, out, error);
-  if (Failed(hr)) return hr;
-  if (out.size() != 1 || out.at(0).metaType() != QMetaType::fromType<QDBusObjectPath>()) return kUnexpected;
+  const HRESULT hr =
+      CallMethod(QLatin1String(bus::kFactoryPath), QLatin1String(bus::kFactoryInterface),
+                 QStringLiteral("CreateObject"), {bus::ToQString(std::u16string(progIdOrClsid))}, out, error);
+  if (Failed(hr))
+    return hr;
+  if (out.size() != 1 || out.at(0).metaType() != QMetaType::fromType<QDBusObjectPath>())
+    return kUnexpected;
   object = MakeObject<RemoteObject>(shared_from_this(), out.at(0).value<QDBusObjectPath>().path());
   return kOk;
 }

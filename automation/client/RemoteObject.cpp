@@ -17,7 +17,8 @@ namespace {
 std::u16string Folded(const std::u16string& name) {
   std::u16string folded = name;
   for (char16_t& c : folded) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    if (c >= u'A' && c <= u'Z')
+      c = static_cast<char16_t>(c + 32);
   }
   return folded;
 }
@@ -29,7 +30,8 @@ class SessionMapper : public bus::ObjectMapper {
 
   bool ToPath(const ObjectRef& object, QDBusObjectPath& path) override {
     auto* remote = dynamic_cast<RemoteObject*>(object.get());
-    if (!remote) return false;  // an object of this process cannot be called back
+    if (!remote)
+      return false;  // an object of this process cannot be called back
     path = QDBusObjectPath(remote->path());
     return true;
   }
@@ -54,8 +56,8 @@ const DispatchMap& RemoteObject::GetDispatchMap() const {
 void RemoteObject::OnFinalRelease() {
   // The server releases its object; nobody waits for the answer.
   if (session_->IsConnected()) {
-    QDBusMessage call = QDBusMessage::createMethodCall(session_->serviceName(), path_,
-                                                       QLatin1String(bus::kObjectInterface), QStringLiteral("Release"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        session_->serviceName(), path_, QLatin1String(bus::kObjectInterface), QStringLiteral("Release"));
     call.setAutoStartService(false);
     session_->connection().send(call);
   }
@@ -73,17 +75,22 @@ HRESULT RemoteObject::GetIDsOfNames(const std::vector<std::u16string>& names, st
       unresolved << bus::ToQString(names[i]);
     }
   }
-  if (unresolved.isEmpty()) return kOk;
+  if (unresolved.isEmpty())
+    return kOk;
   QVariantList out;
   ErrorInfo error;
-  const HRESULT hr = session_->CallMethod(path_, QLatin1String(bus::kObjectInterface), QStringLiteral("GetIDsOfNames"),
-                                          {QVariant::fromValue(unresolved)}, out, &error);
-  if (Failed(hr)) return hr;
+  const HRESULT hr =
+      session_->CallMethod(path_, QLatin1String(bus::kObjectInterface), QStringLiteral("GetIDsOfNames"),
+                           {QVariant::fromValue(unresolved)}, out, &error);
+  if (Failed(hr))
+    return hr;
   const QList<int> resolved = qdbus_cast<QList<int>>(out.value(0));
-  if (resolved.size() != unresolved.size()) return kUnexpected;
+  if (resolved.size() != unresolved.size())
+    return kUnexpected;
   qsizetype next = 0;
   for (size_t i = 0; i < names.size(); ++i) {
-    if (ids[i] != kUnknownDispId) continue;
+    if (ids[i] != kUnknownDispId)
+      continue;
     ids[i] = resolved[next++];
     names_[Folded(names[i])] = ids[i];
   }
@@ -102,21 +109,27 @@ HRESULT RemoteObject::Invoke(DispId id, uint16_t flags, std::vector<Variant>& ar
       error.description = u"argument cannot travel to the server";
       return hr;
     }
-    if (args[i].IsByRef()) wire.type |= bus::kByRefBit;
+    if (args[i].IsByRef())
+      wire.type |= bus::kByRefBit;
     wireArgs.append(wire);
   }
   QVariantList out;
   HRESULT hr = session_->CallMethod(path_, QLatin1String(bus::kObjectInterface), QStringLiteral("Invoke"),
                                     {qint32(id), quint32(flags), QVariant::fromValue(wireArgs)}, out, &error);
-  if (Failed(hr)) return hr;
-  if (out.size() != 2) return kUnexpected;
+  if (Failed(hr))
+    return hr;
+  if (out.size() != 2)
+    return kUnexpected;
   hr = bus::Decode(qdbus_cast<bus::WireValue>(out.at(0)), mapper, result);
-  if (Failed(hr)) return hr;
+  if (Failed(hr))
+    return hr;
   const bus::WireRefMap refs = qdbus_cast<bus::WireRefMap>(out.at(1));
   for (auto it = refs.cbegin(); it != refs.cend(); ++it) {
-    if (it.key() >= args.size() || !args[it.key()].IsByRef()) continue;
+    if (it.key() >= args.size() || !args[it.key()].IsByRef())
+      continue;
     hr = bus::Decode(it.value(), mapper, args[it.key()].Deref());
-    if (Failed(hr)) return hr;
+    if (Failed(hr))
+      return hr;
   }
   return kOk;
 }

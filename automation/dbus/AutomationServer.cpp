@@ -50,7 +50,8 @@ class AutomationServer::PeerMapper : public ObjectMapper {
       bool ok = false;
       const quint64 id = text.mid(ObjectPrefix().size()).toULongLong(&ok);
       auto it = ok ? server_.exports_.find(id) : server_.exports_.end();
-      if (it != server_.exports_.end() && it->second.owner == peer_) return it->second.object;
+      if (it != server_.exports_.end() && it->second.owner == peer_)
+        return it->second.object;
     }
     return MakeObject<ForeignObject>(FromQString(text));
   }
@@ -81,13 +82,16 @@ AutomationServer::~AutomationServer() {
 
 QDBusConnection AutomationServer::StartingBus() {
   if (!qEnvironmentVariableIsEmpty("DBUS_STARTER_ADDRESS"))
-    return QDBusConnection::connectToBus(QDBusConnection::ActivationBus, QStringLiteral("tvx-automation-starter"));
+    return QDBusConnection::connectToBus(QDBusConnection::ActivationBus,
+                                         QStringLiteral("tvx-automation-starter"));
   return QDBusConnection::sessionBus();
 }
 
 bool AutomationServer::Start(const QString& serviceName) {
-  if (!connection_.isConnected()) return false;
-  if (!connection_.registerVirtualObject(QLatin1String(kFactoryPath), this, QDBusConnection::SubPath)) return false;
+  if (!connection_.isConnected())
+    return false;
+  if (!connection_.registerVirtualObject(QLatin1String(kFactoryPath), this, QDBusConnection::SubPath))
+    return false;
   if (!connection_.registerService(serviceName)) {
     connection_.unregisterObject(QLatin1String(kFactoryPath), QDBusConnection::UnregisterTree);
     return false;
@@ -98,22 +102,28 @@ bool AutomationServer::Start(const QString& serviceName) {
 }
 
 QString AutomationServer::introspect(const QString& path) const {
-  if (path == QLatin1String(kFactoryPath)) return FactoryInterfaceXml();
-  if (path.startsWith(ObjectPrefix())) return ObjectInterfaceXml();
+  if (path == QLatin1String(kFactoryPath))
+    return FactoryInterfaceXml();
+  if (path.startsWith(ObjectPrefix()))
+    return ObjectInterfaceXml();
   return {};
 }
 
 bool AutomationServer::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
-  if (message.type() != QDBusMessage::MethodCallMessage) return false;
+  if (message.type() != QDBusMessage::MethodCallMessage)
+    return false;
   const QString path = message.path();
   if (message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") &&
       message.member() == QLatin1String("Introspect")) {
-    QString xml = IntrospectionDocumentStart() + QStringLiteral(
-        "  <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
-        "    <method name=\"Introspect\"><arg name=\"xml_data\" type=\"s\" direction=\"out\"/></method>\n"
-        "  </interface>\n");
+    QString xml =
+        IntrospectionDocumentStart() +
+        QStringLiteral(
+            "  <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+            "    <method name=\"Introspect\"><arg name=\"xml_data\" type=\"s\" direction=\"out\"/></method>\n"
+            "  </interface>\n");
     xml += introspect(path);
-    if (path == QLatin1String(kFactoryPath)) xml += QStringLiteral("  <node name=\"Object\"/>\n");
+    if (path == QLatin1String(kFactoryPath))
+      xml += QStringLiteral("  <node name=\"Object\"/>\n");
     xml += QStringLiteral("</node>\n");
     connection.send(message.createReply(xml));
     return true;
@@ -135,7 +145,8 @@ bool AutomationServer::handleMessage(const QDBusMessage& message, const QDBusCon
 
 void AutomationServer::HandleFactory(const QDBusMessage& message, const QDBusConnection& connection) {
   const QString iface = message.interface();
-  if ((!iface.isEmpty() && iface != QLatin1String(kFactoryInterface)) || message.member() != QLatin1String("CreateObject")) {
+  if ((!iface.isEmpty() && iface != QLatin1String(kFactoryInterface)) ||
+      message.member() != QLatin1String("CreateObject")) {
     connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method")));
     return;
   }
@@ -153,7 +164,8 @@ void AutomationServer::HandleFactory(const QDBusMessage& message, const QDBusCon
   connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(objectPath))));
 }
 
-void AutomationServer::HandleObject(quint64 id, const QDBusMessage& message, const QDBusConnection& connection) {
+void AutomationServer::HandleObject(quint64 id, const QDBusMessage& message,
+                                    const QDBusConnection& connection) {
   const QString iface = message.interface();
   const QString member = message.member();
   const QString signature = message.signature();
@@ -161,7 +173,8 @@ void AutomationServer::HandleObject(quint64 id, const QDBusMessage& message, con
                      (member == QLatin1String("GetIDsOfNames") && signature == QLatin1String("as")) ||
                      (member == QLatin1String("Invoke") && signature == QLatin1String("iua(qv)"));
   if ((!iface.isEmpty() && iface != QLatin1String(kObjectInterface)) || !known) {
-    connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method or signature")));
+    connection.send(
+        message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method or signature")));
     return;
   }
   auto it = exports_.find(id);
@@ -186,7 +199,8 @@ void AutomationServer::HandleObject(quint64 id, const QDBusMessage& message, con
   }
   if (member == QLatin1String("GetIDsOfNames")) {
     std::vector<std::u16string> names;
-    for (const QString& name : message.arguments().at(0).toStringList()) names.push_back(FromQString(name));
+    for (const QString& name : message.arguments().at(0).toStringList())
+      names.push_back(FromQString(name));
     std::vector<DispId> ids;
     const HRESULT hr = object->GetIDsOfNames(names, ids);
     if (Failed(hr)) {
@@ -233,7 +247,8 @@ void AutomationServer::HandleObject(quint64 id, const QDBusMessage& message, con
     hr = Encode(result, mapper, wireResult);
     WireRefMap refs;
     for (qsizetype i = 0; Succeeded(hr) && i < wireArgs.size(); ++i) {
-      if (!(wireArgs[i].type & kByRefBit)) continue;
+      if (!(wireArgs[i].type & kByRefBit))
+        continue;
       WireValue written;
       hr = Encode(values[static_cast<size_t>(i)], mapper, written);
       refs.insert(static_cast<quint32>(i), written);
@@ -262,10 +277,12 @@ QString AutomationServer::HandOut(const ObjectRef& object, const QString& owner)
 }
 
 void AutomationServer::WatchClient(const QString& owner) {
-  if (watcher_.watchedServices().contains(owner)) return;
+  if (watcher_.watchedServices().contains(owner))
+    return;
   watcher_.addWatchedService(owner);
   // The client may have left before the watch was in place.
-  if (!connection_.interface()->isServiceRegistered(owner).value()) OnClientGone(owner);
+  if (!connection_.interface()->isServiceRegistered(owner).value())
+    OnClientGone(owner);
 }
 
 void AutomationServer::OnClientGone(const QString& owner) {

@@ -39,7 +39,7 @@ class AutomationServer : public QDBusVirtualObject {
  private:
   struct Export {
     ObjectRef object;
-    QString owner;        // unique bus name of the client
+    QString owner;  // unique bus name of the client
     quint32 references = 0;
   };
   class PeerMapper;

@@ -6,14 +6,17 @@
 namespace automation::bus {
 namespace {
 
-QString Escape(const QString& text) { return text.toHtmlEscaped(); }
+QString Escape(const QString& text) {
+  return text.toHtmlEscaped();
+}
 
 QString Annotation(const QString& name, const QString& value, const QString& indent) {
   return indent + QStringLiteral("<annotation name=\"%1\" value=\"%2\"/>\n").arg(Escape(name), Escape(value));
 }
 
 QString TypeText(VarType type, const std::u16string& typeName) {
-  if (!typeName.empty()) return ToQString(typeName);
+  if (!typeName.empty())
+    return ToQString(typeName);
   return QString::fromLatin1(VarTypeName(type));
 }
 
@@ -21,10 +24,13 @@ QString MethodXml(const MemberDescription& method) {
   const QString indent = QStringLiteral("      ");
   QString xml = QStringLiteral("    <method name=\"%1\">\n").arg(Escape(ToQString(method.name)));
   for (const ParamDescription& param : method.params) {
-    xml += QStringLiteral("      <arg name=\"%1\" type=\"(qv)\" direction=\"in\">\n").arg(Escape(ToQString(param.name)));
+    xml += QStringLiteral("      <arg name=\"%1\" type=\"(qv)\" direction=\"in\">\n")
+               .arg(Escape(ToQString(param.name)));
     QString kind = TypeText(param.type, param.typeName);
-    if (param.byRef) kind += QStringLiteral(" byref");
-    if (param.optional) kind += QStringLiteral(" optional");
+    if (param.byRef)
+      kind += QStringLiteral(" byref");
+    if (param.optional)
+      kind += QStringLiteral(" optional");
     xml += Annotation(QStringLiteral("kr.quva.QuvaDur.Type"), kind, QStringLiteral("        "));
     xml += QStringLiteral("      </arg>\n");
   }
@@ -43,7 +49,8 @@ QString MethodXml(const MemberDescription& method) {
 
 bool HasEntry(const InterfaceDescription& iface, DispId id, MemberDescription::Kind kind) {
   for (const MemberDescription& other : iface.members)
-    if (other.id == id && other.kind == kind) return true;
+    if (other.id == id && other.kind == kind)
+      return true;
   return false;
 }
 
@@ -52,13 +59,17 @@ bool HasEntry(const InterfaceDescription& iface, DispId id, MemberDescription::K
 QString PropertyXml(const MemberDescription& member, const InterfaceDescription& iface) {
   using Kind = MemberDescription::Kind;
   const bool readable = member.kind == Kind::PropertyGet;
-  if (!readable && HasEntry(iface, member.id, Kind::PropertyGet)) return {};
+  if (!readable && HasEntry(iface, member.id, Kind::PropertyGet))
+    return {};
   const bool writable = !readable || HasEntry(iface, member.id, Kind::PropertyPut);
-  const VarType type = readable ? member.result : member.params.empty() ? VarType::Variant : member.params.back().type;
+  const VarType type = readable                ? member.result
+                       : member.params.empty() ? VarType::Variant
+                                               : member.params.back().type;
   const QString indent = QStringLiteral("      ");
   QString xml = QStringLiteral("    <property name=\"%1\" type=\"(qv)\" access=\"%2\">\n")
-                    .arg(Escape(ToQString(member.name)),
-                         readable && writable ? QStringLiteral("readwrite") : readable ? QStringLiteral("read") : QStringLiteral("write"));
+                    .arg(Escape(ToQString(member.name)), readable && writable ? QStringLiteral("readwrite")
+                                                         : readable           ? QStringLiteral("read")
+                                                                              : QStringLiteral("write"));
   xml += Annotation(QStringLiteral("kr.quva.QuvaDur.Type"), TypeText(type, member.resultTypeName), indent);
   xml += Annotation(QStringLiteral("kr.quva.QuvaDur.DispId"), QString::number(member.id), indent);
   if (!member.helpString.empty())
@@ -89,7 +100,9 @@ QString IntrospectionDocumentStart() {
       "<node>\n");
 }
 
-QString FactoryInterfaceXml() { return FactoryXml(QString()); }
+QString FactoryInterfaceXml() {
+  return FactoryXml(QString());
+}
 
 QString ObjectInterfaceXml() {
   return QStringLiteral(
@@ -116,33 +129,41 @@ QString TypeLibraryIntrospection(const TypeLibrary& library, const ClassRegistry
   // annotations belong inside interfaces.
   QString libraryXml;
   libraryXml += Annotation(QStringLiteral("kr.quva.QuvaDur.TypeLibrary"),
-                    QStringLiteral("%1 %2.%3 %4 lcid 0x%5")
-                        .arg(ToQString(library.name))
-                        .arg(library.majorVersion)
-                        .arg(library.minorVersion)
-                        .arg(ToQString(library.libid.ToString()))
-                        .arg(library.lcid, 4, 16, QLatin1Char('0')),
-                    QStringLiteral("    "));
+                           QStringLiteral("%1 %2.%3 %4 lcid 0x%5")
+                               .arg(ToQString(library.name))
+                               .arg(library.majorVersion)
+                               .arg(library.minorVersion)
+                               .arg(ToQString(library.libid.ToString()))
+                               .arg(library.lcid, 4, 16, QLatin1Char('0')),
+                           QStringLiteral("    "));
   if (!library.helpString.empty())
-    libraryXml += Annotation(QStringLiteral("kr.quva.QuvaDur.HelpString"), ToQString(library.helpString), QStringLiteral("    "));
+    libraryXml += Annotation(QStringLiteral("kr.quva.QuvaDur.HelpString"), ToQString(library.helpString),
+                             QStringLiteral("    "));
   QString interfacesXml;
   const QString prefix = QLatin1String(kObjectInterface) + QStringLiteral(".");
   for (const TypeDescription& type : library.types) {
     if (const auto* alias = std::get_if<AliasDescription>(&type)) {
       libraryXml += Annotation(QStringLiteral("kr.quva.QuvaDur.Alias"),
-                        ToQString(alias->name) + QStringLiteral(" = ") + ToQString(alias->target), QStringLiteral("    "));
+                               ToQString(alias->name) + QStringLiteral(" = ") + ToQString(alias->target),
+                               QStringLiteral("    "));
     } else if (const auto* e = std::get_if<EnumDescription>(&type)) {
       QStringList values;
-      for (const auto& [name, value] : e->values) values << ToQString(name) + QStringLiteral("=") + QString::number(value);
+      for (const auto& [name, value] : e->values)
+        values << ToQString(name) + QStringLiteral("=") + QString::number(value);
       libraryXml += Annotation(QStringLiteral("kr.quva.QuvaDur.Enum"),
-                        ToQString(e->name) + QStringLiteral(": ") + values.join(QStringLiteral(", ")), QStringLiteral("    "));
+                               ToQString(e->name) + QStringLiteral(": ") + values.join(QStringLiteral(", ")),
+                               QStringLiteral("    "));
     } else if (const auto* iface = std::get_if<InterfaceDescription>(&type)) {
-      interfacesXml += QStringLiteral("  <interface name=\"%1\">\n").arg(Escape(prefix + ToQString(iface->name)));
-      interfacesXml += Annotation(QStringLiteral("kr.quva.QuvaDur.IID"), ToQString(iface->iid.ToString()), QStringLiteral("    "));
-      interfacesXml += Annotation(QStringLiteral("kr.quva.QuvaDur.CalledThrough"), QLatin1String(kObjectInterface) + QStringLiteral(".Invoke"),
-                        QStringLiteral("    "));
+      interfacesXml +=
+          QStringLiteral("  <interface name=\"%1\">\n").arg(Escape(prefix + ToQString(iface->name)));
+      interfacesXml += Annotation(QStringLiteral("kr.quva.QuvaDur.IID"), ToQString(iface->iid.ToString()),
+                                  QStringLiteral("    "));
+      interfacesXml +=
+          Annotation(QStringLiteral("kr.quva.QuvaDur.CalledThrough"),
+                     QLatin1String(kObjectInterface) + QStringLiteral(".Invoke"), QStringLiteral("    "));
       for (const MemberDescription& member : iface->members) {
-        interfacesXml += member.kind == MemberDescription::Kind::Method ? MethodXml(member) : PropertyXml(member, *iface);
+        interfacesXml +=
+            member.kind == MemberDescription::Kind::Method ? MethodXml(member) : PropertyXml(member, *iface);
       }
       interfacesXml += QStringLiteral("  </interface>\n");
     }

@@ -6,8 +6,8 @@
 #include <QSaveFile>
 
 #include "automation/dbus/BusNames.h"
-#include "platform/UserFolders.h"
 #include "automation/dbus/InterfaceXml.h"
+#include "platform/UserFolders.h"
 
 namespace automation::bus {
 namespace {
@@ -26,12 +26,14 @@ QString Quoted(const QString& argument) {
 
 bool WriteFile(const QString& path, const QByteArray& bytes, QString* error) {
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-    if (error) *error = QStringLiteral("cannot create the folder of ") + path;
+    if (error)
+      *error = QStringLiteral("cannot create the folder of ") + path;
     return false;
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    if (error) *error = QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString();
+    if (error)
+      *error = QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString();
     return false;
   }
   return true;
@@ -61,7 +63,8 @@ bool UnregisterServer(const QString& serviceName, QString* error) {
   const RegistrationFiles files = RegistrationFilesFor(serviceName);
   for (const QString& path : {files.serviceFile, files.introspectionFile}) {
     if (QFile::exists(path) && !QFile::remove(path)) {
-      if (error) *error = QStringLiteral("cannot remove ") + path;
+      if (error)
+        *error = QStringLiteral("cannot remove ") + path;
       return false;
     }
   }

@@ -26,7 +26,8 @@ bool ParseAutomationError(const QString& text, HRESULT& hr, ErrorInfo& error) {
       QStringLiteral("^hr=0x([0-9A-F]{8}) scode=0x([0-9A-F]{8}) arg=(-?\\d+) source=(.*?) \\| (.*)$"),
       QRegularExpression::DotMatchesEverythingOption);
   const QRegularExpressionMatch match = form.match(text);
-  if (!match.hasMatch()) return false;
+  if (!match.hasMatch())
+    return false;
   hr = static_cast<HRESULT>(match.captured(1).toUInt(nullptr, 16));
   error.scode = static_cast<HRESULT>(match.captured(2).toUInt(nullptr, 16));
   error.argIndex = match.captured(3).toInt();
@@ -52,19 +53,28 @@ namespace {
 
 bool IsInteger(const QVariant& v) {
   switch (v.metaType().id()) {
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Int: case QMetaType::UInt:
-    case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
       return true;
     default:
       return false;
   }
 }
 
-bool IsNumber(const QVariant& v) { return IsInteger(v) || v.metaType().id() == QMetaType::Double; }
+bool IsNumber(const QVariant& v) {
+  return IsInteger(v) || v.metaType().id() == QMetaType::Double;
+}
 
 bool IntegerIn(const QVariant& v, qint64 low, qint64 high, qint64& out) {
-  if (!IsInteger(v)) return false;
-  if (v.metaType().id() == QMetaType::ULongLong && v.toULongLong() > static_cast<quint64>(high)) return false;
+  if (!IsInteger(v))
+    return false;
+  if (v.metaType().id() == QMetaType::ULongLong && v.toULongLong() > static_cast<quint64>(high))
+    return false;
   out = v.toLongLong();
   return out >= low && out <= high;
 }
@@ -76,36 +86,60 @@ HRESULT Encode(const Variant& input, ObjectMapper& mapper, WireValue& out) {
   out.type = static_cast<quint16>(value.type());
   switch (value.type()) {
     case VarType::Empty:
-    case VarType::Null: out.value = QDBusVariant(QString()); return kOk;
-    case VarType::I2: out.value = QDBusVariant(QVariant::fromValue<qint16>(value.I2())); return kOk;
-    case VarType::I4: out.value = QDBusVariant(QVariant::fromValue<qint32>(value.I4())); return kOk;
-    case VarType::R4: out.value = QDBusVariant(static_cast<double>(value.R4())); return kOk;
-    case VarType::R8: out.value = QDBusVariant(value.R8()); return kOk;
-    case VarType::Currency: out.value = QDBusVariant(QVariant::fromValue<qint64>(value.Cy().scaled)); return kOk;
-    case VarType::Date: out.value = QDBusVariant(value.DateValue().days); return kOk;
-    case VarType::BStr: out.value = QDBusVariant(ToQString(value.BStr())); return kOk;
-    case VarType::Bool: out.value = QDBusVariant(value.Bool()); return kOk;
-    case VarType::Error: out.value = QDBusVariant(QVariant::fromValue<qint32>(value.ErrorCode())); return kOk;
+    case VarType::Null:
+      out.value = QDBusVariant(QString());
+      return kOk;
+    case VarType::I2:
+      out.value = QDBusVariant(QVariant::fromValue<qint16>(value.I2()));
+      return kOk;
+    case VarType::I4:
+      out.value = QDBusVariant(QVariant::fromValue<qint32>(value.I4()));
+      return kOk;
+    case VarType::R4:
+      out.value = QDBusVariant(static_cast<double>(value.R4()));
+      return kOk;
+    case VarType::R8:
+      out.value = QDBusVariant(value.R8());
+      return kOk;
+    case VarType::Currency:
+      out.value = QDBusVariant(QVariant::fromValue<qint64>(value.Cy().scaled));
+      return kOk;
+    case VarType::Date:
+      out.value = QDBusVariant(value.DateValue().days);
+      return kOk;
+    case VarType::BStr:
+      out.value = QDBusVariant(ToQString(value.BStr()));
+      return kOk;
+    case VarType::Bool:
+      out.value = QDBusVariant(value.Bool());
+      return kOk;
+    case VarType::Error:
+      out.value = QDBusVariant(QVariant::fromValue<qint32>(value.ErrorCode()));
+      return kOk;
     case VarType::Dispatch: {
       QDBusObjectPath path(QStringLiteral("/"));
-      if (value.Object() && !mapper.ToPath(value.Object(), path)) return kTypeMismatch;
+      if (value.Object() && !mapper.ToPath(value.Object(), path))
+        return kTypeMismatch;
       out.value = QDBusVariant(QVariant::fromValue(path));
       return kOk;
     }
     case VarType::Array: {
       const SafeArray& array = value.Array();
       WireArray wire;
-      for (const SafeArray::Bound& bound : array.bounds()) wire.bounds.append({bound.lower, bound.count});
+      for (const SafeArray::Bound& bound : array.bounds())
+        wire.bounds.append({bound.lower, bound.count});
       for (const Variant& element : array.elements()) {
         WireValue encoded;
         const HRESULT hr = Encode(element, mapper, encoded);
-        if (Failed(hr)) return hr;
+        if (Failed(hr))
+          return hr;
         wire.elements.append(encoded);
       }
       out.value = QDBusVariant(QVariant::fromValue(wire));
       return kOk;
     }
-    case VarType::Variant: break;
+    case VarType::Variant:
+      break;
   }
   return kBadVarType;
 }
@@ -114,8 +148,12 @@ HRESULT Decode(const WireValue& wire, ObjectMapper& mapper, Variant& out) {
   const QVariant v = wire.value.variant();
   qint64 integer = 0;
   switch (static_cast<VarType>(wire.type & ~kByRefBit)) {
-    case VarType::Empty: out = Variant(); return kOk;
-    case VarType::Null: out = Variant::Null(); return kOk;
+    case VarType::Empty:
+      out = Variant();
+      return kOk;
+    case VarType::Null:
+      out = Variant::Null();
+      return kOk;
     case VarType::I2:
       if (!IntegerIn(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), integer))
         return kTypeMismatch;
@@ -132,39 +170,48 @@ HRESULT Decode(const WireValue& wire, ObjectMapper& mapper, Variant& out) {
       out = Variant::Error(static_cast<HRESULT>(static_cast<uint32_t>(integer)));
       return kOk;
     case VarType::R4:
-      if (!IsNumber(v)) return kTypeMismatch;
+      if (!IsNumber(v))
+        return kTypeMismatch;
       out = Variant(static_cast<float>(v.toDouble()));
       return kOk;
     case VarType::R8:
-      if (!IsNumber(v)) return kTypeMismatch;
+      if (!IsNumber(v))
+        return kTypeMismatch;
       out = Variant(v.toDouble());
       return kOk;
     case VarType::Date:
-      if (!IsNumber(v)) return kTypeMismatch;
+      if (!IsNumber(v))
+        return kTypeMismatch;
       out = Variant(Date{v.toDouble()});
       return kOk;
     case VarType::Currency:
-      if (!IsInteger(v)) return kTypeMismatch;
+      if (!IsInteger(v))
+        return kTypeMismatch;
       out = Variant(Currency{v.toLongLong()});
       return kOk;
     case VarType::BStr:
-      if (v.metaType().id() != QMetaType::QString) return kTypeMismatch;
+      if (v.metaType().id() != QMetaType::QString)
+        return kTypeMismatch;
       out = Variant(FromQString(v.toString()));
       return kOk;
     case VarType::Bool:
-      if (v.metaType().id() != QMetaType::Bool) return kTypeMismatch;
+      if (v.metaType().id() != QMetaType::Bool)
+        return kTypeMismatch;
       out = Variant(v.toBool());
       return kOk;
     case VarType::Dispatch: {
-      if (v.metaType() != QMetaType::fromType<QDBusObjectPath>()) return kTypeMismatch;
+      if (v.metaType() != QMetaType::fromType<QDBusObjectPath>())
+        return kTypeMismatch;
       const QDBusObjectPath path = v.value<QDBusObjectPath>();
       out = path.path() == QLatin1String("/") ? Variant(ObjectRef()) : Variant(mapper.FromPath(path));
       return kOk;
     }
     case VarType::Array: {
-      if (v.metaType() != QMetaType::fromType<QDBusArgument>()) return kTypeMismatch;
+      if (v.metaType() != QMetaType::fromType<QDBusArgument>())
+        return kTypeMismatch;
       const QDBusArgument arg = v.value<QDBusArgument>();
-      if (arg.currentSignature() != QLatin1String("(a(iu)a(qv))")) return kTypeMismatch;
+      if (arg.currentSignature() != QLatin1String("(a(iu)a(qv))"))
+        return kTypeMismatch;
       WireArray wireArray;
       arg >> wireArray;
       std::vector<SafeArray::Bound> bounds;
@@ -176,11 +223,13 @@ HRESULT Decode(const WireValue& wire, ObjectMapper& mapper, Variant& out) {
         bounds.push_back({bound.lower, bound.count});
         total *= bound.count;
       }
-      if (bounds.size() > 2 || total != static_cast<quint64>(wireArray.elements.size())) return kTypeMismatch;
+      if (bounds.size() > 2 || total != static_cast<quint64>(wireArray.elements.size()))
+        return kTypeMismatch;
       SafeArray array(bounds);
       for (qsizetype i = 0; i < wireArray.elements.size(); ++i) {
         const HRESULT hr = Decode(wireArray.elements[i], mapper, array.elements()[static_cast<size_t>(i)]);
-        if (Failed(hr)) return hr;
+        if (Failed(hr))
+          return hr;
       }
       out = Variant(std::move(array));
       return kOk;

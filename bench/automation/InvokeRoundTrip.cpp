@@ -61,7 +61,9 @@ struct Fixture {
   std::vector<DispId> ids;
 
   Fixture() {
-    classes.Register({u"Bench.Adder", Guid{}, [] { return MakeObject<Adder>(); }});
+    classes.Register({u"Bench.Adder", Guid{}, [] {
+                        return MakeObject<Adder>();
+                      }});
     serverBus = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench-server")));
     thread.start();
@@ -79,7 +81,13 @@ struct Fixture {
   ~Fixture() {
     adder.reset();
     session.reset();
-    QMetaObject::invokeMethod(server, [this] { delete server; delete echo; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        server,
+        [this] {
+          delete server;
+          delete echo;
+        },
+        Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
   }
@@ -90,8 +98,8 @@ Fixture* g_fixture = nullptr;
 void BM_BareMethodCall(benchmark::State& state) {
   QDBusConnection& bus = g_fixture->session->connection();
   for (auto _ : state) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/bench/echo"),
-                                                       QStringLiteral("kr.quva.Bench"), QStringLiteral("Echo"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, QStringLiteral("/bench/echo"), QStringLiteral("kr.quva.Bench"), QStringLiteral("Echo"));
     call << 42;
     const QDBusMessage reply = bus.call(call, QDBus::Block, INT_MAX);
     benchmark::DoNotOptimize(reply.arguments().value(0).toInt());
@@ -104,7 +112,8 @@ void BM_AutomationInvoke(benchmark::State& state) {
     std::vector<Variant> args{int32_t{40}, int32_t{2}};
     Variant result;
     ErrorInfo error;
-    if (Failed(g_fixture->adder->Invoke(g_fixture->ids.at(0), kMethod, args, result, error)) || result.I4() != 42) {
+    if (Failed(g_fixture->adder->Invoke(g_fixture->ids.at(0), kMethod, args, result, error)) ||
+        result.I4() != 42) {
       state.SkipWithError("Invoke failed");
       break;
     }
@@ -117,7 +126,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.iterations > 0) perIteration[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
+      if (run.iterations > 0)
+        perIteration[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -139,7 +149,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double bare = reporter.perIteration["BM_BareMethodCall/real_time"];
   const double invoke = reporter.perIteration["BM_AutomationInvoke/real_time"];
-  if (bare > 0 && invoke > 0) std::printf("Invoke / bare call ratio: %.2f\n", invoke / bare);
+  if (bare > 0 && invoke > 0)
+    std::printf("Invoke / bare call ratio: %.2f\n", invoke / bare);
   g_fixture = nullptr;
   return 0;
 }

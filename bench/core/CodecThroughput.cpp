@@ -24,7 +24,8 @@ std::unique_ptr<CItemMsg> MakeTable() {
   auto item = std::make_unique<CItemMsg>();
   for (int r = 0; r < kRows; ++r) {
     CStringArrayA row;
-    for (int c = 0; c < kColumns; ++c) row.Add("F" + std::to_string(r) + "_" + std::to_string(c) + "abcdef");
+    for (int c = 0; c < kColumns; ++c)
+      row.Add("F" + std::to_string(r) + "_" + std::to_string(c) + "abcdef");
     item->AddRow(row);
   }
   return item;
@@ -64,7 +65,8 @@ void BM_CopyIntoFieldStrings(benchmark::State& state) {
     size_t k = 0;
     for (auto& row : rows) {
       row.reserve(kColumns);
-      for (int c = 0; c < kColumns; ++c, ++k) row.emplace_back(body, spans[k].first, spans[k].second);
+      for (int c = 0; c < kColumns; ++c, ++k)
+        row.emplace_back(body, spans[k].first, spans[k].second);
     }
     benchmark::DoNotOptimize(rows.data());
   }
@@ -88,7 +90,8 @@ void BM_Parse(benchmark::State& state) {
   for (auto _ : state) {
     CPacket packet;
     packet.Parse(body);
-    if (packet.GetItemCount() != 1) state.SkipWithError("parse lost the table");
+    if (packet.GetItemCount() != 1)
+      state.SkipWithError("parse lost the table");
     benchmark::DoNotOptimize(packet.GetLastItem());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(body.size()));
@@ -105,10 +108,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (run.error_occurred)
+        continue;
       const std::string name = run.run_name.function_name;
       if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedCPUTime();
+        if (run.aggregate_name == "median")
+          medians_[name] = run.GetAdjustedCPUTime();
       } else if (run.iterations > 0) {
         singles_[name] = run.GetAdjustedCPUTime();
       }
@@ -118,13 +123,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void PrintRatios() const {
     const double copy = Get("BM_Copy"), fields = Get("BM_CopyIntoFieldStrings");
-    if (copy <= 0 || fields <= 0) return;
+    if (copy <= 0 || fields <= 0)
+      return;
     std::printf("\nRatios of CPU time per body (%d rows x %d fields):\n", kRows, kColumns);
     std::printf("  %-38s %5.1fx the byte copy\n", "one string per field, offsets known", fields / copy);
     for (const char* name : {"BM_Build", "BM_Parse"}) {
       const double t = Get(name);
-      if (t > 0) std::printf("  %-38s %5.1fx the byte copy, %.2fx the per-field string copy\n",
-                             name + 3, t / copy, t / fields);
+      if (t > 0)
+        std::printf("  %-38s %5.1fx the byte copy, %.2fx the per-field string copy\n", name + 3, t / copy,
+                    t / fields);
     }
     // Readers get every field as its own std::string, so making those strings is the floor for any
     // parser; when that floor alone is above 10x the byte copy, no parser of this interface meets 10x.
@@ -137,7 +144,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   double Get(const std::string& name) const {
-    if (auto it = medians_.find(name); it != medians_.end()) return it->second;
+    if (auto it = medians_.find(name); it != medians_.end())
+      return it->second;
     auto it = singles_.find(name);
     return it == singles_.end() ? 0.0 : it->second;
   }

@@ -27,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 bool ReadExactly(int fd, char* out, size_t n) {
   while (n > 0) {
     ssize_t r = ::recv(fd, out, n, 0);
-    if (r <= 0) return false;
+    if (r <= 0)
+      return false;
     out += r;
     n -= static_cast<size_t>(r);
   }
@@ -60,12 +61,14 @@ class RawEcho {
   void Serve() {
     for (;;) {
       int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
+      if (c < 0)
+        return;
       char header[28];
       if (ReadExactly(c, header, sizeof header)) {
         const auto* h = reinterpret_cast<unsigned char*>(header);
         std::string body((size_t{h[24]} << 24) | (size_t{h[25]} << 16) | (size_t{h[26]} << 8) | h[27], '\0');
-        if (ReadExactly(c, body.data(), body.size())) ::send(c, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+        if (ReadExactly(c, body.data(), body.size()))
+          ::send(c, reply_.data(), reply_.size(), MSG_NOSIGNAL);
       }
       ::close(c);
     }
@@ -129,10 +132,12 @@ void BM_SendAgainstRawEcho(benchmark::State& state) {
     item.m_bCrypt = false;
     auto table = std::make_unique<CItemMsg>();
     CStringArrayA fields;
-    for (const auto& f : row) fields.Add(plat::Utf8ToCp949(f));
+    for (const auto& f : row)
+      fields.Add(plat::Utf8ToCp949(f));
     table->AddRow(fields);
     item.m_request.AddItem(std::move(table));
-    if (item.Send() != 0) state.SkipWithError("Send failed");
+    if (item.Send() != 0)
+      state.SkipWithError("Send failed");
     const auto t2 = Clock::now();
     raw += t1 - t0;
     send += t2 - t1;

@@ -23,10 +23,10 @@ class BusServerTest : public BusFixture {
  protected:
   // gdbus asking the factory for an object of `progIdOrClsid` on a connection of its own.
   ProcessResult GdbusCreateObject(const QString& gdbus, const QString& progIdOrClsid) {
-    return RunProcess(gdbus, {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                              serviceName_, QStringLiteral("--object-path"), QLatin1String(bus::kFactoryPath),
-                              QStringLiteral("--method"),
-                              QLatin1String(bus::kFactoryInterface) + QStringLiteral(".CreateObject"), progIdOrClsid});
+    return RunProcess(
+        gdbus, {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), serviceName_,
+                QStringLiteral("--object-path"), QLatin1String(bus::kFactoryPath), QStringLiteral("--method"),
+                QLatin1String(bus::kFactoryInterface) + QStringLiteral(".CreateObject"), progIdOrClsid});
   }
   // python3 running `script` with the service, factory path and both interface names as arguments.
   ProcessResult RunPython(const QString& python, const QString& script) {
@@ -59,9 +59,9 @@ TEST_F(BusServerTest, VariantsCrossTheBusWithTheirTypes) {
     ObjectRef object;
     ASSERT_EQ(session->CreateObject(u"Tvx.Sample", object), kOk);
     for (const Variant& value :
-         {Variant(), Variant::Null(), Variant(int16_t{-7}), Variant(int32_t{1} << 30), Variant(0.25f), Variant(1e300),
-          Variant(Currency{-123456789}), Variant(Date{45292.75}), Variant(u""), Variant(false), Variant(true),
-          Variant::Error(kFail)}) {
+         {Variant(), Variant::Null(), Variant(int16_t{-7}), Variant(int32_t{1} << 30), Variant(0.25f),
+          Variant(1e300), Variant(Currency{-123456789}), Variant(Date{45292.75}), Variant(u""),
+          Variant(false), Variant(true), Variant::Error(kFail)}) {
       Variant echoed;
       EXPECT_EQ(CallMember(*object, u"Echo", {value}, &echoed), kOk) << VarTypeName(value.type());
       EXPECT_TRUE(echoed == value) << VarTypeName(value.type());
@@ -147,11 +147,12 @@ TEST_F(BusServerTest, AnotherConnectionsCallIsRefused) {
     const QString path = static_cast<quvadur::RemoteObject&>(*object).path();
     QVariantList out;
     ErrorInfo error;
-    EXPECT_EQ(intruder->CallMethod(path, QLatin1String(bus::kObjectInterface), QStringLiteral("GetIDsOfNames"),
-                                   {QStringList{QStringLiteral("Add")}}, out, &error),
-              kAccessDenied);
-    EXPECT_EQ(intruder->CallMethod(path, QLatin1String(bus::kObjectInterface), QStringLiteral("Release"), {}, out,
-                                   &error),
+    EXPECT_EQ(
+        intruder->CallMethod(path, QLatin1String(bus::kObjectInterface), QStringLiteral("GetIDsOfNames"),
+                             {QStringList{QStringLiteral("Add")}}, out, &error),
+        kAccessDenied);
+    EXPECT_EQ(intruder->CallMethod(path, QLatin1String(bus::kObjectInterface), QStringLiteral("Release"), {},
+                                   out, &error),
               kAccessDenied);
     // The owner's object is untouched.
     Variant result;
@@ -172,7 +173,8 @@ TEST_F(BusServerTest, ReleasingTheLastReferenceReleasesTheServerObject) {
 
 TEST_F(BusServerTest, ObjectsOfAVanishedClientAreReleased) {
   const QString gdbus = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
-  if (gdbus.isEmpty()) GTEST_SKIP() << "gdbus is not installed (package libglib2.0-bin)";
+  if (gdbus.isEmpty())
+    GTEST_SKIP() << "gdbus is not installed (package libglib2.0-bin)";
   const int live = SampleObject::live;
   // gdbus leaves the bus without releasing what it created.
   for (int i = 0; i < 2; ++i) {
@@ -188,10 +190,12 @@ TEST_F(BusServerTest, ObjectsOfAVanishedClientAreReleased) {
 // the server, and the objects go when the program ends.
 TEST_F(BusServerTest, APlainProgramWithoutAnEventLoopUsesTheClientLibrary) {
   const int live = SampleObject::live;
-  const ProcessResult run = RunProcess(BuiltProgram(QStringLiteral("tvx-automation-plainclient")), {serviceName_});
+  const ProcessResult run =
+      RunProcess(BuiltProgram(QStringLiteral("tvx-automation-plainclient")), {serviceName_});
   ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
-  EXPECT_EQ(run.out, QStringLiteral("add 42\nname plain\nbyref 42\nreadonly 0x80020009 0x800A017F\nmodal 300\n"
-                                    "application none\n"));
+  EXPECT_EQ(run.out,
+            QStringLiteral("add 42\nname plain\nbyref 42\nreadonly 0x80020009 0x800A017F\nmodal 300\n"
+                           "application none\n"));
   EXPECT_TRUE(ServeUntil([&] { return server_->ExportedObjectCount() == 0; }));
   EXPECT_EQ(SampleObject::live, live);
 }
@@ -203,10 +207,15 @@ TEST_F(BusServerTest, CommandLineClientCreatesSetsGetsAndCalls) {
   const QString quvadur = BuiltProgram(QStringLiteral("../automation/quvadur"));
   const QStringList service{QStringLiteral("--service"), serviceName_};
   const ProcessResult run = RunProcess(
-      quvadur, service + QStringList{"new", "s", "Tvx.Sample", "new", "t", "{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}",
-                                     "set", "s.Name", "str:홍길동", "get", "s.name", "call", "s.Add", "i4:40", "2",
-                                     "call", "s.Twice", "&i4:21", "call", "s.Peer", "@t", "call", "s.IsReady",
-                                     "call", "s.Matrix", "i4:1", "i4:2"});
+      quvadur, service + QStringList{"new",      "s",         "Tvx.Sample",
+                                     "new",      "t",         "{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}",
+                                     "set",      "s.Name",    "str:홍길동",
+                                     "get",      "s.name",    "call",
+                                     "s.Add",    "i4:40",     "2",
+                                     "call",     "s.Twice",   "&i4:21",
+                                     "call",     "s.Peer",    "@t",
+                                     "call",     "s.IsReady", "call",
+                                     "s.Matrix", "i4:1",      "i4:2"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_EQ(run.out, QStringLiteral("s.name = BSTR:홍길동\n"
                                     "s.Add = I4:42\n"
@@ -219,7 +228,8 @@ TEST_F(BusServerTest, CommandLineClientCreatesSetsGetsAndCalls) {
   const ProcessResult refused =
       RunProcess(quvadur, service + QStringList{"new", "s", "Tvx.Sample", "set", "s.Calls", "i4:5"});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_TRUE(refused.err.contains(QStringLiteral("Calls: 0x80020009 0x800A017F"))) << refused.err.toStdString();
+  EXPECT_TRUE(refused.err.contains(QStringLiteral("Calls: 0x80020009 0x800A017F")))
+      << refused.err.toStdString();
   const ProcessResult unknown = RunProcess(quvadur, service + QStringList{"new", "s", "Tvx.Nothing"});
   EXPECT_EQ(unknown.exitCode, 1);
   EXPECT_TRUE(unknown.err.contains(QStringLiteral("0x80040154"))) << unknown.err.toStdString();
@@ -231,7 +241,8 @@ TEST_F(BusServerTest, CommandLineClientCreatesSetsGetsAndCalls) {
 // arguments that the generic interface accepts.
 TEST_F(BusServerTest, AClientNotWrittenHereCreatesAndInvokes) {
   const QString gdbus = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
-  if (gdbus.isEmpty()) GTEST_SKIP() << "gdbus is not installed (package libglib2.0-bin)";
+  if (gdbus.isEmpty())
+    GTEST_SKIP() << "gdbus is not installed (package libglib2.0-bin)";
   const ProcessResult created =
       GdbusCreateObject(gdbus, QStringLiteral("{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}"));
   ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
@@ -247,10 +258,17 @@ TEST_F(BusServerTest, AClientNotWrittenHereCreatesAndInvokes) {
     ASSERT_EQ(session->CreateObject(u"Tvx.Sample", object), kOk);
     path = static_cast<quvadur::RemoteObject&>(*object).path();
   });
-  const QStringList invoke{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                           serviceName_, QStringLiteral("--object-path"), path, QStringLiteral("--method"),
-                           QLatin1String(bus::kObjectInterface) + QStringLiteral(".Invoke"), QStringLiteral("1"),
-                           QStringLiteral("1"), QStringLiteral("[(3, <40>), (3, <2>)]")};
+  const QStringList invoke{QStringLiteral("call"),
+                           QStringLiteral("--session"),
+                           QStringLiteral("--dest"),
+                           serviceName_,
+                           QStringLiteral("--object-path"),
+                           path,
+                           QStringLiteral("--method"),
+                           QLatin1String(bus::kObjectInterface) + QStringLiteral(".Invoke"),
+                           QStringLiteral("1"),
+                           QStringLiteral("1"),
+                           QStringLiteral("[(3, <40>), (3, <2>)]")};
   const ProcessResult invoked = RunProcess(gdbus, invoke);
   EXPECT_NE(invoked.exitCode, 0);
   EXPECT_TRUE(invoked.err.contains(QLatin1String(bus::kAutomationError)) &&
@@ -262,8 +280,10 @@ TEST_F(BusServerTest, AClientNotWrittenHereCreatesAndInvokes) {
 // A client written against the bus alone (python3-dbus) keeps one connection, so it can create an
 // object and call it: resolve a name, invoke a method and read the typed result.
 TEST_F(BusServerTest, AForeignLanguageClientCreatesResolvesAndInvokesOnOneConnection) {
-  const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
-  if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+  const QString python =
+      QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+  if (python.isEmpty())
+    GTEST_SKIP() << "python3 is not installed";
   const QString script = QStringLiteral(R"PY(
 import sys
 import dbus
@@ -289,8 +309,10 @@ obj.Release()
 // type number, arrays whose bounds do not fit their elements, or flags that name no kind of call
 // are answered with automation errors, and the server goes on serving.
 TEST_F(BusServerTest, MalformedInvokeArgumentsAreRefusedWithAutomationErrors) {
-  const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
-  if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+  const QString python =
+      QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+  if (python.isEmpty())
+    GTEST_SKIP() << "python3 is not installed";
   const QString script = QStringLiteral(R"PY(
 import sys
 import dbus

@@ -130,7 +130,9 @@ struct FailureCase {
   const char16_t* description;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << "kind" << c.kind; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << "kind" << c.kind;
+}
 
 class DispatchFailureTest : public DispatchTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -190,10 +192,11 @@ TEST(ClassRegistryTest, CreatesByProgIdOrClsid) {
     const char16_t* name;
     HRESULT hr;
   };
-  for (const Case& c : {Case{u"Tvx.Sample", kOk}, Case{u"tvx.SAMPLE", kOk},
-                        Case{u"{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}", kOk},
-                        Case{u"6b1d3f0e-2c4a-4e8b-9a77-0d5c1e2f3a41", kOk}, Case{u"Tvx.Other", kClassNotRegistered},
-                        Case{u"{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A42}", kClassNotRegistered}}) {
+  for (const Case& c :
+       {Case{u"Tvx.Sample", kOk}, Case{u"tvx.SAMPLE", kOk},
+        Case{u"{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}", kOk},
+        Case{u"6b1d3f0e-2c4a-4e8b-9a77-0d5c1e2f3a41", kOk}, Case{u"Tvx.Other", kClassNotRegistered},
+        Case{u"{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A42}", kClassNotRegistered}}) {
     ObjectRef object;
     EXPECT_EQ(registry.Create(c.name, object), c.hr)
         << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
@@ -206,7 +209,9 @@ TEST(ClassRegistryTest, FailingConstructorIsAnErrorCode) {
   ErrorLogSink previous = SetErrorLogSink(
       [&](int, std::u16string_view message, std::u16string_view) { messages.emplace_back(message); });
   ClassRegistry registry;
-  registry.Register({u"Tvx.Broken", Guid{}, []() -> ObjectRef { throw std::runtime_error("no memory left"); }});
+  registry.Register({u"Tvx.Broken", Guid{}, []() -> ObjectRef {
+                       throw std::runtime_error("no memory left");
+                     }});
   ObjectRef object;
   EXPECT_EQ(registry.Create(u"Tvx.Broken", object), kFail);
   EXPECT_EQ(messages.size(), 1u);
@@ -222,7 +227,8 @@ TEST(TypeLibraryTest, EnumerationReachedThroughItsAlias) {
   ASSERT_NE(iface, nullptr);
   // Name is read-write: described as a get and a put with the same id.
   int nameEntries = 0;
-  for (const MemberDescription& m : iface->members) nameEntries += m.name == u"Name" && m.id == 2;
+  for (const MemberDescription& m : iface->members)
+    nameEntries += m.name == u"Name" && m.id == 2;
   EXPECT_EQ(nameEntries, 2);
 }
 

@@ -20,25 +20,31 @@ using CreateFn = HRESULT (*)(const char16_t*, AutomationObject**);
 using CanUnloadFn = bool (*)();
 
 std::string ProbePath() {
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libtvx-automation-probe.so").string();
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libtvx-automation-probe.so")
+      .string();
 }
 
 // The libraries a loaded object needs (its DT_NEEDED entries).
 std::vector<std::string> NeededBy(void* handle) {
   link_map* map = nullptr;
   std::vector<std::string> needed;
-  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return needed;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map)
+    return needed;
   const char* strings = nullptr;
   for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d) {
-    if (d->d_tag != DT_STRTAB) continue;
+    if (d->d_tag != DT_STRTAB)
+      continue;
     // The loader has usually made this address absolute; an offset is relative to the load base.
     ElfW(Addr) address = d->d_un.d_ptr;
-    if (address < map->l_addr) address += map->l_addr;
+    if (address < map->l_addr)
+      address += map->l_addr;
     strings = reinterpret_cast<const char*>(address);
   }
-  if (!strings) return needed;
+  if (!strings)
+    return needed;
   for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d) {
-    if (d->d_tag == DT_NEEDED) needed.emplace_back(strings + d->d_un.d_val);
+    if (d->d_tag == DT_NEEDED)
+      needed.emplace_back(strings + d->d_un.d_val);
   }
   return needed;
 }
@@ -54,7 +60,8 @@ class InProcessTest : public ::testing::Test {
     ASSERT_NE(canUnload_, nullptr);
   }
   void TearDown() override {
-    if (handle_) dlclose(handle_);
+    if (handle_)
+      dlclose(handle_);
   }
 
   // Takes over the reference that the entry point handed out.
@@ -62,7 +69,8 @@ class InProcessTest : public ::testing::Test {
     AutomationObject* raw = nullptr;
     hr = create_(name, &raw);
     ObjectRef object(raw);
-    if (raw) raw->Release();
+    if (raw)
+      raw->Release();
     return object;
   }
 

@@ -28,7 +28,8 @@ TEST_F(ModalCallTest, LongModalMemberAnswersAndOthersAreServedMeanwhile) {
       auto second = ClientSession::Connect(serviceName_);
       ObjectRef sample;
       ASSERT_EQ(second->CreateObject(u"Tvx.Sample", sample), kOk);
-      while (ModalObject::inModal == 0) std::this_thread::yield();
+      while (ModalObject::inModal == 0)
+        std::this_thread::yield();
       Variant sum;
       EXPECT_EQ(CallMember(*sample, u"Add", {int32_t{1}, int32_t{2}}, &sum), kOk);
       servedDuringModal = ModalObject::inModal != 0 && sum == Variant(int32_t{3});

@@ -41,16 +41,22 @@ Annotations ReadAnnotations(const QString& xml) {
     const QString element = reader.name().toString();
     const bool scoped = element == QLatin1String("interface") || element == QLatin1String("method") ||
                         element == QLatin1String("property") || element == QLatin1String("arg");
-    if (reader.isEndElement() && scoped) scope.removeLast();
-    if (!reader.isStartElement()) continue;
+    if (reader.isEndElement() && scoped)
+      scope.removeLast();
+    if (!reader.isStartElement())
+      continue;
     const auto attrs = reader.attributes();
-    if (scoped) scope << attrs.value(QLatin1String("name")).toString();
-    if (element == QLatin1String("interface")) out.interfaces << scope.last();
+    if (scoped)
+      scope << attrs.value(QLatin1String("name")).toString();
+    if (element == QLatin1String("interface"))
+      out.interfaces << scope.last();
     if (element == QLatin1String("annotation"))
-      out.lines << scope.join(QLatin1Char('/')) + QLatin1Char(' ') + attrs.value(QLatin1String("name")).toString() +
-                       QLatin1Char('=') + attrs.value(QLatin1String("value")).toString();
+      out.lines << scope.join(QLatin1Char('/')) + QLatin1Char(' ') +
+                       attrs.value(QLatin1String("name")).toString() + QLatin1Char('=') +
+                       attrs.value(QLatin1String("value")).toString();
   }
-  if (reader.hasError()) out.error = reader.errorString();
+  if (reader.hasError())
+    out.error = reader.errorString();
   return out;
 }
 
@@ -76,10 +82,12 @@ TEST_F(RegistrationTest, RegserverWritesServiceFileAndIntrospectionUnregserverRe
   QString error;
   ClassRegistry classes;
   SampleObject::RegisterIn(classes);
-  ASSERT_TRUE(RegisterServer(name, QStringLiteral("/opt/it's here/tarvenix"), SampleObject::Library(), classes, &error))
+  ASSERT_TRUE(RegisterServer(name, QStringLiteral("/opt/it's here/tarvenix"), SampleObject::Library(),
+                             classes, &error))
       << error.toStdString();
   EXPECT_EQ(ReadAll(files.serviceFile),
-            QStringLiteral("[D-BUS Service]\nName=kr.quva.RegTest\nExec='/opt/it'\\''s here/tarvenix' -Embedding\n"));
+            QStringLiteral(
+                "[D-BUS Service]\nName=kr.quva.RegTest\nExec='/opt/it'\\''s here/tarvenix' -Embedding\n"));
 
   // The introspection document is well formed and carries the type library's members and ids.
   const QString xml = ReadAll(files.introspectionFile);
@@ -90,7 +98,8 @@ TEST_F(RegistrationTest, RegserverWritesServiceFileAndIntrospectionUnregserverRe
   EXPECT_TRUE(read.interfaces.contains(QStringLiteral("kr.quva.QuvaDur.Object.ISample")));
   for (const char* dispId : {"Add kr.quva.QuvaDur.DispId=1", "Name kr.quva.QuvaDur.DispId=2",
                              "MgmtNo kr.quva.QuvaDur.DispId=13"}) {
-    EXPECT_TRUE(read.lines.contains(QStringLiteral("kr.quva.QuvaDur.Object.ISample/") + QLatin1String(dispId)))
+    EXPECT_TRUE(
+        read.lines.contains(QStringLiteral("kr.quva.QuvaDur.Object.ISample/") + QLatin1String(dispId)))
         << dispId;
   }
   EXPECT_TRUE(xml.contains(QStringLiteral("tagKind: kindNone=0, kindOne=1, kindFive=5")));
@@ -123,19 +132,34 @@ TEST_F(RegistrationTest, DescriptionCarriesTheProgramsLibraryClassesAndAliasedEn
   client.members = {
       {u"SyncDB", 1, Kind::Method, {param(u"yKiHo", VarType::BStr)}, VarType::I4, u"", u"메서드 SyncDB"},
       {u"AdminCode", 12, Kind::PropertyGet, {}, VarType::BStr, u"", u"속성 AdminCode"},
-      {u"AdminCode", 12, Kind::PropertyPut, {param(u"value", VarType::BStr)}, VarType::Empty, u"", u"속성 AdminCode"},
+      {u"AdminCode",
+       12,
+       Kind::PropertyPut,
+       {param(u"value", VarType::BStr)},
+       VarType::Empty,
+       u"",
+       u"속성 AdminCode"},
       {u"SavedLocal", 17, Kind::PropertyGet, {}, VarType::I4, u"", u"속성 SavedLocal"}};
-  InterfaceDescription prescription{u"IQUVAPrescription", Guid::FromText(u"{DCAD8E6F-DC73-4F2A-8CBB-C17A90A5CCDA}"), {}};
-  prescription.members = {
-      {u"AddMedicine", 1, Kind::Method, {param(u"PrscType", VarType::I4, u"PrscType"), param(u"medcCD", VarType::BStr)},
-       VarType::I4, u"", u""},
-      {u"PrscTypeRcp", 25, Kind::PropertyGet, {}, VarType::I4, u"PrscType", u""}};
-  InterfaceDescription resultSet{u"IQUVAResultSet", Guid::FromText(u"{E0E148AB-B5DE-466D-BA3A-01E958A32FC9}"), {}};
+  InterfaceDescription prescription{
+      u"IQUVAPrescription", Guid::FromText(u"{DCAD8E6F-DC73-4F2A-8CBB-C17A90A5CCDA}"), {}};
+  prescription.members = {{u"AddMedicine",
+                           1,
+                           Kind::Method,
+                           {param(u"PrscType", VarType::I4, u"PrscType"), param(u"medcCD", VarType::BStr)},
+                           VarType::I4,
+                           u"",
+                           u""},
+                          {u"PrscTypeRcp", 25, Kind::PropertyGet, {}, VarType::I4, u"PrscType", u""}};
+  InterfaceDescription resultSet{
+      u"IQUVAResultSet", Guid::FromText(u"{E0E148AB-B5DE-466D-BA3A-01E958A32FC9}"), {}};
   resultSet.members = {{u"PrscTypeA", 19, Kind::PropertyGet, {}, VarType::I4, u"PrscType", u""}};
   lib.types = {client, prescription, AliasDescription{u"PrscType", u"tagPrscType"},
                EnumDescription{u"tagPrscType",
-                               {{u"durPrscNone", 0}, {u"durPrscSuga", 1}, {u"durPrscYakga", 3},
-                                {u"durPrscWonRyo", 5}, {u"durPrscJaeRyo", 8}}},
+                               {{u"durPrscNone", 0},
+                                {u"durPrscSuga", 1},
+                                {u"durPrscYakga", 3},
+                                {u"durPrscWonRyo", 5},
+                                {u"durPrscJaeRyo", 8}}},
                resultSet};
   EXPECT_EQ(lib.EnumValue(u"PrscType", u"durPrscJaeRyo"), 8);
   EXPECT_EQ(lib.EnumValue(u"tagPrscType", u"durPrscYakga"), 3);
@@ -149,7 +173,9 @@ TEST_F(RegistrationTest, DescriptionCarriesTheProgramsLibraryClassesAndAliasedEn
                             {u"QuvaDur.ResultSet", u"{F23ED3B3-0D23-42EE-A8AC-CCE16CF5BED3}"}};
   ClassRegistry classes;
   for (const Class& c : kClasses)
-    classes.Register({c.progId, Guid::FromText(c.clsid), [] { return MakeObject<SampleObject>(); }});
+    classes.Register({c.progId, Guid::FromText(c.clsid), [] {
+                        return MakeObject<SampleObject>();
+                      }});
   for (const Class& c : kClasses) {
     ObjectRef byProgId, byClsid;
     EXPECT_EQ(classes.Create(c.progId, byProgId), kOk);
@@ -160,39 +186,47 @@ TEST_F(RegistrationTest, DescriptionCarriesTheProgramsLibraryClassesAndAliasedEn
   const Annotations read = ReadAnnotations(TypeLibraryIntrospection(lib, classes));
   ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
   const QString object = QLatin1String(kObjectInterface);
-  EXPECT_EQ(read.interfaces,
-            (QStringList{QLatin1String(kFactoryInterface), object, QStringLiteral("kr.quva.QuvaDur.TypeLibrary"),
-                         object + QStringLiteral(".IQUVAClient"), object + QStringLiteral(".IQUVAPrescription"),
-                         object + QStringLiteral(".IQUVAResultSet")}));
+  EXPECT_EQ(
+      read.interfaces,
+      (QStringList{QLatin1String(kFactoryInterface), object, QStringLiteral("kr.quva.QuvaDur.TypeLibrary"),
+                   object + QStringLiteral(".IQUVAClient"), object + QStringLiteral(".IQUVAPrescription"),
+                   object + QStringLiteral(".IQUVAResultSet")}));
   const QString factory = QLatin1String(kFactoryInterface) + QLatin1Char(' ');
   const QString library = QStringLiteral("kr.quva.QuvaDur.TypeLibrary ");
   const QString clientScope = object + QStringLiteral(".IQUVAClient/");
   const QString prescriptionScope = object + QStringLiteral(".IQUVAPrescription/");
-  for (const QString& expected : {
-           factory + QStringLiteral("kr.quva.QuvaDur.Class=QuvaDur.Client {F2131F91-E2AD-4109-A447-374F5156D080}"),
-           factory + QStringLiteral("kr.quva.QuvaDur.Class=QuvaDur.Prescription {661448FB-E613-4CAD-80DD-07D845B5C696}"),
-           factory + QStringLiteral("kr.quva.QuvaDur.Class=QuvaDur.ResultSet {F23ED3B3-0D23-42EE-A8AC-CCE16CF5BED3}"),
-           library + QStringLiteral("kr.quva.QuvaDur.TypeLibrary=QuvaDur 1.0 {F824B81C-9C4E-475B-AE05-6B936F7AF761} "
-                                    "lcid 0x0409"),
-           library + QStringLiteral("kr.quva.QuvaDur.HelpString=TARVENIX 1.0 형식 라이브러리"),
-           library + QStringLiteral("kr.quva.QuvaDur.Alias=PrscType = tagPrscType"),
-           library + QStringLiteral("kr.quva.QuvaDur.Enum=tagPrscType: durPrscNone=0, durPrscSuga=1, durPrscYakga=3, "
-                                    "durPrscWonRyo=5, durPrscJaeRyo=8"),
-           object + QStringLiteral(".IQUVAClient kr.quva.QuvaDur.IID={5D976593-FD79-4E44-BD91-3D1F9CED28CE}"),
-           clientScope + QStringLiteral("SyncDB kr.quva.QuvaDur.DispId=1"),
-           clientScope + QStringLiteral("SyncDB kr.quva.QuvaDur.HelpString=메서드 SyncDB"),
-           clientScope + QStringLiteral("SyncDB/yKiHo kr.quva.QuvaDur.Type=BSTR"),
-           clientScope + QStringLiteral("SyncDB/result kr.quva.QuvaDur.Type=I4"),
-           clientScope + QStringLiteral("AdminCode kr.quva.QuvaDur.DispId=12"),
-           clientScope + QStringLiteral("AdminCode kr.quva.QuvaDur.HelpString=속성 AdminCode"),
-           prescriptionScope + QStringLiteral("AddMedicine/PrscType kr.quva.QuvaDur.Type=PrscType"),
-           prescriptionScope + QStringLiteral("PrscTypeRcp kr.quva.QuvaDur.Type=PrscType"),
-           prescriptionScope + QStringLiteral("PrscTypeRcp kr.quva.QuvaDur.DispId=25")}) {
-    EXPECT_TRUE(read.lines.contains(expected)) << expected.toStdString() << "\n" << read.lines.join(QLatin1Char('\n')).toStdString();
+  for (const QString& expected :
+       {factory +
+            QStringLiteral("kr.quva.QuvaDur.Class=QuvaDur.Client {F2131F91-E2AD-4109-A447-374F5156D080}"),
+        factory + QStringLiteral(
+                      "kr.quva.QuvaDur.Class=QuvaDur.Prescription {661448FB-E613-4CAD-80DD-07D845B5C696}"),
+        factory +
+            QStringLiteral("kr.quva.QuvaDur.Class=QuvaDur.ResultSet {F23ED3B3-0D23-42EE-A8AC-CCE16CF5BED3}"),
+        library +
+            QStringLiteral("kr.quva.QuvaDur.TypeLibrary=QuvaDur 1.0 {F824B81C-9C4E-475B-AE05-6B936F7AF761} "
+                           "lcid 0x0409"),
+        library + QStringLiteral("kr.quva.QuvaDur.HelpString=TARVENIX 1.0 형식 라이브러리"),
+        library + QStringLiteral("kr.quva.QuvaDur.Alias=PrscType = tagPrscType"),
+        library +
+            QStringLiteral("kr.quva.QuvaDur.Enum=tagPrscType: durPrscNone=0, durPrscSuga=1, durPrscYakga=3, "
+                           "durPrscWonRyo=5, durPrscJaeRyo=8"),
+        object + QStringLiteral(".IQUVAClient kr.quva.QuvaDur.IID={5D976593-FD79-4E44-BD91-3D1F9CED28CE}"),
+        clientScope + QStringLiteral("SyncDB kr.quva.QuvaDur.DispId=1"),
+        clientScope + QStringLiteral("SyncDB kr.quva.QuvaDur.HelpString=메서드 SyncDB"),
+        clientScope + QStringLiteral("SyncDB/yKiHo kr.quva.QuvaDur.Type=BSTR"),
+        clientScope + QStringLiteral("SyncDB/result kr.quva.QuvaDur.Type=I4"),
+        clientScope + QStringLiteral("AdminCode kr.quva.QuvaDur.DispId=12"),
+        clientScope + QStringLiteral("AdminCode kr.quva.QuvaDur.HelpString=속성 AdminCode"),
+        prescriptionScope + QStringLiteral("AddMedicine/PrscType kr.quva.QuvaDur.Type=PrscType"),
+        prescriptionScope + QStringLiteral("PrscTypeRcp kr.quva.QuvaDur.Type=PrscType"),
+        prescriptionScope + QStringLiteral("PrscTypeRcp kr.quva.QuvaDur.DispId=25")}) {
+    EXPECT_TRUE(read.lines.contains(expected)) << expected.toStdString() << "\n"
+                                               << read.lines.join(QLatin1Char('\n')).toStdString();
   }
   // A get-and-put property is one read-write property; a get-only one is read-only.
   const QString xml = TypeLibraryIntrospection(lib, classes);
-  EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"AdminCode\" type=\"(qv)\" access=\"readwrite\">")));
+  EXPECT_TRUE(
+      xml.contains(QStringLiteral("<property name=\"AdminCode\" type=\"(qv)\" access=\"readwrite\">")));
   EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"SavedLocal\" type=\"(qv)\" access=\"read\">")));
   EXPECT_EQ(xml.count(QStringLiteral("name=\"AdminCode\"")), 1);
 }
@@ -202,7 +236,8 @@ TEST_F(RegistrationTest, ActivationStartsTheServerWithTheEmbeddingSwitch) {
   EnsureQtApp();
   const QString gdbus = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
   const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-  if (gdbus.isEmpty() || daemon.isEmpty()) GTEST_SKIP() << "needs gdbus and dbus-daemon";
+  if (gdbus.isEmpty() || daemon.isEmpty())
+    GTEST_SKIP() << "needs gdbus and dbus-daemon";
   const QString name = QStringLiteral("kr.quva.ActivationTest");
   ClassRegistry classes;
   RegisterBusSamples(classes);
@@ -212,15 +247,15 @@ TEST_F(RegistrationTest, ActivationStartsTheServerWithTheEmbeddingSwitch) {
   const QString config = dataHome_.filePath(QStringLiteral("bus.conf"));
   QFile conf(config);
   ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-  conf.write(QStringLiteral(
-                 "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                 "<busconfig><type>session</type><listen>unix:dir=%1</listen>\n"
-                 "<servicedir>%2</servicedir>\n"
-                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                 .arg(dataHome_.path(), QFileInfo(RegistrationFilesFor(name).serviceFile).absolutePath())
-                 .toUtf8());
+  conf.write(
+      QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>unix:dir=%1</listen>\n"
+                     "<servicedir>%2</servicedir>\n"
+                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+          .arg(dataHome_.path(), QFileInfo(RegistrationFilesFor(name).serviceFile).absolutePath())
+          .toUtf8());
   conf.close();
 
   QProcess bus;
@@ -236,14 +271,16 @@ TEST_F(RegistrationTest, ActivationStartsTheServerWithTheEmbeddingSwitch) {
 
   auto gdbusCall = [&](const QString& path, const QString& method, const QStringList& args) {
     QProcess call;
-    call.start(gdbus, QStringList{QStringLiteral("call"), QStringLiteral("--address"), address, QStringLiteral("--dest"),
-                                  name, QStringLiteral("--object-path"), path, QStringLiteral("--method"), method} +
+    call.start(gdbus, QStringList{QStringLiteral("call"), QStringLiteral("--address"), address,
+                                  QStringLiteral("--dest"), name, QStringLiteral("--object-path"), path,
+                                  QStringLiteral("--method"), method} +
                           args);
     call.waitForFinished(30000);
     return QString::fromUtf8(call.readAllStandardOutput() + call.readAllStandardError());
   };
   // A factory call on the name nobody owns yet starts the server.
-  const QString created = gdbusCall(QLatin1String(kFactoryPath), QLatin1String(kFactoryInterface) + QStringLiteral(".CreateObject"),
+  const QString created = gdbusCall(QLatin1String(kFactoryPath),
+                                    QLatin1String(kFactoryInterface) + QStringLiteral(".CreateObject"),
                                     {QStringLiteral("Tvx.ServerInfo")});
   EXPECT_TRUE(created.contains(QStringLiteral("/kr/quva/QuvaDur/Object/"))) << created.toStdString();
 
@@ -254,9 +291,10 @@ TEST_F(RegistrationTest, ActivationStartsTheServerWithTheEmbeddingSwitch) {
     QProcessEnvironment probeEnv = QProcessEnvironment::systemEnvironment();
     probeEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     probe.setProcessEnvironment(probeEnv);
-    probe.start(BuiltProgram(QStringLiteral("../automation/quvadur")),
-                {QStringLiteral("--service"), name, QStringLiteral("new"), QStringLiteral("info"),
-                 QStringLiteral("Tvx.ServerInfo"), QStringLiteral("get"), QStringLiteral("info.CommandLine")});
+    probe.start(
+        BuiltProgram(QStringLiteral("../automation/quvadur")),
+        {QStringLiteral("--service"), name, QStringLiteral("new"), QStringLiteral("info"),
+         QStringLiteral("Tvx.ServerInfo"), QStringLiteral("get"), QStringLiteral("info.CommandLine")});
     ASSERT_TRUE(probe.waitForFinished(30000));
     commandLine = QString::fromUtf8(probe.readAllStandardOutput());
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();

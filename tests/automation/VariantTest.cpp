@@ -15,7 +15,9 @@ struct Conversion {
   Variant expected;
 };
 
-void PrintTo(const Conversion& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const Conversion& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class VariantConversionTest : public ::testing::TestWithParam<Conversion> {};
 
@@ -42,10 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
         Conversion{"half rounds to even", Variant(2.5), VarType::I4, kOk, Variant(int32_t{2})},
         Conversion{"C-locale decimal text", Variant(1.5), VarType::BStr, kOk, Variant(u"1.5")},
         Conversion{"R4 text keeps 7 digits", Variant(0.1f), VarType::BStr, kOk, Variant(u"0.1")},
-        Conversion{"currency exact from I4", Variant(int32_t{3}), VarType::Currency, kOk, Variant(Currency{30000})},
+        Conversion{"currency exact from I4", Variant(int32_t{3}), VarType::Currency, kOk,
+                   Variant(Currency{30000})},
         Conversion{"currency text", Variant(Currency{-12345}), VarType::BStr, kOk, Variant(u"-1.2345")},
         Conversion{"date text", Variant(Date{45292.5}), VarType::BStr, kOk, Variant(u"2024-01-01 12:00:00")},
-        Conversion{"date before the epoch", Variant(Date{-1.25}), VarType::BStr, kOk, Variant(u"1899-12-29 06:00:00")},
+        Conversion{"date before the epoch", Variant(Date{-1.25}), VarType::BStr, kOk,
+                   Variant(u"1899-12-29 06:00:00")},
         Conversion{"empty is zero", Variant(), VarType::I4, kOk, Variant(int32_t{0})},
         Conversion{"empty is empty text", Variant(), VarType::BStr, kOk, Variant(u"")},
         Conversion{"null has no number", Variant::Null(), VarType::I4, kTypeMismatch, Variant()},

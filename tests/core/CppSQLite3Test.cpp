@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/RecordingLogSink.h"
 #include <sys/stat.h>
+#include "tests/support/RecordingLogSink.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -44,7 +44,8 @@ class CppSQLite3Test : public ::testing::Test {
   std::vector<SLogEntry> Logged(int level) {
     std::vector<SLogEntry> out;
     for (const auto& e : sink->entries) {
-      if (e.level == level) out.push_back(e);
+      if (e.level == level)
+        out.push_back(e);
     }
     return out;
   }
@@ -68,7 +69,8 @@ TEST_F(CppSQLite3Test, ValuesComeBackAsTheStoredBytes) {
   // CP949 "홍길동" (not valid UTF-8), quotes, a lone high byte, and a byte that would end a C string.
   const std::vector<std::string> values = {"\xc8\xab\xb1\xe6\xb5\xbf", "O'Brien \"x\" '');--", "\xff",
                                            std::string("a\0b", 3), ""};
-  for (const auto& v : values) EXPECT_EQ(db.execDML("INSERT INTO T VALUES (?, ?)", {v, v}), 1);
+  for (const auto& v : values)
+    EXPECT_EQ(db.execDML("INSERT INTO T VALUES (?, ?)", {v, v}), 1);
   CppSQLite3Query q = db.execQuery("SELECT A, B FROM T ORDER BY rowid");
   for (const auto& v : values) {
     ASSERT_FALSE(q.eof());
@@ -114,14 +116,16 @@ TEST_F(CppSQLite3Test, MisuseRaisesTheLayersOwnErrors) {
   const std::vector<Case> cases = {
       {"cursor without statement", [&] { (void)empty.eof(); }, 1000,
        "CPPSQLITE_ERROR[1000]: Null Virtual Machine pointer"},
-      {"bad field", [&] { (void)q.getStringField(1); }, 1000, "CPPSQLITE_ERROR[1000]: Invalid field index requested"},
+      {"bad field", [&] { (void)q.getStringField(1); }, 1000,
+       "CPPSQLITE_ERROR[1000]: Invalid field index requested"},
       {"negative field", [&] { (void)q.getStringField(-1); }, 1000,
        "CPPSQLITE_ERROR[1000]: Invalid field index requested"},
       {"bad row", [&] { t.setRow(1); }, 1000, "CPPSQLITE_ERROR[1000]: Invalid row index requested"},
       {"table bad field", [&] { (void)t.getStringField(3); }, 1000,
        "CPPSQLITE_ERROR[1000]: Invalid field index requested"},
       {"syntax", [&] { db.execDML("INSERT INTO"); }, 1, "SQLITE_ERROR[1]: incomplete input"},
-      {"missing table", [&] { db.execQuery("SELECT * FROM NOPE"); }, 1, "SQLITE_ERROR[1]: no such table: NOPE"},
+      {"missing table", [&] { db.execQuery("SELECT * FROM NOPE"); }, 1,
+       "SQLITE_ERROR[1]: no such table: NOPE"},
       {"two statements", [&] { db.execDML("DELETE FROM T; DROP TABLE T"); }, 1000, nullptr},
       {"empty scalar", [&] { db.execScalar("SELECT A FROM T WHERE 0"); }, 1000,
        "CPPSQLITE_ERROR[1000]: Invalid scalar query"},
@@ -280,7 +284,9 @@ TEST(Utf8Conversion, ConvertsAndKeepsTheRestOfAMalformedText) {
   EXPECT_EQ(core::Utf8ToWide(""), u"");
   // A stray byte in a stored text costs that character, not the whole text.
   EXPECT_EQ(core::Utf8ToWide("\xea\xb8\xb0\xff\xec\xa4\x80"), u"기\uFFFD준");
-  EXPECT_EQ(core::WideToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(core::WideToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"),
+            "a\xef\xbf\xbd"
+            "b");
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 
 namespace {
 
-std::string U8(const std::u16string& s) { return plat::Utf16ToUtf8(s); }
+std::string U8(const std::u16string& s) {
+  return plat::Utf16ToUtf8(s);
+}
 
 class DurCfgTest : public ::testing::Test {
  protected:
@@ -78,7 +80,8 @@ TEST_F(DurCfgTest, NoFilesGiveEveryDefault) {
 
   const std::vector<std::string> names = {"m.db", "tarvenix", "help", "ViViru.der", "orbalith", "medi.db"};
   ASSERT_EQ(cfg.m_arrFileName.size(), 6u);
-  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(U8(cfg.m_arrFileName[i]), names[i]);
+  for (size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(U8(cfg.m_arrFileName[i]), names[i]);
   EXPECT_EQ(U8(cfg.m_strRefDbVersion), "0");
   EXPECT_EQ(U8(cfg.GetVersion(CDurCfg::kProgram)), "030000");
   EXPECT_EQ(U8(cfg.GetVersion(CDurCfg::kMediDb)), "0");
@@ -101,19 +104,45 @@ struct LoadCase {
 };
 
 TEST_F(DurCfgTest, ValuesAreClampedAndParsedAsLoaded) {
-  auto timeOut = [](const CDurCfg& c) { return static_cast<long long>(c.m_nTimeOut); };
-  auto connect = [](const CDurCfg& c) { return static_cast<long long>(c.m_nTimeOutConnect); };
-  auto clock = [](const CDurCfg& c) { return static_cast<long long>(c.m_nSyncDBClock); };
-  auto maxBody = [](const CDurCfg& c) { return static_cast<long long>(c.m_nMaxBodyLength); };
-  auto sendRetry = [](const CDurCfg& c) { return static_cast<long long>(c.m_sendDur.RetryCycle); };
-  auto alimiRetry = [](const CDurCfg& c) { return static_cast<long long>(c.m_alimi.RetryCycle); };
-  auto winTimeout = [](const CDurCfg& c) { return static_cast<long long>(c.m_alimi.AlimiWinTimeout); };
-  auto log = [](const CDurCfg& c) { return static_cast<long long>(c.m_bLog); };
-  auto resultWindow = [](const CDurCfg& c) { return static_cast<long long>(c.m_bStandardResultWindow); };
-  auto led = [](const CDurCfg& c) { return static_cast<long long>(c.m_bLedOnOff); };
-  auto autoLogin = [](const CDurCfg& c) { return static_cast<long long>(c.m_bUseCertAutoLogin); };
-  auto port = [](const CDurCfg& c) { return static_cast<long long>(c.m_nPort1); };
-  auto syncUser = [](const CDurCfg& c) { return static_cast<long long>(c.m_bSyncUser); };
+  auto timeOut = [](const CDurCfg& c) {
+    return static_cast<long long>(c.m_nTimeOut);
+  };
+  auto connect = [](const CDurCfg& c) {
+    return static_cast<long long>(c.m_nTimeOutConnect);
+  };
+  auto clock = [](const CDurCfg& c) {
+    return static_cast<long long>(c.m_nSyncDBClock);
+  };
+  auto maxBody = [](const CDurCfg& c) {
+    return static_cast<long long>(c.m_nMaxBodyLength);
+  };
+  auto sendRetry = [](const CDurCfg& c) {
+    return static_cast<long long>(c.m_sendDur.RetryCycle);
+  };
+  auto alimiRetry = [](const CDurCfg& c) {
+    return static_cast<long long>(c.m_alimi.RetryCycle);
+  };
+  auto winTimeout = [](const CDurCfg& c) {
+    return static_cast<long long>(c.m_alimi.AlimiWinTimeout);
+  };
+  auto log = [](const CDurCfg& c) {
+    return static_cast<long long>(c.m_bLog);
+  };
+  auto resultWindow = [](const CDurCfg& c) {
+    return static_cast<long long>(c.m_bStandardResultWindow);
+  };
+  auto led = [](const CDurCfg& c) {
+    return static_cast<long long>(c.m_bLedOnOff);
+  };
+  auto autoLogin = [](const CDurCfg& c) {
+    return static_cast<long long>(c.m_bUseCertAutoLogin);
+  };
+  auto port = [](const CDurCfg& c) {
+    return static_cast<long long>(c.m_nPort1);
+  };
+  auto syncUser = [](const CDurCfg& c) {
+    return static_cast<long long>(c.m_bSyncUser);
+  };
 
   const LoadCase cases[] = {
       {"tarvenix.ini", "Server", "TimeOut", "-1", timeOut, 30000},
@@ -198,7 +227,8 @@ TEST_F(DurCfgTest, ProgramFolderIsMadeWhenMissingAndARootFolderKeepsOneSeparator
     ::setenv("TARVENIX_HOME", c.folder.c_str(), 1);
     CDurCfg cfg;
     ASSERT_EQ(cfg.Initialize(), c.ok);
-    if (!c.ok) continue;
+    if (!c.ok)
+      continue;
     EXPECT_EQ(U8(cfg.m_strModuleDir), c.moduleDir);
     EXPECT_EQ(U8(cfg.m_strLogDir), c.moduleDir + "log/");
     EXPECT_EQ(cfg.m_strLocalDbPathUtf8, c.moduleDir + "tarvenix.db");
@@ -244,13 +274,15 @@ TEST_F(DurCfgTest, SaveIniWritesInOrderAndLoadsBack) {
   ASSERT_TRUE(cfg.SaveIni());
 
   const std::string ini = home.file("tarvenix.ini");
-  EXPECT_EQ(plat::GetProfileSections(ini), (std::vector<std::string>{"Server", "Option", "Log", "Broker", "Com"}));
+  EXPECT_EQ(plat::GetProfileSections(ini),
+            (std::vector<std::string>{"Server", "Option", "Log", "Broker", "Com"}));
   EXPECT_EQ(plat::GetProfileKeys(ini, "Server"),
             (std::vector<std::string>{"Host1", "Port1", "Host2", "Port2", "TimeOut", "TimeOut_Connect"}));
   EXPECT_EQ(plat::GetProfileKeys(ini, "Option"),
-            (std::vector<std::string>{"Cert_Time", "Standard_Result_Window", "Start_Cert", "LEDONOFF", "OldVio",
-                                      "Windows_Start_Run", "SyncDB_Clock"}));
-  EXPECT_EQ(plat::GetProfileKeys(ini, "Broker"), (std::vector<std::string>{"Broker", "BRO_Host1", "BRO_Port1"}));
+            (std::vector<std::string>{"Cert_Time", "Standard_Result_Window", "Start_Cert", "LEDONOFF",
+                                      "OldVio", "Windows_Start_Run", "SyncDB_Clock"}));
+  EXPECT_EQ(plat::GetProfileKeys(ini, "Broker"),
+            (std::vector<std::string>{"Broker", "BRO_Host1", "BRO_Port1"}));
   EXPECT_EQ(plat::GetProfileString(ini, "Option", "SyncDB_Clock", ""), "23");
   EXPECT_EQ(plat::GetProfileString(ini, "Option", "OldVio", ""), "1");
   EXPECT_EQ(plat::GetProfileString(ini, "Com", "Version", ""), U8(cfg.m_strComVersion));
@@ -347,8 +379,9 @@ TEST_F(DurCfgTest, WriteAlimiDefaultsFillsOnlyMissingOrEmptyKeys) {
   EXPECT_EQ(cfg.WriteAlimiDefaults(), 0);
   const std::string sched = home.file("Sched.ini");
   const std::pair<const char*, const char*> expected[] = {
-      {"RetryCycle", "60"}, {"ExitMsg", "1"},  {"LastMsgNo", "20240105001"}, {"AlimiWinTimeout", "3"},
-      {"UserType", "U"},    {"CheckMsg", "0"}, {"UseAlimi", "1"}};
+      {"RetryCycle", "60"},     {"ExitMsg", "1"},  {"LastMsgNo", "20240105001"},
+      {"AlimiWinTimeout", "3"}, {"UserType", "U"}, {"CheckMsg", "0"},
+      {"UseAlimi", "1"}};
   for (const auto& [key, value] : expected) {
     EXPECT_EQ(plat::GetProfileString(sched, "Alimi", key, "missing"), value) << key;
   }
@@ -390,7 +423,8 @@ TEST_F(DurCfgTest, PutFileInfoRecordsAPackage) {
   EXPECT_EQ(cfg.m_arrHash[CDurCfg::kHelp], u"0a1b");
   EXPECT_EQ(cfg.m_arrFileName[CDurCfg::kHelp], u"help");
   const std::string version = home.file("Version.ini");
-  EXPECT_EQ(plat::GetProfileKeys(version, "HELP"), (std::vector<std::string>{"FileName", "HashValue", "Version"}));
+  EXPECT_EQ(plat::GetProfileKeys(version, "HELP"),
+            (std::vector<std::string>{"FileName", "HashValue", "Version"}));
   EXPECT_EQ(plat::GetProfileString(version, "HELP", "Version", ""), "20240105");
   const std::string fileInfo = home.file("backup/download/HELP/20240105/FileInfo.ini");
   EXPECT_EQ(plat::GetProfileKeys(fileInfo, "General"),
@@ -417,7 +451,8 @@ TEST_F(DurCfgTest, PutFileInfoTracesItsStepsAndLogsARefusal) {
   g_cfgDur.Publish(CDurCfg{});
 
   std::vector<std::pair<int, std::string>> entries;
-  for (const SLogEntry& e : sink->entries) entries.emplace_back(e.level, e.message);
+  for (const SLogEntry& e : sink->entries)
+    entries.emplace_back(e.level, e.message);
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0], std::make_pair(LOG_DEBUG, std::string("CDurCfg::PutFileInfo() start")));
   EXPECT_EQ(entries[1], std::make_pair(LOG_DEBUG, std::string("Version : 7")));
@@ -433,8 +468,9 @@ TEST_F(DurCfgTest, PutFileInfoRefusesUnknownSectionsAndPathNames) {
   struct Case {
     const char* section;
     std::u16string folder, name;
-  } cases[] = {{"FOO", u"1", u"m.db"},          {"help", u"1", u"help"},      {"DURMASTERDB", u"..", u"m.db"},
-               {"DURMASTERDB", u"a/b", u"m.db"}, {"DURMASTERDB", u"1", u"../x"}, {"DURMASTERDB", u"", u"m.db"},
+  } cases[] = {{"FOO", u"1", u"m.db"},          {"help", u"1", u"help"},
+               {"DURMASTERDB", u"..", u"m.db"}, {"DURMASTERDB", u"a/b", u"m.db"},
+               {"DURMASTERDB", u"1", u"../x"},  {"DURMASTERDB", u"", u"m.db"},
                {"DURMASTERDB", u"1", u""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section);
@@ -507,14 +543,17 @@ TEST_F(DurCfgHolderTest, ReloadWhileOtherThreadsRead) {
     readers.emplace_back([&] {
       while (!stop.load()) {
         const auto cfg = holder.Get();
-        if (cfg->m_strHost1 != u"host" + plat::Utf8ToUtf16(std::to_string(cfg->m_nPort1))) ++torn;
+        if (cfg->m_strHost1 != u"host" + plat::Utf8ToUtf16(std::to_string(cfg->m_nPort1)))
+          ++torn;
         // The single-member form that the transport uses between snapshots.
-        if (holder->m_nTimeOut != 10000u || holder->m_strModuleDir.empty()) ++torn;
+        if (holder->m_nTimeOut != 10000u || holder->m_strModuleDir.empty())
+          ++torn;
         ++reads;
       }
     });
   }
-  while (reads.load() == 0) std::this_thread::yield();
+  while (reads.load() == 0)
+    std::this_thread::yield();
   bool reloaded = true;
   for (int n = 1; n <= 200; ++n) {
     writeFile(n);
@@ -525,7 +564,8 @@ TEST_F(DurCfgHolderTest, ReloadWhileOtherThreadsRead) {
     }
   }
   stop = true;
-  for (auto& r : readers) r.join();
+  for (auto& r : readers)
+    r.join();
   EXPECT_TRUE(reloaded);
   EXPECT_EQ(torn.load(), 0);
   EXPECT_EQ(holder->m_nPort1, 200);

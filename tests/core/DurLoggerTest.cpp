@@ -26,8 +26,8 @@ const char* const kMessage = "서버에 접속할 수 없습니다.";
 class DurLoggerTest : public ::testing::Test {
  protected:
   void Configure(bool log, bool debug) {
-    home.write("tarvenix.ini", std::string("[Log]\r\nLog=") + (log ? "1" : "0") + "\r\nDebug=" + (debug ? "1" : "0") +
-                                   "\r\n");
+    home.write("tarvenix.ini", std::string("[Log]\r\nLog=") + (log ? "1" : "0") +
+                                   "\r\nDebug=" + (debug ? "1" : "0") + "\r\n");
     ASSERT_TRUE(cfg.Initialize());
     cfg->CreateFolders();
   }
@@ -46,7 +46,7 @@ TEST_F(DurLoggerTest, LinesHaveTheFixedCp949Format) {
   logger.Log(kMessage, nullptr, LOG_ERROR, 12001);
   logger.Log("ready", std::string(""), LOG_INFO);
   EXPECT_EQ(Daily("20240105"), "14:03:09\t02\t" + kMessageCp949 + ":Finish(12001)\r\n" +  //
-                                   "14:03:09\t02\t" + kMessageCp949 + " (12001)\r\n" +      //
+                                   "14:03:09\t02\t" + kMessageCp949 + " (12001)\r\n" +    //
                                    "14:03:09\t08\tready:(0)\r\n");
   struct stat st {};
   ASSERT_EQ(::stat(home.file("log/log_20240105.txt").c_str(), &st), 0);
@@ -69,17 +69,21 @@ TEST_F(DurLoggerTest, LogAndDebugSwitchesDecideFileAndEcho) {
     int level;
     bool written, echoed;
   } cases[] = {
-      {false, false, false, LOG_DEBUG, false, false}, {true, false, false, LOG_DEBUG, false, false},
-      {false, true, true, LOG_DEBUG, false, true},    {true, true, true, LOG_DEBUG, true, true},
-      {true, false, false, LOG_ERROR, true, true},    {false, false, false, LOG_INFO, false, true},
-      {true, false, false, 5, true, true},            {true, true, false, LOG_ERROR, false, true},
+      {false, false, false, LOG_DEBUG, false, false},
+      {true, false, false, LOG_DEBUG, false, false},
+      {false, true, true, LOG_DEBUG, false, true},
+      {true, true, true, LOG_DEBUG, true, true},
+      {true, false, false, LOG_ERROR, true, true},
+      {false, false, false, LOG_INFO, false, true},
+      {true, false, false, 5, true, true},
+      {true, true, false, LOG_ERROR, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "log=" << c.log << " debug=" << c.debug << " level=" << c.level);
     tvxtest::TempHome caseHome;
     CDurCfgHolder caseCfg;
-    caseHome.write("tarvenix.ini",
-                   std::string("[Log]\r\nLog=") + (c.log ? "1" : "") + "\r\nDebug=" + (c.debug ? "1" : "") + "\r\n");
+    caseHome.write("tarvenix.ini", std::string("[Log]\r\nLog=") + (c.log ? "1" : "") +
+                                       "\r\nDebug=" + (c.debug ? "1" : "") + "\r\n");
     ASSERT_TRUE(caseCfg.Initialize());
     caseCfg->CreateFolders();
     CDurLogger caseLogger(caseCfg, clock);
@@ -190,11 +194,11 @@ TEST_F(DurLoggerTest, DumpDurItemListsTablesAndHidesPersonalFields) {
     EXPECT_EQ(e.level, LOG_DEBUG);
     lines.push_back(e.message);
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "Total ItemPacket = [1]", "0: DataMsg Count = 0, Column Count = 0",
-                       "Total ItemPacket = [1]", "0: DataMsg Count = 2, Column Count = 3",
-                       "Data[0-0] = <8001011******>", "Data[0-1] = <***>", "Data[0-2] = <약>",
-                       "Data[1-0] = <123>", "Data[1-1] = <>", "Data[1-2] = <>"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"Total ItemPacket = [1]", "0: DataMsg Count = 0, Column Count = 0",
+                                      "Total ItemPacket = [1]", "0: DataMsg Count = 2, Column Count = 3",
+                                      "Data[0-0] = <8001011******>", "Data[0-1] = <***>", "Data[0-2] = <약>",
+                                      "Data[1-0] = <123>", "Data[1-1] = <>", "Data[1-2] = <>"}));
 }
 
 TEST_F(DurLoggerTest, DumpDurItemWritesNothingWithDebugOff) {
@@ -212,12 +216,15 @@ TEST_F(DurLoggerTest, ConcurrentEntriesStayWholeLines) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 100; ++i) logger.Log("worker " + std::to_string(t), "loop", LOG_INFO, i);
+      for (int i = 0; i < 100; ++i)
+        logger.Log("worker " + std::to_string(t), "loop", LOG_INFO, i);
     });
   }
   int reloads = 0;
-  for (int i = 0; i < 20; ++i) reloads += cfg.Initialize() ? 1 : 0;
-  for (auto& th : threads) th.join();
+  for (int i = 0; i < 20; ++i)
+    reloads += cfg.Initialize() ? 1 : 0;
+  for (auto& th : threads)
+    th.join();
   EXPECT_EQ(reloads, 20);
 
   std::istringstream in(Daily("20240105"));

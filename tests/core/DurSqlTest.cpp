@@ -21,11 +21,13 @@ using namespace core;
 
 const char* const kCreatePrsc =
     "CREATE TABLE DUR_PRSC ( PRSC_KEY VARCHAR2(6) NOT NULL,PRSC_CPMD_CL_TP_CD VARCHAR2(1) NOT NULL,"
-    "PAT_JUMIN_NO VARCHAR2(13) NOT NULL,PAT_NM VARCHAR2(20),PAT_TELNO VARCHAR2(20),PAT_INSUP_TP_CD VARCHAR2(2),"
+    "PAT_JUMIN_NO VARCHAR2(13) NOT NULL,PAT_NM VARCHAR2(20),PAT_TELNO VARCHAR2(20),PAT_INSUP_TP_CD "
+    "VARCHAR2(2),"
     "PAT_PW_YN VARCHAR2(1),PAT_SERIAL VARCHAR2(3),PRSC_DD VARCHAR2(8),PRSC_HMS VARCHAR2(6),"
     "PRSC_ADM_SYM VARCHAR2(8) NOT NULL,PRSC_GRANT_NO VARCHAR2(13) NOT NULL,PRSC_ADM_NM VARCHAR2(50),"
     "PRSC_ADM_TELNO VARCHAR2(20),PRSC_ADM_FAX_NO VARCHAR2(20),PRSC_LCS_CL_TP_CD VARCHAR2(2),"
-    "PRSC_DR_LCS_NO VARCHAR2(6),PRSC_MEDP_NM VARCHAR2(20),PRSC_SPC_SYM VARCHAR2(4),PRSC_DGSBJT_CD VARCHAR2(2),"
+    "PRSC_DR_LCS_NO VARCHAR2(6),PRSC_MEDP_NM VARCHAR2(20),PRSC_SPC_SYM VARCHAR2(4),PRSC_DGSBJT_CD "
+    "VARCHAR2(2),"
     "PRSC_MSICK_CD VARCHAR2(6),PRSC_CPMD_CL_CD VARCHAR2(2),PRSC_CPMD_REF_ITM VARCHAR2(200),"
     "PRSC_IJCTM_PRSC_DESC VARCHAR2(200),PRSC_USE_DDCNT VARCHAR2(2),PRSC_USG VARCHAR2(40),"
     "PRSC_MDS_CNT VARCHAR2(2),CPMD_DD VARCHAR2(8),CPMD_HMS VARCHAR2(6),CPMD_ADM_SYM VARCHAR2(8),"
@@ -37,7 +39,8 @@ const char* const kCreatePrsc =
 
 const char* const kCreateMedi =
     "CREATE TABLE DUR_MEDI ( PRSC_KEY VARCHAR(6) NOT NULL,MDS_TP_SNO VARCHAR(3) NOT NULL,"
-    "INSU_DMD_CD VARCHAR2(1),DIV_TY_CD VARCHAR2(2),MDS_CD VARCHAR2(9),MDS_NM VARCHAR2(400),CMPT_CD VARCHAR2(9),"
+    "INSU_DMD_CD VARCHAR2(1),DIV_TY_CD VARCHAR2(2),MDS_CD VARCHAR2(9),MDS_NM VARCHAR2(400),CMPT_CD "
+    "VARCHAR2(9),"
     "CMPT_NM VARCHAR2(200),FQ1_MDQTY VARCHAR2(8),DD1_MDC_FQ VARCHAR2(8),TOT_MDC_DD VARCHAR2(6),"
     "IHSP_OHSP_CD VARCHAR2(1),PRSC_USG VARCHAR2(200),Primary Key(PRSC_KEY, MDS_TP_SNO) );";
 
@@ -47,7 +50,8 @@ const char* const kCreateResult =
     "CMPT_NM VARCHAR2(200),FQ1_MDQTY VARCHAR2(8),DD1_MDC_FQ VARCHAR2(8),TOT_MDC_DD VARCHAR2(6),"
     "EXM_KND_CD VARCHAR2(2),EXM_TY VARCHAR2(1),EXM_RST_GRD VARCHAR2(1),EXM_RST_TXT VARCHAR2(200),"
     "SEFT_INFM VARCHAR2(2000),RS_CD VARCHAR2(1),RS_TXT VARCHAR2(200),DP_PCPMD_TP_CD VARCHAR2(1),"
-    "DP_PRSC_DD VARCHAR2(8),DP_PRSC_HMS VARCHAR2(6),DP_PRSC_ADM_SYM VARCHAR2(8),DP_PRSC_GRANT_NO VARCHAR2(13),"
+    "DP_PRSC_DD VARCHAR2(8),DP_PRSC_HMS VARCHAR2(6),DP_PRSC_ADM_SYM VARCHAR2(8),DP_PRSC_GRANT_NO "
+    "VARCHAR2(13),"
     "DP_PRSC_ADM_NM VARCHAR2(50),DP_PRSC_ADM_TELNO VARCHAR2(20),DP_PRSC_ADM_FAX_NO VARCHAR2(20),"
     "DP_PRSC_DR_NM VARCHAR2(20),DP_PRSC_LCS_NO VARCHAR2(6),DP_CPMD_DD VARCHAR2(8),DP_CPMD_HMS VARCHAR2(6),"
     "DP_CPMD_ADM_SYM VARCHAR2(8),DP_CPMD_ADM_NM VARCHAR2(50),DP_CPMD_ADM_TELNO VARCHAR2(20),"
@@ -67,9 +71,10 @@ CDurTableDef ExpMds() {
 
 TEST(DurSqlText, CreateTextsAreVerbatim) {
   const CDurTableDef expMds = ExpMds();
-  const std::vector<std::pair<const CDurTableDef*, const char*>> cases = {
-      {&g_tblDurPrsc, kCreatePrsc}, {&g_tblDurMedi, kCreateMedi}, {&g_tblDurResult, kCreateResult},
-      {&expMds, kCreateExpMds}};
+  const std::vector<std::pair<const CDurTableDef*, const char*>> cases = {{&g_tblDurPrsc, kCreatePrsc},
+                                                                          {&g_tblDurMedi, kCreateMedi},
+                                                                          {&g_tblDurResult, kCreateResult},
+                                                                          {&expMds, kCreateExpMds}};
   for (const auto& [def, text] : cases) {
     CDurSql sql;
     sql.BuildCreate(*def);
@@ -86,9 +91,10 @@ TEST(DurSqlText, SelectCountAndDeleteKeepTheirShapeWithPlaceholders) {
 
   CDurSql sql;
   sql.BuildSelect(g_tblDurMedi.selectColumns, g_tblDurMedi, &g_tblDurMedi.whereColumns, nullptr, false, medi);
-  EXPECT_EQ(sql.Text(),
-            "SELECT MDS_TP_SNO, INSU_DMD_CD, DIV_TY_CD, MDS_CD, MDS_NM, CMPT_CD, CMPT_NM, FQ1_MDQTY, DD1_MDC_FQ, "
-            "TOT_MDC_DD, IHSP_OHSP_CD, PRSC_USG FROM DUR_MEDI WHERE PRSC_KEY = ? ;");
+  EXPECT_EQ(
+      sql.Text(),
+      "SELECT MDS_TP_SNO, INSU_DMD_CD, DIV_TY_CD, MDS_CD, MDS_NM, CMPT_CD, CMPT_NM, FQ1_MDQTY, DD1_MDC_FQ, "
+      "TOT_MDC_DD, IHSP_OHSP_CD, PRSC_USG FROM DUR_MEDI WHERE PRSC_KEY = ? ;");
   EXPECT_EQ(sql.Params(), SqlParams{"000003"});
 
   sql.BuildSelect(expMds.selectColumns, expMds, nullptr, nullptr, false, exp);
@@ -109,7 +115,8 @@ TEST(DurSqlText, SelectCountAndDeleteKeepTheirShapeWithPlaceholders) {
   EXPECT_EQ(sql.Text(), "SELECT PRSC_KEY FROM DUR_PRSC ORDER BY CRE_YMD_HMS ;");
 
   sql.BuildDelete(g_tblDurPrsc, &g_tblDurPrsc.whereColumns, prsc);
-  EXPECT_EQ(sql.Text(), "DELETE FROM DUR_PRSC WHERE PAT_JUMIN_NO = ? AND PRSC_GRANT_NO = ? AND PAT_SERIAL = ? ;");
+  EXPECT_EQ(sql.Text(),
+            "DELETE FROM DUR_PRSC WHERE PAT_JUMIN_NO = ? AND PRSC_GRANT_NO = ? AND PAT_SERIAL = ? ;");
   EXPECT_EQ(sql.Params(), (SqlParams{"J", "G", "S"}));
 
   sql.BuildCount(g_tblDurPrsc);
@@ -118,18 +125,22 @@ TEST(DurSqlText, SelectCountAndDeleteKeepTheirShapeWithPlaceholders) {
 
 TEST(DurSqlText, InsertPutsTheFailureIntoCpmdAdmNm) {
   CDurRow row(g_tblDurPrsc);
-  for (int i = 0; i < prsc::kColumnCount; ++i) row[i] = "v" + std::to_string(i);
+  for (int i = 0; i < prsc::kColumnCount; ++i)
+    row[i] = "v" + std::to_string(i);
   CDurSql sql;
   sql.BuildInsert(g_tblDurPrsc, row, {"11002", "20261212090000"});
   std::string expected = "INSERT INTO DUR_PRSC VALUES (";
   for (int i = 0; i < prsc::kColumnCount; ++i) {
-    if (i > 0) expected += ",";
+    if (i > 0)
+      expected += ",";
     expected += i == prsc::CPMD_ADM_NM ? "? || strftime('%Y%m%d%H%M%S',datetime('now','localtime'))" : "?";
   }
   expected += ",datetime('now','localtime'));";
   EXPECT_EQ(sql.Text(), expected);
   ASSERT_EQ(sql.Params().size(), static_cast<size_t>(prsc::kColumnCount));
-  EXPECT_EQ(sql.Params()[prsc::CPMD_ADM_NM], "\x02\x02" "1100220261212090000");
+  EXPECT_EQ(sql.Params()[prsc::CPMD_ADM_NM],
+            "\x02\x02"
+            "1100220261212090000");
   EXPECT_EQ(sql.Params()[prsc::CPMD_ETC_TXT], "v34");
 
   CDurRow medi(g_tblDurMedi);
@@ -157,8 +168,9 @@ TEST_F(DurTableDefTest, CreateIfMissingCreatesOnce) {
   EXPECT_TRUE(g_tblDurPrsc.CreateIfMissing(db));
   EXPECT_EQ(db.getTable("SELECT sql FROM sqlite_master WHERE name='DUR_PRSC'").getStringField(0),
             std::string(kCreatePrsc).substr(0, std::string(kCreatePrsc).size() - 1));
-  db.execDML("INSERT INTO DUR_PRSC (PRSC_KEY, PRSC_CPMD_CL_TP_CD, PAT_JUMIN_NO, PRSC_ADM_SYM, PRSC_GRANT_NO) "
-             "VALUES ('1','M','J','A','G')");
+  db.execDML(
+      "INSERT INTO DUR_PRSC (PRSC_KEY, PRSC_CPMD_CL_TP_CD, PAT_JUMIN_NO, PRSC_ADM_SYM, PRSC_GRANT_NO) "
+      "VALUES ('1','M','J','A','G')");
   EXPECT_TRUE(g_tblDurPrsc.CreateIfMissing(db));
   EXPECT_EQ(db.execScalar("SELECT COUNT(*) FROM DUR_PRSC"), 1);
 }
@@ -180,7 +192,8 @@ TEST_F(DurTableDefTest, InsertedValuesRoundTripByteExact) {
   CDurRow back(g_tblDurMedi);
   back[medi::PRSC_KEY] = "000001";
   g_tblDurMedi.ReadSelected(query, back);
-  for (int i = 0; i < medi::kColumnCount; ++i) EXPECT_EQ(back[i], row[i]) << i;
+  for (int i = 0; i < medi::kColumnCount; ++i)
+    EXPECT_EQ(back[i], row[i]) << i;
   query.nextRow();
   EXPECT_TRUE(query.eof());
 }
@@ -193,9 +206,11 @@ TEST_F(DurTableDefTest, PrscInsertStampsTimesAndFailure) {
   row[prsc::CPMD_ADM_NM] = "dispensing institution";
   ASSERT_TRUE(g_tblDurPrsc.Insert(db, row, {"11002", "20261212090000"}));
   CppSQLite3Table t = db.getTable("SELECT CPMD_ADM_NM, CRE_YMD_HMS FROM DUR_PRSC");
-  EXPECT_TRUE(std::regex_match(t.getStringField(0), std::regex("\x02\x02" "1100220261212090000[0-9]{14}")))
+  EXPECT_TRUE(std::regex_match(t.getStringField(0), std::regex("\x02\x02"
+                                                               "1100220261212090000[0-9]{14}")))
       << t.getStringField(0);
-  EXPECT_TRUE(std::regex_match(t.getStringField(1), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")));
+  EXPECT_TRUE(std::regex_match(t.getStringField(1),
+                               std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")));
 
   // The same primary key again is refused by the table, logged once.
   EXPECT_FALSE(g_tblDurPrsc.Insert(db, row, {}));
@@ -217,7 +232,8 @@ TEST_F(DurTableDefTest, SelectOfAMissingTableRunsNothing) {
   }
   ASSERT_TRUE(expMds.Select(db, query, false, row));
   int rows = 0;
-  for (; !query.eof(); query.nextRow()) ++rows;
+  for (; !query.eof(); query.nextRow())
+    ++rows;
   EXPECT_EQ(rows, 2);
 }
 

@@ -13,7 +13,9 @@ namespace {
 
 class EnvInfoTest : public ::testing::Test {
  protected:
-  void WriteIni(const std::string& name, const std::string& utf8) { home_.write(name, plat::Utf8ToCp949(utf8)); }
+  void WriteIni(const std::string& name, const std::string& utf8) {
+    home_.write(name, plat::Utf8ToCp949(utf8));
+  }
 
   C환경정보 Fill() {
     EXPECT_TRUE(g_cfgDur.Initialize());
@@ -32,9 +34,10 @@ class EnvInfoTest : public ::testing::Test {
              "[SyncDB]\nUser=0\nAdminCode=12345678\n[SendDur]\nLogin=1\nUser=0\nExitMsg=1\nRetryCycle=0\n"
              "[Alimi]\nRetryCycle=90\nExitMsg=0\nLastMsgNo=00000000042\nAlimiWinTimeout=7\nUserType=관리자\n"
              "CheckMsg=1\nUseAlimi=0\n");
-    WriteIni("Version.ini",
-             "[DURMASTERDB]\nVersion=20261201\nFileName=m.db\n[TARVENIX]\nVersion=030512\n[HELP]\nVersion=h1\n"
-             "[CERT]\nVersion=c2\n[ORBALITH]\nVersion=o3\n");
+    WriteIni(
+        "Version.ini",
+        "[DURMASTERDB]\nVersion=20261201\nFileName=m.db\n[TARVENIX]\nVersion=030512\n[HELP]\nVersion=h1\n"
+        "[CERT]\nVersion=c2\n[ORBALITH]\nVersion=o3\n");
   }
 
   tvxtest::TempHome home_;
@@ -48,21 +51,51 @@ TEST_F(EnvInfoTest, FieldsFollowTheSettingsAndTheFiles) {
     int field;
     std::string value;
   } cases[] = {
-      {1, "12345678"},     {2, "C"},           {3, "sync.example"},   {4, "9203"},
-      {5, "check.example"}, {6, "9201"},        {7, "15000"},          {8, "7000"},
-      {9, "3600000"},      {10, "0"},          {11, "1"},             {12, "0"},
-      {13, "5"},           {14, "0"},          {15, "1"},             {16, "0"},
-      {17, "1"},           {18, "broker.example"}, {19, "9300"},      {21, "0"},
-      {22, "1"},           {23, home_.path()}, {25, "0"},             {28, "12345678"},
-      {29, "1"},           {30, "0"},          {31, "1"},
+      {1, "12345678"},
+      {2, "C"},
+      {3, "sync.example"},
+      {4, "9203"},
+      {5, "check.example"},
+      {6, "9201"},
+      {7, "15000"},
+      {8, "7000"},
+      {9, "3600000"},
+      {10, "0"},
+      {11, "1"},
+      {12, "0"},
+      {13, "5"},
+      {14, "0"},
+      {15, "1"},
+      {16, "0"},
+      {17, "1"},
+      {18, "broker.example"},
+      {19, "9300"},
+      {21, "0"},
+      {22, "1"},
+      {23, home_.path()},
+      {25, "0"},
+      {28, "12345678"},
+      {29, "1"},
+      {30, "0"},
+      {31, "1"},
       {32, "1"},  // RetryCycle 0 is clamped to 1: the flag is on
-      {33, "90"},          {34, "0"},          {35, "00000000042"},   {36, "7"},
-      {37, plat::Utf8ToCp949("관리자")},       {38, "1"},             {39, "0"},
-      {52, "030512"},      {54, "20261201"},   {55, "h1"},            {56, "c2"},
+      {33, "90"},
+      {34, "0"},
+      {35, "00000000042"},
+      {36, "7"},
+      {37, plat::Utf8ToCp949("관리자")},
+      {38, "1"},
+      {39, "0"},
+      {52, "030512"},
+      {54, "20261201"},
+      {55, "h1"},
+      {56, "c2"},
       {57, ""},  // no [MEDIDB] section
-      {58, "o3"},          {59, "0"},  // no companion program in the folder
+      {58, "o3"},
+      {59, "0"},  // no companion program in the folder
   };
-  for (const auto& c : cases) EXPECT_EQ(info.Field(c.field), c.value) << "field " << c.field;
+  for (const auto& c : cases)
+    EXPECT_EQ(info.Field(c.field), c.value) << "field " << c.field;
   EXPECT_EQ(info.Field(20), plat::Utf16ToUtf8(g_cfgDur->m_strComVersion));
   EXPECT_FALSE(info.Field(20).empty());
   for (int field : {24, 26, 27, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 53, 60})
@@ -95,7 +128,8 @@ TEST_F(EnvInfoTest, PackedTableIsOneRowOfSixtyFields) {
   parsed.Parse(text);
   ASSERT_EQ(parsed.GetRowCount(), 1);
   ASSERT_EQ(parsed.GetColumnCount(), 60);
-  for (int i = 0; i < 60; ++i) EXPECT_EQ(parsed.GetRow(0).GetAt(i), info.Field(i + 1)) << i;
+  for (int i = 0; i < 60; ++i)
+    EXPECT_EQ(parsed.GetRow(0).GetAt(i), info.Field(i + 1)) << i;
 }
 
 }  // namespace

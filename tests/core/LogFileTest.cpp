@@ -36,7 +36,8 @@ TEST(SLogOneTest, FileFormIsLittleEndianWithFixedOffsets) {
   EXPECT_EQ(bytes[24], 'L');
   EXPECT_EQ(bytes[104], 'R');
   EXPECT_EQ(bytes[184], 'D');
-  for (size_t i = 264; i < 344; ++i) ASSERT_EQ(bytes[i], 0) << i;
+  for (size_t i = 264; i < 344; ++i)
+    ASSERT_EQ(bytes[i], 0) << i;
 
   const SLogOne back = SLogOne::FromBytes(bytes.data());
   EXPECT_EQ(back.start[0], 2024);
@@ -50,7 +51,8 @@ TEST(SLogOneTest, FileFormIsLittleEndianWithFixedOffsets) {
 TEST(SLogOneTest, LongTextsAreCutAtACharacterBoundary) {
   const std::string hangul = [] {
     std::string s;
-    for (int i = 0; i < 50; ++i) s += "가";
+    for (int i = 0; i < 50; ++i)
+      s += "가";
     return s;
   }();  // 100 bytes in CP949
   const struct {

@@ -89,13 +89,13 @@ class ReasonStoreTest : public ::testing::Test {
  protected:
   int Insert(const std::u16string& jumin, const std::u16string& licence, const std::u16string& exmKnd,
              const std::u16string& rsCd, const std::u16string& rsTxt, const std::u16string& insCd) {
-    return InsertRstReason(jumin, licence, u"6421000", u"1234567", u"6430000", u"7654321", exmKnd, rsCd, rsTxt,
-                           insCd, db_, clock_);
+    return InsertRstReason(jumin, licence, u"6421000", u"1234567", u"6430000", u"7654321", exmKnd, rsCd,
+                           rsTxt, insCd, db_, clock_);
   }
   int Select(Texts& texts, Texts& codes, const std::u16string& jumin, const std::u16string& exmKnd,
              const std::u16string& licence) {
-    return SelectRstReason(texts, jumin, u"6421000", u"1234567", u"6430000", u"7654321", exmKnd, licence, codes,
-                           db_);
+    return SelectRstReason(texts, jumin, u"6421000", u"1234567", u"6430000", u"7654321", exmKnd, licence,
+                           codes, db_);
   }
   static std::u16string Jumin(int i) {
     std::u16string digits = u"000";
@@ -127,7 +127,7 @@ TEST_F(ReasonStoreTest, SelectOrdersByInsCdDescendingThenOldestFirst) {
     std::u16string exmKnd, licence;
     Texts texts, codes;
   } cases[] = {
-      {u"D1", u"", {u"t2", u"t1", u"t3", u"t4"}, {u"B", u"A", u"", u"C"}},  // licence ignored
+      {u"D1", u"", {u"t2", u"t1", u"t3", u"t4"}, {u"B", u"A", u"", u"C"}},   // licence ignored
       {u"D1 ", u"", {u"t2", u"t1", u"t3", u"t4"}, {u"B", u"A", u"", u"C"}},  // last value trimmed
       {u"D1", u"111111", {u"t2", u"t1", u"t3"}, {u"B", u"A", u""}},
       {u"D1", u"111111 \t", {u"t2", u"t1", u"t3"}, {u"B", u"A", u""}},
@@ -144,7 +144,8 @@ TEST_F(ReasonStoreTest, SelectOrdersByInsCdDescendingThenOldestFirst) {
 }
 
 TEST_F(ReasonStoreTest, InsertsWithinOneHundredthAreAllKept) {
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"A", u"same", u"S"), 0);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"A", u"same", u"S"), 0);
   EXPECT_EQ(Count(), 5);
 }
 
@@ -170,7 +171,8 @@ TEST_F(ReasonStoreTest, TableIsCreatedWhenMissingWithItsExactStatement) {
   db.open(db_);
   std::string expected = kCreateRstReasonSql;
   expected.pop_back();  // SQLite keeps the text without its final ';'
-  EXPECT_EQ(db.getTable("SELECT sql FROM sqlite_master WHERE name = 'DUR_RSTREASON'").getStringField(0), expected);
+  EXPECT_EQ(db.getTable("SELECT sql FROM sqlite_master WHERE name = 'DUR_RSTREASON'").getStringField(0),
+            expected);
 }
 
 TEST_F(ReasonStoreTest, OperationsOnADatabaseWithoutTheTable) {
@@ -193,7 +195,9 @@ TEST_F(ReasonStoreTest, UnopenableDatabaseGivesStatus1) {
   const std::string bad = home_.file("missing/folder/tarvenix.db");
   int count = 7;
   Texts texts, codes;
-  EXPECT_EQ(InsertRstReason(u"8001011234567", u"1", u"2", u"3", u"4", u"5", u"D1", u"A", u"x", u"S", bad, clock_), 1);
+  EXPECT_EQ(
+      InsertRstReason(u"8001011234567", u"1", u"2", u"3", u"4", u"5", u"D1", u"A", u"x", u"S", bad, clock_),
+      1);
   EXPECT_EQ(CreateRstReasonTable(bad), 1);
   EXPECT_EQ(SelectRstReason(texts, u"8001011234567", u"", u"", u"", u"", u"D1", u"", codes, bad), 1);
   EXPECT_EQ(CountRstReason(bad, count), 1);

@@ -55,17 +55,18 @@ class ReasonTextTest : public ::testing::Test {
       db.execDML("CREATE TABLE OTHER(X TEXT)");
       return;
     }
-    db.execDML("CREATE TABLE TBDUD230(EXM_KND_CD VARCHAR2(2), CND_CD VARCHAR2(1), OFFR_MSG VARCHAR2(200), "
-               "INFM_CD NUMBER)");
+    db.execDML(
+        "CREATE TABLE TBDUD230(EXM_KND_CD VARCHAR2(2), CND_CD VARCHAR2(1), OFFR_MSG VARCHAR2(200), "
+        "INFM_CD NUMBER)");
     const char* rows[][3] = {
         {"NS", "1", "의미없음"},     // exact match only
         {"NS", "0", "테스트"},       // contained anywhere
         {"NS", "0", "5%할인"},       // '%' is a literal character here
         {"NS", "1", "O'Neil 요청"},  // a quote inside a listed message
         {"NS", "0", "abc"},
-        {"XX", "1", "다른종류"},     // not an 'NS' entry
+        {"XX", "1", "다른종류"},  // not an 'NS' entry
         {"XX", "0", "무관"},
-        {"NS", "0", ""},             // an empty message matches nothing
+        {"NS", "0", ""},  // an empty message matches nothing
         {"NS", "1", ""},
     };
     for (const auto& r : rows)
@@ -89,16 +90,16 @@ TEST_F(ReasonTextTest, CharacterRulesDecideWithoutTheDatabase) {
       {u"Z", 14},
       {u"...!", 15},
       {u" ", 15},
-      {u"\uD7A3", 15},            // one of the last six syllables counts as "other"
+      {u"\uD7A3", 15},  // one of the last six syllables counts as "other"
       {u"\uD7A3\uD79E", 15},
       {u"a.", 16},
       {u"!Q ", 16},
-      {u"\u314B\u314B", 17},      // bare consonants
+      {u"\u314B\u314B", 17},  // bare consonants
       {u"\u314B!", 17},
-      {u"\u314F", 17},            // a lone vowel
+      {u"\u314F", 17},  // a lone vowel
       {u"aaaa", 18},
       {u"QQ", 18},
-      {u"\uAC00\u314F", 19},      // a syllable with a lone jamo
+      {u"\uAC00\u314F", 19},  // a syllable with a lone jamo
       {u"ab\u3131", 19},
   };
   for (const auto& c : cases)
@@ -118,22 +119,17 @@ TEST_F(ReasonTextTest, ReferenceListDecidesTheRest) {
     std::u16string text;
     int verdict;
   } cases[] = {
-      {u"의미없음", 24},             // exact 'NS' entry
-      {u"의미없음 아님", 0},          // an exact entry is not a containment entry
-      {u"테스트", 24},
-      {u"이건 테스트 입니다", 24},    // contains a containment entry
-      {u"5%할인 적용", 24},
-      {u"5X할인 적용", 0},            // '%' in the entry is not a wildcard
-      {u"O'Neil 요청", 24},          // a quote is judged literally
-      {u"O'Neil 요청함", 0},
-      {u"환자's 요청", 0},
-      {u"xABCx 사유", 24},            // containment ignores ASCII case, as a LIKE test does
-      {u"다른종류", 0},               // the entry is not of kind 'NS'
-      {u"무관한 사유", 0},
-      {u"환자 요청에 의함", 0},        // empty and NULL entries match nothing
-      {u"\uAC00", 0},
-      {u"1a", 0},
-      {u"테스트\xD800", 24},         // a broken surrogate does not hide the rest of the text
+      {u"의미없음", 24},                                   // exact 'NS' entry
+      {u"의미없음 아님", 0},                               // an exact entry is not a containment entry
+      {u"테스트", 24},       {u"이건 테스트 입니다", 24},  // contains a containment entry
+      {u"5%할인 적용", 24},  {u"5X할인 적용", 0},          // '%' in the entry is not a wildcard
+      {u"O'Neil 요청", 24},                                // a quote is judged literally
+      {u"O'Neil 요청함", 0}, {u"환자's 요청", 0},
+      {u"xABCx 사유", 24},                              // containment ignores ASCII case, as a LIKE test does
+      {u"다른종류", 0},                                 // the entry is not of kind 'NS'
+      {u"무관한 사유", 0},   {u"환자 요청에 의함", 0},  // empty and NULL entries match nothing
+      {u"\uAC00", 0},        {u"1a", 0},
+      {u"테스트\xD800", 24},  // a broken surrogate does not hide the rest of the text
   };
   for (const auto& c : cases)
     EXPECT_EQ(ValidateReasonText(c.text), c.verdict) << testing::PrintToString(c.text);

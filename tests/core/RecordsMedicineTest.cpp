@@ -12,7 +12,8 @@ namespace {
 
 CStringArrayA Row(const std::vector<std::string>& fields) {
   CStringArrayA row;
-  for (const auto& f : fields) row.Add(f);
+  for (const auto& f : fields)
+    row.Add(f);
   return row;
 }
 
@@ -36,9 +37,18 @@ TEST(MedicineRecords, MedicineLineFormatsNumbersAndKeepsTheTwelveFieldOrder) {
   unit.PRSC_KEY = "000001";  // stored only
   CStringArrayA row;
   unit.ToRow(row);
-  const std::vector<std::string> expected = {
-      "1", "A", "01", "641100130", "\xC5\xB8\xC0\xCC\xB7\xB9\xB3\xEE\xC1\xA4", "101301ATB", "acetaminophen",
-      "1.5000", "3.000", "7", "1", "\xBD\xC4\xC8\xC4"};
+  const std::vector<std::string> expected = {"1",
+                                             "A",
+                                             "01",
+                                             "641100130",
+                                             "\xC5\xB8\xC0\xCC\xB7\xB9\xB3\xEE\xC1\xA4",
+                                             "101301ATB",
+                                             "acetaminophen",
+                                             "1.5000",
+                                             "3.000",
+                                             "7",
+                                             "1",
+                                             "\xBD\xC4\xC8\xC4"};
   EXPECT_EQ(row.Values(), expected);
 }
 
@@ -100,8 +110,8 @@ TEST(MedicineRecords, ReasonCodeTRules) {
   struct Case {
     const char *code, *text, *sent;
   } cases[] = {
-      {"", "x", "T"},   // a typed reason without a code goes out as "T"
-      {"", "", ""},     // no reason at all
+      {"", "x", "T"},  // a typed reason without a code goes out as "T"
+      {"", "", ""},    // no reason at all
       {"M1", "x", "M1"},
       {"M2", "", "M2"},
   };
@@ -126,8 +136,8 @@ TEST(MedicineRecords, ReasonCodeTRules) {
 }
 
 TEST(MedicineRecords, CounterpartKindCIsReadAsP) {
-  for (const auto& [wire, kept] : std::vector<std::pair<std::string, std::string>>{
-           {"C", "P"}, {"M", "M"}, {"P", "P"}, {"", ""}}) {
+  for (const auto& [wire, kept] :
+       std::vector<std::pair<std::string, std::string>>{{"C", "P"}, {"M", "M"}, {"P", "P"}, {"", ""}}) {
     std::vector<std::string> fields(17, "f");
     fields[0] = wire;
     C상대처방정보 counterpart;

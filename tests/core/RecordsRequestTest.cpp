@@ -55,34 +55,56 @@ struct NamedField {
 
 // Every header property holds its own name, so a field taken from the wrong property shows by name.
 constexpr NamedField kNamedFields[] = {
-    {PrscField::JuminNo, u"JuminNo"},           {PrscField::PrscAdminName, u"PrscAdminName"},
-    {PrscField::MprscIssueAdmin, u"MprscIssueAdmin"}, {PrscField::MprscGrantNo, u"MprscGrantNo"},
-    {PrscField::MakerClCode, u"MakerClCode"},   {PrscField::DrLicNo, u"DrLicNo"},
-    {PrscField::AppIssueAdmin, u"AppIssueAdmin"}, {PrscField::PrscPresDt, u"PrscPresDt"},
-    {PrscField::PrscPresTm, u"PrscPresTm"},     {PrscField::InsurerType, u"InsurerType"},
-    {PrscField::MakerUsage, u"MakerUsage"},     {PrscField::Dsbjt, u"Dsbjt"},
-    {PrscField::MainSick, u"MainSick"},         {PrscField::PregWmnYN, u"PregWmnYN"},
-    {PrscField::PatNm, u"PatNm"},               {PrscField::PatTelNo, u"0212345678"},
-    {PrscField::PrscYN, u"PrscYN"},             {PrscField::PrscTel, u"PrscTel"},
-    {PrscField::PrscFax, u"PrscFax"},           {PrscField::PrscLicType, u"PrscLicType"},
-    {PrscField::PrscName, u"PrscName"},         {PrscField::PrscMdFee, u"PrscMdFee"},
-    {PrscField::PrscClCode, u"PrscClCode"},     {PrscField::PrscRef, u"PrscRef"},
-    {PrscField::PrscIjCtm, u"PrscIjCtm"},       {PrscField::PrscPeriod, u"PrscPeriod"},
-    {PrscField::PrscUsage, u"PrscUsage"},       {PrscField::MakerDate, u"MakerDate"},
-    {PrscField::MakerTime, u"MakerTime"},       {PrscField::MakerIssueAdmin, u"MakerIssueAdmin"},
-    {PrscField::MakerTel, u"MakerTel"},         {PrscField::MakerLic, u"MakerLic"},
-    {PrscField::MakerName, u"MakerName"},       {PrscField::MakerAdminName, u"MakerAdminName"},
-    {PrscField::AppIssueCode, u"AppIssueCode"}, {PrscField::OrgPrscPresDt, u"OrgPrscPresDt"},
-    {PrscField::OrgMprscGrantNo, u"OrgMprscGrantNo"}, {PrscField::OrgMrgNo, u"OrgMrgNo"},
+    {PrscField::JuminNo, u"JuminNo"},
+    {PrscField::PrscAdminName, u"PrscAdminName"},
+    {PrscField::MprscIssueAdmin, u"MprscIssueAdmin"},
+    {PrscField::MprscGrantNo, u"MprscGrantNo"},
+    {PrscField::MakerClCode, u"MakerClCode"},
+    {PrscField::DrLicNo, u"DrLicNo"},
+    {PrscField::AppIssueAdmin, u"AppIssueAdmin"},
+    {PrscField::PrscPresDt, u"PrscPresDt"},
+    {PrscField::PrscPresTm, u"PrscPresTm"},
+    {PrscField::InsurerType, u"InsurerType"},
+    {PrscField::MakerUsage, u"MakerUsage"},
+    {PrscField::Dsbjt, u"Dsbjt"},
+    {PrscField::MainSick, u"MainSick"},
+    {PrscField::PregWmnYN, u"PregWmnYN"},
+    {PrscField::PatNm, u"PatNm"},
+    {PrscField::PatTelNo, u"0212345678"},
+    {PrscField::PrscYN, u"PrscYN"},
+    {PrscField::PrscTel, u"PrscTel"},
+    {PrscField::PrscFax, u"PrscFax"},
+    {PrscField::PrscLicType, u"PrscLicType"},
+    {PrscField::PrscName, u"PrscName"},
+    {PrscField::PrscMdFee, u"PrscMdFee"},
+    {PrscField::PrscClCode, u"PrscClCode"},
+    {PrscField::PrscRef, u"PrscRef"},
+    {PrscField::PrscIjCtm, u"PrscIjCtm"},
+    {PrscField::PrscPeriod, u"PrscPeriod"},
+    {PrscField::PrscUsage, u"PrscUsage"},
+    {PrscField::MakerDate, u"MakerDate"},
+    {PrscField::MakerTime, u"MakerTime"},
+    {PrscField::MakerIssueAdmin, u"MakerIssueAdmin"},
+    {PrscField::MakerTel, u"MakerTel"},
+    {PrscField::MakerLic, u"MakerLic"},
+    {PrscField::MakerName, u"MakerName"},
+    {PrscField::MakerAdminName, u"MakerAdminName"},
+    {PrscField::AppIssueCode, u"AppIssueCode"},
+    {PrscField::OrgPrscPresDt, u"OrgPrscPresDt"},
+    {PrscField::OrgMprscGrantNo, u"OrgMprscGrantNo"},
+    {PrscField::OrgMrgNo, u"OrgMrgNo"},
 };
 
-std::vector<std::string> Fields(const CStringArrayA& row) { return row.Values(); }
+std::vector<std::string> Fields(const CStringArrayA& row) {
+  return row.Values();
+}
 
 class RequestRecords : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = g_cfgDur.Get();
-    for (const auto& f : kNamedFields) prescription_.Set(f.field, f.name);
+    for (const auto& f : kNamedFields)
+      prescription_.Set(f.field, f.name);
   }
   void TearDown() override { g_cfgDur.Publish(*saved_); }
 
@@ -111,28 +133,93 @@ class RequestRecords : public ::testing::Test {
 
 TEST_F(RequestRecords, DispensingHeaderRowCarriesAll41FieldsInWireOrder) {
   PublishSettings(/*broker=*/true, /*standardWindow=*/true);
-  const std::vector<std::string> expected = {
-      "P",
-      "JuminNo", "PatNm", "Y", "InsurerType", "PregWmnYN",
-      "PrscPresDt", "PrscPresTm", "MprscIssueAdmin", "MprscGrantNo", "PrscAdminName", "PrscTel",
-      "PrscFax", "PrscLicType", "DrLicNo", "PrscName", "PrscMdFee", "Dsbjt", "MainSick", "PrscClCode",
-      "PrscRef", "PrscIjCtm", "PrscPeriod", "PrscUsage", "3",
-      "MakerDate", "MakerTime", "MakerIssueAdmin", "MakerAdminName", "MakerTel", "MakerLic",
-      "MakerName", "MakerUsage", "3",
-      "20240105", "R2024.01", "AppIssueAdminAppIssueCode", "B", "", "2", "PrscYN"};
+  const std::vector<std::string> expected = {"P",
+                                             "JuminNo",
+                                             "PatNm",
+                                             "Y",
+                                             "InsurerType",
+                                             "PregWmnYN",
+                                             "PrscPresDt",
+                                             "PrscPresTm",
+                                             "MprscIssueAdmin",
+                                             "MprscGrantNo",
+                                             "PrscAdminName",
+                                             "PrscTel",
+                                             "PrscFax",
+                                             "PrscLicType",
+                                             "DrLicNo",
+                                             "PrscName",
+                                             "PrscMdFee",
+                                             "Dsbjt",
+                                             "MainSick",
+                                             "PrscClCode",
+                                             "PrscRef",
+                                             "PrscIjCtm",
+                                             "PrscPeriod",
+                                             "PrscUsage",
+                                             "3",
+                                             "MakerDate",
+                                             "MakerTime",
+                                             "MakerIssueAdmin",
+                                             "MakerAdminName",
+                                             "MakerTel",
+                                             "MakerLic",
+                                             "MakerName",
+                                             "MakerUsage",
+                                             "3",
+                                             "20240105",
+                                             "R2024.01",
+                                             "AppIssueAdminAppIssueCode",
+                                             "B",
+                                             "",
+                                             "2",
+                                             "PrscYN"};
   EXPECT_EQ(HeaderRow(u"P", 3), expected);
 }
 
 TEST_F(RequestRecords, PrescribingHeaderRowLeavesDispensingEmptyAndCountsZero) {
   PublishSettings(/*broker=*/false, /*standardWindow=*/false);
-  const std::vector<std::string> expected = {
-      "M",
-      "JuminNo", "PatNm", "N", "InsurerType", "PregWmnYN",
-      "PrscPresDt", "PrscPresTm", "MprscIssueAdmin", "MprscGrantNo", "PrscAdminName", "PrscTel",
-      "PrscFax", "PrscLicType", "DrLicNo", "PrscName", "PrscMdFee", "Dsbjt", "MainSick", "PrscClCode",
-      "PrscRef", "PrscIjCtm", "PrscPeriod", "PrscUsage", "3",
-      "", "", "", "", "", "", "", "", "0",
-      "20240105", "R2024.01", "AppIssueAdminAppIssueCode", "C", "", "2", "PrscYN"};
+  const std::vector<std::string> expected = {"M",
+                                             "JuminNo",
+                                             "PatNm",
+                                             "N",
+                                             "InsurerType",
+                                             "PregWmnYN",
+                                             "PrscPresDt",
+                                             "PrscPresTm",
+                                             "MprscIssueAdmin",
+                                             "MprscGrantNo",
+                                             "PrscAdminName",
+                                             "PrscTel",
+                                             "PrscFax",
+                                             "PrscLicType",
+                                             "DrLicNo",
+                                             "PrscName",
+                                             "PrscMdFee",
+                                             "Dsbjt",
+                                             "MainSick",
+                                             "PrscClCode",
+                                             "PrscRef",
+                                             "PrscIjCtm",
+                                             "PrscPeriod",
+                                             "PrscUsage",
+                                             "3",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "0",
+                                             "20240105",
+                                             "R2024.01",
+                                             "AppIssueAdminAppIssueCode",
+                                             "C",
+                                             "",
+                                             "2",
+                                             "PrscYN"};
   EXPECT_EQ(HeaderRow(u"M", 3), expected);
 }
 
@@ -144,11 +231,8 @@ TEST_F(RequestRecords, MedicineCountsFollowTheKind) {
     const char* prscCount;
     const char* cpmdCount;
   } cases[] = {
-      {u"M", 0, "0", "0"},
-      {u"P", 0, "0", "0"},
-      {u"P", 12, "12", "12"},
-      {u"M", 12, "12", "0"},
-      {u"m", 2, "2", "2"},  // only an exact "M" keeps the dispensing count at zero
+      {u"M", 0, "0", "0"},   {u"P", 0, "0", "0"}, {u"P", 12, "12", "12"},
+      {u"M", 12, "12", "0"}, {u"m", 2, "2", "2"},  // only an exact "M" keeps the dispensing count at zero
   };
   for (const auto& c : cases) {
     const auto row = HeaderRow(c.kind, c.medicines);
@@ -214,11 +298,23 @@ TEST_F(RequestRecords, CounterpartFromRequestCopiesTheOwnPrescription) {
     CStringArrayA row;
     counterpart.ToRow(row);
     const bool p = kind == u"P";
-    const std::vector<std::string> expected = {
-        p ? "P" : "M", "PrscPresDt", "PrscPresTm", "MprscIssueAdmin", "MprscGrantNo", "PrscAdminName",
-        "PrscTel", "PrscFax", "PrscName", "DrLicNo",
-        p ? "MakerDate" : "", p ? "MakerTime" : "", p ? "MakerIssueAdmin" : "", p ? "MakerAdminName" : "",
-        p ? "MakerTel" : "", p ? "MakerName" : "", p ? "MakerLic" : ""};
+    const std::vector<std::string> expected = {p ? "P" : "M",
+                                               "PrscPresDt",
+                                               "PrscPresTm",
+                                               "MprscIssueAdmin",
+                                               "MprscGrantNo",
+                                               "PrscAdminName",
+                                               "PrscTel",
+                                               "PrscFax",
+                                               "PrscName",
+                                               "DrLicNo",
+                                               p ? "MakerDate" : "",
+                                               p ? "MakerTime" : "",
+                                               p ? "MakerIssueAdmin" : "",
+                                               p ? "MakerAdminName" : "",
+                                               p ? "MakerTel" : "",
+                                               p ? "MakerName" : "",
+                                               p ? "MakerLic" : ""};
     EXPECT_EQ(Fields(row), expected);
   }
 }
@@ -237,8 +333,8 @@ TEST_F(RequestRecords, DailyCheckSendsTenHeaderFieldsAndNumberedMedicines) {
   ASSERT_EQ(header->GetRowCount(), 1);
   EXPECT_EQ(header->GetColumnCount(), 10);
   const std::vector<std::string> expectedHeader = {
-      "P", "JuminNo", "PrscPresDt", "MprscIssueAdmin", "MprscGrantNo", "MakerDate", "MakerIssueAdmin",
-      "OrgPrscPresDt", "OrgMprscGrantNo", "OrgMrgNo"};
+      "P",         "JuminNo",         "PrscPresDt",    "MprscIssueAdmin", "MprscGrantNo",
+      "MakerDate", "MakerIssueAdmin", "OrgPrscPresDt", "OrgMprscGrantNo", "OrgMrgNo"};
   EXPECT_EQ(Fields(header->GetRow(0)), expectedHeader);
 
   auto medicines = request.MedicinesToItem();

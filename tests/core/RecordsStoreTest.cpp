@@ -115,7 +115,8 @@ TEST_F(StoredRecords, HeaderRoundTripsWithTheResidentNumberScrambledAtRest) {
   C점검일반 loaded;
   ASSERT_TRUE(loaded.LoadFromTable(back));
   // The insert writes the failure mark in place of the dispensing institution's name.
-  EXPECT_EQ(loaded.dispensing.CPMD_ADM_NM.substr(0, 21), std::string("\x02\x02") + "12001" + "20240105101501");
+  EXPECT_EQ(loaded.dispensing.CPMD_ADM_NM.substr(0, 21),
+            std::string("\x02\x02") + "12001" + "20240105101501");
   loaded.dispensing.CPMD_ADM_NM = header.dispensing.CPMD_ADM_NM;
   EXPECT_EQ(AllFields(loaded), AllFields(header));
 }

@@ -25,7 +25,8 @@ TEST_F(ResidentScrambleTest, KeyIsMadeOnceOwnerOnlyAndKept) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   const std::string bytes = home.read("Resident.key");
   ASSERT_EQ(bytes.size(), CResidentScramble::kKeyLength);
-  for (char b : bytes) EXPECT_TRUE(CResidentScramble::IsValidKeyByte(static_cast<uint8_t>(b)));
+  for (char b : bytes)
+    EXPECT_TRUE(CResidentScramble::IsValidKeyByte(static_cast<uint8_t>(b)));
 
   const auto again = CResidentScramble::LoadOrCreate();
   ASSERT_TRUE(again);
@@ -36,7 +37,8 @@ TEST_F(ResidentScrambleTest, KeyIsMadeOnceOwnerOnlyAndKept) {
 TEST_F(ResidentScrambleTest, ScrambledDigitsArePrintableAndDistinct) {
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<uint8_t>(b);
-    if (!CResidentScramble::IsValidKeyByte(byte)) continue;
+    if (!CResidentScramble::IsValidKeyByte(byte))
+      continue;
     for (char digit = '0'; digit <= '9'; ++digit) {
       const auto out = static_cast<uint8_t>(digit ^ byte);
       EXPECT_NE(out, static_cast<uint8_t>(digit));

@@ -88,7 +88,8 @@ class UnsentStoreTest : public ::testing::Test {
     g_durLogger.SetSink(sink);
     ASSERT_TRUE(db.Open());
     // As the start-up does.
-    for (const CDurTableDef* def : {&g_tblDurPrsc, &g_tblDurMedi, &g_tblDurResult}) ASSERT_TRUE(def->CreateIfMissing(db));
+    for (const CDurTableDef* def : {&g_tblDurPrsc, &g_tblDurMedi, &g_tblDurResult})
+      ASSERT_TRUE(def->CreateIfMissing(db));
   }
   void TearDown() override { g_durLogger.SetSink(nullptr); }
 
@@ -98,7 +99,8 @@ class UnsentStoreTest : public ::testing::Test {
   int Count(const char* table) { return db.execScalar(std::string("SELECT COUNT(*) FROM ") + table); }
   size_t Errors() {
     size_t n = 0;
-    for (const auto& e : sink->entries) n += e.level == LOG_ERROR;
+    for (const auto& e : sink->entries)
+      n += e.level == LOG_ERROR;
     return n;
   }
 
@@ -146,7 +148,8 @@ TEST_F(UnsentStoreTest, StoredCheckReadsBackEqual) {
   EXPECT_EQ(back.PRSC_KEY, "000001");
   EXPECT_EQ(back.patient.PAT_SERIAL, "001");
   // CPMD_ADM_NM carries the failure and the time of storing, not the name.
-  EXPECT_TRUE(std::regex_match(back.dispensing.CPMD_ADM_NM, std::regex("\x02\x02" "1100220261212083000[0-9]{14}")));
+  EXPECT_TRUE(std::regex_match(back.dispensing.CPMD_ADM_NM, std::regex("\x02\x02"
+                                                                       "1100220261212083000[0-9]{14}")));
   back.dispensing.CPMD_ADM_NM = header.dispensing.CPMD_ADM_NM;
   EXPECT_EQ(Wire(back), Wire(header));
   C점검일반 untouched = back;
@@ -174,7 +177,8 @@ TEST_F(UnsentStoreTest, StoredCheckReadsBackEqual) {
     ASSERT_FALSE(db.ResultQuery().eof());
     CDurRow row(g_tblDurResult);
     g_tblDurResult.ReadSelected(db.ResultQuery(), row);
-    for (int column : g_tblDurResult.selectColumns) EXPECT_EQ(row[column], given[column]) << column;
+    for (int column : g_tblDurResult.selectColumns)
+      EXPECT_EQ(row[column], given[column]) << column;
     db.ResultQuery().nextRow();
   }
   EXPECT_TRUE(db.ResultQuery().eof());
@@ -201,7 +205,8 @@ TEST_F(UnsentStoreTest, PatientSelectGivesHighestSerialFirst) {
   ASSERT_TRUE(Store(other));
   ASSERT_TRUE(SelectUnsentPrsc(kJumin, kGrant, db));
   std::vector<std::string> serials;
-  for (C점검일반 h; ReadPrscRow(h, db);) serials.push_back(h.patient.PAT_SERIAL);
+  for (C점검일반 h; ReadPrscRow(h, db);)
+    serials.push_back(h.patient.PAT_SERIAL);
   EXPECT_EQ(serials, (std::vector<std::string>{"002", "001"}));
 }
 
@@ -227,7 +232,6 @@ TEST_F(UnsentStoreTest, FailureInTheMiddleLeavesNoPartialRows) {
   EXPECT_EQ(Count("DUR_MEDI"), 0);
   EXPECT_EQ(Count("DUR_RESULT"), 0);
   EXPECT_EQ(Errors(), 1u);
-
 }
 
 TEST_F(UnsentStoreTest, ResidentNumberOfTwelveCharactersIsRefused) {
@@ -265,8 +269,8 @@ TEST_F(UnsentStoreTest, ALostKeyIsNotRemadeWhileEitherStoreHoldsRows) {
   const std::string path = g_cfgDur->m_strLocalDbPathUtf8;
   plat::FakeClock clock;
   auto storeReason = [&] {
-    return InsertRstReason(u"8001011234567", u"", u"6421000", u"1", u"6430000", u"2", u"D1", u"A", u"why", u"S",
-                           path, clock);
+    return InsertRstReason(u"8001011234567", u"", u"6421000", u"1", u"6430000", u"2", u"D1", u"A", u"why",
+                           u"S", path, clock);
   };
 
   // Reason rows only: the unsent store refuses.

@@ -21,7 +21,9 @@ std::vector<std::string> HeaderRow() {
   return row;
 }
 
-std::vector<DumpMask> Masks(const DumpTable& t) { return t.masks; }
+std::vector<DumpMask> Masks(const DumpTable& t) {
+  return t.masks;
+}
 
 }  // namespace
 
@@ -60,7 +62,8 @@ TEST(MaskedDumpTables, ReplyColumnsThatCarryTheIdentityAreMasked) {
            {"02", "x", kName, "800101-1234567", kNumber.substr(0, 12)},
        }) {
     CStringArrayA row;
-    for (const auto& f : fields) row.Add(f);
+    for (const auto& f : fields)
+      row.Add(f);
     table->AddRow(row);
   }
   request->m_reply.AddItem(std::move(table));
@@ -83,7 +86,8 @@ TEST_F(DebugDumpTest, TheReplyDumpOfSendShowsNoPatientIdentity) {
   {
     std::lock_guard lock(log->mutex);
     for (const auto& e : log->entries)
-      if (e.message.rfind("Data[", 0) == 0) dump.push_back(e.message);
+      if (e.message.rfind("Data[", 0) == 0)
+        dump.push_back(e.message);
   }
   EXPECT_EQ(CountLog("***** RECV"), 1);
   EXPECT_EQ(dump, (std::vector<std::string>{"Data[0-0] = <01>", "Data[0-1] = <8001011******>",

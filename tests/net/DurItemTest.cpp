@@ -181,7 +181,8 @@ TEST_F(SendTest, AReplyAroundTheTimeOutNeverReachesAFreedRequest) {
   const int timeoutMs = 20;
   Configure("127.0.0.1", service.Port(), timeoutMs);
   std::vector<int> delays;
-  for (int delay = timeoutMs - 6; delay <= timeoutMs + 6; ++delay) delays.push_back(delay);
+  for (int delay = timeoutMs - 6; delay <= timeoutMs + 6; ++delay)
+    delays.push_back(delay);
   delays.push_back(timeoutMs + 2000);
   int answered = 0, timedOut = 0;
   for (int delay : delays) {
@@ -225,7 +226,8 @@ TEST_F(SendTest, MissingEndpointGives11001) {
   std::vector<Line> lines;
   {
     std::lock_guard lock(log->mutex);
-    for (const auto& e : log->entries) lines.push_back({e.message, e.hasSource, e.source, e.level, e.code});
+    for (const auto& e : log->entries)
+      lines.push_back({e.message, e.hasSource, e.source, e.level, e.code});
   }
   EXPECT_EQ(lines, (std::vector<Line>{{"[ERR]- SERVER_IP/PORT Error", false, "", LOG_ERROR, 11001},
                                       {"DUR SERVER_IP", true, "", LOG_INFO, 0},
@@ -258,7 +260,9 @@ TEST_F(SendTest, ProtectedRequestsAreSealedAndTakeOnlySealedSuccess) {
   sealedEmpty.rawBody = "";
   sealedEmpty.transform = nullptr;  // nothing to open: the status byte alone decides
   Reply unopenable = sealed(Reply::Status('0', kResultTables));
-  unopenable.transform = [](const tvxtest::ReceivedMessage&, std::string body) { return "XX" + body; };
+  unopenable.transform = [](const tvxtest::ReceivedMessage&, std::string body) {
+    return "XX" + body;
+  };
   const struct {
     const char* name;
     Reply reply;
@@ -283,7 +287,8 @@ TEST_F(SendTest, ProtectedRequestsAreSealedAndTakeOnlySealedSuccess) {
   ASSERT_FALSE(received.empty());
   EXPECT_EQ(received[0].signedFlag, 'T');
   EXPECT_EQ(received[0].envelopedFlag, 'T');
-  EXPECT_EQ(received[0].body, "SEALED:" + tvxtest::EncodeBody({WireTable(kCheckRow.begin(), kCheckRow.end())}));
+  EXPECT_EQ(received[0].body,
+            "SEALED:" + tvxtest::EncodeBody({WireTable(kCheckRow.begin(), kCheckRow.end())}));
   EXPECT_TRUE(cert.lastVerify);
 }
 

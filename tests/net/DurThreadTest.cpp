@@ -38,13 +38,16 @@ class MainWindowTest : public NetTest {
   std::vector<Posted> posted;
   plat::UiWindow window{[this](unsigned id, plat::WParam w, plat::LParam l) -> plat::LParam {
     posted.push_back({id, w, l});
-    if (id == plat::WM_DUR_COMPLETE) return plat::RunCompletion(w, l);
+    if (id == plat::WM_DUR_COMPLETE)
+      return plat::RunCompletion(w, l);
     return 0;
   }};
 };
 
 CDurItem* g_completed = nullptr;
-void OnRequestDone(plat::LParam request) { g_completed = reinterpret_cast<CDurItem*>(request); }
+void OnRequestDone(plat::LParam request) {
+  g_completed = reinterpret_cast<CDurItem*>(request);
+}
 
 }  // namespace
 
@@ -89,7 +92,8 @@ TEST_F(MainWindowTest, KeepAlivePostsItsReplyAndTheStatusByte) {
     ASSERT_EQ(alive.Connect("스케줄러", 5000), 0);
     alive.PostThreadMessage(plat::WM_ALIVE_SEND);
     ASSERT_TRUE(RunUntil([&] { return Has(plat::WM_ALIVE_COMPLETE); }));
-    EXPECT_EQ(posted, (std::vector<Posted>{{plat::WM_ALIVE_REPLY, 0, 0}, {plat::WM_ALIVE_COMPLETE, 0, status}}));
+    EXPECT_EQ(posted,
+              (std::vector<Posted>{{plat::WM_ALIVE_REPLY, 0, 0}, {plat::WM_ALIVE_COMPLETE, 0, status}}));
     EXPECT_EQ(alive.GetResult(), 0);
     EXPECT_EQ(g_bUnsentMode.load(), status == '3');
   }
@@ -129,7 +133,8 @@ class QueueWatch : public plat::MessageTarget {
   using plat::MessageTarget::Post;
   bool Post(unsigned id, plat::WParam w, plat::LParam l, plat::PostTicket ticket) override {
     const bool ok = window_.Post(id, w, l, std::move(ticket));
-    if (id == plat::WM_DUR_COMPLETE) completionQueued.Set();
+    if (id == plat::WM_DUR_COMPLETE)
+      completionQueued.Set();
     return ok;
   }
   plat::Event completionQueued;
@@ -182,7 +187,8 @@ TEST(AdminCodeOfRequest, ColumnByMessageCodeAndSide) {
   auto rowWith = [](const std::string& first, size_t size, size_t column) {
     std::vector<std::string> row(size, "");
     row[0] = first;
-    if (column < size) row[column] = "CODE" + std::to_string(column);
+    if (column < size)
+      row[column] = "CODE" + std::to_string(column);
     return row;
   };
   const struct {
@@ -190,15 +196,12 @@ TEST(AdminCodeOfRequest, ColumnByMessageCodeAndSide) {
     std::vector<std::string> row;
     std::string code;
   } cases[] = {
-      {"N0100", rowWith("M", 9, 8), "CODE8"},
-      {"N0200", rowWith("P", 28, 27), "CODE27"},
-      {"N0300", rowWith("M", 8, 8), ""},   // too short for column 8
+      {"N0100", rowWith("M", 9, 8), "CODE8"}, {"N0200", rowWith("P", 28, 27), "CODE27"},
+      {"N0300", rowWith("M", 8, 8), ""},    // too short for column 8
       {"N0100", rowWith("P", 27, 27), ""},  // too short for column 27
       {"N0100", rowWith("P", 28, 99), ""},  // the column is empty
-      {"N0500", rowWith("M", 4, 3), "CODE3"},
-      {"N0500", rowWith("P", 8, 7), "CODE7"},
-      {"N0130", rowWith("M", 4, 3), "CODE3"},
-      {"N0130", rowWith("P", 7, 6), "CODE6"},
+      {"N0500", rowWith("M", 4, 3), "CODE3"}, {"N0500", rowWith("P", 8, 7), "CODE7"},
+      {"N0130", rowWith("M", 4, 3), "CODE3"}, {"N0130", rowWith("P", 7, 6), "CODE6"},
       {"N0900", rowWith("M", 30, 8), ""},  // other codes carry none
   };
   for (const auto& c : cases) {

@@ -2,9 +2,9 @@
 // Shared set-up of the transport tests: the Qt application object the worker loops need, a temporary
 // program folder, settings that point the check endpoint at a fake service, a recording log window,
 // and small helpers to build requests and to spin the UI loop.
+#include <gtest/gtest.h>
 #include <QEventLoop>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
@@ -36,7 +36,8 @@ inline std::unique_ptr<CDurItem> MakeRequest(const std::string& msgCode,
   auto item = std::make_unique<CItemMsg>();
   for (const auto& fields : rows) {
     CStringArrayA row;
-    for (const auto& f : fields) row.Add(f);
+    for (const auto& f : fields)
+      row.Add(f);
     item->AddRow(row);
   }
   request->m_request.AddItem(std::move(item));
@@ -49,7 +50,8 @@ inline std::vector<tvxtest::WireTable> Tables(CPacket& packet) {
   packet.Rewind();
   while (CItemMsg* item = packet.Next()) {
     tvxtest::WireTable t;
-    for (int r = 0; r < item->GetRowCount(); ++r) t.push_back(item->GetRow(r).Values());
+    for (int r = 0; r < item->GetRowCount(); ++r)
+      t.push_back(item->GetRow(r).Values());
     out.push_back(std::move(t));
   }
   return out;
@@ -61,13 +63,15 @@ class FakeCert : public CertAccess {
   int RunCertIf() override { return loginResult; }
   void DropLogin() override { ++drops; }
   int SignAndEnvelopeData(std::string_view body, std::string& out) override {
-    if (!signWorks) return 0;
+    if (!signWorks)
+      return 0;
     out = "SEALED:" + std::string(body);
     return static_cast<int>(out.size());
   }
   int DecryptAndVerifyData(std::string_view body, bool verify, std::string& out) override {
     lastVerify = verify;
-    if (body.substr(0, 7) != "SEALED:") return -1;
+    if (body.substr(0, 7) != "SEALED:")
+      return -1;
     out = std::string(body.substr(7));
     return static_cast<int>(out.size());
   }
@@ -136,10 +140,12 @@ class NetTest : public ::testing::Test {
     guard.start(timeoutMs);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (done()) loop.quit();
+      if (done())
+        loop.quit();
     });
     poll.start(1);
-    if (!done()) loop.exec();
+    if (!done())
+      loop.exec();
     return done();
   }
 

@@ -22,8 +22,10 @@ TEST_F(AutostartTest, EntryLivesInTheXdgAutostartFolder) {
   setenv("HOME", home_.path().c_str(), 1);
   setenv("XDG_CONFIG_HOME", "relative/path", 1);  // not absolute: ignored, as XDG says
   EXPECT_EQ(AutostartEntryPath("tarvenix"), home_.path() + "/.config/autostart/tarvenix.desktop");
-  if (saved) setenv("HOME", savedHome.c_str(), 1);
-  else unsetenv("HOME");
+  if (saved)
+    setenv("HOME", savedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 TEST_F(AutostartTest, WritesAQuotedExecLineAndRemoves) {

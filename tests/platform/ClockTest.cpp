@@ -26,7 +26,7 @@ TEST(FakeClock, AdvanceCarriesAcrossCalendarBoundaries) {
       {{2026, 12, 31, 23, 0, 0, 0, 4}, 3600000, "2027-01-01 00:00:00.000 w5"},
       {{2024, 2, 28, 12, 0, 0, 0, 3}, 86400000, "2024-02-29 12:00:00.000 w4"},  // leap year
       {{2025, 2, 28, 12, 0, 0, 0, 5}, 86400000, "2025-03-01 12:00:00.000 w6"},
-      {{2100, 2, 28, 0, 0, 0, 0, 0}, 86400000, "2100-03-01 00:00:00.000 w1"},   // century, not leap
+      {{2100, 2, 28, 0, 0, 0, 0, 0}, 86400000, "2100-03-01 00:00:00.000 w1"},  // century, not leap
       {{2026, 1, 1, 0, 0, 0, 0, 4}, 365ull * 86400000, "2027-01-01 00:00:00.000 w5"},
   };
   for (const Case& c : cases) {
@@ -55,7 +55,8 @@ TEST(SystemClock, NowIsTheLocalTime) {
     };
     time_t before = seconds();
     LocalTime now = SystemClock().Now();
-    if (seconds() != before) continue;  // a second boundary passed in between
+    if (seconds() != before)
+      continue;  // a second boundary passed in between
     tm expected{};
     localtime_r(&before, &expected);
     EXPECT_EQ(now.year, expected.tm_year + 1900);

@@ -51,21 +51,21 @@ TEST_F(IniFileTest, ReadsStringsWithProfileSemantics) {
     const char* key;
     const char* expected;
   } cases[] = {
-      {"Server", "Host1", "sync.example"},   // blanks around key and value
-      {"SERVER", "host1", "sync.example"},   // names are case-insensitive
+      {"Server", "Host1", "sync.example"},  // blanks around key and value
+      {"SERVER", "host1", "sync.example"},  // names are case-insensitive
       {" Server ", " Host1 ", "sync.example"},
       {"Server", "Port1", "9203"},
-      {"Server", "Quoted", "  padded  "},    // one pair of quotes stripped, blanks inside kept
+      {"Server", "Quoted", "  padded  "},  // one pair of quotes stripped, blanks inside kept
       {"Server", "Single", "x"},
-      {"Server", "Half", "\"open"},          // an unmatched quote stays
-      {"Server", "Twice", "\"a\""},          // only one pair goes
-      {"Server", "Empty", ""},               // present but empty: no default
+      {"Server", "Half", "\"open"},  // an unmatched quote stays
+      {"Server", "Twice", "\"a\""},  // only one pair goes
+      {"Server", "Empty", ""},       // present but empty: no default
       {"Server", "Blank", ""},
-      {"Server", "Eq", "a=b"},               // only the first '=' separates
-      {"Server", "Name", "홍길동"},           // CP949 bytes come back as UTF-8
+      {"Server", "Eq", "a=b"},       // only the first '=' separates
+      {"Server", "Name", "홍길동"},  // CP949 bytes come back as UTF-8
       {"Server", "Dup", "first"},
       {"Option", "Num", "12abc"},
-      {"Server", "Late", "DEF"},             // only the first section of a name counts
+      {"Server", "Late", "DEF"},  // only the first section of a name counts
       {"Server", "Missing", "DEF"},
       {"Nowhere", "Host1", "DEF"},
       {"Server", "; comment line", "DEF"},
@@ -81,10 +81,11 @@ TEST_F(IniFileTest, ReadsIntegersFromLeadingDigits) {
     const char* key;
     long expected;
   } cases[] = {
-      {"Num", 12}, {"Neg", -42},    {"Plus", 7},         {"Text", 0},
+      {"Num", 12},    {"Neg", -42},      {"Plus", 7},        {"Text", 0},
       {"Spaced", 15}, {"QuotedNum", 33}, {"Huge", LONG_MAX}, {"Missing", -5},
   };
-  for (const Case& c : cases) EXPECT_EQ(GetProfileInt(ini_, "option", c.key, -5), c.expected) << c.key;
+  for (const Case& c : cases)
+    EXPECT_EQ(GetProfileInt(ini_, "option", c.key, -5), c.expected) << c.key;
   EXPECT_EQ(GetProfileInt(ini_, "Server", "Empty", -5), 0);  // empty is present, so 0 and not the default
   EXPECT_EQ(GetProfileInt(home_.file("absent.ini"), "Option", "Num", 3), 3);
 }
@@ -147,7 +148,8 @@ TEST_F(IniFileTest, WriteKeepsTheFileModeAndLeavesNoTemporaryFiles) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(home_.read("test.ini"), "[A]\r\nx=2\r\n");
   size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(home_.path())) files += e.is_regular_file();
+  for (const auto& e : std::filesystem::directory_iterator(home_.path()))
+    files += e.is_regular_file();
   EXPECT_EQ(files, 1u);
 }
 

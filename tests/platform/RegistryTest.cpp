@@ -34,8 +34,8 @@ TEST_F(RegistryTest, KeysAndValueNamesAreCaseInsensitive) {
 }
 
 TEST_F(RegistryTest, StringsRoundTripExactlyAndTypesStayApart) {
-  const std::string texts[] = {"", "  blanks  ", "tab\there",
-                               "two\nlines\r\n", "back\\slash\\", "홍길동 \"q\""};
+  const std::string texts[] = {
+      "", "  blanks  ", "tab\there", "two\nlines\r\n", "back\\slash\\", "홍길동 \"q\""};
   for (const std::string& t : texts) {
     ASSERT_TRUE(reg_.SetString("K", "v", t));
     EXPECT_EQ(reg_.GetString("K", "v"), t);

@@ -19,20 +19,21 @@ TEST(Text, CharactersWithoutCp949FormBecomeQuestionMarks) {
     std::u16string in;
     std::string out;
   } cases[] = {
-      {u"a\u0E01b", "a?b"},              // Thai letter is outside CP949
-      {u"\U0001F600", "?"},              // a supplementary character is one '?'
-      {u"x\xD800y", "x?y"},              // lone surrogate
-      {u"\u3131", "\xA4\xA1"},           // a lone jamo has a form
+      {u"a\u0E01b", "a?b"},     // Thai letter is outside CP949
+      {u"\U0001F600", "?"},     // a supplementary character is one '?'
+      {u"x\xD800y", "x?y"},     // lone surrogate
+      {u"\u3131", "\xA4\xA1"},  // a lone jamo has a form
   };
-  for (const auto& c : cases) EXPECT_EQ(Utf16ToCp949(c.in), c.out);
+  for (const auto& c : cases)
+    EXPECT_EQ(Utf16ToCp949(c.in), c.out);
 }
 
 TEST(Text, InvalidInputNeverThrows) {
-  EXPECT_EQ(Cp949ToUtf16(std::string("a\xB0", 2)), u"a?");       // cut double-byte character
+  EXPECT_EQ(Cp949ToUtf16(std::string("a\xB0", 2)), u"a?");  // cut double-byte character
   EXPECT_EQ(Cp949ToUtf16(std::string("\xFF\xFF")), u"??");
-  EXPECT_EQ(Utf8ToUtf16("a\xC3"), u"a\uFFFD");                     // truncated sequence
-  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");             // overlong form
-  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");   // encoded surrogate
+  EXPECT_EQ(Utf8ToUtf16("a\xC3"), u"a\uFFFD");                    // truncated sequence
+  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");            // overlong form
+  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
   EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("\xF0\x9F\x98\x80")), "\xF0\x9F\x98\x80");
 }
 
@@ -47,7 +48,8 @@ TEST(Text, PrefixNeverEndsInsideADoubleByteCharacter) {
 TEST(Text, FormatUsesTheCLocaleWhateverTheProcessLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) std::setlocale(LC_NUMERIC, "C");
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+    std::setlocale(LC_NUMERIC, "C");
   EXPECT_EQ(FormatC("%.4f|%ld", 1.5, 42L), "1.5000|42");
   std::setlocale(LC_NUMERIC, saved.c_str());
 }

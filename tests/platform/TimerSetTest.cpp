@@ -1,7 +1,7 @@
 #include "platform/TimerSet.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 #include <vector>
 
@@ -59,7 +59,8 @@ TEST(QtTimerSet, FiresOnceOnTheCreatingThreadAndCanBeKilled) {
   std::vector<unsigned> fired;
   timers.SetHandler([&](unsigned id) {
     fired.push_back(id);
-    if (id == 2) QCoreApplication::quit();
+    if (id == 2)
+      QCoreApplication::quit();
   });
   timers.SetTimer(1, 0);
   timers.SetTimer(3, 0);

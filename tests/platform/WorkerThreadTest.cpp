@@ -1,8 +1,8 @@
 #include "platform/WorkerThread.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <mutex>
 #include <vector>
@@ -29,8 +29,10 @@ class Recorder : public WorkerThread {
 
  protected:
   void OnThreadMessage(unsigned id, WParam w, LParam) override {
-    if (!IsWorkerThread()) wrongThread = true;
-    if (id == 0x500 && block) block->Wait(-1);
+    if (!IsWorkerThread())
+      wrongThread = true;
+    if (id == 0x500 && block)
+      block->Wait(-1);
     {
       std::lock_guard<std::mutex> g(mu_);
       seen_.push_back({id, w});
@@ -38,7 +40,8 @@ class Recorder : public WorkerThread {
     handled.Set();
   }
   void OnExitInstance() override {
-    if (!IsWorkerThread()) wrongThread = true;
+    if (!IsWorkerThread())
+      wrongThread = true;
     exited.Set();
   }
 
@@ -58,7 +61,8 @@ TEST(WorkerThread, MessagesPostedBeforeResumeRunInOrderAfterIt) {
   EXPECT_TRUE(w.Resume());
   EXPECT_FALSE(w.Resume());
   EXPECT_TRUE(w.Stop());
-  EXPECT_EQ(w.Seen(), (std::vector<std::pair<unsigned, WParam>>{{WM_SOCK_CONNECT, 1}, {WM_DUR_SENDREQUEST, 2}}));
+  EXPECT_EQ(w.Seen(),
+            (std::vector<std::pair<unsigned, WParam>>{{WM_SOCK_CONNECT, 1}, {WM_DUR_SENDREQUEST, 2}}));
   EXPECT_EQ(w.exited.Wait(0), WaitResult::Signaled);
   EXPECT_FALSE(w.wrongThread);
 }
@@ -97,7 +101,9 @@ TEST(WorkerThread, NeverResumedThreadJoinsAtOnce) {
 
 namespace {
 LParam g_completedWith = 0;
-void Completed(LParam arg) { g_completedWith = arg; }
+void Completed(LParam arg) {
+  g_completedWith = arg;
+}
 }  // namespace
 
 TEST(UiWindow, DeliversPostedMessagesOnTheCreatingThreadInOrder) {
@@ -109,7 +115,8 @@ TEST(UiWindow, DeliversPostedMessagesOnTheCreatingThreadInOrder) {
     ids.push_back(id);
     if (id == WM_DUR_COMPLETE) {
       RunCompletion(w, l);
-      if (l == 42) QCoreApplication::quit();
+      if (l == 42)
+        QCoreApplication::quit();
     }
     return 0;
   });
@@ -130,7 +137,8 @@ TEST(UiWindow, DropsQueuedMessagesOfARevokedTicket) {
   std::vector<LParam> delivered;
   UiWindow window([&](unsigned id, WParam, LParam l) -> LParam {
     delivered.push_back(l);
-    if (id == WM_QUIT) QCoreApplication::quit();
+    if (id == WM_QUIT)
+      QCoreApplication::quit();
     return 0;
   });
   const PostTicket given = PostTicket::Issue();
@@ -154,15 +162,24 @@ TEST(Messages, NumbersAndNamesStayFixed) {
     unsigned number;
     const char* name;
   } cases[] = {
-      {WM_SOCK_CONNECT, 0x40A, "WM_SOCK_CONNECT"},       {WM_DB_CHECKVERSION, 0x40B, "WM_DB_CHECKVERSION"},
-      {WM_DUR_SENDREQUEST, 0x40D, "WM_DUR_SENDREQUEST"}, {WM_DUR_COMPLETE, 0x40E, "WM_DUR_COMPLETE"},
-      {WM_DB_REPLY, 0x40F, "WM_DB_REPLY"},               {WM_DUR_REPLY, 0x410, "WM_DUR_REPLY"},
-      {WM_DUR_SENDALIVE, 0x411, "WM_DUR_SENDALIVE"},     {WM_DUR_PINGDONE, 0x412, "WM_DUR_PINGDONE"},
-      {WM_CONFIG_APPLIED, 0x414, "WM_CONFIG_APPLIED"},   {WM_RETRYCYCLE_CHANGED, 0x416, "WM_RETRYCYCLE_CHANGED"},
-      {WM_DUR_SENDALIVE2, 0x417, "WM_DUR_SENDALIVE2"},   {WM_ALIMICYCLE_CHANGED, 0x418, "WM_ALIMICYCLE_CHANGED"},
-      {WM_DB_COMPLETE, 0x41E, "WM_DB_COMPLETE"},         {WM_DB_PROGRESS, 0x41F, "WM_DB_PROGRESS"},
-      {WM_ALIVE_REPLY, 0x420, "WM_ALIVE_REPLY"},         {WM_ALIVE_COMPLETE, 0x421, "WM_ALIVE_COMPLETE"},
-      {WM_ALIVE_SEND, 0x422, "WM_ALIVE_SEND"},           {WM_DB_ALIVE, 0x429, "WM_DB_ALIVE"},
+      {WM_SOCK_CONNECT, 0x40A, "WM_SOCK_CONNECT"},
+      {WM_DB_CHECKVERSION, 0x40B, "WM_DB_CHECKVERSION"},
+      {WM_DUR_SENDREQUEST, 0x40D, "WM_DUR_SENDREQUEST"},
+      {WM_DUR_COMPLETE, 0x40E, "WM_DUR_COMPLETE"},
+      {WM_DB_REPLY, 0x40F, "WM_DB_REPLY"},
+      {WM_DUR_REPLY, 0x410, "WM_DUR_REPLY"},
+      {WM_DUR_SENDALIVE, 0x411, "WM_DUR_SENDALIVE"},
+      {WM_DUR_PINGDONE, 0x412, "WM_DUR_PINGDONE"},
+      {WM_CONFIG_APPLIED, 0x414, "WM_CONFIG_APPLIED"},
+      {WM_RETRYCYCLE_CHANGED, 0x416, "WM_RETRYCYCLE_CHANGED"},
+      {WM_DUR_SENDALIVE2, 0x417, "WM_DUR_SENDALIVE2"},
+      {WM_ALIMICYCLE_CHANGED, 0x418, "WM_ALIMICYCLE_CHANGED"},
+      {WM_DB_COMPLETE, 0x41E, "WM_DB_COMPLETE"},
+      {WM_DB_PROGRESS, 0x41F, "WM_DB_PROGRESS"},
+      {WM_ALIVE_REPLY, 0x420, "WM_ALIVE_REPLY"},
+      {WM_ALIVE_COMPLETE, 0x421, "WM_ALIVE_COMPLETE"},
+      {WM_ALIVE_SEND, 0x422, "WM_ALIVE_SEND"},
+      {WM_DB_ALIVE, 0x429, "WM_DB_ALIVE"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.id, c.number) << c.name;

@@ -23,7 +23,8 @@ bool ReadExactly(int fd, char* out, size_t n) {
   size_t got = 0;
   while (got < n) {
     ssize_t r = ::recv(fd, out + got, n - got, 0);
-    if (r <= 0) return false;
+    if (r <= 0)
+      return false;
     got += static_cast<size_t>(r);
   }
   return true;
@@ -32,7 +33,8 @@ bool ReadExactly(int fd, char* out, size_t n) {
 bool WriteAll(int fd, const char* data, size_t n) {
   while (n > 0) {
     ssize_t w = ::send(fd, data, n, MSG_NOSIGNAL);
-    if (w <= 0) return false;
+    if (w <= 0)
+      return false;
     data += w;
     n -= static_cast<size_t>(w);
   }
@@ -47,7 +49,8 @@ std::string Fixed(const std::string& text, size_t size) {
 
 int ListenLoopback(int port, int backlog, int* boundPort) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("socket failed");
+  if (fd < 0)
+    throw std::runtime_error("socket failed");
   int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
@@ -87,11 +90,13 @@ std::string EncodeBody(const std::vector<WireTable>& tables) {
 
 std::vector<WireTable> DecodeBody(const std::string& body) {
   std::vector<WireTable> tables;
-  if (body.empty() || body[0] != kBegin) return tables;
+  if (body.empty() || body[0] != kBegin)
+    return tables;
   size_t pos = 1;
   while (pos < body.size()) {
     const size_t end = body.find(kBegin, pos);
-    if (end == std::string::npos) break;  // incomplete tail
+    if (end == std::string::npos)
+      break;  // incomplete tail
     const std::string run = body.substr(pos, end - pos);
     pos = end + 1;
     WireTable table;
@@ -175,9 +180,13 @@ bool FakeScript::WaitForCount(size_t n, int timeoutMs) const {
   return cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return received_.size() >= n; });
 }
 
-bool FakeService::IsSyncCode(const std::string& msgCode) { return msgCode == "N0700" || msgCode == "N0800"; }
+bool FakeService::IsSyncCode(const std::string& msgCode) {
+  return msgCode == "N0700" || msgCode == "N0800";
+}
 
-FakeService::FakeService(int port) { Listen(port); }
+FakeService::FakeService(int port) {
+  Listen(port);
+}
 
 FakeService::FakeService(FakeScript& checkSide, FakeScript& syncSide, int port)
     : check_(&checkSide), sync_(&syncSide) {
@@ -197,16 +206,20 @@ FakeService::~FakeService() {
   std::vector<std::thread> workers;
   {
     std::lock_guard<std::mutex> g(mu_);
-    for (int fd : clientFds_) ::shutdown(fd, SHUT_RDWR);
+    for (int fd : clientFds_)
+      ::shutdown(fd, SHUT_RDWR);
     workers.swap(workers_);
   }
   stopped_.notify_all();
-  for (auto& t : workers) t.join();
-  for (int fd : clientFds_) ::close(fd);
+  for (auto& t : workers)
+    t.join();
+  for (int fd : clientFds_)
+    ::close(fd);
 }
 
 FakeScript& FakeService::Route(const std::string& msgCode) {
-  if (!check_) return own_;
+  if (!check_)
+    return own_;
   return IsSyncCode(msgCode) ? *sync_ : *check_;
 }
 
@@ -214,8 +227,10 @@ void FakeService::AcceptLoop() {
   for (;;) {
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
-      if (stopping_) return;
-      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (stopping_)
+        return;
+      if (errno == EINTR || errno == ECONNABORTED)
+        continue;
       return;
     }
     int one = 1;
@@ -235,30 +250,37 @@ void FakeService::Serve(int fd) {
   for (;;) {
     ReceivedMessage msg;
     msg.header.resize(kHeaderSize);
-    if (!ReadExactly(fd, msg.header.data(), kHeaderSize)) return;
+    if (!ReadExactly(fd, msg.header.data(), kHeaderSize))
+      return;
     const auto* h = reinterpret_cast<const unsigned char*>(msg.header.data());
     msg.adminCode = msg.header.substr(6, 8);
     msg.msgCode = msg.header.substr(14, 5);
     msg.signedFlag = msg.header[21];
     msg.envelopedFlag = msg.header[22];
     msg.length = (uint32_t{h[24]} << 24) | (uint32_t{h[25]} << 16) | (uint32_t{h[26]} << 8) | h[27];
-    if (msg.length > maxBody_) return;
+    if (msg.length > maxBody_)
+      return;
     msg.body.resize(msg.length);
-    if (msg.length > 0 && !ReadExactly(fd, msg.body.data(), msg.length)) return;
-    if (msg.envelopedFlag != 'T') msg.tables = DecodeBody(msg.body);
+    if (msg.length > 0 && !ReadExactly(fd, msg.body.data(), msg.length))
+      return;
+    if (msg.envelopedFlag != 'T')
+      msg.tables = DecodeBody(msg.body);
 
     FakeScript& script = Route(msg.msgCode);
     script.Record(msg);
     Reply reply = script.ReplyFor(msg);
-    if (!reply.answer) continue;
+    if (!reply.answer)
+      continue;
     if (reply.delayMs > 0) {
       std::unique_lock<std::mutex> lk(mu_);
-      if (stopped_.wait_for(lk, std::chrono::milliseconds(reply.delayMs), [this] { return stopping_.load(); }))
+      if (stopped_.wait_for(lk, std::chrono::milliseconds(reply.delayMs),
+                            [this] { return stopping_.load(); }))
         return;
     }
 
     std::string body = reply.rawBody ? *reply.rawBody : EncodeBody(reply.tables);
-    if (reply.transform) body = reply.transform(msg, std::move(body));
+    if (reply.transform)
+      body = reply.transform(msg, std::move(body));
     const uint32_t length = reply.declaredLength ? *reply.declaredLength : static_cast<uint32_t>(body.size());
     std::string out = "D1.1";
     out += '0';
@@ -282,7 +304,8 @@ void FakeService::Serve(int fd) {
         ok = WriteAll(fd, out.data(), out.size());
         break;
       case Reply::Split::ByteByByte:
-        for (size_t i = 0; ok && i < out.size(); ++i) ok = WriteAll(fd, out.data() + i, 1);
+        for (size_t i = 0; ok && i < out.size(); ++i)
+          ok = WriteAll(fd, out.data() + i, 1);
         break;
       case Reply::Split::AtByte: {
         const size_t at = std::min(reply.splitAt, out.size());
@@ -290,7 +313,8 @@ void FakeService::Serve(int fd) {
         break;
       }
     }
-    if (!ok) return;
+    if (!ok)
+      return;
   }
 }
 
@@ -303,14 +327,16 @@ BlackHole::BlackHole() {
   // Never accepted: these fill the accept queue, after which new SYNs are dropped.
   for (int i = 0; i < 3; ++i) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) break;
+    if (fd < 0)
+      break;
     ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     fillers_.push_back(fd);
   }
 }
 
 BlackHole::~BlackHole() {
-  for (int fd : fillers_) ::close(fd);
+  for (int fd : fillers_)
+    ::close(fd);
   ::close(listenFd_);
 }
 

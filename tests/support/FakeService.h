@@ -40,14 +40,18 @@ struct ReceivedMessage {
 };
 
 struct Reply {
-  enum class Split { Whole, ByteByByte, AtByte };
+  enum class Split {
+    Whole,
+    ByteByByte,
+    AtByte
+  };
 
   bool answer = true;  // false: read the request and say nothing
   char status = '0';
   std::vector<WireTable> tables;
-  std::optional<std::string> rawBody;       // sent instead of the tables' body when set
+  std::optional<std::string> rawBody;      // sent instead of the tables' body when set
   std::optional<uint32_t> declaredLength;  // header length when it should differ from the body's
-  std::string msgCode;                      // reply message code; empty: the request's
+  std::string msgCode;                     // reply message code; empty: the request's
   char signedFlag = 'F';
   char envelopedFlag = 'F';
   std::string trailing;  // bytes written right after the body

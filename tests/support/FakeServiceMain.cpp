@@ -14,7 +14,9 @@
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+  g_stop = 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,7 +48,8 @@ int main(int argc, char** argv) {
   try {
     tvxtest::FakeService service(port);
     service.Script().SetDefault(tvxtest::Reply::Status(status));
-    for (const auto& [code, s] : perCode) service.Script().On(code, tvxtest::Reply::Status(s));
+    for (const auto& [code, s] : perCode)
+      service.Script().On(code, tvxtest::Reply::Status(s));
     std::printf("%d\n", service.Port());
     std::fflush(stdout);
     size_t seen = 0;

@@ -5,7 +5,8 @@
 namespace tvxtest {
 
 QCoreApplication& EnsureQtApp() {
-  if (QCoreApplication* existing = QCoreApplication::instance()) return *existing;
+  if (QCoreApplication* existing = QCoreApplication::instance())
+    return *existing;
   // Qt keeps references to argc and argv for the application's life.
   static int argc = 1;
   static char name[] = "tarvenix-test";

@@ -13,12 +13,15 @@ const char* const kVars[4] = {"TARVENIX_HOME", "TARVENIX_REGISTRY", "XDG_CONFIG_
 
 TempHome::TempHome() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "tvxtest-XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (mkdtemp(tmpl.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
   const std::string values[4] = {path_, path_ + "/registry", path_ + "/config", path_ + "/runtime"};
   for (int i = 0; i < 4; ++i) {
-    if (const char* old = std::getenv(kVars[i])) saved_[i] = old;
-    if (i >= 2) std::filesystem::create_directories(values[i]);
+    if (const char* old = std::getenv(kVars[i]))
+      saved_[i] = old;
+    if (i >= 2)
+      std::filesystem::create_directories(values[i]);
     setenv(kVars[i], values[i].c_str(), 1);
   }
 }

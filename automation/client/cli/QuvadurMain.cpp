@@ -44,7 +44,8 @@ class Script {
         const QString progId = Take(commands, "new VAR PROGID");
         ObjectRef object;
         ErrorInfo error;
-        Check(session_->CreateObject(FromQString(progId), object, &error), error, QStringLiteral("new ") + progId);
+        Check(session_->CreateObject(FromQString(progId), object, &error), error,
+              QStringLiteral("new ") + progId);
         objects_[var] = object;
       } else if (command == QLatin1String("set")) {
         const auto [object, member] = Target(Take(commands, "set VAR.PROPERTY VALUE"));
@@ -64,7 +65,8 @@ class Script {
         // Arguments run up to the next command word.
         std::vector<Variant> storage;
         QStringList texts;
-        while (!commands.isEmpty() && !IsCommand(commands.first())) texts << commands.takeFirst();
+        while (!commands.isEmpty() && !IsCommand(commands.first()))
+          texts << commands.takeFirst();
         storage.reserve(static_cast<size_t>(texts.size()));
         std::vector<Variant> args;
         for (const QString& text : texts) {
@@ -96,34 +98,41 @@ class Script {
   }
 
   static QString Take(QStringList& list, const char* usage) {
-    if (list.isEmpty()) throw Failure{QStringLiteral("usage: ") + QLatin1String(usage), 2};
+    if (list.isEmpty())
+      throw Failure{QStringLiteral("usage: ") + QLatin1String(usage), 2};
     return list.takeFirst();
   }
 
   std::pair<ObjectRef, QString> Target(const QString& text) const {
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    if (dot <= 0) throw Failure{QStringLiteral("expected VAR.MEMBER: ") + text, 2};
+    if (dot <= 0)
+      throw Failure{QStringLiteral("expected VAR.MEMBER: ") + text, 2};
     auto it = objects_.find(text.left(dot));
-    if (it == objects_.end()) throw Failure{QStringLiteral("no object named ") + text.left(dot), 2};
+    if (it == objects_.end())
+      throw Failure{QStringLiteral("no object named ") + text.left(dot), 2};
     return {it->second, text.mid(dot + 1)};
   }
 
   Variant Parse(const QString& text) const {
-    if (text == QLatin1String("null")) return Variant::Null();
-    if (text == QLatin1String("empty")) return Variant();
+    if (text == QLatin1String("null"))
+      return Variant::Null();
+    if (text == QLatin1String("empty"))
+      return Variant();
     if (text.startsWith(QLatin1Char('@'))) {
       auto it = objects_.find(text.mid(1));
-      if (it == objects_.end()) throw Failure{QStringLiteral("no object named ") + text.mid(1), 2};
+      if (it == objects_.end())
+        throw Failure{QStringLiteral("no object named ") + text.mid(1), 2};
       return Variant(it->second);
     }
     static const std::map<QString, VarType> kinds{
-        {QStringLiteral("i2"), VarType::I2},   {QStringLiteral("i4"), VarType::I4},
-        {QStringLiteral("r4"), VarType::R4},   {QStringLiteral("r8"), VarType::R8},
+        {QStringLiteral("i2"), VarType::I2},       {QStringLiteral("i4"), VarType::I4},
+        {QStringLiteral("r4"), VarType::R4},       {QStringLiteral("r8"), VarType::R8},
         {QStringLiteral("cy"), VarType::Currency}, {QStringLiteral("date"), VarType::Date},
         {QStringLiteral("bool"), VarType::Bool},   {QStringLiteral("str"), VarType::BStr}};
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     auto known = kinds.find(colon > 0 ? text.left(colon) : QString());
-    if (known == kinds.end()) return Variant(FromQString(text));
+    if (known == kinds.end())
+      return Variant(FromQString(text));
     Variant typed;
     if (Failed(Variant(FromQString(text.mid(colon + 1))).ChangeType(known->second, typed)))
       throw Failure{QStringLiteral("not a value of its type: ") + text, 2};
@@ -139,8 +148,10 @@ class Script {
         bounds << QStringLiteral("%1..%2").arg(b.lower).arg(qint64(b.lower) + b.count - 1);
       QStringList elements;
       for (const Variant& e : value.Array().elements())
-        elements << (Succeeded(e.ChangeType(VarType::BStr, asText)) ? ToQString(asText.BStr()) : QStringLiteral("?"));
-      text = QStringLiteral("(") + bounds.join(QLatin1Char(',')) + QStringLiteral(") ") + elements.join(QLatin1Char(' '));
+        elements << (Succeeded(e.ChangeType(VarType::BStr, asText)) ? ToQString(asText.BStr())
+                                                                    : QStringLiteral("?"));
+      text = QStringLiteral("(") + bounds.join(QLatin1Char(',')) + QStringLiteral(") ") +
+             elements.join(QLatin1Char(' '));
     } else if (value.type() == VarType::Dispatch) {
       text = value.Object() ? QStringLiteral("object") : QStringLiteral("nothing");
     } else if (value.type() == VarType::Error) {
@@ -152,10 +163,13 @@ class Script {
   }
 
   static void Check(HRESULT hr, const ErrorInfo& error, const QString& what) {
-    if (Succeeded(hr)) return;
+    if (Succeeded(hr))
+      return;
     QString message = what + QStringLiteral(": ") + QString::fromLatin1(HrText(hr).c_str());
-    if (hr == kException) message += QStringLiteral(" ") + QString::fromLatin1(HrText(error.scode).c_str());
-    if (!error.description.empty()) message += QStringLiteral(" ") + ToQString(error.description);
+    if (hr == kException)
+      message += QStringLiteral(" ") + QString::fromLatin1(HrText(error.scode).c_str());
+    if (!error.description.empty())
+      message += QStringLiteral(" ") + ToQString(error.description);
     throw Failure{message, 1};
   }
 
@@ -174,10 +188,12 @@ int main(int argc, char** argv) {
     args = args.mid(2);
   }
   if (args.isEmpty()) {
-    std::fprintf(stderr,
-                 "usage: quvadur [--service NAME] COMMAND...\n"
-                 "  new VAR PROGID | set VAR.PROP VALUE | get VAR.PROP | call VAR.MEMBER [VALUE...] | release VAR\n"
-                 "  VALUE: i2:N i4:N r4:X r8:X cy:X date:X bool:B str:TEXT null empty @VAR, '&' prefix = by reference\n");
+    std::fprintf(
+        stderr,
+        "usage: quvadur [--service NAME] COMMAND...\n"
+        "  new VAR PROGID | set VAR.PROP VALUE | get VAR.PROP | call VAR.MEMBER [VALUE...] | release VAR\n"
+        "  VALUE: i2:N i4:N r4:X r8:X cy:X date:X bool:B str:TEXT null empty @VAR, '&' prefix = by "
+        "reference\n");
     return 2;
   }
   auto session = quvadur::ClientSession::Connect(service);

@@ -21,27 +21,33 @@ int Fail(const char* step, HRESULT hr) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc != 2)
+    return 2;
   auto session = quvadur::ClientSession::Connect(QString::fromUtf8(argv[1]));
   ObjectRef object;
   HRESULT hr = session->CreateObject(u"Tvx.Sample", object);
-  if (Failed(hr)) return Fail("create", hr);
+  if (Failed(hr))
+    return Fail("create", hr);
 
   Variant sum;
   hr = quvadur::CallMember(*object, u"Add", {int32_t{40}, int32_t{2}}, &sum);
-  if (Failed(hr)) return Fail("call", hr);
+  if (Failed(hr))
+    return Fail("call", hr);
   std::printf("add %d\n", sum.I4());
 
   hr = quvadur::PutProperty(*object, u"Name", Variant(u"plain"));
-  if (Failed(hr)) return Fail("put", hr);
+  if (Failed(hr))
+    return Fail("put", hr);
   Variant name;
   hr = quvadur::GetProperty(*object, u"Name", name);
-  if (Failed(hr)) return Fail("get", hr);
+  if (Failed(hr))
+    return Fail("get", hr);
   std::printf("name %s\n", std::string(name.BStr().begin(), name.BStr().end()).c_str());
 
   Variant doubled(int32_t{21});
   hr = quvadur::CallMember(*object, u"Twice", {Variant::Ref(&doubled)});
-  if (Failed(hr)) return Fail("byref", hr);
+  if (Failed(hr))
+    return Fail("byref", hr);
   std::printf("byref %d\n", doubled.I4());
 
   ErrorInfo error;
@@ -51,10 +57,12 @@ int main(int argc, char** argv) {
   // A member that keeps a nested loop running in the server, as a modal window does.
   ObjectRef modal;
   hr = session->CreateObject(u"Tvx.Modal", modal);
-  if (Failed(hr)) return Fail("create modal", hr);
+  if (Failed(hr))
+    return Fail("create modal", hr);
   Variant waited;
   hr = quvadur::CallMember(*modal, u"Wait", {int32_t{300}}, &waited);
-  if (Failed(hr)) return Fail("modal", hr);
+  if (Failed(hr))
+    return Fail("modal", hr);
   std::printf("modal %d\n", waited.I4());
 
   // Nothing above needed an application object.

@@ -43,8 +43,9 @@ class ProbeObject : public AutomationObject {
 const ClassRegistry& Classes() {
   static const ClassRegistry registry = [] {
     ClassRegistry r;
-    r.Register({u"Tvx.Probe", Guid::FromText(u"{7A1C2E3D-4B5F-4C6D-8E7F-9A0B1C2D3E4F}"),
-                [] { return MakeObject<ProbeObject>(); }});
+    r.Register({u"Tvx.Probe", Guid::FromText(u"{7A1C2E3D-4B5F-4C6D-8E7F-9A0B1C2D3E4F}"), [] {
+                  return MakeObject<ProbeObject>();
+                }});
     return r;
   }();
   return registry;
@@ -55,11 +56,13 @@ const ClassRegistry& Classes() {
 // Creates an object by ProgID or CLSID and hands the caller one reference (the caller releases it).
 extern "C" __attribute__((visibility("default"))) automation::HRESULT TvxProbeCreateObject(
     const char16_t* progIdOrClsid, automation::AutomationObject** object) {
-  if (!progIdOrClsid || !object) return automation::kInvalidArg;
+  if (!progIdOrClsid || !object)
+    return automation::kInvalidArg;
   *object = nullptr;
   automation::ObjectRef created;
   const automation::HRESULT hr = Classes().Create(progIdOrClsid, created);
-  if (automation::Failed(hr)) return hr;
+  if (automation::Failed(hr))
+    return hr;
   created->AddRef();
   *object = created.get();
   return automation::kOk;

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   QString name = qEnvironmentVariable("TVX_AUTOMATION_TEST_SERVICE", QStringLiteral("kr.quva.QuvaDurTest"));
   const QStringList args = app.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--name"));
-  if (at > 0 && at + 1 < args.size()) name = args.at(at + 1);
+  if (at > 0 && at + 1 < args.size())
+    name = args.at(at + 1);
 
   automation::ClassRegistry classes;
   tvxtest::RegisterBusSamples(classes);
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
   }
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (!connection.isConnected()) app.quit();
+    if (!connection.isConnected())
+      app.quit();
   });
   watch.start(500);
   return app.exec();

@@ -40,7 +40,8 @@ class BusFixture : public ::testing::Test {
   void SetUp() override {
     EnsureQtApp();
     static std::atomic<int> counter{0};
-    serviceName_ = QStringLiteral("kr.quva.Test.p%1.t%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    serviceName_ =
+        QStringLiteral("kr.quva.Test.p%1.t%2").arg(QCoreApplication::applicationPid()).arg(++counter);
     connectionName_ = serviceName_ + QStringLiteral(".server");
     connection_ = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_));
@@ -65,7 +66,8 @@ class BusFixture : public ::testing::Test {
       done = true;
       QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    if (!done) loop.exec();
+    if (!done)
+      loop.exec();
     worker.join();
   }
 
@@ -76,18 +78,22 @@ class BusFixture : public ::testing::Test {
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     process.start(program, args);
-    if (process.state() != QProcess::NotRunning) loop.exec();
+    if (process.state() != QProcess::NotRunning)
+      loop.exec();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
   }
 
   // Serves the bus until `condition` holds; false after `ms` without it.
   bool ServeUntil(const std::function<bool()>& condition, int ms = 10000) {
-    if (condition()) return true;
+    if (condition())
+      return true;
     QEventLoop loop;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-      if (condition()) loop.quit();
+      if (condition())
+        loop.quit();
     });
     tick.start(10);
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);

@@ -16,8 +16,9 @@ class ServerInfoObject : public AutomationObject {
  public:
   std::u16string ClassName() const override { return u"ServerInfoObject"; }
   static void RegisterIn(ClassRegistry& registry) {
-    registry.Register({u"Tvx.ServerInfo", Guid::FromText(u"{2C4E6A8B-1D3F-4A5B-9C7D-8E9F0A1B2C3D}"),
-                       [] { return MakeObject<ServerInfoObject>(); }});
+    registry.Register({u"Tvx.ServerInfo", Guid::FromText(u"{2C4E6A8B-1D3F-4A5B-9C7D-8E9F0A1B2C3D}"), [] {
+                         return MakeObject<ServerInfoObject>();
+                       }});
   }
 
  protected:
@@ -39,8 +40,9 @@ class ModalObject : public AutomationObject {
   static inline std::atomic<int> inModal{0};
   std::u16string ClassName() const override { return u"ModalObject"; }
   static void RegisterIn(ClassRegistry& registry) {
-    registry.Register({u"Tvx.Modal", Guid::FromText(u"{3D5F7B9C-2E4A-4B6C-8D0E-9F1A2B3C4D5E}"),
-                       [] { return MakeObject<ModalObject>(); }});
+    registry.Register({u"Tvx.Modal", Guid::FromText(u"{3D5F7B9C-2E4A-4B6C-8D0E-9F1A2B3C4D5E}"), [] {
+                         return MakeObject<ModalObject>();
+                       }});
   }
 
  protected:

@@ -29,21 +29,22 @@ class SampleObject : public AutomationObject {
   static const DispatchMap& Map() {
     static const DispatchMap map = [] {
       DispatchMap m;
-      m.Method<SampleObject>(u"Add", {{VarType::I4}, {VarType::I4}}, VarType::I4, &SampleObject::Add);  // 1
+      m.Method<SampleObject>(u"Add", {{VarType::I4}, {VarType::I4}}, VarType::I4, &SampleObject::Add);   // 1
       m.Property<SampleObject>(u"Name", VarType::BStr, &SampleObject::GetName, &SampleObject::SetName);  // 2
       m.Property<SampleObject>(u"Calls", VarType::I4, &SampleObject::GetCalls);                          // 3
-      m.Method<SampleObject>(u"Twice", {{VarType::I4, true}}, VarType::Empty, &SampleObject::Twice);       // 4
-      m.Method<SampleObject>(u"Describe",
-                             {{VarType::I4}, {VarType::I4}, {VarType::BStr}, {VarType::Bool}, {VarType::Variant}},
-                             VarType::BStr, &SampleObject::Describe, 4);  // 5
-      m.Method<SampleObject>(u"IsReady", {}, VarType::Bool, &SampleObject::IsReady);              // 6
-      m.Method<SampleObject>(u"Fail", {{VarType::I4}}, VarType::I4, &SampleObject::Fail);          // 7
-      m.Method<SampleObject>(u"Matrix", {{VarType::I4}, {VarType::I4}}, VarType::Array, &SampleObject::Matrix);  // 8
-      m.Method<SampleObject>(u"Sum", {{VarType::Array}}, VarType::R8, &SampleObject::Sum);          // 9
+      m.Method<SampleObject>(u"Twice", {{VarType::I4, true}}, VarType::Empty, &SampleObject::Twice);     // 4
+      m.Method<SampleObject>(
+          u"Describe", {{VarType::I4}, {VarType::I4}, {VarType::BStr}, {VarType::Bool}, {VarType::Variant}},
+          VarType::BStr, &SampleObject::Describe, 4);                                      // 5
+      m.Method<SampleObject>(u"IsReady", {}, VarType::Bool, &SampleObject::IsReady);       // 6
+      m.Method<SampleObject>(u"Fail", {{VarType::I4}}, VarType::I4, &SampleObject::Fail);  // 7
+      m.Method<SampleObject>(u"Matrix", {{VarType::I4}, {VarType::I4}}, VarType::Array,
+                             &SampleObject::Matrix);                                                 // 8
+      m.Method<SampleObject>(u"Sum", {{VarType::Array}}, VarType::R8, &SampleObject::Sum);           // 9
       m.Method<SampleObject>(u"Echo", {{VarType::Variant}}, VarType::Variant, &SampleObject::Echo);  // 10
-      m.Method<SampleObject>(u"Peer", {{VarType::Dispatch}}, VarType::I4, &SampleObject::Peer);    // 11
-      m.Method<SampleObject>(u"MakeChild", {}, VarType::Dispatch, &SampleObject::MakeChild);      // 12
-      m.Property<SampleObject>(u"MatchNo", VarType::BStr, &SampleObject::GetName);                // 13
+      m.Method<SampleObject>(u"Peer", {{VarType::Dispatch}}, VarType::I4, &SampleObject::Peer);      // 11
+      m.Method<SampleObject>(u"MakeChild", {}, VarType::Dispatch, &SampleObject::MakeChild);         // 12
+      m.Property<SampleObject>(u"MatchNo", VarType::BStr, &SampleObject::GetName);                   // 13
       return m;
     }();
     return map;
@@ -58,7 +59,8 @@ class SampleObject : public AutomationObject {
     InterfaceDescription iface =
         DescribeDispatchMap(u"ISample", Guid::FromText(u"{1A2B3C4D-5E6F-4A0B-8C1D-2E3F4A5B6C7D}"), Map());
     for (MemberDescription& member : iface.members) {
-      if (member.name == u"MatchNo") member.name = u"MgmtNo";
+      if (member.name == u"MatchNo")
+        member.name = u"MgmtNo";
     }
     lib.types.push_back(iface);
     lib.types.push_back(AliasDescription{u"Kind", u"tagKind"});
@@ -67,7 +69,9 @@ class SampleObject : public AutomationObject {
   }
 
   static void RegisterIn(ClassRegistry& registry) {
-    registry.Register({ProgId(), Clsid(), [] { return MakeObject<SampleObject>(); }});
+    registry.Register({ProgId(), Clsid(), [] {
+                         return MakeObject<SampleObject>();
+                       }});
   }
 
  protected:
@@ -96,30 +100,37 @@ class SampleObject : public AutomationObject {
   Variant IsReady(DispatchArgs&) { return true; }
   Variant Fail(DispatchArgs& a) {
     switch (a.I4(0)) {
-      case 1: throw AutomationException(kObjectNotSet, u"object not set");
-      case 2: throw std::runtime_error("index out of range");
-      case 3: throw std::bad_alloc();
-      default: return 0;
+      case 1:
+        throw AutomationException(kObjectNotSet, u"object not set");
+      case 2:
+        throw std::runtime_error("index out of range");
+      case 3:
+        throw std::bad_alloc();
+      default:
+        return 0;
     }
   }
   Variant Matrix(DispatchArgs& a) {
     SafeArray array({{1, static_cast<uint32_t>(a.I4(0))}, {0, static_cast<uint32_t>(a.I4(1))}});
     for (int32_t r = 1; r <= a.I4(0); ++r)
-      for (int32_t c = 0; c < a.I4(1); ++c) array.At({r, c}) = r * 10 + c;
+      for (int32_t c = 0; c < a.I4(1); ++c)
+        array.At({r, c}) = r * 10 + c;
     return array;
   }
   Variant Sum(DispatchArgs& a) {
     double total = 0;
     for (const Variant& v : a[0].Array().elements()) {
       Variant number;
-      if (Succeeded(v.ChangeType(VarType::R8, number))) total += number.R8();
+      if (Succeeded(v.ChangeType(VarType::R8, number)))
+        total += number.R8();
     }
     return total;
   }
   Variant Echo(DispatchArgs& a) { return a[0]; }
   Variant Peer(DispatchArgs& a) {
     AutomationObject* other = a.Object(0);
-    if (!other) return 1;
+    if (!other)
+      return 1;
     return dynamic_cast<SampleObject*>(other) ? 0 : 2;
   }
   Variant MakeChild(DispatchArgs&) { return MakeObject<SampleObject>(); }
