@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+namespace core {
+
 namespace {
 
 const std::string kNoField;
@@ -138,3 +140,5 @@ void CDataMsgArray::Reserve(int count) {
     m_rows.reserve(static_cast<size_t>(count));
   }
 }
+
+}  // namespace core

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace core {
+
 // A growable array of narrow strings: the fields of one row in order. Reading an index outside the
 // array gives an empty string, the same as a field missing from a short row of a reply.
 class CStringArrayA {
@@ -90,3 +92,5 @@ class CDataMsgArray {
  private:
   std::vector<CDataMsg> m_rows;
 };
+
+}  // namespace core

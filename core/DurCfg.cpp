@@ -15,6 +15,8 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 
+namespace core {
+
 CDurCfgHolder g_cfgDur;
 CSharedTextA g_strAdminCodeA;
 
@@ -499,3 +501,5 @@ bool CDurCfgHolder::PutFileInfo(const SFileInfo& info, std::string_view section,
   Publish(std::move(next));
   return ok;
 }
+
+}  // namespace core

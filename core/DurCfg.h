@@ -22,6 +22,8 @@
 
 #include "core/SharedText.h"
 
+namespace core {
+
 // Retransmission options, Sched.ini [SendDur].
 struct SendOptions {
   bool Login = false;       // send the stored checks at once when the institution code is set
@@ -211,3 +213,5 @@ class CDurCfgHolder {
 extern CDurCfgHolder g_cfgDur;
 // The institution code of the message headers (narrow, 8 characters once set).
 extern CSharedTextA g_strAdminCodeA;
+
+}  // namespace core

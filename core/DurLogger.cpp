@@ -9,6 +9,8 @@
 #include "core/DurCfg.h"
 #include "platform/Text.h"
 
+namespace core {
+
 CDurLogger g_durLogger(g_cfgDur, plat::SystemClock());
 
 namespace {
@@ -180,3 +182,5 @@ void DumpDurItem(const std::vector<DumpTable>& tables, CDurLogger& logger) {
     }
   }
 }
+
+}  // namespace core

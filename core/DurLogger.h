@@ -17,6 +17,8 @@
 #include "core/LogSink.h"
 #include "platform/Clock.h"
 
+namespace core {
+
 class CDurCfgHolder;
 
 constexpr int LOG_ERROR = 2;
@@ -88,3 +90,5 @@ struct DumpTable {
 // "t: DataMsg Count = r, Column Count = c" and per field "Data[r-c] = <text>". Resident registration
 // numbers keep their first seven characters and patient names are replaced.
 void DumpDurItem(const std::vector<DumpTable>& tables, CDurLogger& logger = g_durLogger);
+
+}  // namespace core

@@ -13,6 +13,8 @@
 #include <memory>
 #include <utility>
 
+namespace core {
+
 template <typename T>
 class CDurPtrList {
   using Nodes = std::list<std::unique_ptr<T>>;
@@ -163,3 +165,5 @@ class CDurPtrList {
   Nodes m_nodes;
   Position m_cursor;
 };
+
+}  // namespace core

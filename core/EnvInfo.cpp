@@ -7,6 +7,8 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 
+namespace core {
+
 namespace {
 
 // Profile reads keep what a buffer of this many UTF-16 units holds (one unit for the terminator).
@@ -108,3 +110,5 @@ const std::string& C환경정보::Field(int number) const {
     return kEmpty;
   return m_fields[number - 1];
 }
+
+}  // namespace core

@@ -9,6 +9,8 @@
 
 #include "core/ItemMsg.h"
 
+namespace core {
+
 class CDurCfg;
 
 class C환경정보 {
@@ -31,3 +33,5 @@ class C환경정보 {
 
   std::array<std::string, kFieldCount> m_fields;
 };
+
+}  // namespace core

@@ -10,6 +10,8 @@
 
 #include "platform/Text.h"
 
+namespace core {
+
 namespace {
 
 constexpr char kTableEnd = '\x01';
@@ -158,3 +160,5 @@ size_t CItemMsg::ParseCut(std::string_view text, std::string_view content) {
   }
   return pos;
 }
+
+}  // namespace core

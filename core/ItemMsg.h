@@ -10,6 +10,8 @@
 #include "core/DataMsg.h"
 #include "core/DurPtrList.h"
 
+namespace core {
+
 class CItemMsg {
  public:
   // Returned by Parse and ReadField for "no position": the text ran out.
@@ -65,3 +67,5 @@ class CItemMsgList : public CDurPtrList<CItemMsg> {
   CItemMsgList() = default;
   ~CItemMsgList() override { RemoveAll(); }
 };
+
+}  // namespace core

@@ -8,6 +8,8 @@
 
 #include "platform/Text.h"
 
+namespace core {
+
 CLogFile g_logSync;
 CLogFile g_logResend;
 
@@ -185,3 +187,5 @@ bool CLogFile::ReadRecord(SLogOne& record, int index) const {
   record = SLogOne::FromBytes(bytes.data());
   return true;
 }
+
+}  // namespace core

@@ -10,6 +10,8 @@
 
 #include "platform/Clock.h"
 
+namespace core {
+
 // One history record: the status block of one exchange. Texts are CP949, NUL-terminated, at most 79
 // bytes, never cut inside a double-byte character.
 struct SLogOne {
@@ -75,3 +77,5 @@ class CLogFile {
 
 extern CLogFile g_logSync;
 extern CLogFile g_logResend;
+
+}  // namespace core

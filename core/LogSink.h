@@ -8,6 +8,8 @@
 
 #include "platform/Clock.h"
 
+namespace core {
+
 struct SLogEntry {
   plat::LocalTime time;    // the moment the entry was logged; the window shows it as hh:mm:ss
   bool hasSource = false;  // false: logged without a source
@@ -23,3 +25,5 @@ class ILogSink {
   // Called on any thread. Queue the entry; do not show it here.
   virtual void Post(SLogEntry entry) = 0;
 };
+
+}  // namespace core

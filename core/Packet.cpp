@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+namespace core {
+
 namespace {
 
 constexpr char kTableEnd = '\x01';
@@ -92,3 +94,5 @@ void CPacket::RemoveAll() {
   m_items.RemoveAll();
   m_pLastItem = nullptr;
 }
+
+}  // namespace core

@@ -10,6 +10,8 @@
 
 #include "core/ItemMsg.h"
 
+namespace core {
+
 class CPacket {
  public:
   static constexpr size_t npos = std::string_view::npos;
@@ -54,3 +56,5 @@ class CPacket {
   std::string m_strText;
   CItemMsg* m_pLastItem = nullptr;
 };
+
+}  // namespace core

@@ -12,6 +12,8 @@
 #include "core/ResidentScramble.h"
 #include "platform/Text.h"
 
+namespace core {
+
 using core::CDurDb;
 using core::CppSQLite3Exception;
 using core::CppSQLite3Query;
@@ -273,3 +275,5 @@ int DeleteOldestRstReason(const std::string& path, int n) {
   }
   return 0;
 }
+
+}  // namespace core

@@ -15,6 +15,8 @@
 #include "core/DurPtrList.h"
 #include "platform/Clock.h"
 
+namespace core {
+
 // One reason; members 1-10 follow the parameter order of InsertRstReason.
 class C사유정보 {
  public:
@@ -87,3 +89,5 @@ int DeleteRstReasonByPatient(const std::string& path, std::u16string_view patJum
 // Deletes exactly the `n` oldest stored reasons (smallest RS_NO, any patient); nothing for n <= 0.
 // 0; 1; 2.
 int DeleteOldestRstReason(const std::string& path, int n);
+
+}  // namespace core

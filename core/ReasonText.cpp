@@ -7,6 +7,8 @@
 #include "core/CppSQLite3.h"
 #include "platform/Text.h"
 
+namespace core {
+
 CDURChar::CDURChar(char16_t ch) : m_nClass(ClassOf(ch)), m_ch(ch) {}
 
 int CDURChar::ClassOf(char16_t ch) {
@@ -129,3 +131,5 @@ int ValidateReasonText(std::u16string_view text) {
     return verdict;
   return LookUpListedMeaningless(text);
 }
+
+}  // namespace core

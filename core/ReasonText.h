@@ -7,6 +7,8 @@
 
 #include "core/DurPtrList.h"
 
+namespace core {
+
 // One UTF-16 code unit with its character class, fixed at construction.
 class CDURChar {
  public:
@@ -54,3 +56,5 @@ enum ReasonTextVerdict : int {
 // 0 when `text` is acceptable as a reason, otherwise one of the verdicts above. Texts that pass the
 // character rules are looked up in the reference database's list of meaningless texts (TBDUD230).
 int ValidateReasonText(std::u16string_view text);
+
+}  // namespace core

@@ -1,5 +1,7 @@
 #include "core/SharedText.h"
 
+namespace core {
+
 std::string CSharedTextA::Get() const {
   std::lock_guard lock(m_mutex);
   return m_text;
@@ -22,3 +24,5 @@ bool CSharedTextA::IsEmpty() const {
   std::lock_guard lock(m_mutex);
   return m_text.empty();
 }
+
+}  // namespace core

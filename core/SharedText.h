@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace core {
+
 class CSharedTextA {
  public:
   std::string Get() const;
@@ -16,3 +18,5 @@ class CSharedTextA {
   mutable std::mutex m_mutex;
   std::string m_text;
 };
+
+}  // namespace core

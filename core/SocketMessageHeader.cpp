@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace core {
+
 SocketMessageHeader::SocketMessageHeader() {
   std::memcpy(m_raw, "D1.100        0000000FFF", 24);
   SetBodyLength(0);
@@ -56,3 +58,5 @@ void SocketMessageHeader::Parse() {
   m_strAdminCode = CopyText(kAdminCodeOffset, kAdminCodeSize);
   m_strMsgCode = CopyText(kMsgCodeOffset, kMsgCodeSize);
 }
+
+}  // namespace core

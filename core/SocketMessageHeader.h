@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace core {
+
 class SocketMessageHeader {
  public:
   static constexpr size_t kSize = 28;
@@ -62,3 +64,5 @@ class SocketMessageHeader {
   std::string m_strAdminCode;
   std::string m_strMsgCode;
 };
+
+}  // namespace core

@@ -1,5 +1,7 @@
 #include "core/StringArray.h"
 
+namespace core {
+
 std::u16string GetStringAt(const std::vector<std::u16string>& array, int index) {
   if (index < 0 || static_cast<size_t>(index) >= array.size())
     return {};
@@ -20,3 +22,5 @@ void SplitBySpace(std::string_view text, std::vector<std::string>& words) {
     pos = end;
   }
 }
+
+}  // namespace core

@@ -4,6 +4,8 @@
 
 #include "platform/Text.h"
 
+namespace core {
+
 int CVioInfo::MedicineSerialNo() const {
   return std::atoi(m_strMdsSnoTp.c_str());
 }
@@ -17,3 +19,5 @@ std::u16string CVioInfo::CounterpartW(Counterpart which) const {
     return {};
   return plat::Cp949ToUtf16(m_counterpart[which]);
 }
+
+}  // namespace core

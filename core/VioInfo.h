@@ -11,6 +11,8 @@
 
 #include "core/DurPtrList.h"
 
+namespace core {
+
 // Identifies the reason a finding is attached to. Ids are issued by the result set's reason list and never
 // reused, so a finding whose reason was removed simply finds nothing instead of pointing at a stale entry.
 using ReasonHandle = std::uint64_t;
@@ -132,3 +134,5 @@ class CAllergySeftInfo {
 using CVioInfoList = CDurPtrList<CVioInfo>;
 using CInjectInfoList = CDurPtrList<CInjectInfo>;
 using CAllergySeftInfoList = CDurPtrList<CAllergySeftInfo>;
+
+}  // namespace core

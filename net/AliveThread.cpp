@@ -1,5 +1,7 @@
 #include "net/AliveThread.h"
 
+namespace net {
+
 CAliveThread::~CAliveThread() {
   Stop();
 }
@@ -33,3 +35,5 @@ void CAliveThread::OnMessage() {
 void CAliveThread::OnProtocolError() {
   OnMessage();
 }
+
+}  // namespace net

@@ -3,6 +3,8 @@
 // window: WM_ALIVE_REPLY, then WM_ALIVE_COMPLETE with the reply's status byte.
 #include "net/DurThread.h"
 
+namespace net {
+
 class CAliveThread : public CDurThread {
  public:
   ~CAliveThread() override;
@@ -13,3 +15,5 @@ class CAliveThread : public CDurThread {
   void OnMessage() override;
   void OnProtocolError() override;
 };
+
+}  // namespace net

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace net {
+
 namespace {
 std::atomic<CertAccess*> g_certAccess{nullptr};
 }
@@ -12,3 +14,5 @@ void SetCertAccess(CertAccess* access) {
 CertAccess* GetCertAccess() {
   return g_certAccess.load();
 }
+
+}  // namespace net

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace net {
+
 class CertAccess {
  public:
   virtual ~CertAccess() = default;
@@ -25,3 +27,5 @@ class CertAccess {
 // cleared only after every worker has ended.
 void SetCertAccess(CertAccess* access);
 CertAccess* GetCertAccess();
+
+}  // namespace net

@@ -13,6 +13,10 @@
 #include "net/ShellServices.h"
 #include "platform/Text.h"
 
+using namespace core;
+
+namespace net {
+
 namespace {
 
 // The synchronous check thread; only the user-interface thread touches it.
@@ -105,3 +109,5 @@ int CDurItem::ParseServerError() {
   }
   return rc::kServerFailure;
 }
+
+}  // namespace net

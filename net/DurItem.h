@@ -6,6 +6,8 @@
 
 #include "core/Packet.h"
 
+namespace net {
+
 class CDurItem {
  public:
   CDurItem() = default;
@@ -21,8 +23,8 @@ class CDurItem {
   // shell for a component sync on 32004. 16003, or 12011 for a malformed failure reply.
   int ParseServerError();
 
-  CPacket m_request;
-  CPacket m_reply;
+  core::CPacket m_request;
+  core::CPacket m_reply;
   std::string m_strMsgCode;       // "N0100", ...
   std::string m_strReplyMsgCode;  // written by the check thread
   int m_nReplyStatus = 0;         // the reply's status byte, sign-extended
@@ -35,3 +37,5 @@ class CDurItem {
 int CreateRequestThread();
 // Ends the synchronous check thread, if any (program exit).
 void EndRequestThread();
+
+}  // namespace net

@@ -5,6 +5,10 @@
 
 #include "net/DurItem.h"
 
+using namespace core;
+
+namespace net {
+
 namespace {
 
 struct IdentityColumn {
@@ -93,3 +97,5 @@ std::vector<DumpTable> MaskedDumpTables(const CDurItem& item, const CPacket& pac
 void DumpReply(const CDurItem& item) {
   DumpDurItem(MaskedDumpTables(item, item.m_reply));
 }
+
+}  // namespace net

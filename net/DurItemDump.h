@@ -15,10 +15,14 @@
 #include "core/DurLogger.h"
 #include "core/Packet.h"
 
+namespace net {
+
 class CDurItem;
 
 // The tables of `packet` (the request's or the reply's packet of `item`) with their masks.
-std::vector<DumpTable> MaskedDumpTables(const CDurItem& item, const CPacket& packet);
+std::vector<core::DumpTable> MaskedDumpTables(const CDurItem& item, const core::CPacket& packet);
 
 // Logs the reply of `item` at the debug level with DumpDurItem.
 void DumpReply(const CDurItem& item);
+
+}  // namespace net

@@ -10,6 +10,10 @@
 #include "net/ShellServices.h"
 #include "platform/Text.h"
 
+using namespace core;
+
+namespace net {
+
 namespace {
 
 // Column of the institution code in the first row, by message code and side; -1: no refresh.
@@ -267,3 +271,5 @@ void CDurThread::Complete(int code) {
                 reinterpret_cast<plat::LParam>(request));
   }
 }
+
+}  // namespace net

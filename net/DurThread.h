@@ -17,6 +17,8 @@
 #include "platform/Event.h"
 #include "platform/UiPost.h"
 
+namespace net {
+
 class CDurItem;
 
 class CDurThread : public CSockThread {
@@ -73,3 +75,5 @@ class CDurThread : public CSockThread {
 // The institution code that a request carries in its first table, by message code; empty when the
 // request carries none ("M" in column 0 marks the prescribing side, whose code sits elsewhere).
 std::string AdminCodeOfRequest(const CDurItem& request);
+
+}  // namespace net

@@ -7,6 +7,10 @@
 #include "net/ResultCodes.h"
 #include "platform/Text.h"
 
+using namespace core;
+
+namespace net {
+
 const ErrorCodeEntry ErrorCodeTable[kErrorCodeCount] = {
     {0, "성공"},
     {10001, "알 수 없는 오류가 발생했습니다."},
@@ -178,3 +182,5 @@ int SetLastErrorMsg(int code) {
     g_durLogger.Log(g_lastErrorMsg, "Finish", LOG_ERROR, code);
   return code;
 }
+
+}  // namespace net

@@ -6,6 +6,8 @@
 // The last-error state is written and read on the user-interface thread only. Texts are UTF-8.
 #include <string>
 
+namespace net {
+
 struct ErrorCodeEntry {
   int code;
   const char* text;
@@ -29,3 +31,5 @@ std::string GetErrorText(int code);
 // Records the outcome and returns the code the automation client receives: for 16003 the server's
 // code (16003 itself when the server's code is 0, so that a failure never reads as success).
 int SetLastErrorMsg(int code);
+
+}  // namespace net

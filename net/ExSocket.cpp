@@ -4,6 +4,8 @@
 
 #include "net/SockThread.h"
 
+namespace net {
+
 CExSocket::CExSocket(CSockThread& owner) : m_pSink(&m_defaultSink), m_owner(owner), m_client(*this) {}
 
 CExSocket::~CExSocket() {
@@ -58,3 +60,5 @@ void CExSocket::OnData(const char* data, size_t length) {
 void CExSocket::OnClosed() {
   m_pSink->OnClose(this, 0);
 }
+
+}  // namespace net

@@ -6,6 +6,8 @@
 #include "net/ISocket.h"
 #include "platform/TcpClient.h"
 
+namespace net {
+
 class CSockThread;
 
 class CExSocket : private plat::TcpClient::Sink {
@@ -55,3 +57,5 @@ class CExSocket : private plat::TcpClient::Sink {
   std::string m_strLocalAddress;
   int m_nLocalPort = 0;
 };
+
+}  // namespace net

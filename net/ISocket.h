@@ -5,6 +5,8 @@
 // has no immediate effect: the requester learns of it through its own time-out.
 #include <cstddef>
 
+namespace net {
+
 class CExSocket;
 
 class ISocket {
@@ -21,3 +23,5 @@ class ISocket {
   void (*OnSendError)(Handle socket, int error) = [](Handle, int) {
   };
 };
+
+}  // namespace net

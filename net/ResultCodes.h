@@ -2,7 +2,7 @@
 // Named result codes of the error-code table that the transport itself produces or acts on, and the
 // server's own codes that it acts on. Their texts are in the table (ErrorCodeTable.h).
 
-namespace rc {
+namespace net::rc {
 
 inline constexpr int kUnknownFailure = 10001;
 inline constexpr int kNoEndpoint = 11001;  // no host or port configured
@@ -21,4 +21,4 @@ inline constexpr int kReasonSent = 16023;
 inline constexpr int kLoginRefused = 32001;
 inline constexpr int kLoginOutdated = 32004;
 
-}  // namespace rc
+}  // namespace net::rc

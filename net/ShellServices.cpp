@@ -1,5 +1,7 @@
 #include "net/ShellServices.h"
 
+namespace net {
+
 namespace {
 std::atomic<ShellServices*> g_shellServices{nullptr};
 }
@@ -12,3 +14,5 @@ void SetShellServices(ShellServices* services) {
 ShellServices* GetShellServices() {
   return g_shellServices.load();
 }
+
+}  // namespace net

@@ -7,6 +7,8 @@
 
 #include "platform/UiPost.h"
 
+namespace net {
+
 class ShellServices {
  public:
   virtual ~ShellServices() = default;
@@ -20,3 +22,5 @@ ShellServices* GetShellServices();
 
 // The main frame's window: owner of the check and keep-alive threads. Null while there is none.
 extern std::atomic<plat::MessageTarget*> g_hMainWnd;
+
+}  // namespace net

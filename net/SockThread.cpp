@@ -9,6 +9,10 @@
 #include "net/UnsentMode.h"
 #include "platform/Text.h"
 
+using namespace core;
+
+namespace net {
+
 CSockThread::CSockThread() : m_pClock(&plat::SystemClock()) {}
 
 CSockThread::~CSockThread() {
@@ -149,3 +153,5 @@ void CSockThread::OnExitInstance() {
   std::vector<char>().swap(m_body);
   m_pWrite = nullptr;
 }
+
+}  // namespace net

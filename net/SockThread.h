@@ -22,6 +22,8 @@
 #include "platform/Event.h"
 #include "platform/WorkerThread.h"
 
+namespace net {
+
 class CSockThread : public plat::WorkerThread {
  public:
   // A reply body longer than the cap is not read: the exchange ends as a protocol error. The check
@@ -40,7 +42,7 @@ class CSockThread : public plat::WorkerThread {
 
   int GetResult() const { return m_nResult.load(); }
   // Read by the requester after the exchange has ended.
-  const SLogOne& StatusRecord() const { return m_logOne; }
+  const core::SLogOne& StatusRecord() const { return m_logOne; }
   const std::string& Host() const { return m_strHost; }
   int Port() const { return m_nPort; }
 
@@ -72,12 +74,12 @@ class CSockThread : public plat::WorkerThread {
   virtual void OnProtocolError() {}
   void OnExitInstance() override;
 
-  const SocketMessageHeader& ReceiveHeader() const { return m_recvHeader; }
+  const core::SocketMessageHeader& ReceiveHeader() const { return m_recvHeader; }
   std::string_view Body() const { return std::string_view(m_body.data(), m_nBodyLength); }
   uint32_t BodyLength() const { return m_nBodyLength; }
 
-  SocketMessageHeader m_sendHeader;
-  SLogOne m_logOne;
+  core::SocketMessageHeader m_sendHeader;
+  core::SLogOne m_logOne;
 
  private:
   void EndUnsentModeOnReply();
@@ -93,9 +95,11 @@ class CSockThread : public plat::WorkerThread {
   char* m_pWrite = nullptr;
   std::vector<char> m_body;
   ISocket* m_pSink = nullptr;
-  SocketMessageHeader m_recvHeader;
+  core::SocketMessageHeader m_recvHeader;
   bool m_bReadingHeader = false;
   bool m_bConnectLogFailures = true;
   uint32_t m_nMaxBodyLength = kDefaultMaxBodyLength;
   plat::Clock* m_pClock;
 };
+
+}  // namespace net

@@ -1,3 +1,7 @@
 #include "net/UnsentMode.h"
 
+namespace net {
+
 std::atomic<bool> g_bUnsentMode{false};
+
+}  // namespace net

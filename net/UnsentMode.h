@@ -4,4 +4,8 @@
 // the reply arrives.
 #include <atomic>
 
+namespace net {
+
 extern std::atomic<bool> g_bUnsentMode;
+
+}  // namespace net

@@ -15,6 +15,8 @@
 #include "core/ItemMsg.h"
 #include "core/Packet.h"
 
+using namespace core;
+
 namespace {
 
 constexpr int kRows = 200;

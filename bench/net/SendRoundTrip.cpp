@@ -20,6 +20,9 @@
 #include "platform/Text.h"
 #include "tests/support/FakeService.h"
 
+using namespace core;
+using namespace net;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -26,6 +26,11 @@ using core::CppSQLite3DB;
 using core::CppSQLite3Exception;
 using core::CppSQLite3Query;
 using core::CppSQLite3Table;
+using core::g_cfgDur;
+using core::g_durLogger;
+using core::LOG_ERROR;
+using core::LOG_INFO;
+using core::SLogEntry;
 
 using tvxtest::RecordingSink;
 

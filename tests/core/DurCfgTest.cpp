@@ -15,6 +15,8 @@
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
 
+using namespace core;
+
 namespace {
 
 std::string U8(const std::u16string& s) {

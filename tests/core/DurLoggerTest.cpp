@@ -14,6 +14,8 @@
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
 
+using namespace core;
+
 namespace {
 
 using tvxtest::RecordingSink;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace core;
+
 namespace {
 
 // Elements are records deleted through their base class; the log shows which ones were deleted.

@@ -9,6 +9,8 @@
 #include "platform/Text.h"
 #include "tests/support/TempHome.h"
 
+using namespace core;
+
 namespace {
 
 class EnvInfoTest : public ::testing::Test {

@@ -8,6 +8,8 @@
 #include "platform/Text.h"
 #include "tests/support/TempHome.h"
 
+using namespace core;
+
 namespace {
 
 SLogOne Sample(int n) {

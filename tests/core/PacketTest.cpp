@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace core;
+
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;

@@ -10,6 +10,8 @@
 #include "platform/Clock.h"
 #include "tests/support/TempHome.h"
 
+using namespace core;
+
 namespace {
 
 using Texts = std::vector<std::u16string>;

@@ -9,6 +9,8 @@
 #include "platform/ProgramFolder.h"
 #include "tests/support/TempHome.h"
 
+using namespace core;
+
 namespace {
 
 TEST(ReasonChars, ClassIsAnUnsignedRangeTestOnTheCodeUnit) {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+using namespace core;
+
 namespace {
 
 std::string Bytes(const SocketMessageHeader& header) {

@@ -4,6 +4,8 @@
 
 #include "platform/Text.h"
 
+using namespace core;
+
 namespace {
 
 TEST(VioInfo, FreshFindingHoldsTheDefaultsTheResultSetReports) {

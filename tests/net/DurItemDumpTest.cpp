@@ -3,6 +3,9 @@
 #include "net/DurItem.h"
 #include "tests/net/NetFixture.h"
 
+using namespace core;
+using namespace net;
+
 using namespace nettest;
 using tvxtest::Reply;
 using tvxtest::WireTable;

@@ -2,6 +2,9 @@
 
 #include "tests/net/NetFixture.h"
 
+using namespace core;
+using namespace net;
+
 using namespace nettest;
 using tvxtest::Reply;
 using tvxtest::WireTable;

@@ -3,6 +3,9 @@
 #include "net/AliveThread.h"
 #include "tests/net/NetFixture.h"
 
+using namespace core;
+using namespace net;
+
 using namespace nettest;
 using tvxtest::Reply;
 using tvxtest::WireTable;

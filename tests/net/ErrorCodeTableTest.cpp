@@ -9,6 +9,9 @@
 #include "net/CertAccess.h"
 #include "tests/support/RecordingLogSink.h"
 
+using namespace core;
+using namespace net;
+
 namespace {
 
 class CountingCert : public CertAccess {

@@ -28,14 +28,15 @@
 namespace nettest {
 
 // Rows of fields as the request builders add them.
-inline std::unique_ptr<CDurItem> MakeRequest(const std::string& msgCode,
-                                             const std::vector<std::vector<std::string>>& rows, bool crypt) {
-  auto request = std::make_unique<CDurItem>();
+inline std::unique_ptr<net::CDurItem> MakeRequest(const std::string& msgCode,
+                                                  const std::vector<std::vector<std::string>>& rows,
+                                                  bool crypt) {
+  auto request = std::make_unique<net::CDurItem>();
   request->m_strMsgCode = msgCode;
   request->m_bCrypt = crypt;
-  auto item = std::make_unique<CItemMsg>();
+  auto item = std::make_unique<core::CItemMsg>();
   for (const auto& fields : rows) {
-    CStringArrayA row;
+    core::CStringArrayA row;
     for (const auto& f : fields)
       row.Add(f);
     item->AddRow(row);
@@ -45,10 +46,10 @@ inline std::unique_ptr<CDurItem> MakeRequest(const std::string& msgCode,
 }
 
 // The reply's tables as plain rows, for comparisons.
-inline std::vector<tvxtest::WireTable> Tables(CPacket& packet) {
+inline std::vector<tvxtest::WireTable> Tables(core::CPacket& packet) {
   std::vector<tvxtest::WireTable> out;
   packet.Rewind();
-  while (CItemMsg* item = packet.Next()) {
+  while (core::CItemMsg* item = packet.Next()) {
     tvxtest::WireTable t;
     for (int r = 0; r < item->GetRowCount(); ++r)
       t.push_back(item->GetRow(r).Values());
@@ -58,7 +59,7 @@ inline std::vector<tvxtest::WireTable> Tables(CPacket& packet) {
 }
 
 // A certificate object whose protection is a visible wrapper: "SEALED:" + body.
-class FakeCert : public CertAccess {
+class FakeCert : public net::CertAccess {
  public:
   int RunCertIf() override { return loginResult; }
   void DropLogin() override { ++drops; }
@@ -83,7 +84,7 @@ class FakeCert : public CertAccess {
   bool lastVerify = false;
 };
 
-class FakeShell : public ShellServices {
+class FakeShell : public net::ShellServices {
  public:
   int StartSyncUser(const std::string& reason) override {
     reasons.push_back(reason);
@@ -96,39 +97,39 @@ class NetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tvxtest::EnsureQtApp();
-    InitErrorState();
-    LoadErrorCodeTable();
-    g_durLogger.SetSink(log);
-    SetCertAccess(&cert);
-    SetShellServices(&shell);
-    g_bUnsentMode = false;
-    g_strAdminCodeA.Set("11111111");
+    net::InitErrorState();
+    net::LoadErrorCodeTable();
+    core::g_durLogger.SetSink(log);
+    net::SetCertAccess(&cert);
+    net::SetShellServices(&shell);
+    net::g_bUnsentMode = false;
+    core::g_strAdminCodeA.Set("11111111");
     Configure("127.0.0.1", service.Port());
   }
   void TearDown() override {
-    EndRequestThread();
-    g_durLogger.SetSink(nullptr);
-    SetCertAccess(nullptr);
-    SetShellServices(nullptr);
-    g_hMainWnd = nullptr;
-    g_cfgDur.Publish(CDurCfg());
+    net::EndRequestThread();
+    core::g_durLogger.SetSink(nullptr);
+    net::SetCertAccess(nullptr);
+    net::SetShellServices(nullptr);
+    net::g_hMainWnd = nullptr;
+    core::g_cfgDur.Publish(core::CDurCfg());
   }
 
   static void Configure(const std::string& host, int port, uint32_t timeoutMs = 5000,
                         uint32_t connectMs = 5000, bool broker = false) {
-    CDurCfg cfg;
+    core::CDurCfg cfg;
     cfg.m_bBroker = broker;
     (broker ? cfg.m_strBroHost1 : cfg.m_strHost2) = plat::Utf8ToUtf16(host);
     (broker ? cfg.m_nBroPort1 : cfg.m_nPort2) = port;
     cfg.m_nTimeOut = timeoutMs;
     cfg.m_nTimeOutConnect = connectMs;
-    g_cfgDur.Publish(cfg);
+    core::g_cfgDur.Publish(cfg);
   }
 
   int CountLog(const std::string& message) {
     std::lock_guard lock(log->mutex);
     return static_cast<int>(std::count_if(log->entries.begin(), log->entries.end(),
-                                          [&](const SLogEntry& e) { return e.message == message; }));
+                                          [&](const core::SLogEntry& e) { return e.message == message; }));
   }
 
   // Spins the UI loop until `done` holds or timeoutMs passes.

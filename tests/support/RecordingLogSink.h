@@ -7,14 +7,14 @@
 
 namespace tvxtest {
 
-class RecordingSink : public ILogSink {
+class RecordingSink : public core::ILogSink {
  public:
-  void Post(SLogEntry entry) override {
+  void Post(core::SLogEntry entry) override {
     std::lock_guard lock(mutex);
     entries.push_back(std::move(entry));
   }
   std::mutex mutex;
-  std::vector<SLogEntry> entries;
+  std::vector<core::SLogEntry> entries;
 };
 
 }  // namespace tvxtest
