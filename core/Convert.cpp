@@ -1,5 +1,10 @@
 #include "core/Convert.h"
 
+#include <locale.h>
+
+#include <climits>
+#include <cstdlib>
+
 #include "platform/Autostart.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
@@ -95,6 +100,22 @@ bool IsValidYmd(std::u16string_view text) {
   static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+double AtofC(std::string_view text) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  const std::string copy(text.substr(0, text.find('\0')));
+  return strtod_l(copy.c_str(), nullptr, cLocale);
+}
+
+int32_t AtolC(std::string_view text) {
+  const std::string copy(text.substr(0, text.find('\0')));
+  const long long value = std::strtoll(copy.c_str(), nullptr, 10);
+  if (value > INT32_MAX)
+    return INT32_MAX;
+  if (value < INT32_MIN)
+    return INT32_MIN;
+  return static_cast<int32_t>(value);
 }
 
 bool SetAutoRun(bool enable) {

@@ -25,6 +25,12 @@ bool IsAsciiAlnum(std::u16string_view text);
 // Exactly eight ASCII digits yyyymmdd forming a real calendar date with a year from 100 to 9999.
 bool IsValidYmd(std::u16string_view text);
 
+// atof and atol of a narrow text in the C locale, whatever the process locale says: leading white
+// space is skipped, the longest number at the start is read, and a text without one gives 0. AtolC
+// keeps the result inside the 32-bit range (a longer number gives the nearest limit).
+double AtofC(std::string_view text);
+int32_t AtolC(std::string_view text);
+
 // Starts the running program at login ("tarvenix" autostart entry) or stops doing so. True when the
 // entry is as asked afterwards; callers may ignore a failure (for example a read-only folder).
 bool SetAutoRun(bool enable);

@@ -2,26 +2,16 @@
 
 #include "core/DurTables.h"
 #include "core/MemberColumns.h"
+#include "core/WhiteSpace.h"
 #include "platform/Text.h"
 
 namespace core {
 
 namespace {
 
-// White space as the C run time's wide test knows it: the ASCII controls tab to carriage return, the
-// blank, and the ideographic space that Korean input methods type.
-bool IsWhite(char16_t c) {
-  return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'\u3000';
-}
-
 // Trims the prescription's own text (so it stays trimmed there) and returns its wire form.
 std::string TrimmedNarrow(std::u16string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && IsWhite(text[begin]))
-    ++begin;
-  while (end > begin && IsWhite(text[end - 1]))
-    --end;
-  text = text.substr(begin, end - begin);
+  text = TrimWide(text);
   return plat::Utf16ToCp949(text);
 }
 

@@ -41,6 +41,34 @@ TEST(Convert, FloatsUseTheCallersFormatAndRefuseBadOnes) {
     EXPECT_EQ(FloatToString(c.value, c.format), c.out) << c.format;
 }
 
+// The wire's numbers are read as atof and atol read them, never with a locale's decimal comma.
+TEST(Convert, WireNumbersAreReadLikeAtofAndAtol) {
+  struct {
+    const char* text;
+    double real;
+    int32_t whole;
+  } cases[] = {
+      {"1.5000", 1.5, 1},
+      {"  3.000", 3.0, 3},
+      {"+2.25x", 2.25, 2},
+      {"-7", -7.0, -7},
+      {"", 0.0, 0},
+      {"abc", 0.0, 0},
+      {"1,5", 1.0, 1},
+      {"01", 1.0, 1},
+      {"99999999999", 99999999999.0, INT32_MAX},
+      {"-99999999999", -99999999999.0, INT32_MIN},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(AtofC(c.text), c.real) << c.text;
+    EXPECT_EQ(AtolC(c.text), c.whole) << c.text;
+  }
+  EXPECT_EQ(AtolC(std::string_view("12\0"
+                                   "34",
+                                   5)),
+            12);
+}
+
 TEST(Convert, TextChecks) {
   struct {
     const char16_t* text;

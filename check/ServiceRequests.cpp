@@ -1,0 +1,79 @@
+#include "check/ServiceRequests.h"
+
+#include <initializer_list>
+
+#include "check/WireChecks.h"
+
+namespace check {
+
+namespace {
+
+std::unique_ptr<core::CItemMsg> OneRow(std::initializer_list<const std::string*> fields) {
+  core::CStringArrayA row;
+  for (const std::string* field : fields)
+    row.Add(*field);
+  auto item = std::make_unique<core::CItemMsg>();
+  item->AddRow(row);
+  return item;
+}
+
+bool IsKnownCancelReason(const std::string& code) {
+  for (const char* known : {"M1", "M2", "M3", "M4", "M5", "M8", "MT", "V"}) {
+    if (code == known)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int C취소요청::Validate() const {
+  if (prscMake != "M" && prscMake != "P")
+    return 13019;
+  if (!IsDigitsOfLength(patJuminNo, 13))
+    return 13000;
+  if (!IsValidYmdA(prscDate))
+    return 13022;
+  if (!IsDigitsOfLength(yKiHo, 8))
+    return 13001;
+  if (prscMake == "P" && !IsDigitsOfLength(MakerCode, 8))
+    return 13037;
+  if (mprscGrantNo.size() != 13)
+    return 13002;
+  if (!IsKnownCancelReason(reasonCd))
+    return 13013;
+  if (reasonText.size() > 200)
+    return 13014;
+  return 0;
+}
+
+std::unique_ptr<core::CItemMsg> C취소요청::ToItem() const {
+  return OneRow(
+      {&prscMake, &patJuminNo, &prscDate, &yKiHo, &mprscGrantNo, &reasonCd, &reasonText, &MakerCode});
+}
+
+std::unique_ptr<core::CItemMsg> C도움말요청::ToItem() const {
+  return OneRow({&code});
+}
+
+std::unique_ptr<core::CItemMsg> C교부번호변경요청::ToItem() const {
+  return OneRow({&patJuminNo, &prscData, &prscIssueAdmin, &mprscGrantNo, &MprscGrantNoUpdate});
+}
+
+std::unique_ptr<core::CItemMsg> C버전정보::ToItem() const {
+  return OneRow({&yKiHo, &VersionDate, &SimVersion, &Seq, &Flag1, &Flag2});
+}
+
+int C특정질병::Validate() const {
+  if (!IsDigitsOfLength(JuminNo, 13))
+    return 13000;
+  if (!IsDigitsOfLength(AdminCode, 8))
+    return 13001;
+  return 0;
+}
+
+std::unique_ptr<core::CItemMsg> C특정질병::ToItem() const {
+  return OneRow({&JuminNo, &AdminCode, &LicenseNo, &Code});
+}
+
+}  // namespace check
