@@ -25,6 +25,14 @@ class C점검결과모음 {
   // leaves the collection empty. Returns 0 (the caller checks the reply's table count).
   int FromItem(const core::CItemMsg& item);
 
+  // Replaces the findings by those of the result set, in order, with the reasons attached there (for
+  // the reason report). Walks the result set's own cursor, which leaves it without a current finding.
+  // Returns 0.
+  int FromResultSet(CResultSet& resultSet);
+  // Replaces the result set's findings and reasons by these findings (its counters and Medicnt start
+  // from 0). Returns 0.
+  int ToResultSet(CResultSet& resultSet);
+
   CVioList list;
 };
 
