@@ -1,0 +1,33 @@
+#pragma once
+// A web view that loads nothing and records every navigation, for tests of the web dialogs.
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "shell/controls/IWebView.h"
+
+namespace tvxtest {
+
+class FakeWebView : public QWidget, public shell::IWebView {
+ public:
+  struct Navigation {
+    std::u16string url;
+    int flags = 0;
+    std::u16string targetFrame;
+    std::string postData;
+    std::u16string headers;
+  };
+
+  using QWidget::QWidget;
+
+  QWidget* Widget() override { return this; }
+  void Navigate(const std::u16string& url, int flags, const std::u16string& targetFrame,
+                const std::string& postData, const std::u16string& headers) override {
+    navigations.push_back({url, flags, targetFrame, postData, headers});
+  }
+
+  std::vector<Navigation> navigations;
+};
+
+}  // namespace tvxtest
