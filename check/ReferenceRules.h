@@ -1,0 +1,115 @@
+#pragma once
+// The reference database of one local check run and its rules. Each exam kind's rule text (TBDUD231
+// DSQ) is looked up and prepared once per connection and then run for every drug with the drug's
+// values bound; the connection lives for one run only, so a component sync that replaces the reference
+// database is seen by the next run.
+//
+// Every failure raises core::CppSQLite3Exception, whose message the checks log ("%s[%d]: %s"); a rule
+// text that the template compiler refuses fails with code 1000 when it is run.
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/CppSQLite3.h"
+
+struct sqlite3_stmt;
+
+namespace check {
+
+class RuleStatement;
+
+// The rows of one run of a rule statement, read like a database cursor: by column position or name,
+// NULL reading as an empty text or 0. Reading a column beyond the row's count raises "Invalid field
+// index requested". The statement is made ready for its next run when the rows go away.
+class RuleRows {
+ public:
+  RuleRows() = default;
+  ~RuleRows();
+  RuleRows(RuleRows&& other) noexcept;
+  RuleRows& operator=(RuleRows&& other) noexcept;
+  RuleRows(const RuleRows&) = delete;
+  RuleRows& operator=(const RuleRows&) = delete;
+
+  bool eof() const;
+  void nextRow();
+  int numFields() const;
+  bool isNull(int field) const;
+  // The stored bytes of the column (UTF-8 in the reference database); NULL gives "".
+  std::string text(int field) const;
+  // The column as a 64-bit float the database's way (a text is read by its numeric prefix); NULL gives 0.
+  double real(int field) const;
+  // Position of a column by its exact name; "Invalid field name requested" when there is none.
+  int fieldIndex(std::string_view name) const;
+
+ private:
+  friend class RuleStatement;
+  RuleRows(RuleStatement* owner, bool eof);
+  void checkField(int field) const;
+  void release();
+
+  RuleStatement* owner_ = nullptr;
+  bool eof_ = true;
+};
+
+class RuleStatement {
+ public:
+  ~RuleStatement();
+  RuleStatement(const RuleStatement&) = delete;
+  RuleStatement& operator=(const RuleStatement&) = delete;
+
+  // Binds the arguments (wire texts, CP949, bound as UTF-8) in order and steps to the first row. The
+  // rule reads as many of them as its conversions ask for; fewer than that refuse the run. Only one run
+  // of a statement may be open at a time.
+  RuleRows Run(std::initializer_list<std::string_view> wireArguments);
+
+  // The rule text as stored.
+  const std::string& Text() const { return text_; }
+
+ private:
+  friend class ReferenceRules;
+  friend class RuleRows;
+  RuleStatement(core::CppSQLite3DB& db, std::string text) : db_(db), text_(std::move(text)) {}
+  void Prepare();
+
+  core::CppSQLite3DB& db_;
+  std::string text_;
+  bool prepared_ = false;
+  std::string failure_;  // message of a refused or failed preparation, kept for every later run
+  int failureCode_ = 0;
+  int arguments_ = 0;
+  sqlite3_stmt* stmt_ = nullptr;
+  bool running_ = false;
+};
+
+class ReferenceRules {
+ public:
+  ReferenceRules();
+  ~ReferenceRules();
+  ReferenceRules(const ReferenceRules&) = delete;
+  ReferenceRules& operator=(const ReferenceRules&) = delete;
+
+  // Opens the reference database read-only, never creating it; when that fails the packaged copy is
+  // first put back in place, then the failure is raised.
+  void Open(const std::string& pathUtf8);
+  bool IsOpen() const { return db_.isOpen(); }
+  core::CppSQLite3DB& Db() { return db_; }
+
+  // The rule of an exam kind ("SELECT DSQ FROM TBDUD231 WHERE EXM_KND_CD = ?"), or nullptr when the
+  // table has none. Raises when the lookup itself fails.
+  RuleStatement* Find(std::string_view kind);
+
+  // Logs a failure of a kind's rule at level 2, the kind in front of the message, and counts it.
+  void LogFailure(std::string_view kind, std::string_view message);
+  int Failures() const { return failures_; }
+
+ private:
+  core::CppSQLite3DB db_;
+  // nullptr for a kind looked up without a rule. Statements are finalised before the connection closes.
+  std::map<std::string, std::unique_ptr<RuleStatement>, std::less<>> rules_;
+  int failures_ = 0;
+};
+
+}  // namespace check
