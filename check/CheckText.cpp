@@ -1,11 +1,6 @@
 #include "check/CheckText.h"
 
-#include <locale.h>
-#include <clocale>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-
+#include "core/Convert.h"
 #include "platform/Text.h"
 
 namespace check {
@@ -15,63 +10,25 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Position after the leading blanks and the sign; `negative` tells the sign.
-size_t SkipBlanksAndSign(std::string_view text, bool& negative) {
+// Position after the leading blanks and the sign.
+size_t SkipBlanksAndSign(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i]))
     ++i;
-  negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
+  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
     ++i;
-  }
   return i;
 }
 
 }  // namespace
 
-int64_t ParseWhole(std::string_view text) {
-  bool negative = false;
-  size_t i = SkipBlanksAndSign(text, negative);
-  // Accumulate towards the negative side, which holds one more value.
-  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    const int digit = text[i] - '0';
-    if (value < (kMin + digit) / 10) {
-      value = kMin;
-      break;
-    }
-    value = value * 10 - digit;
-  }
-  if (negative)
-    return value;
-  return value == kMin ? std::numeric_limits<int64_t>::max() : -value;
-}
-
-int32_t ParseWhole32(std::string_view text) {
-  const int64_t value = ParseWhole(text);
-  if (value > std::numeric_limits<int32_t>::max())
-    return std::numeric_limits<int32_t>::max();
-  if (value < std::numeric_limits<int32_t>::min())
-    return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}
-
 bool HasWholeNumber(std::string_view text) {
-  bool negative = false;
-  const size_t i = SkipBlanksAndSign(text, negative);
+  const size_t i = SkipBlanksAndSign(text);
   return i < text.size() && text[i] >= '0' && text[i] <= '9';
 }
 
-double ParseDecimal(std::string_view text) {
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  const std::string copy(text);  // strtod needs a terminated text
-  return strtod_l(copy.c_str(), nullptr, cLocale);
-}
-
 float ParseSingle(std::string_view text) {
-  return static_cast<float>(ParseDecimal(text));
+  return static_cast<float>(core::AtofC(text));
 }
 
 std::string FirstCharacter(std::string_view utf8) {

@@ -1,6 +1,6 @@
 #include "check/PatientData.h"
 
-#include "check/CheckText.h"
+#include "core/Convert.h"
 #include "platform/Text.h"
 
 namespace check {
@@ -117,7 +117,7 @@ std::string SexFromResidentNo(std::string_view residentNo) {
 
 std::optional<DateValue> ParseYmdDate(std::string_view ymd) {
   auto part = [&](size_t from, size_t length) {
-    return from < ymd.size() ? ParseWhole(ymd.substr(from, length)) : 0;
+    return from < ymd.size() ? core::AtolC(ymd.substr(from, length)) : 0;
   };
   return DateValue::FromYmd(part(0, 4), part(4, 2), part(6, 2));
 }
@@ -166,7 +166,7 @@ DateOutcome AgeLimitDate(std::string_view dateText, std::string_view amount, std
   const auto date = ParseYmdDate(dateText);
   if (!date)
     return Fail("연령 기준일을 산출할 수 없습니다. 점검일자가 올바른 날짜가 아닙니다.");
-  const int64_t n = ParseWhole(amount);
+  const int64_t n = core::AtolC(amount);
   const Civil c = CivilFromDays(date->DayNumber() + kOriginFromUnixDays);
   std::optional<DateValue> result;
   if (unit == "1") {
@@ -195,14 +195,14 @@ DateOutcome AgeLimitDate(std::string_view dateText, std::string_view amount, std
 }
 
 int64_t AgeInYears(const DateValue& birth, std::string_view checkDate) {
-  return (ParseWhole(checkDate) - ParseWhole(birth.Ymd())) / 10000;
+  return (core::AtolC(checkDate) - core::AtolC(birth.Ymd())) / 10000;
 }
 
 bool IsWithinAgeLimit(const DateValue& birth, const DateValue& limit, std::string_view value,
                       std::string_view op, std::string_view unit, std::string_view checkDate) {
   if (IsYearUnit(unit)) {
     const int64_t age = AgeInYears(birth, checkDate);
-    const int64_t v = ParseWhole(value);
+    const int64_t v = core::AtolC(value);
     if (op == "<")
       return age < v;
     if (op == "<=")
@@ -231,7 +231,7 @@ bool IsWithinAgeSexLimit(const DateValue& birth, const DateValue& limit, std::st
     return false;
   if (IsYearUnit(unit)) {
     const int64_t age = AgeInYears(birth, checkDate);
-    const int64_t v = ParseWhole(value);
+    const int64_t v = core::AtolC(value);
     if (unit == "3")
       return age < v;
     if (unit == "4")

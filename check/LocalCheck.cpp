@@ -1,0 +1,59 @@
+#include "check/LocalCheck.h"
+
+#include "check/LocalFinding.h"
+#include "core/Convert.h"
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "platform/Text.h"
+
+namespace check {
+
+core::CSharedTextA g_strLocalMark;
+
+namespace {
+
+constexpr int kReferenceDbDamaged = 11002;
+
+}  // namespace
+
+int LocalCheck::Run(LocalCheckContext& context, C점검요청& request, plat::Clock& clock) {
+  (void)context;
+  (void)clock;
+  g_strLocalMark.Set("L");
+  // Copies: the checks must not see the request's texts change under them.
+  const std::string checkDate = CheckDateOf(request);
+  const std::string residentNo = request.header.patient.PAT_JUMIN_NO;
+  const std::string classCode = request.header.prescription.PRSC_CPMD_CL_CD;
+  if (!core::IsValidYmd(plat::Cp949ToUtf16(checkDate))) {
+    // The rules and the age arithmetic need a calendar date; without one nothing is checked.
+    core::g_durLogger.Log(
+        "로컬점검을 하지 않습니다. 점검일자가 올바르지 않습니다: [" + plat::Cp949ToUtf8(checkDate) + "]",
+        nullptr, core::LOG_ERROR, 0);
+    return 0;
+  }
+
+  ReferenceRules db;
+  try {
+    db.Open(core::g_cfgDur->m_strRefDbPathUtf8);
+  } catch (const core::CppSQLite3Exception& e) {
+    core::g_durLogger.Log(e.errorMessage(), nullptr, core::LOG_ERROR, 0);
+    return kReferenceDbDamaged;
+  }
+
+  core::C점검약품목록& medicines = request.medicines;
+  C점검결과모음& results = request.results;
+  int position = 0;
+  for (auto pos = medicines.GetHeadPosition(); pos; ++position) {
+    const core::CMediUnit* drug = medicines.GetNext(pos);
+    if (drug == nullptr)
+      break;
+    const bool goOn = CheckPairs(*drug, request, db, residentNo, checkDate, results, medicines, position) &&
+                      CheckAgeLimit(*drug, db, residentNo, checkDate, results) &&
+                      (classCode == "04" || CheckCostEffectiveStrength(db, checkDate, results, *drug));
+    if (!goOn)
+      break;
+  }
+  return 0;
+}
+
+}  // namespace check
