@@ -53,7 +53,7 @@ bool LocalCheck::CheckAgeLimit(const core::CMediUnit& drug, ReferenceRules& db, 
     const DateOutcome birth = BirthDateFromResidentNo(residentNo);
     if (!birth) {
       if (!rows.eof())
-        db.LogFailure(kKind, birth.error);
+        db.LogNotApplicable(kKind, birth.error);
       return true;
     }
     for (; !rows.eof(); rows.nextRow()) {
@@ -66,7 +66,7 @@ bool LocalCheck::CheckAgeLimit(const core::CMediUnit& drug, ReferenceRules& db, 
       }
       const DateOutcome limit = AgeLimitDate(checkDate, row->value, row->unit);
       if (!limit) {
-        db.LogFailure(kKind, limit.error);  // this row does not apply
+        db.LogNotApplicable(kKind, limit.error);  // this row does not apply
         continue;
       }
       if (!IsWithinAgeLimit(*birth, *limit, row->value, row->op, row->unit, checkDate))

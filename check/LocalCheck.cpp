@@ -17,8 +17,6 @@ constexpr int kReferenceDbDamaged = 11002;
 }  // namespace
 
 int LocalCheck::Run(LocalCheckContext& context, C점검요청& request, plat::Clock& clock) {
-  (void)context;
-  (void)clock;
   g_strLocalMark.Set("L");
   // Copies: the checks must not see the request's texts change under them.
   const std::string checkDate = CheckDateOf(request);
@@ -42,17 +40,29 @@ int LocalCheck::Run(LocalCheckContext& context, C점검요청& request, plat::Cl
 
   core::C점검약품목록& medicines = request.medicines;
   C점검결과모음& results = request.results;
+  const unsigned char seventh = static_cast<unsigned char>(CharAt(residentNo, 6));
+  const bool pregnant = request.header.patient.PAT_PW_YN == "Y" && seventh % 2 == 0;
   int position = 0;
   for (auto pos = medicines.GetHeadPosition(); pos; ++position) {
     const core::CMediUnit* drug = medicines.GetNext(pos);
     if (drug == nullptr)
       break;
+    // The first check that cannot be completed ends the walk over every drug.
     const bool goOn = CheckPairs(*drug, request, db, residentNo, checkDate, results, medicines, position) &&
                       CheckAgeLimit(*drug, db, residentNo, checkDate, results) &&
-                      (classCode == "04" || CheckCostEffectiveStrength(db, checkDate, results, *drug));
+                      CheckDrugNotice(results, *drug, db, residentNo, checkDate, clock) &&
+                      (classCode == "04" || CheckCostEffectiveStrength(db, checkDate, results, *drug)) &&
+                      CheckDailyDose(db, *drug, context, checkDate, residentNo) &&
+                      CheckPeriod(db, *drug, context, checkDate, residentNo) &&
+                      CheckSplitCaution(results, *drug, db, checkDate) &&
+                      CheckAgeThreshold(*drug, db, residentNo, checkDate, results) &&
+                      (!pregnant || CheckPregnancy(results, *drug, db, checkDate));
     if (!goOn)
       break;
   }
+  EvaluateDailyDoses(context, results, medicines);
+  EvaluatePeriods(context, results, medicines);
+  CheckEfficacyDuplicates(results, medicines, db, checkDate, request);
   return 0;
 }
 

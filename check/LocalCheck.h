@@ -40,9 +40,45 @@ class LocalCheck {
   // "01": age contraindications of one drug; also run alone for the prescription object.
   static bool CheckAgeLimit(const core::CMediUnit& drug, ReferenceRules& db, const std::string& residentNo,
                             const std::string& checkDate, C점검결과모음& results);
+  // "02": the notice of one drug on the check date; kinds "I" and "J" can be silenced for the day in
+  // DUR_EXP_MDS of the main database (`clock` tells the day).
+  static bool CheckDrugNotice(C점검결과모음& results, const core::CMediUnit& drug, ReferenceRules& db,
+                              const std::string& residentNo, const std::string& checkDate,
+                              plat::Clock& clock);
   // "05": the cost-effective strength of one drug (not for prescription class "04").
   static bool CheckCostEffectiveStrength(ReferenceRules& db, const std::string& checkDate,
                                          C점검결과모음& results, const core::CMediUnit& drug);
+  // "03" and "04", first phase: keep at most one limit row of the drug in the context.
+  static bool CheckDailyDose(ReferenceRules& db, const core::CMediUnit& drug, LocalCheckContext& context,
+                             const std::string& checkDate, const std::string& residentNo);
+  static bool CheckPeriod(ReferenceRules& db, const core::CMediUnit& drug, LocalCheckContext& context,
+                          const std::string& checkDate, const std::string& residentNo);
+  // "24": a split dose of a sustained-release (or similar) preparation.
+  static bool CheckSplitCaution(C점검결과모음& results, const core::CMediUnit& drug, ReferenceRules& db,
+                                const std::string& checkDate);
+  // "25": every age threshold of the drug that the patient has reached.
+  static bool CheckAgeThreshold(const core::CMediUnit& drug, ReferenceRules& db,
+                                const std::string& residentNo, const std::string& checkDate,
+                                C점검결과모음& results);
+  // "06": pregnancy contraindication of one drug (run only for a pregnant patient).
+  static bool CheckPregnancy(C점검결과모음& results, const core::CMediUnit& drug, ReferenceRules& db,
+                             const std::string& checkDate);
+  // "03" and "04", second phase: add up the kept rows across the medicines; one finding per exceeded
+  // group.
+  static void EvaluateDailyDoses(LocalCheckContext& context, C점검결과모음& results,
+                                 const core::C점검약품목록& medicines);
+  static void EvaluatePeriods(LocalCheckContext& context, C점검결과모음& results,
+                              const core::C점검약품목록& medicines);
+  // "20": two medicines of one efficacy group with different classifications.
+  static bool CheckEfficacyDuplicates(C점검결과모음& results, const core::C점검약품목록& medicines,
+                                      ReferenceRules& db, const std::string& checkDate,
+                                      const C점검요청& request);
+
+  // 1 when the pregnancy rule lists the ingredient on the date (its first row's column 4 is not NULL),
+  // 0 when there is no rule, no row or a NULL column 4; on a database failure the kit's error code
+  // (1000 for its own errors and for a refused rule text).
+  static int IsPregnancyContraindicated(ReferenceRules& db, const std::string& ingredient,
+                                        const std::string& date);
 };
 
 // The messages of the engine's string table (UTF-8), with their printf placeholders.
@@ -54,6 +90,7 @@ inline constexpr const char* kDailyMaximum = "1일 최대투여량: %s (%d품목
 inline constexpr const char* kMaximumPeriod = "최대투여기간: %d일 (%d품목)";        // 137
 inline constexpr const char* kAgeLimitBracket = "%s%s[%s]연령금기";                 // 145
 inline constexpr const char* kPairDefault = "병용금기";
+inline constexpr const char* kEfficacyDuplicate = "효능군중복";
 }  // namespace local_message
 
 }  // namespace check

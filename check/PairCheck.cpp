@@ -106,12 +106,12 @@ bool LocalCheck::CheckPairs(const core::CMediUnit& drug, const C점검요청& re
       kind = row->flag == "N" ? "21" : row->flag == "Y" ? "22" : "00";
     } else if (row->condition == "3") {
       if (!birth) {
-        db.LogFailure(kKind, birth.error);
+        db.LogNotApplicable(kKind, birth.error);
         continue;
       }
       const DateOutcome limit = AgeLimitDate(checkDate, row->ageValue, row->ageUnit);
       if (!limit) {
-        db.LogFailure(kKind, limit.error);
+        db.LogNotApplicable(kKind, limit.error);
         continue;
       }
       if (!IsWithinAgeSexLimit(*birth, *limit, row->ageValue, row->ageUnit, row->sex, sex, checkDate))

@@ -253,6 +253,10 @@ RuleStatement* ReferenceRules::Find(std::string_view kind) {
 
 void ReferenceRules::LogFailure(std::string_view kind, std::string_view message) {
   ++failures_;
+  LogNotApplicable(kind, message);
+}
+
+void ReferenceRules::LogNotApplicable(std::string_view kind, std::string_view message) {
   core::g_durLogger.Log("[" + std::string(kind) + "] " + std::string(message), nullptr, core::LOG_ERROR, 0);
 }
 

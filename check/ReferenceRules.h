@@ -101,9 +101,13 @@ class ReferenceRules {
   // table has none. Raises when the lookup itself fails.
   RuleStatement* Find(std::string_view kind);
 
-  // Logs a failure of a kind's rule at level 2, the kind in front of the message, and counts it.
+  // Logs a failure of a kind's rule (refused, failed to run or to read) at level 2, the kind in front
+  // of the message, and counts it.
   void LogFailure(std::string_view kind, std::string_view message);
   int Failures() const { return failures_; }
+  // Logs at level 2, the same way, why a row did not apply (a patient helper could not compute its
+  // date); not counted as a failure of the rule.
+  void LogNotApplicable(std::string_view kind, std::string_view message);
 
  private:
   core::CppSQLite3DB db_;

@@ -1,6 +1,6 @@
-// The local check engine on a 20-drug prescription against a generated reference database of about
-// 50,000 rule rows, against a baseline measured in the same run: the same filled statements (each
-// rule text filled with sqlite3_mprintf, as a varargs formatter would) prepared, stepped through every
+// The local check engine (every exam kind) on a 20-drug prescription against a generated reference
+// database of about 50,000 rule rows, against a baseline measured in the same run: the same filled statements
+// (each rule text filled with sqlite3_mprintf, as a varargs formatter would) prepared, stepped through every
 // row and finalised directly with SQLite on a connection of their own. The engine does more than the
 // baseline (rule look-ups, findings, date arithmetic) and binds values instead of pasting them; the
 // goal is to stay within 1.3x. Run it repeated (--benchmark_repetitions=5): the medians are then used.
@@ -182,7 +182,9 @@ struct Filled {
   std::vector<std::string> args;
 };
 
-// Every rule statement the engine runs for the request, in its order (the kinds of this engine).
+// Every rule statement the engine runs for the request, in its order: per drug the pair statements
+// with every later drug, then "01", "02", "05", "03", "04", "24" (fractional doses only), "25" and
+// "06" (the patient is pregnant); after the walk "20" for every drug.
 std::vector<Filled> EngineStatements(const check::C점검요청& request) {
   std::vector<Filled> out;
   const std::string date = check::CheckDateOf(request);
@@ -198,8 +200,17 @@ std::vector<Filled> EngineStatements(const check::C점검요청& request) {
                       b.CMPT_CD, date}});
     }
     out.push_back({"01", {a.CMPT_CD, date, a.MDS_CD, date}});
+    out.push_back({"02", {a.MDS_CD, date, date}});
     out.push_back({"05", {a.MDS_CD, date}});
+    out.push_back({"03", {a.CMPT_CD, date, a.MDS_CD, date}});
+    out.push_back({"04", {a.CMPT_CD, date, a.MDS_CD, date}});
+    if (a.FQ1_MDQTY != "1.0000")
+      out.push_back({"24", {a.CMPT_CD, a.MDS_CD, date, a.CMPT_CD, date}});
+    out.push_back({"25", {a.CMPT_CD, date}});
+    out.push_back({"06", {a.CMPT_CD, date, date}});
   }
+  for (const core::MediDosage* a : drugs)
+    out.push_back({"20", {a->CMPT_CD, date}});
   return out;
 }
 

@@ -178,3 +178,137 @@ TEST_F(LocalCheckEngineTest, RuleStatementsArePreparedOncePerRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every field of a finding that a check fills, as one line: kind | serial | drug | grade | message |
+// notice | counterpart serial | counterpart drug | counterpart prescription | the seven working fields.
+// The dosage blocks must be whole copies of the request's medicine lines.
+std::string Describe(const check::C점검결과& f, const check::C점검요청& request) {
+  auto same = [](const core::MediDosage& a, const core::MediDosage& b) {
+    return a.MDS_CD == b.MDS_CD && a.MDS_NM == b.MDS_NM && a.CMPT_CD == b.CMPT_CD && a.CMPT_NM == b.CMPT_NM &&
+           a.FQ1_MDQTY == b.FQ1_MDQTY && a.DD1_MDC_FQ == b.DD1_MDC_FQ && a.TOT_MDC_DD == b.TOT_MDC_DD;
+  };
+  auto medicine = [&](const std::string& code) -> const core::MediDosage* {
+    for (auto pos = request.medicines.GetHeadPosition(); pos;) {
+      const core::CMediUnit* unit = request.medicines.GetNext(pos);
+      if (unit->dosage.MDS_CD == code)
+        return &unit->dosage;
+    }
+    return nullptr;
+  };
+  const core::MediDosage* a = medicine(f.dosage.MDS_CD);
+  const core::MediDosage* b = medicine(f.dpDosage.MDS_CD);
+  core::C상대처방정보 self;
+  self.FromRequest(request.header);
+  core::CStringArrayA own, counterpart;
+  self.ToRow(own);
+  f.counterpart.ToRow(counterpart);
+  core::CStringArrayA empty;
+  core::C상대처방정보().ToRow(empty);
+  const std::string who = counterpart.Values() == own.Values()     ? "self"
+                          : counterpart.Values() == empty.Values() ? "-"
+                                                                   : "other";
+  const std::string u = "|";
+  return f.check.EXM_KND_CD + u + f.MDS_SNO_TP + u +
+         (a && same(*a, f.dosage) ? f.dosage.MDS_CD : "bad dosage") + u + f.check.EXM_RST_GRD + u +
+         plat::Cp949ToUtf8(f.check.EXM_RST_TXT) + u + plat::Cp949ToUtf8(f.check.SEFT_INFM) + u +
+         f.DP_MDS_SNO_TP_CD + u +
+         (f.dpDosage.MDS_CD.empty()   ? "-"
+          : b && same(*b, f.dpDosage) ? f.dpDosage.MDS_CD
+                                      : "bad dosage") +
+         u + who + u + plat::Cp949ToUtf8(f.m_strLocalInfo1) + u + plat::Cp949ToUtf8(f.m_strLocalInfo2) + u +
+         f.m_strLocalInfo3 + u + std::to_string(f.m_nLocalInfo1) + u + std::to_string(f.m_nLocalInfo2) + u +
+         std::to_string(f.m_nLocalInfo3) + u + f.m_strLocalInfo4 + u + f.check.EXM_TY + u + f.check.RS_CD +
+         f.check.RS_TXT + f.PRSC_MGMT_NO + f.PRSC_KEY + f.RESULT_NO;
+}
+
+TEST_F(LocalCheckEngineTest, TenDrugPrescriptionInTheEnginesOrder) {
+  request.header.patient.PAT_JUMIN_NO = "8005122234567";  // a woman born 1980-05-12, 40 on the check date
+  request.header.patient.PAT_PW_YN = "Y";
+  const char* const names[] = {"일약", "이약", "삼약", "사약", "오약",
+                               "육약", "칠약", "팔약", "구약", "십약"};
+  for (int i = 1; i <= 10; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string dose = i == 3 ? "0.5000" : i == 7 ? "2.0000" : "1.0000";
+    Add("D000000" + std::string(i < 10 ? "0" : "") + n, "1" + std::string(i < 10 ? "0" : "") + n + "000ATB",
+        dose, "3.000", i == 10 ? "7" : "3", names[i - 1]);
+  }
+  auto ingredient = [](int i) {
+    return "1" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "000ATB";
+  };
+  auto code = [](int i) {
+    return "D000000" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+  };
+  ref->Insert("TB_PAIR", {{"CMPT_A", ingredient(2)},
+                          {"CMPT_B", ingredient(1)},
+                          {"CND", "1"},
+                          {"GRD", "C"},
+                          {"NUM", "11"},
+                          {"NTC", "\"같이\" 쓰지 마세요"}});
+  ref->Insert("TB_PAIR", {{"CMPT_A", ingredient(3)},
+                          {"CMPT_B", ingredient(5)},
+                          {"CND", "2"},
+                          {"GRD", "B"},
+                          {"MSG", "병용 주의"},
+                          {"FLAG", ReferenceDbFixture::kNull}});
+  ref->Insert("TB_PAIR", {{"CMPT_A", ingredient(2)},
+                          {"CMPT_B", ingredient(9)},
+                          {"CND", "3"},
+                          {"GRD", "C"},
+                          {"MSG", "고령 제외"},
+                          {"AGE", "65"},
+                          {"AGE_UNIT", "3"},
+                          {"SEX", "F"}});
+  ref->Insert("TB_AGE", {{"CMPT_CD", ingredient(4)},
+                         {"AGE", "50"},
+                         {"AGE_UNIT", "3"},
+                         {"OP", "<"},
+                         {"GRD", "C"},
+                         {"NTC", "연령 안내"},
+                         {"UNIT_WORD", "세"}});
+  ref->Insert("TB_NOTICE",
+              {{"MDS_CD", code(6)}, {"KIND", "A"}, {"MSG", "안내"}, {"GRD", "A"}, {"NTC", "공지"}});
+  ref->Insert("TB_STRENGTH", {{"MDS_CD", code(7)}, {"INFO", "저함량"}, {"MULTIPLE", "1"}});
+  for (int i : {8, 9})
+    ref->Insert("TB_DDOSE", {{"GNL_NM_CD", ingredient(i)},
+                             {"SME_CMPN_GRP_TP_CD", "G9"},
+                             {"CHC_CRTR_CMPN_QTY", "1"},
+                             {"DY1_MAX_INJC_CRTR_QTY", "5"},
+                             {"DY1_MAX_INJC_TXT", "5mg"},
+                             {"DTL_TXT", "상세"},
+                             {"PRCL_AGE", "0"}});
+  ref->Insert("TB_PERIOD", {{"CMPT_CD", ingredient(10)},
+                            {"MAX_INJC_TRM_DDCNT", "5"},
+                            {"DTL_TXT", "기간 초과"},
+                            {"PRCL_AGE", "0"}});
+  ref->Insert("TB_SPLIT", {{"CMPT_CD", ingredient(3)}, {"FRACTION", "0.25"}, {"NTC", "나누지 마세요"}});
+  ref->Insert("TB_AGETH",
+              {{"CMPT_CD", ingredient(5)}, {"AGE", "18"}, {"MSG", "성인"}, {"NTC", "기준"}, {"GRD", "B"}});
+  ref->Insert("TB_PREG", {{"CMPT_CD", ingredient(6)}, {"GRD", "X"}, {"NTC", "임부"}, {"MSG", "임부금기"}});
+  ref->Insert("TB_EFFI",
+              {{"CMPT_CD", ingredient(1)}, {"CLASS_CD", "AAAA0001"}, {"GRD", "A"}, {"NTC", "효능"}});
+  ref->Insert("TB_EFFI", {{"CMPT_CD", ingredient(10)}, {"CLASS_CD", "AAAA0002"}, {"GRD", "B"}});
+
+  EXPECT_EQ(Run(), 0);
+  Strings described;
+  for (const auto* f : Findings())
+    described.push_back(Describe(*f, request));
+  EXPECT_EQ(described, (Strings{
+                           "00|1|D00000001|C|병용금기|같이 쓰지 마세요|2|D00000002|self||||11|0|0||L|",
+                           "23|2|D00000002|C|고령 제외||9|D00000009|self|65|||0|65|3||L|",
+                           "21|3|D00000003|B|병용 주의||5|D00000005|self||||0|0|0||L|",
+                           "24|3|D00000003|A|서방형제제 등 분할 주의|나누지 마세요||-|-||||0|0|0||L|",
+                           "01|4|D00000004|C|50세 연령금기|연령 안내||-|-|50세|||0|50|3||L|",
+                           "25|5|D00000005|B|성인|기준||-|-||||0|0|0||L|",
+                           "02|6|D00000006|A|안내|공지||-|-|||A|0|0|0||L|",
+                           "06|6|D00000006|X|임부금기|임부||-|-||||0|0|0|X|L|",
+                           "05|7|D00000007|D|비용효과적인 함량 사용대상 의약품|||-|-||저함량||0|0|0||L|",
+                           "03|8|D00000008|A|1일 최대투여량: 5mg (2품목)|팔약, 구약  상세||-|-||||0|0|0||L|",
+                           "04|10|D00000010|A|최대투여기간: 5일 (1품목)|기간 초과||-|-||||0|0|0||L|",
+                           "20|1|D00000001|A|효능군중복|효능||D00000010|self||||0|0|0||L|",
+                       }));
+  EXPECT_TRUE(Errors().empty());
+}
+
+}  // namespace

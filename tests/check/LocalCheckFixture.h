@@ -11,6 +11,7 @@
 #include "check/LocalCheck.h"
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
+#include "platform/Clock.h"
 #include "platform/Text.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/ReferenceDbFixture.h"
@@ -52,7 +53,7 @@ class LocalCheckFixture : public ::testing::Test {
 
   int Run() {
     check::LocalCheckContext context;
-    return check::LocalCheck::Run(context, request);
+    return check::LocalCheck::Run(context, request, clock);
   }
 
   std::vector<const check::C점검결과*> Findings() const {
@@ -83,6 +84,7 @@ class LocalCheckFixture : public ::testing::Test {
   }
 
   TempHome home;
+  plat::FakeClock clock{{2020, 6, 1, 9, 0, 0, 0, 1}};  // today: 2020-06-01
   std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
   std::unique_ptr<ReferenceDbFixture> ref;
   check::C점검요청 request;

@@ -1,0 +1,89 @@
+// The prescription object's questions to the reference database: ChkPwCtdDrug and CheckAgeLimit.
+#include "check/PrescriptionQueries.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/check/LocalCheckFixture.h"
+
+namespace {
+
+using tvxtest::ReferenceDbFixture;
+using Strings = std::vector<std::string>;
+
+class PrescriptionQueriesTest : public tvxtest::LocalCheckFixture {
+ protected:
+  void RemoveReference() {
+    ref.reset();
+    std::filesystem::remove(core::g_cfgDur->m_strRefDbPathUtf8);
+  }
+};
+
+TEST_F(PrescriptionQueriesTest, ChkPwCtdDrug) {
+  ref->Insert("TB_PREG", {{"CMPT_CD", "100101ATB"}, {"MSG", "임부금기"}});
+  ref->Insert("TB_PREG", {{"CMPT_CD", "200101ATB"}, {"MSG", ReferenceDbFixture::kNull}});
+  ref->Insert("TB_PREG", {{"CMPT_CD", "300101ATB"}, {"MSG", "later"}, {"ST_DD", "20200701"}});
+  const struct {
+    const char16_t* ingredient;
+    const char16_t* date;
+    int expected;
+  } cases[] = {
+      {u"100101ATB", u"20200601", 1},     {u"200101ATB", u"20200601", 0},  // NULL message: not listed
+      {u"300101ATB", u"20200601", 0},     {u"300101ATB", u"20200701", 1},  // listed from July
+      {u"400101ATB", u"20200601", 0},     {u"100101ATB", u"2020061", 13035},
+      {u"100101ATB", u"20201301", 13035}, {u"100101ATB", u" 20200601", 13035},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(check::ChkPwCtdDrug(c.ingredient, c.date), c.expected);
+  EXPECT_TRUE(Errors().empty());
+
+  // A rule of four columns fails the lookup: logged, and answered as a failure, not as "not listed".
+  ref->SetRule("06", "SELECT G.CMPT_CD, G.GRD, G.SEQ, G.NTC FROM TB_PREG G WHERE G.CMPT_CD = '%s'");
+  EXPECT_EQ(check::ChkPwCtdDrugLookup("100101ATB", "20200601"), 1000);
+  EXPECT_EQ(check::ChkPwCtdDrug(u"100101ATB", u"20200601"), 11002);
+  EXPECT_EQ(Errors(), (Strings{"[06] CPPSQLITE_ERROR[1000]: Invalid field index requested",
+                               "[06] CPPSQLITE_ERROR[1000]: Invalid field index requested"}));
+
+  RemoveReference();
+  sink->entries.clear();
+  EXPECT_EQ(check::ChkPwCtdDrug(u"100101ATB", u"2020061"), 13035);
+  EXPECT_TRUE(Errors().empty());  // nothing was opened
+  EXPECT_EQ(check::ChkPwCtdDrug(u"100101ATB", u"20200601"), 11002);
+  EXPECT_EQ(Errors().size(), 1u);
+}
+
+TEST_F(PrescriptionQueriesTest, CheckAgeLimit) {
+  ref->Insert("TB_AGE", {{"CMPT_CD", "100101ATB"}, {"AGE", "12"}, {"AGE_UNIT", "3"}, {"OP", "<"}});
+  ref->Insert("TB_AGE", {{"MDS_CD", "B00000002"}, {"AGE", "65"}, {"AGE_UNIT", "3"}, {"OP", ">="}});
+  const struct {
+    const char16_t* jumin;
+    const char16_t* date;
+    const char16_t* ingredient;
+    const char16_t* code;
+    int expected;
+  } cases[] = {
+      {u"1005123234567", u"20200601", u"100101ATB", u"A00000001", 1},         // 10 years old
+      {u"8005121234567", u"20200601", u"100101ATB", u"A00000001", 0},         // 40 years old
+      {u" 1005123234567 ", u" 20200601\t", u" 100101ATB", u"A00000001 ", 1},  // trimmed
+      {u"5005121234567", u"20200601", u"900101ATB", u"B00000002", 1},         // by drug code, 70 years old
+      {u"1045123234567", u"20200601", u"100101ATB", u"A00000001", 0},         // foreign resident: not checked
+      {u"100512323456", u"20200601", u"100101ATB", u"A00000001", 13000},
+      {u"10051232345X7", u"20200601", u"100101ATB", u"A00000001", 13000},
+      {u"1005123234567", u"20201301", u"100101ATB", u"A00000001", 13022},
+      {u"1005123234567", u"", u"100101ATB", u"A00000001", 13022},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(check::CheckAgeLimit(c.jumin, c.date, c.ingredient, c.code), c.expected);
+  EXPECT_TRUE(Errors().empty());
+
+  // A rule that cannot be read to its end says nothing about the drug.
+  ref->SetRule("01", "SELECT A.SEQ, A.AGE FROM TB_AGE A WHERE A.CMPT_CD = '%s'");
+  EXPECT_EQ(check::CheckAgeLimit(u"1005123234567", u"20200601", u"100101ATB", u"A00000001"), 11002);
+  ref->RemoveRule("01");
+  EXPECT_EQ(check::CheckAgeLimit(u"1005123234567", u"20200601", u"100101ATB", u"A00000001"), 11002);
+  RemoveReference();
+  EXPECT_EQ(check::CheckAgeLimit(u"1005123234567", u"20200601", u"100101ATB", u"A00000001"), 11002);
+}
+
+}  // namespace
