@@ -5,6 +5,7 @@
 
 #include "automation/ServerLock.h"
 #include "check/ObjectLocks.h"
+#include "check/PrescriptionQueries.h"
 #include "core/DurLogger.h"
 #include "core/WhiteSpace.h"
 #include "net/ErrorCodeTable.h"
@@ -190,8 +191,22 @@ DispatchMap BuildMap() {
   for (const HeaderProperty& h : kLaterHeaders)
     AddHeaderProperty(m, h.id, h.name, h.field);
   AddMedicineProperty(m, 51, u"IoHsp", VarType::BStr, [](const M& d) { return Variant(d.ioHsp); });
-  // 52 and 54 are the drug look-ups ChkPwCtdDrug and CheckAgeLimit of the local check engine.
+  // 52 and 54: questions about one drug to the local reference database; the object's own header and
+  // medicines are not used.
+  AddMethod(m, 52, u"ChkPwCtdDrug", {{VarType::BStr, false, u"GnlNMCD"}, {VarType::BStr, false, u"chkDate"}},
+            VarType::I4, [](AutomationObject&, DispatchArgs& a) {
+              return Variant(static_cast<int32_t>(check::ChkPwCtdDrug(a.BStr(0), a.BStr(1))));
+            });
   AddHeaderProperty(m, 53, u"AppIssueCode", PrscField::AppIssueCode);
+  AddMethod(m, 54, u"CheckAgeLimit",
+            {{VarType::BStr, false, u"JuminNo"},
+             {VarType::BStr, false, u"IssueDate"},
+             {VarType::BStr, false, u"GnlCode"},
+             {VarType::BStr, false, u"MedCode"}},
+            VarType::I4, [](AutomationObject&, DispatchArgs& a) {
+              return Variant(
+                  static_cast<int32_t>(check::CheckAgeLimit(a.BStr(0), a.BStr(1), a.BStr(2), a.BStr(3))));
+            });
   AddHeaderProperty(m, 55, u"OrgPrscPresDt", PrscField::OrgPrscPresDt);
   AddHeaderProperty(m, 56, u"OrgMprscGrantNo", PrscField::OrgMprscGrantNo);
   AddHeaderProperty(m, 57, u"OrgMrgNo", PrscField::OrgMrgNo);

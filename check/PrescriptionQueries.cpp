@@ -26,6 +26,28 @@ bool OpenReference(ReferenceRules& db) {
   }
 }
 
+int AgeLimitAnswer(std::u16string_view juminNo, std::u16string_view issueDate, std::u16string_view gnlCode,
+                   std::u16string_view medCode) {
+  const std::string jumin = core::TrimNarrow(plat::Utf16ToCp949(juminNo));
+  const std::string date = core::TrimNarrow(plat::Utf16ToCp949(issueDate));
+  if (jumin.size() != 13 || !core::IsAllDigits(plat::Cp949ToUtf16(jumin)))
+    return kBadResidentNo;
+  if (!core::IsValidYmd(plat::Cp949ToUtf16(date)))
+    return kBadPrescriptionDate;
+
+  core::CMediUnit unit;
+  unit.dosage.MDS_CD = core::TrimNarrow(plat::Utf16ToCp949(medCode));
+  unit.dosage.CMPT_CD = core::TrimNarrow(plat::Utf16ToCp949(gnlCode));
+  ReferenceRules db;
+  if (!OpenReference(db))
+    return kReferenceDbDamaged;
+  C점검결과모음 results;
+  // A rule that is missing or could not be run to its end says nothing about the drug.
+  if (!LocalCheck::CheckAgeLimit(unit, db, jumin, date, results) || db.Failures() > 0)
+    return kReferenceDbDamaged;
+  return results.list.IsEmpty() ? 0 : 1;
+}
+
 }  // namespace
 
 int ChkPwCtdDrugLookup(const std::string& ingredient, const std::string& date) {
@@ -48,24 +70,10 @@ int ChkPwCtdDrug(std::u16string_view gnlNmCd, std::u16string_view chkDate) {
 
 int CheckAgeLimit(std::u16string_view juminNo, std::u16string_view issueDate, std::u16string_view gnlCode,
                   std::u16string_view medCode) {
-  const std::string jumin = core::TrimNarrow(plat::Utf16ToCp949(juminNo));
-  const std::string date = core::TrimNarrow(plat::Utf16ToCp949(issueDate));
-  if (jumin.size() != 13 || !core::IsAllDigits(plat::Cp949ToUtf16(jumin)))
-    return kBadResidentNo;
-  if (!core::IsValidYmd(plat::Cp949ToUtf16(date)))
-    return kBadPrescriptionDate;
-
-  core::CMediUnit unit;
-  unit.dosage.MDS_CD = core::TrimNarrow(plat::Utf16ToCp949(medCode));
-  unit.dosage.CMPT_CD = core::TrimNarrow(plat::Utf16ToCp949(gnlCode));
-  ReferenceRules db;
-  if (!OpenReference(db))
-    return kReferenceDbDamaged;
-  C점검결과모음 results;
-  // A rule that is missing or could not be run to its end says nothing about the drug.
-  if (!LocalCheck::CheckAgeLimit(unit, db, jumin, date, results) || db.Failures() > 0)
-    return kReferenceDbDamaged;
-  return results.list.IsEmpty() ? 0 : 1;
+  core::g_durLogger.Log("***** CheckAgeLimit() start", nullptr, core::LOG_DEBUG);
+  const int result = AgeLimitAnswer(juminNo, issueDate, gnlCode, medCode);
+  core::g_durLogger.Log(plat::FormatC("***** CheckAgeLimit() end : %d", result), nullptr, core::LOG_DEBUG);
+  return result;
 }
 
 }  // namespace check

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "check/Prescription.h"
+#include "tests/check/CheckTestSupport.h"
 #include "tests/check/LocalCheckFixture.h"
 
 namespace {
@@ -84,6 +86,29 @@ TEST_F(PrescriptionQueriesTest, CheckAgeLimit) {
   EXPECT_EQ(check::CheckAgeLimit(u"1005123234567", u"20200601", u"100101ATB", u"A00000001"), 11002);
   RemoveReference();
   EXPECT_EQ(check::CheckAgeLimit(u"1005123234567", u"20200601", u"100101ATB", u"A00000001"), 11002);
+}
+
+TEST_F(PrescriptionQueriesTest, ThroughThePrescriptionsDispatchMap) {
+  ref->Insert("TB_PREG", {{"CMPT_CD", "100101ATB"}, {"MSG", "임부금기"}});
+  ref->Insert("TB_AGE", {{"CMPT_CD", "100101ATB"}, {"AGE", "12"}, {"AGE_UNIT", "3"}, {"OP", "<"}});
+  automation::ObjectRef object = automation::MakeObject<check::CPrescription>();
+  using automation::Variant;
+  using tvxtest::Call;
+  EXPECT_EQ(Call(*object, u"ChkPwCtdDrug", {Variant(u"100101ATB"), Variant(u"20200601")}).I4(), 1);
+  EXPECT_EQ(Call(*object, u"chkpwctddrug", {Variant(u"200101ATB"), Variant(u"20200601")}).I4(), 0);
+  EXPECT_EQ(Call(*object, u"ChkPwCtdDrug", {Variant(u"100101ATB"), Variant(u"2020061")}).I4(), 13035);
+  EXPECT_EQ(
+      Call(*object, u"CheckAgeLimit",
+           {Variant(u"1005123234567"), Variant(u"20200601"), Variant(u"100101ATB"), Variant(u"A00000001")})
+          .I4(),
+      1);
+  EXPECT_EQ(
+      Call(*object, u"CHECKAGELIMIT",
+           {Variant(u"8005121234567"), Variant(u"20200601"), Variant(u"100101ATB"), Variant(u"A00000001")})
+          .I4(),
+      0);
+  EXPECT_EQ(tvxtest::IdOf(*object, u"ChkPwCtdDrug"), 52);
+  EXPECT_EQ(tvxtest::IdOf(*object, u"CheckAgeLimit"), 54);
 }
 
 }  // namespace

@@ -246,39 +246,21 @@ TEST_F(PrescriptionTest, RemovingMedicinesNeverLeavesTheCursorOrCurrentOnAFreedO
 }
 
 TEST_F(PrescriptionTest, DispatchIdsAreTheInterfacesAndTheTypeLibrarySpellsSomeNamesItsOwnWay) {
-  const std::u16string names[] = {u"AddMedicine",     u"RemoveMedicine",
-                                  u"NextMedicine",    u"ClearMedicine",
-                                  u"RewindMedicine",  u"CountMedicine",
-                                  u"JuminNo",         u"PrscAdminName",
-                                  u"MprscIssueAdmin", u"MprscGrantNo",
-                                  u"MakerClCode",     u"DrLicNo",
-                                  u"AppIssueAdmin",   u"AdminType",
-                                  u"PrscPresDt",      u"PrscPresTm",
-                                  u"InsurerType",     u"MakerUsage",
-                                  u"Dsbjt",           u"MainSick",
-                                  u"PregWmnYN",       u"PatNm",
-                                  u"PatTelNo",        u"PrscYN",
-                                  u"PrscTypeRcp",     u"MedcCD",
-                                  u"MedcNM",          u"GnlNMCD",
-                                  u"GnlNM",           u"DDMqtyFreq",
-                                  u"DDExecFreq",      u"MdcnExecFreq",
-                                  u"get_Insudmdtype", u"PrscTel",
-                                  u"PrscFax",         u"PrscLicType",
-                                  u"PrscName",        u"PrscMdFee",
-                                  u"PrscClCode",      u"PrscRef",
-                                  u"PrscIjCtm",       u"PrscPeriod",
-                                  u"PrscUsage",       u"MakerDate",
-                                  u"MakerTime",       u"MakerIssueAdmin",
-                                  u"MakerTel",        u"MakerLic",
-                                  u"MakerName",       u"MakerAdminName",
-                                  u"IoHsp",           u"",
-                                  u"AppIssueCode",    u"",
-                                  u"OrgPrscPresDt",   u"OrgMprscGrantNo",
-                                  u"OrgMrgNo"};
+  const std::u16string names[] = {
+      u"AddMedicine",     u"RemoveMedicine", u"NextMedicine",    u"ClearMedicine",   u"RewindMedicine",
+      u"CountMedicine",   u"JuminNo",        u"PrscAdminName",   u"MprscIssueAdmin", u"MprscGrantNo",
+      u"MakerClCode",     u"DrLicNo",        u"AppIssueAdmin",   u"AdminType",       u"PrscPresDt",
+      u"PrscPresTm",      u"InsurerType",    u"MakerUsage",      u"Dsbjt",           u"MainSick",
+      u"PregWmnYN",       u"PatNm",          u"PatTelNo",        u"PrscYN",          u"PrscTypeRcp",
+      u"MedcCD",          u"MedcNM",         u"GnlNMCD",         u"GnlNM",           u"DDMqtyFreq",
+      u"DDExecFreq",      u"MdcnExecFreq",   u"get_Insudmdtype", u"PrscTel",         u"PrscFax",
+      u"PrscLicType",     u"PrscName",       u"PrscMdFee",       u"PrscClCode",      u"PrscRef",
+      u"PrscIjCtm",       u"PrscPeriod",     u"PrscUsage",       u"MakerDate",       u"MakerTime",
+      u"MakerIssueAdmin", u"MakerTel",       u"MakerLic",        u"MakerName",       u"MakerAdminName",
+      u"IoHsp",           u"ChkPwCtdDrug",   u"AppIssueCode",    u"CheckAgeLimit",   u"OrgPrscPresDt",
+      u"OrgMprscGrantNo", u"OrgMrgNo"};
   for (int id = 1; id <= 57; ++id) {
     const std::u16string& name = names[id - 1];
-    if (name.empty())
-      continue;  // the drug look-ups of the local check engine
     EXPECT_EQ(CPrescription::Map().Resolve(name), id) << plat::Utf16ToUtf8(name);
     EXPECT_EQ(CPrescription::Map().Resolve(plat::Utf8ToUtf16(plat::AsciiLower(plat::Utf16ToUtf8(name)))), id);
   }
