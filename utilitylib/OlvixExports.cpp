@@ -1,8 +1,11 @@
 // The entry points of libolvix.so. Loading the library runs no start-up code of its own: the class
 // registry and the type library description are made on first use.
+#include "automation/AutomationObject.h"
 #include "automation/InProcRegistration.h"
 #include "automation/ServerLock.h"
 #include "utilitylib/OlvixLibrary.h"
+#include "utilitylib/TableGridAdapter.h"
+#include "utilitylib/TreeListAdapter.h"
 
 #define OLVIX_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -27,4 +30,31 @@ OLVIX_EXPORT automation::HRESULT DllRegisterServer() {
 
 OLVIX_EXPORT automation::HRESULT DllUnregisterServer() {
   return automation::UnregisterInProcServer(olvix::OlvixClasses(), olvix::OlvixTypeLibrary());
+}
+
+namespace {
+
+automation::HRESULT HandOut(const automation::ObjectRef& wrapped, automation::AutomationObject** object) {
+  if (!object)
+    return automation::kInvalidArg;
+  *object = nullptr;
+  if (!wrapped)
+    return automation::kInvalidArg;
+  wrapped->AddRef();
+  *object = wrapped.get();
+  return automation::kOk;
+}
+
+}  // namespace
+
+// The grid object QorSp drives (curSP) over a form's QTableWidget; one reference handed out.
+OLVIX_EXPORT automation::HRESULT OlvixWrapTableWidget(QTableWidget* table,
+                                                      automation::AutomationObject** object) {
+  return HandOut(olvix::WrapTableWidget(table), object);
+}
+
+// The list-view object QorLv drives (CurLv) over a form's QTreeWidget; one reference handed out.
+OLVIX_EXPORT automation::HRESULT OlvixWrapTreeWidget(QTreeWidget* tree,
+                                                     automation::AutomationObject** object) {
+  return HandOut(olvix::WrapTreeWidget(tree), object);
 }

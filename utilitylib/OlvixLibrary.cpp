@@ -1,6 +1,7 @@
 #include "utilitylib/OlvixLibrary.h"
 
 #include "automation/GlobalObjects.h"
+#include "utilitylib/Connection.h"
 #include "utilitylib/DispatchCalls.h"
 #include "utilitylib/QorDB.h"
 #include "utilitylib/QorFun.h"
@@ -93,6 +94,7 @@ const automation::ClassRegistry& OlvixClasses() {
     r.Register(ClassOf<QorFun>(kQorFunProgId, u"{BB6F5DC3-AD11-4EE1-867E-CABE73DA53D5}"));
     r.Register(ClassOf<QorLv>(kQorLvProgId, u"{7EE54707-7529-4204-8F23-F0B5CDB13F04}"));
     r.Register(ClassOf<QorDB>(kQorDBProgId, u"{A2C893C9-F2FE-4CF3-B113-0EAE57401B98}"));
+    r.Register(ClassOf<Connection>(kConnectionProgId, u"{38AF6578-5D09-43BA-A92D-CFE87B9808A5}"));
     return r;
   }();
   return registry;
@@ -116,6 +118,8 @@ const automation::TypeLibrary& OlvixTypeLibrary() {
         u"_QorLv", Guid::FromText(u"{27C4F438-5C77-41B9-9657-0E21D2ECE762}"), QorLv::Map()));
     lib.types.push_back(automation::DescribeDispatchMap(
         u"_QorDB", Guid::FromText(u"{16235A55-FBD4-4B4B-AD91-F6680DED6EC6}"), QorDB::Map()));
+    lib.types.push_back(automation::DescribeDispatchMap(
+        u"_Connection", Guid::FromText(u"{51C1A744-690F-42FA-874C-F7E197980EC1}"), Connection::Map()));
     for (EnumDescription& e : Enumerations())
       lib.types.push_back(std::move(e));
     return lib;

@@ -17,6 +17,7 @@
 #include "utilitylib/SqlTemplate.h"
 #include "utilitylib/SystemInfo.h"
 #include "utilitylib/TextPieces.h"
+#include "utilitylib/TrayForm.h"
 #include "utilitylib/VbConversion.h"
 #include "utilitylib/VbDate.h"
 #include "utilitylib/VbFormat.h"
@@ -57,6 +58,7 @@ const automation::DispatchMap& QorFun::Map() {
     m.Add(MethodEntry<QorFun>(kFunFormatX, u"FormatX", {{Any}, {I4}}, Any, &QorFun::FormatX));
     m.Add(MethodEntry<QorFun>(kFunFileOpen, u"FileOpen", {{Str}}, None, &QorFun::FileOpen));
     m.Add(MethodEntry<QorFun>(kFunSqlTwist, u"SqlTwist", {{Any}, {Str}}, Str, &QorFun::SqlTwist));
+    m.Add(MethodEntry<QorFun>(kFunTryGo, u"TryGo", {}, None, &QorFun::TryGo));
     m.Add(MethodEntry<QorFun>(kFunWindowsClarity, u"WindowsClarity", {{I4}}, None, &QorFun::WindowsClarity));
     m.Add(MethodEntry<QorFun>(kFunWindowsCornerRound, u"WindowsCornerRound", {{I4}, {I4}, {I4}, {I4}}, None,
                               &QorFun::WindowsCornerRound));
@@ -165,6 +167,11 @@ Variant QorFun::FileOpen(DispatchArgs& a) {
 
 Variant QorFun::SqlTwist(DispatchArgs& a) {
   return FillSqlTemplate(a[0], a.BStr(1));
+}
+
+Variant QorFun::TryGo(DispatchArgs&) {
+  ShowTrayForm();
+  return {};
 }
 
 Variant QorFun::WindowsClarity(DispatchArgs& a) {

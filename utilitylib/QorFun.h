@@ -75,6 +75,7 @@ class QorFun : public automation::AutomationObject {
   Variant FormatX(DispatchArgs& a);
   Variant FileOpen(DispatchArgs& a);
   Variant SqlTwist(DispatchArgs& a);
+  Variant TryGo(DispatchArgs& a);
   Variant WindowsClarity(DispatchArgs& a);
   Variant WindowsCornerRound(DispatchArgs& a);
   Variant MenuBarReflash(DispatchArgs& a);
