@@ -36,6 +36,8 @@ class Connection : public automation::AutomationObject {
 
   // The open data source; an automation error when the connection is closed.
   IDataSource& Source();
+  // Opens the connection on a source made elsewhere (a test's, or an embedding program's).
+  void OpenWith(std::unique_ptr<IDataSource> source) { source_ = std::move(source); }
 
  protected:
   const automation::DispatchMap& GetDispatchMap() const override { return Map(); }

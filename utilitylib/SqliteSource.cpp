@@ -170,12 +170,12 @@ class SqliteSource : public IDataSource {
     const std::string text = plat::Utf16ToUtf8(sql);
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &statement, &tail) !=
-            SQLITE_OK ||
-        !statement) {
+    if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &statement, &tail) != SQLITE_OK) {
       sqlite3_finalize(statement);
-      throw DataError(statement ? sqlite3_errmsg(db_) : std::string("no statement: ") + sqlite3_errmsg(db_));
+      throw DataError(sqlite3_errmsg(db_));
     }
+    if (!statement)
+      throw DataError("no statement");
     if (tail && !plat::TrimBlanks(tail).empty() && plat::TrimBlanks(tail) != ";") {
       sqlite3_finalize(statement);
       throw DataError("one statement only");
@@ -197,6 +197,9 @@ std::unique_ptr<IDataSource> OpenSqliteSource(const std::string& path) {
     throw DataError(message);
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // A double-quoted name is always a name: a missing column must fail, not read as a text literal.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   // A file that is not a database fails here, not at the first query.
   if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
     const std::string message = sqlite3_errmsg(db);
