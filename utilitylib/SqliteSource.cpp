@@ -170,7 +170,8 @@ class SqliteSource : public IDataSource {
     const std::string text = plat::Utf16ToUtf8(sql);
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &statement, &tail) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &statement, &tail) !=
+        SQLITE_OK) {
       sqlite3_finalize(statement);
       throw DataError(sqlite3_errmsg(db_));
     }

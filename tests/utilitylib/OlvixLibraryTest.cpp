@@ -13,6 +13,7 @@
 #include "automation/InProcLoader.h"
 #include "automation/RuntimeError.h"
 #include "platform/Registry.h"
+#include "platform/VersionNote.h"
 #include "tests/support/TempHome.h"
 #include "tests/utilitylib/support/Invoker.h"
 #include "utilitylib/OlvixEnums.h"
@@ -170,6 +171,14 @@ TEST_F(OlvixLibraryTest, GridWrapperNeedsItsGridAndRaisesRowChangeToAdvisedSinks
   ObjectRef fun;
   ASSERT_EQ(CreateInProcObject(u"Olvix.QorFun", fun), kOk);
   EXPECT_EQ(fun->Advise(sinkRef, cookie), kNoConnection) << "QorFun has no events";
+}
+
+TEST(OlvixVersionTest, TheLibraryCarriesItsVersionNote) {
+  const auto note = plat::ReadVersionNote(LibraryPath());
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->VersionText(), "1, 0, 0, 80");
+  EXPECT_EQ(note->company, "Lumidane");
+  EXPECT_EQ(note->product, "Olvix");
 }
 
 // Each enumeration as the type library and the header give it, against the values they must have.

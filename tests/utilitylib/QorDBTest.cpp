@@ -28,7 +28,8 @@ class RecordingConnection : public AutomationObject {
  public:
   std::u16string ClassName() const override { return u"RecordingConnection"; }
   std::vector<std::u16string> calls;
-  HRESULT Invoke(DispId id, uint16_t flags, std::vector<Variant>& args, Variant& result, ErrorInfo&) override {
+  HRESULT Invoke(DispId id, uint16_t flags, std::vector<Variant>& args, Variant& result,
+                 ErrorInfo&) override {
     Variant text;
     std::u16string call = plat::Utf8ToUtf16(std::to_string(id));
     for (const Variant& a : args)
@@ -49,7 +50,9 @@ class RecordingConnection : public AutomationObject {
 class TwoFieldSource : public IDataSource {
  public:
   DataTable Query(const std::u16string&) override { return {{{u"a", kAdVarChar}, {u"b", kAdInteger}}, {}}; }
-  std::unique_ptr<IPreparedStatement> Prepare(const std::u16string&) override { throw DataError("read only"); }
+  std::unique_ptr<IPreparedStatement> Prepare(const std::u16string&) override {
+    throw DataError("read only");
+  }
   std::vector<std::u16string> TableNames() override { return {}; }
 };
 
@@ -82,9 +85,10 @@ class QorDBTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(OlvixClasses().Create(kQorDBProgId, db_.object), kOk);
-    previousBox_ = SetErrorBoxSink([this](const std::u16string& text, const std::u16string& title, bool critical) {
-      boxes_.push_back(title + u"|" + text + (critical ? u"|critical" : u""));
-    });
+    previousBox_ =
+        SetErrorBoxSink([this](const std::u16string& text, const std::u16string& title, bool critical) {
+          boxes_.push_back(title + u"|" + text + (critical ? u"|critical" : u""));
+        });
     source_ = home_.file("source.db");
     target_ = home_.file("target.db");
     Exec(source_,
@@ -123,18 +127,23 @@ TEST_F(QorDBTest, ConnectionTextsByType) {
   const Case cases[] = {
       {DB_MDB_2000,
        {{u"MDB_Path", u"/data/a.mdb"}, {u"MDB_PassWord", u"pw"}},
-       u"Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=True;Data Source=/data/a.mdb;jet oledb:database "
+       u"Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=True;Data Source=/data/a.mdb;jet "
+       u"oledb:database "
        u"Password=pw"},
       {DB_MDB_97,
        {{u"MDB_Path", u"/data/b.mdb"}, {u"MDB_PassWord", u""}},
-       u"Provider=Microsoft.Jet.OLEDB.3.51;Persist Security Info=True;Data Source=/data/b.mdb;jet oledb:database "
+       u"Provider=Microsoft.Jet.OLEDB.3.51;Persist Security Info=True;Data Source=/data/b.mdb;jet "
+       u"oledb:database "
        u"Password="},
       {DB_SQL,
        {{u"SQL_ID", u"sa"}, {u"SQL_DbName", u"dur"}, {u"SQL_Server", u"db1,1433"}, {u"SQL_PassWord", u"pw"}},
        u"Provider=SQLOLEDB;Persist Security Info=False;User ID=sa;Initial Catalog=dur;Data Source=db1,1433;"
        u"Password=pw;Network Library=dbmssocn"},
       {DB_SQL,
-       {{u"SQL_ID", u"sa"}, {u"SQL_DbName", u"x;Data Source=evil"}, {u"SQL_Server", u" db1"}, {u"SQL_PassWord", u"p\"w"}},
+       {{u"SQL_ID", u"sa"},
+        {u"SQL_DbName", u"x;Data Source=evil"},
+        {u"SQL_Server", u" db1"},
+        {u"SQL_PassWord", u"p\"w"}},
        u"Provider=SQLOLEDB;Persist Security Info=False;User ID=sa;Initial Catalog=\"x;Data Source=evil\";"
        u"Data Source=\" db1\";Password=\"p\"\"w\";Network Library=dbmssocn"},
       {DB_MDF, {}, u""},
