@@ -3,9 +3,27 @@
 #include <new>
 
 #include "automation/ErrorLog.h"
+#include "automation/ServerLock.h"
 #include "platform/Text.h"
 
 namespace automation {
+
+AutomationObject::AutomationObject() {
+  ServerLock::Lock();
+}
+
+AutomationObject::~AutomationObject() {
+  ServerLock::Unlock();
+}
+
+HRESULT AutomationObject::Advise(const ObjectRef&, uint32_t& cookie) {
+  cookie = 0;
+  return kNoConnection;
+}
+
+HRESULT AutomationObject::Unadvise(uint32_t) {
+  return kNoConnection;
+}
 
 uint32_t AutomationObject::AddRef() {
   return ++refs_;

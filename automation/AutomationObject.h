@@ -1,7 +1,8 @@
 #pragma once
 // Base of every automation object: a reference count whose last release runs OnFinalRelease, name
 // resolution and calls through the class's dispatch map, and the boundary where failures inside a
-// member become automation errors.
+// member become automation errors. Every object holds the process's ServerLock while it lives, so
+// "is any object alive" is a count of zero.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -16,10 +17,10 @@ namespace automation {
 
 class AutomationObject {
  public:
-  AutomationObject() = default;
+  AutomationObject();
   AutomationObject(const AutomationObject&) = delete;
   AutomationObject& operator=(const AutomationObject&) = delete;
-  virtual ~AutomationObject() = default;
+  virtual ~AutomationObject();
 
   uint32_t AddRef();
   uint32_t Release();  // the release that reaches zero calls OnFinalRelease
@@ -35,6 +36,11 @@ class AutomationObject {
 
   // Name of the class for logs and error sources.
   virtual std::u16string ClassName() const = 0;
+
+  // Outgoing events: a client hands a sink object whose members the object calls by dispatch id
+  // and gets a cookie for Unadvise. Objects without events answer kNoConnection.
+  virtual HRESULT Advise(const ObjectRef& sink, uint32_t& cookie);
+  virtual HRESULT Unadvise(uint32_t cookie);
 
  protected:
   virtual const DispatchMap& GetDispatchMap() const = 0;

@@ -13,6 +13,7 @@ constexpr HRESULT MakeHr(uint32_t value) {
 }
 
 constexpr HRESULT kOk = 0;
+constexpr HRESULT kFalse = 1;                                // S_FALSE: success, answer "no"
 constexpr HRESULT kFail = MakeHr(0x80004005);                // E_FAIL
 constexpr HRESULT kUnexpected = MakeHr(0x8000FFFF);          // E_UNEXPECTED
 constexpr HRESULT kOutOfMemory = MakeHr(0x8007000E);         // E_OUTOFMEMORY
@@ -31,6 +32,10 @@ constexpr HRESULT kParamNotOptional = MakeHr(0x8002000F);    // DISP_E_PARAMNOTO
 constexpr HRESULT kClassNotRegistered = MakeHr(0x80040154);  // REGDB_E_CLASSNOTREG
 constexpr HRESULT kDisconnected = MakeHr(0x80010108);        // RPC_E_DISCONNECTED
 constexpr HRESULT kServerUnavailable = MakeHr(0x800706BA);   // RPC_S_SERVER_UNAVAILABLE
+constexpr HRESULT kNoConnection = MakeHr(0x80040200);        // CONNECT_E_NOCONNECTION
+constexpr HRESULT kSelfRegClass = MakeHr(0x80040201);        // SELFREG_E_CLASS
+constexpr HRESULT kDllNotFound = MakeHr(0x800401F8);         // CO_E_DLLNOTFOUND
+constexpr HRESULT kErrorInDll = MakeHr(0x800401F9);          // CO_E_ERRORINDLL
 // Codes of the "control" facility that arrive inside an exception (scode of kException).
 constexpr HRESULT kSetNotSupported = MakeHr(0x800A017F);  // property is read-only (error 383)
 constexpr HRESULT kObjectNotSet = MakeHr(0x800A005B);     // missing object reference (error 91)

@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide lock count that automation objects hold while they live, so that a server
 // started for automation stays up while any client object exists and may leave when the last one
-// goes. Objects take it in their constructor and release it in their destructor.
+// goes. AutomationObject takes it in its constructor and releases it in its destructor; an in-process
+// library answers "can it be unloaded" with Count() == 0.
 #include <functional>
 
 namespace automation {

@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 
-#include "automation/ServerLock.h"
 #include "check/ObjectLocks.h"
 #include "check/PrescriptionQueries.h"
 #include "core/DurLogger.h"
@@ -225,14 +224,12 @@ bool IsOneOf(const std::string& value, std::initializer_list<const char*> allowe
 
 CPrescription::CPrescription() {
   std::lock_guard lock(g_csPrescription);
-  automation::ServerLock::Lock();
   Header(PrscField::PregWmnYN) = u"N";
 }
 
 CPrescription::~CPrescription() {
   medicines_.RemoveAll();
   current_ = nullptr;
-  automation::ServerLock::Unlock();
 }
 
 void CPrescription::OnFinalRelease() {

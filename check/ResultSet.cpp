@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "automation/ServerLock.h"
 #include "check/ObjectLocks.h"
 #include "check/ReasonPrompt.h"
 #include "core/Convert.h"
@@ -213,12 +212,10 @@ bool IsDoubtfulReasonText(int verdict) {
 
 CResultSet::CResultSet() {
   std::lock_guard lock(g_csResultSet);
-  automation::ServerLock::Lock();
 }
 
 CResultSet::~CResultSet() {
   ClearResult();
-  automation::ServerLock::Unlock();
 }
 
 void CResultSet::OnFinalRelease() {

@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -258,6 +259,34 @@ bool Registry::KeyExists(std::string_view key) const {
   std::lock_guard<std::mutex> lock(RegistryLock());
   std::string folder = KeyFolder(Root(), key);
   return !folder.empty() && FolderExists(folder);
+}
+
+bool Registry::DeleteEmptyKey(std::string_view key) {
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  const std::string folder = KeyFolder(Root(), key);
+  if (folder.empty())
+    return false;
+  if (!FolderExists(folder))
+    return true;
+  std::optional<std::vector<Value>> values = ReadValues(folder);
+  if (!values || !values->empty())
+    return false;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir)
+    return false;
+  bool onlyValues = true;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != ".." && name != "@values")
+      onlyValues = false;
+  }
+  ::closedir(dir);
+  if (!onlyValues)
+    return false;
+  const std::string valuesFile = folder + "/@values";
+  if (::unlink(valuesFile.c_str()) != 0 && errno != ENOENT)
+    return false;
+  return ::rmdir(folder.c_str()) == 0 || errno == ENOENT;
 }
 
 }  // namespace plat

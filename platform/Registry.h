@@ -26,6 +26,9 @@ class Registry {
   std::optional<uint32_t> GetDword(std::string_view key, std::string_view name) const;
   bool DeleteValue(std::string_view key, std::string_view name);
   bool KeyExists(std::string_view key) const;
+  // Removes a key that holds neither values nor subkeys; true when the key is gone afterwards (a
+  // missing key is no error), false when it still holds something or cannot be removed.
+  bool DeleteEmptyKey(std::string_view key);
 
   // Root folder of this store (created on first write, 0700).
   std::string Root() const;

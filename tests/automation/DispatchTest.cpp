@@ -255,5 +255,15 @@ TEST(ServerLockTest, LastUnlockRunsTheIdleHandler) {
   automation::ServerLock::SetIdleHandler(previous);
 }
 
+TEST(ServerLockTest, EveryObjectHoldsTheLockWhileItLives) {
+  const int base = automation::ServerLock::Count();
+  {
+    ObjectRef first = MakeObject<SampleObject>();
+    ObjectRef second = MakeObject<SampleObject>();
+    EXPECT_EQ(automation::ServerLock::Count(), base + 2);
+  }
+  EXPECT_EQ(automation::ServerLock::Count(), base);
+}
+
 }  // namespace
 }  // namespace tvxtest

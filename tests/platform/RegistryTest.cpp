@@ -60,6 +60,18 @@ TEST_F(RegistryTest, DeleteValueLeavesTheOthers) {
   EXPECT_TRUE(reg_.KeyExists("K"));               // the key stays
 }
 
+TEST_F(RegistryTest, DeleteEmptyKeyRemovesOnlyKeysWithNothingInThem) {
+  ASSERT_TRUE(reg_.SetString("A\\B", "v", "1"));
+  EXPECT_FALSE(reg_.DeleteEmptyKey("A\\B")) << "it holds a value";
+  EXPECT_FALSE(reg_.DeleteEmptyKey("A")) << "it holds a subkey";
+  ASSERT_TRUE(reg_.DeleteValue("A\\B", "v"));
+  EXPECT_TRUE(reg_.DeleteEmptyKey("a\\b"));
+  EXPECT_FALSE(reg_.KeyExists("A\\B"));
+  EXPECT_TRUE(reg_.KeyExists("A"));
+  EXPECT_TRUE(reg_.DeleteEmptyKey("A"));
+  EXPECT_TRUE(reg_.DeleteEmptyKey("A")) << "a missing key is no error";
+}
+
 TEST_F(RegistryTest, StoresAreSeparateOwnerOnlyFolders) {
   Registry vol(RegistryStore::Volatile);
   ASSERT_TRUE(reg_.SetString("SOFTWARE\\Quva\\TARVENIX", "path", "persistent"));

@@ -12,8 +12,6 @@ using namespace automation;
 // Swap(a, b) exchanges its two by-reference arguments; Count is read-only.
 class ProbeObject : public AutomationObject {
  public:
-  ProbeObject() { ServerLock::Lock(); }
-  ~ProbeObject() override { ServerLock::Unlock(); }
   std::u16string ClassName() const override { return u"ProbeObject"; }
 
  protected:

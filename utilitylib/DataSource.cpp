@@ -1,0 +1,54 @@
+#include "utilitylib/DataSource.h"
+
+#include "platform/Text.h"
+
+namespace olvix {
+
+std::optional<std::u16string> DelimitedName(std::u16string_view name) {
+  const std::u16string text = plat::TrimBlanks16(name);
+  std::u16string out;
+  size_t i = 0;
+  while (true) {
+    std::u16string part;
+    if (i < text.size() && (text[i] == u'"' || text[i] == u'[')) {
+      const char16_t close = text[i] == u'"' ? u'"' : u']';
+      size_t j = i + 1;
+      for (;; ++j) {
+        if (j >= text.size())
+          return std::nullopt;
+        if (text[j] == close) {
+          if (j + 1 < text.size() && text[j + 1] == close) {
+            ++j;  // a doubled closing character stands for itself
+            continue;
+          }
+          break;
+        }
+      }
+      part = text.substr(i, j + 1 - i);
+      i = j + 1;
+    } else {
+      const size_t dot = text.find(u'.', i);
+      const std::u16string bare = plat::TrimBlanks16(
+          std::u16string_view(text).substr(i, dot == std::u16string::npos ? std::u16string::npos : dot - i));
+      if (bare.empty())
+        return std::nullopt;
+      part = u"\"";
+      for (char16_t c : bare) {
+        if (c == u'"')
+          part += u'"';
+        part += c;
+      }
+      part += u'"';
+      i = dot == std::u16string::npos ? text.size() : dot;
+    }
+    out += part;
+    if (i == text.size())
+      return out;
+    if (text[i] != u'.')
+      return std::nullopt;
+    out += u'.';
+    ++i;
+  }
+}
+
+}  // namespace olvix

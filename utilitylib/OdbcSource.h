@@ -1,0 +1,22 @@
+#pragma once
+// Data sources through unixODBC: an Access file read-only through the MDBTools driver, and SQL
+// Server through FreeTDS with a bounded login time-out. The connection text is built here with
+// each value in braces and never logged or shown.
+#include <memory>
+#include <string>
+
+#include "utilitylib/DataSource.h"
+
+namespace olvix {
+
+inline constexpr int kLoginTimeoutSeconds = 15;
+
+// `path` read-only (writing fails with a DataError).
+std::unique_ptr<IDataSource> OpenAccessSource(const std::string& path);
+// `server` as "host" or "host,port".
+std::unique_ptr<IDataSource> OpenSqlServerSource(const std::u16string& server, const std::u16string& database,
+                                                 const std::u16string& user, const std::u16string& password);
+// True when the file starts as a Jet or ACE database does.
+bool IsAccessFile(const std::string& path);
+
+}  // namespace olvix

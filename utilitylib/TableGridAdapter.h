@@ -1,0 +1,15 @@
+#pragma once
+// A QTableWidget as the spreadsheet grid that QorSp drives: it answers the grid's dispatch ids
+// (GridContract.h). Grid row and column 0 are the table's headers, 1 and on its cells. Ids whose
+// meaning inside the grid is left open are accepted and do nothing, except 168, which right-aligns
+// the current cell. Sort order 0 is ascending; colours are BGR colour references.
+#include "automation/ObjectRef.h"
+
+class QTableWidget;
+
+namespace olvix {
+
+// A grid object over `table` (which stays owned by its form; calls after it is gone fail).
+automation::ObjectRef WrapTableWidget(QTableWidget* table);
+
+}  // namespace olvix
