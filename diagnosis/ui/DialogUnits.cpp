@@ -1,6 +1,7 @@
 #include "diagnosis/ui/DialogUnits.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 
 namespace diag {
@@ -14,8 +15,14 @@ int MulDiv(int value, int numerator, int denominator) {
 }  // namespace
 
 QFont DialogFont(int pointSize) {
-  QFont font = QApplication::font();
-  font.setPointSize(pointSize);
+  // A Korean UI face whose dialog units match the proportions the layouts were drawn for; the
+  // application's own font where it is not installed.
+  const QString face = QStringLiteral("NanumBarunGothic");
+  QFont font(face, pointSize);
+  if (QFontInfo(font).family() != face) {
+    font = QApplication::font();
+    font.setPointSize(pointSize);
+  }
   return font;
 }
 

@@ -6,7 +6,7 @@
 
 namespace diag {
 
-// The application's font at `pointSize` points.
+// The pages' font at `pointSize` points: NanumBarunGothic (fonts-nanum) when installed, else the application's font.
 QFont DialogFont(int pointSize);
 
 class DialogUnits {

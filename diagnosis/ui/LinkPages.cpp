@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "diagnosis/ServiceContacts.h"
 #include "diagnosis/ui/Logos.h"
 
@@ -50,6 +52,12 @@ void LinkPage::OnBnClickedGo() {
   opener_.Open(address_.toStdString());
 }
 
+int LinkPage::BelowLogoShift() const {
+  // The block starts with the label at 93 dialog units; it keeps a few pixels of air below the logo.
+  constexpr int kFirstRow = 93, kAir = 4;
+  return std::max(0, LogoPosition(0, logo_).y() + logo_.height() + kAir - Du().Y(kFirstRow));
+}
+
 void LinkPage::RaiseLogo() {
   logoLayer_->setGeometry(rect());
   logoLayer_->raise();
@@ -63,10 +71,11 @@ void LinkPage::resizeEvent(QResizeEvent* event) {
 CEtcDlg::CEtcDlg(Opener& opener, QWidget* parent)
     : LinkPage(opener, OperatorLogo(), QString::fromLatin1(REMOTE_SUPPORT_URL), parent) {
   Place(new QGroupBox(QStringLiteral("DUR 기술지원 연락처"), this), Du(), 7, 7, 313, 170);
-  Place(Centred(QStringLiteral("Velmora DUR 기술지원(원격지원) 요청 페이지"), this), Du(), 75, 93, 181, 10);
-  go_ = Place(new QPushButton(QStringLiteral("바로가기"), this), Du(), 131, 109, 70, 18);
-  Place(Centred(QStringLiteral("☎. ") + QString::fromStdU16String(SUPPORT_PHONE), this), Du(), 100, 133, 131,
-        10);
+  PlaceBelowLogo(Centred(QStringLiteral("Velmora DUR 기술지원(원격지원) 요청 페이지"), this), 75, 93, 181,
+                 10);
+  go_ = PlaceBelowLogo(new QPushButton(QStringLiteral("바로가기"), this), 131, 109, 70, 18);
+  PlaceBelowLogo(Centred(QStringLiteral("☎. ") + QString::fromStdU16String(SUPPORT_PHONE), this), 100, 133,
+                 131, 10);
   go_->setAutoDefault(false);
   QObject::connect(go_, &QPushButton::clicked, this, [this] { OnBnClickedGo(); });
   RaiseLogo();
@@ -75,8 +84,8 @@ CEtcDlg::CEtcDlg(Opener& opener, QWidget* parent)
 CVuskDlg::CVuskDlg(Opener& opener, QWidget* parent)
     : LinkPage(opener, VuskLogo(), QString::fromLatin1(VUSK_SITE_URL), parent) {
   Place(new QGroupBox(QStringLiteral("의약품 안전성 정보검색"), this), Du(), 7, 7, 313, 170);
-  Place(Centred(QStringLiteral("부스크 안전성 정보검색"), this), Du(), 75, 93, 181, 10);
-  go_ = Place(new QPushButton(QStringLiteral("바로가기"), this), Du(), 131, 109, 70, 18);
+  PlaceBelowLogo(Centred(QStringLiteral("부스크 안전성 정보검색"), this), 75, 93, 181, 10);
+  go_ = PlaceBelowLogo(new QPushButton(QStringLiteral("바로가기"), this), 131, 109, 70, 18);
   go_->setAutoDefault(false);
   QObject::connect(go_, &QPushButton::clicked, this, [this] { OnBnClickedGo(); });
   RaiseLogo();

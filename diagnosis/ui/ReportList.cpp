@@ -16,6 +16,9 @@ ReportList::ReportList(const std::vector<Column>& columns, QWidget* parent)
     horizontalHeaderItem(i)->setTextAlignment(columns_[static_cast<size_t>(i)].alignment);
   }
   verticalHeader()->hide();
+  // Rows as tall as a line of text, as a report list draws them.
+  verticalHeader()->setMinimumSectionSize(fontMetrics().height() + 4);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -322,18 +322,6 @@ TEST(DiagnosisRun, FiveRowsInOrderAndTheBrokerSkipsTheSettingRows) {
   EXPECT_TRUE(none.rows.empty());
 }
 
-// A connector that holds every connect until it is cancelled.
-struct HoldingConnector : Connector {
-  bool TryConnect(const std::string&, uint16_t, uint32_t) override {
-    entered.Set();
-    cancelled.Wait(-1);
-    return false;
-  }
-  void Cancel() override { cancelled.Set(); }
-  plat::Event entered;
-  plat::Event cancelled{true};
-};
-
 TEST(CheckWorker, PostsRowsUnderItsTicketAndEndsOnCancel) {
   tvxtest::EnsureQtApp();
   diagtest::TempInstall install;
@@ -346,7 +334,7 @@ TEST(CheckWorker, PostsRowsUnderItsTicketAndEndsOnCancel) {
       loop.quit();
     return plat::LParam{0};
   });
-  HoldingConnector connector;
+  diagtest::HoldingConnector connector;
   CheckWorker worker(window, connector, ServiceHosts{});
   const plat::PostTicket ticket = plat::PostTicket::Issue();
   ASSERT_TRUE(worker.Run(install.Load(), ticket));

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/DurLogger.h"
+#include "diagnosis/Checks.h"
 #include "diagnosis/DiagSettings.h"
+#include "platform/Event.h"
 #include "platform/Registry.h"
 #include "tests/support/TempHome.h"
 
@@ -45,6 +47,18 @@ class TempInstall {
   tvxtest::TempHome home_;
   std::string folder_;
   plat::Registry registry_;
+};
+
+// A connector that holds every connect until it is cancelled, and says when one has begun.
+struct HoldingConnector : diag::Connector {
+  bool TryConnect(const std::string&, uint16_t, uint32_t) override {
+    entered.Set();
+    cancelled.Wait(-1);
+    return false;
+  }
+  void Cancel() override { cancelled.Set(); }
+  plat::Event entered;
+  plat::Event cancelled{true};
 };
 
 }  // namespace diagtest
