@@ -1,6 +1,6 @@
 #include "diagnosis/CheckWorker.h"
 
-#include "diagnosis/DiagnosisRun.h"
+#include "diagnosis/CheckThreadProc.h"
 
 namespace diag {
 namespace {
@@ -68,7 +68,7 @@ void CheckWorker::OnThreadMessage(unsigned id, plat::WParam, plat::LParam) {
   if (!job)
     return;
   PostingSink sink(owner_, job->ticket);
-  RunDiagnosis(job->settings, hosts_, connector_, sink, cancelled_);
+  CheckThreadProc(job->settings, hosts_, connector_, sink, cancelled_);
   const plat::PostTicket ticket = job->ticket;
   {
     std::lock_guard<std::mutex> g(mu_);

@@ -11,16 +11,16 @@
 
 namespace diag {
 
-std::u16string AdminCode(const CDiagSettings& s) {
+std::u16string GetAdminCode(const CDiagSettings& s) {
   return ReadInstallIni(s, "Sched.ini", "SyncDB", "AdminCode");
 }
 
-std::u16string ComVersion(const CDiagSettings& s) {
+std::u16string GetComVersion(const CDiagSettings& s) {
   return ReadInstallIni(s, "tarvenix.ini", "Com", "Version") + u"(" +
          ReadInstallIni(s, "Version.ini", "TARVENIX", "Version") + u")";
 }
 
-std::u16string BrokerAddress(const CDiagSettings& s) {
+std::u16string GetBrokerAddress(const CDiagSettings& s) {
   if (!s.m_bUseBroker)
     return u"Broker 미사용";
   return s.m_strBroHost1 + u" : " + s.m_strBroPort1;
@@ -43,7 +43,7 @@ std::u16string LocalYmd(std::time_t time) {
       plat::FormatC("%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
 }
 
-std::u16string CertDate(const CDiagSettings& s) {
+std::u16string GetCertDate(const CDiagSettings& s) {
   const auto time = FileBirthOrChangeTime(s.InstallFile("viViru.der"));
   return time ? LocalYmd(*time) : kNoFile;
 }

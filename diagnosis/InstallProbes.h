@@ -14,17 +14,17 @@ namespace diag {
 inline constexpr char16_t kNoFile[] = u"파일이 없습니다!";
 
 // Sched.ini [SyncDB] AdminCode.
-std::u16string AdminCode(const CDiagSettings& settings);
+std::u16string GetAdminCode(const CDiagSettings& settings);
 // tarvenix.ini [Com] Version, then "(", Version.ini [TARVENIX] Version, ")": "20240101(030000)".
-std::u16string ComVersion(const CDiagSettings& settings);
+std::u16string GetComVersion(const CDiagSettings& settings);
 // "<broker host> : <broker port>" while the broker is used, else "Broker 미사용".
-std::u16string BrokerAddress(const CDiagSettings& settings);
+std::u16string GetBrokerAddress(const CDiagSettings& settings);
 
 // The date of the server certificate "viViru.der": its birth time where the file system keeps one,
 // else its last change, in local time as "%04d%02d%02d"; "00000000" when the time cannot be converted;
 // kNoFile when the file is missing.
-std::u16string CertDate(const CDiagSettings& settings);
-// The time CertDate uses for a file, or none when the file is missing.
+std::u16string GetCertDate(const CDiagSettings& settings);
+// The time GetCertDate uses for a file, or none when the file is missing.
 std::optional<std::time_t> FileBirthOrChangeTime(const std::string& path);
 // A time in local time as "%04d%02d%02d", or "00000000".
 std::u16string LocalYmd(std::time_t time);

@@ -7,15 +7,15 @@ namespace diag {
 PcEnvironment CollectPcEnvironment(const CDiagSettings& s, const SystemSources& sources) {
   PcEnvironment env;
   auto& f = env.fields;
-  f[kCpu] = CpuName(sources.cpuInfo);
-  f[kMemory] = MemorySize(sources.memInfo);
-  f[kOs] = OsName(sources.kernel, sources.osRelease);
-  f[kIpAddress] = IpAddress(sources.addresses);
-  f[kAdminCode] = AdminCode(s);
-  f[kComVersion] = ComVersion(s);
+  f[kCpu] = GetCpuName(sources.cpuInfo);
+  f[kMemory] = GetMemorySize(sources.memInfo);
+  f[kOs] = GetOsName(sources.kernel, sources.osRelease);
+  f[kIpAddress] = GetIpAddress(sources.addresses);
+  f[kAdminCode] = GetAdminCode(s);
+  f[kComVersion] = GetComVersion(s);
   f[kInstallFolder] = s.m_strInstallPath;
-  f[kBroker] = BrokerAddress(s);
-  f[kCertDate] = CertDate(s);
+  f[kBroker] = GetBrokerAddress(s);
+  f[kCertDate] = GetCertDate(s);
   f[kCryptoVersion] = CryptoToolkitVersion(sources.cryptoModules);
   f[kProgramVersion] = ProgramFileVersion(s);
   env.errors = ReadErrorLog(s.InstallFolder(), kEnvironmentLogFiles);

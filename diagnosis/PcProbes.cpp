@@ -76,7 +76,7 @@ std::optional<std::string> OsReleaseValue(std::istream& in, std::string_view key
 
 }  // namespace
 
-std::u16string CpuName(const std::string& cpuInfoPath) {
+std::u16string GetCpuName(const std::string& cpuInfoPath) {
   bool readable = false;
   const auto name = ColonValue(cpuInfoPath, "model name", readable);
   if (!readable)
@@ -86,7 +86,7 @@ std::u16string CpuName(const std::string& cpuInfoPath) {
   return plat::Utf8ToUtf16(name.value_or("") + "," + plat::FormatC("%.2fGHz", ghz));
 }
 
-std::u16string MemorySize(const std::string& memInfoPath) {
+std::u16string GetMemorySize(const std::string& memInfoPath) {
   bool readable = false;
   const auto total = ColonValue(memInfoPath, "MemTotal", readable);
   const double kib = total ? ToDouble(*total) : 0.0;  // "16322200 kB"
@@ -100,7 +100,7 @@ KernelName RunningKernel() {
   return {u.release, u.machine};
 }
 
-std::u16string OsName(const KernelName& kernel, const std::vector<std::string>& osReleasePaths) {
+std::u16string GetOsName(const KernelName& kernel, const std::vector<std::string>& osReleasePaths) {
   std::string pretty = "Linux";
   for (const std::string& path : osReleasePaths) {
     std::ifstream in(path);
@@ -136,7 +136,7 @@ std::vector<std::string> Ipv4Addresses() {
   return out;
 }
 
-std::u16string IpAddress(const std::vector<std::string>& addresses) {
+std::u16string GetIpAddress(const std::vector<std::string>& addresses) {
   for (auto it = addresses.rbegin(); it != addresses.rend(); ++it) {
     if (it->rfind("127.", 0) != 0)
       return plat::Utf8ToUtf16(*it);

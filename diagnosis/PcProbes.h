@@ -14,10 +14,10 @@ inline constexpr char kOsReleaseFallbackPath[] = "/usr/lib/os-release";
 
 // The first processor's "model name" as it is stored, ",", and its "cpu MHz" as "%.2fGHz"
 // ("0.00GHz" without it); "," alone when the file cannot be read.
-std::u16string CpuName(const std::string& cpuInfoPath = kCpuInfoPath);
+std::u16string GetCpuName(const std::string& cpuInfoPath = kCpuInfoPath);
 
 // MemTotal in GiB as "%.2fGB" ("0.00GB" when the file cannot be read).
-std::u16string MemorySize(const std::string& memInfoPath = kMemInfoPath);
+std::u16string GetMemorySize(const std::string& memInfoPath = kMemInfoPath);
 
 // The kernel's release and machine names.
 struct KernelName {
@@ -28,12 +28,12 @@ KernelName RunningKernel();
 
 // PRETTY_NAME of os-release ("Linux" when missing), " (kernel <release>)", then ", 64-bit" on x86-64
 // and ", 32-bit" on 32-bit x86 (nothing for other machines). The first readable path is used.
-std::u16string OsName(const KernelName& kernel, const std::vector<std::string>& osReleasePaths = {
-                                                    kOsReleasePath, kOsReleaseFallbackPath});
+std::u16string GetOsName(const KernelName& kernel, const std::vector<std::string>& osReleasePaths = {
+                                                       kOsReleasePath, kOsReleaseFallbackPath});
 
 // The IPv4 addresses of the machine's interfaces that are up, in interface order, loopback left out.
 std::vector<std::string> Ipv4Addresses();
 // The last of them, or empty.
-std::u16string IpAddress(const std::vector<std::string>& addresses);
+std::u16string GetIpAddress(const std::vector<std::string>& addresses);
 
 }  // namespace diag

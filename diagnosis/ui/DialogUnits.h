@@ -6,7 +6,8 @@
 
 namespace diag {
 
-// The pages' font at `pointSize` points: NanumBarunGothic (fonts-nanum) when installed, else the application's font.
+// The pages' font at `pointSize` points: NanumBarunGothic (fonts-nanum) when installed, else the
+// application's font.
 QFont DialogFont(int pointSize);
 
 class DialogUnits {

@@ -9,7 +9,7 @@
 namespace diag {
 namespace {
 
-inline constexpr int kErrorListFiles = 3;
+constexpr int kErrorListFiles = 3;
 
 }  // namespace
 

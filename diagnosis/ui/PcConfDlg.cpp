@@ -47,10 +47,8 @@ CPCConfDlg::CPCConfDlg(Opener& opener, const CDiagSettings& settings, const PcEn
     const size_t index = static_cast<size_t>(place.field);
     Place(new QLabel(QString::fromStdU16String(PcFieldLabels()[index]), this), Du(), 24, place.y + 2,
           place.x - 26, 8);
-    auto* edit = Place(new QLineEdit(QString::fromStdU16String(env.fields[index]), this), Du(), place.x,
-                       place.y, place.width, 12);
+    auto* edit = Place(new QLineEdit(this), Du(), place.x, place.y, place.width, 12);
     edit->setReadOnly(true);
-    edit->setCursorPosition(0);
     fields_[index] = edit;
   }
   folder_ = Place(SmallButton(this), Du(), 181, 115, 12, 12);
@@ -59,14 +57,23 @@ CPCConfDlg::CPCConfDlg(Opener& opener, const CDiagSettings& settings, const PcEn
                                     {QStringLiteral("로그내용"), 350, Qt::AlignLeft}},
                                    this),
                     Du(), 207, 86, 167, 109);
-  for (size_t i = 0; i < env.errors.size(); ++i)
-    m_listLog->SetRow(static_cast<int>(i), {env.errors[i].date, env.errors[i].message});
+  FillInfo(env);
 
   QObject::connect(folder_, &QPushButton::clicked, this, [this] { OnBnClickedOpenFolder(); });
   QObject::connect(cert_, &QPushButton::clicked, this, [this] { OnBnClickedOpenCert(); });
   m_listLog->onDoubleClick = [this](int row) {
     OnNMDblclkLogList(row);
   };
+}
+
+void CPCConfDlg::FillInfo(const PcEnvironment& env) {
+  m_listLog->setRowCount(0);
+  for (size_t i = 0; i < env.fields.size(); ++i) {
+    fields_[i]->setText(QString::fromStdU16String(env.fields[i]));
+    fields_[i]->setCursorPosition(0);
+  }
+  for (size_t i = 0; i < env.errors.size(); ++i)
+    m_listLog->SetRow(static_cast<int>(i), {env.errors[i].date, env.errors[i].message});
 }
 
 void CPCConfDlg::OnBnClickedOpenFolder() {

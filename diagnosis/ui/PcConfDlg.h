@@ -20,6 +20,8 @@ class CPCConfDlg : public DialogPage {
   CPCConfDlg(Opener& opener, const CDiagSettings& settings, const PcEnvironment& environment,
              QWidget* parent);
 
+  // Empties the error list and fills every field, then the list.
+  void FillInfo(const PcEnvironment& environment);
   // Button 1017: the install folder.
   void OnBnClickedOpenFolder();
   // Button 1018: the server certificate file.

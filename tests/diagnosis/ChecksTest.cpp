@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "diagnosis/CheckMessages.h"
+#include "diagnosis/CheckThreadProc.h"
 #include "diagnosis/CheckWorker.h"
-#include "diagnosis/DiagnosisRun.h"
 #include "diagnosis/SocketConnector.h"
 #include "platform/Event.h"
 #include "platform/Text.h"
@@ -290,7 +290,7 @@ struct RecordingSink : DiagnosisSink {
   std::vector<int> invalid;
 };
 
-TEST(DiagnosisRun, FiveRowsInOrderAndTheBrokerSkipsTheSettingRows) {
+TEST(CheckThreadProc, FiveRowsInOrderAndTheBrokerSkipsTheSettingRows) {
   tvxtest::EnsureQtApp();
   LoopbackSocket open(8);
   diagtest::TempInstall install;
@@ -301,7 +301,7 @@ TEST(DiagnosisRun, FiveRowsInOrderAndTheBrokerSkipsTheSettingRows) {
   std::atomic<bool> cancelled{false};
   {
     RecordingSink sink;
-    RunDiagnosis(install.Load(), loopback, connector, sink, cancelled);
+    CheckThreadProc(install.Load(), loopback, connector, sink, cancelled);
     // Port 9201 on loopback has no listener here, the log folder is missing.
     const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 3}, {2, 5}, {3, 0}, {4, 0}};
     EXPECT_EQ(sink.rows, expected);
@@ -311,14 +311,14 @@ TEST(DiagnosisRun, FiveRowsInOrderAndTheBrokerSkipsTheSettingRows) {
                 "[Server]\r\nHost1=wrong\r\n[Broker]\r\nBroker=1\r\nBRO_Host1=10.0.0.300\r\n");
   {
     RecordingSink sink;
-    RunDiagnosis(install.Load(), loopback, connector, sink, cancelled);
+    CheckThreadProc(install.Load(), loopback, connector, sink, cancelled);
     const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 0}, {2, 6}, {3, 8}, {4, 9}};
     EXPECT_EQ(sink.rows, expected);
     EXPECT_EQ(sink.invalid, (std::vector<int>{2, 3}));
   }
   cancelled = true;
   RecordingSink none;
-  RunDiagnosis(install.Load(), loopback, connector, none, cancelled);
+  CheckThreadProc(install.Load(), loopback, connector, none, cancelled);
   EXPECT_TRUE(none.rows.empty());
 }
 

@@ -24,11 +24,11 @@ TEST(PcProbes, ProcessorAndMemoryFromTheirFiles) {
       "cpu MHz\t\t: 2199.998\n\nprocessor\t: 1\nmodel name\t: Other\ncpu MHz\t\t: 1000.000\n");
   const std::string cpuNoMhz = install.Write("cpuinfo2", "processor\t: 0\nmodel name\t: Plain CPU\n");
   const std::string mem = install.Write("meminfo", "MemTotal:       16322200 kB\nMemFree:         1000 kB\n");
-  EXPECT_EQ(CpuName(cpu), u"Intel(R) Xeon(R) CPU @ 2.20GHz,2.20GHz");
-  EXPECT_EQ(CpuName(cpuNoMhz), u"Plain CPU,0.00GHz");
-  EXPECT_EQ(CpuName(install.folder() + "/missing"), u",");
-  EXPECT_EQ(MemorySize(mem), u"15.57GB");
-  EXPECT_EQ(MemorySize(install.folder() + "/missing"), u"0.00GB");
+  EXPECT_EQ(GetCpuName(cpu), u"Intel(R) Xeon(R) CPU @ 2.20GHz,2.20GHz");
+  EXPECT_EQ(GetCpuName(cpuNoMhz), u"Plain CPU,0.00GHz");
+  EXPECT_EQ(GetCpuName(install.folder() + "/missing"), u",");
+  EXPECT_EQ(GetMemorySize(mem), u"15.57GB");
+  EXPECT_EQ(GetMemorySize(install.folder() + "/missing"), u"0.00GB");
 }
 
 TEST(PcProbes, SystemNameFromOsReleaseAndKernel) {
@@ -57,14 +57,14 @@ TEST(PcProbes, SystemNameFromOsReleaseAndKernel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(plat::Utf16ToUtf8(c.text));
-    EXPECT_EQ(OsName(c.kernel, c.files), c.text);
+    EXPECT_EQ(GetOsName(c.kernel, c.files), c.text);
   }
 }
 
 TEST(PcProbes, IpAddressIsTheLastNonLoopbackOne) {
-  EXPECT_EQ(IpAddress({"10.0.0.5", "192.168.1.7"}), u"192.168.1.7");
-  EXPECT_EQ(IpAddress({"10.0.0.5", "127.0.0.2"}), u"10.0.0.5");
-  EXPECT_EQ(IpAddress({}), u"");
+  EXPECT_EQ(GetIpAddress({"10.0.0.5", "192.168.1.7"}), u"192.168.1.7");
+  EXPECT_EQ(GetIpAddress({"10.0.0.5", "127.0.0.2"}), u"10.0.0.5");
+  EXPECT_EQ(GetIpAddress({}), u"");
   for (const std::string& a : Ipv4Addresses())
     EXPECT_NE(a.rfind("127.", 0), 0u) << a;
 }

@@ -100,7 +100,7 @@ struct Harness {
     return *dialog;
   }
   // Runs the diagnosis with a click and waits for its end (the title back to "Wenlotrix").
-  bool RunDiagnosis() {
+  bool CheckThreadProc() {
     CWenlotrixDlg& dlg = Dialog();
     QEventLoop loop;
     bool ended = false;
@@ -187,7 +187,7 @@ TEST(WenlotrixUi, ARunFillsFiveRowsAndClicksExplainThem) {
   EXPECT_EQ(h.ClickRow(4), u"");
   EXPECT_EQ(errorLists, 0);
 
-  ASSERT_TRUE(h.RunDiagnosis());
+  ASSERT_TRUE(h.CheckThreadProc());
   EXPECT_EQ(h.Verdicts(), (std::vector<std::u16string>{u"실패", u"실패", u"실패", u"정상", u"확인필요"}));
   EXPECT_TRUE(h.Dialog().DiagnosisPage()->CheckButton()->isEnabled());
   EXPECT_EQ(h.ClickRow(0), Shown(kDurPortWrong));
@@ -203,7 +203,7 @@ TEST(WenlotrixUi, ARunFillsFiveRowsAndClicksExplainThem) {
   std::filesystem::remove(h.install.folder() + "/log/log_20240101.txt");
   h.install.Write("tarvenix.ini",
                   "[Broker]\r\nBroker=1\r\nBRO_Host1=10.0.0.300\r\nBRO_Port1=" + open.number() + "\r\n");
-  ASSERT_TRUE(h.RunDiagnosis());
+  ASSERT_TRUE(h.CheckThreadProc());
   EXPECT_EQ(h.Verdicts(), (std::vector<std::u16string>{u"정상", u"정상", u"실패", u"실패", u"정상"}));
   EXPECT_EQ(h.prompter.shown, (std::vector<std::u16string>{kInvalidHostMessage, kInvalidHostMessage}));
   EXPECT_EQ(h.ClickRow(2), Shown(kDurBrokerUnreachable));

@@ -21,7 +21,7 @@ class DiagnosisSink {
 
 // Runs rows 0 to 4: the two setting checks (0 without a check while the broker is used), the two
 // connect checks and the log scan. Stops before the next row once `cancelled` is set.
-void RunDiagnosis(const CDiagSettings& settings, const ServiceHosts& hosts, Connector& connector,
-                  DiagnosisSink& sink, const std::atomic<bool>& cancelled);
+void CheckThreadProc(const CDiagSettings& settings, const ServiceHosts& hosts, Connector& connector,
+                     DiagnosisSink& sink, const std::atomic<bool>& cancelled);
 
 }  // namespace diag

@@ -1,4 +1,4 @@
-#include "diagnosis/DiagnosisRun.h"
+#include "diagnosis/CheckThreadProc.h"
 
 #include "diagnosis/CheckMessages.h"
 #include "diagnosis/ErrorLog.h"
@@ -24,8 +24,8 @@ int RunRow(int row, const CDiagSettings& s, const ServiceHosts& hosts, Connector
 
 }  // namespace
 
-void RunDiagnosis(const CDiagSettings& s, const ServiceHosts& hosts, Connector& connector,
-                  DiagnosisSink& sink, const std::atomic<bool>& cancelled) {
+void CheckThreadProc(const CDiagSettings& s, const ServiceHosts& hosts, Connector& connector,
+                     DiagnosisSink& sink, const std::atomic<bool>& cancelled) {
   for (int row = 0; row < kCheckRows; ++row) {
     if (cancelled.load())
       return;
