@@ -1,0 +1,120 @@
+#include "diagnosis/CheckMessages.h"
+
+#include <initializer_list>
+
+#include "diagnosis/ServiceContacts.h"
+
+namespace diag {
+namespace {
+
+std::u16string Lines(std::initializer_list<std::u16string> lines) {
+  std::u16string text;
+  bool first = true;
+  for (const std::u16string& line : lines) {
+    if (!first)
+      text += u"\r\n";
+    first = false;
+    text += line;
+  }
+  return text;
+}
+
+const std::u16string kStep1 =
+    u"1. 상단의 [PC환경정보]탭의 [COM설치폴더]항목에서 [...] 버튼을 클릭하여 DUR 설치폴더를 엽니다.";
+const std::u16string kStep2 = u"2. 폴더 내에서 tarvenix.ini 파일을 엽니다.";
+const std::u16string kStep4 = u"4. 파일을 저장하고 닫습니다.";
+const std::u16string kFirewallStep =
+    u"2. 인터넷 연결이 정상인 경우, 윈도우 [설정]-[제어판]-[Windows방화벽]설정을 '사용안함'으로 설정합니다.";
+const std::u16string kAllowLine =
+    u"  (또는, 방화벽 규칙을 변경하여 Tarvenix.exe 프로세스에 대해 허용시켜 줍니다.)";
+// Two example antivirus programs, by made-up names.
+std::u16string AntivirusStep(const char16_t* number) {
+  return std::u16string(number) + u" 백신프로그램(세이프가드, 클린실드 등)의 방화벽 설정을 해제합니다.";
+}
+
+const std::u16string kNoSync =
+    u"이 경우 인터넷 연결에 문제가 없더라도 DUR 점검에 필요한 최신 기준DB를 다운받지 못합니다.";
+const std::u16string kNoCheck =
+    u"이 경우 인터넷 연결에 문제가 없더라도 DUR 점검이 올바르게 이루어지지 않습니다.";
+
+std::u16string Unreachable(const std::u16string& first) {
+  return Lines({first, u"이 경우 인터넷 연결이 불안한 상태이거나 방화벽으로 인한 차단이 원인일 수 있습니다.",
+                u"", u"[대처방법]", u"1. 인터넷 연결을 확인해 봅니다.", kFirewallStep, kAllowLine,
+                AntivirusStep(u"3."), kAllowLine});
+}
+
+std::u16string BrokerUnreachable() {
+  return Lines({u"브로커 서버로 접속이 불가능합니다.",
+                u"이 경우 내부 네트워크 연결이 불안한 상태이거나 방화벽으로 인한 차단이 원인일 수 있습니다.",
+                u"", u"[대처방법]",
+                u"1. 윈도우 [설정]-[제어판]-[Windows방화벽]설정을 '사용안함'으로 설정합니다.", kAllowLine,
+                AntivirusStep(u"2."), kAllowLine,
+                u"3. 브로커 프로그램이 설치된 PC에서 프로그램이 정상적으로 동작중인지 확인합니다.",
+                u"4. 프로그램이 정상 동작중인경우, 위와 같이 브로커PC의 방화벽 설정을 변경하여 줍니다.",
+                u"  (브로커 프로그램의 사용 포트(기본:10001)에 대해 방화벽 규칙을 변경하여 통과시킵니다.)"});
+}
+
+std::array<CheckMessage, 10> BuildTable() {
+  const std::u16string durHost = DUR_SERVER_HOST;
+  const std::u16string syncHost = SYNC_SERVER_HOST;
+  return {{
+      {kCheckOk, u"점검 성공"},
+      {kDurHostWrong,
+       Lines({u"DUR 점검서버의 주소설정이 올바르지 않습니다.", kNoCheck, u"", u"[대처방법]", kStep1, kStep2,
+              u"3. '#DUR 점검 호스트 주소' 아래 값이 'Host2=" + durHost +
+                  u"'이 맞는지 확인하고 다르다면 올바르게 고칩니다.",
+              kStep4})},
+      {kDurPortWrong, Lines({u"DUR 점검서버의 Port설정이 올바르지 않습니다.", kNoCheck,
+                             u"단, 개발용 테스트 전송인 경우는 9301로 설정되어 있어야 합니다.", u"",
+                             u"[대처방법]", kStep1, kStep2,
+                             u"3. '#DUR 점검 접속 포트번호' 아래 값이 'Port2=9201'이 맞는지 확인하고 "
+                             u"다르다면 올바르게 고칩니다.",
+                             kStep4})},
+      {kSyncHostWrong,
+       Lines({u"DUR 기준DB 동기화 서버 주소가 틀렸습니다.", kNoSync, u"", u"[대처방법]", kStep1, kStep2,
+              u"3. '#기준DB동기화 호스트 주소' 아래 값이 'Host1=" + syncHost +
+                  u"'이 맞는지 확인하고 다르다면 올바르게 고칩니다.",
+              kStep4})},
+      {kSyncPortWrong,
+       Lines({u"DUR 기준DB 동기화 서버 Port가 틀렸습니다.", kNoSync, u"", u"[대처방법]", kStep1, kStep2,
+              u"3. '#기준 DB동기화 접속 포트번호' 아래 값이 'Port1=9203'이 맞는지 확인하고 다르다면 올바르게 "
+              u"고칩니다.",
+              kStep4})},
+      {kDurUnreachable, Unreachable(u"DUR 점검서버로 접속이 불가능합니다.")},
+      {kDurBrokerUnreachable, BrokerUnreachable()},
+      {kSyncUnreachable, Unreachable(u"DUR 기준DB 동기화 서버로 접속이 불가능합니다.")},
+      {kSyncBrokerUnreachable, BrokerUnreachable()},
+      {kRecentErrors,
+       Lines({u"최근 발생한 에러코드가 존재합니다.", u"별도 창에서 확인하여 주시기 바랍니다."})},
+  }};
+}
+
+}  // namespace
+
+const std::array<CheckMessage, 10>& CheckMessageTable() {
+  static const std::array<CheckMessage, 10> table = BuildTable();
+  return table;
+}
+
+std::u16string CheckMessageText(int code) {
+  for (const CheckMessage& m : CheckMessageTable()) {
+    if (m.nCode == code)
+      return m.strText;
+  }
+  return {};
+}
+
+const std::array<std::u16string, kCheckRows>& CheckRowLabels() {
+  static const std::array<std::u16string, kCheckRows> labels = {
+      u"DUR 점검서버 설정", u"기준DB 동기화서버 설정", u"DUR 점검서버(브로커) 연결여부",
+      u"기준DB 서버(브로커) 연결여부", u"DUR 오류코드 발생"};
+  return labels;
+}
+
+std::u16string CheckVerdict(int row, int code) {
+  if (code == kCheckOk)
+    return u"정상";
+  return row == kCheckRows - 1 ? u"확인필요" : u"실패";
+}
+
+}  // namespace diag

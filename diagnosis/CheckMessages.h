@@ -1,0 +1,43 @@
+#pragma once
+// The texts of the diagnosis page: the five rows, their verdicts, and for every result code the
+// explanation with its remedy (lines separated by CR LF).
+#include <array>
+#include <string>
+
+namespace diag {
+
+inline constexpr int kCheckRows = 5;
+
+// Result codes of the rows.
+enum CheckCode : int {
+  kCheckOk = 0,
+  kDurHostWrong = 1,
+  kDurPortWrong = 2,
+  kSyncHostWrong = 3,
+  kSyncPortWrong = 4,
+  kDurUnreachable = 5,
+  kDurBrokerUnreachable = 6,
+  kSyncUnreachable = 7,
+  kSyncBrokerUnreachable = 8,
+  kRecentErrors = 9,
+};
+
+struct CheckMessage {
+  int nCode;
+  std::u16string strText;
+};
+
+// One entry per code 0 to 9, in code order.
+const std::array<CheckMessage, 10>& CheckMessageTable();
+// The text of a code; empty for a code outside the table.
+std::u16string CheckMessageText(int code);
+
+// Column 0 of each row.
+const std::array<std::u16string, kCheckRows>& CheckRowLabels();
+// Column 1 of a row for a code: "정상" for 0; rows 0 to 3 "실패", row 4 "확인필요" otherwise.
+std::u16string CheckVerdict(int row, int code);
+
+// Shown by a connect check whose host is digits and dots but no valid IPv4 address.
+inline constexpr char16_t kInvalidHostMessage[] = u"invalid host ip given";
+
+}  // namespace diag

@@ -1,0 +1,39 @@
+#include "diagnosis/CheckThreadProc.h"
+
+#include "diagnosis/CheckMessages.h"
+#include "diagnosis/ErrorLog.h"
+
+namespace diag {
+namespace {
+
+int RunRow(int row, const CDiagSettings& s, const ServiceHosts& hosts, Connector& connector,
+           const InvalidHostFn& invalidHost) {
+  switch (row) {
+    case 0:
+      return s.m_bUseBroker ? kCheckOk : CheckDurServerSetting(s, hosts);
+    case 1:
+      return s.m_bUseBroker ? kCheckOk : CheckSyncServerSetting(s, hosts);
+    case 2:
+      return CheckDurServerConnect(s, hosts, connector, invalidHost);
+    case 3:
+      return CheckSyncServerConnect(s, hosts, connector, invalidHost);
+    default:
+      return ReadErrorLog(s.InstallFolder(), kDiagnosisLogFiles).empty() ? kCheckOk : kRecentErrors;
+  }
+}
+
+}  // namespace
+
+void CheckThreadProc(const CDiagSettings& s, const ServiceHosts& hosts, Connector& connector,
+                     DiagnosisSink& sink, const std::atomic<bool>& cancelled) {
+  for (int row = 0; row < kCheckRows; ++row) {
+    if (cancelled.load())
+      return;
+    const int code = RunRow(row, s, hosts, connector, [&sink, row] { sink.InvalidHost(row); });
+    if (cancelled.load())
+      return;  // a connect ended by the cancel is no verdict
+    sink.RowDone(row, code);
+  }
+}
+
+}  // namespace diag

@@ -1,0 +1,54 @@
+#pragma once
+// The diagnosis thread: runs one diagnosis per request over a copy of the settings and posts each row's
+// code to its owner window as the row ends, then the end of the run. Every post carries the run's
+// ticket, so an owner that revokes it hears nothing more of that run.
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "diagnosis/Checks.h"
+#include "diagnosis/DiagSettings.h"
+#include "platform/UiPost.h"
+#include "platform/WorkerThread.h"
+
+namespace diag {
+
+// Window messages from the diagnosis thread to the page.
+inline constexpr unsigned WM_DIAG_ROW = plat::WM_USER + 0x300;          // wParam row, lParam code
+inline constexpr unsigned WM_DIAG_INVALIDHOST = plat::WM_USER + 0x301;  // wParam row
+inline constexpr unsigned WM_DIAG_DONE = plat::WM_USER + 0x302;
+
+// The diagnosis thread's own message: run the queued diagnosis.
+inline constexpr unsigned WM_DIAG_RUN = plat::WM_USER + 0x310;
+
+class CheckWorker : public plat::WorkerThread {
+ public:
+  // `owner` and `connector` must outlive the worker.
+  CheckWorker(plat::MessageTarget& owner, Connector& connector, ServiceHosts hosts);
+  ~CheckWorker() override;
+
+  // Queues a diagnosis over `settings`; the thread starts with the first one. False while a run is
+  // queued or running, or after Cancel.
+  bool Run(const CDiagSettings& settings, plat::PostTicket ticket);
+  bool IsBusy() const;
+  // Ends the running connect test and keeps any further row from running (any thread).
+  void Cancel();
+
+ protected:
+  void OnThreadMessage(unsigned id, plat::WParam wParam, plat::LParam lParam) override;
+
+ private:
+  struct Job {
+    CDiagSettings settings;
+    plat::PostTicket ticket;
+  };
+
+  plat::MessageTarget& owner_;
+  Connector& connector_;
+  const ServiceHosts hosts_;
+  std::atomic<bool> cancelled_{false};
+  mutable std::mutex mu_;
+  std::unique_ptr<Job> job_;  // queued or running
+};
+
+}  // namespace diag

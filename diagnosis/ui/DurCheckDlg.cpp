@@ -1,0 +1,105 @@
+#include "diagnosis/ui/DurCheckDlg.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "diagnosis/ui/ErrorListDlg.h"
+
+namespace diag {
+namespace {
+
+const QString kIdleTitle = QStringLiteral("Wenlotrix");
+const QString kRunningTitle = QStringLiteral("Wenlotrix......점검중입니다......");
+
+}  // namespace
+
+CDURCheckDlg::CDURCheckDlg(DiagServices& services, SettingsLoader loadSettings, QWidget* parent)
+    : DialogPage(8, parent),
+      services_(services),
+      loadSettings_(std::move(loadSettings)),
+      m_listCheck(Place(new ReportList({{QStringLiteral("점검항목"), 275, Qt::AlignHCenter},
+                                        {QStringLiteral("점검결과"), 278, Qt::AlignHCenter}},
+                                       this),
+                        Du(), 7, 7, 371, 83)),
+      m_btnCheck(Place(new QPushButton(QStringLiteral("진단하기"), this), Du(), 139, 92, 114, 14)),
+      m_editHelp(Place(new QPlainTextEdit(this), Du(), 7, 109, 371, 90)),
+      window_([this](unsigned id, plat::WParam w, plat::LParam l) { return OnWorkerMessage(id, w, l); }),
+      worker_(window_, services.connector, services.hosts) {
+  runErrorList_ = [this] {
+    CErrorListDlg list(services_.opener, installFolder_, this);
+    list.exec();
+  };
+  for (int row = 0; row < kCheckRows; ++row)
+    m_listCheck->SetRow(row, {CheckRowLabels()[static_cast<size_t>(row)], u""});
+  m_btnCheck->setAutoDefault(false);
+  m_editHelp->setReadOnly(true);
+  m_editHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QObject::connect(m_btnCheck, &QPushButton::clicked, this, [this] { OnBnClickedCheck(); });
+  m_listCheck->onClick = [this](int row) {
+    OnNMClickList(row);
+  };
+}
+
+CDURCheckDlg::~CDURCheckDlg() {
+  StopDiagnosis();
+}
+
+void CDURCheckDlg::OnBnClickedCheck() {
+  if (worker_.IsBusy())
+    return;
+  m_btnCheck->setEnabled(false);
+  window()->setWindowTitle(kRunningTitle);
+  const std::optional<CDiagSettings> settings = loadSettings_();
+  if (!settings)
+    return;  // the program is closing
+  installFolder_ = settings->InstallFolder();
+  ticket_ = plat::PostTicket::Issue();
+  if (!worker_.Run(*settings, ticket_)) {
+    window()->setWindowTitle(kIdleTitle);
+    m_btnCheck->setEnabled(true);
+  }
+}
+
+void CDURCheckDlg::OnNMClickList(int row) {
+  if (row < 0 || row >= kCheckRows)
+    return;
+  if (m_listCheck->Text(row, 1).empty())
+    return;
+  const int code = m_nCheckResult[static_cast<size_t>(row)];
+  // The table's lines end with CR LF; the text box breaks lines at LF.
+  m_editHelp->setPlainText(
+      QString::fromStdU16String(CheckMessageText(code)).replace(QStringLiteral("\r\n"), "\n"));
+  if (row == kCheckRows - 1 && code != kCheckOk && runErrorList_)
+    runErrorList_();
+}
+
+bool CDURCheckDlg::StopDiagnosis() {
+  ticket_.Revoke();
+  worker_.Cancel();
+  return worker_.Stop();
+}
+
+plat::LParam CDURCheckDlg::OnWorkerMessage(unsigned id, plat::WParam wParam, plat::LParam lParam) {
+  const int row = static_cast<int>(wParam);
+  switch (id) {
+    case WM_DIAG_ROW:
+      if (row >= 0 && row < kCheckRows) {
+        const int code = static_cast<int>(lParam);
+        m_nCheckResult[static_cast<size_t>(row)] = code;
+        m_listCheck->SetRow(row, {CheckRowLabels()[static_cast<size_t>(row)], CheckVerdict(row, code)});
+      }
+      break;
+    case WM_DIAG_INVALIDHOST:
+      services_.prompter.Show(kInvalidHostMessage);
+      break;
+    case WM_DIAG_DONE:
+      window()->setWindowTitle(kIdleTitle);
+      m_btnCheck->setEnabled(true);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace diag

@@ -1,0 +1,47 @@
+#pragma once
+// What the pages need from outside: the shell's open verb, the system message box, the connector of
+// the connection tests and the machine probes' sources. Tests pass fakes and fixtures.
+#include <string>
+
+#include "diagnosis/Checks.h"
+#include "diagnosis/PcEnvironment.h"
+#include "platform/Registry.h"
+
+class QWidget;
+
+namespace diag {
+
+class Opener {
+ public:
+  virtual ~Opener() = default;
+  // Opens a web address, file or folder with the desktop's opener; false when refused or not started.
+  virtual bool Open(const std::string& target) = 0;
+};
+
+class Prompter {
+ public:
+  virtual ~Prompter() = default;
+  // Shows a text in a modal message box and returns when the user has closed it.
+  virtual void Show(const std::u16string& text) = 0;
+};
+
+class ShellOpener : public Opener {
+ public:
+  bool Open(const std::string& target) override;
+};
+
+class MessageBoxPrompter : public Prompter {
+ public:
+  void Show(const std::u16string& text) override;
+};
+
+struct DiagServices {
+  Opener& opener;
+  Prompter& prompter;
+  Connector& connector;
+  const plat::Registry& registry;
+  ServiceHosts hosts;
+  SystemSources system;
+};
+
+}  // namespace diag

@@ -1,0 +1,45 @@
+#include "platform/ShellOpen.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include "platform/ProgramFolder.h"
+#include "platform/Text.h"
+
+namespace plat {
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && AsciiIEquals(text.substr(0, prefix.size()), prefix);
+}
+
+bool IsWebAddress(std::string_view target) {
+  const size_t rest = StartsWithNoCase(target, "https://") ? 8 : StartsWithNoCase(target, "http://") ? 7 : 0;
+  if (rest == 0 || target.size() == rest)
+    return false;
+  for (unsigned char c : target) {
+    if (c <= 0x20 || c == 0x7F)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsShellOpenTarget(std::string_view target) {
+  if (IsWebAddress(target))
+    return true;
+  if (target.empty() || target.front() != '/' || target.find('\0') != std::string_view::npos)
+    return false;
+  const std::string path(target);
+  return FileExists(path) || FolderExists(path);
+}
+
+bool ShellOpen(const std::string& target, const std::string& opener) {
+  if (!IsShellOpenTarget(target) || opener.empty())
+    return false;
+  return QProcess::startDetached(QString::fromStdString(opener), QStringList{QString::fromStdString(target)});
+}
+
+}  // namespace plat

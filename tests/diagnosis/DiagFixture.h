@@ -1,0 +1,64 @@
+#pragma once
+// A temporary installation of the resident program for the diagnosis tests: a program folder inside a
+// TempHome, the volatile registry value that names it, INI files, and log files whose lines come from
+// the resident program's own line writer (CP949).
+#include <string>
+
+#include "core/DurLogger.h"
+#include "diagnosis/Checks.h"
+#include "diagnosis/DiagSettings.h"
+#include "platform/Event.h"
+#include "platform/Registry.h"
+#include "tests/support/TempHome.h"
+
+namespace diagtest {
+
+class TempInstall {
+ public:
+  // `folderName` is the install folder's name inside the temporary home.
+  explicit TempInstall(const std::string& folderName = "inst")
+      : folder_(home_.path() + "/" + folderName), registry_(plat::RegistryStore::Volatile) {
+    home_.write(folderName + "/.keep", "");
+    Register(folder_);
+  }
+
+  const std::string& folder() const { return folder_; }
+  const plat::Registry& registry() const { return registry_; }
+  tvxtest::TempHome& home() { return home_; }
+
+  void Register(const std::string& value) {
+    registry_.SetString(diag::kInstallKey, diag::kInstallValue, value);
+  }
+  void Unregister() { registry_.DeleteValue(diag::kInstallKey, diag::kInstallValue); }
+
+  // Writes a file of the install folder (relative name) and returns its path.
+  std::string Write(const std::string& relative, const std::string& bytes) {
+    return home_.write(folder_.substr(home_.path().size() + 1) + "/" + relative, bytes);
+  }
+
+  diag::CDiagSettings Load() const { return *diag::LoadDiagSettings(registry_); }
+
+  // One log line as the resident program writes it (message and source UTF-8).
+  static std::string LogLine(int level, const std::string& message, int code, const char* source = "Src") {
+    return core::CDurLogger::FormatLine(plat::LocalTime{2024, 1, 1, 9, 30, 0}, source, level, message, code);
+  }
+
+ private:
+  tvxtest::TempHome home_;
+  std::string folder_;
+  plat::Registry registry_;
+};
+
+// A connector that holds every connect until it is cancelled, and says when one has begun.
+struct HoldingConnector : diag::Connector {
+  bool TryConnect(const std::string&, uint16_t, uint32_t) override {
+    entered.Set();
+    cancelled.Wait(-1);
+    return false;
+  }
+  void Cancel() override { cancelled.Set(); }
+  plat::Event entered;
+  plat::Event cancelled{true};
+};
+
+}  // namespace diagtest

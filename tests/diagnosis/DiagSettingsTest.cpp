@@ -1,0 +1,96 @@
+#include "diagnosis/DiagSettings.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/diagnosis/DiagFixture.h"
+
+using namespace diag;
+
+namespace {
+
+TEST(DiagSettings, NoInstallationWithoutARegistryPath) {
+  diagtest::TempInstall install;
+  install.Write("tarvenix.ini", "[Server]\r\nHost2=x\r\n");
+  install.Unregister();
+  EXPECT_FALSE(LoadDiagSettings(install.registry()));
+  install.Register("");
+  EXPECT_FALSE(LoadDiagSettings(install.registry()));
+  // Written to the persistent store only: the volatile value is what counts.
+  plat::Registry(plat::RegistryStore::Persistent).SetString(kInstallKey, kInstallValue, install.folder());
+  EXPECT_FALSE(LoadDiagSettings(install.registry()));
+}
+
+TEST(DiagSettings, InstallPathIsTakenWholeWithOneSeparator) {
+  // A folder name that makes the path far longer than the 99 characters of a fixed buffer.
+  const std::string longName(150, 'p');
+  diagtest::TempInstall install(longName);
+  install.Write("TARVENIX.INI", "[Server]\r\nHost2=dur.example\r\n");
+  for (const std::string& value : {install.folder(), install.folder() + "/"}) {
+    SCOPED_TRACE(value);
+    install.Register(value);
+    const CDiagSettings s = install.Load();
+    EXPECT_EQ(s.InstallFolder(), install.folder() + "/");
+    EXPECT_EQ(s.m_strHost2, u"dur.example");  // found under its upper-case spelling
+    EXPECT_EQ(s.InstallFile("tarvenix.ini"), install.folder() + "/TARVENIX.INI");
+    EXPECT_EQ(s.InstallFile("missing.ini"), install.folder() + "/missing.ini");
+  }
+}
+
+TEST(DiagSettings, ReadsServerBrokerAndConnectBound) {
+  struct Case {
+    const char* what;
+    std::string ini;
+    bool broker;
+    uint32_t connectMs;
+  };
+  const std::string servers =
+      "[Server]\r\nHost1=sync.example\r\nPort1=9203\r\nHost2=dur.example\r\nPort2=\"9201 \"\r\n";
+  const std::string brokerHost = "BRO_Host1=10.1.2.3\r\nBRO_Port1=10001\r\n";
+  const Case cases[] = {
+      {"no broker section", servers, false, 5000},
+      {"Broker=0", servers + "[Broker]\r\nBroker=0\r\n" + brokerHost, false, 5000},
+      {"Broker=00", servers + "[Broker]\r\nBroker=00\r\n" + brokerHost, false, 5000},
+      {"Broker empty", servers + "[Broker]\r\nBroker=\r\n" + brokerHost, false, 5000},
+      {"Broker=abc", servers + "[Broker]\r\nBroker=abc\r\n" + brokerHost, false, 5000},
+      {"Broker=1", servers + "[broker]\r\nbroker=1\r\n" + brokerHost, true, 5000},
+      {"Broker=2", servers + "[Broker]\r\nBroker=2\r\n" + brokerHost, true, 5000},
+      {"Broker=-1", servers + "[Broker]\r\nBroker=-1\r\n" + brokerHost, true, 5000},
+      {"connect bound kept", servers + "TimeOut_Connect=7000\r\n", false, 7000},
+      {"connect bound raised", servers + "TimeOut_Connect=100\r\n", false, 5000},
+      {"connect bound cut", servers + "TimeOut_Connect=30000\r\n", false, 20000},
+      {"negative connect bound", servers + "TimeOut_Connect=-1\r\n", false, 20000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    diagtest::TempInstall install;
+    install.Write("tarvenix.ini", c.ini);
+    const CDiagSettings s = install.Load();
+    EXPECT_EQ(s.m_bUseBroker, c.broker);
+    EXPECT_EQ(s.m_nTimeOutConnect, c.connectMs);
+    EXPECT_EQ(s.m_strHost1, u"sync.example");
+    EXPECT_EQ(s.m_strPort1, u"9203");
+    EXPECT_EQ(s.m_strHost2, u"dur.example");
+    EXPECT_EQ(s.m_strPort2, u"9201 ");  // the quoted blank stays: the check compares text
+    const bool hasBrokerKeys = c.ini.find("BRO_Host1") != std::string::npos;
+    EXPECT_EQ(s.m_strBroHost1, hasBrokerKeys ? u"10.1.2.3" : u"");
+    EXPECT_EQ(s.m_strBroPort1, hasBrokerKeys ? u"10001" : u"");
+  }
+}
+
+TEST(DiagSettings, ValuesAreReadWholeAndMissingOnesStayEmpty) {
+  diagtest::TempInstall install;
+  const std::string longHost(150, 'h');
+  install.Write("tarvenix.ini", "[Server]\r\nHost2=" + longHost + "\r\n");
+  const CDiagSettings s = install.Load();
+  EXPECT_EQ(s.m_strHost2, std::u16string(longHost.begin(), longHost.end()));
+  EXPECT_EQ(s.m_strHost1, u"");
+  EXPECT_EQ(s.m_strPort2, u"");
+
+  diagtest::TempInstall bare;  // no tarvenix.ini at all
+  const CDiagSettings empty = bare.Load();
+  EXPECT_FALSE(empty.m_bUseBroker);
+  EXPECT_EQ(empty.m_strHost2, u"");
+  EXPECT_EQ(empty.m_nTimeOutConnect, 5000u);
+}
+
+}  // namespace
