@@ -3,10 +3,19 @@
 // the login when the server refuses it, and the protection of one message body (signing and
 // enveloping a request, opening and verifying a reply). The certificate layer implements it; until
 // one is installed, protected requests cannot be made (12004).
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace net {
+
+// What one protected exchange keeps from the signing of its request to the opening of its reply (the
+// key the reply is encrypted with). Made by SignAndEnvelopeData, owned by the exchange, gone with it:
+// two exchanges never share one.
+class CertExchange {
+ public:
+  virtual ~CertExchange() = default;
+};
 
 class CertAccess {
  public:
@@ -15,12 +24,15 @@ class CertAccess {
   virtual int RunCertIf() = 0;
   // Forgets the login, so the next protected request logs in again.
   virtual void DropLogin() = 0;
-  // Signs and envelopes `body` into `out`; the length of `out`, or a value below 1 on failure.
-  // Called on the worker thread of the exchange; state belongs to the one call.
-  virtual int SignAndEnvelopeData(std::string_view body, std::string& out) = 0;
-  // Opens an enveloped reply body into `out` and, with `verify`, checks its signer: a negative value
-  // on failure, else the length of `out`.
-  virtual int DecryptAndVerifyData(std::string_view body, bool verify, std::string& out) = 0;
+  // Signs and envelopes `body` into `out`; the length of `out`, or a value below 1 on failure. The
+  // exchange's secret goes to `exchange`. Called on the worker thread of the exchange.
+  virtual int SignAndEnvelopeData(std::string_view body, std::string& out,
+                                  std::unique_ptr<CertExchange>& exchange) = 0;
+  // Opens an enveloped reply body of `exchange` into `out` and, with `verify`, checks its signer: a
+  // negative value on failure, 0 when there is nothing to open it with (no exchange: the request was
+  // not protected), else the length of `out`.
+  virtual int DecryptAndVerifyData(std::string_view body, bool verify, const CertExchange* exchange,
+                                   std::string& out) = 0;
 };
 
 // The certificate object of the process, or null. Set once at start-up before any request runs and

@@ -27,6 +27,7 @@ class CDurItem {
   core::CPacket m_reply;
   std::string m_strMsgCode;       // "N0100", ...
   std::string m_strReplyMsgCode;  // written by the check thread
+  std::string m_strReplyVersion;  // the reply header's version, written by the check thread
   int m_nReplyStatus = 0;         // the reply's status byte, sign-extended
   bool m_bCrypt = true;           // log in, sign and envelope (off with the broker)
   // Keys of a stored unsent check rebuilt for resending; the transport does not read them.

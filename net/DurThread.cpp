@@ -122,6 +122,7 @@ void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
   m_callback = callback;
   const std::string body = request->m_request.Build();
   m_pCurrent = request;
+  m_exchange.reset();
   m_nJobState = kRequest;
   ArmReceive();
 
@@ -135,7 +136,7 @@ void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
   std::string sealed;
   if (request->m_bCrypt) {
     CertAccess* cert = GetCertAccess();
-    const int n = cert ? cert->SignAndEnvelopeData(body, sealed) : 0;
+    const int n = cert ? cert->SignAndEnvelopeData(body, sealed, m_exchange) : 0;
     if (n < 1) {
       g_durLogger.Log("[ERR]- SignAndEnvelopeData Error", nullptr, LOG_ERROR, 0);
       Complete(rc::kSignFailed);
@@ -190,13 +191,23 @@ void CDurThread::OnMessage() {
   PostToOwner(plat::WM_DUR_REPLY, 0, 0);
   request->m_nReplyStatus = static_cast<signed char>(status);
   request->m_strReplyMsgCode = ReceiveHeader().GetMsgCode();
+  request->m_strReplyVersion = ReceiveHeader().GetVersion();
+  // Told, not refused: peers may answer with another version or code and still mean this request.
+  const std::string sentVersion(m_sendHeader.Bytes().substr(0, 4));
+  if (request->m_strReplyVersion != sentVersion || request->m_strReplyMsgCode != request->m_strMsgCode)
+    g_durLogger.Log(
+        plat::FormatC("[ERR]- reply header %s %s to request %s %s", request->m_strReplyVersion.c_str(),
+                      request->m_strReplyMsgCode.c_str(), sentVersion.c_str(), request->m_strMsgCode.c_str()),
+        nullptr, LOG_ERROR, 0);
 
   const bool success = status == '0' || status == '2';
   if (ReceiveHeader().IsEnveloped()) {
     if (BodyLength() != 0) {
       std::string opened;
       CertAccess* cert = GetCertAccess();
-      const int n = cert ? cert->DecryptAndVerifyData(Body(), ReceiveHeader().IsSigned(), opened) : -1;
+      const int n =
+          cert ? cert->DecryptAndVerifyData(Body(), ReceiveHeader().IsSigned(), m_exchange.get(), opened)
+               : -1;
       if (n < 0) {
         Complete(rc::kOpenFailed);
         return;
@@ -264,6 +275,7 @@ void CDurThread::Complete(int code) {
   CDurItem* request = m_pCurrent;
   m_nJobState = kIdle;
   m_pCurrent = nullptr;
+  m_exchange.reset();
   if (m_bSynchronous) {
     m_completeEvent.Set();
   } else {

@@ -10,9 +10,11 @@
 // job still queued, and nothing it posted to the owner window is delivered any more, not even what
 // already waits in the window's queue (every post carries the thread's ticket, which Abandon revokes).
 // A thread whose job was given up only waits for its end: nothing reconnects or takes new jobs.
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "net/CertAccess.h"
 #include "net/SockThread.h"
 #include "platform/Event.h"
 #include "platform/UiPost.h"
@@ -64,7 +66,8 @@ class CDurThread : public CSockThread {
   JobState m_nJobState = kIdle;
   std::mutex m_jobMutex;  // guards m_pCurrent against Abandon
   CDurItem* m_pCurrent = nullptr;
-  bool m_bAbandoned = false;  // the requester gave up; a job still queued is not started
+  std::unique_ptr<CertExchange> m_exchange;  // the protected job's secret, from signing to the reply
+  bool m_bAbandoned = false;                 // the requester gave up; a job still queued is not started
   plat::MessageTarget* m_hOwner = nullptr;
   const plat::PostTicket m_ticket = plat::PostTicket::Issue();  // carried by every post to the owner
 

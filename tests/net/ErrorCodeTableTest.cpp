@@ -18,8 +18,10 @@ class CountingCert : public CertAccess {
  public:
   int RunCertIf() override { return 0; }
   void DropLogin() override { ++drops; }
-  int SignAndEnvelopeData(std::string_view, std::string&) override { return -1; }
-  int DecryptAndVerifyData(std::string_view, bool, std::string&) override { return -1; }
+  int SignAndEnvelopeData(std::string_view, std::string&, std::unique_ptr<CertExchange>&) override {
+    return -1;
+  }
+  int DecryptAndVerifyData(std::string_view, bool, const CertExchange*, std::string&) override { return -1; }
   int drops = 0;
 };
 

@@ -63,14 +63,19 @@ class FakeCert : public net::CertAccess {
  public:
   int RunCertIf() override { return loginResult; }
   void DropLogin() override { ++drops; }
-  int SignAndEnvelopeData(std::string_view body, std::string& out) override {
+  int SignAndEnvelopeData(std::string_view body, std::string& out,
+                          std::unique_ptr<net::CertExchange>& exchange) override {
     if (!signWorks)
       return 0;
     out = "SEALED:" + std::string(body);
+    exchange = std::make_unique<net::CertExchange>();
     return static_cast<int>(out.size());
   }
-  int DecryptAndVerifyData(std::string_view body, bool verify, std::string& out) override {
+  int DecryptAndVerifyData(std::string_view body, bool verify, const net::CertExchange* exchange,
+                           std::string& out) override {
     lastVerify = verify;
+    if (!exchange)
+      return 0;
     if (body.substr(0, 7) != "SEALED:")
       return -1;
     out = std::string(body.substr(7));

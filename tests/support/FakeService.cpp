@@ -263,8 +263,14 @@ void FakeService::Serve(int fd) {
     msg.body.resize(msg.length);
     if (msg.length > 0 && !ReadExactly(fd, msg.body.data(), msg.length))
       return;
-    if (msg.envelopedFlag != 'T')
+    if (msg.envelopedFlag != 'T') {
       msg.tables = DecodeBody(msg.body);
+    } else if (FakeProtection* protection = protection_.load()) {
+      msg.sealedBody = msg.body;
+      protection->Open(msg);
+      if (msg.opened)
+        msg.tables = DecodeBody(msg.body);
+    }
 
     FakeScript& script = Route(msg.msgCode);
     script.Record(msg);
@@ -282,7 +288,7 @@ void FakeService::Serve(int fd) {
     if (reply.transform)
       body = reply.transform(msg, std::move(body));
     const uint32_t length = reply.declaredLength ? *reply.declaredLength : static_cast<uint32_t>(body.size());
-    std::string out = "D1.1";
+    std::string out = Fixed(reply.version, 4);
     out += '0';
     out += reply.status;
     out += Fixed(msg.adminCode, 8);

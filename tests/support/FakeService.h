@@ -35,8 +35,21 @@ struct ReceivedMessage {
   char signedFlag = 'F';
   char envelopedFlag = 'F';
   uint32_t length = 0;
-  std::string body;
-  std::vector<WireTable> tables;  // decoded from the body as received
+  std::string body;               // as received, or the opened body when a protection opened it
+  std::vector<WireTable> tables;  // decoded from the (opened) body
+  // Set by a protection (SetProtection) for an enveloped request.
+  bool opened = false;        // the envelope opened and its signature verified
+  std::string sealedBody;     // the body as it arrived
+  std::string signerSubject;  // the request's signer
+  std::string sessionKey;     // what the reply is encrypted with
+};
+
+// A protection profile of the peer: opens an enveloped request in place (body, tables are then those
+// of the opened body). Called on the connection's thread.
+class FakeProtection {
+ public:
+  virtual ~FakeProtection() = default;
+  virtual void Open(ReceivedMessage& msg) = 0;
 };
 
 struct Reply {
@@ -52,6 +65,7 @@ struct Reply {
   std::optional<std::string> rawBody;      // sent instead of the tables' body when set
   std::optional<uint32_t> declaredLength;  // header length when it should differ from the body's
   std::string msgCode;                     // reply message code; empty: the request's
+  std::string version = "D1.1";            // header bytes 0-3
   char signedFlag = 'F';
   char envelopedFlag = 'F';
   std::string trailing;  // bytes written right after the body
@@ -107,6 +121,9 @@ class FakeService {
   int Connections() const { return connections_.load(); }
   // Bodies longer than this are not read: the connection is closed.
   void SetMaxBodyLength(uint32_t bytes) { maxBody_ = bytes; }
+  // Opens enveloped requests with `protection` (not owned; null: they stay as received). Set before
+  // the first request.
+  void SetProtection(FakeProtection* protection) { protection_ = protection; }
 
  private:
   void Listen(int port);
@@ -122,6 +139,7 @@ class FakeService {
   std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0};
   std::atomic<uint32_t> maxBody_{64u << 20};
+  std::atomic<FakeProtection*> protection_{nullptr};
   std::thread acceptor_;
   std::mutex mu_;
   std::condition_variable stopped_;  // wakes a delayed answer when the service stops

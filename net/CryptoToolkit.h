@@ -1,0 +1,201 @@
+#pragma once
+// The crypto toolkit of the certificate layer, on OpenSSL 3: certificates and encrypted private keys
+// read from disk, the protection profile of messages (a request signed and enveloped for the service,
+// its reply encrypted with the request's session key and, as a rule, signed by the service; see
+// docs/wire-protection.md), detached signatures of published files, SEED-CBC with a given key and IV,
+// SHA-256, MD5 and Base64.
+//
+// A toolkit works in an OpenSSL library context of its own (not the process's default one) with the
+// default and the legacy provider (SEED lives in the legacy one). Once opened it is never changed, so
+// several threads may use one toolkit at the same time; everything a call makes belongs to that call. No
+// OpenSSL type appears in this header.
+//
+// Every fallible call returns a CryptoStatus: code 0 for success, else one of the failure codes below
+// with a text for the log. Texts never carry key material or passwords.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/SecretString.h"
+
+struct x509_st;
+struct evp_pkey_st;
+struct ossl_lib_ctx_st;
+struct evp_cipher_st;
+
+namespace net {
+
+struct CryptoStatus {
+  // Failure codes (the toolkit's own, not codes of the error-code table).
+  static constexpr int kOk = 0;
+  static constexpr int kFileError = 1001;       // a file could not be read
+  static constexpr int kFormatError = 1002;     // bytes that are not what the profile expects
+  static constexpr int kPasswordError = 1003;   // the password does not open the private key
+  static constexpr int kCryptoError = 1004;     // an operation of the library failed
+  static constexpr int kSignatureError = 1005;  // a signature or a decryption did not check out
+  static constexpr int kTrustError = 1006;      // a signer that is not the trusted one
+
+  int code = kOk;
+  std::string text;
+  bool ok() const { return code == kOk; }
+  static CryptoStatus Ok() { return {}; }
+  static CryptoStatus Fail(int code, std::string text) { return {code, std::move(text)}; }
+};
+
+// An X.509 certificate (shared, never changed).
+class Certificate {
+ public:
+  Certificate() = default;
+  explicit operator bool() const { return m_x509 != nullptr; }
+  std::string Der() const;
+  // One-line names (RFC 2253 order), UTF-8.
+  std::string Subject() const;
+  std::string Issuer() const;
+  // Validity bounds as "YYYY-MM-DD HH:MM:SS" (UTC).
+  std::string NotBefore() const;
+  std::string NotAfter() const;
+  // Whether `unixTime` lies inside the validity period.
+  bool IsValidAt(int64_t unixTime) const;
+  // Same public key as `other`.
+  bool SameKey(const Certificate& other) const;
+  x509_st* get() const { return m_x509.get(); }
+
+ private:
+  friend class CryptoToolkit;
+  std::shared_ptr<x509_st> m_x509;
+};
+
+// A private key (shared, never changed); freed by OpenSSL, which clears key material on release.
+class PrivateKey {
+ public:
+  PrivateKey() = default;
+  explicit operator bool() const { return m_key != nullptr; }
+  evp_pkey_st* get() const { return m_key.get(); }
+
+ private:
+  friend class CryptoToolkit;
+  std::shared_ptr<evp_pkey_st> m_key;
+};
+
+// The content-encryption key of one request: the service encrypts its reply with it. Wiped when it
+// goes away.
+class SessionKey {
+ public:
+  static constexpr size_t kSize = 16;
+  SessionKey() = default;
+  SessionKey(const SessionKey&) = default;
+  SessionKey& operator=(const SessionKey&) = default;
+  ~SessionKey();
+  bool IsSet() const { return m_bSet; }
+  const uint8_t* data() const { return m_key.data(); }
+  void Set(const uint8_t* bytes);
+  void Clear();
+
+ private:
+  std::array<uint8_t, kSize> m_key{};
+  bool m_bSet = false;
+};
+
+// What a signed reply's signer is checked against: it must chain to `anchor` when there is one,
+// else have the key of `service`.
+struct ServiceTrust {
+  Certificate anchor;   // ServiceCA.der, when present
+  Certificate service;  // ViViru.der
+};
+
+class CryptoToolkit {
+ public:
+  static constexpr size_t kSeedKeySize = 16;
+  static constexpr size_t kSeedIvSize = 16;
+  using SeedKey = std::array<uint8_t, kSeedKeySize>;
+  using SeedIv = std::array<uint8_t, kSeedIvSize>;
+
+  // Opens a toolkit with its own library context and the default and legacy providers, looked for in
+  // `modulesDir` (empty: OpenSSL's own module folder). Null, with the reason in `error`, when either
+  // provider or the SEED cipher cannot be had.
+  static std::unique_ptr<CryptoToolkit> Open(std::string& error, const std::string& modulesDir = {});
+  ~CryptoToolkit();
+  CryptoToolkit(const CryptoToolkit&) = delete;
+  CryptoToolkit& operator=(const CryptoToolkit&) = delete;
+
+  // --- certificates and keys
+  // A DER (or PEM) certificate file.
+  CryptoStatus ReadCert(const std::string& path, Certificate& out) const;
+  CryptoStatus ParseCert(std::string_view bytes, Certificate& out) const;
+  // An encrypted PKCS#8 private key file ("signPri.key"): PBES2 (PBKDF2 with SEED-CBC or another
+  // cipher OpenSSL knows) or the older seedCBCWithSHA1 scheme. A wrong password gives kPasswordError.
+  CryptoStatus ReadPriKey(const std::string& path, const SecretString& password, PrivateKey& out) const;
+  CryptoStatus ParsePriKey(std::string_view der, const SecretString& password, PrivateKey& out) const;
+  // Whether the key is the private half of the certificate's public key.
+  static bool KeyMatches(const Certificate& cert, const PrivateKey& key);
+
+  // --- the message protection profile
+  // Client: `content` signed by signer/key and enveloped for `recipient` (PKCS#7 signedAndEnveloped,
+  // DER); `session` receives the content-encryption key.
+  CryptoStatus SignAndEnvelope(std::string_view content, const Certificate& signer, const PrivateKey& key,
+                               const Certificate& recipient, std::string& out, SessionKey& session) const;
+  // Service: opens a request enveloped for recipient/key and checks its signature; the content, the
+  // signer's certificate and the session key come out.
+  CryptoStatus OpenEnvelope(std::string_view der, const Certificate& recipient, const PrivateKey& key,
+                            std::string& content, Certificate& signer, SessionKey& session) const;
+  // Service: a reply for the exchange of `session`: `content` encrypted (PKCS#7 encryptedData, SEED-CBC,
+  // a fresh IV); when signer/key are given the encrypted content is a signedData of `content`.
+  CryptoStatus SealReply(std::string_view content, const SessionKey& session, const Certificate* signer,
+                         const PrivateKey* key, std::string& out) const;
+  // Client: decrypts a reply with the exchange's session key and, with `verify`, checks that it is
+  // signed by the service (see ServiceTrust); the content comes out.
+  CryptoStatus OpenReply(std::string_view der, const SessionKey& session, bool verify,
+                         const ServiceTrust& trust, std::string& content) const;
+
+  // --- detached signatures of published files
+  // A detached PKCS#7 signedData of `content` (DER), signer certificate included.
+  CryptoStatus SignDetached(std::string_view content, const Certificate& signer, const PrivateKey& key,
+                            std::string& out) const;
+  // Checks a detached signature of `content` whose signer chains to `anchor` (the anchor may also be
+  // the signer's own certificate).
+  CryptoStatus VerifyDetached(std::string_view content, std::string_view signature,
+                              const Certificate& anchor) const;
+  // Whether `cert` chains to `anchor` (or is it), with `intermediates` as helpers.
+  CryptoStatus ChainsTo(const Certificate& cert, const Certificate& anchor,
+                        const std::vector<Certificate>& intermediates = {}) const;
+
+  // --- symmetric encryption, SEED-CBC with PKCS#7 padding
+  CryptoStatus Encrypt(std::string_view in, const SeedKey& key, const SeedIv& iv, std::string& out) const;
+  CryptoStatus Decrypt(std::string_view in, const SeedKey& key, const SeedIv& iv, std::string& out) const;
+  // One SEED block in ECB mode, for checking the cipher against its published vectors.
+  CryptoStatus EncryptBlock(const uint8_t key[16], const uint8_t in[16], uint8_t out[16]) const;
+
+  // --- hashes, Base64, randomness (no provider of ours needed)
+  static std::array<uint8_t, 32> Sha256(std::string_view data);
+  static std::array<uint8_t, 20> Sha1(std::string_view data);
+  static std::string Base64Encode(std::string_view data);
+  // False for text that is not Base64 (blanks and line ends are not allowed).
+  static bool Base64Decode(std::string_view text, std::string& out);
+  static bool RandomBytes(uint8_t* out, size_t n);
+  // Lower-case hex of bytes.
+  static std::string Hex(const uint8_t* data, size_t n);
+
+  // The older key scheme's derivation (PBKDF1 with SHA-1: key = the first 16 bytes of the derived
+  // 20, IV = the first 16 bytes of SHA-1 of the last 4), exposed for checking.
+  static void DeriveSeedSha1(std::string_view password, std::string_view salt, int iterations, SeedKey& key,
+                             SeedIv& iv);
+
+ public:
+  struct Providers;  // a library context with its providers
+
+ private:
+  CryptoToolkit() = default;
+  CryptoStatus SeedCbc(bool encrypt, std::string_view in, const uint8_t* key, const uint8_t* iv,
+                       std::string& out) const;
+  CryptoStatus DecryptSeedSha1Key(std::string_view der, const SecretString& password,
+                                  std::string& pkcs8) const;
+
+  ossl_lib_ctx_st* m_lib = nullptr;  // shared, lives as long as the process
+  evp_cipher_st* m_seedCbc = nullptr;
+  evp_cipher_st* m_seedEcb = nullptr;
+};
+
+}  // namespace net

@@ -1,0 +1,370 @@
+#include "net/CertManager.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "net/CertPassword.h"
+#include "tests/support/RecordingLogSink.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestPki.h"
+
+using namespace core;
+using namespace net;
+using tvxtest::TestPki;
+
+namespace {
+
+constexpr const char* kPassword = "user-pw#1";
+constexpr const char* kSecondPassword = "second-pw#2";
+
+// The selection window stand-in: types the scripted passwords in turn, confirms the first one that
+// opens, and records what it was shown.
+class FakeSelector : public CertSelector {
+ public:
+  struct Try {
+    size_t index;
+    std::string password;
+  };
+  bool Choose(const std::vector<CertCandidate>& found, const CertSelectorOptions& options,
+              const Unlock& unlock, size_t& chosen) override {
+    ++shown;
+    lastFound = found;
+    lastOptions = options;
+    if (whileOpen)
+      whileOpen();
+    if (cancel)
+      return false;
+    for (const Try& t : tries) {
+      const bool ok = unlock(t.index, SecretString(t.password));
+      answers.push_back(ok);
+      if (ok) {
+        chosen = t.index;
+        return true;
+      }
+    }
+    return false;
+  }
+  std::vector<Try> tries;
+  bool cancel = false;
+  std::function<void()> whileOpen;
+  int shown = 0;
+  std::vector<bool> answers;
+  std::vector<CertCandidate> lastFound;
+  CertSelectorOptions lastOptions;
+};
+
+class CertManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_durLogger.SetSink(log);
+    CDurCfg cfg;
+    ASSERT_TRUE(cfg.Initialize());
+    cfg.m_nCertTime = 60;
+    g_cfgDur.Publish(cfg);
+    pki.InstallService(home.path(), true);
+    userCertPath = pki.InstallUser(npki(), "user1", pki.user, kPassword);
+    pki.InstallUser(npki(), "user2", pki.secondUser, kSecondPassword, TestPki::KeyScheme::SeedSha1);
+    pki.InstallUser(npki(), "old", pki.expiredUser, "x");
+    Reset();
+  }
+  void TearDown() override {
+    // No password, typed or saved, ever reaches the log.
+    std::lock_guard lock(log->mutex);
+    for (const auto& e : log->entries) {
+      for (const char* secret : {kPassword, kSecondPassword})
+        EXPECT_EQ(e.message.find(secret), std::string::npos) << e.message;
+    }
+    g_durLogger.SetSink(nullptr);
+    g_cfgDur.Publish(CDurCfg());
+  }
+
+  std::string npki() const { return home.path() + "/NPKI"; }
+  std::string userKeyPath() const { return home.path() + "/NPKI/TestCA/USER/user1/signPri.key"; }
+
+  // A fresh certificate object on a fresh clock, with the fake window.
+  void Reset() {
+    clock = std::make_unique<plat::FakeClock>();
+    manager = std::make_unique<CCertManager>(*clock);
+    ASSERT_TRUE(manager->DoInitialize(home.path()));
+    manager->SetSearchRoots({{npki(), CertCandidate::Media::HardDisk}});
+    selector = FakeSelector();
+    selector.tries = {{1, kPassword}};  // found[1] is the user's ("old" sorts first)
+    manager->SetSelector(&selector);
+  }
+
+  void Edit(const std::function<void(CDurCfg&)>& change) {
+    CDurCfg cfg = *g_cfgDur.Get();
+    change(cfg);
+    g_cfgDur.Publish(cfg);
+  }
+
+  std::string Saved(const std::string& password) {
+    std::string saved;
+    EXPECT_TRUE(EncryptCertPassword(*manager->Toolkit(), SecretString(password), saved,
+                                    home.file(kCertPasswordKeyFileName)));
+    return saved;
+  }
+
+  // Who signs a request now: the subject of the signer the service sees.
+  std::string Signer() {
+    std::string sealed, content;
+    std::unique_ptr<CertExchange> exchange;
+    if (manager->SignAndEnvelopeData("body", sealed, exchange) < 1)
+      return "";
+    Certificate signer;
+    SessionKey session;
+    EXPECT_TRUE(
+        pki.Toolkit().OpenEnvelope(sealed, pki.service.cert, pki.service.key, content, signer, session).ok());
+    return signer.Subject();
+  }
+
+  int CountLog(const std::string& text, int level) {
+    std::lock_guard lock(log->mutex);
+    return static_cast<int>(std::count_if(log->entries.begin(), log->entries.end(), [&](const SLogEntry& e) {
+      return e.message == text && e.level == level;
+    }));
+  }
+
+  const TestPki& pki = TestPki::Get();
+  tvxtest::TempHome home;
+  std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
+  std::unique_ptr<plat::FakeClock> clock;
+  std::unique_ptr<CCertManager> manager;
+  FakeSelector selector;
+  std::string userCertPath;
+};
+
+}  // namespace
+
+TEST_F(CertManagerTest, RunCertIfLogsInWhenNeeded) {
+  enum class Auto {
+    Off,
+    Good,
+    WrongPassword,
+    Undecryptable,
+    NoSavedPassword
+  };
+  enum class Window {
+    Confirm,
+    Cancel,
+    Reenter
+  };
+  const struct {
+    const char* name;
+    bool broker;
+    int certTime;
+    Auto automatic;
+    int loggedInMinutesAgo;  // -1: no earlier login
+    Window window;
+    int code;
+    int windows;  // shown by this call
+    bool signedAfter;
+  } cases[] = {
+      {"broker, no login", true, 60, Auto::Off, -1, Window::Confirm, 0, 0, false},
+      {"broker keeps an earlier login", true, 60, Auto::Off, 5, Window::Confirm, 0, 0, true},
+      {"fresh, interactive", false, 60, Auto::Off, -1, Window::Confirm, 0, 1, true},
+      {"Cert_Time 0 logs in every time", false, 0, Auto::Off, 0, Window::Confirm, 0, 1, true},
+      {"59 minutes after a login", false, 60, Auto::Off, 59, Window::Confirm, 0, 0, true},
+      {"61 minutes after a login", false, 60, Auto::Off, 61, Window::Confirm, 0, 1, true},
+      {"automatic login", false, 60, Auto::Good, -1, Window::Cancel, 0, 0, true},
+      {"automatic, wrong saved password", false, 60, Auto::WrongPassword, -1, Window::Confirm, 12002, 0,
+       false},
+      {"automatic, undecryptable password", false, 60, Auto::Undecryptable, -1, Window::Confirm, 12002, 0,
+       false},
+      {"automatic without a saved password", false, 60, Auto::NoSavedPassword, -1, Window::Confirm, 0, 1,
+       true},
+      {"interactive, cancelled", false, 60, Auto::Off, -1, Window::Cancel, 12002, 1, false},
+      {"called again while the window is open", false, 60, Auto::Off, -1, Window::Reenter, 0, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    Edit([&](CDurCfg& cfg) {
+      cfg.m_bBroker = false;
+      cfg.m_nCertTime = c.certTime;
+      cfg.m_bUseCertAutoLogin = 0;
+    });
+    if (c.loggedInMinutesAgo >= 0) {
+      ASSERT_EQ(manager->RunCertIf(), 0);
+      clock->Advance(static_cast<uint64_t>(c.loggedInMinutesAgo) * 60000);
+    }
+    selector.shown = 0;
+    Edit([&](CDurCfg& cfg) {
+      cfg.m_bBroker = c.broker;
+      if (c.automatic == Auto::Off)
+        return;
+      cfg.m_bUseCertAutoLogin = 1;
+      cfg.m_strComCertPath = userCertPath;
+      cfg.m_strComKeyPath = userKeyPath();
+      switch (c.automatic) {
+        case Auto::Good:
+          cfg.m_strComKeyPW = Saved(kPassword);
+          break;
+        case Auto::WrongPassword:
+          cfg.m_strComKeyPW = Saved("not the password");
+          break;
+        case Auto::Undecryptable:
+          cfg.m_strComKeyPW = CryptoToolkit::Base64Encode(std::string(48, 'x'));
+          break;
+        default:
+          cfg.m_strComKeyPW.clear();
+          break;
+      }
+    });
+    selector.cancel = c.window == Window::Cancel;
+    int inner = -1;
+    if (c.window == Window::Reenter)
+      selector.whileOpen = [&] {
+        inner = manager->RunCertIf();
+      };
+    const uint64_t loginTick = manager->LastLoginTick();
+
+    EXPECT_EQ(manager->RunCertIf(), c.code);
+    EXPECT_EQ(selector.shown, c.windows);
+    EXPECT_EQ(manager->IsSigned(), c.signedAfter);
+    if (c.window == Window::Reenter) {
+      EXPECT_EQ(inner, 16024);
+    }
+    if (c.code == 0 && c.windows + (c.automatic == Auto::Good) > 0) {
+      EXPECT_EQ(manager->LastLoginTick(), clock->TickCount());
+      EXPECT_NE(Signer().find("CN=홍길동"), std::string::npos);
+    } else if (c.code == 0) {
+      EXPECT_EQ(manager->LastLoginTick(), loginTick);
+    }
+  }
+}
+
+TEST_F(CertManagerTest, TheWindowListsTheCertificatesFoundAndMayRetryAPassword) {
+  pki.InstallUser(home.path() + "/usb/NPKI", "user9", pki.user, kPassword);
+  manager->SetSearchRoots({{npki(), CertCandidate::Media::HardDisk},
+                           {home.path() + "/usb/NPKI", CertCandidate::Media::RemovableDisk}});
+  tvxtest::WriteFile(home.file("Kor.ini"), "");
+  tvxtest::WriteFile(home.file("ruzizavi_rir.ire"), "logo");
+  selector.tries = {{1, "wrong"}, {0, kSecondPassword}, {2, kSecondPassword}};
+
+  EXPECT_EQ(manager->RunCert(), 0);
+  EXPECT_EQ(selector.answers, (std::vector<bool>{false, false, true}));
+  ASSERT_EQ(selector.lastFound.size(), 4u);
+  const auto& found = selector.lastFound;
+  EXPECT_NE(found[0].subject.find("CN=이영희"), std::string::npos) << found[0].subject;  // "old" sorts first
+  EXPECT_TRUE(found[0].expired);
+  EXPECT_NE(found[1].subject.find("CN=홍길동"), std::string::npos);
+  EXPECT_FALSE(found[1].expired);
+  EXPECT_NE(found[1].issuer.find("CN=Accredited Test CA"), std::string::npos);
+  EXPECT_EQ(found[1].certPath, userCertPath);
+  EXPECT_EQ(found[1].keyPath, userKeyPath());
+  EXPECT_EQ(found[1].notAfter.size(), 19u);
+  EXPECT_NE(found[2].subject.find("CN=김철수"), std::string::npos);
+  EXPECT_EQ(found[3].media, CertCandidate::Media::RemovableDisk);
+  EXPECT_TRUE(selector.lastOptions.korean);
+  EXPECT_EQ(selector.lastOptions.logoPath, home.file("ruzizavi_rir.ire"));
+  EXPECT_NE(Signer().find("CN=김철수"), std::string::npos) << "the older key scheme opened";
+  EXPECT_EQ(CountLog("[INFORM]KOR.ini, not Exist!!!", LOG_INFO), 0);
+
+  // Without Kor.ini the window is told so and the log says it; without a window nobody can log in.
+  std::remove(home.file("Kor.ini").c_str());
+  selector.tries = {{1, kPassword}};
+  EXPECT_EQ(manager->RunCert(), 0);
+  EXPECT_FALSE(selector.lastOptions.korean);
+  EXPECT_EQ(CountLog("[INFORM]KOR.ini, not Exist!!!", LOG_INFO), 1);
+  manager->SetSelector(nullptr);
+  EXPECT_EQ(manager->RunCert(), 12002);
+  EXPECT_EQ(CountLog("[ERR]CertManagerMB.dll, Not Exist!!!", LOG_ERROR), 1);
+  EXPECT_EQ(Signer(), "") << "a failed login leaves none behind";
+}
+
+TEST_F(CertManagerTest, ChoosingTheAutomaticLoginLeavesTheCurrentLoginAlone) {
+  ASSERT_EQ(manager->RunCertIf(), 0);
+  const std::string before = Signer();
+  selector.tries = {{2, kSecondPassword}};
+  std::string certPath, keyPath;
+  EXPECT_EQ(manager->SetCertAutoLogin(certPath, keyPath), 0);
+  EXPECT_EQ(certPath, home.path() + "/NPKI/TestCA/USER/user2/signCert.der");
+  EXPECT_EQ(keyPath, home.path() + "/NPKI/TestCA/USER/user2/signPri.key");
+  EXPECT_TRUE(manager->IsSigned());
+  EXPECT_EQ(Signer(), before);
+
+  selector.cancel = true;
+  certPath = keyPath = "unchanged";
+  EXPECT_EQ(manager->SetCertAutoLogin(certPath, keyPath), 12002);
+  EXPECT_EQ(certPath, "unchanged");
+  EXPECT_EQ(Signer(), before);
+}
+
+TEST_F(CertManagerTest, ValidatePwdTellsWhetherThePasswordOpensTheKey) {
+  const std::string secondCert = home.path() + "/NPKI/TestCA/USER/user2/signCert.der";
+  const struct {
+    const char* name;
+    std::string cert, key, password;
+    int code;
+  } cases[] = {
+      {"right password", userCertPath, userKeyPath(), kPassword, 0},
+      {"wrong password", userCertPath, userKeyPath(), "nope", CryptoStatus::kPasswordError},
+      {"key of another certificate", secondCert, userKeyPath(), kPassword, CryptoStatus::kFormatError},
+      {"missing certificate", home.file("none.der"), userKeyPath(), kPassword, 12002},
+      {"missing key", userCertPath, home.file("none.key"), kPassword, CryptoStatus::kFileError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(manager->ValidatePwd(c.cert, c.key, SecretString(c.password)), c.code);
+  }
+}
+
+TEST_F(CertManagerTest, SavedPasswordsUseTheInstallationsOwnKey) {
+  const CryptoToolkit& kit = *manager->Toolkit();
+  const std::string keyFile = home.file(kCertPasswordKeyFileName);
+  std::string saved = "stale";
+  SecretString back;
+  EXPECT_FALSE(DecryptCertPassword(kit, "AAAA", back, keyFile)) << "no key yet, none is made for reading";
+  EXPECT_FALSE(std::filesystem::exists(keyFile));
+
+  ASSERT_TRUE(EncryptCertPassword(kit, SecretString(kPassword), saved, keyFile));
+  struct stat st {};
+  ASSERT_EQ(::stat(keyFile.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 16);
+  EXPECT_EQ(saved.find(kPassword), std::string::npos);
+  ASSERT_TRUE(DecryptCertPassword(kit, saved, back, keyFile));
+  EXPECT_EQ(back.view(), kPassword);
+  std::string again;
+  ASSERT_TRUE(EncryptCertPassword(kit, SecretString(kPassword), again, keyFile));
+  EXPECT_NE(again, saved) << "a fresh IV each time";
+
+  // Empty, over-long and undecryptable inputs yield nothing, never the text itself.
+  EXPECT_FALSE(EncryptCertPassword(kit, SecretString(""), saved, keyFile));
+  EXPECT_EQ(saved, "");
+  EXPECT_FALSE(EncryptCertPassword(kit, SecretString(std::string(260, 'p')), saved, keyFile));
+  EXPECT_EQ(saved, "");
+  for (const std::string& bad :
+       {std::string(), std::string("plain text"), CryptoToolkit::Base64Encode("short")}) {
+    EXPECT_FALSE(DecryptCertPassword(kit, bad, back, keyFile));
+    EXPECT_TRUE(back.empty());
+  }
+  // Another installation's key does not open it, and a damaged key file is never replaced.
+  tvxtest::TempHome other;
+  std::string foreign;
+  ASSERT_TRUE(
+      EncryptCertPassword(kit, SecretString(kPassword), foreign, other.file(kCertPasswordKeyFileName)));
+  EXPECT_FALSE(DecryptCertPassword(kit, foreign, back, keyFile) && back.view() == kPassword);
+  tvxtest::WriteFile(keyFile, "short");
+  EXPECT_FALSE(EncryptCertPassword(kit, SecretString(kPassword), saved, keyFile));
+  std::ifstream damaged(keyFile, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(damaged), {}), "short");
+}
+
+TEST_F(CertManagerTest, DoInitializeNeedsAFolderAndTheToolkit) {
+  CCertManager fresh;
+  EXPECT_FALSE(fresh.DoInitialize(""));
+  EXPECT_FALSE(fresh.DoInitialize(home.path(), "/nonexistent/ossl-modules"));
+  EXPECT_EQ(fresh.Toolkit(), nullptr);
+  EXPECT_TRUE(fresh.DoInitialize(home.path()));
+  EXPECT_NE(fresh.Toolkit(), nullptr);
+}
