@@ -143,7 +143,14 @@ Reply Reply::Silent() {
 
 void FakeScript::On(const std::string& msgCode, Reply reply) {
   std::lock_guard<std::mutex> g(mu_);
+  makers_.erase(msgCode);
   replies_[msgCode] = std::move(reply);
+}
+
+void FakeScript::OnEach(const std::string& msgCode, std::function<Reply(const ReceivedMessage&)> make) {
+  std::lock_guard<std::mutex> g(mu_);
+  replies_.erase(msgCode);
+  makers_[msgCode] = std::move(make);
 }
 
 void FakeScript::SetDefault(Reply reply) {
@@ -152,7 +159,12 @@ void FakeScript::SetDefault(Reply reply) {
 }
 
 Reply FakeScript::ReplyFor(const ReceivedMessage& msg) const {
-  std::lock_guard<std::mutex> g(mu_);
+  std::unique_lock<std::mutex> g(mu_);
+  if (auto maker = makers_.find(msg.msgCode); maker != makers_.end()) {
+    const auto make = maker->second;
+    g.unlock();
+    return make(msg);
+  }
   auto it = replies_.find(msg.msgCode);
   return it != replies_.end() ? it->second : default_;
 }

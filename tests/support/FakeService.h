@@ -85,6 +85,8 @@ struct Reply {
 class FakeScript {
  public:
   void On(const std::string& msgCode, Reply reply);
+  // Answers `msgCode` with what `make` builds from each request (replaces a fixed reply).
+  void OnEach(const std::string& msgCode, std::function<Reply(const ReceivedMessage&)> make);
   void SetDefault(Reply reply);
   Reply ReplyFor(const ReceivedMessage& msg) const;
 
@@ -98,6 +100,7 @@ class FakeScript {
   mutable std::mutex mu_;
   mutable std::condition_variable cv_;
   std::map<std::string, Reply> replies_;
+  std::map<std::string, std::function<Reply(const ReceivedMessage&)>> makers_;
   Reply default_ = Reply::Status('0');
   std::vector<ReceivedMessage> received_;
 };

@@ -1,0 +1,83 @@
+#include "net/CompanionUpdate.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "net/ComponentInstall.h"
+#include "net/CryptoToolkit.h"
+#include "net/GlobalManager.h"
+#include "net/PackageFiles.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+
+using namespace core;
+
+namespace net {
+
+namespace {
+constexpr int kReplaceFailed = 16027;
+}
+
+int FindProcessByName(const std::string& name) {
+  return plat::FindProcess(_GetGlobalManager().GetModuleDir(), name);
+}
+
+int UpdateOrbalith(UpdateHost& host, int stopWaitMs) {
+  CGlobalManager& gm = _GetGlobalManager();
+  const std::string unzip = gm.GetUnzipDir();
+  const std::string module = gm.GetModuleDir();
+  const std::string list = unzip + kOrbalithExtractFile;
+  g_durLogger.Log("UpdateOrbalith() : start", nullptr, LOG_DEBUG);
+
+  std::vector<std::string> names;
+  ReadExtractList(list, names);
+  if (names.empty()) {
+    ::unlink(list.c_str());
+    return 0;
+  }
+  bool listed = false;
+  for (const std::string& name : names)
+    listed = listed || plat::AsciiIEquals(name, kCompanionExecutable);
+  const std::string name = kCompanionExecutable;
+  if (!listed || ::access((unzip + name).c_str(), F_OK) != 0)
+    return 0;
+
+  std::string why, error;
+  const std::unique_ptr<CryptoToolkit> toolkit = CryptoToolkit::Open(error);
+  if (!toolkit || !HasPublisherSignature(*toolkit, unzip + name, module + kPublisherCertFile, why)) {
+    g_durLogger.Log("[ERR]UpdateOrbalith() : refused: " + (toolkit ? why : error), nullptr, LOG_ERROR);
+    RenameWithTimestamp(unzip, kOrbalithExtractFile);
+    return 0;
+  }
+
+  const int pid = FindProcessByName(name);
+  const bool wasRunning = pid > 0;
+  if (wasRunning) {
+    host.ShowMessage("Orbalith 최신버전이 존재합니다. 프로그램을 다시 시작합니다.");
+    if (!plat::StopProcess(pid, stopWaitMs)) {
+      host.ShowMessage("Orbalith 업그레이드를 실패하였습니다. \n\r 수동으로 재시작하여 주시기 바랍니다.");
+      return 0;
+    }
+  }
+  if (FileFromUnzip(unzip + name, module + name, gm.GetBackupDir() + name)) {
+    ::chmod((module + name).c_str(), 0755);
+    SFileInfo package;
+    if (ReadPackageInfo(list, package))
+      g_cfgDur.PutFileInfo(package, CDurCfg::ComponentSection(CDurCfg::kOrbalith), package.Version,
+                           plat::Utf8ToUtf16(name));
+    RenameWithTimestamp(unzip, kOrbalithExtractFile);
+  } else {
+    g_durLogger.Log(plat::FormatC("%d, Orbalith 업그레이드 Fail", kReplaceFailed), nullptr, LOG_INFO,
+                    kReplaceFailed);
+  }
+  // The old executable stays in place when the copy failed, so a stopped service comes back either way.
+  if (wasRunning)
+    host.StartProgram(module + name, {});
+  return 0;
+}
+
+}  // namespace net

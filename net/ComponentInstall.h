@@ -1,0 +1,44 @@
+#pragma once
+// Putting downloaded files in place. Every replacement is atomic: the new file is copied next to the
+// target under a temporary name, flushed, and renamed over the target, so the target is at every
+// moment either the old file or the new one, never a part of either; the old file is kept as the
+// backup. A process that has the old file open (a running check on the reference database) keeps
+// reading the old file until it closes it.
+//
+// Executable components (the program, the companion service) are installed only with a valid
+// detached signature of the publisher: "<name>.p7s" beside the file in the package, a PKCS#7
+// signedData whose signer chains to "Publisher.der" of the program folder.
+#include <array>
+#include <string>
+#include <vector>
+
+namespace net {
+
+class CryptoToolkit;
+
+inline constexpr const char* kPublisherCertFile = "Publisher.der";
+inline constexpr const char* kSignatureSuffix = ".p7s";
+// The program's executable and the companion service's (names of the program folder).
+inline constexpr const char* kProgramExecutable = "tarvenix";
+inline constexpr const char* kCompanionExecutable = "orbalith";
+// Everything the program's own package may install: the self-update touches no other name.
+inline constexpr std::array<const char*, 5> kProgramFiles = {"tarvenix", "wenlotrix", "libolvix.so",
+                                                             "libquvadur-client.so", "quvadur"};
+bool IsProgramFile(const std::string& name);
+
+// Puts `source` in place of `target`, keeping the old target at `backup` (the backup is best effort).
+// False, with the target untouched and the system's message in the log, when the copy or the rename
+// fails.
+bool FileFromUnzip(const std::string& source, const std::string& target, const std::string& backup);
+
+// Replaces the folder `target` by a new folder holding `files` (paths relative to `sourceFolder`),
+// swapping the two at once; the old folder goes to `backup`. False with `target` untouched on failure.
+bool FolderFromUnzip(const std::string& sourceFolder, const std::vector<std::string>& files,
+                     const std::string& target, const std::string& backup);
+
+// Whether `file` carries a valid publisher signature (`file` + ".p7s") chaining to the certificate at
+// `publisherCertPath`; the reason goes to `why` when not.
+bool HasPublisherSignature(const CryptoToolkit& toolkit, const std::string& file,
+                           const std::string& publisherCertPath, std::string& why);
+
+}  // namespace net

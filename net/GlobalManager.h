@@ -1,0 +1,81 @@
+#pragma once
+// The program's folders and the file passes of the self-update. One instance per process
+// (_GetGlobalManager); paths are UTF-8 and folders end with "/":
+//   program folder, backup/download/, backup/, backup/unzip/, and the running executable's path.
+// The file passes return 1 for success, -2 for a failed move (the system's error number in the log)
+// and -1 when a required folder or path is empty; callers treat any negative result as failure.
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+
+namespace core {
+class CDurLogger;
+}
+
+namespace net {
+
+class CGlobalManager {
+ public:
+  explicit CGlobalManager(plat::Clock& clock = plat::SystemClock());
+
+  // Fills the folders from the program folder and creates backup/, backup/download/ and
+  // backup/unzip/ (results not checked). False only when there is no program folder.
+  bool Initialize();
+  // Failures of the file passes are logged here once set.
+  void SetLogger(core::CDurLogger* logger) { m_pLogger = logger; }
+  void SetClock(plat::Clock& clock) { m_pClock = &clock; }
+
+  std::string GetModuleDir() const { return m_strModuleDir; }
+  std::string GetDownloadDir() const { return m_strDownloadDir; }
+  std::string GetBackupDir() const { return m_strBackupDir; }
+  std::string GetUnzipDir() const { return m_strUnzipDir; }
+  std::string GetExeFilePath() const { return m_strExePath; }
+
+  // The version text ("a, b, c, d") of a file's version note; false with `out` empty when there is none.
+  static bool GetFileVersion(std::string& out, const std::string& path);
+  // Compares "a, b, c, d" texts piece by piece as numbers: `result` 1 when `a` is newer, 2 equal, 3
+  // older. False (result 2) when a text or the separator is empty or the piece counts differ.
+  static bool DoCompareFileVersion(const std::string& a, const std::string& b, const std::string& separator,
+                                   int& result);
+
+  // Local time now as "%Y-%m-%d_%H-%M-%S".
+  std::string TimeStamp() const;
+
+  // Renames every listed file of `moduleDir` to "Tarvenix.<stamp>_<name>" (one stamp for the pass);
+  // the old, renamed and backup paths of each renamed file go to the three lists.
+  int RenameCurrentModuleFiles(const std::string& moduleDir, const std::string& listPath,
+                               const std::vector<std::string>& names, const std::string& backupDir,
+                               std::vector<std::string>& oldPaths, std::vector<std::string>& renamedPaths,
+                               std::vector<std::string>& backupPaths);
+  // Moves every listed file of `unzipDir` into `moduleDir`; never over an existing file.
+  int ChangeModuleFilesFromUnzip(const std::vector<std::string>& names, const std::string& unzipDir,
+                                 const std::string& moduleDir, const std::string& listPath);
+  // Moves the renamed files to their backup paths (replacing).
+  int MoveToBackupRenameModuleFiles(const std::vector<std::string>& renamedPaths,
+                                    const std::vector<std::string>& backupPaths);
+  // Moves each source back to its target (replacing), up to 10 tries each.
+  int RecoveryModuleFiles(const std::vector<std::string>& sources, const std::vector<std::string>& targets);
+
+ private:
+  void LogError(const std::string& text, int code) const;
+
+  plat::Clock* m_pClock;
+  core::CDurLogger* m_pLogger = nullptr;
+  std::string m_strModuleDir;
+  std::string m_strDownloadDir;
+  std::string m_strBackupDir;
+  std::string m_strUnzipDir;
+  std::string m_strExePath;
+};
+
+CGlobalManager& _GetGlobalManager();
+
+// The pieces of `text` between separators, the last included (a trailing separator gives an empty
+// last piece). False when either text is empty.
+bool SplitString(const std::string& separator, const std::string& text, std::vector<std::string>& out);
+
+// Moves folder + name to folder + "<stamp>." + name, replacing; a failure is ignored.
+void RenameWithTimestamp(const std::string& folder, const std::string& name);
+
+}  // namespace net

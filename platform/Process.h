@@ -1,0 +1,25 @@
+#pragma once
+// Processes: started by absolute path with an argument vector (never through a shell), found by their
+// exact executable path among the user's own processes, and stopped with SIGTERM, a bounded wait and,
+// when that is not enough, SIGKILL.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Starts `path` with `args` (argv[1] on) in a session of its own, standard input and output on
+// /dev/null, nothing else inherited. The process id, or -1 when it could not be started (the file is
+// missing or not executable).
+pid_t StartProcess(const std::string& path, const std::vector<std::string>& args);
+
+// The lowest process id of this user whose executable is exactly `folder`/`name` (symbolic links in
+// `folder` resolved), or -1. A process merely named alike, elsewhere or another user's never counts.
+pid_t FindProcess(const std::string& folder, const std::string& name);
+
+// Sends SIGTERM, waits at most `termWaitMs` for the process to end, then sends SIGKILL and waits at
+// most `killWaitMs`. True when the process has ended (also when it was gone already).
+bool StopProcess(pid_t pid, int termWaitMs, int killWaitMs = 5000);
+
+}  // namespace plat

@@ -1,0 +1,516 @@
+// The component-sync thread against the fake sync server on loopback.
+#include "net/DbThread.h"
+
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <random>
+
+#include "net/PackageFiles.h"
+#include "platform/IniFile.h"
+#include "tests/net/NetFixture.h"
+#include "tests/support/TestPki.h"
+#include "tests/support/ZipBuilder.h"
+
+using namespace core;
+using namespace net;
+
+using nettest::NetTest;
+using tvxtest::Reply;
+using tvxtest::TestPki;
+using tvxtest::WireTable;
+using tvxtest::ZipEntry;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAdmin = "11111111";
+
+std::string Noise(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string out(n, '\0');
+  for (char& c : out)
+    c = static_cast<char>(gen());
+  return out;
+}
+
+std::string Md5(const std::string& bytes) {
+  tvxtest::TempHome scratch;
+  return GetFileMd5(scratch.write("p", bytes));
+}
+
+ZipEntry File(const std::string& name, const std::string& data) {
+  ZipEntry e;
+  e.name = name;
+  e.data = data;
+  return e;
+}
+
+struct Posted {
+  unsigned id;
+  plat::LParam l;
+  bool operator==(const Posted&) const = default;
+};
+
+int g_callbackCode = -1;
+void OnStepDone(plat::LParam code) {
+  g_callbackCode = static_cast<int>(code);
+}
+
+class SyncTest : public NetTest {
+ protected:
+  void SetUp() override {
+    NetTest::SetUp();
+    CDurCfg cfg;
+    ASSERT_TRUE(cfg.Initialize());
+    cfg.CreateFolders();
+    g_cfgDur.Publish(cfg);
+    home.write("m.db", "old database");
+    g_syncResult.Reset();
+    for (auto& e : g_syncErrors)
+      e = -1;
+    g_callbackCode = -1;
+  }
+
+  // The server offers `package` as `folder`/`fileName` at `version`, chunks served from the requests'
+  // offsets; with `stopAt`, requests from that offset on go unanswered.
+  void Offer(const std::string& package, const std::string& hash, const std::string& version = "20261212",
+             const std::string& folder = "DURMASTERDB", const std::string& fileName = "m.zip",
+             uint64_t stopAt = UINT64_MAX) {
+    service.Script().On(
+        "N0700",
+        Reply::Status('2', {WireTable{{folder, fileName, version, hash, std::to_string(package.size())}}}));
+    service.Script().OnEach("N0800", [package, stopAt](const tvxtest::ReceivedMessage& m) {
+      if (m.tables.empty() || m.tables[0].empty() || m.tables[0][0].size() < 9)
+        return Reply::Status('1');
+      const uint64_t offset = std::stoull(m.tables[0][0][7]), size = std::stoull(m.tables[0][0][8]);
+      if (offset >= stopAt)
+        return Reply::Silent();
+      Reply r = Reply::Status('0');
+      r.rawBody = package.substr(std::min<uint64_t>(offset, package.size()), size);
+      return r;
+    });
+  }
+  std::string OfferZip(const std::vector<ZipEntry>& entries, const std::string& version = "20261212") {
+    const std::string zip = tvxtest::MakeZip(entries);
+    Offer(zip, Md5(zip), version);
+    return zip;
+  }
+
+  struct Outcome {
+    int code = -1;
+    SLogOne record;
+  };
+  // Runs one component job to its end.
+  Outcome Run(int index, const std::string& tag = "", bool synchronous = false) {
+    CDbThread thread;
+    SStartDll start;
+    start.callback = &OnStepDone;
+    start.host = u"127.0.0.1";
+    start.port = static_cast<unsigned>(service.Port());
+    start.adminCode = plat::Utf8ToUtf16(kAdmin);
+    start.synchronous = synchronous;
+    start.owner = &window;
+    start.key = plat::Utf8ToUtf16(CDurCfg::ComponentSection(index));
+    start.index = index;
+    start.version = g_cfgDur->GetVersion(index);
+    posted.clear();
+    EXPECT_EQ(thread.Prepare(start), 0);
+    thread.SetRequester(tag);
+    thread.Resume();
+    EXPECT_EQ(thread.Connect("스케줄러", 5000), 0);
+    thread.PostThreadMessage(plat::WM_DB_CHECKVERSION, static_cast<plat::WParam>(index));
+    if (synchronous) {
+      EXPECT_EQ(thread.CompletionEvent().Wait(10000), plat::WaitResult::Signaled);
+      QCoreApplication::sendPostedEvents();  // deliver what was posted
+    } else {
+      EXPECT_TRUE(RunUntil([&] { return Completed(); }, 10000));
+    }
+    thread.Stop();
+    return {thread.GetResult(), thread.StatusRecord()};
+  }
+  bool Completed() const {
+    return std::any_of(posted.begin(), posted.end(), [](const Posted& p) {
+      return p.id == plat::WM_DUR_COMPLETE || p.id == plat::WM_DB_COMPLETE;
+    });
+  }
+  std::vector<std::vector<std::string>> ChunkRequests() {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& m : service.Script().Received()) {
+      if (m.msgCode == "N0800" && !m.tables.empty() && !m.tables[0].empty())
+        out.push_back(m.tables[0][0]);
+    }
+    return out;
+  }
+  std::string VersionIni(const char* section, const char* key) {
+    return plat::GetProfileString(home.file("Version.ini"), section, key, "");
+  }
+
+  std::vector<Posted> posted;
+  plat::UiWindow window{[this](unsigned id, plat::WParam w, plat::LParam l) -> plat::LParam {
+    posted.push_back({id, l});
+    if (id == plat::WM_DUR_COMPLETE || id == plat::WM_DB_COMPLETE)
+      return plat::RunCompletion(w, l);
+    return 0;
+  }};
+};
+
+}  // namespace
+
+TEST_F(SyncTest, TheSameVersionCompletesAtOnce) {
+  service.Script().On("N0700", Reply::Status('0'));
+  const Outcome out = Run(CDurCfg::kRefDb);
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(g_callbackCode, 0);
+  EXPECT_EQ(out.record.Result(), "성공/동일 버전");
+  EXPECT_EQ(out.record.Detail(), "DURMASTERDB:0");
+  EXPECT_EQ(out.record.Label(), "스케줄러");
+  EXPECT_EQ(g_syncResult.Get(0).status, kSyncSameVersion);
+  EXPECT_EQ(g_syncResult.Get(0).key, u"DURMASTERDB");
+  EXPECT_EQ(g_syncErrors[0], 0);
+  ASSERT_EQ(service.Script().Count(), 1u);
+  const auto msg = service.Script().Received()[0];
+  EXPECT_EQ(msg.msgCode, "N0700");
+  EXPECT_EQ(msg.adminCode, kAdmin);
+  EXPECT_EQ(msg.signedFlag, 'F');
+  EXPECT_EQ(msg.envelopedFlag, 'F');
+  EXPECT_EQ(msg.header[23], 'F');
+  EXPECT_EQ(msg.tables, (std::vector<WireTable>{WireTable{{kAdmin, "127.0.0.1", "DURMASTERDB", "0"}}}));
+  EXPECT_EQ(home.read("m.db"), "old database");
+}
+
+TEST_F(SyncTest, APackageArrivesInChunksAndIsInstalled) {
+  const std::string db = Noise(90000, 1);
+  std::string zip = tvxtest::MakeZip({File("m.db", db)});
+  ASSERT_LT(zip.size(), 100000u);
+  zip = tvxtest::MakeZip({File("m.db", db)}, std::string(100000 - zip.size(), 'c'));
+  ASSERT_EQ(zip.size(), 100000u);
+  for (const bool upper : {false, true}) {
+    SCOPED_TRACE(upper ? "hash in upper case" : "hash in lower case");
+    home.write("m.db", "old database");
+    fs::remove(home.file("backup/m.db"));
+    const std::string hash = upper ? plat::AsciiUpper(Md5(zip)) : Md5(zip);
+    Offer(zip, hash);
+    const size_t before = ChunkRequests().size();
+    const Outcome out = Run(CDurCfg::kRefDb);
+    EXPECT_EQ(out.code, 0);
+    const auto chunks = ChunkRequests();
+    ASSERT_EQ(chunks.size() - before, 3u);
+    const std::pair<const char*, const char*> expected[] = {
+        {"0", "40960"}, {"40960", "40960"}, {"81920", "18080"}};
+    for (size_t i = 0; i < 3; ++i) {
+      const auto& row = chunks[before + i];
+      EXPECT_EQ(row, (std::vector<std::string>{kAdmin, "127.0.0.1", "DURMASTERDB", "m.zip", "20261212", "C",
+                                               hash, expected[i].first, expected[i].second}));
+    }
+    EXPECT_EQ(home.read("m.db"), db);
+    EXPECT_EQ(home.read("backup/m.db"), "old database");
+    EXPECT_EQ(home.read("backup/download/DURMASTERDB/20261212/m.zip"), zip);
+    EXPECT_EQ(out.record.Result(), "완료/최신버전 업데이트");
+    EXPECT_EQ(out.record.Detail(), "DURMASTERDB:20261212");
+    EXPECT_EQ(g_syncResult.Get(0).status, kSyncInstalled);
+    EXPECT_EQ(g_syncResult.Get(0).newVersion, u"20261212");
+    EXPECT_EQ(VersionIni("DURMASTERDB", "Version"), "20261212");
+    EXPECT_EQ(VersionIni("DURMASTERDB", "FileName"), "m.db");
+    EXPECT_EQ(g_cfgDur->GetVersion(0), u"20261212");
+  }
+}
+
+TEST_F(SyncTest, FailuresCompleteTheJobWithTheirCode) {
+  const std::string good = tvxtest::MakeZip({File("m.db", "new database")});
+  auto offer = [](std::vector<std::string> row) {
+    return Reply::Status('2', {WireTable{std::move(row)}});
+  };
+  const std::string size = std::to_string(good.size());
+  const std::string hash = Md5(good);
+  const struct {
+    const char* name;
+    Reply version;               // the N0700 answer
+    std::optional<Reply> chunk;  // the N0800 answer, when not the package itself
+    std::string package;         // served when chunk is not set
+    int code;
+    const char* result;
+    int status;
+  } cases[] = {
+      {"failure with the server's code",
+       Reply::Failure("31000", "x"),
+       {},
+       good,
+       31000,
+       "실패/처리 실패",
+       1001},
+      {"failure without a code", Reply::Failure("abc", "x"), {}, good, 16003, "실패/처리 실패", 1001},
+      {"failure without a row", Reply::Status('1'), {}, good, 16003, "실패/처리 실패", 1001},
+      {"unavailable with the server's code",
+       Reply::Status('3', {WireTable{{"32001", "점검중"}}}),
+       {},
+       good,
+       32001,
+       "실패/서버 불가",
+       1002},
+      {"unavailable, one field",
+       Reply::Status('3', {WireTable{{"32001"}}}),
+       {},
+       good,
+       16004,
+       "실패/서버 불가",
+       1002},
+      {"unknown status", Reply::Status('X'), {}, good, 12011, "실패/업데이트 실패", 1003},
+      {"offer without five fields",
+       offer({"DURMASTERDB", "m.zip", "1", hash}),
+       {},
+       good,
+       16003,
+       "실패/업데이트 실패",
+       1003},
+      {"offer without a table", Reply::Status('2'), {}, good, 16003, "실패/업데이트 실패", 1003},
+      {"folder climbing up",
+       offer({"..", "m.zip", "1", hash, size}),
+       {},
+       good,
+       16016,
+       "실패/업데이트 실패",
+       1003},
+      {"file name with a path",
+       offer({"DURMASTERDB", "../m.zip", "1", hash, size}),
+       {},
+       good,
+       16016,
+       "실패/업데이트 실패",
+       1003},
+      {"version with a path",
+       offer({"DURMASTERDB", "m.zip", "a\\b", hash, size}),
+       {},
+       good,
+       16016,
+       "실패/업데이트 실패",
+       1003},
+      {"size not a number",
+       offer({"DURMASTERDB", "m.zip", "1", hash, "12a"}),
+       {},
+       good,
+       16016,
+       "실패/업데이트 실패",
+       1003},
+      {"size too big",
+       offer({"DURMASTERDB", "m.zip", "1", hash, "99999999999"}),
+       {},
+       good,
+       16016,
+       "실패/업데이트 실패",
+       1003},
+      {"chunk failure", offer({"DURMASTERDB", "m.zip", "1", hash, size}), Reply::Status('1'), good, 16003,
+       "실패/업데이트 실패", 1003},
+      {"chunk unavailable", offer({"DURMASTERDB", "m.zip", "1", hash, size}), Reply::Status('3'), good, 16004,
+       "실패/업데이트 실패", 1003},
+      {"chunk unknown status", offer({"DURMASTERDB", "m.zip", "1", hash, size}), Reply::Status('Z'), good,
+       12011, "실패/업데이트 실패", 1003},
+      {"digest differs",
+       offer({"DURMASTERDB", "m.zip", "1", std::string(32, '0'), size}),
+       {},
+       good,
+       16015,
+       "실패/업데이트 실패",
+       1003},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Offer(c.package, hash, "1");
+    service.Script().On("N0700", c.version);
+    if (c.chunk)
+      service.Script().On("N0800", *c.chunk);
+    g_syncResult.Reset();
+    const Outcome out = Run(CDurCfg::kRefDb);
+    EXPECT_EQ(out.code, c.code);
+    EXPECT_EQ(g_callbackCode, c.code);
+    EXPECT_EQ(g_syncErrors[0], c.code);
+    EXPECT_EQ(out.record.Result(), c.result);
+    EXPECT_EQ(out.record.Detail(), "DURMASTERDB:0");
+    EXPECT_EQ(g_syncResult.Get(0).status, c.status);
+    EXPECT_EQ(home.read("m.db"), "old database");
+  }
+}
+
+TEST_F(SyncTest, PackagesThatCannotBeUnpackedOrInstalledAreRefused) {
+  const struct {
+    const char* name;
+    std::vector<ZipEntry> entries;
+    int code;
+  } cases[] = {
+      {"no items", {}, 16014},
+      {"an item climbing out", {File("../m.db", "evil"), File("m.db", "new")}, 16026},
+      {"an absolute item", {File("/tmp/m.db", "evil")}, 16026},
+      {"no m.db in it", {File("other.db", "new")}, 16027},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OfferZip(c.entries);
+    EXPECT_EQ(Run(CDurCfg::kRefDb).code, c.code);
+    EXPECT_EQ(home.read("m.db"), "old database");
+    EXPECT_EQ(VersionIni("DURMASTERDB", "Version"), "");
+  }
+  EXPECT_FALSE(fs::exists(home.file("backup/m.db"))) << "nothing escaped the unzip folder";
+
+  // A package file that cannot be opened for writing.
+  OfferZip({File("m.db", "new")}, "777");
+  fs::create_directories(home.file("backup/download/DURMASTERDB"));
+  fs::create_directory_symlink("/proc/self", home.file("backup/download/DURMASTERDB/777"));
+  const size_t before = ChunkRequests().size();
+  EXPECT_EQ(Run(CDurCfg::kRefDb).code, 16017);
+  EXPECT_EQ(ChunkRequests().size(), before);
+}
+
+TEST_F(SyncTest, AShortChunkEndsTheJobWithoutAFurtherRequest) {
+  const std::string zip = Noise(100000, 2);
+  Offer(zip, Md5(zip));
+  service.Script().OnEach("N0800", [&](const tvxtest::ReceivedMessage&) {
+    Reply r = Reply::Status('0');
+    r.rawBody = zip.substr(0, 40000);
+    return r;
+  });
+  EXPECT_EQ(Run(CDurCfg::kRefDb).code, 16003);
+  EXPECT_EQ(ChunkRequests().size(), 1u);
+}
+
+TEST_F(SyncTest, EachRequesterGetsItsOwnMessages) {
+  const std::string zip = tvxtest::MakeZip({File("m.db", Noise(50000, 3))});
+  ASSERT_GT(zip.size(), 40960u);
+  using plat::WM_DB_ALIVE, plat::WM_DB_COMPLETE, plat::WM_DB_PROGRESS, plat::WM_DB_REPLY,
+      plat::WM_DUR_COMPLETE;
+  const struct {
+    const char* tag;
+    bool synchronous;
+    std::vector<unsigned> messages;
+  } cases[] = {
+      {"", false, {WM_DB_REPLY, WM_DB_REPLY, WM_DB_REPLY, WM_DUR_COMPLETE}},
+      {"STDDLG", false, {WM_DB_PROGRESS, WM_DB_PROGRESS, WM_DB_PROGRESS, WM_DB_COMPLETE}},
+      {"STDPOP",
+       false,
+       {WM_DB_PROGRESS, WM_DB_PROGRESS, WM_DB_ALIVE, WM_DB_ALIVE, WM_DB_ALIVE, WM_DB_COMPLETE}},
+      {"", true, {WM_DB_REPLY, WM_DB_REPLY, WM_DB_REPLY}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + (c.synchronous ? " synchronous" : ""));
+    Offer(zip, Md5(zip));
+    g_callbackCode = -1;
+    EXPECT_EQ(Run(CDurCfg::kRefDb, c.tag, c.synchronous).code, 0);
+    std::vector<unsigned> ids;
+    for (const Posted& p : posted)
+      ids.push_back(p.id);
+    EXPECT_EQ(ids, c.messages);
+    EXPECT_EQ(g_callbackCode, c.synchronous ? -1 : 0);
+  }
+}
+
+TEST_F(SyncTest, AnInterruptedDownloadLeavesTheInstalledFileWhole) {
+  const std::string db = Noise(120000, 4);
+  const std::string zip = tvxtest::MakeZip({File("m.db", db)});
+  // The first job stops between chunk writes: the server goes quiet after the first chunk and the
+  // requester gives up on the job, as when the program is stopped.
+  Offer(zip, Md5(zip), "20261212", "DURMASTERDB", "m.zip", 40960);
+  {
+    CDbThread thread;
+    SStartDll start;
+    start.host = u"127.0.0.1";
+    start.port = static_cast<unsigned>(service.Port());
+    start.adminCode = plat::Utf8ToUtf16(kAdmin);
+    start.synchronous = true;
+    start.key = u"DURMASTERDB";
+    start.version = u"0";
+    ASSERT_EQ(thread.Prepare(start), 0);
+    thread.Resume();
+    ASSERT_EQ(thread.Connect("", 5000), 0);
+    thread.PostThreadMessage(plat::WM_DB_CHECKVERSION, 0);
+    ASSERT_TRUE(service.Script().WaitForCount(3, 10000));  // version, first chunk, second chunk asked
+    thread.Stop();
+  }
+  EXPECT_EQ(home.read("m.db"), "old database");
+  EXPECT_LT(home.read("backup/download/DURMASTERDB/20261212/m.zip").size(), zip.size());
+  for (const auto& entry : fs::directory_iterator(home.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tvxnew"), std::string::npos) << entry.path();
+
+  // The next run starts the package afresh and installs it.
+  Offer(zip, Md5(zip));
+  EXPECT_EQ(Run(CDurCfg::kRefDb).code, 0);
+  EXPECT_EQ(home.read("m.db"), db);
+}
+
+TEST_F(SyncTest, EachComponentInstallsOnlyItsOwnFiles) {
+  const TestPki& pki = TestPki::Get();
+  home.write("ServiceCA.der", pki.serviceCa.certDer);
+  home.write("ViViru.der", "old certificate");
+  home.write("Publisher.der", pki.publisherCa.certDer);
+  home.write("help/old.htm", "old help");
+  auto signature = [&](const tvxtest::TestIdentity& who, const std::string& content) {
+    std::string sig;
+    EXPECT_TRUE(pki.Toolkit().SignDetached(content, who.cert, who.key, sig).ok());
+    return sig;
+  };
+  const std::string program =
+      "\x7f"
+      "ELF tarvenix 1";
+
+  // The server certificate: only one that chains to ServiceCA.der.
+  OfferZip({File("ViViru.der", pki.foreignService.certDer)});
+  EXPECT_EQ(Run(CDurCfg::kCert).code, 16027);
+  EXPECT_EQ(home.read("ViViru.der"), "old certificate");
+  OfferZip({File("ViViru.der", pki.service.certDer), File("m.db", "not for this component")});
+  EXPECT_EQ(Run(CDurCfg::kCert).code, 0);
+  EXPECT_EQ(home.read("ViViru.der"), pki.service.certDer);
+  EXPECT_EQ(home.read("m.db"), "old database");
+  EXPECT_EQ(VersionIni("CERT", "FileName"), "ViViru.der");
+
+  // The help topics replace the help folder.
+  OfferZip({File("index.htm", "new help"), File("Errorcode_16027.htm", "16027")});
+  EXPECT_EQ(Run(CDurCfg::kHelp).code, 0);
+  EXPECT_EQ(home.read("help/index.htm"), "new help");
+  EXPECT_FALSE(fs::exists(home.file("help/old.htm")));
+  EXPECT_EQ(home.read("backup/help/old.htm"), "old help");
+
+  // The program: listed for the next start, only signed and only its own names.
+  const std::string list = home.file("backup/unzip/ComExtract.ini");
+  const struct {
+    const char* name;
+    std::vector<ZipEntry> entries;
+    int code;
+    std::vector<std::string> listed;
+  } programs[] = {
+      {"unsigned", {File("tarvenix", program)}, 16027, {}},
+      {"signed by someone else",
+       {File("tarvenix", program), File("tarvenix.p7s", signature(pki.user, program))},
+       16027,
+       {}},
+      {"a name not of the program",
+       {File("tarvenix", program), File("tarvenix.p7s", signature(pki.publisher, program)),
+        File("evil.so", "x"), File("evil.so.p7s", signature(pki.publisher, "x"))},
+       16027,
+       {}},
+      {"signed",
+       {File("tarvenix", program), File("tarvenix.p7s", signature(pki.publisher, program))},
+       0,
+       {"tarvenix"}},
+  };
+  for (const auto& c : programs) {
+    SCOPED_TRACE(c.name);
+    fs::remove(list);
+    OfferZip(c.entries, "030101");
+    EXPECT_EQ(Run(CDurCfg::kProgram).code, c.code);
+    std::vector<std::string> listed;
+    ReadExtractList(list, listed);
+    EXPECT_EQ(listed, c.listed);
+    EXPECT_EQ(fs::exists(home.file("backup/unzip/tarvenix")), c.code == 0);
+  }
+  core::SFileInfo package;
+  ASSERT_TRUE(ReadPackageInfo(list, package));
+  EXPECT_EQ(package.Version, u"030101");
+  EXPECT_EQ(VersionIni("TARVENIX", "Version"), "") << "recorded once the update has put it in place";
+
+  // A package with its own list keeps it.
+  home.write("own.ini", "[COMMON]\nExtractTime=2026-01-01 00:00:00.000\n[FILELIST]\nFileIndex_0=tarvenix\n");
+  OfferZip({File("tarvenix", program), File("tarvenix.p7s", signature(pki.publisher, program)),
+            File("ComExtract.ini", home.read("own.ini"))},
+           "030102");
+  EXPECT_EQ(Run(CDurCfg::kProgram).code, 0);
+  EXPECT_EQ(plat::GetProfileString(list, "COMMON", "ExtractTime", ""), "2026-01-01 00:00:00.000");
+  EXPECT_EQ(plat::GetProfileString(list, "PACKAGE", "Version", ""), "030102");
+}

@@ -1,0 +1,438 @@
+// The self-update and the companion service's update in a fixture program folder.
+#include "net/SelfUpdate.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "net/CompanionUpdate.h"
+#include "net/GlobalManager.h"
+#include "net/PackageFiles.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+#include "tests/support/HelperProcess.h"
+#include "tests/support/RecordingLogSink.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestPki.h"
+
+using namespace core;
+using namespace net;
+using tvxtest::TestPki;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kStamp = "2026-12-12_09-00-00";
+
+// The test helper program (version 1.2.3.4) with the four numbers of its version note replaced.
+std::string Program(const std::array<uint32_t, 4>& version) {
+  std::ifstream in(TVX_TEST_HELPER, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto words = [](const std::array<uint32_t, 4>& v) {
+    std::string out(std::string("Tarvenix\0\0\0\0", 12));
+    for (uint32_t w : v)
+      out.append(reinterpret_cast<const char*>(&w), sizeof w);
+    return out;
+  };
+  const std::string from = words({1, 2, 3, 4});
+  const size_t at = bytes.find(from);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos)
+    bytes.replace(at, from.size(), words(version));
+  return bytes;
+}
+
+class FakeHost : public UpdateHost {
+ public:
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  bool StartProgram(const std::string& path, const std::vector<std::string>& args) override {
+    starts.push_back({path, args});
+    return startWorks;
+  }
+  std::vector<std::string> messages;
+  std::vector<std::pair<std::string, std::vector<std::string>>> starts;
+  bool startWorks = true;
+};
+
+class UpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_durLogger.SetSink(log);
+    CDurCfg cfg;
+    ASSERT_TRUE(cfg.Initialize());
+    g_cfgDur.Publish(cfg);
+    gm.SetClock(clock);
+    gm.SetLogger(&g_durLogger);
+    ASSERT_TRUE(gm.Initialize());
+    home.write("Publisher.der", pki.publisherCa.certDer);
+    g_bStartedForAutomation = false;
+  }
+  void TearDown() override {
+    gm.SetClock(plat::SystemClock());
+    gm.SetLogger(nullptr);
+    g_bStartedForAutomation = false;
+    g_durLogger.SetSink(nullptr);
+    g_cfgDur.Publish(CDurCfg());
+  }
+
+  // A new file in the unzip folder, signed by `signer` (the publisher when null, none with `unsigned`).
+  void Stage(const std::string& name, const std::string& bytes, bool sign = true,
+             const tvxtest::TestIdentity* signer = nullptr) {
+    home.write("backup/unzip/" + name, bytes);
+    fs::permissions(home.file("backup/unzip/" + name), fs::perms::owner_all);
+    fs::remove(home.file("backup/unzip/" + name + ".p7s"));
+    if (sign) {
+      const tvxtest::TestIdentity& who = signer ? *signer : pki.publisher;
+      std::string sig;
+      ASSERT_TRUE(pki.Toolkit().SignDetached(bytes, who.cert, who.key, sig).ok());
+      home.write("backup/unzip/" + name + ".p7s", sig);
+    }
+  }
+  void List(const char* listName, const std::vector<std::string>& names, const char* version = "030101") {
+    const std::string path = home.file(std::string("backup/unzip/") + listName);
+    WriteExtractList(path, names, clock.Now());
+    WritePackageInfo(path, SFileInfo{u"x", u"p.zip", plat::Utf8ToUtf16(version), u"hash", u"1"});
+  }
+  bool Logged(const std::string& prefix, int level) {
+    std::lock_guard lock(log->mutex);
+    return std::any_of(log->entries.begin(), log->entries.end(), [&](const SLogEntry& e) {
+      return e.level == level && e.message.rfind(prefix, 0) == 0;
+    });
+  }
+
+  const TestPki& pki = TestPki::Get();
+  tvxtest::TempHome home;
+  std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
+  plat::FakeClock clock;
+  CGlobalManager& gm = _GetGlobalManager();
+  FakeHost host;
+};
+
+class SelfUpdateTest : public UpdateTest {
+ protected:
+  void SetUp() override {
+    UpdateTest::SetUp();
+    oldProgram = Program({1, 2, 3, 3});
+    newProgram = Program({1, 2, 3, 5});
+    home.write("tarvenix", oldProgram);
+    home.write("wenlotrix", "old wenlotrix");
+    Stage("tarvenix", newProgram);
+    Stage("wenlotrix", "new wenlotrix");
+  }
+  std::string ListPath() { return home.file("backup/unzip/ComExtract.ini"); }
+  std::string Retired() { return home.file(std::string("backup/unzip/") + kStamp + ".ComExtract.ini"); }
+  std::string Renamed(const std::string& name) { return std::string("Tarvenix.") + kStamp + "_" + name; }
+
+  std::string oldProgram, newProgram;
+};
+
+}  // namespace
+
+TEST_F(SelfUpdateTest, AReadyListIsAppliedAndTheSuccessorStarted) {
+  List("ComExtract.ini", {"tarvenix", "wenlotrix"});
+  EXPECT_EQ(UpdateTarvenix(host), -1);
+  EXPECT_TRUE(home.read("tarvenix") == newProgram);
+  EXPECT_EQ(home.read("wenlotrix"), "new wenlotrix");
+  EXPECT_TRUE(home.read("backup/" + Renamed("tarvenix")) == oldProgram);
+  EXPECT_EQ(home.read("backup/" + Renamed("wenlotrix")), "old wenlotrix");
+  EXPECT_FALSE(fs::exists(home.file(Renamed("tarvenix"))));
+  EXPECT_FALSE(fs::exists(ListPath()));
+  EXPECT_TRUE(fs::exists(Retired()));
+  ASSERT_EQ(host.starts.size(), 1u);
+  EXPECT_EQ(host.starts[0].first, home.file("tarvenix"));
+  EXPECT_EQ(host.starts[0].second, std::vector<std::string>{"/AutoUpdate"});
+  EXPECT_TRUE(host.messages.empty());
+  struct stat st {};
+  ASSERT_EQ(::stat(home.file("tarvenix").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "TARVENIX", "Version", ""), "030101");
+  EXPECT_TRUE(Logged("업데이트 성공", LOG_INFO));
+  EXPECT_EQ(UpdateTarvenix(host), 0) << "the list is used once";
+}
+
+TEST_F(SelfUpdateTest, OtherWaysThroughTheUpdate) {
+  const struct {
+    const char* name;
+    std::vector<std::string> listed;
+    bool automation;
+    bool startWorks;
+    int result;
+    size_t starts;
+    size_t messages;
+  } cases[] = {
+      {"no executable in the list: no version check, still a restart", {"wenlotrix"}, false, true, -1, 1, 0},
+      {"a new name without a current file", {"libolvix.so"}, false, true, -1, 1, 0},
+      {"started for automation: replaced, no restart", {"tarvenix", "wenlotrix"}, true, true, 0, 0, 0},
+      {"a successor that does not start", {"tarvenix"}, false, false, 0, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.write("tarvenix", oldProgram);
+    home.write("wenlotrix", "old wenlotrix");
+    fs::remove(home.file("libolvix.so"));
+    Stage("tarvenix", newProgram);
+    Stage("wenlotrix", "new wenlotrix");
+    Stage("libolvix.so", "new library");
+    List("ComExtract.ini", c.listed);
+    host = FakeHost();
+    host.startWorks = c.startWorks;
+    g_bStartedForAutomation = c.automation;
+    EXPECT_EQ(UpdateTarvenix(host), c.result);
+    EXPECT_EQ(host.starts.size(), c.starts);
+    EXPECT_EQ(host.messages.size(), c.messages);
+    const std::map<std::string, std::string> staged = {
+        {"tarvenix", newProgram}, {"wenlotrix", "new wenlotrix"}, {"libolvix.so", "new library"}};
+    for (const std::string& name : c.listed) {
+      EXPECT_TRUE(home.read(name) == staged.at(name)) << name;
+      EXPECT_FALSE(fs::exists(home.file("backup/unzip/" + name))) << name << " moved in";
+    }
+    EXPECT_EQ(fs::exists(home.file("backup/" + Renamed("libolvix.so"))), false) << "nothing to back up";
+    EXPECT_FALSE(fs::exists(ListPath()));
+  }
+  EXPECT_EQ(
+      host.messages[0],
+      "업데이트한 새로운 DUR프로그램이 정상으로 실행되지 못했습니다.\r\n 수동으로 재 시작하여 주십시오.");
+  EXPECT_TRUE(Logged("[ERR]DoMultiUpdateTarvenix() : the updated program did not start", LOG_ERROR));
+}
+
+TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    std::vector<std::string> listed;
+    bool listStays;
+    bool newExecutableStays;
+  } cases[] = {
+      {"a new executable without a version",
+       [&] {
+         Stage("tarvenix",
+               "\x7f"
+               "ELF no note");
+       },
+       {"tarvenix"},
+       true,
+       false},
+      {"an older executable",
+       [&] {
+         Stage("tarvenix", Program({1, 2, 3, 2}));
+       },
+       {"tarvenix"},
+       true,
+       false},
+      {"a name that is not the program's",
+       [&] { Stage("evil.so", "x"); },
+       {"tarvenix", "evil.so"},
+       false,
+       true},
+      {"a listed file missing from the package",
+       [&] { fs::remove(home.file("backup/unzip/wenlotrix")); },
+       {"tarvenix", "wenlotrix"},
+       false,
+       true},
+      {"unsigned",
+       [&] { Stage("wenlotrix", "new wenlotrix", false); },
+       {"tarvenix", "wenlotrix"},
+       false,
+       true},
+      {"signed by someone else",
+       [&] { Stage("wenlotrix", "new wenlotrix", true, &pki.user); },
+       {"tarvenix", "wenlotrix"},
+       false,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Retired());
+    Stage("tarvenix", newProgram);
+    Stage("wenlotrix", "new wenlotrix");
+    c.arrange();
+    List("ComExtract.ini", c.listed);
+    host = FakeHost();
+    EXPECT_EQ(UpdateTarvenix(host), 0);
+    EXPECT_TRUE(home.read("tarvenix") == oldProgram);
+    EXPECT_EQ(home.read("wenlotrix"), "old wenlotrix");
+    EXPECT_FALSE(fs::exists(home.file("evil.so")));
+    EXPECT_TRUE(host.starts.empty());
+    EXPECT_EQ(fs::exists(ListPath()), c.listStays);
+    EXPECT_EQ(fs::exists(home.file("backup/unzip/tarvenix")), c.newExecutableStays);
+  }
+  // An empty list is deleted and nothing else happens.
+  home.write("backup/unzip/ComExtract.ini", "[COMMON]\nExtractTime=2026-12-12 09:00:00.000\n");
+  EXPECT_EQ(UpdateTarvenix(host), 0);
+  EXPECT_FALSE(fs::exists(ListPath()));
+}
+
+TEST_F(SelfUpdateTest, FailedMovesPutEverythingBack) {
+  // The renaming pass fails at its second file: the first is renamed back, the user is told.
+  fs::create_directories(home.file(Renamed("wenlotrix") + "/blocked"));
+  List("ComExtract.ini", {"tarvenix", "wenlotrix"});
+  EXPECT_EQ(UpdateTarvenix(host), 0);
+  EXPECT_TRUE(home.read("tarvenix") == oldProgram);
+  EXPECT_EQ(home.read("wenlotrix"), "old wenlotrix");
+  EXPECT_FALSE(fs::exists(home.file(Renamed("tarvenix"))));
+  EXPECT_TRUE(fs::exists(Retired()));
+  ASSERT_EQ(host.messages.size(), 1u);
+  std::string expected = "first MoveFile Error Code:21,  source line:1529:";
+  GetNoPermissionText(expected);
+  EXPECT_EQ(host.messages[0], expected);
+  EXPECT_TRUE(host.starts.empty());
+  fs::remove_all(home.file(Renamed("wenlotrix")));
+
+  // The moving-in pass fails at its third file (a link is in the way): the renamed files come back
+  // over what was moved in, and a file that had no old one goes again.
+  fs::remove(Retired());
+  Stage("tarvenix", newProgram);
+  Stage("libolvix.so", "new library");
+  Stage("quvadur", "new client");
+  fs::create_symlink(home.file("nowhere"), home.file("quvadur"));
+  List("ComExtract.ini", {"tarvenix", "libolvix.so", "quvadur"});
+  host = FakeHost();
+  EXPECT_EQ(UpdateTarvenix(host), 0);
+  EXPECT_TRUE(home.read("tarvenix") == oldProgram);
+  EXPECT_FALSE(fs::exists(home.file("libolvix.so")));
+  EXPECT_TRUE(fs::is_symlink(home.file("quvadur")));
+  EXPECT_TRUE(fs::exists(Retired()));
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_TRUE(Logged("second MoveFile Error Code:17,  source line:1564:", LOG_ERROR));
+}
+
+// ---------------------------------------------------------------- the companion service
+
+namespace {
+
+class CompanionTest : public UpdateTest {
+ protected:
+  void SetUp() override {
+    UpdateTest::SetUp();
+    oldService = Program({1, 2, 3, 4});
+    newService = Program({1, 2, 3, 9});
+    home.write("orbalith", oldService);
+    fs::permissions(home.file("orbalith"), fs::perms::owner_all);
+    Stage("orbalith", newService);
+    List("OrbalithExtract.ini", {"orbalith"});
+  }
+  void TearDown() override {
+    for (pid_t pid : children) {
+      ::kill(pid, SIGKILL);
+      tvxtest::Reap(pid);
+    }
+    UpdateTest::TearDown();
+  }
+  pid_t Spawn(const std::string& path, const std::vector<std::string>& args = {}) {
+    const pid_t pid = tvxtest::SpawnReady(path, args);
+    EXPECT_GT(pid, 0);
+    children.push_back(pid);
+    return pid;
+  }
+  // Waits for a stopped child and returns the signal that ended it.
+  int EndSignal(pid_t pid) {
+    children.erase(std::remove(children.begin(), children.end(), pid), children.end());
+    const int status = tvxtest::Reap(pid);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+  std::string ListPath() { return home.file("backup/unzip/OrbalithExtract.ini"); }
+
+  std::string oldService, newService;
+  std::vector<pid_t> children;
+};
+
+}  // namespace
+
+TEST_F(CompanionTest, ARunningServiceIsStoppedReplacedAndStartedAgain) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int signal;
+  } cases[] = {{"ends on SIGTERM", {}, SIGTERM},
+               {"ignores SIGTERM: killed after the wait", {"--ignore-term"}, SIGKILL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.write("orbalith", oldService);
+    Stage("orbalith", newService);
+    List("OrbalithExtract.ini", {"orbalith"});
+    host = FakeHost();
+    const pid_t service = Spawn(home.file("orbalith"), c.args);
+    EXPECT_EQ(FindProcessByName("orbalith"), service);
+    EXPECT_EQ(UpdateOrbalith(host, 100), 0);
+    EXPECT_EQ(EndSignal(service), c.signal);
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"Orbalith 최신버전이 존재합니다. 프로그램을 다시 시작합니다."});
+    EXPECT_TRUE(home.read("orbalith") == newService);
+    EXPECT_TRUE(home.read("backup/orbalith") == oldService);
+    ASSERT_EQ(host.starts.size(), 1u);
+    EXPECT_EQ(host.starts[0].first, home.file("orbalith"));
+    EXPECT_TRUE(host.starts[0].second.empty());
+    EXPECT_FALSE(fs::exists(ListPath()));
+    EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "ORBALITH", "Version", ""), "030101");
+  }
+}
+
+TEST_F(CompanionTest, OnlyTheServiceItselfIsStopped) {
+  tvxtest::CopyExecutable(TVX_TEST_HELPER, home.file("xorbalith"));
+  tvxtest::CopyExecutable(TVX_TEST_HELPER, home.file("elsewhere/orbalith"));
+  const pid_t decoy = Spawn(home.file("xorbalith"));
+  const pid_t other = Spawn(home.file("elsewhere/orbalith"));
+  EXPECT_EQ(UpdateOrbalith(host, 100), 0);
+  EXPECT_TRUE(tvxtest::IsRunning(decoy));
+  EXPECT_TRUE(tvxtest::IsRunning(other));
+  EXPECT_TRUE(home.read("orbalith") == newService) << "replaced: it was not running";
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_TRUE(host.starts.empty()) << "not started: it did not run before";
+  EXPECT_FALSE(fs::exists(ListPath()));
+}
+
+TEST_F(CompanionTest, WhatIsNotInstalledLeavesTheServiceAsItWas) {
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    bool listStays;
+  } cases[] = {
+      {"a list of other files", [&] { List("OrbalithExtract.ini", {"other.dll"}); }, true},
+      {"no new executable", [&] { fs::remove(home.file("backup/unzip/orbalith")); }, true},
+      {"unsigned", [&] { Stage("orbalith", newService, false); }, false},
+      {"signed by someone else", [&] { Stage("orbalith", newService, true, &pki.user); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stage("orbalith", newService);
+    List("OrbalithExtract.ini", {"orbalith"});
+    c.arrange();
+    host = FakeHost();
+    const pid_t service = Spawn(home.file("orbalith"));
+    EXPECT_EQ(UpdateOrbalith(host, 100), 0);
+    EXPECT_TRUE(tvxtest::IsRunning(service));
+    EXPECT_TRUE(home.read("orbalith") == oldService);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.starts.empty());
+    EXPECT_EQ(fs::exists(ListPath()), c.listStays);
+    ::kill(service, SIGKILL);
+    EndSignal(service);
+  }
+  // An empty list goes.
+  home.write("backup/unzip/OrbalithExtract.ini", "[COMMON]\nExtractTime=x\n");
+  EXPECT_EQ(UpdateOrbalith(host, 100), 0);
+  EXPECT_FALSE(fs::exists(ListPath()));
+}
+
+TEST_F(CompanionTest, AFailedCopyKeepsTheOldExecutableAndRestartsTheService) {
+  fs::create_directories(home.file("orbalith.tvxnew/blocked"));
+  const pid_t service = Spawn(home.file("orbalith"));
+  EXPECT_EQ(UpdateOrbalith(host, 100), 0);
+  EXPECT_EQ(EndSignal(service), SIGTERM);
+  EXPECT_TRUE(home.read("orbalith") == oldService);
+  ASSERT_EQ(host.starts.size(), 1u) << "the old service is started again";
+  EXPECT_EQ(host.starts[0].first, home.file("orbalith"));
+  EXPECT_TRUE(fs::exists(ListPath())) << "the next start tries again";
+  EXPECT_TRUE(Logged("16027, Orbalith 업그레이드 Fail", LOG_INFO));
+}

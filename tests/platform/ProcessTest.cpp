@@ -1,0 +1,69 @@
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "tests/support/HelperProcess.h"
+#include "tests/support/TempHome.h"
+
+using namespace plat;
+using tvxtest::IsRunning;
+using tvxtest::Reap;
+using tvxtest::SpawnReady;
+
+TEST(Process, StartsByAbsolutePathWithItsArguments) {
+  tvxtest::TempHome home;
+  tvxtest::CopyExecutable(TVX_TEST_HELPER, home.file("svc/orbalith"));
+  const pid_t pid = StartProcess(home.file("svc/orbalith"), {"--ignore-term"});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(FindProcess(home.file("svc"), "orbalith"), pid);
+  // Not a child of ours: nobody here has to wait for it. It ignores SIGTERM, as told.
+  EXPECT_TRUE(StopProcess(pid, 0));
+  EXPECT_FALSE(IsRunning(pid));
+
+  home.write("plain.txt", "not a program");
+  EXPECT_EQ(StartProcess(home.file("plain.txt"), {}), -1);
+  EXPECT_EQ(StartProcess(home.file("missing"), {}), -1);
+  EXPECT_EQ(StartProcess("orbalith", {}), -1) << "relative paths are refused";
+}
+
+TEST(Process, FindsOnlyTheExactExecutableOfTheFolder) {
+  tvxtest::TempHome home;
+  for (const char* path : {"svc/orbalith", "svc/xorbalith", "svc/orbalith.old", "other/orbalith"})
+    tvxtest::CopyExecutable(TVX_TEST_HELPER, home.file(path));
+  EXPECT_EQ(FindProcess(home.file("svc"), "orbalith"), -1);
+  std::vector<pid_t> decoys;
+  for (const char* path : {"svc/xorbalith", "svc/orbalith.old", "other/orbalith"})
+    decoys.push_back(SpawnReady(home.file(path)));
+  EXPECT_EQ(FindProcess(home.file("svc"), "orbalith"), -1);
+  const pid_t first = SpawnReady(home.file("svc/orbalith"));
+  const pid_t second = SpawnReady(home.file("svc/orbalith"));
+  EXPECT_EQ(FindProcess(home.file("svc") + "/", "orbalith"), std::min(first, second));
+  EXPECT_EQ(FindProcess(home.file("svc"), "../svc/orbalith"), -1);
+  for (pid_t pid : decoys)
+    EXPECT_TRUE(IsRunning(pid));
+  for (pid_t pid : {first, second, decoys[0], decoys[1], decoys[2]}) {
+    ::kill(pid, SIGKILL);
+    Reap(pid);
+  }
+}
+
+TEST(Process, StopsWithTermAndKillsWhatIgnoresIt) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int signal;
+  } cases[] = {{"ends on SIGTERM", {}, SIGTERM}, {"ignores SIGTERM", {"--ignore-term"}, SIGKILL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pid_t pid = SpawnReady(TVX_TEST_HELPER, c.args);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(StopProcess(pid, 100));
+    const int status = Reap(pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+  }
+  EXPECT_TRUE(StopProcess(999999999, 10)) << "gone already";
+  EXPECT_FALSE(StopProcess(0, 10));
+}
