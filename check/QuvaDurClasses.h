@@ -1,12 +1,17 @@
 #pragma once
-// The automation classes that the resident program serves under their ProgIDs and CLSIDs. The
-// program's start-up and the tests register them in the one class registry of the bus server; every
-// class the program serves is added here.
+// The automation classes that the resident program serves under their ProgIDs and CLSIDs, and the type
+// library that describes them. The program's start-up and the tests register them in the one class
+// registry of the bus server; every class the program serves is added here.
 #include "automation/ClassRegistry.h"
+#include "automation/TypeLibrary.h"
 
 namespace check {
 
-// Registers "QuvaDur.Prescription" and "QuvaDur.ResultSet".
+// Registers "QuvaDur.Client", "QuvaDur.Prescription" and "QuvaDur.ResultSet".
 void RegisterQuvaDurClasses(automation::ClassRegistry& registry);
+
+// The type library "QuvaDur" 1.0: IQUVAClient, IQUVAPrescription, the alias PrscType, the enumeration
+// tagPrscType and IQUVAResultSet, in that order.
+const automation::TypeLibrary& QuvaDurTypeLibrary();
 
 }  // namespace check

@@ -3,6 +3,7 @@
 // the login when the server refuses it, and the protection of one message body (signing and
 // enveloping a request, opening and verifying a reply). The certificate layer implements it; until
 // one is installed, protected requests cannot be made (12004).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,12 @@ class CertAccess {
   virtual int RunCertIf() = 0;
   // Forgets the login, so the next protected request logs in again.
   virtual void DropLogin() = 0;
+  // Whether a login was made and not dropped since (the signed flag).
+  virtual bool IsSigned() const = 0;
+  // The tick count (plat::Clock::TickCount) of the last login; 0 when there is none.
+  virtual uint64_t LastLoginTick() const = 0;
+  // Forgets when the last login was made, so that the next RunCertIf finds a login due.
+  virtual void ClearLastLoginTick() = 0;
   // Signs and envelopes `body` into `out`; the length of `out`, or a value below 1 on failure. The
   // exchange's secret goes to `exchange`. Called on the worker thread of the exchange.
   virtual int SignAndEnvelopeData(std::string_view body, std::string& out,

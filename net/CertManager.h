@@ -57,11 +57,11 @@ class CCertManager : public CertAccess {
   int RunCertIf() override;
   // True when a new login is due ([Option] Cert_Time minutes after the last one; always with 0).
   bool CheckCertDlgRunTime() const;
-  bool IsSigned() const { return m_bSigned.load(); }
+  bool IsSigned() const override { return m_bSigned.load(); }
   // The tick count of the last successful login, 0 for none.
-  uint64_t LastLoginTick() const { return m_nLastLoginTick.load(); }
+  uint64_t LastLoginTick() const override { return m_nLastLoginTick.load(); }
   // Forgets the login time, so the next RunCertIf logs in again (the automation method LoginCert).
-  void ClearLastLoginTick() { m_nLastLoginTick = 0; }
+  void ClearLastLoginTick() override { m_nLastLoginTick = 0; }
   // The server refused the login (32001, 32004): the next protected request logs in again.
   void DropLogin() override { m_bSigned = false; }
 

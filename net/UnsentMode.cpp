@@ -3,5 +3,7 @@
 namespace net {
 
 std::atomic<bool> g_bUnsentMode{false};
+core::CSharedTextA g_strUnsentErrCode;
+core::CSharedTextA g_strUnsentFailTime;
 
 }  // namespace net

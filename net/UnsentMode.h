@@ -4,8 +4,15 @@
 // the reply arrives.
 #include <atomic>
 
+#include "core/SharedText.h"
+
 namespace net {
 
 extern std::atomic<bool> g_bUnsentMode;
+
+// The failure that turned unsent mode on: its code ("%5.5d") and local time ("%Y%m%d%H%M%S"). Every
+// check stored while the mode stays on carries these two values.
+extern core::CSharedTextA g_strUnsentErrCode;
+extern core::CSharedTextA g_strUnsentFailTime;
 
 }  // namespace net

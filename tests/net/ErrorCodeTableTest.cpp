@@ -18,6 +18,9 @@ class CountingCert : public CertAccess {
  public:
   int RunCertIf() override { return 0; }
   void DropLogin() override { ++drops; }
+  bool IsSigned() const override { return false; }
+  uint64_t LastLoginTick() const override { return 0; }
+  void ClearLastLoginTick() override {}
   int SignAndEnvelopeData(std::string_view, std::string&, std::unique_ptr<CertExchange>&) override {
     return -1;
   }

@@ -63,6 +63,9 @@ class FakeCert : public net::CertAccess {
  public:
   int RunCertIf() override { return loginResult; }
   void DropLogin() override { ++drops; }
+  bool IsSigned() const override { return false; }
+  uint64_t LastLoginTick() const override { return 0; }
+  void ClearLastLoginTick() override {}
   int SignAndEnvelopeData(std::string_view body, std::string& out,
                           std::unique_ptr<net::CertExchange>& exchange) override {
     if (!signWorks)
@@ -89,7 +92,7 @@ class FakeCert : public net::CertAccess {
   bool lastVerify = false;
 };
 
-class FakeShell : public net::ShellServices {
+class FakeShell : public net::HeadlessShell {
  public:
   int StartSyncUser(const std::string& reason) override {
     reasons.push_back(reason);

@@ -1,0 +1,241 @@
+// The tarvenix program as a billing program meets it: started for automation on the session bus from a
+// program folder made of the default files, serving its classes until it is told to stop; and the
+// registration runs, which only write or remove the bus registration.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "automation/client/ClientSession.h"
+#include "automation/client/NamedCalls.h"
+#include "automation/dbus/BusNames.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Text.h"
+#include "shell/QuvaDurApp.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/ReferenceDbFixture.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using automation::ObjectRef;
+using automation::Variant;
+
+// The build's program and default program folder, beside this test's folder.
+fs::path BuildDir() {
+  return fs::path(plat::ExecutablePath()).parent_path().parent_path();
+}
+
+class TarvenixStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tvxtest::EnsureQtApp();
+    program_ = QString::fromStdString((BuildDir() / "shell/main/tarvenix").string());
+    ASSERT_TRUE(fs::exists(program_.toStdString())) << program_.toStdString();
+    for (const auto& file : fs::directory_iterator(BuildDir() / "program-defaults"))
+      fs::copy_file(file.path(), fs::path(home_.path()) / file.path().filename());
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(home_.file("share")));
+    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  }
+
+  // Runs the program with a switch to its end.
+  int RunToEnd(const QString& option) {
+    QProcess process;
+    process.setProcessEnvironment(env_);
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    process.start(program_, {option});
+    if (process.state() != QProcess::NotRunning)
+      loop.exec();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  }
+
+  // Serves the event loop until `done` holds or the bound passes.
+  static bool WaitFor(const std::function<bool()>& done, int boundMs) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (done())
+        loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
+    if (!done())
+      loop.exec();
+    return done();
+  }
+
+  tvxtest::TempHome home_;
+  QString program_;
+  QProcessEnvironment env_;
+};
+
+TEST_F(TarvenixStartTest, RegistrationRunsWriteOrRemoveTheBusRegistrationOnly) {
+  const fs::path serviceFile = fs::path(home_.path()) / "share/dbus-1/services/kr.quva.QuvaDur.service";
+  const fs::path introspection = fs::path(home_.path()) / "share/quva/dbus/kr.quva.QuvaDur.xml";
+  fs::remove(fs::path(home_.path()) / "tarvenix.ini");
+
+  EXPECT_EQ(RunToEnd(QStringLiteral("/REGSERVER")), 0);
+  ASSERT_TRUE(fs::exists(serviceFile));
+  QFile service(QString::fromStdString(serviceFile.string()));
+  ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(service.readAll().contains(("tarvenix' -Embedding")));
+  QFile xml(QString::fromStdString(introspection.string()));
+  ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+  const QByteArray text = xml.readAll();
+  for (const char* expected : {"QuvaDur.Client {F2131F91-E2AD-4109-A447-374F5156D080}", "IQUVAClient",
+                               "QuvaDur 1.0 {F824B81C-9C4E-475B-AE05-6B936F7AF761} lcid 0x0409"})
+    EXPECT_TRUE(text.contains(expected)) << expected;
+  // Nothing of the program folder was touched: no settings read, no log, no database.
+  EXPECT_FALSE(fs::exists(fs::path(home_.path()) / "tarvenix.ini"));
+  EXPECT_FALSE(fs::exists(fs::path(home_.path()) / "tarvenix.db"));
+  EXPECT_FALSE(fs::exists(fs::path(home_.path()) / "log"));
+
+  EXPECT_EQ(RunToEnd(QStringLiteral("-unregserver")), 0);
+  EXPECT_FALSE(fs::exists(serviceFile));
+  EXPECT_FALSE(fs::exists(introspection));
+}
+
+TEST_F(TarvenixStartTest, StartedForAutomationItServesTheClassesUntilItIsStopped) {
+  QProcess program;
+  program.setProcessEnvironment(env_);
+  program.start(program_, {QStringLiteral("-Embedding")});
+  ASSERT_TRUE(program.waitForStarted());
+  QDBusConnectionInterface* busNames = QDBusConnection::sessionBus().interface();
+  ASSERT_TRUE(WaitFor(
+      [&] { return busNames->isServiceRegistered(QLatin1String(automation::bus::kDefaultServiceName)); },
+      20000))
+      << program.readAllStandardError().toStdString();
+
+  // A billing program's first-step check of the sample prescription finds the sample pair.
+  std::u16string lastError;
+  int code = -1;
+  std::u16string message;
+  QEventLoop loop;
+  std::atomic<bool> done{false};
+  std::thread client([&] {
+    auto session = quvadur::ClientSession::Connect(QLatin1String(automation::bus::kDefaultServiceName));
+    ObjectRef c, p, r;
+    EXPECT_EQ(session->CreateObject(u"QuvaDur.Client", c), automation::kOk);
+    EXPECT_EQ(session->CreateObject(u"QuvaDur.Prescription", p), automation::kOk);
+    EXPECT_EQ(session->CreateObject(u"QuvaDur.ResultSet", r), automation::kOk);
+    Variant value;
+    if (c && p && r) {
+      quvadur::GetProperty(*c, u"LastErrorMsg", value);
+      lastError = value.BStr();
+      for (const auto& [name, text] : std::initializer_list<std::pair<const char16_t*, const char16_t*>>{
+               {u"AdminType", u"M"},
+               {u"JuminNo", u"8005121234567"},
+               {u"PatNm", u"홍길동"},
+               {u"InsurerType", u"04"},
+               {u"MprscIssueAdmin", u"11111111"},
+               {u"MprscGrantNo", u"2026121200001"},
+               {u"PrscAdminName", u"가나의원"},
+               {u"DrLicNo", u"12345"},
+               {u"PrscName", u"이의사"},
+               {u"PrscClCode", u"01"},
+               {u"PrscPresDt", u"20261212"},
+               {u"AppIssueAdmin", u"12345678"}})
+        quvadur::PutProperty(*p, name, Variant(text));
+      for (const auto& [drug, ingredient] :
+           {std::pair{u"641900010", u"111001ATB"}, {u"642100020", u"222001ATB"}})
+        quvadur::CallMember(
+            *p, u"AddMedicine",
+            {int32_t{3}, drug, u"약", ingredient, u"성분", 1.0f, 3.0f, int32_t{3}, u"A", u"1", u""});
+      quvadur::CallMember(*c, u"CheckOnlyFirstStep", {p, r}, &value);
+      code = value.I4();
+      quvadur::CallMember(*r, u"NextResult", {});
+      quvadur::GetProperty(*r, u"Message", value);
+      message = value.BStr();
+    }
+    done = true;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  if (!done)
+    loop.exec();
+  client.join();
+  EXPECT_EQ(lastError, u"****");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(message, u"병용 시 출혈 위험 증가");
+
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(20000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  // The start made the local tables and the log folder.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(home_.file("tarvenix.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  int tables = 0;
+  sqlite3_exec(
+      db, "SELECT count(*) FROM sqlite_master WHERE name IN ('DUR_PRSC', 'DUR_MEDI', 'DUR_RESULT')",
+      [](void* out, int, char** values, char**) {
+        *static_cast<int*>(out) = std::atoi(values[0]);
+        return 0;
+      },
+      &tables, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(tables, 3);
+  EXPECT_TRUE(fs::exists(fs::path(home_.path()) / "log"));
+}
+
+// The sample reference database keeps the layout and the rule texts of the engine's fixture, so that
+// what the engine is tested with is what the default program folder runs on.
+TEST(SampleReferenceDatabase, CarriesTheRulesOfTheEngineFixture) {
+  sqlite3* db = nullptr;
+  const std::string path = (BuildDir() / "program-defaults/m.db").string();
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK) << path;
+  int rules = 0;
+  for (const char* kind : {"00", "01", "02", "03", "04", "05", "06", "20", "24", "25"}) {
+    SCOPED_TRACE(kind);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT DSQ FROM TBDUD231 WHERE EXM_KND_CD = ?", -1, &stmt, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(stmt, 1, kind, -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+              tvxtest::ReferenceDbFixture::DefaultRule(kind));
+    sqlite3_finalize(stmt);
+    ++rules;
+  }
+  sqlite3_close(db);
+  EXPECT_EQ(rules, 10);
+}
+
+TEST(TarvenixSwitches, AreReadWithEitherMarkInAnyCase) {
+  using shell::CQuvaDurApp;
+  const struct {
+    QStringList arguments;
+    CQuvaDurApp::Mode mode;
+    bool automation;
+  } cases[] = {
+      {{QStringLiteral("tarvenix")}, CQuvaDurApp::Mode::Run, false},
+      {{QStringLiteral("tarvenix"), QStringLiteral("-Embedding")}, CQuvaDurApp::Mode::Run, true},
+      {{QStringLiteral("tarvenix"), QStringLiteral("/automation")}, CQuvaDurApp::Mode::Run, true},
+      {{QStringLiteral("tarvenix"), QStringLiteral("/Regserver")}, CQuvaDurApp::Mode::Regserver, false},
+      {{QStringLiteral("tarvenix"), QStringLiteral("-UNREGSERVER")}, CQuvaDurApp::Mode::Unregserver, false},
+      {{QStringLiteral("tarvenix"), QStringLiteral("Regserver")}, CQuvaDurApp::Mode::Run, false},  // no mark
+      {{QStringLiteral("Regserver")}, CQuvaDurApp::Mode::Run, false},  // the program's own name
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(CQuvaDurApp::ModeOf(c.arguments), c.mode);
+    EXPECT_EQ(CQuvaDurApp::StartedForAutomation(c.arguments), c.automation);
+  }
+}
+
+}  // namespace
