@@ -38,12 +38,15 @@ int C취소요청::Validate() const {
     return 13001;
   if (prscMake == "P" && !IsDigitsOfLength(MakerCode, 8))
     return 13037;
-  if (mprscGrantNo.size() != 13)
+  if (mprscGrantNo.size() != 13 || HasWireControlByte(mprscGrantNo))
     return 13002;
   if (!IsKnownCancelReason(reasonCd))
     return 13013;
-  if (reasonText.size() > 200)
+  if (reasonText.size() > 200 || HasWireControlByte(reasonText))
     return 13014;
+  // A prescribing side's dispensing institution is not validated, but travels all the same.
+  if (HasWireControlByte(MakerCode))
+    return 13037;
   return 0;
 }
 

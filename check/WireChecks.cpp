@@ -31,4 +31,12 @@ bool IsValidYmdA(std::string_view text) {
   return core::IsValidYmd(Widen(text));
 }
 
+bool HasWireControlByte(std::string_view text) {
+  return text.find_first_of(std::string_view("\x00\x01\x10", 3)) != std::string_view::npos;
+}
+
+bool HasWireControlChar(std::u16string_view text) {
+  return text.find_first_of(std::u16string_view(u"\u0000\u0001\u0010", 3)) != std::u16string_view::npos;
+}
+
 }  // namespace check

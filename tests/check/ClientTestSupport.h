@@ -32,6 +32,7 @@
 #include "core/DurDb.h"
 #include "core/DurLogger.h"
 #include "core/DurTables.h"
+#include "net/CertAccess.h"
 #include "net/DurItem.h"
 #include "net/ErrorCodeTable.h"
 #include "net/ShellServices.h"
@@ -104,6 +105,52 @@ class ScriptedResultWindows : public check::ResultWindowHost {
   int answer = check::ResultWindowHost::kConfirmed;
   std::function<void(check::C점검결과모음&)> edit;
   std::vector<Shown> shown;
+};
+
+// The look-up windows: record what they were opened with and answer by script.
+class FakeLookups : public check::LookupDialogs {
+ public:
+  int SelectMediHistory(const std::string& juminNo, const std::string& issueAdmin,
+                        const std::string& licenseNo) override {
+    opened.push_back("select " + juminNo + "|" + issueAdmin + "|" + licenseNo);
+    return answer;
+  }
+  int RunMediHistory(const std::string& juminNo, const std::string& issueAdmin, const std::string& licenseNo,
+                     const std::string& emergencyFlag) override {
+    opened.push_back("history " + emergencyFlag + " " + juminNo + "|" + issueAdmin + "|" + licenseNo);
+    return answer;
+  }
+  int InquireAllergy(const std::string& juminNo, const std::string& issueAdmin,
+                     const std::string& licenseNo) override {
+    opened.push_back("allergy " + juminNo + "|" + issueAdmin + "|" + licenseNo);
+    return answer;
+  }
+  bool ShowMediInfo(const std::u16string& drugCode) override {
+    opened.push_back("drug " + plat::Utf16ToUtf8(drugCode));
+    return true;
+  }
+  int answer = 0;
+  std::vector<std::string> opened;
+};
+
+// The certificate object: a login state the test sets.
+class FakeCert : public net::CertAccess {
+ public:
+  int RunCertIf() override {
+    ++logins;
+    return loginAnswer;
+  }
+  void DropLogin() override { signedIn = false; }
+  bool IsSigned() const override { return signedIn; }
+  uint64_t LastLoginTick() const override { return loginTick; }
+  void ClearLoginTick() override { loginTick = 0; }
+  int SignAndEnvelopeData(std::string_view, std::string&) override { return 0; }
+  int DecryptAndVerifyData(std::string_view, bool, std::string&) override { return -1; }
+
+  int loginAnswer = 0;
+  int logins = 0;
+  bool signedIn = false;
+  uint64_t loginTick = 0;
 };
 
 // One finding row of the service (41 wire fields) about a drug and a counterpart drug.
@@ -189,6 +236,7 @@ class ClientBusTest : public CheckObjectTest {
     net::SetShellServices(nullptr);
     check::SetResultWindowHost(nullptr);
     check::SetLookupDialogs(nullptr);
+    net::SetCertAccess(nullptr);
     core::g_durLogger.SetSink(nullptr);
     net::g_bUnsentMode = false;
     core::g_cfgDur.Publish(core::CDurCfg());
