@@ -1,6 +1,5 @@
 #include "check/Client.h"
 
-#include "automation/ServerLock.h"
 #include "check/Prescription.h"
 #include "check/ResultSet.h"
 #include "core/DurLogger.h"
@@ -188,13 +187,10 @@ bool IsBooleanAsI4(const std::u16string& name) {
 
 }  // namespace
 
-CClient::CClient(plat::Clock& clock) : clock_(clock) {
-  automation::ServerLock::Lock();
-}
+CClient::CClient(plat::Clock& clock) : clock_(clock) {}
 
 CClient::~CClient() {
   reasons_.RemoveAll();
-  automation::ServerLock::Unlock();
 }
 
 automation::Guid CClient::Clsid() {

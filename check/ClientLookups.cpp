@@ -13,6 +13,7 @@
 #include "net/ErrorCodeTable.h"
 #include "net/ResultCodes.h"
 #include "net/ShellServices.h"
+#include "platform/FileLookup.h"
 #include "platform/Text.h"
 
 namespace check {
@@ -32,33 +33,13 @@ std::string WireTrimmed(std::u16string_view text) {
   return core::TrimNarrow(plat::Utf16ToCp949(text));
 }
 
-bool EqualsNoAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i]))
-      return false;
-  }
-  return true;
-}
-
 // The topic file of a code in the help folder ("Errorcode_<code>.htm", its name's ASCII case aside);
 // empty when there is none.
 std::string HelpTopic(const std::u16string& helpFolder, int code) {
-  namespace fs = std::filesystem;
-  const fs::path folder(plat::Utf16ToUtf8(helpFolder));
-  const std::string name = plat::FormatC("Errorcode_%d.htm", code);
+  const std::optional<std::string> found =
+      plat::FindPathNoCase(plat::Utf16ToUtf8(helpFolder), plat::FormatC("Errorcode_%d.htm", code));
   std::error_code error;
-  if (fs::is_regular_file(folder / name, error))
-    return (folder / name).string();
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (EqualsNoAsciiCase(it->path().filename().string(), name) && it->is_regular_file(error))
-      return it->path().string();
-  }
-  return {};
+  return found && std::filesystem::is_regular_file(*found, error) ? *found : std::string();
 }
 
 }  // namespace
