@@ -99,7 +99,7 @@ int CClient::LoginCert() {
   if (cert == nullptr)
     return net::SetLastErrorMsg(core::g_cfgDur->IsCrypt() ? net::rc::kNoCertModule : 0);
   // The next login check finds a login due.
-  cert->ClearLoginTick();
+  cert->ClearLastLoginTick();
   return net::SetLastErrorMsg(cert->RunCertIf());
 }
 

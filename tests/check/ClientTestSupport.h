@@ -143,9 +143,13 @@ class FakeCert : public net::CertAccess {
   void DropLogin() override { signedIn = false; }
   bool IsSigned() const override { return signedIn; }
   uint64_t LastLoginTick() const override { return loginTick; }
-  void ClearLoginTick() override { loginTick = 0; }
-  int SignAndEnvelopeData(std::string_view, std::string&) override { return 0; }
-  int DecryptAndVerifyData(std::string_view, bool, std::string&) override { return -1; }
+  void ClearLastLoginTick() override { loginTick = 0; }
+  int SignAndEnvelopeData(std::string_view, std::string&, std::unique_ptr<net::CertExchange>&) override {
+    return 0;
+  }
+  int DecryptAndVerifyData(std::string_view, bool, const net::CertExchange*, std::string&) override {
+    return -1;
+  }
 
   int loginAnswer = 0;
   int logins = 0;
