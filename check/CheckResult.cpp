@@ -43,6 +43,34 @@ C점검결과::C점검결과() : MDS_SNO_TP("0") {}
 
 C점검결과::C점검결과(std::string medicineSerial) : MDS_SNO_TP(std::move(medicineSerial)) {}
 
+C점검결과::C점검결과(const C점검결과& other) : MDS_SNO_TP() {
+  *this = other;
+}
+
+C점검결과& C점검결과::operator=(const C점검결과& other) {
+  if (this == &other) {
+    m_nReasonCodeR = 0;
+    return *this;
+  }
+  PRSC_KEY = other.PRSC_KEY;
+  MDS_SNO_TP = other.MDS_SNO_TP;
+  dosage = other.dosage;
+  check = other.check;
+  counterpart = other.counterpart;
+  DP_MDS_SNO_TP_CD = other.DP_MDS_SNO_TP_CD;
+  dpDosage = other.dpDosage;
+  PRSC_MGMT_NO = other.PRSC_MGMT_NO;
+  m_strLocalInfo1 = other.m_strLocalInfo1;
+  m_strLocalInfo2 = other.m_strLocalInfo2;
+  m_strLocalInfo3 = other.m_strLocalInfo3;
+  m_nLocalInfo1 = other.m_nLocalInfo1;
+  m_nLocalInfo2 = other.m_nLocalInfo2;
+  m_nLocalInfo3 = other.m_nLocalInfo3;
+  m_strLocalInfo4 = other.m_strLocalInfo4;
+  m_nReasonCodeR = 0;
+  return *this;
+}
+
 void C점검결과::ToRow(core::CStringArrayA& row) {
   row.Add(MDS_SNO_TP);
   dosage.ToRow(row);

@@ -24,6 +24,12 @@ class C점검결과 {
   C점검결과();
   // A finding about the request's medicine with this serial number (how the local checks make them).
   explicit C점검결과(std::string medicineSerial);
+  // A result window's copy: every field of `other` but the result number, which stays empty, and the
+  // R-code flag, which is 0.
+  C점검결과(const C점검결과& other);
+  // Copies every field of `other` except two: the destination keeps its own result number, and its
+  // R-code flag becomes 0.
+  C점검결과& operator=(const C점검결과& other);
   virtual ~C점검결과() = default;
 
   // Appends the 41 wire fields: MDS_SNO_TP, the medicine, the check part, the counterpart
@@ -56,8 +62,9 @@ class C점검결과 {
   core::MediDosage dpDosage;        // the counterpart medicine (34-40)
   std::string PRSC_MGMT_NO;         // management number (41)
 
-  // Working fields of the local checks, neither sent nor stored. m_strLocalInfo3 also carries the
-  // reason being entered for the finding in the result windows.
+  // Working fields of the local checks, neither sent nor stored. m_strLocalInfo3 is also the
+  // exclusion marker: "I" or "J" when the finding's drug may be excluded for today, "K" for a recalled
+  // drug.
   std::string m_strLocalInfo1;
   std::string m_strLocalInfo2;
   std::string m_strLocalInfo3;
@@ -65,6 +72,9 @@ class C점검결과 {
   int32_t m_nLocalInfo2 = 0;
   int32_t m_nLocalInfo3 = 0;
   std::string m_strLocalInfo4;
+
+  // 1 while a result window applies the inpatient reason code R to the finding, else 0.
+  int32_t m_nReasonCodeR = 0;
 };
 
 // Reads the current row of a DUR_RESULT cursor (selected over the table's select columns) into

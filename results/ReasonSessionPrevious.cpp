@@ -1,0 +1,239 @@
+// The previous reasons: what the claim software stored earlier for the same patient, drug pair and
+// kind of check (DUR_RSTREASON), offered for the current row of either result window.
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "results/ReasonSession.h"
+#include "results/ReasonSessionText.h"
+#include "results/ResultListLock.h"
+#include "shell/MessageSink.h"
+
+namespace results {
+
+using check::C점검결과;
+
+namespace {
+
+constexpr char16_t kPreviousNotice[] =
+    u"해당 기능은 청구SW업체 및 자체개발요양기관에서 사유를 보냈을 때 \n\r 사유가 보이게 됩니다. 관련 부분을 "
+    u"확인하시고 사용하시기 바랍니다.";
+constexpr char16_t kNoPreviousReason[] = u"기존DUR사유정보 입력된 내용이 없습니다.";
+constexpr char16_t kPreviousNotOffered[] = u"기존DUR사유정보에 해당하는 내용이 없습니다.";
+
+}  // namespace
+
+void ReasonSession::MatchPreviousReason() {
+  for (auto pos = m_prevReasons.GetHeadPosition(); pos;) {
+    const auto at = pos;
+    const core::C사유정보* record = m_prevReasons.GetNext(pos);
+    if (record->m_strExmKnd == m_prevKey.examKind && record->m_strMedCdA == m_prevKey.drugA &&
+        record->m_strGnlCdA == m_prevKey.ingredientA && record->m_strMedCdB == m_prevKey.drugB &&
+        record->m_strGnlCdB == m_prevKey.ingredientB && record->m_strRsCd == m_prevKey.reasonCode) {
+      m_controls.previous.checked = true;
+      m_bPrevMatched = true;
+      m_bPrevApplied = true;
+      m_posPrevReason = at;
+      return;
+    }
+  }
+}
+
+namespace {
+
+void TakeKey(const C점검결과& result, std::u16string& examKind, std::u16string& reasonCode,
+             std::u16string& drugA, std::u16string& ingredientA, std::u16string& drugB,
+             std::u16string& ingredientB) {
+  examKind = Wide(result.check.EXM_KND_CD);
+  reasonCode = Wide(result.check.RS_CD);
+  drugA = Wide(result.dosage.MDS_CD);
+  ingredientA = Wide(result.dosage.CMPT_CD);
+  drugB = Wide(result.dpDosage.MDS_CD);
+  ingredientB = Wide(result.dpDosage.CMPT_CD);
+}
+
+}  // namespace
+
+void ReasonSession::LookUpPreviousReason(C점검결과* result) {
+  m_controls.previous.enabled = true;
+  TakeKey(*result, m_prevKey.examKind, m_prevKey.reasonCode, m_prevKey.drugA, m_prevKey.ingredientA,
+          m_prevKey.drugB, m_prevKey.ingredientB);
+  MatchPreviousReason();
+}
+
+void ReasonSession::LoadRowKey(C점검결과* result) {
+  m_controls.comboEnabled = true;
+  m_controls.editEnabled = true;
+  LookUpPreviousReason(result);
+}
+
+void ReasonSession::PreviousReasonsClicked(bool checked) {
+  m_controls.previous.checked = checked;
+  if (!checked) {
+    ClearPreviousReason();
+    // The standard window applies what its row shows now that the reason is gone; the reason just
+    // taken back would otherwise fill the rows it has just emptied.
+    if (Standard())
+      SetCurrentReason(Cell(m_nCurRow, kCodeColumn), Cell(m_nCurRow, kTextColumn));
+    const int applied = ApplyReason();
+    if (Standard() && applied == kCorrectText)
+      return;
+    m_bPrevApplied = false;
+    if (Standard())
+      RestoreRowReason();
+    return;
+  }
+
+  const auto refuse = [this] {
+    m_controls.previous.enabled = false;
+    m_controls.previous.checked = false;
+  };
+  if (!m_bPrevNoticeShown) {
+    if (shell::ShowMessageBox(kPreviousNotice, shell::MB_OKCANCEL) != shell::IDOK) {
+      refuse();
+      return;
+    }
+    m_bPrevNoticeShown = true;
+  }
+  std::vector<std::u16string> texts, codes;
+  core::SelectRstReason(texts, m_in.juminNo, m_prevKey.drugA, m_prevKey.ingredientA, m_prevKey.drugB,
+                        m_prevKey.ingredientB, m_prevKey.examKind, m_in.licenceNo, codes, m_localDb);
+  if (texts.empty()) {
+    shell::ShowMessageBox(kNoPreviousReason, shell::MB_OK | shell::MB_ICONINFORMATION);
+    refuse();
+    m_bPrevApplied = false;
+    return;
+  }
+  const std::u16string text = texts.back();
+  const std::u16string code = codes.size() == texts.size() ? codes.back() : std::u16string();
+
+  // The stored code must be one the row offers.
+  bool found = false;
+  ReasonCodeItem offered;
+  if (!code.empty()) {
+    if (Standard()) {
+      const ResultRow row = CopyRow(m_nCurRow);
+      for (const ReasonCodeItem& item : row.reasonCodes) {
+        if (item.code.compare(0, code.size(), code) == 0) {
+          offered = item;
+          found = true;
+          break;
+        }
+      }
+    } else {
+      m_controls.comboSelection = -1;
+      for (size_t i = 0; i < m_controls.comboItems.size(); ++i) {
+        if (!m_controls.comboItems[i].empty() && m_controls.comboItems[i].front() == code.front()) {
+          m_controls.comboSelection = static_cast<int>(i);
+          found = true;
+          break;
+        }
+      }
+    }
+  }
+  if (!found) {
+    shell::ShowMessageBox(kPreviousNotOffered, shell::MB_OK | shell::MB_ICONINFORMATION);
+    refuse();
+    return;
+  }
+
+  if (Standard()) {
+    const std::u16string first = FirstCharacter(offered.code);
+    SetCell(m_nCurRow, kCodeColumn, first);
+    m_controls.detailCode = offered.code;
+    m_controls.detailText = text;
+    m_controls.detailHighlighted = BeginsWithT(offered.code);
+    m_strReasonText = text;
+    m_strReasonCode = first;
+    if (C점검결과* r = FindResult(m_nCurRow)) {
+      r->check.RS_CD = Narrow(first);
+      r->check.RS_TXT = Narrow(text);
+    }
+    RedrawReasonCells(m_nCurRow);
+    if (code == u"R")
+      m_controls.codeR.checked = false;
+  } else {
+    m_controls.editText = text;
+    m_controls.editEnabled = code == u"T";
+    if (code != u"R")
+      m_controls.codeR.checked = false;
+  }
+  m_bPrevMatched = true;
+  m_bPrevApplied = true;
+  auto record = std::make_unique<core::C사유정보>();
+  record->m_strPatJumin = m_in.juminNo;
+  record->m_strLicenseNo = m_in.licenceNo;
+  record->m_strExmKnd = m_prevKey.examKind;
+  record->m_strMedCdA = m_prevKey.drugA;
+  record->m_strGnlCdA = m_prevKey.ingredientA;
+  record->m_strMedCdB = m_prevKey.drugB;
+  record->m_strGnlCdB = m_prevKey.ingredientB;
+  record->m_strRsCd = code;
+  const auto pos = m_prevReasons.AddTail(std::move(record));
+  if (m_prevReasons.GetCount() == 1)
+    m_posPrevReason = pos;
+  if (!Standard())
+    m_strReasonText = m_controls.editText;
+}
+
+void ReasonSession::ClearPreviousReason() {
+  if (!Standard()) {
+    m_controls.editText.clear();
+    m_controls.editEnabled = true;
+    m_controls.comboEnabled = true;
+    m_controls.comboSelection = static_cast<int>(m_controls.comboItems.size()) - 1;
+  }
+  m_controls.codeR.checked = false;
+
+  if (C점검결과* current = FindResult(m_nCurRow)) {
+    std::lock_guard lock(g_csResultList);
+    // Only reason codes and texts change on the way, so the current finding's key stays put.
+    const auto same = [current](const C점검결과& r) {
+      return r.check.EXM_KND_CD == current->check.EXM_KND_CD && r.dosage.MDS_CD == current->dosage.MDS_CD &&
+             r.dosage.CMPT_CD == current->dosage.CMPT_CD && r.dpDosage.MDS_CD == current->dpDosage.MDS_CD &&
+             r.dpDosage.CMPT_CD == current->dpDosage.CMPT_CD;
+    };
+    for (Row& row : m_rows) {
+      C점검결과& r = *row.row.result;
+      if (!same(r))
+        continue;
+      // The standard grid goes back to a typed reason; the older list to no reason at all.
+      r.check.RS_CD = Standard() ? "T" : "";
+      r.check.RS_TXT.clear();
+      if (Standard()) {
+        row.cells[kCodeColumn] = u"T";
+        row.cells[kTextColumn].clear();
+      }
+    }
+  }
+  if (m_posPrevReason) {
+    m_prevReasons.RemoveAt(m_posPrevReason);
+    m_posPrevReason = {};
+  }
+  if (Standard())
+    m_events.detailRow = m_nCurRow;
+}
+
+void ReasonSession::RestoreRowReason() {
+  C점검결과* r = FindResult(m_nCurRow);
+  if (r == nullptr)
+    return;
+  const ResultRow row = CopyRow(m_nCurRow);
+  if (row.reasonCodes.empty()) {
+    r->check.RS_CD.clear();
+    return;
+  }
+  const ReasonCodeItem& last = row.reasonCodes.back();
+  r->check.RS_CD = Narrow(FirstCharacter(last.code));
+  r->check.RS_TXT = Narrow(last.text);
+  m_controls.detailCode = last.code;
+  if (BeginsWithT(last.code)) {
+    m_controls.detailText.clear();
+    m_controls.detailHighlighted = true;
+  } else {
+    m_controls.detailText = last.text;
+    m_controls.detailHighlighted = false;
+  }
+}
+
+}  // namespace results

@@ -1,0 +1,7 @@
+#include "results/ResultListLock.h"
+
+namespace results {
+
+std::recursive_mutex g_csResultList;
+
+}  // namespace results

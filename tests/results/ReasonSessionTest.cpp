@@ -1,0 +1,776 @@
+// The reason rules of both result windows, driven through ReasonSession over real databases (the
+// reference database's TBDUD201 and the main database's reason stores) with a scripted prompt and
+// message sink in place of the user.
+#include "results/ReasonSession.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/CppSQLite3.h"
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "core/ReasonInfo.h"
+#include "platform/Text.h"
+#include "tests/shell/support/RecordingMessageSink.h"
+#include "tests/support/RecordingLogSink.h"
+#include "tests/support/TempHome.h"
+
+using namespace results;
+using check::C점검결과;
+
+namespace {
+
+constexpr ResultWindowFlavour kStandard = ResultWindowFlavour::kStandard;
+constexpr ResultWindowFlavour kOlder = ResultWindowFlavour::kOlder;
+constexpr ResultWindowFlavour kFlavours[] = {kStandard, kOlder};
+
+const char* Name(ResultWindowFlavour f) {
+  return f == kStandard ? "standard" : "older";
+}
+
+std::string Cp(std::u16string_view text) {
+  return plat::Utf16ToCp949(text);
+}
+
+std::u16string Wd(const std::string& cp949) {
+  return plat::Cp949ToUtf16(cp949);
+}
+
+// Answers the meaningless-text question from a queue (then "closed without an answer").
+class ScriptedPrompt : public check::ReasonPrompt {
+ public:
+  int Ask(const std::u16string& text) override {
+    asked.push_back(text);
+    if (answers.empty())
+      return 0;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::deque<int> answers;
+  std::vector<std::u16string> asked;
+};
+
+struct Finding {
+  const char* grade = "B";
+  const char* type = "M";
+  const char* message = "[병용금기] 함께 쓰지 않음";
+  const char* kind = "07";
+  const char* drugA = "641900010";
+  const char* drugB = "642100020";
+  const char* marker = "";
+  std::u16string code = {};
+  std::u16string text = {};
+};
+
+constexpr char16_t kJamo[] = u"ㄱㄴ";  // two lone jamo: meaningless
+constexpr char16_t kGood[] = u"환자 상태 확인 후 처방";
+
+class ReasonSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(core::g_cfgDur.Initialize());
+    core::g_durLogger.SetSink(logSink);
+    core::CppSQLite3DB ref;
+    ref.open(core::g_cfgDur->m_strRefDbPathUtf8);
+    ref.execDML("CREATE TABLE TBDUD201(GRP_LVL, CZ_ITEM_CD, TXT)");
+    for (const char* code : {"A", "B", "C", "D", "E", "R", "T"})
+      ref.execDML("INSERT INTO TBDUD201 VALUES('3', ?, ?)", {code, std::string("사유 ") + code});
+  }
+  void TearDown() override {
+    session.reset();
+    core::g_durLogger.SetSink(nullptr);
+  }
+
+  void Add(const Finding& f) {
+    auto r = std::make_unique<C점검결과>();
+    r->RESULT_NO = "9";
+    r->check.EXM_RST_GRD = f.grade;
+    r->check.EXM_TY = f.type;
+    r->check.EXM_RST_TXT = plat::Utf8ToCp949(f.message);
+    r->check.EXM_KND_CD = f.kind;
+    r->dosage.MDS_CD = f.drugA;
+    r->dosage.CMPT_CD = std::string(f.drugA) + "C";
+    r->dpDosage.MDS_CD = f.drugB;
+    r->dpDosage.CMPT_CD = std::string(f.drugB) + "C";
+    r->m_strLocalInfo3 = f.marker;
+    r->check.RS_CD = Cp(f.code);
+    r->check.RS_TXT = Cp(f.text);
+    caller.list.AddTail(std::move(r));
+  }
+
+  ReasonSession& Open(ResultWindowFlavour flavour, int prscClass = 3, bool noReasons = false) {
+    ReasonSession::Services services;
+    services.prompt = &prompt;
+    services.clock = &clock;
+    session = std::make_unique<ReasonSession>(
+        flavour, ReasonSessionInputs{&caller, prscClass, noReasons, u"8001011234567", u"123456"}, services);
+    session->Open();
+    return *session;
+  }
+
+  // The standard grid's worker: row `row` offers these codes (then "Text입력").
+  void Offer(int row, std::vector<ReasonCodeItem> items) {
+    ResultRow r = session->CopyRow(row);
+    items.push_back({kTextEntryItem, {}});
+    r.reasonCodes = std::move(items);
+    r.reasonTextEditable = r.reasonCodeSelectable = 1;
+    session->StoreRow(row, r);
+    if (session->FindResult(row)->check.RS_CD.empty())
+      session->FindResult(row)->check.RS_CD = "T";
+    session->RedrawReasonCells(row);
+  }
+  void OfferEveryRow() {
+    for (int i = 0; i < session->RowCount(); ++i)
+      Offer(i, {{u"D", u"사유 D"}, {u"E", u"사유 E"}});
+  }
+
+  // Makes `row` current with a typed text, as each window does when the user types.
+  void Type(ResultWindowFlavour flavour, int row, const std::u16string& text) {
+    if (flavour == kStandard) {
+      session->RowChanged(row, false);
+      session->SetCurrentReason(u"T", text);
+    } else {
+      session->SelectResult(row);
+      session->ReasonCodeChanged(static_cast<int>(session->Controls().comboItems.size()) - 1);
+      session->SetEditText(text);
+    }
+  }
+
+  // A text typed into the standard grid's reason cell: the grid stores it in the finding and the cell.
+  void TypeInGrid(int row, const std::u16string& text) {
+    session->FindResult(row)->check.RS_TXT = Cp(text);
+    session->SetCell(row, ReasonSession::kTextColumn, text);
+  }
+
+  std::u16string Code(int row) { return Wd(session->FindResult(row)->check.RS_CD); }
+  std::u16string Text(int row) { return Wd(session->FindResult(row)->check.RS_TXT); }
+  C점검결과* Caller(int i) { return caller.list.GetAt(caller.list.FindIndex(i)); }
+
+  void Store(const std::string& code, const std::u16string& text, const Finding& f = Finding()) {
+    ASSERT_EQ(core::InsertRstReason(u"8001011234567", u"123456", Wd(f.drugA), Wd(std::string(f.drugA) + "C"),
+                                    Wd(f.drugB), Wd(std::string(f.drugB) + "C"), Wd(f.kind), Wd(code), text,
+                                    u"S", core::g_cfgDur->m_strLocalDbPathUtf8),
+              0);
+  }
+  int StoredPrevious() {
+    core::CppSQLite3DB db;
+    db.open(core::g_cfgDur->m_strLocalDbPathUtf8);
+    return db.tableExists("DUR_RSTREASON") ? db.execScalar("select count(*) from DUR_RSTREASON") : 0;
+  }
+  int Excluded() {
+    core::CppSQLite3DB db;
+    db.open(core::g_cfgDur->m_strLocalDbPathUtf8);
+    return db.tableExists("DUR_EXP_MDS") ? db.execScalar("select count(*) from DUR_EXP_MDS") : 0;
+  }
+
+  tvxtest::TempHome home;
+  std::shared_ptr<tvxtest::RecordingSink> logSink = std::make_shared<tvxtest::RecordingSink>();
+  tvxtest::RecordingMessageSink messages;
+  tvxtest::ScopedMessageSink scopedMessages{messages};
+  ScriptedPrompt prompt;
+  plat::FakeClock clock;
+  check::C점검결과모음 caller;
+  std::unique_ptr<ReasonSession> session;
+};
+
+TEST_F(ReasonSessionTest, ApplyingATypedOrPickedReason) {
+  struct Case {
+    const char* what;
+    std::u16string code;  // "T" typed, else a listed code
+    std::u16string text;
+    int answer;  // the prompt's answer, when asked
+    int standardResult, olderResult;
+    std::u16string rsCd, rsTxt;
+    bool asked;
+    size_t uItems;  // standard: "U" items in the row's list
+  } cases[] = {
+      {"good text", u"T", kGood, 0, kApplied, kApplied, u"T", kGood, false, 0},
+      {"empty text", u"T", u"", 0, kTextMissing, kTextMissing, u"T", u"", false, 0},
+      {"meaningless, correct it", u"T", kJamo, 1, kCorrectText, kCorrectText, u"T", u"", true, 0},
+      {"meaningless, send it", u"T", kJamo, 2, kAppliedAsKeptText, kApplied, u"U", kJamo, true, 1},
+      {"meaningless, box closed", u"T", kJamo, 0, kApplied, kApplied, u"T", kJamo, true, 0},
+      {"digits only, send", u"T", u"1234", 2, kAppliedAsKeptText, kApplied, u"U", u"1234", true, 1},
+      {"a listed code", u"D", u"사유 D", 0, kApplied, kApplied, u"D", u"사유 D", false, 0},
+  };
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(Name(flavour)) + ": " + c.what);
+      caller.list.RemoveAll();
+      Add({.grade = "B"});
+      prompt.asked.clear();
+      prompt.answers = {c.answer};
+      Open(flavour);
+      int result = 0;
+      if (flavour == kStandard) {
+        OfferEveryRow();
+        session->RowChanged(0, true);
+        session->SetCurrentReason(c.code, c.text);
+        result = session->ApplyReason();
+      } else {
+        session->ReasonCodeChanged(c.code == u"T" ? 2 : 0);  // combo: "D:사유 D", "E:사유 E", "Text입력"
+        session->SetEditText(c.text);
+        result = session->ApplyReason();
+      }
+      EXPECT_EQ(result, flavour == kStandard ? c.standardResult : c.olderResult);
+      EXPECT_EQ(Code(0), c.rsCd);
+      EXPECT_EQ(Text(0), c.rsTxt);
+      EXPECT_EQ(prompt.asked.size(), c.asked ? 1u : 0u);
+      if (flavour == kStandard) {
+        size_t u = 0;
+        for (const auto& item : session->CopyRow(0).reasonCodes)
+          u += item.code == u"U";
+        EXPECT_EQ(u, c.uItems);
+      }
+    }
+  }
+}
+
+TEST_F(ReasonSessionTest, AKeptTextIsNotAskedAgainAndListedOnce) {
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    SCOPED_TRACE(Name(flavour));
+    caller.list.RemoveAll();
+    Add({.grade = "B"});
+    Open(flavour);
+    if (flavour == kStandard)
+      OfferEveryRow();
+    prompt.asked.clear();
+    prompt.answers = {2, 2};
+    Type(flavour, 0, kJamo);
+    session->ApplyReason();
+    // Enter again on the same text.
+    if (flavour == kStandard)
+      session->SetCurrentReason(u"T", kJamo);
+    session->ApplyReason();
+    EXPECT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(Code(0), u"U");
+    if (flavour == kStandard) {
+      session->SetCurrentReason(u"U", kJamo);
+      session->ApplyReason();
+      size_t u = 0;
+      for (const auto& item : session->CopyRow(0).reasonCodes)
+        u += item.code == u"U";
+      EXPECT_EQ(u, 1u);
+    }
+  }
+}
+
+TEST_F(ReasonSessionTest, TheQuestionQuotesTenCharacters) {
+  EXPECT_EQ(QuotedReasonText(u"0123456789"), u"'0123456789'를 입력하셨습니다.");
+  EXPECT_EQ(QuotedReasonText(u"ㄱㄴㄷㄹㅁㅂㅅㅇㅈㅊㅋㅌㅍㅎㄱ"),
+            u"'ㄱㄴㄷㄹㅁㅂㅅㅇㅈㅊ...'를 입력하셨습니다.");
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    caller.list.RemoveAll();
+    Add({.grade = "B"});
+    Open(flavour);
+    prompt.asked.clear();
+    Type(flavour, 0, u"ㄱㄴㄷㄹㅁㅂㅅㅇㅈㅊㅋㅌㅍㅎㄱ");
+    session->ApplyReason();
+    ASSERT_EQ(prompt.asked.size(), 1u) << Name(flavour);
+    EXPECT_EQ(prompt.asked[0], u"'ㄱㄴㄷㄹㅁㅂㅅㅇㅈㅊ...'를 입력하셨습니다.");
+  }
+}
+
+TEST_F(ReasonSessionTest, AReasonReachesLikeRowsThatHaveNoneYet) {
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    SCOPED_TRACE(Name(flavour));
+    caller.list.RemoveAll();
+    Add({.grade = "B"});                                      // 0 the row typed in
+    Add({.grade = "B"});                                      // 1 like, no reason
+    Add({.grade = "B", .code = u"T", .text = u"기존 사유"});  // 2 like, has a text
+    Add({.grade = "B", .type = "P"});                         // 3 other kind
+    Add({.grade = "B", .message = "다른 내용"});              // 4 other message
+    Add({.grade = "D"});                                      // 5 other grade
+    Open(flavour);
+    if (flavour == kStandard)
+      OfferEveryRow();
+    Type(flavour, 0, kGood);
+    ASSERT_EQ(session->ApplyReason(), kApplied);
+    const std::u16string expected[] = {kGood, kGood, u"기존 사유", u"", u"", u""};
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(Text(i), expected[i]) << i;
+    EXPECT_EQ(Code(1), u"T");
+    EXPECT_EQ(session->Cell(1, ReasonSession::kTextColumn), kGood);
+  }
+}
+
+TEST_F(ReasonSessionTest, ConfirmingNeedsAReasonForEveryGradeBFinding) {
+  struct Case {
+    const char* what;
+    std::u16string code, text;
+    bool passes;
+  } cases[] = {
+      {"listed code, no text", u"A", u"", true},
+      {"typed code, no text", u"T", u"", false},
+      {"no code, no text", u"", u"", false},
+      {"no code, a text", u"", kGood, true},
+  };
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(Name(flavour)) + ": " + c.what);
+      caller.list.RemoveAll();
+      Add({.grade = "A"});
+      Add({.grade = "B"});
+      messages.shown.clear();
+      Open(flavour);
+      C점검결과* before = Caller(1);
+      session->FindResult(1)->check.RS_CD = Cp(c.code);
+      session->FindResult(1)->check.RS_TXT = Cp(c.text);
+      const ConfirmResult result = session->Confirm();
+      const ReasonSessionEvents events = session->TakeEvents();
+      if (c.passes) {
+        EXPECT_EQ(result, ConfirmResult::kConfirmed);
+        EXPECT_TRUE(Caller(1)->RESULT_NO.empty());  // a new copy
+        EXPECT_EQ(Wd(Caller(1)->check.RS_CD), c.code);
+        EXPECT_TRUE(messages.shown.empty());
+      } else {
+        EXPECT_EQ(result, ConfirmResult::kStay);
+        EXPECT_EQ(Caller(1), before);
+        EXPECT_EQ(Caller(1)->RESULT_NO, "9");
+        EXPECT_EQ(events.moveToRow, 1);
+        ASSERT_EQ(messages.Texts(), std::vector<std::u16string>{u"사유 입력이 안된 점검항목이 있습니다."});
+        EXPECT_TRUE(messages.shown[0].common);
+      }
+    }
+  }
+}
+
+TEST_F(ReasonSessionTest, ConfirmingTurnsGradeDIntoAOrBAndHandsBackCopies) {
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    SCOPED_TRACE(Name(flavour));
+    caller.list.RemoveAll();
+    Add({.grade = "D"});
+    Add({.grade = "D", .code = u"A"});
+    Add({.grade = "D", .text = u"text only"});
+    Add({.grade = "B", .code = kTextEntryItem, .text = kGood});
+    Add({.grade = "A"});
+    Open(flavour);
+    session->FindResult(1)->m_nReasonCodeR = 1;
+    ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
+    const char* grades[] = {"A", "B", "B", "B", "A"};
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(Caller(i)->check.EXM_RST_GRD, grades[i]) << i;
+      EXPECT_TRUE(Caller(i)->RESULT_NO.empty());
+      EXPECT_EQ(Caller(i)->m_nReasonCodeR, 0);
+      EXPECT_NE(Caller(i), session->FindResult(i));
+    }
+    EXPECT_EQ(Caller(3)->check.RS_CD, "T");
+  }
+}
+
+TEST_F(ReasonSessionTest, CancellingLeavesTheCallersFindingsAsTheyWere) {
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    SCOPED_TRACE(Name(flavour));
+    caller.list.RemoveAll();
+    Add({.grade = "B", .marker = "I"});
+    Add({.grade = "D"});
+    C점검결과* first = Caller(0);
+    Open(flavour);
+    Type(flavour, 0, kGood);
+    session->ApplyReason();
+    session->SetExcluded(0, true);
+    session.reset();  // the window ends without confirmation
+    EXPECT_EQ(Caller(0), first);
+    EXPECT_EQ(Caller(0)->check.RS_TXT, "");
+    EXPECT_EQ(Caller(0)->RESULT_NO, "9");
+    EXPECT_EQ(Caller(1)->check.EXM_RST_GRD, "D");
+    EXPECT_EQ(Excluded(), 0);
+  }
+}
+
+TEST_F(ReasonSessionTest, ADrugIsExcludedOnlyWhenButtonOneConfirms) {
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    SCOPED_TRACE(Name(flavour));
+    caller.list.RemoveAll();
+    Add({.grade = "A", .drugA = "641900010", .marker = "I"});
+    Add({.grade = "A", .drugA = "641900020", .marker = "J"});
+    Open(flavour);
+    EXPECT_EQ(session->Entries()[0].marker, u"I");
+    EXPECT_EQ(session->Entries()[1].drugCode, u"641900020");
+    session->SetExcluded(1, true);
+    EXPECT_EQ(session->CopyRow(1).excluded, 1);
+    EXPECT_EQ(Excluded(), 0);
+    ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
+    core::CppSQLite3DB db;
+    db.open(core::g_cfgDur->m_strLocalDbPathUtf8);
+    EXPECT_EQ(db.execScalar("select count(*) from DUR_EXP_MDS where MDS_CD = '641900020'"), 1);
+    EXPECT_EQ(Excluded(), 1);
+    db.execDML("delete from DUR_EXP_MDS");
+  }
+}
+
+TEST_F(ReasonSessionTest, OlderEnterConfirmsAtOnceWhenNothingIsMissing) {
+  Add({.grade = "B"});
+  Add({.grade = "B", .message = "다른 내용", .code = u"T", .text = u"이미 있음"});
+  Add({.grade = "B", .marker = "I"});  // like row 0: takes the text too
+  Open(kOlder);
+  session->SetExcluded(2, true);
+  session->ReasonCodeChanged(2);
+  session->SetEditText(kGood);
+  EXPECT_EQ(session->AcceptReason(AcceptMode::kRowChange), kAcceptApplied);
+  EXPECT_EQ(session->AcceptReason(AcceptMode::kConfirming), kAcceptConfirmed);
+  EXPECT_EQ(Wd(Caller(2)->check.RS_TXT), kGood);
+  EXPECT_EQ(Excluded(), 0);
+}
+
+TEST_F(ReasonSessionTest, AGradeCFindingRefusesEveryConfirmation) {
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    for (const char* marker : {"K", ""}) {
+      SCOPED_TRACE(std::string(Name(flavour)) + " marker " + marker);
+      caller.list.RemoveAll();
+      Add({.grade = "B", .code = u"T", .text = kGood});
+      Add({.grade = "C", .marker = marker});
+      C점검결과* first = Caller(0);
+      messages.shown.clear();
+      Open(flavour);
+      if (flavour == kStandard)
+        session->RowChanged(1, false);
+      else
+        session->SelectResult(1);
+      const std::u16string expected = *marker == 'K' ? u"회수·폐기 의약품으로 처방ㆍ조제할 수 없음"
+                                                     : u"사용(급여)중지 의약품으로 처방ㆍ조제할 수 없음";
+      EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{expected});
+      EXPECT_FALSE(session->Controls().sendEnabled);
+      EXPECT_EQ(session->Confirm(), ConfirmResult::kStay);
+      if (flavour == kOlder) {
+        session->SelectResult(0);
+        session->SetEditText(kGood);
+        EXPECT_EQ(session->AcceptReason(AcceptMode::kConfirming), kAcceptRefused);
+      }
+      EXPECT_EQ(Caller(0), first);
+    }
+  }
+}
+
+TEST_F(ReasonSessionTest, ATestCheckTakesNoReasonsAndConfirmingCancels) {
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    caller.list.RemoveAll();
+    Add({.grade = "B"});
+    Open(flavour, 3, true);
+    EXPECT_FALSE(session->Controls().sendVisible);
+    EXPECT_EQ(session->Confirm(), ConfirmResult::kCancelled) << Name(flavour);
+  }
+}
+
+TEST_F(ReasonSessionTest, BatchAvailabilityOfTheStandardWindow) {
+  struct Case {
+    int messages;  // distinct grade-B messages, one row each
+    int typed;     // rows among them that already have a typed reason
+    bool enabled;
+  } cases[] = {{11, 1, false}, {11, 0, true}, {10, 0, false}, {12, 1, true}};
+  for (const auto& c : cases) {
+    caller.list.RemoveAll();
+    std::vector<std::string> texts;
+    for (int i = 0; i < c.messages; ++i)
+      texts.push_back("내용 " + std::to_string(i));
+    for (const auto& t : texts)
+      Add({.grade = "B", .message = t.c_str()});
+    Open(kStandard);
+    OfferEveryRow();
+    for (int i = 0; i < c.typed; ++i)
+      TypeInGrid(i, kGood);
+    session->UpdateBatchAvailability();
+    EXPECT_EQ(session->Controls().batch.enabled, c.enabled) << c.messages << "/" << c.typed;
+  }
+}
+
+TEST_F(ReasonSessionTest, BatchAvailabilityOfTheOlderWindow) {
+  struct Case {
+    int messages;  // distinct grade-B messages, one row each
+    int typed;     // distinct typed reasons among those rows
+    bool enabled;
+  } cases[] = {{11, 11, true}, {11, 10, false}, {10, 10, false}};
+  for (const auto& c : cases) {
+    caller.list.RemoveAll();
+    std::vector<std::string> texts;
+    for (int i = 0; i < c.messages; ++i)
+      texts.push_back("내용 " + std::to_string(i));
+    for (int i = 0; i < c.messages; ++i) {
+      Finding f{.grade = "B", .message = texts[i].c_str()};
+      if (i < c.typed) {
+        f.code = u"T";
+        f.text = u"사유 " + std::u16string(1, static_cast<char16_t>(u'가' + i));
+      }
+      Add(f);
+    }
+    Open(kOlder);
+    session->UpdateBatchAvailability();
+    EXPECT_EQ(session->Controls().batch.enabled, c.enabled) << c.messages << "/" << c.typed;
+  }
+}
+
+TEST_F(ReasonSessionTest, TheBatchReasonFillsOpenRowsAndTakesItsTextBack) {
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    SCOPED_TRACE(Name(flavour));
+    caller.list.RemoveAll();
+    Add({.grade = "B"});
+    Add({.grade = "D", .message = "다른 내용"});
+    Add({.grade = "B", .message = "셋째", .code = u"T", .text = u"기존 사유"});
+    Add({.grade = "A", .message = "넷째"});
+    Open(flavour);
+    if (flavour == kStandard) {
+      OfferEveryRow();
+      session->RowChanged(0, true);
+    }
+    messages.shown.clear();
+
+    // Without a text, and with a meaningless one, the box is refused at once.
+    session->BatchReasonClicked(true);
+    EXPECT_FALSE(session->Controls().batch.checked);
+    if (flavour == kStandard)
+      TypeInGrid(0, kJamo);
+    else
+      session->SetEditText(kJamo);
+    session->BatchReasonClicked(true);
+    EXPECT_FALSE(session->Controls().batch.checked);
+    EXPECT_EQ(messages.Texts(),
+              (std::vector<std::u16string>{
+                  u"사유내용 입력 후 다시 체크하시기 바랍니다.",
+                  u"'ㄱㄴ'를 입력하셨습니다.\n\r무의미한 사유입력시 일괄 사유 사용이 제한됩니다."}));
+
+    // Cancel in the notice leaves everything; OK writes the text.
+    if (flavour == kStandard)
+      TypeInGrid(0, kGood);
+    else
+      session->SetEditText(kGood);
+    messages.answers = {shell::IDCANCEL, shell::IDOK};
+    session->BatchReasonClicked(true);
+    EXPECT_FALSE(session->Controls().batch.checked);
+    EXPECT_EQ(Text(1), u"");
+    if (flavour == kOlder) {
+      EXPECT_EQ(session->Controls().editText, u"");  // Cancel empties the reason edit
+      session->SetEditText(kGood);
+    }
+    session->BatchReasonClicked(true);
+    EXPECT_TRUE(session->Controls().batch.checked);
+    EXPECT_EQ(session->BatchText(), kGood);
+    EXPECT_EQ(Text(1), kGood);
+    EXPECT_EQ(Code(1), u"T");
+    EXPECT_EQ(Text(2), u"기존 사유");
+    EXPECT_EQ(Text(3), u"");
+
+    // Unchecking takes the text back only where it still stands.
+    if (flavour == kStandard)
+      TypeInGrid(1, u"고친 사유");
+    else
+      session->FindResult(1)->check.RS_TXT = Cp(u"고친 사유");
+    session->BatchReasonClicked(false);
+    EXPECT_EQ(Text(1), u"고친 사유");
+    EXPECT_EQ(Text(2), u"기존 사유");
+    if (flavour == kStandard) {
+      EXPECT_EQ(Text(0), u"");
+      EXPECT_EQ(Code(0), u"T");
+    }
+  }
+}
+
+TEST_F(ReasonSessionTest, StandardCodeROnAndOffRestoresTheRowsCodes) {
+  Add({.grade = "B"});
+  Add({.grade = "B"});                          // like row
+  Add({.grade = "B", .message = "다른 내용"});  // not like
+  Add({.grade = "B", .type = "L"});             // a local finding: no code R
+  Open(kStandard, 1);
+  OfferEveryRow();
+  const std::vector<ReasonCodeItem> offered = session->CopyRow(0).reasonCodes;
+
+  session->RowChanged(3, true);
+  EXPECT_FALSE(session->Controls().codeR.visible);
+  session->RowChanged(0, true);
+  ASSERT_TRUE(session->Controls().codeR.visible);
+
+  session->ReasonCodeRClicked(true);
+  for (int i : {0, 1}) {
+    EXPECT_EQ(session->CopyRow(i).reasonCodes, (std::vector<ReasonCodeItem>{{u"R", u"사유 R"}})) << i;
+    EXPECT_EQ(session->CopyRow(i).savedReasonCodes, offered) << i;
+    EXPECT_EQ(session->FindResult(i)->m_nReasonCodeR, 1);
+    EXPECT_EQ(Code(i), u"R");
+    EXPECT_EQ(Text(i), u"사유 R");
+    EXPECT_EQ(session->Cell(i, ReasonSession::kCodeColumn), u"R");
+  }
+  EXPECT_EQ(Code(2), u"T");
+  EXPECT_EQ(session->CopyRow(2).reasonCodes, offered);
+
+  // Back on the row, code R is applied again with the text entry offered after it.
+  session->RowChanged(1, true);
+  EXPECT_TRUE(session->Controls().codeR.checked);
+  EXPECT_EQ(session->CopyRow(1).reasonCodes.back().code, kTextEntryItem);
+
+  session->ReasonCodeRClicked(false);
+  for (int i : {0, 1}) {
+    EXPECT_EQ(session->CopyRow(i).reasonCodes, offered) << i;
+    EXPECT_TRUE(session->CopyRow(i).savedReasonCodes.empty());
+    EXPECT_EQ(session->FindResult(i)->m_nReasonCodeR, 0);
+    EXPECT_EQ(Text(i), u"");
+  }
+
+  caller.list.RemoveAll();
+  Add({.grade = "B"});
+  Open(kStandard, 3);
+  session->RowChanged(0, true);
+  EXPECT_FALSE(session->Controls().codeR.visible);
+}
+
+TEST_F(ReasonSessionTest, OlderCodeROnAndOffRestoresTheCombo) {
+  Add({.grade = "B"});
+  Add({.grade = "B"});                                      // like row without a text
+  Add({.grade = "B", .code = u"T", .text = u"기존 사유"});  // like row with a text
+  Open(kOlder, 1);
+  ASSERT_TRUE(session->Controls().codeR.visible);
+  const std::vector<std::u16string> combo = session->Controls().comboItems;
+  EXPECT_EQ(combo, (std::vector<std::u16string>{u"D:사유 D", u"E:사유 E", u"R:사유 R", kTextEntryItem}));
+
+  session->ReasonCodeRClicked(true);
+  EXPECT_EQ(session->Controls().comboItems, (std::vector<std::u16string>{u"R:사유 R", kTextEntryItem}));
+  EXPECT_EQ(session->Controls().comboSelection, 0);
+  EXPECT_FALSE(session->Controls().editEnabled);
+  for (int i : {0, 1}) {
+    EXPECT_EQ(session->FindResult(i)->m_nReasonCodeR, 1) << i;
+    EXPECT_EQ(Code(i), u"R");
+  }
+  EXPECT_EQ(Text(2), u"기존 사유");
+
+  session->ReasonCodeRClicked(false);
+  EXPECT_EQ(session->Controls().comboItems, combo);
+  for (int i : {0, 1, 2}) {
+    EXPECT_EQ(session->FindResult(i)->m_nReasonCodeR, 0) << i;
+    EXPECT_EQ(Code(i), u"");
+    EXPECT_EQ(Text(i), u"");
+  }
+}
+
+TEST_F(ReasonSessionTest, PreviousReasonNoticeIsAskedOnceAndAStoredTextIsOffered) {
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    SCOPED_TRACE(Name(flavour));
+    caller.list.RemoveAll();
+    Add({.grade = "B"});
+    Add({.grade = "B", .message = "같은 약, 다른 내용"});  // same drug pair and kind
+    Add({.grade = "B", .drugA = "641900099"});             // another drug
+    Open(flavour);
+    if (flavour == kStandard) {
+      OfferEveryRow();
+      session->RowChanged(0, true);
+    }
+    ASSERT_TRUE(session->Controls().previous.enabled);
+    messages.shown.clear();
+
+    messages.answers = {shell::IDCANCEL};
+    session->PreviousReasonsClicked(true);
+    EXPECT_FALSE(session->Controls().previous.enabled);
+    EXPECT_FALSE(session->Controls().previous.checked);
+
+    // Nothing stored yet: the notice is asked again, then the lack is told.
+    messages.answers = {shell::IDOK};
+    session->PreviousReasonsClicked(true);
+    EXPECT_FALSE(session->Controls().previous.enabled);
+    EXPECT_EQ(messages.shown.size(), 3u);
+    EXPECT_EQ(messages.shown[2].text, u"기존DUR사유정보 입력된 내용이 없습니다.");
+    EXPECT_EQ(messages.shown[2].flags & shell::MB_ICONINFORMATION, shell::MB_ICONINFORMATION);
+
+    Store("T", u"먼저 보낸 사유");
+    Store("T", u"나중에 보낸 사유");
+    messages.shown.clear();
+    session->PreviousReasonsClicked(true);
+    EXPECT_TRUE(messages.shown.empty());  // the notice was confirmed once in this window
+    EXPECT_TRUE(session->Controls().previous.checked);
+    EXPECT_EQ(session->PreviousReasons().GetCount(), 1);
+    if (flavour == kStandard) {
+      EXPECT_EQ(Code(0), u"T");
+      EXPECT_EQ(Text(0), u"나중에 보낸 사유");
+      EXPECT_TRUE(session->Controls().detailHighlighted);
+    } else {
+      EXPECT_EQ(session->Controls().editText, u"나중에 보낸 사유");
+      EXPECT_EQ(session->Controls().comboSelection, 2);
+      ASSERT_EQ(session->ApplyReason(), kApplied);
+    }
+
+    // Applied to the row, the reason goes to the rows of the same drug pair, kind and code, whatever
+    // their message.
+    if (flavour == kStandard)
+      session->SetCurrentReason(u"T", u"나중에 보낸 사유");
+    ASSERT_EQ(session->ApplyReason(), kApplied);
+    EXPECT_EQ(Text(1), u"나중에 보낸 사유");
+    EXPECT_EQ(Text(2), u"");
+
+    // Taking it back empties those rows and forgets the record.
+    session->PreviousReasonsClicked(false);
+    EXPECT_EQ(session->PreviousReasons().GetCount(), 0);
+    for (int i : {0, 1}) {
+      EXPECT_EQ(Text(i), u"") << i;
+      EXPECT_EQ(Code(i), flavour == kStandard ? u"T" : u"") << i;
+    }
+    core::DeleteRstReasonByPatient(core::g_cfgDur->m_strLocalDbPathUtf8, u"8001011234567");
+  }
+}
+
+TEST_F(ReasonSessionTest, APreviousReasonWhoseCodeIsNotOfferedIsRefused) {
+  Store("Z", u"없는 코드의 사유");
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    SCOPED_TRACE(Name(flavour));
+    caller.list.RemoveAll();
+    Add({.grade = "B"});
+    Open(flavour);
+    if (flavour == kStandard) {
+      OfferEveryRow();
+      session->RowChanged(0, true);
+    }
+    messages.shown.clear();
+    session->PreviousReasonsClicked(true);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, u"기존DUR사유정보에 해당하는 내용이 없습니다.");
+    EXPECT_FALSE(session->Controls().previous.enabled);
+    EXPECT_FALSE(session->Controls().previous.checked);
+    EXPECT_EQ(session->PreviousReasons().GetCount(), 0);
+    EXPECT_EQ(Text(0), u"");
+    if (flavour == kOlder) {
+      EXPECT_EQ(session->Controls().comboSelection, -1);
+    }
+  }
+}
+
+TEST_F(ReasonSessionTest, ConfirmingAfterAPreviousReasonDeletesThePatientsStoredReasons) {
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    for (const bool applied : {false, true}) {
+      SCOPED_TRACE(std::string(Name(flavour)) + (applied ? " applied" : " not applied"));
+      Store("D", u"저장된 사유");
+      Store("T", u"다른 사유", {.drugA = "641900099"});
+      caller.list.RemoveAll();
+      Add({.grade = "B", .code = u"D", .text = u"사유 D"});
+      Open(flavour);
+      if (flavour == kStandard) {
+        OfferEveryRow();
+        session->RowChanged(0, true);
+      }
+      messages.answers = {shell::IDOK};
+      if (applied)
+        session->PreviousReasonsClicked(true);
+      messages.answers.clear();
+      ASSERT_EQ(session->PreviousReasons().GetCount(), applied ? 1 : 0);
+      ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
+      EXPECT_EQ(StoredPrevious(), applied ? 0 : 2);
+      core::DeleteRstReasonByPatient(core::g_cfgDur->m_strLocalDbPathUtf8, u"8001011234567");
+    }
+  }
+}
+
+TEST_F(ReasonSessionTest, ReasonTextsNeverReachTheLog) {
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    caller.list.RemoveAll();
+    Add({.grade = "B"});
+    Open(flavour);
+    prompt.answers = {2};
+    Type(flavour, 0, u"ㅂㅣ밀");
+    session->ApplyReason();
+    Type(flavour, 0, u"비밀스러운 사유");
+    session->ApplyReason();
+    session->Confirm();
+  }
+  std::lock_guard lock(logSink->mutex);
+  for (const auto& e : logSink->entries)
+    EXPECT_EQ(e.message.find("비밀"), std::string::npos) << e.message;
+}
+
+}  // namespace
