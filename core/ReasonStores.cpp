@@ -26,6 +26,8 @@ SaveReasonResult SaveRecentReason(std::u16string_view text, const std::string& p
   if (text.empty())
     return kReasonEmpty;
   switch (InsertRecentReason(text, path, clock)) {
+    case 1:
+      return kReasonNotOpened;
     case 2:
       if (touch)
         TouchRecentReason(text, path, clock);

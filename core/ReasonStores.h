@@ -11,9 +11,10 @@
 namespace core {
 
 enum SaveReasonResult : int {
-  kReasonSaved = 0,        // stored, or the database could not be opened (passed over)
+  kReasonSaved = 0,        // stored (or stored already)
   kReasonEmpty = 1,        // empty text: nothing done
   kReasonStoreFailed = 2,  // the table was missing and could not be filled: the caller shows "DB ERR"
+  kReasonNotOpened = 3,    // the database could not be opened: the windows pass it over silently
 };
 
 // Remembers a typed reason in DUR_AC. A text that is stored already gets the time of now when `touch`

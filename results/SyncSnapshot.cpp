@@ -1,32 +1,22 @@
 #include "results/SyncSnapshot.h"
 
-#include <atomic>
+#include "core/DurCfg.h"
+#include "net/DbThread.h"
 
 namespace results {
 
 UpdateRequest g_updateRequest;
 
-namespace {
-std::atomic<SyncResultTable*> g_table{nullptr};
-}  // namespace
-
-void SetSyncResultTable(SyncResultTable* table) {
-  g_table.store(table);
-}
-
 void ResetSyncResults() {
-  if (SyncResultTable* table = g_table.load())
-    table->Reset();
+  net::g_syncResult.Reset();
 }
 
 std::u16string GetNewProgramVersion() {
-  SyncResultTable* table = g_table.load();
-  return table != nullptr ? table->Get(kProgramComponent).newVersion : std::u16string();
+  return net::g_syncResult.Get(core::CDurCfg::kProgram).newVersion;
 }
 
 std::u16string GetCurrentProgramVersion() {
-  SyncResultTable* table = g_table.load();
-  return table != nullptr ? table->Get(kProgramComponent).currentVersion : std::u16string();
+  return net::g_syncResult.Get(core::CDurCfg::kProgram).currentVersion;
 }
 
 void UpdateRequest::Start(std::u16string key, int32_t index) {

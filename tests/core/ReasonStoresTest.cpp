@@ -162,7 +162,7 @@ TEST_F(ReasonStores, ASavedReasonIsOneRowTouchedOnlyWhenAsked) {
   ASSERT_EQ(t.numRows(), 1);
   EXPECT_EQ(t.getStringField(1), "2026-03-05 09:00:20");
 
-  EXPECT_EQ(SaveRecentReason(u"환자 요청", missing, true), kReasonSaved);  // not opened: passed over
+  EXPECT_EQ(SaveRecentReason(u"환자 요청", missing, true), kReasonNotOpened);
 }
 
 TEST_F(ReasonStores, ARecentReasonStoreThatCannotBeFilledAsksForTheMessage) {

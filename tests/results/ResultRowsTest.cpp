@@ -6,6 +6,7 @@
 
 #include "check/CheckResult.h"
 #include "core/MedicineRecords.h"
+#include "net/DbThread.h"
 #include "results/ResultRows.h"
 #include "results/SyncSnapshot.h"
 
@@ -113,30 +114,18 @@ TEST(ResultRows, TheDetailCodeListShowsTypedItemsByTheirCodeAlone) {
   EXPECT_EQ(CodeListText({}), u"");
 }
 
-class FakeSyncTable : public SyncResultTable {
- public:
-  SyncOutcome Get(int index) const override { return index >= 0 && index < 6 ? slots[index] : SyncOutcome(); }
-  void Reset() override {
-    for (auto& slot : slots)
-      slot = SyncOutcome();
-  }
-  std::array<SyncOutcome, 6> slots;
-};
-
 TEST(ResultRows, SyncSnapshotReadsTheProgramSlotAndResetsEveryOutcome) {
-  EXPECT_EQ(GetNewProgramVersion(), u"");  // no table installed
-  FakeSyncTable table;
-  table.slots[1] = {1000, u"030000", u"030105", u"TARVENIX"};
-  table.slots[3] = {1004, u"1", u"1", u"CERT"};
-  SetSyncResultTable(&table);
+  net::g_syncResult.SetComponent(1, u"TARVENIX", u"030000");
+  net::g_syncResult.SetComponentNewVersion(1, u"030105");
+  net::g_syncResult.SetStatus(1, net::kSyncInstalled);
+  net::g_syncResult.SetStatus(3, net::kSyncSameVersion);
   EXPECT_EQ(GetNewProgramVersion(), u"030105");
   EXPECT_EQ(GetCurrentProgramVersion(), u"030000");
   ResetSyncResults();
-  for (const auto& slot : table.slots)
-    EXPECT_EQ(slot.status, -1);
+  for (int i = 0; i < net::kComponentCount; ++i)
+    EXPECT_EQ(net::g_syncResult.Get(i).status, -1) << i;
   EXPECT_EQ(GetNewProgramVersion(), u"");
   EXPECT_EQ(GetCurrentProgramVersion(), u"");
-  SetSyncResultTable(nullptr);
 
   g_updateRequest.Start(u"TARVENIX", 1);
   EXPECT_EQ(g_updateRequest.Get().finished, 0);
