@@ -7,7 +7,8 @@
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
 #include "core/ReasonInfo.h"
-#include "core/RecentReasons.h"
+#include "core/ReasonStores.h"
+#include "core/ReasonTables.h"
 #include "core/WhiteSpace.h"
 #include "net/CertAccess.h"
 #include "net/ErrorCodeTable.h"
@@ -119,13 +120,13 @@ int CClient::SendReasonContent(std::u16string_view text) {
   // The older result window refreshes the time of a text used again; the reason library does not.
   const bool touch = core::g_cfgDur->m_bOldVio != 0;
   switch (core::SaveRecentReason(text, core::g_cfgDur->m_strLocalDbPathUtf8, touch, clock_)) {
-    case core::RecentReasonSave::Stored:
+    case core::kReasonSaved:
       return 0;
-    case core::RecentReasonSave::Empty:
+    case core::kReasonEmpty:
       return kEmptyReason;
-    case core::RecentReasonSave::NotOpened:
+    case core::kReasonNotOpened:
       return net::rc::kUnknownFailure;
-    case core::RecentReasonSave::Failed:
+    case core::kReasonStoreFailed:
       break;
   }
   net::Shell().ShowMessage("DB ERR");

@@ -8,7 +8,8 @@
 #include "automation/dbus/BusNames.h"
 #include "automation/dbus/InterfaceXml.h"
 #include "check/Client.h"
-#include "core/RecentReasons.h"
+#include "core/ReasonStores.h"
+#include "core/ReasonTables.h"
 #include "net/PortalPage.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
@@ -371,12 +372,12 @@ TEST_F(ClientMembersTest, RecentReasonTextsAreStoredAndSuggested) {
   EXPECT_EQ(kept, Variant(u"untouched"));
 
   // Saved again: one row; the older window's store gives it the new time, the library's keeps it.
-  EXPECT_EQ(core::SaveRecentReason(u"처방 0", db, false, clock), core::RecentReasonSave::Stored);
+  EXPECT_EQ(core::SaveRecentReason(u"처방 0", db, false, clock), core::kReasonSaved);
   found.clear();
   core::FindRecentReasons(u"처방 0", found, db);
   EXPECT_TRUE(found.empty());  // equal to the prefix: no suggestion
   clock.Advance(60000);
-  EXPECT_EQ(core::SaveRecentReason(u"처방 0", db, true, clock), core::RecentReasonSave::Stored);
+  EXPECT_EQ(core::SaveRecentReason(u"처방 0", db, true, clock), core::kReasonSaved);
   found.clear();
   core::FindRecentReasons(u"처방 ", found, db);
   ASSERT_FALSE(found.empty());
@@ -384,7 +385,7 @@ TEST_F(ClientMembersTest, RecentReasonTextsAreStoredAndSuggested) {
 
   // A missing table is made on the first save; a database that cannot be opened is an error.
   fs::remove(db);
-  EXPECT_EQ(core::SaveRecentReason(u"새 사유", db, true, clock), core::RecentReasonSave::Stored);
+  EXPECT_EQ(core::SaveRecentReason(u"새 사유", db, true, clock), core::kReasonSaved);
   fs::remove(db);
   fs::create_directory(db);
   WithClient([&](const ObjectRef& client) { result = Code(client, u"SendReasonContent", {u"환자가 원함"}); });
