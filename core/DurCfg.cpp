@@ -493,6 +493,15 @@ void CDurCfgHolder::LoadIni() {
   Publish(std::move(next));
 }
 
+bool CDurCfgHolder::Update(const std::function<bool(CDurCfg&)>& change) {
+  std::lock_guard lock(m_writeMutex);
+  CDurCfg next = *Get();
+  if (!change(next))
+    return false;
+  Publish(std::move(next));
+  return true;
+}
+
 bool CDurCfgHolder::PutFileInfo(const SFileInfo& info, std::string_view section,
                                 std::u16string_view versionFolder, std::u16string_view fileName) {
   std::lock_guard lock(m_writeMutex);

@@ -14,6 +14,7 @@
 // Wide members are UTF-16, narrow members UTF-8 (the INI files themselves are CP949). Folder paths end
 // with "/".
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -199,6 +200,10 @@ class CDurCfgHolder {
   bool Initialize();
   // Re-reads "tarvenix.ini" only into a copy of the current snapshot and publishes it.
   void LoadIni();
+  // Hands a copy of the current snapshot to `change` and publishes the copy when `change` returns
+  // true (nothing is published otherwise); serialised with the other changes. Returns what `change`
+  // returned.
+  bool Update(const std::function<bool(CDurCfg&)>& change);
   // CDurCfg::PutFileInfo on a copy of the current snapshot; the copy is published whenever Version.ini
   // was written, even when FileInfo.ini could not be.
   bool PutFileInfo(const SFileInfo& info, std::string_view section, std::u16string_view versionFolder,

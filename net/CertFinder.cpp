@@ -31,6 +31,50 @@ std::vector<fs::path> SortedFolders(const fs::path& parent) {
   return out;
 }
 
+// The candidate for one certificate folder, when it holds a readable certificate and a key file.
+bool ReadCandidate(const CryptoToolkit& toolkit, const fs::path& folder, CertCandidate::Media media,
+                   int64_t nowUnix, CertCandidate& c) {
+  const fs::path certPath = folder / kCertFileName;
+  const fs::path keyPath = folder / kKeyFileName;
+  std::error_code ec;
+  if (!fs::is_regular_file(certPath, ec) || !fs::is_regular_file(keyPath, ec))
+    return false;
+  Certificate cert;
+  if (!toolkit.ReadCert(certPath.string(), cert).ok())
+    return false;
+  c.certPath = certPath.string();
+  c.keyPath = keyPath.string();
+  c.subject = cert.Subject();
+  c.issuer = cert.Issuer();
+  c.notBefore = cert.NotBefore();
+  c.notAfter = cert.NotAfter();
+  c.expired = !cert.IsValidAt(nowUnix);
+  c.media = media;
+  c.commonName = cert.SubjectField("CN");
+  c.issuerName = cert.IssuerField("O");
+  if (c.issuerName.empty())
+    c.issuerName = cert.IssuerField("CN");
+  c.serial = cert.SerialNumber();
+  c.keyUsage = cert.KeyUsageBits();
+  c.policies = cert.Policies();
+  return true;
+}
+
+// Every certificate folder of an authority's "USER" folder.
+void ReadUserFolder(const CryptoToolkit& toolkit, const fs::path& user, CertCandidate::Media media,
+                    int64_t nowUnix, std::vector<CertCandidate>& found) {
+  for (const fs::path& folder : SortedFolders(user)) {
+    CertCandidate c;
+    if (ReadCandidate(toolkit, folder, media, nowUnix, c))
+      found.push_back(std::move(c));
+  }
+}
+
+bool IsFolder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
 std::string UserName() {
   if (const passwd* pw = ::getpwuid(::getuid()))
     return pw->pw_name;
@@ -58,28 +102,34 @@ std::vector<CertCandidate> FindUserCertificates(const CryptoToolkit& toolkit,
                                                 const std::vector<CertSearchRoot>& roots, int64_t nowUnix) {
   std::vector<CertCandidate> found;
   for (const CertSearchRoot& root : roots) {
-    for (const fs::path& authority : SortedFolders(root.npkiFolder)) {
-      for (const fs::path& folder : SortedFolders(authority / "USER")) {
-        const fs::path certPath = folder / kCertFileName;
-        const fs::path keyPath = folder / kKeyFileName;
-        std::error_code ec;
-        if (!fs::is_regular_file(certPath, ec) || !fs::is_regular_file(keyPath, ec))
-          continue;
-        Certificate cert;
-        if (!toolkit.ReadCert(certPath.string(), cert).ok())
-          continue;
-        CertCandidate c;
-        c.certPath = certPath.string();
-        c.keyPath = keyPath.string();
-        c.subject = cert.Subject();
-        c.issuer = cert.Issuer();
-        c.notBefore = cert.NotBefore();
-        c.notAfter = cert.NotAfter();
-        c.expired = !cert.IsValidAt(nowUnix);
-        c.media = root.media;
-        found.push_back(std::move(c));
-      }
-    }
+    for (const fs::path& authority : SortedFolders(root.npkiFolder))
+      ReadUserFolder(toolkit, authority / "USER", root.media, nowUnix, found);
+  }
+  return found;
+}
+
+std::vector<CertCandidate> FindCertificatesIn(const CryptoToolkit& toolkit, const std::string& folder,
+                                              int64_t nowUnix) {
+  std::vector<CertCandidate> found;
+  if (folder.empty())
+    return found;
+  fs::path path = fs::path(folder).lexically_normal();
+  if (!path.has_filename() && path.has_parent_path())
+    path = path.parent_path();  // a trailing separator
+  const std::string text = path.string();
+  const bool removable = text.rfind("/media/", 0) == 0 || text.rfind("/run/media/", 0) == 0;
+  const auto media = removable ? CertCandidate::Media::RemovableDisk : CertCandidate::Media::HardDisk;
+  CertCandidate one;
+  if (ReadCandidate(toolkit, path, media, nowUnix, one)) {
+    found.push_back(std::move(one));
+  } else if (IsFolder(path / "USER")) {
+    ReadUserFolder(toolkit, path / "USER", media, nowUnix, found);
+  } else if (path.filename() == "USER") {
+    ReadUserFolder(toolkit, path, media, nowUnix, found);
+  } else {
+    const fs::path npki = IsFolder(path / "NPKI") ? path / "NPKI" : path;
+    for (const fs::path& authority : SortedFolders(npki))
+      ReadUserFolder(toolkit, authority / "USER", media, nowUnix, found);
   }
   return found;
 }

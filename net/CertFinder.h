@@ -24,4 +24,10 @@ std::vector<CertSearchRoot> DefaultCertSearchRoots();
 std::vector<CertCandidate> FindUserCertificates(const CryptoToolkit& toolkit,
                                                 const std::vector<CertSearchRoot>& roots, int64_t nowUnix);
 
+// The certificates of one folder that the user chose: an "NPKI" folder, an authority's folder, its
+// "USER" folder or a certificate's own folder, whichever it is; sorted by path. The medium is a
+// removable disk for folders under /media and /run/media, else the hard disk.
+std::vector<CertCandidate> FindCertificatesIn(const CryptoToolkit& toolkit, const std::string& folder,
+                                              int64_t nowUnix);
+
 }  // namespace net

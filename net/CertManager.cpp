@@ -82,6 +82,10 @@ void CCertManager::SwapLogin(std::shared_ptr<const Login> login) {
   // The previous login goes when its last user (a running exchange, perhaps) lets go of it.
 }
 
+std::string CCertManager::SavedPasswordKeyPath() const {
+  return FolderFile(kCertPasswordKeyFileName);
+}
+
 std::string CCertManager::LastErrorText() const {
   std::lock_guard<std::mutex> g(m_errorMutex);
   return m_strLastError;
@@ -136,12 +140,11 @@ int CCertManager::RunCertIf() {
   return result;
 }
 
-std::shared_ptr<const CCertManager::Login> CCertManager::Select(const char* routine, int& code) {
-  code = kLoginFailed;
+int CCertManager::Select(const char* routine, CertSelectorOptions::Mode mode, Choice& choice) {
   if (!m_pSelector || !m_toolkit) {
     g_durLogger.Log("[ERR]CertManagerMB.dll, Not Exist!!!", nullptr, LOG_ERROR, 0);
     Trace("인증서가 취소되었습니다. - if(!::PathFileExists(strCertPath))");
-    return nullptr;
+    return kLoginFailed;
   }
   CertSelectorOptions options;
   options.programFolder = m_strFolder;
@@ -150,14 +153,21 @@ std::shared_ptr<const CCertManager::Login> CCertManager::Select(const char* rout
   options.korean = plat::FileExists(FolderFile(kKorIniFile));
   if (!options.korean)
     g_durLogger.Log("[INFORM]KOR.ini, not Exist!!!", nullptr, LOG_INFO, 0);
+  options.mode = mode;
 
-  const std::vector<CertCandidate> found =
-      FindUserCertificates(*m_toolkit, m_bRootsSet ? m_roots : DefaultCertSearchRoots(), UnixNow());
+  const int64_t now = UnixNow();
+  std::vector<CertCandidate> found =
+      FindUserCertificates(*m_toolkit, m_bRootsSet ? m_roots : DefaultCertSearchRoots(), now);
+  options.browse = [&](const std::string& folder) {
+    std::vector<CertCandidate> more = FindCertificatesIn(*m_toolkit, folder, now);
+    found.insert(found.end(), more.begin(), more.end());
+    return more;
+  };
   std::shared_ptr<Login> opened;
   size_t openedIndex = 0;
   CertSelector::Unlock unlock = [&](size_t index, const SecretString& password) {
     opened.reset();
-    if (index >= found.size())
+    if (index >= found.size() || found[index].expired)
       return false;
     auto login = std::make_shared<Login>();
     login->certPath = found[index].certPath;
@@ -178,27 +188,33 @@ std::shared_ptr<const CCertManager::Login> CCertManager::Select(const char* rout
   try {
     size_t chosen = 0;
     const bool ok = m_pSelector->Choose(found, options, unlock, chosen);
-    if (!ok || !opened || chosen != openedIndex) {
+    // An expired certificate is never taken, whatever the window let through.
+    const bool taken = ok && chosen < found.size() && !found[chosen].expired &&
+                       (mode == CertSelectorOptions::Mode::ChooseOnly || (opened && chosen == openedIndex));
+    if (!taken) {
       Trace("인증서가 취소되었습니다. - if(nRv != DSTK_OK)");
-      return nullptr;
+      return kLoginFailed;
     }
+    if (mode == CertSelectorOptions::Mode::Login)
+      choice.login = std::move(opened);
+    choice.certPath = found[chosen].certPath;
+    choice.keyPath = found[chosen].keyPath;
   } catch (const std::exception&) {
     g_durLogger.Log(std::string(routine) + " module failed", nullptr, LOG_ERROR, 0);
     Trace(std::string("인증서가 취소되었습니다. - ") + routine + " module failed");
-    return nullptr;
+    return kLoginFailed;
   }
-  code = 0;
-  return opened;
+  return 0;
 }
 
 int CCertManager::RunCert() {
   Trace("***** RunCert() Start");
   SwapLogin(nullptr);
   Trace("***** RunCert() - a");
-  int code = kLoginFailed;
-  std::shared_ptr<const Login> login = Select("RunCert", code);
-  if (login)
-    SwapLogin(std::move(login));
+  Choice choice;
+  const int code = Select("RunCert", CertSelectorOptions::Mode::Login, choice);
+  if (code == 0)
+    SwapLogin(std::move(choice.login));
   Trace(plat::FormatC("***** RunCert() end : %d", code));
   return code;
 }
@@ -206,11 +222,18 @@ int CCertManager::RunCert() {
 int CCertManager::SetCertAutoLogin(std::string& certPath, std::string& keyPath) {
   Trace("***** SetCertAutoLogin() Start");
   int code = kLoginFailed;
-  // The choice is not a login: the opened key is let go at once and the current login stays.
-  if (std::shared_ptr<const Login> chosen = Select("SetCertAutoLogin", code)) {
-    certPath = chosen->certPath;
-    const size_t slash = certPath.find_last_of('/');
-    keyPath = (slash == std::string::npos ? std::string() : certPath.substr(0, slash + 1)) + kKeyFileName;
+  // The choice is not a login: the current login stays. The window is the login window as well, so a
+  // login waits for it (16024) and it waits for a login.
+  if (!m_bSignStatus) {
+    m_bSignStatus = true;
+    Choice choice;
+    code = Select("SetCertAutoLogin", CertSelectorOptions::Mode::ChooseOnly, choice);
+    m_bSignStatus = false;
+    if (code == 0) {
+      certPath = choice.certPath;
+      const size_t slash = certPath.find_last_of('/');
+      keyPath = (slash == std::string::npos ? std::string() : certPath.substr(0, slash + 1)) + kKeyFileName;
+    }
   }
   Trace(plat::FormatC("***** SetCertAutoLogin() end : %d", code));
   return code;

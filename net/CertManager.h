@@ -69,8 +69,10 @@ class CCertManager : public CertAccess {
   int RunCert();
   // Login from [Option] ComCertPath, ComKeyPath and the saved password ComKeyPW: 0 or 12002.
   int RunCertAutoLogin();
-  // Lets the user choose the certificate of the automatic login: its path and the key file beside it
-  // ("signPri.key"). 0 or 12002. The current login stays as it is.
+  // Lets the user choose the certificate of the automatic login (the window's choice-only mode: the
+  // password is typed and checked in the settings window): its path and the key file beside it
+  // ("signPri.key"). 0 or 12002. The current login stays as it is; while the window is open a login
+  // is refused with 16024, and while a login runs the choice is refused.
   int SetCertAutoLogin(std::string& certPath, std::string& keyPath);
   // 0 when `password` opens the key at `keyPath` and the key belongs to the certificate at `certPath`;
   // 12002 when the certificate cannot be read; else the toolkit's failure code.
@@ -83,6 +85,8 @@ class CCertManager : public CertAccess {
 
   // The last error text of a protected exchange ("pContext is null" when a reply came without one).
   std::string LastErrorText() const;
+  // The installation's key file of the saved password (see CertPassword.h) in the program folder.
+  std::string SavedPasswordKeyPath() const;
 
  private:
   struct Login {
@@ -94,8 +98,14 @@ class CCertManager : public CertAccess {
 
   std::shared_ptr<const Login> CurrentLogin() const;
   void SwapLogin(std::shared_ptr<const Login> login);
-  // Runs the selection window; the chosen login (certificate and opened key) or null with the code.
-  std::shared_ptr<const Login> Select(const char* routine, int& code);
+  // What the selection window gave: the opened login (a login only) and the chosen files.
+  struct Choice {
+    std::shared_ptr<const Login> login;
+    std::string certPath;
+    std::string keyPath;
+  };
+  // Runs the selection window in `mode`; 0 with the choice, or 12002.
+  int Select(const char* routine, CertSelectorOptions::Mode mode, Choice& choice);
   // Logs a toolkit failure at level 2 with its code, as the toolkit's error report.
   void ReportToolkitError(const CryptoStatus& status);
   std::string FolderFile(const char* name) const;

@@ -5,13 +5,18 @@
 // may say so and let the user try again or pick another. The window never sees a private key.
 //
 // A window implementation (Qt, in the settings-dialog layer) shows, per certificate: subject, issuer,
-// validity (with the expired ones marked) and where it lies (hard disk or removable disk); a password
-// field; OK and Cancel. It runs modally on the user-interface thread, so automation calls can arrive
-// while it is open (the layer refuses a second login meanwhile). The password it reads goes into a
-// SecretString, which it wipes when done; it never stores or logs it.
+// purpose, validity (with the expired ones marked, and refused) and where it lies (hard disk or
+// removable disk); a password field; OK and Cancel. It runs modally on the user-interface thread, so
+// automation calls can arrive while it is open (the layer refuses a second login meanwhile). The
+// password it reads goes into a SecretString, which it wipes when done; it never stores or logs it.
+//
+// Two modes: a login (the user types the password and the window confirms only what `unlock`
+// accepted) and a choice only (the certificate of the automatic login: no password is asked here; the
+// settings window checks the password typed there).
 //
 // The layer installs one selector with CCertManager::SetSelector; tests install a fake.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +39,12 @@ struct CertCandidate {
   std::string notAfter;
   bool expired = false;  // outside its validity period now
   Media media = Media::HardDisk;
+  // For the list and the details view.
+  std::string commonName;             // the subject's CN
+  std::string issuerName;             // the issuer's O (its CN when it has no O)
+  std::string serial;                 // upper-case hex
+  uint32_t keyUsage = 0;              // Certificate::KeyUsage bits (the certificate's purpose)
+  std::vector<std::string> policies;  // certificate policy identifiers
 };
 
 // What the window shows beside the list.
@@ -41,6 +52,16 @@ struct CertSelectorOptions {
   std::string programFolder;  // the program folder (UTF-8, ending with "/")
   std::string logoPath;       // the logo image "ruzizavi_rir.ire" of the program folder; empty when missing
   bool korean = false;        // "Kor.ini" lies in the program folder: the window speaks Korean
+  enum class Mode {
+    Login,      // the password opens the key before the window closes
+    ChooseOnly  // a certificate is picked; no password
+  };
+  Mode mode = Mode::Login;
+  // Reads the certificates of a folder the user browsed to (an "NPKI" folder, an authority's folder,
+  // its "USER" folder or one certificate's own folder) and appends them to the list that `unlock` and
+  // `chosen` count in; returns the ones appended, in order, for the window to append to its own list.
+  // Empty when the folder holds none. Null: the window offers no browsing.
+  std::function<std::vector<CertCandidate>(const std::string& folder)> browse;
 };
 
 class CertSelector {
@@ -53,7 +74,8 @@ class CertSelector {
 
   // Shows `found` (possibly empty: the window then says that no certificate was found) and waits for
   // the user. True with `chosen` set when the user confirmed a certificate whose password `unlock`
-  // accepted; false when the user cancelled.
+  // accepted (in the choice-only mode: a certificate that has not expired); false when the user
+  // cancelled. `chosen` may count certificates that `options.browse` appended.
   virtual bool Choose(const std::vector<CertCandidate>& found, const CertSelectorOptions& options,
                       const Unlock& unlock, size_t& chosen) = 0;
 };

@@ -59,6 +59,25 @@ class Certificate {
   std::string NotAfter() const;
   // Whether `unixTime` lies inside the validity period.
   bool IsValidAt(int64_t unixTime) const;
+  // The first value of one attribute of the subject or the issuer (by its short name: "CN", "O",
+  // "OU"), UTF-8; empty when the name has none.
+  std::string SubjectField(const char* shortName) const;
+  std::string IssuerField(const char* shortName) const;
+  // The serial number in upper-case hex.
+  std::string SerialNumber() const;
+  // The key-usage extension as KeyUsage bits; 0 when the certificate has none.
+  enum KeyUsage : uint32_t {
+    kDigitalSignature = 1u << 0,
+    kNonRepudiation = 1u << 1,
+    kKeyEncipherment = 1u << 2,
+    kDataEncipherment = 1u << 3,
+    kKeyAgreement = 1u << 4,
+    kKeyCertSign = 1u << 5,
+    kCrlSign = 1u << 6
+  };
+  uint32_t KeyUsageBits() const;
+  // The certificate policies, as dotted object identifiers, in the certificate's order.
+  std::vector<std::string> Policies() const;
   // Same public key as `other`.
   bool SameKey(const Certificate& other) const;
   x509_st* get() const { return m_x509.get(); }

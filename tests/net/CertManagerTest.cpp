@@ -262,6 +262,13 @@ TEST_F(CertManagerTest, TheWindowListsTheCertificatesFoundAndMayRetryAPassword) 
   EXPECT_EQ(found[1].certPath, userCertPath);
   EXPECT_EQ(found[1].keyPath, userKeyPath());
   EXPECT_EQ(found[1].notAfter.size(), 19u);
+  EXPECT_EQ(found[1].commonName, "홍길동()0001234567890123");
+  EXPECT_EQ(found[1].issuerName, "Accredited Test CA");
+  EXPECT_EQ(found[1].keyUsage,
+            Certificate::kDigitalSignature | Certificate::kNonRepudiation | Certificate::kKeyEncipherment);
+  EXPECT_FALSE(found[1].serial.empty());
+  EXPECT_NE(found[1].serial, found[2].serial);
+  EXPECT_EQ(selector.lastOptions.mode, CertSelectorOptions::Mode::Login);
   EXPECT_NE(found[2].subject.find("CN=김철수"), std::string::npos);
   EXPECT_EQ(found[3].media, CertCandidate::Media::RemovableDisk);
   EXPECT_TRUE(selector.lastOptions.korean);
@@ -285,8 +292,12 @@ TEST_F(CertManagerTest, ChoosingTheAutomaticLoginLeavesTheCurrentLoginAlone) {
   ASSERT_EQ(manager->RunCertIf(), 0);
   const std::string before = Signer();
   selector.tries = {{2, kSecondPassword}};
+  selector.whileOpen = [&] {
+    EXPECT_EQ(manager->RunCertIf(), 16024) << "no login while the window is open";
+  };
   std::string certPath, keyPath;
   EXPECT_EQ(manager->SetCertAutoLogin(certPath, keyPath), 0);
+  EXPECT_EQ(selector.lastOptions.mode, CertSelectorOptions::Mode::ChooseOnly);
   EXPECT_EQ(certPath, home.path() + "/NPKI/TestCA/USER/user2/signCert.der");
   EXPECT_EQ(keyPath, home.path() + "/NPKI/TestCA/USER/user2/signPri.key");
   EXPECT_TRUE(manager->IsSigned());
@@ -297,6 +308,43 @@ TEST_F(CertManagerTest, ChoosingTheAutomaticLoginLeavesTheCurrentLoginAlone) {
   EXPECT_EQ(manager->SetCertAutoLogin(certPath, keyPath), 12002);
   EXPECT_EQ(certPath, "unchanged");
   EXPECT_EQ(Signer(), before);
+}
+
+TEST_F(CertManagerTest, BrowsedFoldersJoinTheListAndExpiredCertificatesAreNeverTaken) {
+  // Certificates outside the searched media, in the three shapes a browsed folder may have.
+  const std::string elsewhere = home.path() + "/elsewhere";
+  pki.InstallUser(elsewhere + "/NPKI", "user9", pki.user, kPassword);
+  std::vector<std::vector<CertCandidate>> added;
+  selector.whileOpen = [&] {
+    for (const std::string& folder :
+         {elsewhere, elsewhere + "/NPKI/TestCA", elsewhere + "/NPKI/TestCA/USER/user9/", home.file("none")})
+      added.push_back(selector.lastOptions.browse(folder));
+  };
+  selector.tries = {{3, kPassword}};  // the first browsed certificate, after the three found
+  EXPECT_EQ(manager->RunCert(), 0);
+  ASSERT_EQ(added.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(added[i].size(), 1u) << i;
+    EXPECT_EQ(added[i][0].certPath, elsewhere + "/NPKI/TestCA/USER/user9/signCert.der");
+    EXPECT_EQ(added[i][0].media, CertCandidate::Media::HardDisk);
+  }
+  EXPECT_TRUE(added[3].empty());
+  EXPECT_NE(Signer().find("CN=홍길동"), std::string::npos);
+
+  // A window that lets an expired certificate through still gets no login, nor a choice.
+  class ChooseFirst : public CertSelector {
+   public:
+    bool Choose(const std::vector<CertCandidate>&, const CertSelectorOptions&, const Unlock&,
+                size_t& chosen) override {
+      chosen = 0;  // "old", expired
+      return true;
+    }
+  } expiredChooser;
+  manager->SetSelector(&expiredChooser);
+  EXPECT_EQ(manager->RunCert(), 12002);
+  std::string certPath = "unchanged", keyPath;
+  EXPECT_EQ(manager->SetCertAutoLogin(certPath, keyPath), 12002);
+  EXPECT_EQ(certPath, "unchanged");
 }
 
 TEST_F(CertManagerTest, ValidatePwdTellsWhetherThePasswordOpensTheKey) {

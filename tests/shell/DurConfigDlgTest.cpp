@@ -1,0 +1,189 @@
+// The settings window offscreen: one window at a time, values typed into its controls reach the INI
+// files and the main frame gets its messages, the broker switch, the read-only view, the two layouts
+// and their sizes, and the password box.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "platform/Messages.h"
+#include "shell/settings/ConfigControlIds.h"
+#include "shell/settings/DurConfigDlg.h"
+#include "tests/shell/support/ConfigFixture.h"
+#include "tests/shell/support/FitCheck.h"
+#include "tests/shell/support/WidgetApp.h"
+
+using namespace shell::cfgctl;
+using shell::CDurConfigDlg;
+using shell::CDurConfigForm;
+
+namespace {
+
+class DurConfigDlgTest : public tvxtest::WithWidgetApp, public shelltest::ConfigTest {
+ protected:
+  DurConfigDlgTest() {
+    // The main frame's answer to the saved settings: it closes the window.
+    frame.onPost = [this](unsigned id) {
+      if (id == plat::WM_CONFIG_APPLIED && slot)
+        slot->PostDestroy();
+    };
+  }
+  ~DurConfigDlgTest() override {
+    delete slot;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  CDurConfigDlg* Open() { return CDurConfigDlg::Open(slot, Services()); }
+  template <typename T = QWidget>
+  T* Get(int id) {
+    return qobject_cast<T*>(slot->Control(id));
+  }
+  static void Type(QLineEdit* edit, const char* text) {
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+  }
+  static void DeleteLater() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+  static int OpenWindows() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      n += qobject_cast<CDurConfigDlg*>(w) && w->isVisible();
+    return n;
+  }
+
+  CDurConfigDlg* slot = nullptr;
+};
+
+TEST_F(DurConfigDlgTest, TypedValuesAreSavedTheFrameIsToldAndASecondOpenRaisesTheFirst) {
+  CDurConfigDlg* dialog = Open();
+  ASSERT_EQ(slot, dialog);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(dialog->isModal());
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("환경설정"));
+  EXPECT_EQ(Get<QLineEdit>(kHost1)->text(), QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(CDurConfigDlg::Open(slot, Services()), dialog);
+  EXPECT_EQ(OpenWindows(), 1);
+
+  QLineEdit* socket = Get<QLineEdit>(kTimeOut);
+  Type(socket, "2x0000");
+  EXPECT_EQ(socket->text(), QStringLiteral("20000")) << "numbers only";
+  Get<QCheckBox>(kLog)->click();
+  QPointer<CDurConfigDlg> guard(dialog);
+  Get<QPushButton>(kOk)->click();
+
+  EXPECT_EQ(Ini("Server", "TimeOut"), "20000");
+  EXPECT_EQ(Ini("Log", "Log"), "1");
+  EXPECT_EQ(core::g_cfgDur->m_nTimeOut, 20000u);
+  EXPECT_EQ(frame.posted, std::vector<unsigned>{plat::WM_CONFIG_APPLIED});
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(slot, nullptr) << "the frame closed it";
+  DeleteLater();
+  EXPECT_TRUE(guard.isNull());
+
+  CDurConfigDlg* next = Open();
+  EXPECT_NE(next, nullptr);
+  EXPECT_EQ(slot, next);
+  EXPECT_EQ(Get<QLineEdit>(kTimeOut)->text(), QStringLiteral("20000"));
+}
+
+TEST_F(DurConfigDlgTest, RefusedValuesKeepTheWindowOpenAndTheBrokerSwitchActsAtOnce) {
+  Open();
+  Type(Get<QLineEdit>(kSyncDbClock), "24");
+  Get<QPushButton>(kOk)->click();
+  EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kSyncClockText});
+  EXPECT_TRUE(frame.posted.empty());
+  ASSERT_NE(slot, nullptr);
+  EXPECT_TRUE(slot->isVisible());
+
+  EXPECT_FALSE(Get(kBroHost1)->isEnabled());
+  Get<QCheckBox>(kBroker)->click();
+  for (int id : {kHost1, kPort1, kHost2, kPort2})
+    EXPECT_FALSE(Get(id)->isEnabled()) << id;
+  for (int id : {kBroHost1, kBroPort1})
+    EXPECT_TRUE(Get(id)->isEnabled()) << id;
+}
+
+TEST_F(DurConfigDlgTest, TheReadOnlyViewSavesTheTwoCheckBoxesOnClose) {
+  WriteSettings(false, "11112345");
+  Open();
+  EXPECT_FALSE(Get(kOk)->isVisible());
+  EXPECT_EQ(Get<QPushButton>(kCancel)->text(), QStringLiteral("확인"));
+  EXPECT_FALSE(Get(kHost1)->isEnabled());
+  EXPECT_FALSE(Get(kUseAlimi)->isEnabled());
+  EXPECT_TRUE(Get(kLedOnOff)->isEnabled());
+  Get<QCheckBox>(kLedOnOff)->click();
+  EXPECT_EQ(Ini("Option", "LEDONOFF"), "1");
+  QTest::keyClick(slot, Qt::Key_Escape);
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(Ini("Option", "LEDONOFF"), "0");
+  EXPECT_TRUE(frame.posted.empty());
+  DeleteLater();
+  EXPECT_EQ(OpenWindows(), 0);
+}
+
+void ExpectNothingCutOff(const CDurConfigDlg& dialog) {
+  EXPECT_EQ(shelltest::ControlsCutOff(dialog), std::vector<std::string>{});
+}
+
+TEST_F(DurConfigDlgTest, TheCompactLayoutIsNarrowerAndLowerByTheRuleAndTheFullMenuSwitchesBack) {
+  SetSched("SyncDB", "AdminCode", "11912345");
+  CDurConfigDlg* dialog = Open();
+  const QSize normal = dialog->NormalSize();
+  EXPECT_EQ(dialog->size(), QSize(normal.width() - 108, normal.height() - 140));
+  EXPECT_TRUE(Get(kFullMenu)->isVisible());
+  EXPECT_FALSE(Get(kOldVio)->isVisible());
+  EXPECT_FALSE(Get(kCertAutoLogin)->isVisible());
+  ExpectNothingCutOff(*dialog);
+
+  Get<QCheckBox>(kFullMenu)->click();
+  EXPECT_EQ(dialog->size(), normal);
+  EXPECT_TRUE(Get(kOldVio)->isVisible());
+  EXPECT_TRUE(Get(kCertAutoLogin)->isVisible());
+  EXPECT_TRUE(Get<QCheckBox>(kFullMenu)->isChecked());
+  ExpectNothingCutOff(*dialog);
+  Get<QCheckBox>(kFullMenu)->click();
+  EXPECT_EQ(dialog->size(), QSize(normal.width() - 108, normal.height() - 140));
+
+  // Without the institution code's "9" the window opens full, without the switch.
+  delete slot;
+  SetSched("SyncDB", "AdminCode", "11112345");
+  dialog = Open();
+  EXPECT_EQ(dialog->size(), normal);
+  EXPECT_FALSE(Get(kFullMenu)->isVisible());
+  ExpectNothingCutOff(*dialog);
+}
+
+TEST_F(DurConfigDlgTest, TheSavedPasswordIsAPlaceholderAndAWrongOneEmptiesTheBox) {
+  SaveAutoLogin(userCert, Encrypted(shelltest::kUserPassword));
+  Open();
+  QLineEdit* password = Get<QLineEdit>(kCertPassword);
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(password->text().isEmpty());
+  EXPECT_EQ(password->placeholderText(), QStringLiteral("저장된 암호 (변경하지 않음)"));
+  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(slot->Control(kCertPath))->toPlainText(),
+            QString::fromStdString(userCert));
+  EXPECT_FALSE(Get(kCertTime)->isEnabled());
+
+  QTest::keyClicks(password, "nope");
+  Get<QPushButton>(kOk)->click();
+  EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kWrongPasswordText});
+  EXPECT_TRUE(password->text().isEmpty());
+  ASSERT_NE(slot, nullptr);
+
+  // Turning the automatic login off empties the path and the box.
+  QTest::keyClicks(password, "typed");
+  Get<QCheckBox>(kCertAutoLogin)->click();
+  EXPECT_TRUE(password->text().isEmpty());
+  EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(slot->Control(kCertPath))->toPlainText().isEmpty());
+  EXPECT_FALSE(password->isEnabled());
+  EXPECT_TRUE(Get(kCertTime)->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Shows the settings window in its full and its compact layout and the certificate selection window on
+// a real X server (the test runs it under xvfb-run), grabs each from the screen into
+//   <folder>/settings-full.png, <folder>/settings-compact.png, <folder>/cert-select.png
+// and fails when a shown control's text does not fit it or a control lies outside its window.
+//   tvx-shell-grab <folder>
+#include <QApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "core/DurCfg.h"
+#include "net/CertFinder.h"
+#include "net/CertManager.h"
+#include "net/CertPassword.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+#include "platform/TimerSet.h"
+#include "platform/UiPost.h"
+#include "shell/certselect/CertSelectDlg.h"
+#include "shell/settings/DurConfigDlg.h"
+#include "tests/shell/support/FitCheck.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestPki.h"
+
+namespace {
+
+struct QuietFrame : plat::MessageTarget {
+  using plat::MessageTarget::Post;
+  bool Post(unsigned, plat::WParam, plat::LParam, plat::PostTicket) override { return true; }
+};
+
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "shell windows grab: %s\n", what.c_str());
+  return 1;
+}
+
+// Shows the window, grabs its client area from the screen and checks that every control fits.
+bool Grab(QWidget& window, const std::string& path) {
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) {
+    Fail("the window was never shown: " + path);
+    return false;
+  }
+  window.repaint();
+  QApplication::processEvents();
+  QGuiApplication::sync();
+  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+  const QImage shot =
+      window.screen()->grabWindow(0, origin.x(), origin.y(), window.width(), window.height()).toImage();
+  if (shot.isNull() || !shot.save(QString::fromStdString(path))) {
+    Fail("the grab could not be saved: " + path);
+    return false;
+  }
+  std::printf("saved %s (%dx%d)\n", path.c_str(), shot.width(), shot.height());
+  bool fits = true;
+  for (const std::string& problem : shelltest::ControlsCutOff(window)) {
+    Fail(path + ": cut off: " + problem);
+    fits = false;
+  }
+  return fits;
+}
+
+void Write(const std::string& file, const char* section, const char* key, const std::string& value) {
+  plat::WriteProfileString(file, section, key, value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2)
+    return Fail("usage: tvx-shell-grab <folder>");
+  QApplication app(argc, argv);
+  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    return Fail("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
+  const std::string out = argv[1];
+
+  // A program folder with the settings, the user's certificates and a saved automatic login.
+  const tvxtest::TempHome home;
+  const tvxtest::TestPki& pki = tvxtest::TestPki::Get();
+  const std::string npki = home.path() + "/NPKI";
+  const std::string usb = home.path() + "/usb/NPKI";
+  pki.InstallUser(npki, "old", pki.expiredUser, "x");
+  const std::string cert = pki.InstallUser(npki, "user1", pki.user, "grab-pw");
+  pki.InstallUser(npki, "user2", pki.secondUser, "grab-pw2", tvxtest::TestPki::KeyScheme::SeedSha1);
+  pki.InstallUser(usb, "user1", pki.user, "grab-pw");
+  home.write("Kor.ini", "");
+  plat::FakeClock clock;
+  net::CCertManager manager(clock);
+  if (!manager.DoInitialize(home.path()))
+    return Fail("no crypto toolkit");
+  const std::vector<net::CertSearchRoot> roots = {{npki, net::CertCandidate::Media::HardDisk},
+                                                  {usb, net::CertCandidate::Media::RemovableDisk}};
+  manager.SetSearchRoots(roots);
+
+  const std::string ini = home.file("tarvenix.ini");
+  const std::string sched = home.file("Sched.ini");
+  Write(ini, "Server", "Host1", "sync.dur.example.kr");
+  Write(ini, "Server", "Port1", "9203");
+  Write(ini, "Server", "Host2", "dur.example.kr");
+  Write(ini, "Server", "Port2", "9201");
+  Write(ini, "Option", "Cert_Time", "60");
+  Write(ini, "Broker", "BRO_Host1", "10.20.30.40");
+  Write(ini, "Broker", "BRO_Port1", "9300");
+  Write(ini, "Menu", "DurSetting", "1");
+  std::string saved;
+  if (!net::EncryptCertPassword(*manager.Toolkit(), net::SecretString("grab-pw"), saved,
+                                manager.SavedPasswordKeyPath()))
+    return Fail("cannot save a password");
+  Write(ini, "Option", "UseCertAutoLogin", "1");
+  Write(ini, "Option", "ComCertPath", cert);
+  Write(ini, "Option", "ComKeyPath", cert.substr(0, cert.rfind('/') + 1) + "signPri.key");
+  Write(ini, "Option", "ComKeyPW", saved);
+  Write(sched, "SyncDB", "AdminCode", "11112345");
+
+  QuietFrame frame;
+  plat::FakeTimerSet timers;
+  auto services = [&] {
+    return shell::ConfigServices{core::g_cfgDur, &manager, frame, timers, [](const std::u16string& text) {
+                                   Fail("message: " + plat::Utf16ToUtf8(text));
+                                 }};
+  };
+
+  bool ok = true;
+  {
+    shell::CDurConfigDlg* slot = nullptr;
+    shell::CDurConfigDlg::Open(slot, services());
+    ok &= Grab(*slot, out + "/settings-full.png");
+    delete slot;
+  }
+  Write(sched, "SyncDB", "AdminCode", "11912345");
+  {
+    shell::CDurConfigDlg* slot = nullptr;
+    shell::CDurConfigDlg::Open(slot, services());
+    ok &= Grab(*slot, out + "/settings-compact.png");
+    delete slot;
+  }
+  {
+    net::CertSelectorOptions options;
+    options.programFolder = home.path() + "/";
+    options.korean = true;
+    options.browse = [](const std::string&) {
+      return std::vector<net::CertCandidate>();
+    };
+    const std::vector<net::CertCandidate> found =
+        net::FindUserCertificates(*manager.Toolkit(), roots, static_cast<int64_t>(std::time(nullptr)));
+    shell::CertSelectDlg dialog(found, options, [](size_t, const net::SecretString&) { return false; }, {});
+    dialog.SelectCandidate(1);
+    ok &= Grab(dialog, out + "/cert-select.png");
+  }
+  return ok ? 0 : 1;
+}
