@@ -1,6 +1,10 @@
 #include "core/CommonDb.h"
 
+#include <cstring>
+
 #include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace core {
@@ -9,8 +13,33 @@ CCommonDb::~CCommonDb() {
   close();
 }
 
+void CCommonDb::OpenReference(const std::string& pathUtf8) {
+  try {
+    openReadOnly(pathUtf8);
+  } catch (const CppSQLite3Exception&) {
+    RestoreRefDbFromUnzip();
+    throw;
+  }
+}
+
 void CCommonDb::OpenReference() {
-  openReference(g_cfgDur->m_strRefDbPathUtf8);
+  OpenReference(g_cfgDur->m_strRefDbPathUtf8);
+}
+
+bool RestoreRefDbFromUnzip(const std::string& unzipDir, const std::string& moduleDir) {
+  // The copy gets a temporary name of its own in the target's folder, so the rename replaces the
+  // target at once and two restores never write into one file.
+  const int error = plat::CopyFileAtomically(unzipDir + "m.db", moduleDir + "m.db", 0600);
+  if (error != 0) {
+    g_durLogger.Log(std::strerror(error), nullptr, LOG_INFO, error);
+    return false;
+  }
+  return true;
+}
+
+bool RestoreRefDbFromUnzip() {
+  const auto cfg = g_cfgDur.Get();
+  return RestoreRefDbFromUnzip(plat::Utf16ToUtf8(cfg->m_strUnzipDir), cfg->m_strModuleDirA);
 }
 
 // Malformed input is not refused: each broken sequence becomes U+FFFD and the rest of the text stays,

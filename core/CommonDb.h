@@ -1,5 +1,6 @@
 #pragma once
-// A bare connection for one short read of the reference database, made on the stack.
+// The reference database: a bare connection for one short read, made on the stack, and the restore of
+// the packaged copy that an open failure puts back in place.
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,18 @@ class CCommonDb : public CppSQLite3DB {
   CCommonDb() = default;
   ~CCommonDb() override;
 
-  // Opens the reference database of the settings read-only (restoring the packaged copy when the
-  // open fails); raises CppSQLite3Exception on failure.
+  // Opens the reference database read-only (never creating it); when the open fails, the packaged copy
+  // is first put back in place (RestoreRefDbFromUnzip), then CppSQLite3Exception is raised.
+  void OpenReference(const std::string& pathUtf8);
+  // The same with the reference database of the settings.
   void OpenReference();
 };
+
+// Puts `unzipDir`/m.db in place of `moduleDir`/m.db through a temporary file and a rename, so the
+// target is never half written. False (logged at level 8 with the error number) when it could not.
+bool RestoreRefDbFromUnzip(const std::string& unzipDir, const std::string& moduleDir);
+// The same with the folders of the settings.
+bool RestoreRefDbFromUnzip();
 
 // UTF-8 <-> UTF-16 for the SQL texts and results of the reference, drug and reason tables. A malformed
 // sequence becomes U+FFFD; the rest of the text is kept.

@@ -2,11 +2,8 @@
 
 #include <locale.h>
 
-#include <climits>
-#include <cstdlib>
+#include <string>
 
-#include "platform/Autostart.h"
-#include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 
 namespace core {
@@ -109,19 +106,7 @@ double AtofC(std::string_view text) {
 }
 
 int32_t AtolC(std::string_view text) {
-  const std::string copy(text.substr(0, text.find('\0')));
-  const long long value = std::strtoll(copy.c_str(), nullptr, 10);
-  if (value > INT32_MAX)
-    return INT32_MAX;
-  if (value < INT32_MIN)
-    return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
-bool SetAutoRun(bool enable) {
-  if (!enable)
-    return plat::RemoveAutostartEntry("tarvenix");
-  return plat::WriteAutostartEntry("tarvenix", plat::ExecutablePath());
+  return plat::ParseLeadingInt(text.substr(0, text.find('\0')));
 }
 
 }  // namespace core

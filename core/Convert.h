@@ -1,7 +1,7 @@
 #pragma once
 // Small conversions and checks shared by the records and the automation objects: numbers to the
 // wire's text forms (always with the C locale, so a ',' decimal point never reaches the wire), tests
-// of texts before they are sent, and the start-at-login switch. No state; any thread.
+// of texts before they are sent. No state; any thread.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,9 +30,5 @@ bool IsValidYmd(std::u16string_view text);
 // keeps the result inside the 32-bit range (a longer number gives the nearest limit).
 double AtofC(std::string_view text);
 int32_t AtolC(std::string_view text);
-
-// Starts the running program at login ("tarvenix" autostart entry) or stops doing so. True when the
-// entry is as asked afterwards; callers may ignore a failure (for example a read-only folder).
-bool SetAutoRun(bool enable);
 
 }  // namespace core

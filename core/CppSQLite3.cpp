@@ -5,13 +5,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
-#include "platform/Text.h"
 
 namespace core {
 
@@ -313,15 +306,6 @@ void CppSQLite3DB::openReadOnly(const std::string& pathUtf8) {
   openWith(pathUtf8, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, true);
 }
 
-void CppSQLite3DB::openReference(const std::string& pathUtf8) {
-  try {
-    openReadOnly(pathUtf8);
-  } catch (const CppSQLite3Exception&) {
-    RestoreRefDbFromUnzip();
-    throw;
-  }
-}
-
 void CppSQLite3DB::checkDb() const {
   if (db_ == nullptr)
     Raise(CPPSQLITE_ERROR, "Database not open");
@@ -414,71 +398,6 @@ CppSQLite3Table CppSQLite3DB::getTable(const std::string& sql, const SqlParams& 
 
 bool CppSQLite3DB::tableExists(const std::string& table) {
   return execScalar("select count(*) from sqlite_master where type='table' and name=?", {table}) >= 1;
-}
-
-// ---- reference database restore -----------------------------------------------------------------
-
-bool RestoreRefDbFromUnzip(const std::string& unzipDir, const std::string& moduleDir) {
-  const std::string source = unzipDir + "m.db";
-  const std::string target = moduleDir + "m.db";
-  // A temporary name of its own in the target's folder, so the rename replaces the target at once
-  // and two restores never write into one file.
-  std::string temp = target + ".restore-XXXXXX";
-  int error = 0;
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  int out = -1;
-  if (in < 0) {
-    error = errno;
-  } else {
-    out = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-    if (out < 0)
-      error = errno;
-  }
-  if (error == 0) {
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(in, buffer, sizeof buffer);
-      if (n == 0)
-        break;
-      if (n < 0) {
-        if (errno == EINTR)
-          continue;
-        error = errno;
-        break;
-      }
-      for (ssize_t done = 0; done < n && error == 0;) {
-        const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-        if (w < 0) {
-          if (errno != EINTR)
-            error = errno;
-        } else {
-          done += w;
-        }
-      }
-      if (error != 0)
-        break;
-    }
-    if (error == 0 && ::fsync(out) != 0)
-      error = errno;
-  }
-  if (out >= 0 && ::close(out) != 0 && error == 0)
-    error = errno;
-  if (in >= 0)
-    ::close(in);
-  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
-    error = errno;
-  if (error != 0) {
-    if (out >= 0)
-      ::unlink(temp.c_str());
-    g_durLogger.Log(std::strerror(error), nullptr, LOG_INFO, error);
-    return false;
-  }
-  return true;
-}
-
-bool RestoreRefDbFromUnzip() {
-  const auto cfg = g_cfgDur.Get();
-  return RestoreRefDbFromUnzip(plat::Utf16ToUtf8(cfg->m_strUnzipDir), cfg->m_strModuleDirA);
 }
 
 }  // namespace core

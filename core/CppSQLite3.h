@@ -2,7 +2,7 @@
 // A thin object layer over SQLite's C interface: a connection, a result cursor, a fully read result and
 // the exception every failing operation raises. Values always travel as bound parameters ('?' in the
 // statement text) and come back as the bytes that were stored, so narrow wire text (CP949) survives
-// unchanged next to UTF-8 text.
+// unchanged next to UTF-8 text. The layer knows nothing of the program's files or settings.
 #include <exception>
 #include <optional>
 #include <string>
@@ -106,9 +106,6 @@ class CppSQLite3DB {
   // Opens an existing database read-only: never creates it, and only statements that read are
   // allowed on the connection.
   void openReadOnly(const std::string& pathUtf8);
-  // The reference database: as openReadOnly, and when the open fails the packaged copy is first put
-  // back in place (RestoreRefDbFromUnzip) before the exception is raised.
-  void openReference(const std::string& pathUtf8);
   bool isOpen() const { return db_ != nullptr; }
   void close();
 
@@ -136,11 +133,5 @@ class CppSQLite3DB {
   sqlite3* db_ = nullptr;
   int busyTimeoutMs_ = 60000;
 };
-
-// Puts `unzipDir`/m.db in place of `moduleDir`/m.db through a temporary file and a rename, so the
-// target is never half written. False (logged at level 8 with the error number) when it could not.
-bool RestoreRefDbFromUnzip(const std::string& unzipDir, const std::string& moduleDir);
-// The same with the folders of the settings.
-bool RestoreRefDbFromUnzip();
 
 }  // namespace core

@@ -1,16 +1,18 @@
 #include "core/DurCfg.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "core/DurLogger.h"
 #include "core/StringArray.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
@@ -41,57 +43,6 @@ std::u16string U16(std::string_view text) {
   return plat::Utf8ToUtf16(text);
 }
 
-// The text read as a decimal integer: leading blanks, an optional sign and the leading digits; an
-// empty or non-numeric text is 0, an overflow saturates.
-int ToNumber(std::u16string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
-    ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-    negative = text[i++] == u'-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = value * 10 + (text[i] - u'0');
-    if (value > static_cast<long long>(INT_MAX) + 1)
-      break;
-  }
-  if (negative)
-    value = -value;
-  if (value > INT_MAX)
-    return INT_MAX;
-  if (value < INT_MIN)
-    return INT_MIN;
-  return static_cast<int>(value);
-}
-
-int ReadNumber(const std::u16string& path, std::string_view section, std::string_view key,
-               std::string_view def) {
-  return ToNumber(ReadProfileText(path, section, key, def, kMainBuffer));
-}
-
-int ReadInt(const std::u16string& path, std::string_view section, std::string_view key, int def) {
-  long value = plat::GetProfileInt(U8(path), section, key, def);
-  if (value > INT_MAX)
-    return INT_MAX;
-  if (value < INT_MIN)
-    return INT_MIN;
-  return static_cast<int>(value);
-}
-
-uint32_t ClampUnsigned(int value, uint32_t low, uint32_t high) {
-  uint32_t v = static_cast<uint32_t>(value);
-  if (v < low)
-    return low;
-  if (v > high)
-    return high;
-  return v;
-}
-
-int ClampSigned(int value, int low, int high) {
-  return value < low ? low : value > high ? high : value;
-}
-
 bool Write(const std::u16string& path, std::string_view section, std::string_view key,
            std::string_view value) {
   return plat::WriteProfileString(U8(path), section, key, value);
@@ -100,13 +51,6 @@ bool WriteWide(const std::u16string& path, std::string_view section, std::string
                std::u16string_view value) {
   return Write(path, section, key, U8(value));
 }
-bool WriteInt(const std::u16string& path, std::string_view section, std::string_view key, int value) {
-  return Write(path, section, key, plat::FormatC("%d", value));
-}
-bool WriteSwitch(const std::u16string& path, std::string_view section, std::string_view key, bool on) {
-  return Write(path, section, key, on ? "1" : "0");
-}
-
 // One plain path component: not empty, not "." or "..", no separator and no NUL.
 bool IsPlainName(std::u16string_view name) {
   if (name.empty() || name == u"." || name == u"..")
@@ -116,6 +60,264 @@ bool IsPlainName(std::u16string_view name) {
       return false;
   }
   return true;
+}
+
+// ---- the settings keys ------------------------------------------------------------------------------
+// Every key the settings object reads or writes is declared once below: its section and name, how its
+// text is read, its default, its range, the member it fills and which save writes it. The loads, the
+// saves and the first-run defaults all walk these tables.
+
+// How a key's text is read.
+enum class ReadAs {
+  Text,     // as read, cut to the file's read buffer
+  Number,   // the text's leading decimal number (an empty or non-numeric text is 0)
+  Integer,  // the profile-integer reader: the default only for a missing key
+  Skip,     // written only, never loaded
+};
+// How a save writes a key.
+enum class WriteAs {
+  Never,
+  Text,
+  Number,  // "%d"
+  Switch,  // "1" / "0"
+};
+// Which save writes a key.
+enum class SavedBy {
+  Nobody,
+  SaveIni,
+  SaveCertOptions,
+  SaveSched,
+};
+// A load's range: unsigned compares as 32-bit unsigned values (so -1 is above every limit).
+struct Clamp {
+  enum Kind {
+    None,
+    Signed,
+    Unsigned
+  } kind = None;
+  int64_t low = 0, high = 0;
+};
+constexpr Clamp kNoClamp{};
+constexpr Clamp SignedClamp(int64_t low, int64_t high) {
+  return {Clamp::Signed, low, high};
+}
+constexpr Clamp UnsignedClamp(int64_t low, int64_t high) {
+  return {Clamp::Unsigned, low, high};
+}
+
+template <class Owner>
+using MemberOf = std::variant<std::monostate, std::u16string Owner::*, std::string Owner::*, int Owner::*,
+                              uint32_t Owner::*, bool Owner::*>;
+
+template <class Owner>
+struct SettingKey {
+  std::string_view section;  // empty: the section the caller names (the Sched.ini option groups)
+  std::string_view key;
+  ReadAs read;
+  std::string_view def;
+  Clamp clamp;
+  MemberOf<Owner> member;
+  bool isSwitch;  // the member holds "on" (the number is not 0), as bool or as 0/1
+  WriteAs write;
+  SavedBy savedBy;
+  std::string_view firstRun = {};  // what WriteAlimiDefaults writes when the key has no value
+};
+
+using MainKey = SettingKey<CDurCfg>;
+using C = CDurCfg;
+
+// "tarvenix.ini", in the order SaveIni writes its keys (the loads do not depend on the order).
+const MainKey kMainKeys[] = {
+    {"Server", "Host1", ReadAs::Text, "", kNoClamp, &C::m_strHost1, false, WriteAs::Text, SavedBy::SaveIni},
+    {"Server", "Port1", ReadAs::Number, "", kNoClamp, &C::m_nPort1, false, WriteAs::Number, SavedBy::SaveIni},
+    {"Server", "Host2", ReadAs::Text, "", kNoClamp, &C::m_strHost2, false, WriteAs::Text, SavedBy::SaveIni},
+    {"Server", "Port2", ReadAs::Number, "", kNoClamp, &C::m_nPort2, false, WriteAs::Number, SavedBy::SaveIni},
+    {"Option", "Cert_Time", ReadAs::Number, "", kNoClamp, &C::m_nCertTime, false, WriteAs::Number,
+     SavedBy::SaveIni},
+    {"Option", "Standard_Result_Window", ReadAs::Number, "1", kNoClamp, &C::m_bStandardResultWindow, true,
+     WriteAs::Switch, SavedBy::SaveIni},
+    {"Option", "Start_Cert", ReadAs::Number, "", kNoClamp, &C::m_bStartCert, true, WriteAs::Switch,
+     SavedBy::SaveIni},
+    {"Option", "LEDONOFF", ReadAs::Number, "1", kNoClamp, &C::m_bLedOnOff, true, WriteAs::Switch,
+     SavedBy::SaveIni},
+    {"Option", "OldVio", ReadAs::Number, "0", kNoClamp, &C::m_bOldVio, true, WriteAs::Switch,
+     SavedBy::SaveIni},
+    {"Option", "Windows_Start_Run", ReadAs::Number, "", kNoClamp, &C::m_bWindowsStartRun, true,
+     WriteAs::Switch, SavedBy::SaveIni},
+    {"Option", "SyncDB_Clock", ReadAs::Integer, "3", SignedClamp(0, 23), &C::m_nSyncDBClock, false,
+     WriteAs::Number, SavedBy::SaveIni},
+    {"Server", "TimeOut", ReadAs::Number, "10000", UnsignedClamp(3000, 30000), &C::m_nTimeOut, false,
+     WriteAs::Number, SavedBy::SaveIni},
+    {"Server", "TimeOut_Connect", ReadAs::Number, "5000", UnsignedClamp(5000, 20000), &C::m_nTimeOutConnect,
+     false, WriteAs::Number, SavedBy::SaveIni},
+    {"Log", "Log", ReadAs::Number, "", kNoClamp, &C::m_bLog, true, WriteAs::Switch, SavedBy::SaveIni},
+    {"Broker", "Broker", ReadAs::Number, "", kNoClamp, &C::m_bBroker, true, WriteAs::Switch,
+     SavedBy::SaveIni},
+    {"Broker", "BRO_Host1", ReadAs::Text, "", kNoClamp, &C::m_strBroHost1, false, WriteAs::Text,
+     SavedBy::SaveIni},
+    {"Broker", "BRO_Port1", ReadAs::Number, "", kNoClamp, &C::m_nBroPort1, false, WriteAs::Number,
+     SavedBy::SaveIni},
+    {"Com", "Version", ReadAs::Skip, "", kNoClamp, &C::m_strComVersion, false, WriteAs::Text,
+     SavedBy::SaveIni},
+    {"Option", "UseCertAutoLogin", ReadAs::Number, "", kNoClamp, &C::m_bUseCertAutoLogin, true,
+     WriteAs::Switch, SavedBy::SaveCertOptions},
+    {"Option", "ComCertPath", ReadAs::Text, "", kNoClamp, &C::m_strComCertPath, false, WriteAs::Text,
+     SavedBy::SaveCertOptions},
+    {"Option", "ComKeyPath", ReadAs::Text, "", kNoClamp, &C::m_strComKeyPath, false, WriteAs::Text,
+     SavedBy::SaveCertOptions},
+    {"Option", "ComKeyPW", ReadAs::Text, "", kNoClamp, &C::m_strComKeyPW, false, WriteAs::Text,
+     SavedBy::SaveCertOptions},
+    // Read only: the settings window does not edit it, so saving leaves it as the administrator wrote it.
+    {"Server", "MaxBodyLength", ReadAs::Number, "16777216", UnsignedClamp(1 << 20, 256 << 20),
+     &C::m_nMaxBodyLength, false, WriteAs::Never, SavedBy::Nobody},
+    {"Log", "Debug", ReadAs::Number, "", kNoClamp, &C::m_bDebug, true, WriteAs::Never, SavedBy::Nobody},
+    {"Menu", "DurSetting", ReadAs::Number, "", kNoClamp, &C::m_bDurSetting, true, WriteAs::Never,
+     SavedBy::Nobody},
+    {"Menu", "Developer", ReadAs::Number, "", kNoClamp, &C::m_bDeveloper, true, WriteAs::Never,
+     SavedBy::Nobody},
+    {"Menu", "UserMenuSetting", ReadAs::Text, "", kNoClamp, &C::m_strUserMenuSetting, false, WriteAs::Text,
+     SavedBy::Nobody},
+};
+
+// "Sched.ini" [SyncDB].
+const MainKey kSyncKeys[] = {
+    {"SyncDB", "User", ReadAs::Integer, "1", kNoClamp, &C::m_bSyncUser, true, WriteAs::Switch,
+     SavedBy::SaveSched},
+};
+
+// "Sched.ini" retransmission options, in a section the caller names ("SendDur").
+const SettingKey<SendOptions> kSendKeys[] = {
+    {"", "Login", ReadAs::Integer, "1", kNoClamp, &SendOptions::Login, true, WriteAs::Switch,
+     SavedBy::SaveSched},
+    {"", "User", ReadAs::Integer, "1", kNoClamp, &SendOptions::User, true, WriteAs::Switch,
+     SavedBy::SaveSched},
+    {"", "ExitMsg", ReadAs::Integer, "1", kNoClamp, &SendOptions::ExitMsg, true, WriteAs::Switch,
+     SavedBy::SaveSched},
+    {"", "RetryCycle", ReadAs::Integer, "10", UnsignedClamp(1, 30), &SendOptions::RetryCycle, false,
+     WriteAs::Number, SavedBy::SaveSched},
+};
+
+// "Sched.ini" notifier options, in a section the caller names ("Alimi"), in the order the first-run
+// defaults are written.
+const SettingKey<AlimiOptions> kAlimiKeys[] = {
+    {"", "RetryCycle", ReadAs::Integer, "60", UnsignedClamp(60, 120), &AlimiOptions::RetryCycle, false,
+     WriteAs::Number, SavedBy::SaveSched, "60"},
+    {"", "ExitMsg", ReadAs::Integer, "1", kNoClamp, &AlimiOptions::ExitMsg, true, WriteAs::Switch,
+     SavedBy::SaveSched, "1"},
+    {"", "LastMsgNo", ReadAs::Text, "", kNoClamp, &AlimiOptions::LastMsgNo, false, WriteAs::Text,
+     SavedBy::Nobody, "00000000000"},
+    {"", "AlimiWinTimeout", ReadAs::Integer, "3", SignedClamp(3, 30), &AlimiOptions::AlimiWinTimeout, false,
+     WriteAs::Number, SavedBy::SaveSched, "3"},
+    {"", "UserType", ReadAs::Skip, "", kNoClamp, std::monostate{}, false, WriteAs::Never, SavedBy::Nobody,
+     "U"},
+    {"", "CheckMsg", ReadAs::Integer, "0", kNoClamp, &AlimiOptions::CheckMsg, false, WriteAs::Number,
+     SavedBy::Nobody, "0"},
+    {"", "UseAlimi", ReadAs::Integer, "1", kNoClamp, &AlimiOptions::UseAlimi, true, WriteAs::Switch,
+     SavedBy::SaveSched, "1"},
+};
+
+int64_t Clamped(int64_t value, const Clamp& clamp) {
+  switch (clamp.kind) {
+    case Clamp::None:
+      return value;
+    case Clamp::Signed:
+      return std::clamp(value, clamp.low, clamp.high);
+    case Clamp::Unsigned:
+      return std::clamp<int64_t>(static_cast<uint32_t>(value), clamp.low, clamp.high);
+  }
+  return value;
+}
+
+// The loaded value of one key into its member of `owner`.
+template <class Owner>
+void LoadKey(Owner& owner, const SettingKey<Owner>& k, const std::u16string& path, std::string_view section,
+             size_t buffer, bool clamp) {
+  if (k.read == ReadAs::Skip)
+    return;
+  const std::string_view sec = k.section.empty() ? section : k.section;
+  std::u16string text;
+  int64_t number = 0;
+  if (k.read == ReadAs::Integer) {
+    number = plat::GetProfileInt(U8(path), sec, k.key, plat::ParseLeadingLong(k.def));
+    number = std::clamp<int64_t>(number, INT_MIN, INT_MAX);
+  } else {
+    text = ReadProfileText(path, sec, k.key, k.def, buffer);
+    number = plat::ParseLeadingInt(U8(text));
+  }
+  if (clamp)
+    number = Clamped(number, k.clamp);
+  if (k.isSwitch)
+    number = number != 0 ? 1 : 0;
+  std::visit(
+      [&](auto member) {
+        using M = decltype(member);
+        if constexpr (std::is_same_v<M, std::u16string Owner::*>)
+          owner.*member = std::move(text);
+        else if constexpr (std::is_same_v<M, std::string Owner::*>)
+          owner.*member = U8(text);
+        else if constexpr (std::is_same_v<M, bool Owner::*>)
+          owner.*member = number != 0;
+        else if constexpr (!std::is_same_v<M, std::monostate>)
+          owner.*member = static_cast<std::remove_reference_t<decltype(owner.*member)>>(number);
+      },
+      k.member);
+}
+
+// Applies the key's range to a value already loaded (LoadSched after the option readers).
+template <class Owner>
+void ClampKey(Owner& owner, const SettingKey<Owner>& k) {
+  std::visit(
+      [&](auto member) {
+        using M = decltype(member);
+        if constexpr (std::is_same_v<M, int Owner::*> || std::is_same_v<M, uint32_t Owner::*>)
+          owner.*member = static_cast<std::remove_reference_t<decltype(owner.*member)>>(
+              Clamped(static_cast<int64_t>(owner.*member), k.clamp));
+      },
+      k.member);
+}
+
+// The text a save writes for one key of `owner`.
+template <class Owner>
+std::string SavedText(const Owner& owner, const SettingKey<Owner>& k) {
+  return std::visit(
+      [&](auto member) -> std::string {
+        using M = decltype(member);
+        if constexpr (std::is_same_v<M, std::monostate>) {
+          return {};
+        } else if constexpr (std::is_same_v<M, std::u16string Owner::*>) {
+          return U8(owner.*member);
+        } else if constexpr (std::is_same_v<M, std::string Owner::*>) {
+          return owner.*member;
+        } else {
+          int64_t number = static_cast<int64_t>(owner.*member);
+          if (k.write == WriteAs::Switch)
+            return number != 0 ? "1" : "0";
+          // A signed range is kept on saving as well (SyncDB_Clock); the other numbers go as they are.
+          if (k.clamp.kind == Clamp::Signed)
+            number = Clamped(number, k.clamp);
+          return plat::FormatC("%d", static_cast<int>(number));
+        }
+      },
+      k.member);
+}
+
+template <class Owner, size_t N>
+void LoadKeys(Owner& owner, const SettingKey<Owner> (&keys)[N], const std::u16string& path,
+              std::string_view section, size_t buffer, bool clamp) {
+  for (const auto& k : keys)
+    LoadKey(owner, k, path, section, buffer, clamp);
+}
+
+// Writes every key of `keys` saved by `savedBy`, in table order; true when every write succeeded.
+template <class Owner, size_t N>
+bool SaveKeys(const Owner& owner, const SettingKey<Owner> (&keys)[N], const std::u16string& path,
+              std::string_view section, SavedBy savedBy) {
+  bool ok = true;
+  for (const auto& k : keys) {
+    if (k.savedBy == savedBy && k.write != WriteAs::Never)
+      ok &= Write(path, k.section.empty() ? section : k.section, k.key, SavedText(owner, k));
+  }
+  return ok;
 }
 
 }  // namespace
@@ -175,8 +377,8 @@ std::u16string ComVersionFromBuildDate(std::string_view buildDate) {
     if (words[0] == kMonths[i])
       month = static_cast<int>(i) + 1;
   }
-  int day = ToNumber(U16(words[1]));
-  int year = ToNumber(U16(words[2]));
+  const int day = plat::ParseLeadingInt(words[1]);
+  const int year = plat::ParseLeadingInt(words[2]);
   if (month == 0 || day < 1 || day > 31 || year < 1 || year > 9999)
     return {};
   return U16(plat::FormatC("%04d%02d%02d", year, month, day));
@@ -215,153 +417,80 @@ bool CDurCfg::Initialize() {
 }
 
 bool CDurCfg::CreateFolders() const {
-  plat::MakeFolders(U8(m_strBackupDir));
+  bool ok = plat::MakeFolders(U8(m_strBackupDir));
   // The log holds check traces: owner only, also when an older installation made it wider.
   const std::string logDir = U8(m_strLogDir);
-  if (plat::MakeFolders(logDir, 0700))
-    ::chmod(logDir.c_str(), 0700);
-  plat::MakeFolders(U8(m_strUnzipDir));
-  plat::MakeFolders(U8(m_strDownloadDir));
-  return true;
+  ok &= plat::MakeFolders(logDir, 0700) && ::chmod(logDir.c_str(), 0700) == 0;
+  ok &= plat::MakeFolders(U8(m_strUnzipDir));
+  ok &= plat::MakeFolders(U8(m_strDownloadDir));
+  if (!ok)
+    g_durLogger.Log("CDurCfg::CreateFolders() failed: " + m_strModuleDirA, nullptr, LOG_ERROR);
+  return ok;
 }
 
 void CDurCfg::LoadIni() {
-  const std::u16string& ini = m_strIniPath;
-  m_strHost1 = ReadProfileText(ini, "Server", "Host1", "", kMainBuffer);
-  m_nPort1 = ReadNumber(ini, "Server", "Port1", "");
-  m_strHost2 = ReadProfileText(ini, "Server", "Host2", "", kMainBuffer);
-  m_nPort2 = ReadNumber(ini, "Server", "Port2", "");
-  m_nCertTime = ReadNumber(ini, "Option", "Cert_Time", "");
-  m_bStandardResultWindow = ReadNumber(ini, "Option", "Standard_Result_Window", "1") != 0;
-  m_bStartCert = ReadNumber(ini, "Option", "Start_Cert", "") != 0;
-  m_bWindowsStartRun = ReadNumber(ini, "Option", "Windows_Start_Run", "") != 0;
-  m_nSyncDBClock = ClampSigned(ReadInt(ini, "Option", "SyncDB_Clock", 3), 0, 23);
-  m_bUseCertAutoLogin = ReadNumber(ini, "Option", "UseCertAutoLogin", "") != 0 ? 1 : 0;
-  m_strComCertPath = U8(ReadProfileText(ini, "Option", "ComCertPath", "", kMainBuffer));
-  m_strComKeyPath = U8(ReadProfileText(ini, "Option", "ComKeyPath", "", kMainBuffer));
-  m_strComKeyPW = U8(ReadProfileText(ini, "Option", "ComKeyPW", "", kMainBuffer));
-  m_bLedOnOff = ReadNumber(ini, "Option", "LEDONOFF", "1") != 0 ? 1 : 0;
-  m_bOldVio = ReadNumber(ini, "Option", "OldVio", "0") != 0 ? 1 : 0;
-  m_nTimeOut = ClampUnsigned(ReadNumber(ini, "Server", "TimeOut", "10000"), 3000, 30000);
-  m_nTimeOutConnect = ClampUnsigned(ReadNumber(ini, "Server", "TimeOut_Connect", "5000"), 5000, 20000);
-  m_nMaxBodyLength =
-      ClampUnsigned(ReadNumber(ini, "Server", "MaxBodyLength", "16777216"), 1u << 20, 256u << 20);
-  m_bLog = ReadNumber(ini, "Log", "Log", "") != 0;
-  m_bDebug = ReadNumber(ini, "Log", "Debug", "") != 0;
-  m_bBroker = ReadNumber(ini, "Broker", "Broker", "") != 0;
-  m_strBroHost1 = ReadProfileText(ini, "Broker", "BRO_Host1", "", kMainBuffer);
-  m_nBroPort1 = ReadNumber(ini, "Broker", "BRO_Port1", "");
-  m_bDurSetting = ReadNumber(ini, "Menu", "DurSetting", "") != 0;
-  m_bDeveloper = ReadNumber(ini, "Menu", "Developer", "") != 0;
-  m_strUserMenuSetting = ReadProfileText(ini, "Menu", "UserMenuSetting", "", kMainBuffer);
+  LoadKeys(*this, kMainKeys, m_strIniPath, {}, kMainBuffer, true);
   m_strComVersion = ComVersionFromBuildDate(__DATE__);
 }
 
 bool CDurCfg::SaveIni() const {
-  const std::u16string& ini = m_strIniPath;
-  bool ok = true;
-  ok &= WriteWide(ini, "Server", "Host1", m_strHost1);
-  ok &= WriteInt(ini, "Server", "Port1", m_nPort1);
-  ok &= WriteWide(ini, "Server", "Host2", m_strHost2);
-  ok &= WriteInt(ini, "Server", "Port2", m_nPort2);
-  ok &= WriteInt(ini, "Option", "Cert_Time", m_nCertTime);
-  ok &= WriteSwitch(ini, "Option", "Standard_Result_Window", m_bStandardResultWindow);
-  ok &= WriteSwitch(ini, "Option", "Start_Cert", m_bStartCert);
-  ok &= WriteSwitch(ini, "Option", "LEDONOFF", m_bLedOnOff != 0);
-  ok &= WriteSwitch(ini, "Option", "OldVio", m_bOldVio != 0);
-  ok &= WriteSwitch(ini, "Option", "Windows_Start_Run", m_bWindowsStartRun);
-  ok &= WriteInt(ini, "Option", "SyncDB_Clock", ClampSigned(m_nSyncDBClock, 0, 23));
-  ok &= WriteInt(ini, "Server", "TimeOut", static_cast<int>(m_nTimeOut));
-  ok &= WriteInt(ini, "Server", "TimeOut_Connect", static_cast<int>(m_nTimeOutConnect));
-  ok &= WriteSwitch(ini, "Log", "Log", m_bLog);
-  ok &= WriteSwitch(ini, "Broker", "Broker", m_bBroker);
-  ok &= WriteWide(ini, "Broker", "BRO_Host1", m_strBroHost1);
-  ok &= WriteInt(ini, "Broker", "BRO_Port1", m_nBroPort1);
-  ok &= WriteWide(ini, "Com", "Version", m_strComVersion);
-  return ok;
+  return SaveKeys(*this, kMainKeys, m_strIniPath, {}, SavedBy::SaveIni);
 }
 
 bool CDurCfg::SaveCertOptions(bool use, std::u16string_view certPath, std::u16string_view keyPath,
                               std::string_view password) const {
-  bool ok = true;
-  ok &= WriteSwitch(m_strIniPath, "Option", "UseCertAutoLogin", use);
-  ok &= WriteWide(m_strIniPath, "Option", "ComCertPath", certPath);
-  ok &= WriteWide(m_strIniPath, "Option", "ComKeyPath", keyPath);
-  ok &= Write(m_strIniPath, "Option", "ComKeyPW", password);
-  return ok;
+  CDurCfg given;
+  given.m_bUseCertAutoLogin = use ? 1 : 0;
+  given.m_strComCertPath = U8(certPath);
+  given.m_strComKeyPath = U8(keyPath);
+  given.m_strComKeyPW = password;
+  return SaveKeys(given, kMainKeys, m_strIniPath, {}, SavedBy::SaveCertOptions);
 }
 
 void CDurCfg::LoadSched() {
-  m_bSyncUser = ReadInt(m_strSchedIniPath, "SyncDB", "User", 1) != 0;
+  LoadKeys(*this, kSyncKeys, m_strSchedIniPath, {}, kSchedBuffer, true);
   ReadSendOptions("SendDur", m_sendDur);
-  if (m_sendDur.RetryCycle == 0)
-    m_sendDur.RetryCycle = 1;
-  if (m_sendDur.RetryCycle > 30)
-    m_sendDur.RetryCycle = 30;
+  for (const auto& k : kSendKeys)
+    ClampKey(m_sendDur, k);
   ReadAlimiOptions("Alimi", m_alimi);
-  if (m_alimi.RetryCycle < 60)
-    m_alimi.RetryCycle = 60;
-  if (m_alimi.RetryCycle > 120)
-    m_alimi.RetryCycle = 120;
-  m_alimi.AlimiWinTimeout = ClampSigned(m_alimi.AlimiWinTimeout, 3, 30);
+  for (const auto& k : kAlimiKeys)
+    ClampKey(m_alimi, k);
 }
 
 bool CDurCfg::SaveSched() const {
-  bool ok = WriteSwitch(m_strSchedIniPath, "SyncDB", "User", m_bSyncUser);
+  bool ok = SaveKeys(*this, kSyncKeys, m_strSchedIniPath, {}, SavedBy::SaveSched);
   ok &= WriteSendOptions("SendDur", m_sendDur);
   ok &= WriteAlimiOptions("Alimi", m_alimi);
   return ok;
 }
 
 void CDurCfg::ReadSendOptions(std::string_view section, SendOptions& options) const {
-  const std::u16string& ini = m_strSchedIniPath;
-  options.Login = ReadInt(ini, section, "Login", 1) != 0;
-  options.User = ReadInt(ini, section, "User", 1) != 0;
-  options.ExitMsg = ReadInt(ini, section, "ExitMsg", 1) != 0;
-  options.RetryCycle = static_cast<uint32_t>(ReadInt(ini, section, "RetryCycle", 10));
+  LoadKeys(options, kSendKeys, m_strSchedIniPath, section, kSchedBuffer, false);
 }
 
 bool CDurCfg::WriteSendOptions(std::string_view section, const SendOptions& options) const {
-  const std::u16string& ini = m_strSchedIniPath;
-  bool ok = true;
-  ok &= WriteSwitch(ini, section, "Login", options.Login);
-  ok &= WriteSwitch(ini, section, "User", options.User);
-  ok &= WriteSwitch(ini, section, "ExitMsg", options.ExitMsg);
-  ok &= WriteInt(ini, section, "RetryCycle", static_cast<int>(options.RetryCycle));
-  return ok;
+  return SaveKeys(options, kSendKeys, m_strSchedIniPath, section, SavedBy::SaveSched);
 }
 
 void CDurCfg::ReadAlimiOptions(std::string_view section, AlimiOptions& options) const {
-  const std::u16string& ini = m_strSchedIniPath;
-  options.RetryCycle = static_cast<uint32_t>(ReadInt(ini, section, "RetryCycle", 60));
-  options.ExitMsg = ReadInt(ini, section, "ExitMsg", 1) != 0;
-  options.LastMsgNo = ReadProfileText(ini, section, "LastMsgNo", "", kSchedBuffer);
-  options.AlimiWinTimeout = ReadInt(ini, section, "AlimiWinTimeout", 3);
-  options.CheckMsg = ReadInt(ini, section, "CheckMsg", 0);
-  options.UseAlimi = ReadInt(ini, section, "UseAlimi", 1) != 0;
+  LoadKeys(options, kAlimiKeys, m_strSchedIniPath, section, kSchedBuffer, false);
 }
 
 bool CDurCfg::WriteAlimiOptions(std::string_view section, const AlimiOptions& options) const {
-  const std::u16string& ini = m_strSchedIniPath;
-  bool ok = true;
-  ok &= WriteInt(ini, section, "RetryCycle", static_cast<int>(options.RetryCycle));
-  ok &= WriteSwitch(ini, section, "ExitMsg", options.ExitMsg);
-  ok &= WriteInt(ini, section, "AlimiWinTimeout", options.AlimiWinTimeout);
-  ok &= WriteSwitch(ini, section, "UseAlimi", options.UseAlimi);
-  return ok;
+  return SaveKeys(options, kAlimiKeys, m_strSchedIniPath, section, SavedBy::SaveSched);
 }
 
 int CDurCfg::WriteAlimiDefaults() const {
-  static constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
-      {"RetryCycle", "60"},     {"ExitMsg", "1"},  {"LastMsgNo", "00000000000"},
-      {"AlimiWinTimeout", "3"}, {"UserType", "U"}, {"CheckMsg", "0"},
-      {"UseAlimi", "1"}};
-  for (const auto& [key, value] : kDefaults) {
-    if (ReadProfileText(m_strSchedIniPath, "Alimi", key, "", kSchedBuffer).empty()) {
-      Write(m_strSchedIniPath, "Alimi", key, value);
-    }
+  bool ok = true;
+  for (const auto& k : kAlimiKeys) {
+    if (ReadProfileText(m_strSchedIniPath, "Alimi", k.key, "", kSchedBuffer).empty())
+      ok &= Write(m_strSchedIniPath, "Alimi", k.key, k.firstRun);
   }
-  return 0;
+  if (ok)
+    return 0;
+  g_durLogger.Log("CDurCfg::WriteAlimiDefaults() could not write " + U8(m_strSchedIniPath), nullptr,
+                  LOG_ERROR);
+  return -1;
 }
 
 std::u16string CDurCfg::GetAdminCode() const {
@@ -431,29 +560,28 @@ bool CDurCfg::PutFileInfo(const SFileInfo& info, std::string_view section, std::
   g_durLogger.Log("CDurCfg::PutFileInfo() start", nullptr, LOG_DEBUG);
   g_durLogger.Log("Version : " + U8(info.Version), nullptr, LOG_DEBUG);
 
-  WriteWide(m_strVersionIniPath, section, "FileName", fileName);
-  WriteWide(m_strVersionIniPath, section, "HashValue", info.HashValue);
-  WriteWide(m_strVersionIniPath, section, "Version", info.Version);
+  // The package's own record first, then Version.ini, which is what the next load and the sync read;
+  // the members change only when both files are written, so a failure leaves the settings as they
+  // were and the sync records the package again next time.
+  const std::u16string path =
+      m_strDownloadDir + U16(section) + u"/" + std::u16string(versionFolder) + u"/FileInfo.ini";
+  bool ok = true;
+  ok = ok && WriteWide(path, "General", "Dir", info.Dir);
+  ok = ok && WriteWide(path, "General", "FileName", info.FileName);
+  ok = ok && WriteWide(path, "General", "Version", info.Version);
+  ok = ok && WriteWide(path, "General", "HashValue", info.HashValue);
+  ok = ok && WriteWide(path, "General", "FileSize", info.FileSize);
+  ok = ok && WriteWide(m_strVersionIniPath, section, "FileName", fileName);
+  ok = ok && WriteWide(m_strVersionIniPath, section, "HashValue", info.HashValue);
+  ok = ok && WriteWide(m_strVersionIniPath, section, "Version", info.Version);
+  if (!ok) {
+    g_durLogger.Log("CDurCfg::PutFileInfo() could not write " + U8(path) + " or " + U8(m_strVersionIniPath),
+                    nullptr, LOG_ERROR);
+    return false;
+  }
   SetVersionByName(section, info.Version);
   SetFileNameByName(section, fileName);
   SetHashByName(section, info.HashValue);
-
-  const std::u16string path =
-      m_strDownloadDir + U16(section) + u"/" + std::u16string(versionFolder) + u"/FileInfo.ini";
-  const std::string pathUtf8 = U8(path);
-  if (!plat::FileExists(pathUtf8)) {
-    int fd = ::open(pathUtf8.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-      return false;
-    if (::close(fd) != 0)
-      return false;
-  }
-  WriteWide(path, "General", "Dir", info.Dir);
-  WriteWide(path, "General", "FileName", info.FileName);
-  WriteWide(path, "General", "Version", info.Version);
-  WriteWide(path, "General", "HashValue", info.HashValue);
-  WriteWide(path, "General", "FileSize", info.FileSize);
-
   g_durLogger.Log("CDurCfg::PutFileInfo() end", nullptr, LOG_DEBUG);
   return true;
 }
@@ -506,9 +634,10 @@ bool CDurCfgHolder::PutFileInfo(const SFileInfo& info, std::string_view section,
                                 std::u16string_view versionFolder, std::u16string_view fileName) {
   std::lock_guard lock(m_writeMutex);
   CDurCfg next = *Get();
-  bool ok = next.PutFileInfo(info, section, versionFolder, fileName);
+  if (!next.PutFileInfo(info, section, versionFolder, fileName))
+    return false;
   Publish(std::move(next));
-  return ok;
+  return true;
 }
 
 }  // namespace core

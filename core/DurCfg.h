@@ -76,7 +76,8 @@ class CDurCfg {
   // Builds every path from the program folder and loads the three files. False when the program
   // folder cannot be determined or created.
   bool Initialize();
-  // Creates the backup, log (owner-only), unzip and download folders when missing; always true.
+  // Creates the backup, log (owner-only), unzip and download folders when missing; false (logged) when
+  // any of them is not there afterwards.
   bool CreateFolders() const;
 
   void LoadIni();
@@ -92,7 +93,7 @@ class CDurCfg {
   bool WriteSendOptions(std::string_view section, const SendOptions& options) const;
   void ReadAlimiOptions(std::string_view section, AlimiOptions& options) const;
   bool WriteAlimiOptions(std::string_view section, const AlimiOptions& options) const;
-  // Fills in the [Alimi] keys of Sched.ini that have no value yet; returns 0.
+  // Fills in the [Alimi] keys of Sched.ini that have no value yet: 0, or -1 (logged) when a write failed.
   int WriteAlimiDefaults() const;
 
   // Sched.ini [SyncDB] AdminCode, read afresh; also fills g_strAdminCodeA while that is empty.
@@ -103,9 +104,10 @@ class CDurCfg {
   bool SetVersionByName(std::string_view section, std::u16string_view text);
   bool SetFileNameByName(std::string_view section, std::u16string_view text);
   bool SetHashByName(std::string_view section, std::u16string_view text);
-  // Records a finished package in Version.ini, in the arrays and in
-  // download folder + section + "/" + versionFolder + "/FileInfo.ini". Refuses (writes nothing, false)
-  // an unknown section or a version folder or file name that is not one plain path component.
+  // Records a finished package in download folder + section + "/" + versionFolder + "/FileInfo.ini"
+  // (the folder must exist), in Version.ini and, once both are written, in the arrays. False (logged)
+  // when a write fails, the arrays unchanged. Refuses (writes nothing, false) an unknown section or a
+  // version folder or file name that is not one plain path component.
   bool PutFileInfo(const SFileInfo& info, std::string_view section, std::u16string_view versionFolder,
                    std::u16string_view fileName);
 
@@ -204,8 +206,8 @@ class CDurCfgHolder {
   // true (nothing is published otherwise); serialised with the other changes. Returns what `change`
   // returned.
   bool Update(const std::function<bool(CDurCfg&)>& change);
-  // CDurCfg::PutFileInfo on a copy of the current snapshot; the copy is published whenever Version.ini
-  // was written, even when FileInfo.ini could not be.
+  // CDurCfg::PutFileInfo on a copy of the current snapshot; the copy is published only when the
+  // package was recorded.
   bool PutFileInfo(const SFileInfo& info, std::string_view section, std::u16string_view versionFolder,
                    std::u16string_view fileName);
 

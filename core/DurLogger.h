@@ -12,7 +12,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/LogSink.h"
 #include "platform/Clock.h"
@@ -72,23 +71,5 @@ class CDurLogger {
 };
 
 extern CDurLogger g_durLogger;
-
-// A message body table for DumpDurItem: its declared column count and its rows of fields (CP949 wire
-// bytes; a missing field dumps as empty). Columns marked in `masks` are hidden in the dump.
-enum class DumpMask {
-  None,
-  ResidentNumber,
-  Name
-};
-struct DumpTable {
-  int columnCount = 0;
-  std::vector<std::vector<std::string>> rows;
-  std::vector<DumpMask> masks;  // per column; missing entries mean None
-};
-
-// Logs a message body at LOG_DEBUG: "Total ItemPacket = [n]", then per table
-// "t: DataMsg Count = r, Column Count = c" and per field "Data[r-c] = <text>". Resident registration
-// numbers keep their first seven characters and patient names are replaced.
-void DumpDurItem(const std::vector<DumpTable>& tables, CDurLogger& logger = g_durLogger);
 
 }  // namespace core

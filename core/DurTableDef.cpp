@@ -22,6 +22,12 @@ bool CDurTableDef::CreateIfMissing(CppSQLite3DB& db) const {
     db.execDML(sql.Text(), sql.Params());
     return true;
   } catch (const CppSQLite3Exception& e) {
+    // Another process may have created the table between the look and the create: that is success.
+    try {
+      if (db.tableExists(name))
+        return true;
+    } catch (const CppSQLite3Exception&) {
+    }
     LogDbException(e);
     return false;
   }

@@ -42,7 +42,8 @@ class CDurTableDef {
   // Index of a column by name; -1 when the table has no such column.
   int ColumnIndex(std::string_view column) const;
 
-  // Creates the table when sqlite_master does not list it. False (logged) on a database error.
+  // Creates the table when sqlite_master does not list it; a table that another connection created
+  // meanwhile counts as created. False (logged) on a database error.
   bool CreateIfMissing(CppSQLite3DB& db) const;
   // Creates the table when missing, then inserts `row`. False (logged) on a database error, for example
   // a primary key that is already stored.

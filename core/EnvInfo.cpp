@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/DurCfg.h"
+#include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 

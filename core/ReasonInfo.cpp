@@ -1,6 +1,5 @@
 #include "core/ReasonInfo.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "core/CppSQLite3.h"
 #include "core/DurDb.h"
 #include "core/ResidentScramble.h"
+#include "platform/CivilDate.h"
 #include "platform/Text.h"
 
 namespace core {
@@ -39,6 +39,7 @@ constexpr char kSelectWithLicenceSql[] =
     "select RS_TXT, RS_CD, INS_CD from DUR_RSTREASON where PAT_JUMIN_NO = ? and MDS_CD = ? and CMPT_CD = ? "
     "and DP_MDS_CD = ? and DP_CMPT_CD = ? and EXM_KND_CD = ? and PRSC_LCS_NO = ? ORDER BY INS_CD DESC, RS_NO "
     ";";
+constexpr char kMaxRsNoSql[] = "select max(RS_NO) from DUR_RSTREASON;";
 constexpr char kCountSql[] = "select count(*) from DUR_RSTREASON;";
 constexpr char kDeleteByPatientSql[] = "delete from DUR_RSTREASON where PAT_JUMIN_NO = ? ; ";
 // By rowid, so that exactly n rows go even when RS_NO values repeat across patients.
@@ -106,35 +107,37 @@ std::string FormatRsNo(int year, unsigned month, unsigned day, long hour, long m
 // months and years as a clock would, so that a value issued ahead of the clock still reads as a real
 // time. A value that is not a real time (never issued here) just counts on.
 std::string NextHundredth(const std::string& rsNo) {
-  using namespace std::chrono;
   const auto part = [&rsNo](size_t at) {
-    return std::atoi(rsNo.substr(at, 2).c_str());
+    return plat::ParseLeadingInt(rsNo.substr(at, 2));
   };
-  const year_month_day date{year{2000 + part(0)}, month{static_cast<unsigned>(part(2))},
-                            day{static_cast<unsigned>(part(4))}};
-  if (rsNo.size() != 14 || !date.ok() || part(6) > 23 || part(8) > 59 || part(10) > 59) {
+  const bool digits = rsNo.size() == 14 && rsNo.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || !plat::IsRealDate(2000 + part(0), part(2), part(4)) || part(6) > 23 || part(8) > 59 ||
+      part(10) > 59) {
     return plat::FormatC("%014llu", std::strtoull(rsNo.c_str(), nullptr, 10) + 1);
   }
-  const sys_time<milliseconds> next = sys_days{date} + hours{part(6)} + minutes{part(8)} + seconds{part(10)} +
-                                      milliseconds{part(12) * 10 + 10};
-  const sys_days nextDay = floor<days>(next);
-  const year_month_day nextDate{nextDay};
-  const hh_mm_ss<milliseconds> clock{next - nextDay};
-  return FormatRsNo(static_cast<int>(nextDate.year()), static_cast<unsigned>(nextDate.month()),
-                    static_cast<unsigned>(nextDate.day()), clock.hours().count(), clock.minutes().count(),
-                    static_cast<long>(clock.seconds().count()),
-                    static_cast<long>(clock.subseconds().count() / 10));
+  const int64_t days = plat::DaysFromCivil(2000 + part(0), part(2), part(4));
+  const int64_t next = (((days * 24 + part(6)) * 60 + part(8)) * 60 + part(10)) * 100 + part(12) + 1;
+  const int64_t perDay = int64_t{86400} * 100;
+  const plat::CivilDate date = plat::CivilFromDays(next / perDay);
+  const int64_t clock = next % perDay;
+  return FormatRsNo(static_cast<int>(date.year), static_cast<unsigned>(date.month),
+                    static_cast<unsigned>(date.day), static_cast<long>(clock / 360000),
+                    static_cast<long>(clock / 6000 % 60), static_cast<long>(clock / 100 % 60),
+                    static_cast<long>(clock % 100));
 }
 
 }  // namespace
 
-std::string CRsNoSequence::Next(const plat::LocalTime& now) {
+std::string CRsNoSequence::Next(const plat::LocalTime& now, std::string_view storedMax) {
   std::string candidate =
       FormatRsNo(now.year, static_cast<unsigned>(now.month), static_cast<unsigned>(now.day), now.hour,
                  now.minute, now.second, now.millisecond / 10);
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_last.empty() && candidate <= m_last)
     candidate = NextHundredth(m_last);
+  // What another process (or an earlier run) stored counts too: the key must be new in the table.
+  if (candidate.size() == storedMax.size() && candidate <= storedMax)
+    candidate = NextHundredth(std::string(storedMax));
   m_last = candidate;
   return candidate;
 }
@@ -154,12 +157,20 @@ int InsertRstReason(std::u16string_view patJumin, std::u16string_view licenseNo,
       return 3;
     if (!core::ScrambleStoredJuminNo(jumin))
       return 3;  // never store a resident number in clear
+    // One write transaction for the table, the key and the row: another process (or an earlier run of
+    // this one) may have stored keys this process has not issued, so the key starts above the stored
+    // maximum, read while no one else can write.
+    DbTransaction transaction(db);
     if (!db.tableExists("DUR_RSTREASON"))
       db.execDML(kCreateRstReasonSql);
+    const CppSQLite3Table stored = db.getTable(kMaxRsNoSql);
+    const std::string storedMax =
+        stored.numRows() > 0 && !stored.fieldIsNull(0) ? stored.getStringField(0) : std::string();
     const plat::LocalTime now = clock.Now();
-    db.execDML(kInsertSql, {jumin, sequence.Next(now), U8(medCdA), U8(gnlCdA), U8(medCdB), U8(gnlCdB),
-                            U8(exmKnd), U8(rsCd), U8(rsTxt), U8(licenseNo),
+    db.execDML(kInsertSql, {jumin, sequence.Next(now, storedMax), U8(medCdA), U8(gnlCdA), U8(medCdB),
+                            U8(gnlCdB), U8(exmKnd), U8(rsCd), U8(rsTxt), U8(licenseNo),
                             plat::FormatC("%04d%02d%02d", now.year, now.month, now.day), U8(insCd)});
+    transaction.Commit();
   } catch (const CppSQLite3Exception& e) {
     core::LogDbException(e);
     return IsConstraint(e) ? 2 : 3;

@@ -47,20 +47,22 @@ using C사유정보목록 = CDurPtrList<C사유정보>;
 extern const char kCreateRstReasonSql[];
 
 // Issues RS_NO values: the insert time as yyMMddhhmmss plus hundredths (14 digits), but always above
-// the previous value issued, so that reasons inserted within one hundredth of a second all get keys.
-// When the clock has not moved past the previous value, the value one hundredth after it is issued,
-// carried like a clock (…5999 is followed by the next minute's …0000).
+// the previous value issued and above the largest key already stored (`storedMax`, read inside the
+// inserting transaction), so that reasons inserted within one hundredth of a second, by another
+// process or before a restart all get keys of their own. When the clock has not moved past such a
+// value, the value one hundredth after it is issued, carried like a clock (…5999 is followed by the
+// next minute's …0000).
 class CRsNoSequence {
  public:
-  std::string Next(const plat::LocalTime& now);
+  std::string Next(const plat::LocalTime& now, std::string_view storedMax = {});
 
  private:
   std::mutex m_mutex;
   std::string m_last;
 };
 
-// 0 inserted; 1; 2 a constraint was violated (duplicate key); 3 any other failure. The table is
-// created first when it is missing.
+// 0 inserted; 1; 2 a constraint was violated; 3 any other failure. The table is created first when it
+// is missing; the table check, the key and the insert are one write transaction.
 int InsertRstReason(std::u16string_view patJumin, std::u16string_view licenseNo, std::u16string_view medCdA,
                     std::u16string_view gnlCdA, std::u16string_view medCdB, std::u16string_view gnlCdB,
                     std::u16string_view exmKnd, std::u16string_view rsCd, std::u16string_view rsTxt,

@@ -9,26 +9,12 @@
 
 #include "core/CppSQLite3.h"
 #include "core/DurLogger.h"
+#include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 
 namespace core {
 
 namespace {
-
-bool ReadAll(int fd, uint8_t* data, size_t size, size_t& got) {
-  got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(fd, data + got, size - got);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      return false;
-    if (n == 0)
-      break;
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 bool RandomKey(std::array<uint8_t, CResidentScramble::kKeyLength>& key) {
   for (auto& byte : key) {
@@ -64,21 +50,46 @@ bool CResidentScramble::IsValidKeyByte(uint8_t byte) {
   return true;
 }
 
-std::optional<CResidentScramble> CResidentScramble::Load(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return std::nullopt;
-  std::array<uint8_t, kKeyLength> key{};
-  uint8_t extra = 0;
-  size_t got = 0, more = 0;
-  const bool ok = ReadAll(fd, key.data(), key.size(), got) && ReadAll(fd, &extra, 1, more);
-  ::close(fd);
-  if (!ok || got != kKeyLength || more != 0)
-    return std::nullopt;
-  for (uint8_t byte : key) {
-    if (!IsValidKeyByte(byte))
-      return std::nullopt;
+CResidentScramble::KeyState CResidentScramble::Read(const std::string& path,
+                                                    std::array<uint8_t, kKeyLength>& key) {
+  bool missing = false;
+  const std::optional<std::string> bytes = plat::ReadWholeFile(path, &missing);
+  if (!bytes)
+    return missing ? KeyState::Missing : KeyState::Unreadable;
+  if (bytes->size() != kKeyLength)
+    return KeyState::Invalid;
+  for (size_t i = 0; i < kKeyLength; ++i) {
+    key[i] = static_cast<uint8_t>((*bytes)[i]);
+    if (!IsValidKeyByte(key[i]))
+      return KeyState::Invalid;
   }
+  return KeyState::Present;
+}
+
+CResidentScramble::KeyState CResidentScramble::Probe(const std::string& path) {
+  std::array<uint8_t, kKeyLength> key{};
+  return Read(path, key);
+}
+
+std::string CResidentScramble::Describe(KeyState state) {
+  const std::string file = std::string("the resident number key file ") + kKeyFileName;
+  switch (state) {
+    case KeyState::Present:
+      return file + " is present";
+    case KeyState::Missing:
+      return file + " is missing";
+    case KeyState::Unreadable:
+      return file + " cannot be read";
+    case KeyState::Invalid:
+      return file + " does not hold a valid key";
+  }
+  return file;
+}
+
+std::optional<CResidentScramble> CResidentScramble::Load(const std::string& path) {
+  std::array<uint8_t, kKeyLength> key{};
+  if (Read(path, key) != KeyState::Present)
+    return std::nullopt;
   return CResidentScramble(key);
 }
 
@@ -142,8 +153,8 @@ bool StoredResidentNumbersExist(CppSQLite3DB& db) {
 bool MayStoreResidentNumbers(CppSQLite3DB& db) {
   if (CResidentScramble::Load() || !StoredResidentNumbersExist(db))
     return true;
-  g_durLogger.Log(std::string("The resident number key file ") + CResidentScramble::kKeyFileName +
-                      " is missing while stored rows depend on it; nothing new is stored",
+  g_durLogger.Log("Resident numbers: " + CResidentScramble::Describe(CResidentScramble::Probe()) +
+                      " while stored rows depend on it; nothing new is stored",
                   nullptr, LOG_ERROR, 0);
   return false;
 }

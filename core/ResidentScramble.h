@@ -20,10 +20,21 @@ class CResidentScramble {
   static constexpr size_t kKeyLength = 13;
   static constexpr const char* kKeyFileName = "Resident.key";
 
+  // What the key file holds, for telling why stored numbers cannot be read.
+  enum class KeyState {
+    Present,
+    Missing,
+    Unreadable,
+    Invalid
+  };
+
   explicit CResidentScramble(const std::array<uint8_t, kKeyLength>& key) : m_key(key) {}
 
   // The key file of the program folder.
   static std::string KeyPath();
+  static KeyState Probe(const std::string& path = KeyPath());
+  // "the resident number key file Resident.key is missing" and the like, for log lines.
+  static std::string Describe(KeyState state);
   // Reads the key; nothing when the file is missing or not a valid key.
   static std::optional<CResidentScramble> Load(const std::string& path = KeyPath());
   // Reads the key, first making a new random one (file mode 0600) when the file is missing; nothing
@@ -36,6 +47,8 @@ class CResidentScramble {
   std::string Apply(std::string_view value) const;
 
  private:
+  static KeyState Read(const std::string& path, std::array<uint8_t, kKeyLength>& key);
+
   std::array<uint8_t, kKeyLength> m_key;
 };
 

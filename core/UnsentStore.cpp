@@ -21,10 +21,10 @@ bool HasStoredRows(CppSQLite3DB& db) {
 }
 
 // Stored rows without the key that scrambled them are kept, but nothing may read or add to them:
-// a new key would make the old rows unreadable for good.
-void LogMissingKey() {
-  LogError("Unsent store: the resident number key file " + std::string(CResidentScramble::kKeyFileName) +
-           " is missing; stored checks are not read");
+// a new key would make the old rows unreadable for good. The line says what is wrong with the key.
+void LogKeyProblem() {
+  LogError("Unsent store: " + CResidentScramble::Describe(CResidentScramble::Probe()) +
+           "; stored checks are not read");
 }
 
 bool DeleteStoredCheck(CDurDb& db, const C점검일반& stored, const CResidentScramble& key) {
@@ -119,7 +119,7 @@ bool StoreUnsentCheck(CDurDb& db, C점검일반& header, const std::vector<CMedi
 bool DeleteUnsentCheck(CDurDb& db, const C점검일반& header) {
   const auto key = CResidentScramble::Load();
   if (!key) {
-    LogMissingKey();
+    LogKeyProblem();
     return false;
   }
   try {
@@ -140,7 +140,7 @@ UnsentDeleteResult DeleteUnsentChecks(CDurDb& db, const std::string& juminNo, co
     if (!key) {
       if (!HasStoredRows(db))
         return UnsentDeleteResult::NoneStored;
-      LogMissingKey();
+      LogKeyProblem();
       return UnsentDeleteResult::Failed;
     }
     DbTransaction transaction(db);
@@ -178,7 +178,7 @@ bool SelectUnsentPrsc(const std::string& juminNo, const std::string& grantNo, CD
     const auto key = CResidentScramble::Load();
     if (!key) {
       if (HasStoredRows(db))
-        LogMissingKey();
+        LogKeyProblem();
       return false;
     }
     CDurRow where(g_tblDurPrsc);
@@ -203,7 +203,7 @@ bool ReadPrscRow(C점검일반& header, CDurDb& db) {
   g_tblDurPrsc.ReadSelected(query, row);
   C점검일반 loaded = header;
   if (!loaded.LoadFromTable(row)) {
-    LogMissingKey();
+    LogKeyProblem();
     return false;
   }
   header = loaded;

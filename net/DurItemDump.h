@@ -12,7 +12,7 @@
 // number or patient name, is masked in every row.
 #include <vector>
 
-#include "core/DurLogger.h"
+#include "core/BodyDump.h"
 #include "core/Packet.h"
 
 namespace net {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/AtomicFile.h"
+#include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 #include "platform/UserFolders.h"
 
@@ -84,6 +84,12 @@ bool RemoveAutostartEntry(const std::string& name) {
   if (path.empty())
     return false;
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool SetAutoRun(bool enable) {
+  if (!enable)
+    return RemoveAutostartEntry("tarvenix");
+  return WriteAutostartEntry("tarvenix", ExecutablePath());
 }
 
 }  // namespace plat

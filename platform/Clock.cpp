@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include "platform/CivilDate.h"
+
 namespace plat {
 namespace {
 
@@ -31,34 +33,6 @@ class RealClock : public Clock {
   }
 };
 
-// Days since 1970-01-01 of a proleptic Gregorian date (month and day may be out of range and carry over).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y += (m - 1) / 12;
-  m = (m - 1) % 12 + 1;
-  if (m <= 0) {
-    m += 12;
-    --y;
-  }
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int& year, int& month, int& day) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(yoe + era * 400 + (month <= 2));
-}
-
 constexpr int64_t kMsPerDay = 86400000;
 
 int64_t ToMs(const LocalTime& t) {
@@ -71,12 +45,15 @@ LocalTime FromMs(int64_t ms) {
   int64_t days = ms >= 0 ? ms / kMsPerDay : -((-ms + kMsPerDay - 1) / kMsPerDay);
   int64_t rest = ms - days * kMsPerDay;
   LocalTime t;
-  CivilFromDays(days, t.year, t.month, t.day);
+  const CivilDate date = CivilFromDays(days);
+  t.year = static_cast<int>(date.year);
+  t.month = date.month;
+  t.day = date.day;
   t.hour = static_cast<int>(rest / 3600000);
   t.minute = static_cast<int>(rest / 60000 % 60);
   t.second = static_cast<int>(rest / 1000 % 60);
   t.millisecond = static_cast<int>(rest % 1000);
-  t.dayOfWeek = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday (4)
+  t.dayOfWeek = WeekdayFromDays(days);
   return t;
 }
 

@@ -1,28 +1,14 @@
 #include "platform/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <mutex>
+#include <functional>
 #include <optional>
 
-#include "platform/AtomicFile.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace plat {
 namespace {
-
-// Every profile call of the process goes through this lock, so that two threads writing the same file
-// cannot lose each other's change between reading the file and renaming the new one into place.
-std::mutex& ProfileLock() {
-  static std::mutex mu;
-  return mu;
-}
 
 enum class LineKind {
   Other,
@@ -45,31 +31,6 @@ struct Profile {
   std::vector<Line> lines;
   std::string newline = "\r\n";  // what new lines end with: the file's own convention
 };
-
-std::optional<std::string> ReadBytes(const std::string& path, bool& missing) {
-  missing = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    missing = errno == ENOENT || errno == ENOTDIR;
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0)
-      break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
-}
 
 Line ParseLine(std::string raw, std::string ending) {
   Line line;
@@ -163,7 +124,7 @@ std::optional<size_t> FindKey(const Profile& p, const Range& r, std::string_view
 // Loads the file; a missing file is an empty profile. Nullopt when the file exists but cannot be read.
 std::optional<Profile> Load(const std::string& path) {
   bool missing = false;
-  std::optional<std::string> bytes = ReadBytes(path, missing);
+  std::optional<std::string> bytes = ReadWholeFile(path, &missing);
   if (!bytes) {
     if (missing)
       return Profile{};
@@ -181,20 +142,26 @@ std::string Serialize(const Profile& p) {
   return out;
 }
 
-// Writes the file through a temporary file in the same folder and a rename, so that a reader (or a
-// crash) never sees half a file. A symbolic link is followed so that the link itself stays.
-bool WriteAtomically(const std::string& path, const std::string& bytes) {
+// Changes the file under the cross-process lock of its folder (UpdateFile): read, edit, replace. A
+// symbolic link is followed so that the link itself stays.
+bool Edit(const std::string& path, const std::function<bool(Profile&)>& edit) {
   std::string target = path;
   if (char* real = ::realpath(path.c_str(), nullptr)) {
     target = real;
     std::free(real);
   }
-  mode_t mode = 0644;
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0)
-    mode = st.st_mode & 07777;
+  return UpdateFile(target, 0644, [&](std::string& bytes, bool) {
+    Profile p = Parse(bytes);
+    if (!edit(p))
+      return false;
+    bytes = Serialize(p);
+    return true;
+  });
+}
 
-  return WriteFileAtomically(target, bytes, mode);
+// A section or key name that has a CP949 form: it reads back as the same name from the file.
+bool HasCp949Form(std::string_view name) {
+  return Cp949ToUtf8(Utf8ToCp949(name)) == name;
 }
 
 bool HasLineBreak(std::string_view s) {
@@ -202,7 +169,6 @@ bool HasLineBreak(std::string_view s) {
 }
 
 std::optional<std::string> Lookup(const std::string& path, std::string_view section, std::string_view key) {
-  std::lock_guard<std::mutex> lock(ProfileLock());
   std::optional<Profile> p = Load(path);
   if (!p)
     return std::nullopt;
@@ -225,24 +191,7 @@ std::string GetProfileString(const std::string& path, std::string_view section, 
 
 long GetProfileInt(const std::string& path, std::string_view section, std::string_view key, long def) {
   std::optional<std::string> text = Lookup(path, section, key);
-  if (!text)
-    return def;
-  std::string_view v = *text;  // already trimmed
-  bool negative = false;
-  size_t i = 0;
-  if (i < v.size() && (v[i] == '+' || v[i] == '-'))
-    negative = v[i++] == '-';
-  // Saturates instead of overflowing; anything this large is out of every caller's range anyway.
-  const unsigned long long limit = static_cast<unsigned long long>(LONG_MAX) + 1;
-  unsigned long long magnitude = 0;
-  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
-    const unsigned digit = static_cast<unsigned>(v[i] - '0');
-    magnitude = magnitude > limit / 10 ? limit : std::min(limit, magnitude * 10 + digit);
-  }
-  if (negative) {
-    return magnitude > static_cast<unsigned long long>(LONG_MAX) ? LONG_MIN : -static_cast<long>(magnitude);
-  }
-  return magnitude > static_cast<unsigned long long>(LONG_MAX) ? LONG_MAX : static_cast<long>(magnitude);
+  return text ? ParseLeadingLong(*text) : def;
 }
 
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
@@ -256,54 +205,64 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
       sec.find(']') != std::string_view::npos)
     return false;
 
-  std::lock_guard<std::mutex> lock(ProfileLock());
-  std::optional<Profile> p = Load(path);
-  if (!p)
+  // A name without a CP949 form would be written as '?' and never be found again.
+  if (!HasCp949Form(sec) || !HasCp949Form(k))
     return false;
-  const std::string valueBytes = Utf8ToCp949(value);
-  const std::string nl = p->newline;
 
-  std::optional<Range> r = FindSection(*p, sec);
-  if (r) {
-    if (std::optional<size_t> at = FindKey(*p, *r, k)) {
-      Line& line = p->lines[*at];
-      line.raw = line.raw.substr(0, line.valueStart) + valueBytes;
+  const std::string valueBytes = Utf8ToCp949(value);
+  return Edit(path, [&](Profile& profile) {
+    Profile* p = &profile;
+    const std::string nl = p->newline;
+    std::optional<Range> r = FindSection(*p, sec);
+    if (r) {
+      if (std::optional<size_t> at = FindKey(*p, *r, k)) {
+        Line& line = p->lines[*at];
+        line.raw = line.raw.substr(0, line.valueStart) + valueBytes;
+      } else {
+        // New key goes after the section's last non-blank line, ahead of any blank separator lines.
+        size_t insert = r->end;
+        while (insert > r->begin && TrimBlanks(p->lines[insert - 1].raw).empty())
+          --insert;
+        if (insert > 0 && p->lines[insert - 1].ending.empty())
+          p->lines[insert - 1].ending = nl;
+        Line line = ParseLine(Utf8ToCp949(k) + "=" + valueBytes, nl);
+        p->lines.insert(p->lines.begin() + static_cast<std::ptrdiff_t>(insert), std::move(line));
+      }
     } else {
-      // New key goes after the section's last non-blank line, ahead of any blank separator lines.
-      size_t insert = r->end;
-      while (insert > r->begin && TrimBlanks(p->lines[insert - 1].raw).empty())
-        --insert;
-      if (insert > 0 && p->lines[insert - 1].ending.empty())
-        p->lines[insert - 1].ending = nl;
-      Line line = ParseLine(Utf8ToCp949(k) + "=" + valueBytes, nl);
-      p->lines.insert(p->lines.begin() + static_cast<std::ptrdiff_t>(insert), std::move(line));
+      if (!p->lines.empty() && p->lines.back().ending.empty())
+        p->lines.back().ending = nl;
+      p->lines.push_back(ParseLine("[" + Utf8ToCp949(sec) + "]", nl));
+      p->lines.push_back(ParseLine(Utf8ToCp949(k) + "=" + valueBytes, nl));
     }
-  } else {
-    if (!p->lines.empty() && p->lines.back().ending.empty())
-      p->lines.back().ending = nl;
-    p->lines.push_back(ParseLine("[" + Utf8ToCp949(sec) + "]", nl));
-    p->lines.push_back(ParseLine(Utf8ToCp949(k) + "=" + valueBytes, nl));
-  }
-  return WriteAtomically(path, Serialize(*p));
+    return true;
+  });
 }
 
 bool DeleteProfileKey(const std::string& path, std::string_view section, std::string_view key) {
-  std::lock_guard<std::mutex> lock(ProfileLock());
-  std::optional<Profile> p = Load(path);
-  if (!p)
-    return false;
-  std::optional<Range> r = FindSection(*p, section);
-  if (!r)
+  {
+    // Nothing to delete: the file is as asked without being written (or locked).
+    std::optional<Profile> p = Load(path);
+    if (!p)
+      return false;
+    std::optional<Range> r = FindSection(*p, section);
+    if (!r || !FindKey(*p, *r, key))
+      return true;
+  }
+  bool gone = false;
+  const bool written = Edit(path, [&](Profile& p) {
+    std::optional<Range> r = FindSection(p, section);
+    std::optional<size_t> at = r ? FindKey(p, *r, key) : std::nullopt;
+    if (!at) {
+      gone = true;  // another process removed it meanwhile
+      return false;
+    }
+    p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(*at));
     return true;
-  std::optional<size_t> at = FindKey(*p, *r, key);
-  if (!at)
-    return true;
-  p->lines.erase(p->lines.begin() + static_cast<std::ptrdiff_t>(*at));
-  return WriteAtomically(path, Serialize(*p));
+  });
+  return written || gone;
 }
 
 std::vector<std::string> GetProfileSections(const std::string& path) {
-  std::lock_guard<std::mutex> lock(ProfileLock());
   std::vector<std::string> names;
   std::optional<Profile> p = Load(path);
   if (!p)
@@ -321,7 +280,6 @@ std::vector<std::string> GetProfileSections(const std::string& path) {
 }
 
 std::vector<std::string> GetProfileKeys(const std::string& path, std::string_view section) {
-  std::lock_guard<std::mutex> lock(ProfileLock());
   std::vector<std::string> keys;
   std::optional<Profile> p = Load(path);
   if (!p)

@@ -3,6 +3,10 @@
 // are matched case-insensitively, blanks and one pair of surrounding quotes are stripped from values,
 // defaults apply only to missing keys, integers are read from their leading digits, and the file
 // bytes are CP949. Paths and returned/accepted texts are UTF-8.
+//
+// Several programs share the files: every write is one read-modify-write under the cross-process lock
+// of the file's folder (plat::UpdateFile), so concurrent writers never lose each other's keys. A file
+// marked read-only is refused, never replaced; a written file keeps its mode.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +23,8 @@ std::string GetProfileString(const std::string& path, std::string_view section, 
 long GetProfileInt(const std::string& path, std::string_view section, std::string_view key, long def);
 
 // Writes [section] key=value, creating the file and the section when needed and leaving every other
-// line unchanged. Refuses (returns false, writes nothing) when section, key or value holds CR or LF.
+// line unchanged. Refuses (returns false, writes nothing) when section, key or value holds CR or LF,
+// when the section or key name has no CP949 form, or when the file may not be written.
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
 

@@ -1,11 +1,11 @@
 #include "platform/ProgramFolder.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+
+#include "platform/Files.h"
 
 namespace plat {
 namespace {
@@ -53,33 +53,6 @@ std::string InProgramFolder(const std::string& name) {
   if (folder == "/")
     return "/" + name;
   return folder + "/" + name;
-}
-
-bool MakeFolders(const std::string& path, unsigned mode) {
-  if (path.empty())
-    return false;
-  if (FolderExists(path))
-    return true;
-  size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = path.find('/', pos + 1);
-    std::string part = path.substr(0, pos);
-    if (part.empty() || FolderExists(part))
-      continue;
-    if (::mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
-      return false;
-  }
-  return FolderExists(path);
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool FolderExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace plat

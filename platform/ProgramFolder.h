@@ -12,9 +12,4 @@ std::string InProgramFolder(const std::string& name);
 // Full path of the running executable.
 std::string ExecutablePath();
 
-// Creates a folder (and missing parents); true when it exists afterwards. `mode` applies to new folders.
-bool MakeFolders(const std::string& path, unsigned mode = 0755);
-bool FileExists(const std::string& path);
-bool FolderExists(const std::string& path);
-
 }  // namespace plat

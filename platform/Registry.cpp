@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <vector>
 
-#include "platform/AtomicFile.h"
-#include "platform/ProgramFolder.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/UserFolders.h"
 
@@ -19,7 +19,9 @@
 // lower-cased (ASCII) and percent-encoded so that any key name is one safe path component. A key's
 // values are in the file "@values" of its folder ('@' is always encoded in key names, so no subkey can
 // collide with it), one value per line: type ('s' or 'd'), TAB, name, TAB, data, with backslash escapes
-// for backslash, TAB, CR and LF. The file is replaced as a whole (temporary file + rename).
+// for backslash, TAB, CR and LF. The file is replaced as a whole (temporary file + rename) under the
+// cross-process lock of the key's folder, so processes that share the store never lose each other's
+// values; a values file marked read-only is refused and a written one keeps its mode.
 
 namespace plat {
 namespace {
@@ -33,9 +35,7 @@ std::string EncodeComponent(std::string_view name) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (size_t i = 0; i < name.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<unsigned char>(c - 'A' + 'a');
+    const unsigned char c = static_cast<unsigned char>(AsciiFold(name[i]));
     bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ' ' ||
                  (c == '.' && i > 0);
     if (plain) {
@@ -111,28 +111,8 @@ std::string Unescape(std::string_view s) {
   return out;
 }
 
-// The values of a key (none when the key or its file is missing); nullopt when the file exists but
-// cannot be read, so that a write never replaces values it could not see.
-std::optional<std::vector<Value>> ReadValues(const std::string& folder) {
+std::vector<Value> ParseValues(const std::string& bytes) {
   std::vector<Value> values;
-  int fd = ::open((folder + "/@values").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR)
-      return values;
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t end = bytes.find('\n', pos);
@@ -149,12 +129,37 @@ std::optional<std::vector<Value>> ReadValues(const std::string& folder) {
   return values;
 }
 
-bool WriteValues(const std::string& folder, const std::vector<Value>& values) {
+std::string SerializeValues(const std::vector<Value>& values) {
   std::string bytes;
   for (const Value& v : values)
     bytes += std::string(1, v.type) + "\t" + Escape(v.name) + "\t" + Escape(v.data) + "\n";
-  std::string path = folder + "/@values";
-  return WriteFileAtomically(path, bytes, 0600);
+  return bytes;
+}
+
+std::string ValuesPath(const std::string& folder) {
+  return folder + "/@values";
+}
+
+// The values of a key (none when the key or its file is missing); nullopt when the file exists but
+// cannot be read, so that a write never replaces values it could not see.
+std::optional<std::vector<Value>> ReadValues(const std::string& folder) {
+  bool missing = false;
+  std::optional<std::string> bytes = ReadWholeFile(ValuesPath(folder), &missing);
+  if (!bytes)
+    return missing ? std::optional<std::vector<Value>>(std::vector<Value>()) : std::nullopt;
+  return ParseValues(*bytes);
+}
+
+// Changes the values of a key under the cross-process lock of its folder; a new file is owner-only,
+// an existing one keeps its mode and is refused when it is marked read-only.
+bool EditValues(const std::string& folder, const std::function<bool(std::vector<Value>&)>& edit) {
+  return UpdateFile(ValuesPath(folder), 0600, [&](std::string& bytes, bool) {
+    std::vector<Value> values = ParseValues(bytes);
+    if (!edit(values))
+      return false;
+    bytes = SerializeValues(values);
+    return true;
+  });
 }
 
 std::vector<Value>::iterator FindValue(std::vector<Value>& values, std::string_view name) {
@@ -179,17 +184,16 @@ std::optional<Value> ReadOne(const std::string& folder, std::string_view name) {
 bool SetOne(const std::string& folder, std::string_view name, char type, std::string data) {
   if (folder.empty() || !MakeFolders(folder, 0700))
     return false;
-  std::optional<std::vector<Value>> values = ReadValues(folder);
-  if (!values)
-    return false;
-  auto it = FindValue(*values, name);
-  if (it == values->end()) {
-    values->push_back({type, std::string(name), std::move(data)});
-  } else {
-    it->type = type;  // the name keeps the spelling it was created with, as in the Windows registry
-    it->data = std::move(data);
-  }
-  return WriteValues(folder, *values);
+  return EditValues(folder, [&](std::vector<Value>& values) {
+    auto it = FindValue(values, name);
+    if (it == values.end()) {
+      values.push_back({type, std::string(name), std::move(data)});
+    } else {
+      it->type = type;  // the name keeps the spelling it was created with, as in the Windows registry
+      it->data = std::move(data);
+    }
+    return true;
+  });
 }
 
 }  // namespace
@@ -248,11 +252,19 @@ bool Registry::DeleteValue(std::string_view key, std::string_view name) {
   std::optional<std::vector<Value>> values = ReadValues(folder);
   if (!values)
     return false;
-  auto it = FindValue(*values, name);
-  if (it == values->end())
+  if (FindValue(*values, name) == values->end())
     return true;
-  values->erase(it);
-  return WriteValues(folder, *values);
+  bool gone = false;
+  const bool written = EditValues(folder, [&](std::vector<Value>& current) {
+    auto it = FindValue(current, name);
+    if (it == current.end()) {
+      gone = true;  // another process removed it meanwhile
+      return false;
+    }
+    current.erase(it);
+    return true;
+  });
+  return written || gone;
 }
 
 bool Registry::KeyExists(std::string_view key) const {

@@ -3,7 +3,9 @@
 #include <iconv.h>
 
 #include <locale.h>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -294,23 +296,23 @@ std::string AsciiUpper(std::string_view text) {
 std::string AsciiLower(std::string_view text) {
   std::string out(text);
   for (char& c : out)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
+    c = AsciiFold(c);
+  return out;
+}
+
+std::u16string AsciiLower16(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out)
+    c = AsciiFold(c);
   return out;
 }
 
 bool AsciiIEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size())
     return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z')
-      x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z')
-      y = static_cast<char>(y - 'A' + 'a');
-    if (x != y)
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiFold(a[i]) != AsciiFold(b[i]))
       return false;
-  }
   return true;
 }
 
@@ -334,6 +336,64 @@ std::u16string TrimBlanks16(std::u16string_view text) {
   while (e > b && IsBlank(text[e - 1]))
     --e;
   return std::u16string(text.substr(b, e - b));
+}
+
+namespace {
+
+// Sign and magnitude of the leading number; `digits` tells whether any digit was read and `end` where
+// reading stopped. The magnitude saturates just past LLONG_MAX.
+struct LeadingNumber {
+  bool negative = false;
+  bool digits = false;
+  unsigned long long magnitude = 0;
+  size_t end = 0;
+};
+
+LeadingNumber ReadLeadingNumber(std::string_view text) {
+  LeadingNumber n;
+  size_t i = 0;
+  while (i < text.size() && IsBlank(static_cast<unsigned char>(text[i])))
+    ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    n.negative = text[i++] == '-';
+  constexpr unsigned long long kLimit = static_cast<unsigned long long>(INT64_MAX) + 1;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    n.digits = true;
+    const unsigned digit = static_cast<unsigned>(text[i] - '0');
+    n.magnitude = n.magnitude > kLimit / 10 ? kLimit : std::min(kLimit, n.magnitude * 10 + digit);
+  }
+  n.end = i;
+  return n;
+}
+
+template <class T>
+T Saturated(const LeadingNumber& n, T low, T high) {
+  if (n.negative) {
+    return n.magnitude > static_cast<unsigned long long>(high)
+               ? low
+               : static_cast<T>(-static_cast<long long>(n.magnitude));
+  }
+  return n.magnitude > static_cast<unsigned long long>(high) ? high : static_cast<T>(n.magnitude);
+}
+
+}  // namespace
+
+long ParseLeadingLong(std::string_view text) {
+  return Saturated<long>(ReadLeadingNumber(text), LONG_MIN, LONG_MAX);
+}
+
+int ParseLeadingInt(std::string_view text) {
+  return Saturated<int>(ReadLeadingNumber(text), INT_MIN, INT_MAX);
+}
+
+std::optional<int> ParseWholeInt(std::string_view text) {
+  const LeadingNumber n = ReadLeadingNumber(text);
+  if (!n.digits || !TrimBlanks(text.substr(n.end)).empty())
+    return std::nullopt;
+  const unsigned long long limit = n.negative ? static_cast<unsigned long long>(INT_MAX) + 1 : INT_MAX;
+  if (n.magnitude > limit)
+    return std::nullopt;
+  return Saturated<int>(n, INT_MIN, INT_MAX);
 }
 
 }  // namespace plat

@@ -112,16 +112,4 @@ TEST(Convert, ValidDates) {
     EXPECT_EQ(IsValidYmd(c.text), c.valid) << std::string(c.text, c.text + 8);
 }
 
-TEST(Convert, SetAutoRunWritesAndRemovesTheEntry) {
-  tvxtest::TempHome home;
-  const std::string entry = plat::AutostartEntryPath("tarvenix");
-  ASSERT_EQ(entry, home.path() + "/config/autostart/tarvenix.desktop");
-  EXPECT_TRUE(SetAutoRun(true));
-  const std::string exec = "\nExec=\"" + plat::ExecutablePath() + "\"\n";
-  EXPECT_NE(home.read("config/autostart/tarvenix.desktop").find(exec), std::string::npos);
-  EXPECT_TRUE(SetAutoRun(false));
-  EXPECT_FALSE(plat::FileExists(entry));
-  EXPECT_TRUE(SetAutoRun(false));
-}
-
 }  // namespace

@@ -16,6 +16,7 @@
 #include "core/DurCfg.h"
 #include "core/DurDb.h"
 #include "core/DurLogger.h"
+#include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "tests/support/TempHome.h"
@@ -236,11 +237,11 @@ TEST_F(CppSQLite3Test, FailedReferenceOpenRestoresThePackagedCopy) {
     packaged.open(unzip + "m.db");
     packaged.execDML("CREATE TABLE TBDUD231 (A)");
   }
-  CppSQLite3DB db;
-  EXPECT_THROW(db.openReference(cfg->m_strModuleDirA + "m.db"), CppSQLite3Exception);
+  core::CCommonDb db;
+  EXPECT_THROW(db.OpenReference(cfg->m_strModuleDirA + "m.db"), CppSQLite3Exception);
   ASSERT_TRUE(plat::FileExists(cfg->m_strModuleDirA + "m.db"));
   EXPECT_EQ(Mode(cfg->m_strModuleDirA + "m.db"), 0600);
-  db.openReference(cfg->m_strModuleDirA + "m.db");
+  db.OpenReference(cfg->m_strModuleDirA + "m.db");
   EXPECT_TRUE(db.tableExists("TBDUD231"));
   // Nothing but the restored file is left beside it.
   int entries = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/DurLogger.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
@@ -434,10 +435,36 @@ TEST_F(DurCfgTest, PutFileInfoRecordsAPackage) {
   EXPECT_EQ(plat::GetProfileString(fileInfo, "General", "FileName", ""), "help.zip");
   EXPECT_EQ(plat::GetProfileString(fileInfo, "General", "FileSize", ""), "1234");
   EXPECT_EQ(U8(Load().GetVersion(CDurCfg::kHelp)), "20240105");
+}
 
+// A package whose files cannot be written is not recorded anywhere: the arrays, Version.ini and the
+// published settings stay as they were.
+TEST_F(DurCfgTest, PutFileInfoThatCannotWriteChangesNothing) {
+  ASSERT_TRUE(g_cfgDur.Initialize());
+  ASSERT_TRUE(g_cfgDur->CreateFolders());
+  const SFileInfo info{u"CERT", u"cert.zip", u"7", u"aa", u"10"};
   // The package folder is the sync's to create: without it FileInfo.ini cannot be written.
-  EXPECT_FALSE(cfg.PutFileInfo(info, "CERT", u"1", u"ViViru.der"));
-  EXPECT_EQ(cfg.m_arrVersion[CDurCfg::kCert], u"20240105");
+  EXPECT_FALSE(g_cfgDur.PutFileInfo(info, "CERT", u"1", u"ViViru.der"));
+  // Version.ini cannot be written (a folder of that name stands in its way).
+  ASSERT_TRUE(plat::MakeFolders(home.file("backup/download/CERT/7")));
+  ASSERT_TRUE(plat::MakeFolders(home.file("Version.ini")));
+  EXPECT_FALSE(g_cfgDur.PutFileInfo(info, "CERT", u"7", u"ViViru.der"));
+  EXPECT_EQ(g_cfgDur->m_arrVersion[CDurCfg::kCert], u"0");
+  EXPECT_EQ(g_cfgDur->m_arrHash[CDurCfg::kCert], u"");
+  CDurCfg copy = *g_cfgDur.Get();
+  EXPECT_FALSE(copy.PutFileInfo(info, "CERT", u"7", u"ViViru.der"));
+  EXPECT_EQ(copy.m_arrVersion[CDurCfg::kCert], u"0");
+  g_cfgDur.Publish(CDurCfg{});
+}
+
+// The first-run defaults and the folders report what they could not make.
+TEST_F(DurCfgTest, WriteAlimiDefaultsAndCreateFoldersReportFailures) {
+  const CDurCfg cfg = Load();
+  ASSERT_TRUE(plat::MakeFolders(home.file("Sched.ini")));
+  EXPECT_EQ(cfg.WriteAlimiDefaults(), -1);
+  home.write("backup", "a file where the folder belongs");
+  EXPECT_FALSE(cfg.CreateFolders());
+  EXPECT_TRUE(plat::FolderExists(home.file("log"))) << "the other folders are still made";
 }
 
 TEST_F(DurCfgTest, PutFileInfoTracesItsStepsAndLogsARefusal) {

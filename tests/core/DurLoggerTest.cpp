@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/BodyDump.h"
 #include "core/DurCfg.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"

@@ -1,6 +1,8 @@
 #include "core/ReasonInfo.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -151,8 +153,9 @@ TEST_F(ReasonStoreTest, InsertsWithinOneHundredthAreAllKept) {
   EXPECT_EQ(Count(), 5);
 }
 
-TEST_F(ReasonStoreTest, DuplicateKeyGivesStatus2) {
-  // A row already holding the key the next insert will get.
+// Keys stored before a restart (or by another process) are above what this process would issue next:
+// the insert takes the key after the stored maximum instead of failing on the unique key.
+TEST_F(ReasonStoreTest, AKeyStoredBeforeIsNeverIssuedAgain) {
   ASSERT_EQ(CreateRstReasonTable(db_), 0);
   std::string jumin = "8001011234567";
   ASSERT_TRUE(core::ScrambleStoredJuminNo(jumin));
@@ -162,8 +165,37 @@ TEST_F(ReasonStoreTest, DuplicateKeyGivesStatus2) {
     db.execDML("INSERT INTO DUR_RSTREASON(PAT_JUMIN_NO, RS_NO) VALUES(?, '98010100000000')", {jumin});
   }
   clock_.Set(plat::LocalTime{2098, 1, 1, 0, 0, 0, 0, 3});
-  EXPECT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"A", u"dup", u"S"), 2);
-  EXPECT_EQ(Count(), 1);
+  EXPECT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"A", u"kept", u"S"), 0);
+  EXPECT_EQ(Count(), 2);
+  core::CppSQLite3DB db;
+  db.open(db_);
+  EXPECT_EQ(db.getTable("SELECT MAX(RS_NO) FROM DUR_RSTREASON").getStringField(0), "98010100000001");
+}
+
+// Two processes store reasons for one patient at the same clock reading: every reason is kept.
+TEST_F(ReasonStoreTest, TwoProcessesInsertingAtOnceLoseNoReason) {
+  constexpr int kPerProcess = 40;
+  ASSERT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"A", u"first", u"S"), 0);  // key and table exist
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      plat::FakeClock fixed;  // the same reading in both processes
+      int failures = 0;
+      for (int i = 0; i < kPerProcess; ++i)
+        failures += InsertRstReason(u"8001011234567", u"111111", u"6421000", u"1234567", u"6430000",
+                                    u"7654321", u"D1", u"A", u"reason", u"S", db_, fixed) != 0;
+      ::_exit(failures);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "refused inserts: " << WEXITSTATUS(status);
+  }
+  EXPECT_EQ(Count(), 1 + 2 * kPerProcess);
 }
 
 TEST_F(ReasonStoreTest, TableIsCreatedWhenMissingWithItsExactStatement) {

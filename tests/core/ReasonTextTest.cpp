@@ -6,6 +6,7 @@
 
 #include "core/CppSQLite3.h"
 #include "core/DurCfg.h"
+#include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 #include "tests/support/TempHome.h"
 

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/Files.h"
+#include "platform/ProgramFolder.h"
 #include "tests/support/TempHome.h"
 
 using namespace plat;
@@ -52,6 +54,16 @@ TEST_F(AutostartTest, RefusesEntriesThatWouldNotStartTheProgram) {
   EXPECT_FALSE(WriteAutostartEntry("", "/opt/a"));
   EXPECT_FALSE(WriteAutostartEntry("tarvenix\nHidden=true", "/opt/a"));  // the name is also the Name= line
   EXPECT_EQ(home_.read("config/autostart/tarvenix.desktop"), "");
+}
+
+TEST_F(AutostartTest, SetAutoRunWritesAndRemovesTheProgramsEntry) {
+  const std::string entry = AutostartEntryPath("tarvenix");
+  EXPECT_TRUE(SetAutoRun(true));
+  const std::string exec = "\nExec=\"" + ExecutablePath() + "\"\n";
+  EXPECT_NE(home_.read("config/autostart/tarvenix.desktop").find(exec), std::string::npos);
+  EXPECT_TRUE(SetAutoRun(false));
+  EXPECT_FALSE(FileExists(entry));
+  EXPECT_TRUE(SetAutoRun(false));
 }
 
 }  // namespace

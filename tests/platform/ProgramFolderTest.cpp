@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "platform/Files.h"
 #include "tests/support/TempHome.h"
 
 using namespace plat;
@@ -34,24 +35,6 @@ TEST(ProgramFolder, WithoutOverrideIsTheExecutablesFolder) {
   ASSERT_TRUE(FileExists(exe));
   EXPECT_EQ(exe.substr(exe.rfind('/') + 1), "test_platform_ProgramFolderTest");
   EXPECT_EQ(ProgramFolder(), exe.substr(0, exe.rfind('/')));
-}
-
-TEST(ProgramFolder, MakeFoldersCreatesParentsWithTheMode) {
-  tvxtest::TempHome home;
-  const std::string deep = home.file("log/a/b");
-  EXPECT_TRUE(MakeFolders(deep, 0700));
-  EXPECT_TRUE(FolderExists(deep));
-  EXPECT_FALSE(FileExists(deep));
-  struct stat st {};
-  ASSERT_EQ(stat(home.file("log").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_TRUE(MakeFolders(deep + "/"));  // already there
-
-  const std::string file = home.write("plain", "x");
-  EXPECT_TRUE(FileExists(file));
-  EXPECT_FALSE(FolderExists(file));
-  EXPECT_FALSE(MakeFolders(file + "/sub"));  // a file is in the way
-  EXPECT_FALSE(MakeFolders(""));
 }
 
 }  // namespace

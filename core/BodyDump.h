@@ -1,0 +1,32 @@
+#pragma once
+// The debug dump of a message body (DumpDurItem) and the masking that keeps a patient's identity out of
+// it: resident registration numbers keep their first seven characters, patient names are replaced.
+#include <string>
+#include <vector>
+
+#include "core/DurLogger.h"
+
+namespace core {
+
+// A message body table for DumpDurItem: its declared column count and its rows of fields (CP949 wire
+// bytes; a missing field dumps as empty). Columns marked in `masks` are hidden in the dump.
+enum class DumpMask {
+  None,
+  ResidentNumber,
+  Name
+};
+struct DumpTable {
+  int columnCount = 0;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<DumpMask> masks;  // per column; missing entries mean None
+};
+
+// Logs a message body at LOG_DEBUG: "Total ItemPacket = [n]", then per table
+// "t: DataMsg Count = r, Column Count = c" and per field "Data[r-c] = <text>". Resident registration
+// numbers keep their first seven characters and patient names are replaced.
+void DumpDurItem(const std::vector<DumpTable>& tables, CDurLogger& logger = g_durLogger);
+
+// A field as the dump shows it under `mask`.
+std::string MaskField(const std::string& field, DumpMask mask);
+
+}  // namespace core
