@@ -2,10 +2,6 @@
 
 namespace net {
 
-CAliveThread::~CAliveThread() {
-  Stop();
-}
-
 int CAliveThread::Prepare() {
   return CDurThread::Prepare(false);
 }
@@ -24,10 +20,9 @@ void CAliveThread::OnThreadMessage(unsigned id, plat::WParam, plat::LParam lPara
 }
 
 void CAliveThread::OnMessage() {
-  if (m_nJobState != kAlive)
+  if (!EndAliveJob())
     return;
   PostToOwner(plat::WM_ALIVE_REPLY, 0, 0);
-  m_nJobState = kIdle;
   PostToOwner(plat::WM_ALIVE_COMPLETE, 0,
               static_cast<plat::LParam>(static_cast<signed char>(ReceiveHeader().GetStatus())));
 }

@@ -7,7 +7,7 @@ namespace net {
 
 class CAliveThread : public CDurThread {
  public:
-  ~CAliveThread() override;
+  explicit CAliveThread(const plat::WorkerKey& key) : CDurThread(key) {}
   int Prepare();
 
  protected:

@@ -20,7 +20,7 @@ namespace net {
 namespace {
 
 // The synchronous check thread; only the user-interface thread touches it.
-std::unique_ptr<CDurThread> g_requestThread;
+std::unique_ptr<plat::Worker<CDurThread>> g_requestThread;
 
 void ForgetRequestThread() {
   if (g_requestThread)
@@ -33,7 +33,7 @@ void ForgetRequestThread() {
 int CreateRequestThread() {
   if (g_requestThread)
     return 0;
-  g_requestThread = std::make_unique<CDurThread>();
+  g_requestThread = std::make_unique<plat::Worker<CDurThread>>();
   int code = g_requestThread->Prepare(true);
   if (code == 0 && !g_requestThread->Resume())
     code = rc::kUnknownFailure;

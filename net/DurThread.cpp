@@ -45,12 +45,15 @@ std::string AdminCodeOfRequest(const CDurItem& request) {
   return row.GetAt(column);
 }
 
-CDurThread::CDurThread() {
+CDurThread::CDurThread(const plat::WorkerKey& key) : CSockThread(key) {
   m_sock.OnData = &CDurThread::OnSocketData;
 }
 
-CDurThread::~CDurThread() {
-  Stop();
+bool CDurThread::EndAliveJob() {
+  if (m_nJobState != kAlive)
+    return false;
+  m_nJobState = kIdle;
+  return true;
 }
 
 void CDurThread::Endpoint(std::string& host, int& port) {

@@ -25,8 +25,7 @@ class CDurItem;
 
 class CDurThread : public CSockThread {
  public:
-  CDurThread();
-  ~CDurThread() override;
+  explicit CDurThread(const plat::WorkerKey& key);
 
   // Requester, before Resume: endpoint ([Broker] BRO_Host1/BRO_Port1 with the broker, else [Server]
   // Host2/Port2), the reply body cap ([Server] MaxBodyLength), owner window = g_hMainWnd, a fresh
@@ -46,18 +45,23 @@ class CDurThread : public CSockThread {
   void OnMessage() override;
   void OnProtocolError() override;
 
-  void OnSendRequest(CDurItem* request, plat::LParam callback);
   void OnSendAliveCheck(plat::LParam callback);
-  // The header with its crypt flag and length, then the body (nothing when it is empty).
-  void SendFrame(bool crypt, const std::string& body);
-  void Complete(int code);
+  // Worker: true when the job that just ended was a keep-alive exchange; the thread is idle afterwards.
+  bool EndAliveJob();
   void PostToOwner(unsigned id, plat::WParam wParam, plat::LParam lParam);
 
+ private:
   enum JobState {
     kIdle = 0,
     kRequest = 1,
     kAlive = 2
   };
+
+  void OnSendRequest(CDurItem* request, plat::LParam callback);
+  // The header with its crypt flag and length, then the body (nothing when it is empty).
+  void SendFrame(bool crypt, const std::string& body);
+  void Complete(int code);
+  static void OnSocketData(ISocket::Handle socket, const char* data, size_t length);
 
   ISocket m_sock;
   bool m_bSynchronous = false;
@@ -70,9 +74,6 @@ class CDurThread : public CSockThread {
   bool m_bAbandoned = false;                 // the requester gave up; a job still queued is not started
   plat::MessageTarget* m_hOwner = nullptr;
   const plat::PostTicket m_ticket = plat::PostTicket::Issue();  // carried by every post to the owner
-
- private:
-  static void OnSocketData(ISocket::Handle socket, const char* data, size_t length);
 };
 
 // The institution code that a request carries in its first table, by message code; empty when the

@@ -13,11 +13,7 @@ using namespace core;
 
 namespace net {
 
-CSockThread::CSockThread() : m_pClock(&plat::SystemClock()) {}
-
-CSockThread::~CSockThread() {
-  Stop();
-}
+CSockThread::CSockThread(const plat::WorkerKey& key) : WorkerThread(key), m_pClock(&plat::SystemClock()) {}
 
 bool CSockThread::Init(const std::string& host, int port, ISocket* sink) {
   m_strHost = host;
@@ -127,23 +123,24 @@ void CSockThread::OnData(const char* data, size_t length) {
       if (m_body.size() < size_t{bodyLength} + 1)
         m_body.resize(size_t{bodyLength} + 1);
       m_pWrite = m_body.data();
-      const bool check = m_recvHeader.GetMsgCode() == "N0100";
+      // The trace is finished before the subclass hears of the reply: its completion may be read on
+      // the UI thread at once.
+      if (m_recvHeader.GetMsgCode() == "N0100")
+        AppendTrace("전문수신", ", ");
       if (bodyLength == 0) {
         m_body[0] = '\0';
         m_pWrite = nullptr;
         OnMessage();
       }
-      if (check)
-        AppendTrace("전문수신", ", ");
     } else {
       m_body[m_nBodyLength] = '\0';
       m_pWrite = nullptr;
-      OnMessage();
       if (m_recvHeader.GetMsgCode() == "N0100") {
         AppendTrace("점검완료");
         if (g_cfgDur->m_bDebug)
           g_durLogger.Log(plat::Utf16ToUtf8(g_durLogger.Trace()), nullptr, LOG_DEBUG, 0);
       }
+      OnMessage();
     }
   }
 }

@@ -30,8 +30,7 @@ class CSockThread : public plat::WorkerThread {
   // threads take the cap from [Server] MaxBodyLength; this is the cap of a thread that sets none.
   static constexpr uint32_t kDefaultMaxBodyLength = 16u << 20;
 
-  CSockThread();
-  ~CSockThread() override;
+  explicit CSockThread(const plat::WorkerKey& key);
 
   // Requester, before Resume: endpoint and callback table; result 0; both events unsignalled.
   bool Init(const std::string& host, int port, ISocket* sink);

@@ -52,18 +52,14 @@ struct WorkerThread::Impl {
   bool finished = false;
 };
 
-WorkerThread::WorkerThread() : d_(std::make_unique<Impl>()) {
+WorkerThread::WorkerThread(const WorkerKey&) : d_(std::make_unique<Impl>()) {
   d_->thread = std::make_unique<LoopThread>([this] { RunExit(); });
   d_->receiver = std::make_unique<WakeReceiver>(d_->mu, [this] { DrainOne(); });
   d_->receiver->moveToThread(d_->thread.get());
 }
 
-WorkerThread::~WorkerThread() {
-  if (!Stop()) {
-    // Destroying a running thread is undefined; the loop never blocks, so this wait ends.
-    Join(-1);
-  }
-}
+// Worker<T> has stopped the thread before this runs (a thread that never ran has nothing to stop).
+WorkerThread::~WorkerThread() = default;
 
 void WorkerThread::RunExit() {
   OnExitInstance();

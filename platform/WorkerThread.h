@@ -3,20 +3,38 @@
 // work by posted thread messages and ended by WM_QUIT. Messages posted before Resume wait in the
 // queue. Sockets and timers created on the worker deliver their notifications on it. Like every Qt
 // event loop it needs the process's QCoreApplication.
-// A derived class must call Stop() in its own destructor, because the loop calls its virtual handlers.
+//
+// The loop calls the derived class's virtual handlers, so the thread must have ended before any part of
+// the derived object is destroyed. That is structural: a worker class can only be made as
+// plat::Worker<T> (its constructors take a WorkerKey, which only Worker<T> can give), and Worker<T>,
+// the most derived class, stops and joins the thread in its destructor before T's parts go.
+//   plat::Worker<CDurThread> thread;                          // on the stack
+//   auto thread = std::make_unique<plat::Worker<CDurThread>>();  // or owned
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "platform/Messages.h"
 
 namespace plat {
+
+template <class T>
+class Worker;
+
+// The permission to construct a worker thread object; only Worker<T> makes one.
+class WorkerKey {
+ private:
+  WorkerKey() = default;
+  template <class T>
+  friend class Worker;
+};
 
 class WorkerThread {
  public:
   // How long owners wait for a worker to end before giving up on the join.
   static constexpr int kJoinBoundMs = 5000;
 
-  WorkerThread();
+  explicit WorkerThread(const WorkerKey&);
   virtual ~WorkerThread();
   WorkerThread(const WorkerThread&) = delete;
   WorkerThread& operator=(const WorkerThread&) = delete;
@@ -47,6 +65,20 @@ class WorkerThread {
 
   std::unique_ptr<Impl> d_;
   std::atomic<bool> quitPosted_{false};
+};
+
+// A worker thread object of class T: its destructor stops the thread with the bounded wait before any
+// part of T is destroyed. Should a handler never return within the bound, it keeps waiting rather than
+// destroy a running thread (the loops never block, so the wait ends).
+template <class T>
+class Worker final : public T {
+ public:
+  template <class... Args>
+  explicit Worker(Args&&... args) : T(WorkerKey(), std::forward<Args>(args)...) {}
+  ~Worker() override {
+    if (!this->Stop())
+      this->Join(-1);
+  }
 };
 
 }  // namespace plat

@@ -174,7 +174,7 @@ TEST_F(BusServerTest, ReleasingTheLastReferenceReleasesTheServerObject) {
 TEST_F(BusServerTest, ObjectsOfAVanishedClientAreReleased) {
   const QString gdbus = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
   if (gdbus.isEmpty())
-    GTEST_SKIP() << "gdbus is not installed (package libglib2.0-bin)";
+    TVX_SKIP_WITHOUT_TOOL("gdbus is not installed (package libglib2.0-bin)");
   const int live = SampleObject::live;
   // gdbus leaves the bus without releasing what it created.
   for (int i = 0; i < 2; ++i) {
@@ -242,7 +242,7 @@ TEST_F(BusServerTest, CommandLineClientCreatesSetsGetsAndCalls) {
 TEST_F(BusServerTest, AClientNotWrittenHereCreatesAndInvokes) {
   const QString gdbus = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
   if (gdbus.isEmpty())
-    GTEST_SKIP() << "gdbus is not installed (package libglib2.0-bin)";
+    TVX_SKIP_WITHOUT_TOOL("gdbus is not installed (package libglib2.0-bin)");
   const ProcessResult created =
       GdbusCreateObject(gdbus, QStringLiteral("{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}"));
   ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
@@ -283,7 +283,7 @@ TEST_F(BusServerTest, AForeignLanguageClientCreatesResolvesAndInvokesOnOneConnec
   const QString python =
       QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
   if (python.isEmpty())
-    GTEST_SKIP() << "python3 is not installed";
+    TVX_SKIP_WITHOUT_TOOL("python3 is not installed");
   const QString script = QStringLiteral(R"PY(
 import sys
 import dbus
@@ -300,7 +300,7 @@ obj.Release()
 )PY");
   const ProcessResult run = RunPython(python, script);
   if (run.exitCode != 0 && run.err.contains(QLatin1String("No module named 'dbus'")))
-    GTEST_SKIP() << "python3-dbus is not installed";
+    TVX_SKIP_WITHOUT_TOOL("python3-dbus is not installed");
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_EQ(run.out.trimmed(), QStringLiteral("1 3 42"));
 }
@@ -312,7 +312,7 @@ TEST_F(BusServerTest, MalformedInvokeArgumentsAreRefusedWithAutomationErrors) {
   const QString python =
       QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
   if (python.isEmpty())
-    GTEST_SKIP() << "python3 is not installed";
+    TVX_SKIP_WITHOUT_TOOL("python3 is not installed");
   const QString script = QStringLiteral(R"PY(
 import sys
 import dbus
@@ -347,7 +347,7 @@ print("still serving", int(result[1]))
 )PY");
   const ProcessResult run = RunPython(python, script);
   if (run.exitCode != 0 && run.err.contains(QLatin1String("No module named 'dbus'")))
-    GTEST_SKIP() << "python3-dbus is not installed";
+    TVX_SKIP_WITHOUT_TOOL("python3-dbus is not installed");
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   const QString e = QLatin1String(bus::kAutomationError);
   EXPECT_EQ(run.out, QStringLiteral("text for I4 %1 hr=0x80020005 scode=0x00000000 arg=0\n"

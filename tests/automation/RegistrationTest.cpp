@@ -237,7 +237,7 @@ TEST_F(RegistrationTest, ActivationStartsTheServerWithTheEmbeddingSwitch) {
   const QString gdbus = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
   const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
   if (gdbus.isEmpty() || daemon.isEmpty())
-    GTEST_SKIP() << "needs gdbus and dbus-daemon";
+    TVX_SKIP_WITHOUT_TOOL("needs gdbus and dbus-daemon");
   const QString name = QStringLiteral("kr.quva.ActivationTest");
   ClassRegistry classes;
   RegisterBusSamples(classes);

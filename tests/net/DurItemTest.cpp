@@ -175,6 +175,8 @@ TEST_F(SendTest, NoAnswerEndsWithTheTimeOut) {
   Configure("127.0.0.1", service.Port(), 50);
   service.Script().On("N0100", Reply::Silent());
   EXPECT_EQ(SendPlain(), 16006);
+  // The requester gives up after 50 ms; the peer may record the request a little later on a busy core.
+  EXPECT_TRUE(service.Script().WaitForCount(1, 5000));
   EXPECT_EQ(service.Script().Count(), 1u);
 }
 

@@ -70,7 +70,7 @@ TEST_F(NetTest, ConnectFailuresLeaveTheirTextInTheStatusRecord) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Configure("127.0.0.1", c.port);
-    CDurThread thread;
+    plat::Worker<CDurThread> thread;
     thread.SetClock(clock);
     ASSERT_EQ(thread.Prepare(true), 0);
     thread.Resume();
@@ -89,7 +89,7 @@ TEST_F(MainWindowTest, KeepAlivePostsItsReplyAndTheStatusByte) {
     posted.clear();
     g_bUnsentMode = true;
     service.Script().On("N1100", Reply::Status(status));
-    CAliveThread alive;
+    plat::Worker<CAliveThread> alive;
     ASSERT_EQ(alive.Prepare(), 0);
     alive.Resume();
     ASSERT_EQ(alive.Connect("스케줄러", 5000), 0);
@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, KeepAlivePostsItsReplyAndTheStatusByte) {
 TEST_F(MainWindowTest, AsynchronousJobsEndWithACompletionToTheOwner) {
   service.Script().On("N0500", Reply::Status('2', {WireTable{{"ok"}}}));
   service.Script().On("N1100", Reply::Status('3'));
-  CDurThread thread;
+  plat::Worker<CDurThread> thread;
   ASSERT_NO_FATAL_FAILURE(StartConnected(thread));
 
   auto request = MakeRequest("N0500", {{"P", "x"}}, false);
@@ -136,11 +136,14 @@ class QueueWatch : public plat::MessageTarget {
   using plat::MessageTarget::Post;
   bool Post(unsigned id, plat::WParam w, plat::LParam l, plat::PostTicket ticket) override {
     const bool ok = window_.Post(id, w, l, std::move(ticket));
-    if (id == plat::WM_DUR_COMPLETE)
+    if (id == plat::WM_DUR_COMPLETE) {
+      traceAtCompletion = g_durLogger.Trace();
       completionQueued.Set();
+    }
     return ok;
   }
   plat::Event completionQueued;
+  std::u16string traceAtCompletion;  // written before completionQueued is set
 
  private:
   plat::MessageTarget& window_;
@@ -150,7 +153,7 @@ TEST_F(MainWindowTest, ACompletionQueuedBeforeTheRequesterGivesUpIsNeverDelivere
   QueueWatch watch(window);
   g_hMainWnd = &watch;
   service.Script().On("N0500", Reply::Status('2', {WireTable{{"ok"}}}));
-  CDurThread thread;
+  plat::Worker<CDurThread> thread;
   ASSERT_NO_FATAL_FAILURE(StartConnected(thread));
 
   auto request = MakeRequest("N0500", {{"P", "x"}}, false);
@@ -165,24 +168,30 @@ TEST_F(MainWindowTest, ACompletionQueuedBeforeTheRequesterGivesUpIsNeverDelivere
   EXPECT_EQ(g_completed, nullptr);
   EXPECT_EQ(posted, (std::vector<Posted>{{plat::WM_USER, 0, 0}})) << "the reply notice is dropped too";
 
-  // A job posted after giving up is not started.
+  // A job posted after giving up is not started: once the worker has ended, the late request was
+  // never even built into a frame (the worker builds every request it sends).
   auto late = MakeRequest("N0500", {{"P", "y"}}, false);
   PostRequest(thread, *late);
   EXPECT_TRUE(thread.Stop());
+  EXPECT_TRUE(late->m_request.GetText().empty()) << "the late request was sent";
   EXPECT_EQ(service.Script().Count(), 1u);
 }
 
+// The trace is whole by the time the completion is posted: read on the worker at the moment of the
+// post, not later on the UI thread, so a trace finished after the post is caught every time.
 TEST_F(MainWindowTest, CheckExchangesLeaveTheirTimesInTheTrace) {
+  QueueWatch watch(window);
+  g_hMainWnd = &watch;
   plat::FakeClock clock({2026, 12, 12, 9, 5, 7, 42, 6});
   service.Script().On("N0100", Reply::Status('0', {WireTable{{"ok"}}}));
-  CDurThread thread;
+  plat::Worker<CDurThread> thread;
   thread.SetClock(clock);
   ASSERT_NO_FATAL_FAILURE(StartConnected(thread));
   g_durLogger.ClearTrace();
   auto request = MakeRequest("N0100", {{"P"}}, false);
   PostRequest(thread, *request);
-  ASSERT_TRUE(RunUntil([&] { return Has(plat::WM_DUR_COMPLETE); }));
-  EXPECT_EQ(plat::Utf16ToUtf8(g_durLogger.Trace()),
+  ASSERT_EQ(watch.completionQueued.Wait(5000), plat::WaitResult::Signaled);
+  EXPECT_EQ(plat::Utf16ToUtf8(watch.traceAtCompletion),
             "전문전송: 09:05:07:42, 전문수신: 09:05:07:42, 점검완료: 09:05:07:42");
 }
 

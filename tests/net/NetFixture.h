@@ -154,7 +154,7 @@ class NetTest : public ::testing::Test {
     });
     poll.start(1);
     if (!done())
-      loop.exec();
+      loop.exec();  // bounded by the guard above; the caller asserts on the result
     return done();
   }
 

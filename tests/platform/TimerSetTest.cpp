@@ -54,7 +54,7 @@ TEST(FakeTimerSet, AHandlerThatRearmsFiresAgainWithinOneAdvance) {
 }
 
 TEST(QtTimerSet, FiresOnceOnTheCreatingThreadAndCanBeKilled) {
-  QCoreApplication& app = tvxtest::EnsureQtApp();
+  tvxtest::EnsureQtApp();
   plat::QtTimerSet timers;
   std::vector<unsigned> fired;
   timers.SetHandler([&](unsigned id) {
@@ -67,7 +67,7 @@ TEST(QtTimerSet, FiresOnceOnTheCreatingThreadAndCanBeKilled) {
   timers.KillTimer(3);
   timers.SetTimer(2, 5);
   EXPECT_TRUE(timers.IsSet(1));
-  app.exec();
+  tvxtest::ExecAppGuarded(5000, "timer 2 never fired");
   EXPECT_EQ(fired, (std::vector<unsigned>{1, 2}));
   EXPECT_FALSE(timers.IsSet(1));
   EXPECT_FALSE(timers.IsSet(3));

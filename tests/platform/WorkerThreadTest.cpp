@@ -15,9 +15,9 @@ using namespace plat;
 
 namespace {
 
-class Recorder : public WorkerThread {
+class RecorderThread : public WorkerThread {
  public:
-  ~Recorder() override { Stop(); }
+  explicit RecorderThread(const WorkerKey& key) : WorkerThread(key) {}
   std::vector<std::pair<unsigned, WParam>> Seen() {
     std::lock_guard<std::mutex> g(mu_);
     return seen_;
@@ -49,6 +49,8 @@ class Recorder : public WorkerThread {
   std::mutex mu_;
   std::vector<std::pair<unsigned, WParam>> seen_;
 };
+
+using Recorder = Worker<RecorderThread>;
 
 }  // namespace
 
@@ -126,14 +128,14 @@ TEST(UiWindow, DeliversPostedMessagesOnTheCreatingThreadInOrder) {
     window.Post(WM_DUR_COMPLETE, CompletionToWParam(&Completed), 42);
   });
   poster.join();
-  app.exec();
+  tvxtest::ExecAppGuarded(5000, "the completion with 42 never arrived");
   EXPECT_TRUE(onUiThread);
   EXPECT_EQ(ids, (std::vector<unsigned>{WM_DUR_REPLY, WM_DUR_COMPLETE, WM_DUR_COMPLETE}));
   EXPECT_EQ(g_completedWith, 42);
 }
 
 TEST(UiWindow, DropsQueuedMessagesOfARevokedTicket) {
-  QCoreApplication& app = tvxtest::EnsureQtApp();
+  tvxtest::EnsureQtApp();
   std::vector<LParam> delivered;
   UiWindow window([&](unsigned id, WParam, LParam l) -> LParam {
     delivered.push_back(l);
@@ -149,7 +151,7 @@ TEST(UiWindow, DropsQueuedMessagesOfARevokedTicket) {
   given.Revoke();  // after queueing, before delivery
   window.Post(WM_DUR_COMPLETE, 0, 4, given);
   window.Post(WM_QUIT, 0, 5);
-  app.exec();
+  tvxtest::ExecAppGuarded(5000, "WM_QUIT was never delivered");
   EXPECT_EQ(delivered, (std::vector<LParam>{2, 3, 5}));
   EXPECT_FALSE(given.IsValid());
   EXPECT_TRUE(kept.IsValid());

@@ -1,6 +1,12 @@
 #include "tests/support/QtApp.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace tvxtest {
 
@@ -13,6 +19,42 @@ QCoreApplication& EnsureQtApp() {
   static char* argv[] = {name, nullptr};
   static QCoreApplication app(argc, argv);
   return app;
+}
+
+bool ExecGuarded(QEventLoop& loop, int timeoutMs, const char* what) {
+  bool expired = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
+    expired = true;
+    loop.quit();
+  });
+  guard.start(timeoutMs);
+  loop.exec();
+  if (expired)
+    ADD_FAILURE() << "event loop still running after " << timeoutMs << " ms: " << what;
+  return !expired;
+}
+
+bool ExecAppGuarded(int timeoutMs, const char* what) {
+  QCoreApplication& app = EnsureQtApp();
+  bool expired = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &app, [&] {
+    expired = true;
+    QCoreApplication::quit();
+  });
+  guard.start(timeoutMs);
+  QCoreApplication::exec();
+  if (expired)
+    ADD_FAILURE() << "application loop still running after " << timeoutMs << " ms: " << what;
+  return !expired;
+}
+
+bool ToolsRequired() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && *ci != '\0' && std::strcmp(ci, "false") != 0 && std::strcmp(ci, "0") != 0;
 }
 
 }  // namespace tvxtest

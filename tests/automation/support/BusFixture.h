@@ -21,6 +21,15 @@
 #include "tests/automation/support/BusSampleObjects.h"
 #include "tests/support/QtApp.h"
 
+// A test that needs a tool this machine lacks is skipped, but fails under CI, where scripts/setup has
+// installed every tool the tests use.
+#define TVX_SKIP_WITHOUT_TOOL(why)             \
+  do {                                         \
+    if (tvxtest::ToolsRequired())              \
+      FAIL() << why << " (required under CI)"; \
+    GTEST_SKIP() << why;                       \
+  } while (0)
+
 namespace tvxtest {
 
 // A program built beside the test executables (`relative` to their folder).
@@ -67,7 +76,7 @@ class BusFixture : public ::testing::Test {
       QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     if (!done)
-      loop.exec();
+      tvxtest::ExecGuarded(loop, 60000, "the bus client did not finish");
     worker.join();
   }
 
@@ -78,8 +87,9 @@ class BusFixture : public ::testing::Test {
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     process.start(program, args);
-    if (process.state() != QProcess::NotRunning)
-      loop.exec();
+    if (process.state() != QProcess::NotRunning &&
+        !tvxtest::ExecGuarded(loop, 60000, "the program did not end"))
+      process.kill();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
@@ -97,7 +107,7 @@ class BusFixture : public ::testing::Test {
     });
     tick.start(10);
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    loop.exec();  // bounded by the single shot above; the caller asserts on the result
     return condition();
   }
 
