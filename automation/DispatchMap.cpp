@@ -1,14 +1,11 @@
 #include "automation/DispatchMap.h"
 
 #include "automation/AutomationObject.h"
+#include "platform/Text.h"
 
 namespace automation {
 
 namespace {
-
-char16_t Fold(char16_t c) {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-}
 
 // The zero value of a declared type, given to an omitted optional parameter.
 Variant ZeroValue(VarType type) {
@@ -49,7 +46,7 @@ bool NameEquals(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size())
     return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (Fold(a[i]) != Fold(b[i]))
+    if (plat::AsciiFold(a[i]) != plat::AsciiFold(b[i]))
       return false;
   }
   return true;

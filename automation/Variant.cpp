@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "automation/AutomationObject.h"
+#include "platform/CivilDate.h"
 #include "platform/Text.h"
 
 namespace automation {
@@ -140,6 +141,8 @@ bool operator==(const Variant& a, const Variant& b) {
 namespace {
 
 constexpr double kCurrencyScale = 10000.0;
+// Automation dates count days from 1899-12-30, the calendar helpers from 1970-01-01.
+constexpr int64_t kDaysFrom1899To1970 = 25569;
 
 // Rounds half to even, as automation conversions to integers do.
 bool ToInteger(double value, int64_t low, int64_t high, int64_t& out) {
@@ -200,18 +203,9 @@ std::u16string FormatDate(double days) {
   int64_t seconds = std::llround(std::fabs(days - whole) * 86400.0);
   if (seconds >= 86400)
     seconds = 86399;
-  // Civil date from days since 1970-01-01 (proleptic Gregorian calendar).
-  const int64_t z = static_cast<int64_t>(whole) - 25569 + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  std::string text = plat::FormatC("%04lld-%02lld-%02lld", static_cast<long long>(year),
-                                   static_cast<long long>(month), static_cast<long long>(day));
+  const plat::CivilDate date = plat::CivilFromDays(static_cast<int64_t>(whole) - kDaysFrom1899To1970);
+  const long long year = date.year, month = date.month, day = date.day;
+  std::string text = plat::FormatC("%04lld-%02lld-%02lld", year, month, day);
   if (seconds != 0) {
     text += plat::FormatC(" %02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
                           static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));

@@ -1,13 +1,11 @@
 #include "core/VioInfo.h"
 
-#include <cstdlib>
-
 #include "platform/Text.h"
 
 namespace core {
 
 int CVioInfo::MedicineSerialNo() const {
-  return std::atoi(m_strMdsSnoTp.c_str());
+  return plat::ParseLeadingInt(m_strMdsSnoTp);
 }
 
 std::u16string CVioInfo::PregnantContradGradeW() const {

@@ -33,6 +33,8 @@ class WorkerThread {
  public:
   // How long owners wait for a worker to end before giving up on the join.
   static constexpr int kJoinBoundMs = 5000;
+  // The stack of a worker thread.
+  static constexpr unsigned kStackBytes = 512u << 10;
 
   explicit WorkerThread(const WorkerKey&);
   virtual ~WorkerThread();

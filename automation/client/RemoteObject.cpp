@@ -7,21 +7,13 @@
 #include "automation/client/ClientSession.h"
 #include "automation/dbus/BusNames.h"
 #include "automation/dbus/WireVariant.h"
+#include "platform/Text.h"
 
 namespace quvadur {
 
 using namespace automation;
 
 namespace {
-
-std::u16string Folded(const std::u16string& name) {
-  std::u16string folded = name;
-  for (char16_t& c : folded) {
-    if (c >= u'A' && c <= u'Z')
-      c = static_cast<char16_t>(c + 32);
-  }
-  return folded;
-}
 
 // Objects of the same session travel as their paths; results arrive as new references.
 class SessionMapper : public bus::ObjectMapper {
@@ -68,7 +60,7 @@ HRESULT RemoteObject::GetIDsOfNames(const std::vector<std::u16string>& names, st
   ids.assign(names.size(), kUnknownDispId);
   QStringList unresolved;
   for (size_t i = 0; i < names.size(); ++i) {
-    auto known = names_.find(Folded(names[i]));
+    auto known = names_.find(plat::AsciiLower16(names[i]));
     if (known != names_.end()) {
       ids[i] = known->second;
     } else {
@@ -92,7 +84,7 @@ HRESULT RemoteObject::GetIDsOfNames(const std::vector<std::u16string>& names, st
     if (ids[i] != kUnknownDispId)
       continue;
     ids[i] = resolved[next++];
-    names_[Folded(names[i])] = ids[i];
+    names_[plat::AsciiLower16(names[i])] = ids[i];
   }
   return kOk;
 }

@@ -1,6 +1,7 @@
 // One plain "N0100" exchange through CDurItem::Send (check thread, connect, send, reassembly, parse,
-// join) on loopback, against the same bytes echoed over a raw socket with a fresh connection each time.
-// Both run in one process per iteration; the "ratio" counter is the transport's cost over the baseline.
+// join) on loopback, against the same request frame sent to the same fake service over a raw socket with
+// a fresh connection each time, so both sides pay the same peer. Both run in one process per iteration;
+// the "ratio" counter is the transport's cost over the baseline.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -38,50 +39,6 @@ bool ReadExactly(int fd, char* out, size_t n) {
   return true;
 }
 
-// Answers every frame (28-byte header, then its body) with the reply bytes given.
-class RawEcho {
- public:
-  explicit RawEcho(std::string reply) : reply_(std::move(reply)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd_, 16);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~RawEcho() {
-    ::shutdown(fd_, SHUT_RDWR);
-    thread_.join();
-    ::close(fd_);
-  }
-  int Port() const { return port_; }
-
- private:
-  void Serve() {
-    for (;;) {
-      int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0)
-        return;
-      char header[28];
-      if (ReadExactly(c, header, sizeof header)) {
-        const auto* h = reinterpret_cast<unsigned char*>(header);
-        std::string body((size_t{h[24]} << 24) | (size_t{h[25]} << 16) | (size_t{h[26]} << 8) | h[27], '\0');
-        if (ReadExactly(c, body.data(), body.size()))
-          ::send(c, reply_.data(), reply_.size(), MSG_NOSIGNAL);
-      }
-      ::close(c);
-    }
-  }
-  std::string reply_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-};
-
 std::string Frame(const std::string& body, char status) {
   std::string out = "D1.10";
   out += status;
@@ -109,14 +66,13 @@ void RawExchange(int port, const std::string& request, size_t replySize) {
   ::close(fd);
 }
 
-void BM_SendAgainstRawEcho(benchmark::State& state) {
+void BM_SendAgainstRawExchange(benchmark::State& state) {
   const std::vector<std::string> row = {"P", "20261212", "홍길동", "A01", "1", "2", "3"};
   const std::vector<tvxtest::WireTable> result = {tvxtest::WireTable{{"01", "결과"}, {"02", ""}}};
   tvxtest::FakeService service;
   service.Script().On("N0100", tvxtest::Reply::Status('0', result));
   const std::string requestFrame = Frame(tvxtest::EncodeBody({tvxtest::WireTable{row}}), '0');
   const std::string replyFrame = Frame(tvxtest::EncodeBody(result), '0');
-  RawEcho echo(replyFrame);
 
   CDurCfg cfg;
   cfg.m_strHost2 = u"127.0.0.1";
@@ -128,7 +84,7 @@ void BM_SendAgainstRawEcho(benchmark::State& state) {
   Clock::duration raw{}, send{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    RawExchange(echo.Port(), requestFrame, replyFrame.size());
+    RawExchange(service.Port(), requestFrame, replyFrame.size());
     const auto t1 = Clock::now();
     CDurItem item;
     item.m_strMsgCode = "N0100";
@@ -151,7 +107,7 @@ void BM_SendAgainstRawEcho(benchmark::State& state) {
   state.counters["send_us"] = us(send).count() / n;
   state.counters["ratio"] = us(send).count() / std::max(1e-9, us(raw).count());
 }
-BENCHMARK(BM_SendAgainstRawEcho)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendAgainstRawExchange)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -171,6 +171,50 @@ TEST_F(BusServerTest, ReleasingTheLastReferenceReleasesTheServerObject) {
   EXPECT_EQ(SampleObject::live, live);
 }
 
+// The server hands one object back to the same client twice (Echo returns its argument): each copy is
+// a reference of its own, and the server object stays until the client has released the last one.
+TEST_F(BusServerTest, OneObjectHandedToTheSameClientTwiceLivesUntilTheLastReference) {
+  const int live = SampleObject::live;
+  RunClient([&] {
+    auto session = ClientSession::Connect(serviceName_);
+    ObjectRef object, peer;
+    ASSERT_EQ(session->CreateObject(u"Tvx.Sample", object), kOk);
+    ASSERT_EQ(session->CreateObject(u"Tvx.Sample", peer), kOk);
+    Variant first, second, result;
+    ASSERT_EQ(CallMember(*object, u"Echo", {peer}, &first), kOk);
+    ASSERT_EQ(CallMember(*object, u"Echo", {peer}, &second), kOk);
+    ASSERT_TRUE(first.Object() && second.Object());
+    peer = ObjectRef();
+    first = Variant();
+    EXPECT_EQ(CallMember(*second.Object(), u"Add", {int32_t{2}, int32_t{3}}, &result), kOk);
+    EXPECT_EQ(result.I4(), 5);
+  });
+  EXPECT_TRUE(ServeUntil([&] { return server_->ExportedObjectCount() == 0; }));
+  EXPECT_EQ(SampleObject::live, live);
+}
+
+// A client that outlives the server gets errors from its calls, never a hang or a crash, and can still
+// let go of its objects.
+TEST_F(BusServerTest, TheClientLibraryWhenTheServerIsGone) {
+  std::shared_ptr<ClientSession> session;
+  ObjectRef object;
+  RunClient([&] {
+    session = ClientSession::Connect(serviceName_);
+    ASSERT_EQ(session->CreateObject(u"Tvx.Sample", object), kOk);
+  });
+  ASSERT_TRUE(object);
+  server_.reset();
+  RunClient([&] {
+    Variant result;
+    EXPECT_NE(CallMember(*object, u"Add", {int32_t{1}, int32_t{1}}, &result), kOk);
+    ObjectRef another;
+    EXPECT_NE(session->CreateObject(u"Tvx.Sample", another), kOk);
+    EXPECT_FALSE(another);
+    object = ObjectRef();
+    session.reset();
+  });
+}
+
 TEST_F(BusServerTest, ObjectsOfAVanishedClientAreReleased) {
   const QString gdbus = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
   if (gdbus.isEmpty())

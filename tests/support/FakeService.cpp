@@ -1,5 +1,7 @@
 #include "tests/support/FakeService.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -253,9 +255,32 @@ void FakeService::AcceptLoop() {
       return;
     }
     ++connections_;
+    ReapFinishedLocked();
     clientFds_.push_back(fd);
-    workers_.emplace_back([this, fd] { Serve(fd); });
+    workers_.emplace_back([this, fd] {
+      Serve(fd);
+      // A connection the peer ended is closed at once, so a long run of short connections (a
+      // benchmark) holds neither descriptors nor threads.
+      std::lock_guard<std::mutex> g(mu_);
+      if (stopping_)
+        return;  // the destructor closes what is left
+      clientFds_.erase(std::find(clientFds_.begin(), clientFds_.end(), fd));
+      ::close(fd);
+      finished_.push_back(std::this_thread::get_id());
+    });
   }
+}
+
+void FakeService::ReapFinishedLocked() {
+  for (const std::thread::id id : finished_) {
+    auto it = std::find_if(workers_.begin(), workers_.end(),
+                           [id](const std::thread& t) { return t.get_id() == id; });
+    if (it != workers_.end()) {
+      it->join();  // it has left Serve; only its last statements remain
+      workers_.erase(it);
+    }
+  }
+  finished_.clear();
 }
 
 void FakeService::Serve(int fd) {

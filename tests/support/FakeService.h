@@ -132,6 +132,8 @@ class FakeService {
   void Listen(int port);
   void AcceptLoop();
   void Serve(int fd);
+  // Joins the workers whose connections have ended (mu_ held).
+  void ReapFinishedLocked();
   FakeScript& Route(const std::string& msgCode);
 
   FakeScript own_;
@@ -148,6 +150,7 @@ class FakeService {
   std::condition_variable stopped_;  // wakes a delayed answer when the service stops
   std::vector<int> clientFds_;
   std::vector<std::thread> workers_;
+  std::vector<std::thread::id> finished_;
 };
 
 // A loopback port whose connects neither succeed nor fail: its accept queue is kept full, so the
