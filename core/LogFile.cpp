@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace core {
@@ -122,19 +123,28 @@ bool CLogFile::AppendRecord(const SLogOne& record) {
   if (m_strPath.empty())
     return false;
   const std::string path = plat::Utf16ToUtf8(m_strPath);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0)
     return false;
+  // Another process (the history window's sync start, a second program) may append at the same time:
+  // the length is read and the record written under the file's lock, so no record lands on another.
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  if (!plat::FileLock::LockDescriptor(fd, plat::kFileLockWaitMs) || ::fstat(fd, &st) != 0) {
     ::close(fd);
     return false;
   }
+  // A record cut short by a crash or a full disk is not counted; this record replaces it.
   const off_t count = st.st_size / static_cast<off_t>(SLogOne::kSize);
+  const off_t offset = count * static_cast<off_t>(SLogOne::kSize);
   const auto bytes = record.ToBytes();
-  const bool ok = ::pwrite(fd, bytes.data(), bytes.size(), count * static_cast<off_t>(SLogOne::kSize)) ==
-                  static_cast<ssize_t>(bytes.size());
-  const bool closed = ::close(fd) == 0;
+  bool ok = ::pwrite(fd, bytes.data(), bytes.size(), offset) == static_cast<ssize_t>(bytes.size());
+  if (!ok) {
+    // A partial record is cut back off; should that fail too, readers ignore it and the next append
+    // overwrites it.
+    const int cut = ::ftruncate(fd, offset);
+    static_cast<void>(cut);
+  }
+  const bool closed = ::close(fd) == 0;  // also releases the lock
   if (!ok || !closed)
     return false;
   m_nRecordCount = static_cast<int>(count) + 1;

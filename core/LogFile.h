@@ -55,7 +55,10 @@ class CLogFile {
   std::u16string GetPath() const;
 
   // Appends one record at (file length / 344) x 344, creating the file (0600) when missing; a trailing
-  // partial record is overwritten. Independent of an open reader.
+  // partial record is overwritten. The file's lock is held over reading its length and writing, so
+  // appends of several processes never overwrite each other (waits at most plat::kFileLockWaitMs).
+  // A write that fails leaves no partial record behind when the file can be cut back. Independent of
+  // an open reader.
   bool AppendRecord(const SLogOne& record);
   // Record count after the last successful append.
   int GetRecordCount() const;

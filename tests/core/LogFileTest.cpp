@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "platform/Text.h"
 #include "tests/support/TempHome.h"
@@ -159,6 +163,40 @@ TEST_F(LogFileTest, FailuresAreReportedAsFalse) {
   EXPECT_FALSE(missingFolder.AppendRecord(Sample(0)));
   EXPECT_FALSE(missingFolder.Open());
   EXPECT_FALSE(file.Open());  // not written yet
+}
+
+// Two processes append to one history file at once: every record that was reported written is there,
+// whole, exactly once.
+TEST_F(LogFileTest, TwoProcessesAppendingKeepEveryRecord) {
+  constexpr int kCount = 300;
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      CLogFile own;
+      own.SetPath(plat::Utf8ToUtf16(path));
+      int failures = 0;
+      for (int i = 0; i < kCount; ++i)
+        failures += own.AppendRecord(Sample(p * kCount + i)) ? 0 : 1;
+      ::_exit(failures > 0 ? 1 : 0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(home.read("History.Sync").size(), 2u * kCount * SLogOne::kSize);
+  ASSERT_TRUE(file.Open());
+  std::set<std::string> labels;
+  SLogOne r;
+  for (int i = 0; i < file.CountRecords(); ++i) {
+    ASSERT_TRUE(file.ReadRecord(r, i));
+    labels.insert(r.Label());
+  }
+  EXPECT_EQ(labels.size(), 2u * kCount);
 }
 
 }  // namespace

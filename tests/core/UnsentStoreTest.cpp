@@ -1,6 +1,8 @@
 #include "core/UnsentStore.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/support/RecordingLogSink.h"
 
@@ -261,6 +263,61 @@ TEST_F(UnsentStoreTest, StoredRowsWithoutTheKeyAreNeitherReadNorAddedTo) {
   C점검일반 read;
   EXPECT_FALSE(ReadPrscRow(read, db));
   EXPECT_EQ(read.patient.PAT_JUMIN_NO, "");
+}
+
+// The log says what is wrong with the key: missing, or present but not a key.
+TEST_F(UnsentStoreTest, ALogLineSaysWhyStoredRowsCannotBeRead) {
+  C점검일반 h = Header("001");
+  ASSERT_TRUE(Store(h));
+  const struct {
+    const char* bytes;  // nullptr: no key file
+    const char* says;
+  } cases[] = {{nullptr, "is missing"}, {"short", "does not hold a valid key"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    ::unlink(CResidentScramble::KeyPath().c_str());
+    if (c.bytes)
+      home.write(CResidentScramble::kKeyFileName, c.bytes);
+    sink->entries.clear();
+    EXPECT_FALSE(SelectUnsentPrsc(kJumin, kGrant, db));
+    ASSERT_EQ(Errors(), 1u);
+    EXPECT_NE(sink->entries.back().message.find(c.says), std::string::npos) << sink->entries.back().message;
+  }
+}
+
+// Two processes open a new database at once and both create the tables: whichever loses the race finds
+// the table made by the other, which is success.
+TEST_F(UnsentStoreTest, TwoProcessesCreatingTheTablesAtOnceBothSucceed) {
+  for (int round = 0; round < 20; ++round) {
+    const std::string path = home.file("race" + std::to_string(round) + ".db");
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < 2; ++p) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(go[1]);
+        char start = 0;
+        CDurDb own;
+        const bool opened = own.Open(path);
+        const bool ready = ::read(go[0], &start, 1) == 1;  // both start together
+        const bool created = opened && ready && g_tblDurPrsc.CreateIfMissing(own) &&
+                             g_tblDurMedi.CreateIfMissing(own) && g_tblDurResult.CreateIfMissing(own);
+        ::_exit(created ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    ::close(go[0]);
+    const char start[2] = {'g', 'g'};
+    ASSERT_EQ(::write(go[1], start, 2), 2);
+    ::close(go[1]);
+    for (pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+  }
 }
 
 // The reason store scrambles with the same key: while either store holds rows, a lost key is not

@@ -1,0 +1,179 @@
+// Files that several processes share (the INI files, the registry store): concurrent writers in other
+// processes and threads, files marked read-only, and temporary files left by a writer that died.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+#include "tests/support/TempHome.h"
+
+using namespace plat;
+
+namespace {
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Runs `write(worker, i)` for i in [0, count) in `workers` child processes at once; the number of
+// writes that reported failure, summed over the children.
+int FailuresInProcesses(int workers, int count, const std::function<bool(int, int)>& write) {
+  std::vector<pid_t> children;
+  for (int w = 0; w < workers; ++w) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      int failures = 0;
+      for (int i = 0; i < count; ++i)
+        failures += write(w, i) ? 0 : 1;
+      ::_exit(failures > 250 ? 250 : failures);
+    }
+    children.push_back(pid);
+  }
+  int failures = 0;
+  for (pid_t pid : children) {
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+      return -1;
+    failures += WEXITSTATUS(status);
+  }
+  return failures;
+}
+
+std::vector<std::string> Temporaries(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().find(".tvx-tmp.") != std::string::npos)
+      found.push_back(e.path().filename().string());
+  return found;
+}
+
+std::string Key(int worker, int i) {
+  return "w" + std::to_string(worker) + "k" + std::to_string(i);
+}
+
+class SharedFilesTest : public ::testing::Test {
+ protected:
+  tvxtest::TempHome home_;
+  std::string ini_ = home_.file("shared.ini");
+  Registry reg_;
+};
+
+TEST_F(SharedFilesTest, TwoProcessesWritingOneIniFileKeepEveryWrite) {
+  constexpr int kCount = 200;
+  ASSERT_EQ(FailuresInProcesses(2, kCount,
+                                [&](int w, int i) {
+                                  return WriteProfileString(ini_, "Shared", Key(w, i), std::to_string(i));
+                                }),
+            0);
+  for (int w = 0; w < 2; ++w)
+    for (int i = 0; i < kCount; ++i)
+      ASSERT_EQ(GetProfileString(ini_, "Shared", Key(w, i), "lost"), std::to_string(i)) << Key(w, i);
+  EXPECT_EQ(GetProfileKeys(ini_, "Shared").size(), 2u * kCount);
+}
+
+TEST_F(SharedFilesTest, TwoThreadsWritingOneIniFileKeepEveryWrite) {
+  constexpr int kCount = 100;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int w = 0; w < 2; ++w)
+    threads.emplace_back([&, w] {
+      for (int i = 0; i < kCount; ++i)
+        failures += WriteProfileString(ini_, "Shared", Key(w, i), "v") ? 0 : 1;
+    });
+  for (auto& t : threads)
+    t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(GetProfileKeys(ini_, "Shared").size(), 2u * kCount);
+}
+
+TEST_F(SharedFilesTest, TwoProcessesWritingOneRegistryKeyKeepEveryValue) {
+  constexpr int kCount = 200;
+  ASSERT_EQ(FailuresInProcesses(2, kCount,
+                                [&](int w, int i) {
+                                  return Registry().SetString("Software\\Quva\\Shared", Key(w, i),
+                                                              std::to_string(i));
+                                }),
+            0);
+  for (int w = 0; w < 2; ++w)
+    for (int i = 0; i < kCount; ++i)
+      ASSERT_EQ(reg_.GetString("Software\\Quva\\Shared", Key(w, i)).value_or("lost"), std::to_string(i));
+}
+
+// A file marked read-only is refused, never replaced (also for the superuser, who could write it);
+// a file that is written keeps its mode.
+TEST_F(SharedFilesTest, ReadOnlyFilesAreRefusedAndWrittenFilesKeepTheirMode) {
+  home_.write("shared.ini", "[A]\r\nx=1\r\n");
+  ASSERT_EQ(::chmod(ini_.c_str(), 0444), 0);
+  EXPECT_FALSE(WriteProfileString(ini_, "A", "x", "2"));
+  EXPECT_FALSE(DeleteProfileKey(ini_, "A", "x"));
+  EXPECT_EQ(home_.read("shared.ini"), "[A]\r\nx=1\r\n");
+  EXPECT_EQ(ModeOf(ini_), 0444u);
+
+  ASSERT_TRUE(reg_.SetString("Software\\Quva", "Seq", "1"));
+  const std::string values = reg_.Root() + "/software/quva/@values";
+  ASSERT_TRUE(FileExists(values));
+  ASSERT_EQ(::chmod(values.c_str(), 0640), 0);
+  ASSERT_TRUE(reg_.SetString("Software\\Quva", "Seq", "2"));
+  EXPECT_EQ(ModeOf(values), 0640u) << "the registry file keeps its mode";
+  ASSERT_EQ(::chmod(values.c_str(), 0440), 0);
+  EXPECT_FALSE(reg_.SetString("Software\\Quva", "Seq", "3"));
+  EXPECT_FALSE(reg_.DeleteValue("Software\\Quva", "Seq"));
+  EXPECT_EQ(reg_.GetString("Software\\Quva", "Seq").value_or(""), "2");
+  EXPECT_EQ(ModeOf(values), 0440u);
+}
+
+// A writer that died between creating its temporary file and renaming it leaves the file behind; the
+// next write of the same file removes it, and a write leaves none of its own.
+TEST_F(SharedFilesTest, TheNextWriteRemovesStaleTemporaries) {
+  home_.write("shared.ini", "[A]\r\nx=1\r\n");
+  home_.write("shared.ini.tvx-tmp.AbC123", "[A]\r\nx=half");
+  home_.write("other.ini.tvx-tmp.AbC123", "another file's");
+  ASSERT_TRUE(WriteProfileString(ini_, "A", "x", "2"));
+  EXPECT_EQ(Temporaries(home_.path()), std::vector<std::string>{"other.ini.tvx-tmp.AbC123"});
+
+  ASSERT_TRUE(reg_.SetString("Software\\Quva", "Seq", "1"));
+  const std::string folder = reg_.Root() + "/software/quva";
+  home_.write(folder.substr(home_.path().size() + 1) + "/@values.tvx-tmp.Zz9999", "s\tSeq\thalf");
+  ASSERT_TRUE(reg_.SetString("Software\\Quva", "Seq", "2"));
+  EXPECT_TRUE(Temporaries(folder).empty());
+}
+
+// The update holds the folder's lock from reading to renaming: a writer that finds the lock held waits
+// for it instead of working on what it read before.
+TEST_F(SharedFilesTest, AnUpdateWaitsForTheLockOfAnotherWriter) {
+  home_.write("shared.ini", "[A]\r\nx=1\r\n");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::close(ready[0]);
+    FileLock lock(home_.path());
+    const char held = lock.Held() ? 'y' : 'n';
+    const bool told = ::write(ready[1], &held, 1) == 1;
+    ::usleep(200 * 1000);  // keeps the lock a while; the parent's write must wait for it
+    ::_exit(told ? 0 : 1);
+  }
+  ::close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(::read(ready[0], &held, 1), 1);
+  ASSERT_EQ(held, 'y');
+  // Written only once the holder is gone.
+  EXPECT_TRUE(WriteProfileString(ini_, "A", "x", "2"));
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, WNOHANG), holder) << "the write did not wait for the lock";
+  EXPECT_EQ(home_.read("shared.ini"), "[A]\r\nx=2\r\n");
+}
+
+}  // namespace
