@@ -1,6 +1,7 @@
 #include "check/PatientData.h"
 
 #include "core/Convert.h"
+#include "platform/CivilDate.h"
 #include "platform/Text.h"
 
 namespace check {
@@ -11,42 +12,12 @@ constexpr int kMaxYear = 9999;
 // Days from 1970-01-01 to 1899-12-30, the origin of the day numbers.
 constexpr int64_t kOriginFromUnixDays = -25569;
 
-// Days since 1970-01-01 of a proleptic Gregorian date (month 1-12, day from 1; a day beyond the
-// month's end runs over into the following days, as SQLite's date arithmetic lets it).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2 ? 1 : 0;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
+using plat::DaysFromCivil;
+using plat::DaysInMonth;
+using Civil = plat::CivilDate;
 
-struct Civil {
-  int64_t year;
-  int month;
-  int day;
-};
-
-Civil CivilFromDays(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
-bool IsLeap(int64_t y) {
-  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int DaysInMonth(int64_t y, int m) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+Civil CivilFromDays(int64_t days) {
+  return plat::CivilFromDays(days);
 }
 
 // The digit value of the character at `index` the way atoi reads a one-character text: a digit gives

@@ -236,7 +236,7 @@ ReferenceRules::~ReferenceRules() = default;
 void ReferenceRules::Open(const std::string& pathUtf8) {
   rules_.clear();
   db_.setBusyTimeout(60000);
-  db_.openReference(pathUtf8);
+  db_.OpenReference(pathUtf8);
 }
 
 RuleStatement* ReferenceRules::Find(std::string_view kind) {

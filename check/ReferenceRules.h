@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/CommonDb.h"
 #include "core/CppSQLite3.h"
 
 struct sqlite3_stmt;
@@ -110,7 +111,7 @@ class ReferenceRules {
   void LogNotApplicable(std::string_view kind, std::string_view message);
 
  private:
-  core::CppSQLite3DB db_;
+  core::CCommonDb db_;
   // nullptr for a kind looked up without a rule. Statements are finalised before the connection closes.
   std::map<std::string, std::unique_ptr<RuleStatement>, std::less<>> rules_;
   int failures_ = 0;

@@ -18,6 +18,8 @@ int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day);
 CivilDate CivilFromDays(int64_t days);
 // 0 = Sunday.
 int WeekdayFromDays(int64_t days);
+// Days of a month (0 for a month outside 1-12).
+int DaysInMonth(int64_t year, int month);
 // Whether year-month-day names a real date.
 bool IsRealDate(int64_t year, int64_t month, int64_t day);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/CivilDate.h"
 #include "platform/Text.h"
 
 namespace olvix {
@@ -10,30 +11,9 @@ namespace {
 
 constexpr int64_t kSerialOf1970 = 25569;  // 1970-01-01
 
-bool IsLeap(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// Days from 1970-01-01 of a proleptic Gregorian date, and back.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-CivilDate CivilFromDays(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  return {static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0)), month, day};
+CivilDate CivilFromDays(int64_t days) {
+  const plat::CivilDate date = plat::CivilFromDays(days);
+  return {static_cast<int>(date.year), date.month, date.day};
 }
 
 // Reads 1 to `maxDigits` digits at `i`.
@@ -50,14 +30,11 @@ std::optional<int> Digits(const std::string& s, size_t& i, size_t maxDigits) {
 }  // namespace
 
 int DaysInMonth(int year, int month) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12)
-    return 0;
-  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
+  return plat::DaysInMonth(year, month);
 }
 
 double SerialOf(const CivilDate& date) {
-  return static_cast<double>(DaysFromCivil(date.year, date.month, date.day) + kSerialOf1970);
+  return static_cast<double>(plat::DaysFromCivil(date.year, date.month, date.day) + kSerialOf1970);
 }
 
 std::optional<CivilDate> CivilOf(double serial) {
