@@ -128,6 +128,15 @@ SafeArray& Variant::MutableArray() {
   return *shared;
 }
 
+bool FitsR4(double value) {
+  return !std::isfinite(value) || std::fabs(value) <= std::numeric_limits<float>::max();
+}
+
+bool IsAutomationDate(double days) {
+  // 0100-01-01 00:00 to 9999-12-31 23:59:59; below zero the fraction is the time of the earlier day.
+  return std::isfinite(days) && days > kFirstAutomationDay - 1 && days < kLastAutomationDay + 1;
+}
+
 bool operator==(const Variant& a, const Variant& b) {
   const Variant& x = a.Deref();
   const Variant& y = b.Deref();
@@ -198,7 +207,7 @@ std::u16string FormatCurrency(int64_t scaled) {
 
 std::u16string FormatDate(double days) {
   // The whole part counts days from 1899-12-30 (also below zero); the fraction's magnitude is the
-  // time of day.
+  // time of day. The caller has checked the range (IsAutomationDate).
   const double whole = std::trunc(days);
   int64_t seconds = std::llround(std::fabs(days - whole) * 86400.0);
   if (seconds >= 86400)
@@ -301,6 +310,8 @@ HRESULT Variant::ChangeType(VarType to, Variant& out) const {
         out = Variant(FormatCurrency(from.Cy().scaled));
         return kOk;
       case VarType::Date:
+        if (!IsAutomationDate(from.DateValue().days))
+          return kOverflow;
         out = Variant(FormatDate(from.DateValue().days));
         return kOk;
       case VarType::Bool:
@@ -328,7 +339,7 @@ HRESULT Variant::ChangeType(VarType to, Variant& out) const {
       out = Variant(static_cast<int32_t>(integer));
       return kOk;
     case VarType::R4:
-      if (std::isfinite(number) && std::fabs(number) > std::numeric_limits<float>::max())
+      if (!FitsR4(number))
         return kOverflow;
       out = Variant(static_cast<float>(number));
       return kOk;
@@ -347,6 +358,8 @@ HRESULT Variant::ChangeType(VarType to, Variant& out) const {
       return kOk;
     }
     case VarType::Date:
+      if (!IsAutomationDate(number))
+        return kOverflow;
       out = Variant(Date{number});
       return kOk;
     case VarType::Bool:

@@ -39,6 +39,14 @@ struct Currency {
 };
 
 // Date: days since 30 December 1899, the fraction being the time of day.
+inline constexpr double kFirstAutomationDay = -657434;  // 0100-01-01
+inline constexpr double kLastAutomationDay = 2958465;   // 9999-12-31
+// Whether `days` is a date automation callers can hold: finite and within the years 100 to 9999.
+// Conversions refuse any other value with kOverflow.
+bool IsAutomationDate(double days);
+// Whether `value` fits a single-precision float (infinities and NaN pass, as in ChangeType).
+bool FitsR4(double value);
+
 struct Date {
   double days = 0;
   friend bool operator==(const Date&, const Date&) = default;

@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/Text.h"
@@ -17,6 +18,14 @@ bool IsDigit(char16_t c) {
   return c >= u'0' && c <= u'9';
 }
 
+// Reads the digits at `i` (advancing it) as a number, saturated just above every limit used here.
+int ReadBoundedNumber(std::string_view format, size_t& i) {
+  int value = 0;
+  for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
+    value = std::min(value * 10 + (format[i] - '0'), 100000);
+  return value;
+}
+
 // True when `format` holds exactly one floating-point conversion and nothing that would read another
 // argument.
 bool IsSingleFloatFormat(std::string_view format) {
@@ -30,12 +39,13 @@ bool IsSingleFloatFormat(std::string_view format) {
       continue;
     while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
       ++i;
-    while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-      ++i;
+    // A width or precision past what any field can use would only make the text huge.
+    if (ReadBoundedNumber(format, i) > kMaxFloatWidth)
+      return false;
     if (i < format.size() && format[i] == '.') {
       ++i;
-      while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-        ++i;
+      if (ReadBoundedNumber(format, i) > kMaxFloatPrecision)
+        return false;
     }
     if (i < format.size() && format[i] == 'l')
       ++i;  // "%lf" is the same as "%f"

@@ -14,7 +14,10 @@ std::u16string LongToString(int32_t value);
 std::u16string LongToStringPad2(int32_t value);
 // The value widened to double and formatted with `format`, a printf format with exactly one floating
 // conversion (%f, %e, %g, %a and their capitals, with flags, width and precision) and any literal text
-// or "%%". Any other format gives an empty text rather than reading an argument that is not there.
+// or "%%". Any other format gives an empty text rather than reading an argument that is not there, and
+// so does a width above kMaxFloatWidth or a precision above kMaxFloatPrecision (no field holds more).
+inline constexpr int kMaxFloatWidth = 64;
+inline constexpr int kMaxFloatPrecision = 32;
 std::u16string FloatToString(float value, std::string_view format);
 
 // Every character is an ASCII digit '0'-'9'; true for an empty text.

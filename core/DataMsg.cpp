@@ -109,6 +109,8 @@ void CDataMsg::AppendTo(std::string& out) const {
   for (const std::string& field : Values()) {
     dst = PutField(dst, field);
   }
+  // The empty fields a received row announces but does not hold.
+  out.append(static_cast<size_t>(GetSize() - CStringArrayA::GetSize()), kFieldEnd);
 }
 
 int CDataMsgArray::Add(const CDataMsg& row) {

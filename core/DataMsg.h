@@ -2,6 +2,7 @@
 // The rows of a message body: the fields of one row (CStringArrayA), one row with its serialised text
 // (CDataMsg) and the rows of one table (CDataMsgArray). Fields are narrow wire text (CP949 bytes)
 // and are never converted here.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,16 +49,25 @@ class CDataMsg : public CStringArrayA {
  public:
   CDataMsg() = default;
   explicit CDataMsg(const CStringArrayA& fields) : CStringArrayA(fields) {}
-  CDataMsg(const CDataMsg& other) : CStringArrayA(other) {}
+  CDataMsg(const CDataMsg& other) : CStringArrayA(other), m_nWidth(other.m_nWidth) {}
   CDataMsg& operator=(const CDataMsg& other) {
     CStringArrayA::operator=(other);
+    m_nWidth = other.m_nWidth;
     return *this;
   }
-  CDataMsg(CDataMsg&& other) noexcept : CStringArrayA(std::move(other)) {}
+  CDataMsg(CDataMsg&& other) noexcept : CStringArrayA(std::move(other)), m_nWidth(other.m_nWidth) {}
   CDataMsg& operator=(CDataMsg&& other) noexcept {
     CStringArrayA::operator=(std::move(other));
+    m_nWidth = other.m_nWidth;
     return *this;
   }
+
+  // The row's width: its fields, or the column count of a received table when that is larger. A
+  // received row keeps only the fields its bytes hold; the fields it lacks read as empty and cost
+  // nothing until they are asked for.
+  int GetSize() const { return std::max(CStringArrayA::GetSize(), m_nWidth); }
+  int GetCount() const { return GetSize(); }
+  void SetWidth(int width) { m_nWidth = width; }
 
   // Every field followed by 0x10 (the last one too). The bytes 0x00, 0x01 and 0x10 inside a field
   // would break the framing of the body, so they go out as blanks.
@@ -68,6 +78,7 @@ class CDataMsg : public CStringArrayA {
 
  private:
   std::string m_strText;
+  int m_nWidth = 0;
 };
 
 // The rows of one table, held by value. Reading a row outside the array gives an empty row.

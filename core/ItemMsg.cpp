@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -72,9 +73,27 @@ size_t FindFieldEnd(const char* data, size_t pos, size_t size) {
 
 }  // namespace
 
+namespace {
+constexpr int kMaxRows = 999;    // three digits
+constexpr int kMaxColumns = 99;  // two digits
+const CDataMsg kNoRow;
+}  // namespace
+
 void CItemMsg::AddRow(const CStringArrayA& row) {
   m_arrData.Add(CDataMsg(row));
   m_nColumnCount = row.GetSize();
+}
+
+const CDataMsg& CItemMsg::GetRow(int index) const {
+  if (index >= 0 && index < m_arrData.GetSize())
+    return m_arrData.GetAt(index);
+  if (index >= 0 && index < m_nRowCount)
+    return m_blankRow;
+  return kNoRow;
+}
+
+bool CItemMsg::FitsCounts() const {
+  return GetRowCount() <= kMaxRows && m_nColumnCount <= kMaxColumns;
 }
 
 const std::string& CItemMsg::Build() {
@@ -83,14 +102,18 @@ const std::string& CItemMsg::Build() {
   return m_strText;
 }
 
-void CItemMsg::AppendTo(std::string& out) const {
-  if (m_arrData.GetSize() > 0) {
-    out += plat::FormatC("%03d%02d", m_arrData.GetSize(), m_nColumnCount);
-    for (const CDataMsg& row : m_arrData.Rows()) {
-      row.AppendTo(out);
+bool CItemMsg::AppendTo(std::string& out) const {
+  if (!FitsCounts())
+    return false;
+  const int rows = GetRowCount();
+  if (rows > 0) {
+    out += plat::FormatC("%03d%02d", rows, m_nColumnCount);
+    for (int r = 0; r < rows; ++r) {
+      GetRow(r).AppendTo(out);
     }
   }
   out += kTableEnd;
+  return true;
 }
 
 size_t CItemMsg::ReadField(std::string_view text, size_t pos, std::string& field) {
@@ -118,6 +141,8 @@ size_t CItemMsg::Parse(std::string_view text) {
 
 size_t CItemMsg::ParseCut(std::string_view text, std::string_view content) {
   m_arrData.RemoveAll();
+  m_nRowCount = 0;
+  m_bMalformed = false;
   if (!text.empty() && text[0] == kTableEnd) {
     m_nColumnCount = 0;
     return 1;
@@ -127,6 +152,7 @@ size_t CItemMsg::ParseCut(std::string_view text, std::string_view content) {
     ++length;
   }
   if (length < 5) {
+    m_bMalformed = true;
     return npos;  // too short for the counts: no rows, column count unchanged
   }
 
@@ -134,31 +160,49 @@ size_t CItemMsg::ParseCut(std::string_view text, std::string_view content) {
   const int columns = content.size() >= 3 ? ReadCount(content.substr(3), 2) : -1;
   if (rows < 0 || columns < 0) {
     m_nColumnCount = 0;
+    m_bMalformed = true;
     return npos;
   }
   m_nColumnCount = columns;
+  m_nRowCount = rows;
+  m_blankRow = CDataMsg();
+  m_blankRow.SetWidth(columns);
 
-  // The content holds neither NUL nor 0x01, so fields are simply the runs between 0x10 bytes. Rows
-  // and fields are made where they stay: no temporary row, no temporary string.
+  // The content holds neither NUL nor 0x01, so fields are simply the runs between 0x10 bytes. Only
+  // what the bytes hold is kept: a row keeps its fields up to its last one that is not empty, and
+  // rows are kept up to the last one that holds such a field; every other announced field reads as
+  // empty through the row widths. Rows and fields are made where they stay.
   const char* const data = content.data();
   const size_t size = content.size();
   size_t pos = 5;
-  m_arrData.Reserve(rows);
-  for (int r = 0; r < rows; ++r) {
-    CDataMsg& row = m_arrData.AddNew();
-    row.Reserve(columns);
+  bool ranOut = false;
+  std::vector<std::string_view> fields;
+  for (int r = 0; r < rows && !ranOut; ++r) {
+    fields.clear();
+    size_t kept = 0;  // fields up to the last one that is not empty
     for (int c = 0; c < columns; ++c) {
       if (pos >= size) {
-        pos = npos;  // the text ran out: this field and every further one are empty
-        row.AddBytes({});
-        continue;
+        ranOut = true;  // this field and every further one are empty
+        break;
       }
       const size_t stop = FindFieldEnd(data, pos, size);
-      row.AddBytes(std::string_view(data + pos, stop - pos));
+      fields.emplace_back(data + pos, stop - pos);
+      if (stop > pos)
+        kept = fields.size();
       pos = stop < size ? stop + 1 : npos;
     }
+    if (kept == 0)
+      continue;
+    // Announced rows before this one that held nothing read as blank rows.
+    while (m_arrData.GetSize() < r)
+      m_arrData.Add(m_blankRow);
+    CDataMsg& row = m_arrData.AddNew();
+    row.SetWidth(columns);
+    row.Reserve(static_cast<int>(kept));
+    for (size_t c = 0; c < kept; ++c)
+      row.AddBytes(fields[c]);
   }
-  return pos;
+  return ranOut ? npos : pos;
 }
 
 }  // namespace core

@@ -3,6 +3,7 @@
 //
 // Wire form of a table with rows: the row count as three decimal digits, the column count as two,
 // then every row (each field followed by 0x10), then 0x01. A table without rows is the single 0x01.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -27,22 +28,32 @@ class CItemMsg {
   void AddRow(const CStringArrayA& row);
 
   int GetColumnCount() const { return m_nColumnCount; }
-  int GetRowCount() const { return m_arrData.GetSize(); }
-  // Row `index`; an index outside the table gives an empty row.
-  const CDataMsg& GetRow(int index) const { return m_arrData.GetAt(index); }
+  // Rows added, or for a received table the rows its counts announce.
+  int GetRowCount() const { return std::max(m_arrData.GetSize(), m_nRowCount); }
+  // Row `index`; an announced row that the bytes did not hold reads as a row of empty fields, and an
+  // index outside the table gives an empty row.
+  const CDataMsg& GetRow(int index) const;
+  // The rows held: those added, or those a received table's bytes held (up to the last one with a
+  // field that is not empty).
   const CDataMsgArray& Rows() const { return m_arrData; }
+  // False when the table cannot be written in the body's counts: more than 999 rows or 99 columns.
+  bool FitsCounts() const;
+  // True for a received table whose counts were not three and two ASCII digits (it has no rows).
+  bool IsMalformed() const { return m_bMalformed; }
 
   // Serialises the table into its text member and returns it.
   const std::string& Build();
-  // Appends the same bytes as Build to `out` without keeping them in the table.
-  void AppendTo(std::string& out) const;
+  // Appends the same bytes as Build to `out` without keeping them in the table; false, with nothing
+  // appended, for a table that does not fit the counts (FitsCounts), which would read as other tables.
+  bool AppendTo(std::string& out) const;
   const std::string& GetText() const { return m_strText; }
 
   // Reads one table from `text`, one run of a body that ends with the table's 0x01 (a NUL byte or the
   // end of the view ends it too). The counts must be exactly three and two ASCII digits; otherwise
   // the table is malformed and gets no rows and no columns. Fields missing from the text read as
-  // empty. Returns the position after the last field read, after the 0x01 of a table without rows,
-  // or npos when the text ran out.
+  // empty; only the fields the text holds are kept, so the memory of a table follows its bytes, not
+  // its counts. Returns the position after the last field read, after the 0x01 of a table without
+  // rows, or npos when the text ran out.
   size_t Parse(std::string_view text);
 
   // Reads one field of `text` at `pos` into `field`: the bytes up to the next 0x10, which is skipped.
@@ -58,6 +69,9 @@ class CItemMsg {
 
   std::string m_strText;
   int m_nColumnCount = 0;
+  int m_nRowCount = 0;  // rows a received table announces
+  CDataMsg m_blankRow;  // what an announced row that the bytes did not hold reads as
+  bool m_bMalformed = false;
   CDataMsgArray m_arrData;
 };
 

@@ -71,7 +71,9 @@ size_t CPacket::CutItem(std::string_view body, size_t pos, std::string& run) {
 
 void CPacket::Parse(std::string_view body) {
   RemoveAll();
+  const size_t received = body.size();
   body = UpToNul(body);
+  m_bParsedWhole = !body.empty() && body.size() == received && body[0] == kTableEnd;
   if (body.empty() || body[0] != kTableEnd) {
     return;
   }
@@ -79,20 +81,32 @@ void CPacket::Parse(std::string_view body) {
   for (;;) {
     const size_t end = FindRunEnd(body, pos);
     if (end == npos) {
+      m_bParsedWhole = m_bParsedWhole && pos == body.size();
       return;  // incomplete tail: no table
     }
     auto item = std::make_unique<CItemMsg>();
     // The body is cut at its first NUL and the run ends at its first 0x01: its content is the
     // run without that last byte.
     item->ParseCut(body.substr(pos, end - pos), body.substr(pos, end - pos - 1));
+    m_bParsedWhole = m_bParsedWhole && !item->IsMalformed();
     AddItem(std::move(item));
     pos = end;
   }
 }
 
+bool CPacket::FitsCounts() const {
+  for (auto pos = m_items.GetHeadPosition(); pos;) {
+    const CItemMsg* item = m_items.GetNext(pos);
+    if (item && !item->FitsCounts())
+      return false;
+  }
+  return true;
+}
+
 void CPacket::RemoveAll() {
   m_items.RemoveAll();
   m_pLastItem = nullptr;
+  m_bParsedWhole = false;
 }
 
 }  // namespace core

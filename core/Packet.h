@@ -33,6 +33,11 @@ class CPacket {
   // has no tables; an incomplete tail after the last complete table is dropped. Never reads beyond
   // `body`.
   void Parse(std::string_view body);
+  // After Parse: whether the body read as whole tables, every byte of it: it began with 0x01, held no
+  // NUL, left no incomplete tail and every table had well-formed counts. An empty body is not whole.
+  bool ParsedWhole() const { return m_bParsedWhole; }
+  // Whether every table can be written in the body's counts (CItemMsg::FitsCounts).
+  bool FitsCounts() const;
 
   // Cuts the run of one table out of `body` at `pos`: the bytes up to and including the next 0x01.
   // Returns the position after that 0x01, or npos when the body ends first (the run is incomplete).
@@ -55,6 +60,7 @@ class CPacket {
   CItemMsgList m_items;
   std::string m_strText;
   CItemMsg* m_pLastItem = nullptr;
+  bool m_bParsedWhole = false;
 };
 
 }  // namespace core

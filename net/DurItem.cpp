@@ -1,6 +1,5 @@
 #include "net/DurItem.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include "core/DurCfg.h"
@@ -101,7 +100,9 @@ int CDurItem::ParseServerError() {
   const CDataMsg& row = item->GetRow(0);
   if (row.GetSize() < 2)
     return rc::kMalformedFailure;
-  svrError = static_cast<int>(std::strtol(row.GetAt(0).c_str(), nullptr, 10));
+  // A code that is not wholly a number in the int range is no code at all, never a truncated one
+  // ("4294967297" must not read as 1).
+  svrError = plat::ParseWholeInt(row.GetAt(0)).value_or(0);
   g_svrErrorMsg = plat::Cp949ToUtf8(row.GetAt(1));
   if (svrError == rc::kLoginOutdated) {
     if (ShellServices* shell = GetShellServices())

@@ -123,10 +123,17 @@ void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
   if (m_bAbandoned)
     return;
   m_callback = callback;
-  const std::string body = request->m_request.Build();
   m_pCurrent = request;
   m_exchange.reset();
   m_nJobState = kRequest;
+  if (!request->m_request.FitsCounts()) {
+    // A table the counts cannot express would be read by the server as other tables.
+    g_durLogger.Log("[ERR]- a table of " + request->m_strMsgCode + " has more than 999 rows or 99 columns",
+                    nullptr, LOG_ERROR, rc::kUnknownFailure);
+    Complete(rc::kUnknownFailure);
+    return;
+  }
+  const std::string body = request->m_request.Build();
   ArmReceive();
 
   m_sendHeader.SetMsgCode(request->m_strMsgCode);
@@ -204,6 +211,7 @@ void CDurThread::OnMessage() {
         nullptr, LOG_ERROR, 0);
 
   const bool success = status == '0' || status == '2';
+  size_t parsedBytes = 0;
   if (ReceiveHeader().IsEnveloped()) {
     if (BodyLength() != 0) {
       std::string opened;
@@ -217,6 +225,7 @@ void CDurThread::OnMessage() {
       }
       if (n > 0)
         request->m_reply.Parse(std::string_view(opened.data(), static_cast<size_t>(n)));
+      parsedBytes = static_cast<size_t>(n);
     }
   } else if (request->m_bCrypt && success && BodyLength() != 0) {
     // A protected request takes a successful answer only when it comes enveloped.
@@ -224,6 +233,14 @@ void CDurThread::OnMessage() {
     return;
   } else {
     request->m_reply.Parse(Body());
+    parsedBytes = BodyLength();
+  }
+  // A success whose body holds bytes that are not whole tables ("hello", a table cut by a NUL) is a
+  // broken reply, not an answer without tables; an empty success body keeps its meaning.
+  if (success && parsedBytes != 0 && !request->m_reply.ParsedWhole()) {
+    m_logOne.SetResult("통신 에러");
+    Complete(rc::kProtocolError);
+    return;
   }
 
   int code = 0;

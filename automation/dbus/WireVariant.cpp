@@ -172,6 +172,8 @@ HRESULT Decode(const WireValue& wire, ObjectMapper& mapper, Variant& out) {
     case VarType::R4:
       if (!IsNumber(v))
         return kTypeMismatch;
+      if (!FitsR4(v.toDouble()))
+        return kOverflow;
       out = Variant(static_cast<float>(v.toDouble()));
       return kOk;
     case VarType::R8:
@@ -182,6 +184,8 @@ HRESULT Decode(const WireValue& wire, ObjectMapper& mapper, Variant& out) {
     case VarType::Date:
       if (!IsNumber(v))
         return kTypeMismatch;
+      if (!IsAutomationDate(v.toDouble()))
+        return kOverflow;
       out = Variant(Date{v.toDouble()});
       return kOk;
     case VarType::Currency:

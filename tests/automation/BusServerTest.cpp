@@ -4,10 +4,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cmath>
+
 #include "automation/client/ClientSession.h"
 #include "automation/client/NamedCalls.h"
 #include "automation/client/RemoteObject.h"
 #include "automation/dbus/BusNames.h"
+#include "automation/dbus/WireVariant.h"
 #include "tests/automation/support/BusFixture.h"
 
 namespace tvxtest {
@@ -34,6 +37,34 @@ class BusServerTest : public BusFixture {
                                QLatin1String(bus::kFactoryInterface), QLatin1String(bus::kObjectInterface)});
   }
 };
+
+// Values arriving from the bus follow the conversion rules: a date outside the years 100 to 9999 (or
+// NaN, or infinite) and a single-precision value beyond its range are refused with an overflow.
+TEST(WireDecodeTest, DatesAndSinglesOutsideTheirRangeAreRefused) {
+  struct NoObjects : bus::ObjectMapper {
+    bool ToPath(const ObjectRef&, QDBusObjectPath&) override { return false; }
+    ObjectRef FromPath(const QDBusObjectPath&) override { return {}; }
+  } mapper;
+  const struct {
+    VarType type;
+    double value;
+    HRESULT hr;
+  } cases[] = {
+      {VarType::Date, 45292.5, kOk},         {VarType::Date, std::nan(""), kOverflow},
+      {VarType::Date, HUGE_VAL, kOverflow},  {VarType::Date, -657435.0, kOverflow},
+      {VarType::Date, 2958466.0, kOverflow}, {VarType::R4, 1.5, kOk},
+      {VarType::R4, HUGE_VAL, kOk},  // as ChangeType: only a finite value beyond the range overflows
+      {VarType::R4, 1e300, kOverflow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(VarTypeName(c.type)) + " " + std::to_string(c.value));
+    bus::WireValue wire;
+    wire.type = static_cast<quint16>(c.type);
+    wire.value = QDBusVariant(c.value);
+    Variant out;
+    EXPECT_EQ(bus::Decode(wire, mapper, out), c.hr);
+  }
+}
 
 TEST_F(BusServerTest, CreatesByProgIdOrClsidAndCallsThroughTheClientLibrary) {
   for (const char16_t* name : {u"Tvx.Sample", u"{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}"}) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace automation {
@@ -50,6 +51,19 @@ INSTANTIATE_TEST_SUITE_P(
         Conversion{"date text", Variant(Date{45292.5}), VarType::BStr, kOk, Variant(u"2024-01-01 12:00:00")},
         Conversion{"date before the epoch", Variant(Date{-1.25}), VarType::BStr, kOk,
                    Variant(u"1899-12-29 06:00:00")},
+        // Dates exist from the year 100 to 9999; NaN, infinities and anything outside are refused,
+        // from numbers and from text alike.
+        Conversion{"first automation day", Variant(-657434.0), VarType::Date, kOk, Variant(Date{-657434})},
+        Conversion{"last automation day", Variant(2958465.5), VarType::Date, kOk, Variant(Date{2958465.5})},
+        Conversion{"before the year 100", Variant(-657435.0), VarType::Date, kOverflow, Variant()},
+        Conversion{"after the year 9999", Variant(2958466.0), VarType::Date, kOverflow, Variant()},
+        Conversion{"NaN is no date", Variant(std::nan("")), VarType::Date, kOverflow, Variant()},
+        Conversion{"infinity is no date", Variant(HUGE_VAL), VarType::Date, kOverflow, Variant()},
+        Conversion{"text far out is no date", Variant(u"1e300"), VarType::Date, kOverflow, Variant()},
+        Conversion{"a stored NaN date has no text", Variant(Date{std::nan("")}), VarType::BStr, kOverflow,
+                   Variant()},
+        Conversion{"a stored huge date has no text", Variant(Date{1e300}), VarType::BStr, kOverflow,
+                   Variant()},
         Conversion{"empty is zero", Variant(), VarType::I4, kOk, Variant(int32_t{0})},
         Conversion{"empty is empty text", Variant(), VarType::BStr, kOk, Variant(u"")},
         Conversion{"null has no number", Variant::Null(), VarType::I4, kTypeMismatch, Variant()},

@@ -30,15 +30,26 @@ TEST(Convert, FloatsUseTheCallersFormatAndRefuseBadOnes) {
     const char* format;
     const char16_t* out;
   } cases[] = {
-      {1.5f, "%.4f", u"1.5000"},  {0.333f, "%.3f", u"0.333"},
-      {2.0f, "%6.2f", u"  2.00"}, {-0.25f, "%.1lf%%", u"-0.2%"},
-      {1.5f, "x%gy", u"x1.5y"},   {1.5f, "%d", u""},     // not a floating conversion
-      {1.5f, "%s", u""},          {1.5f, "%f %f", u""},  // would read a second argument
-      {1.5f, "%*f", u""},         {1.5f, "no conversion", u""},
+      {1.5f, "%.4f", u"1.5000"},
+      {0.333f, "%.3f", u"0.333"},
+      {2.0f, "%6.2f", u"  2.00"},
+      {-0.25f, "%.1lf%%", u"-0.2%"},
+      {1.5f, "x%gy", u"x1.5y"},
+      {1.5f, "%d", u""},  // not a floating conversion
+      {1.5f, "%s", u""},
+      {1.5f, "%f %f", u""},  // would read a second argument
+      {1.5f, "%*f", u""},
+      {1.5f, "no conversion", u""},
       {1.5f, "%", u""},
+      // Widths and precisions no field can use are refused instead of making gigabytes of text.
+      {1.5f, "%2147483647f", u""},
+      {1.5f, "%.2147483647f", u""},
+      {1.5f, "%65f", u""},
+      {1.5f, "%.33f", u""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FloatToString(c.value, c.format), c.out) << c.format;
+  EXPECT_EQ(FloatToString(1.5f, "%64.32f").size(), 64u);
 }
 
 // The wire's numbers are read as atof and atol read them, never with a locale's decimal comma.

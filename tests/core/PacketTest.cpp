@@ -1,6 +1,7 @@
 #include "core/Packet.h"
 
 #include "platform/Text.h"
+#include "tests/support/AllocationMeter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -38,10 +39,15 @@ std::unique_ptr<CItemMsg> Table(const Rows& rows) {
   return table;
 }
 
+// The rows as a reader sees them: every announced row, every field up to the row's width.
 Rows RowsOf(const CItemMsg& table) {
   Rows rows;
-  for (const CDataMsg& row : table.Rows().Rows()) {
-    rows.push_back(row.Values());
+  for (int r = 0; r < table.GetRowCount(); ++r) {
+    const CDataMsg& row = table.GetRow(r);
+    std::vector<std::string> fields;
+    for (int c = 0; c < row.GetSize(); ++c)
+      fields.push_back(row.GetAt(c));
+    rows.push_back(std::move(fields));
   }
   return rows;
 }
@@ -477,6 +483,99 @@ TEST(PacketRoundTripTest, ArbitraryBytesGiveConsistentTables) {
         }
       }
     }
+  }
+}
+
+// ---- hostile bodies --------------------------------------------------------------------------------
+
+// A table's counts promise up to 999 x 99 fields in six bytes. The reader still sees every announced
+// row and field (empty), but only what the bytes hold is allocated: a thousand such tables in one
+// body stay within a few MB instead of hundreds.
+TEST(PacketHostileTest, MemoryFollowsTheBytesNotTheCounts) {
+  std::string body = "\x01";
+  for (int i = 0; i < 1000; ++i)
+    body += "99999\x01";
+  const long long before = tvxtest::AllocationMeter::Held();
+  tvxtest::AllocationMeter::ResetPeak();
+  {
+    CPacket packet;
+    packet.Parse(body);
+    ASSERT_EQ(packet.GetItemCount(), 1000);
+    const CItemMsg* first = packet.Items().GetHead();
+    EXPECT_EQ(first->GetRowCount(), 999);
+    EXPECT_EQ(first->GetColumnCount(), 99);
+    EXPECT_EQ(first->GetRow(998).GetSize(), 99);
+    EXPECT_EQ(first->GetRow(998).GetAt(98), "");
+    EXPECT_EQ(first->GetRow(999).GetSize(), 0) << "past the announced rows";
+    EXPECT_TRUE(packet.ParsedWhole());
+  }
+  EXPECT_LT(tvxtest::AllocationMeter::PeakSince(before), 4LL << 20);
+}
+
+TEST(PacketHostileTest, ARowKeepsOnlyTheFieldsItsBytesHold) {
+  CPacket packet;
+  const std::string fieldEnds(5, '\x10');
+  packet.Parse("\x01" + std::string("00305") + "a" + fieldEnds + fieldEnds + "\x10\x10" + "z" +
+               fieldEnds.substr(0, 3) + "\x01");
+  const CItemMsg* table = packet.Items().GetHead();
+  ASSERT_EQ(table->GetRowCount(), 3);
+  EXPECT_EQ(table->Rows().GetSize(), 3) << "the empty middle row holds a place";
+  EXPECT_EQ(table->Rows().GetAt(0).Values().size(), 1u);
+  EXPECT_EQ(table->Rows().GetAt(2).Values().size(), 3u);
+  EXPECT_EQ(RowsOf(*table), (Rows{{"a", "", "", "", ""}, {"", "", "", "", ""}, {"", "", "z", "", ""}}));
+}
+
+// Whether a body reads as whole tables, every byte of it.
+TEST(PacketHostileTest, ParsedWholeOnlyForBodiesOfCompleteTables) {
+  const struct {
+    const char* name;
+    std::string body;
+    bool whole;
+  } cases[] = {
+      {"golden", kGoldenBody, true},
+      {"lead only", "\x01", true},
+      {"empty", "", false},
+      {"text", "hello", false},
+      {"incomplete tail",
+       std::string("\x01\x01"
+                   "abc"),
+       false},
+      {"cut by a NUL", "\x01" + std::string("00101") + std::string("a\0b", 3) + "\x10\x01", false},
+      {"malformed counts", "\x01" + std::string("0x101") + "a\x10\x01", false},
+      {"short row", "\x01" + std::string("00102") + "a\x10\x01", true},
+  };
+  for (const auto& c : cases) {
+    CPacket packet;
+    packet.Parse(c.body);
+    EXPECT_EQ(packet.ParsedWhole(), c.whole) << c.name;
+  }
+}
+
+// A table the counts cannot express is refused instead of written as bytes that read as other tables.
+TEST(PacketHostileTest, TablesBeyondTheCountsAreNotWritten) {
+  const auto tableOf = [](int rows, int columns) {
+    auto table = std::make_unique<CItemMsg>();
+    CStringArrayA row;
+    for (int c = 0; c < columns; ++c)
+      row.Add("x");
+    for (int r = 0; r < rows; ++r)
+      table->AddRow(row);
+    return table;
+  };
+  const struct {
+    int rows, columns;
+    bool fits;
+  } cases[] = {{999, 1, true}, {1000, 1, false}, {1, 99, true}, {1, 100, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.columns));
+    auto table = tableOf(c.rows, c.columns);
+    EXPECT_EQ(table->FitsCounts(), c.fits);
+    std::string out;
+    EXPECT_EQ(table->AppendTo(out), c.fits);
+    EXPECT_EQ(out.empty(), !c.fits);
+    CPacket packet;
+    packet.AddItem(std::move(table));
+    EXPECT_EQ(packet.FitsCounts(), c.fits);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "net/DurItem.h"
 
 #include "tests/net/NetFixture.h"
+#include "tests/support/AllocationMeter.h"
 
 using namespace core;
 using namespace net;
@@ -73,6 +74,9 @@ TEST_F(SendTest, ServerFailureGivesTheServersCodeAndTextThroughTheLastError) {
       {"32001", 32001, 1, 0},
       {"32004", 32004, 1, 1},
       {"abc", 16003, 0, 0},  // no number: still a failure
+      // Beyond the int range: no code, never a truncated one (4294967297 would wrap to 1).
+      {"4294967297", 16003, 0, 0},
+      {"-2147483649", 16003, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -333,4 +337,51 @@ TEST_F(SendTest, WritingToAPeerThatHungUpEndsByTheTimeOutWithoutASignal) {
   service.SetMaxBodyLength(0);  // the fake hangs up after the header
   auto request = MakeRequest("N0100", {{std::string(4 << 20, 'x')}}, false);
   EXPECT_EQ(request->Send(), 16006);
+}
+
+// A success reply whose body holds bytes that are not whole tables is broken (16005), not an answer
+// without tables; an empty success body keeps its meaning.
+TEST_F(SendTest, ASuccessBodyThatIsNotWholeTablesIsAProtocolError) {
+  const struct {
+    const char* name;
+    std::string body;
+    int code;
+  } cases[] = {
+      {"empty", "", 0},
+      {"text", "hello", 16005},
+      {"cut by a NUL", "\x01" + std::string("00101") + std::string("a\0b", 3) + "\x10\x01", 16005},
+      {"incomplete tail", "\x01\x01" + std::string("abc"), 16005},
+      {"whole", tvxtest::EncodeBody(kResultTables), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reply reply = Reply::Status('2');
+    reply.rawBody = c.body;
+    service.Script().On("N0100", reply);
+    EXPECT_EQ(SendPlain(), c.code);
+  }
+}
+
+// A request table the counts cannot express fails before anything is sent.
+TEST_F(SendTest, ARequestTableBeyondTheCountsIsNotSent) {
+  auto request = MakeRequest("N0100", std::vector<std::vector<std::string>>(1000, {"x"}), false);
+  EXPECT_EQ(request->Send(), 10001);
+  EXPECT_EQ(service.Script().Count(), 0u);
+}
+
+// The hostile reply of a thousand tables that each promise 999 x 99 fields: the exchange ends
+// normally and the reply costs a few MB, not hundreds.
+TEST_F(SendTest, AReplyOfTablesThatPromiseMillionsOfFieldsStaysSmall) {
+  std::string body = "\x01";
+  for (int i = 0; i < 1000; ++i)
+    body += "99999\x01";
+  Reply reply = Reply::Status('0');
+  reply.rawBody = body;
+  service.Script().On("N0100", reply);
+  auto request = MakeRequest("N0100", kCheckRow, false);
+  const long long before = tvxtest::AllocationMeter::Held();
+  tvxtest::AllocationMeter::ResetPeak();
+  EXPECT_EQ(request->Send(), 0);
+  EXPECT_LT(tvxtest::AllocationMeter::PeakSince(before), 8LL << 20);
+  EXPECT_EQ(request->m_reply.GetItemCount(), 1000);
 }

@@ -51,8 +51,13 @@ inline std::vector<tvxtest::WireTable> Tables(core::CPacket& packet) {
   packet.Rewind();
   while (core::CItemMsg* item = packet.Next()) {
     tvxtest::WireTable t;
-    for (int r = 0; r < item->GetRowCount(); ++r)
-      t.push_back(item->GetRow(r).Values());
+    for (int r = 0; r < item->GetRowCount(); ++r) {
+      const core::CDataMsg& row = item->GetRow(r);
+      std::vector<std::string> fields;
+      for (int c = 0; c < row.GetSize(); ++c)
+        fields.push_back(row.GetAt(c));
+      t.push_back(std::move(fields));
+    }
     out.push_back(std::move(t));
   }
   return out;

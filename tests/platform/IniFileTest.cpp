@@ -139,6 +139,20 @@ TEST_F(IniFileTest, WriteRefusesTextsThatWouldBreakTheFile) {
   EXPECT_EQ(home_.read("test.ini"), kSample);
 }
 
+// A section or key name with no CP949 form would be written as '?', never be found again and be
+// appended anew on every write: it is refused. A value without one is written as '?' (as Windows does).
+TEST_F(IniFileTest, WriteRefusesNamesWithoutACp949Form) {
+  home_.write("test.ini", "[A]\r\nx=1\r\n");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(WriteProfileString(ini_, "A", "key\xF0\x9F\x98\x80", "1"));  // an emoji
+    EXPECT_FALSE(WriteProfileString(ini_, "\xF0\x9F\x98\x80", "x", "1"));
+    EXPECT_FALSE(WriteProfileString(ini_, "A", "bad\xFFutf8", "1"));
+  }
+  EXPECT_EQ(home_.read("test.ini"), "[A]\r\nx=1\r\n");
+  EXPECT_TRUE(WriteProfileString(ini_, "A", "키", "\xF0\x9F\x98\x80"));
+  EXPECT_EQ(GetProfileString(ini_, "A", "키", ""), "?");
+}
+
 TEST_F(IniFileTest, WriteKeepsTheFileModeAndLeavesNoTemporaryFiles) {
   home_.write("test.ini", "[A]\r\nx=1\r\n");
   ASSERT_EQ(chmod(ini_.c_str(), 0600), 0);
