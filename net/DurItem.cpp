@@ -20,16 +20,22 @@ namespace {
 
 // The synchronous check thread; only the user-interface thread touches it.
 std::unique_ptr<plat::Worker<CDurThread>> g_requestThread;
+// The thread of the previous Send, told to quit and holding no job: it is joined (with the bounded
+// wait) at the next Send or at EndRequestThread, by when it has long ended, so no Send waits for the
+// end of its own thread.
+std::unique_ptr<plat::Worker<CDurThread>> g_retiredThread;
 
 void ForgetRequestThread() {
+  g_retiredThread.reset();
   if (g_requestThread)
-    g_requestThread->Stop();
-  g_requestThread.reset();
+    g_requestThread->PostThreadMessage(plat::WM_QUIT);
+  g_retiredThread = std::move(g_requestThread);
 }
 
 }  // namespace
 
 int CreateRequestThread() {
+  g_retiredThread.reset();
   if (g_requestThread)
     return 0;
   g_requestThread = std::make_unique<plat::Worker<CDurThread>>();
@@ -46,6 +52,7 @@ int CreateRequestThread() {
 
 void EndRequestThread() {
   ForgetRequestThread();
+  g_retiredThread.reset();
 }
 
 int CDurItem::Send() {

@@ -161,9 +161,11 @@ void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
 void CDurThread::SendFrame(bool crypt, const std::string& body) {
   m_sendHeader.SetCrypt(crypt);
   m_sendHeader.SetBodyLength(static_cast<uint32_t>(body.size()));
-  CExSocket* socket = Socket();
-  if (socket && socket->SendAll(m_sendHeader.Raw(), SocketMessageHeader::kSize))
-    socket->SendAll(body.data(), body.size());
+  // One write of header and body: it goes out in one segment, never a header waiting for its body.
+  std::string frame(m_sendHeader.Raw(), SocketMessageHeader::kSize);
+  frame += body;
+  if (CExSocket* socket = Socket())
+    socket->SendAll(frame.data(), frame.size());
 }
 
 void CDurThread::OnSendAliveCheck(plat::LParam callback) {

@@ -62,6 +62,8 @@ size_t TcpClient::Send(const char* data, size_t length) {
   if (!d_->connected)
     return 0;
   qint64 n = d_->socket.write(data, static_cast<qint64>(length));
+  // Handed to the kernel now rather than on the loop's next turn (what is left waits for the loop).
+  d_->socket.flush();
   return n == static_cast<qint64>(length) ? length : 0;
 }
 
