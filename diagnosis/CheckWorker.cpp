@@ -23,13 +23,9 @@ class PostingSink : public DiagnosisSink {
 
 }  // namespace
 
-CheckWorker::CheckWorker(plat::MessageTarget& owner, Connector& connector, ServiceHosts hosts)
-    : owner_(owner), connector_(connector), hosts_(std::move(hosts)) {}
-
-CheckWorker::~CheckWorker() {
-  Cancel();
-  Stop();
-}
+CheckWorker::CheckWorker(const plat::WorkerKey& key, plat::MessageTarget& owner, Connector& connector,
+                         ServiceHosts hosts)
+    : WorkerThread(key), owner_(owner), connector_(connector), hosts_(std::move(hosts)) {}
 
 bool CheckWorker::Run(const CDiagSettings& settings, plat::PostTicket ticket) {
   {

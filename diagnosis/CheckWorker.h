@@ -23,9 +23,9 @@ inline constexpr unsigned WM_DIAG_RUN = plat::WM_USER + 0x310;
 
 class CheckWorker : public plat::WorkerThread {
  public:
-  // `owner` and `connector` must outlive the worker.
-  CheckWorker(plat::MessageTarget& owner, Connector& connector, ServiceHosts hosts);
-  ~CheckWorker() override;
+  // `owner` and `connector` must outlive the worker. Made as plat::Worker<CheckWorker>.
+  CheckWorker(const plat::WorkerKey& key, plat::MessageTarget& owner, Connector& connector,
+              ServiceHosts hosts);
 
   // Queues a diagnosis over `settings`; the thread starts with the first one. False while a run is
   // queued or running, or after Cancel.
@@ -36,6 +36,8 @@ class CheckWorker : public plat::WorkerThread {
 
  protected:
   void OnThreadMessage(unsigned id, plat::WParam wParam, plat::LParam lParam) override;
+  // The running connect test ends before the thread is stopped.
+  void BeforeStop() override { Cancel(); }
 
  private:
   struct Job {

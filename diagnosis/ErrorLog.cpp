@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/FileLookup.h"
+#include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 
@@ -67,16 +68,7 @@ std::vector<std::u16string_view> Fields(std::u16string_view line) {
 // The usual leading-digits reading: blanks skipped, an optional sign, digits up to the first other
 // character.
 long LeadingNumber(std::u16string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
-    ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-    negative = text[i++] == u'-';
-  long value = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9' && value < 100000000; ++i)
-    value = value * 10 + (text[i] - u'0');
-  return negative ? -value : value;
+  return plat::ParseLeadingLong(plat::Utf16ToUtf8(text));
 }
 
 // Reads a file as text (CR LF ends a line) in pieces of at most kPieceBytes bytes, taking error lines

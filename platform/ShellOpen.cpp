@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 

@@ -59,6 +59,9 @@ class WorkerThread {
   virtual void OnThreadMessage(unsigned id, WParam wParam, LParam lParam) = 0;
   // Runs on the worker after the loop has ended, to release what the thread made on itself.
   virtual void OnExitInstance() {}
+  // Runs on the destroying thread just before Worker<T> stops the thread: a worker whose handler may
+  // be waiting on something (a connect test) lets go of it here, so the bounded stop can succeed.
+  virtual void BeforeStop() {}
 
  private:
   struct Impl;
@@ -78,6 +81,7 @@ class Worker final : public T {
   template <class... Args>
   explicit Worker(Args&&... args) : T(WorkerKey(), std::forward<Args>(args)...) {}
   ~Worker() override {
+    this->BeforeStop();
     if (!this->Stop())
       this->Join(-1);
   }

@@ -1,5 +1,7 @@
 #include "utilitylib/SqlTemplate.h"
 
+#include "platform/Text.h"
+
 #include "automation/RuntimeError.h"
 #include "utilitylib/VbConversion.h"
 #include "utilitylib/VbDate.h"
@@ -12,15 +14,9 @@ using automation::RuntimeErrorNumber;
 using automation::Variant;
 using automation::VarType;
 
-// Leading decimal digits of `text` (blanks before them skipped), as a placeholder number is read.
+// Leading decimal number of `text` (blanks before it skipped), as a placeholder number is read.
 int32_t LeadingNumber(std::u16string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == u' ')
-    ++i;
-  int32_t n = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-    n = n * 10 + (text[i] - u'0');
-  return n;
+  return plat::ParseLeadingInt(plat::Utf16ToUtf8(text));
 }
 
 const Variant& Element(const automation::SafeArray& array, int32_t n) {

@@ -57,7 +57,8 @@ class CDURCheckDlg : public DialogPage {
   std::string installFolder_;  // of the last run
   plat::UiWindow window_;
   plat::PostTicket ticket_;
-  CheckWorker worker_;  // after window_: the thread ends before the window it posts to goes away
+  plat::Worker<CheckWorker>
+      worker_;  // after window_: the thread ends before the window it posts to goes away
 };
 
 }  // namespace diag

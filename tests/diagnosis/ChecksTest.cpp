@@ -187,11 +187,10 @@ TEST(Checks, ConnectChecksReachTheServersOrTheBroker) {
 }
 
 // Runs TryConnect on a worker thread, as the diagnosis thread does.
-class ConnectThread : public plat::WorkerThread {
+class ConnectThreadBody : public plat::WorkerThread {
  public:
-  ConnectThread(Connector& c, uint16_t port, uint32_t timeoutMs)
-      : connector_(c), port_(port), timeout_(timeoutMs) {}
-  ~ConnectThread() override { Stop(); }
+  ConnectThreadBody(const plat::WorkerKey& key, Connector& c, uint16_t port, uint32_t timeoutMs)
+      : WorkerThread(key), connector_(c), port_(port), timeout_(timeoutMs) {}
   std::atomic<int> result{-1};
 
  protected:
@@ -208,6 +207,7 @@ class ConnectThread : public plat::WorkerThread {
   uint16_t port_;
   uint32_t timeout_;
 };
+using ConnectThread = plat::Worker<ConnectThreadBody>;
 
 TEST(Checks, ConnectorIsBoundedAndCancellable) {
   tvxtest::EnsureQtApp();
@@ -335,7 +335,7 @@ TEST(CheckWorker, PostsRowsUnderItsTicketAndEndsOnCancel) {
     return plat::LParam{0};
   });
   diagtest::HoldingConnector connector;
-  CheckWorker worker(window, connector, ServiceHosts{});
+  plat::Worker<CheckWorker> worker(window, connector, ServiceHosts{});
   const plat::PostTicket ticket = plat::PostTicket::Issue();
   ASSERT_TRUE(worker.Run(install.Load(), ticket));
   EXPECT_FALSE(worker.Run(install.Load(), ticket));  // one run at a time
