@@ -229,8 +229,9 @@ std::u16string CClient::GetHelpMessage(int32_t code) {
   std::string text;
   const core::CItemMsg& rows = *item.m_reply.Items().GetHead();
   for (int r = 0; r < rows.GetRowCount(); ++r) {
-    for (const std::string& field : rows.GetRow(r).Values())
-      text += field + " ";
+    const core::CDataMsg& row = rows.GetRow(r);
+    for (int c = 0; c < row.GetSize(); ++c)  // a field the reply lacks reads as empty
+      text += row.GetAt(c) + " ";
     text += "\n";
   }
   return plat::Cp949ToUtf16(text);

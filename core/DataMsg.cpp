@@ -61,14 +61,14 @@ int CStringArrayA::Add(std::string value) {
 }
 
 const std::string& CStringArrayA::GetAt(int index) const {
-  if (index < 0 || index >= GetSize()) {
+  if (index < 0 || static_cast<size_t>(index) >= m_values.size()) {
     return kNoField;
   }
   return m_values[static_cast<size_t>(index)];
 }
 
 bool CStringArrayA::SetAt(int index, std::string value) {
-  if (index < 0 || index >= GetSize()) {
+  if (index < 0 || static_cast<size_t>(index) >= m_values.size()) {
     return false;
   }
   m_values[static_cast<size_t>(index)] = std::move(value);
@@ -110,7 +110,7 @@ void CDataMsg::AppendTo(std::string& out) const {
     dst = PutField(dst, field);
   }
   // The empty fields a received row announces but does not hold.
-  out.append(static_cast<size_t>(GetSize() - CStringArrayA::GetSize()), kFieldEnd);
+  out.append(static_cast<size_t>(GetSize()) - Values().size(), kFieldEnd);
 }
 
 int CDataMsgArray::Add(const CDataMsg& row) {

@@ -20,9 +20,10 @@ class CStringArrayA {
   CStringArrayA(CStringArrayA&&) = default;
   CStringArrayA& operator=(CStringArrayA&&) = default;
 
-  int GetSize() const { return static_cast<int>(m_values.size()); }
+  // The number of fields; a received row (CDataMsg) counts the fields its table announces.
+  virtual int GetSize() const { return static_cast<int>(m_values.size()); }
   int GetCount() const { return GetSize(); }
-  bool IsEmpty() const { return m_values.empty(); }
+  bool IsEmpty() const { return GetSize() == 0; }
 
   // Appends a field and returns its index.
   int Add(std::string value);
@@ -38,6 +39,7 @@ class CStringArrayA {
   // Empties this array and appends a copy of every string of `other`, in order.
   void Assign(const CStringArrayA& other);
 
+  // The fields held. A received row may hold fewer than GetSize(): read fields with GetAt.
   const std::vector<std::string>& Values() const { return m_values; }
 
  private:
@@ -65,8 +67,7 @@ class CDataMsg : public CStringArrayA {
   // The row's width: its fields, or the column count of a received table when that is larger. A
   // received row keeps only the fields its bytes hold; the fields it lacks read as empty and cost
   // nothing until they are asked for.
-  int GetSize() const { return std::max(CStringArrayA::GetSize(), m_nWidth); }
-  int GetCount() const { return GetSize(); }
+  int GetSize() const override { return std::max(static_cast<int>(Values().size()), m_nWidth); }
   void SetWidth(int width) { m_nWidth = width; }
 
   // Every field followed by 0x10 (the last one too). The bytes 0x00, 0x01 and 0x10 inside a field

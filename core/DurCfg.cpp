@@ -560,28 +560,31 @@ bool CDurCfg::PutFileInfo(const SFileInfo& info, std::string_view section, std::
   g_durLogger.Log("CDurCfg::PutFileInfo() start", nullptr, LOG_DEBUG);
   g_durLogger.Log("Version : " + U8(info.Version), nullptr, LOG_DEBUG);
 
-  // The package's own record first, then Version.ini, which is what the next load and the sync read;
-  // the members change only when both files are written, so a failure leaves the settings as they
-  // were and the sync records the package again next time.
-  const std::u16string path =
-      m_strDownloadDir + U16(section) + u"/" + std::u16string(versionFolder) + u"/FileInfo.ini";
-  bool ok = true;
-  ok = ok && WriteWide(path, "General", "Dir", info.Dir);
-  ok = ok && WriteWide(path, "General", "FileName", info.FileName);
-  ok = ok && WriteWide(path, "General", "Version", info.Version);
-  ok = ok && WriteWide(path, "General", "HashValue", info.HashValue);
-  ok = ok && WriteWide(path, "General", "FileSize", info.FileSize);
-  ok = ok && WriteWide(m_strVersionIniPath, section, "FileName", fileName);
+  // Version.ini first: it is what the next load and the sync read. The members change only once it is
+  // written, so a failure there leaves the settings as they were. The package's own record follows;
+  // a failure there is reported too (the component is recorded, its package record is not).
+  bool ok = WriteWide(m_strVersionIniPath, section, "FileName", fileName);
   ok = ok && WriteWide(m_strVersionIniPath, section, "HashValue", info.HashValue);
   ok = ok && WriteWide(m_strVersionIniPath, section, "Version", info.Version);
   if (!ok) {
-    g_durLogger.Log("CDurCfg::PutFileInfo() could not write " + U8(path) + " or " + U8(m_strVersionIniPath),
-                    nullptr, LOG_ERROR);
+    g_durLogger.Log("CDurCfg::PutFileInfo() could not write " + U8(m_strVersionIniPath), nullptr, LOG_ERROR);
     return false;
   }
   SetVersionByName(section, info.Version);
   SetFileNameByName(section, fileName);
   SetHashByName(section, info.HashValue);
+
+  const std::u16string path =
+      m_strDownloadDir + U16(section) + u"/" + std::u16string(versionFolder) + u"/FileInfo.ini";
+  ok = WriteWide(path, "General", "Dir", info.Dir);
+  ok = ok && WriteWide(path, "General", "FileName", info.FileName);
+  ok = ok && WriteWide(path, "General", "Version", info.Version);
+  ok = ok && WriteWide(path, "General", "HashValue", info.HashValue);
+  ok = ok && WriteWide(path, "General", "FileSize", info.FileSize);
+  if (!ok) {
+    g_durLogger.Log("CDurCfg::PutFileInfo() could not write " + U8(path), nullptr, LOG_ERROR);
+    return false;
+  }
   g_durLogger.Log("CDurCfg::PutFileInfo() end", nullptr, LOG_DEBUG);
   return true;
 }
@@ -633,11 +636,14 @@ bool CDurCfgHolder::Update(const std::function<bool(CDurCfg&)>& change) {
 bool CDurCfgHolder::PutFileInfo(const SFileInfo& info, std::string_view section,
                                 std::u16string_view versionFolder, std::u16string_view fileName) {
   std::lock_guard lock(m_writeMutex);
-  CDurCfg next = *Get();
-  if (!next.PutFileInfo(info, section, versionFolder, fileName))
-    return false;
-  Publish(std::move(next));
-  return true;
+  const std::shared_ptr<const CDurCfg> current = Get();
+  CDurCfg next = *current;
+  const bool ok = next.PutFileInfo(info, section, versionFolder, fileName);
+  // Published once Version.ini holds the package, whether or not its FileInfo.ini could be written.
+  if (next.m_arrVersion != current->m_arrVersion || next.m_arrFileName != current->m_arrFileName ||
+      next.m_arrHash != current->m_arrHash)
+    Publish(std::move(next));
+  return ok;
 }
 
 }  // namespace core

@@ -104,10 +104,11 @@ class CDurCfg {
   bool SetVersionByName(std::string_view section, std::u16string_view text);
   bool SetFileNameByName(std::string_view section, std::u16string_view text);
   bool SetHashByName(std::string_view section, std::u16string_view text);
-  // Records a finished package in download folder + section + "/" + versionFolder + "/FileInfo.ini"
-  // (the folder must exist), in Version.ini and, once both are written, in the arrays. False (logged)
-  // when a write fails, the arrays unchanged. Refuses (writes nothing, false) an unknown section or a
-  // version folder or file name that is not one plain path component.
+  // Records a finished package in Version.ini, then (once that is written) in the arrays and in
+  // download folder + section + "/" + versionFolder + "/FileInfo.ini" (the folder must exist). False
+  // (logged) when a write fails: a failed Version.ini leaves the arrays unchanged. Refuses (writes
+  // nothing, false) an unknown section or a version folder or file name that is not one plain path
+  // component.
   bool PutFileInfo(const SFileInfo& info, std::string_view section, std::u16string_view versionFolder,
                    std::u16string_view fileName);
 
@@ -206,8 +207,8 @@ class CDurCfgHolder {
   // true (nothing is published otherwise); serialised with the other changes. Returns what `change`
   // returned.
   bool Update(const std::function<bool(CDurCfg&)>& change);
-  // CDurCfg::PutFileInfo on a copy of the current snapshot; the copy is published only when the
-  // package was recorded.
+  // CDurCfg::PutFileInfo on a copy of the current snapshot; the copy is published once Version.ini
+  // holds the package (also when its FileInfo.ini could not be written), never before.
   bool PutFileInfo(const SFileInfo& info, std::string_view section, std::u16string_view versionFolder,
                    std::u16string_view fileName);
 

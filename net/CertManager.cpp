@@ -6,6 +6,7 @@
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
 #include "net/CertPassword.h"
+#include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 

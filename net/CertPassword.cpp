@@ -9,6 +9,7 @@
 
 #include <openssl/crypto.h>
 
+#include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 
 namespace net {

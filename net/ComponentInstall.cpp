@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "core/DurLogger.h"
 #include "net/CryptoToolkit.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 using namespace core;
@@ -182,14 +182,13 @@ bool HasPublisherSignature(const CryptoToolkit& toolkit, const std::string& file
     why = "no publisher certificate: " + st.text;
     return false;
   }
-  std::ifstream content(file, std::ios::binary), signature(file + kSignatureSuffix, std::ios::binary);
-  if (!content || !signature) {
+  const std::optional<std::string> bytes = plat::ReadWholeFile(file);
+  const std::optional<std::string> sig = plat::ReadWholeFile(file + kSignatureSuffix);
+  if (!bytes || !sig) {
     why = "no signature for " + file;
     return false;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(content)), std::istreambuf_iterator<char>());
-  const std::string sig((std::istreambuf_iterator<char>(signature)), std::istreambuf_iterator<char>());
-  st = toolkit.VerifyDetached(bytes, sig, publisher);
+  st = toolkit.VerifyDetached(*bytes, *sig, publisher);
   if (!st.ok())
     why = file + ": " + st.text;
   return st.ok();

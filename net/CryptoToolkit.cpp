@@ -20,11 +20,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
+
+#include "platform/Files.h"
 
 namespace net {
 
@@ -98,14 +99,6 @@ std::string NameText(const X509_NAME* name) {
   char* data = nullptr;
   const long n = BIO_get_mem_data(bio.get(), &data);
   return std::string(data, static_cast<size_t>(n));
-}
-
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 std::string ToDer(PKCS7* p7) {
@@ -395,10 +388,10 @@ CryptoToolkit::~CryptoToolkit() {
 
 CryptoStatus CryptoToolkit::ReadCert(const std::string& path, Certificate& out) const {
   out = Certificate();
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes))
+  const std::optional<std::string> bytes = plat::ReadWholeFile(path);
+  if (!bytes)
     return CryptoStatus::Fail(CryptoStatus::kFileError, "cannot read the certificate " + path);
-  return ParseCert(bytes, out);
+  return ParseCert(*bytes, out);
 }
 
 CryptoStatus CryptoToolkit::ParseCert(std::string_view bytes, Certificate& out) const {
@@ -424,10 +417,10 @@ CryptoStatus CryptoToolkit::ParseCert(std::string_view bytes, Certificate& out) 
 CryptoStatus CryptoToolkit::ReadPriKey(const std::string& path, const SecretString& password,
                                        PrivateKey& out) const {
   out = PrivateKey();
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes))
+  const std::optional<std::string> bytes = plat::ReadWholeFile(path);
+  if (!bytes)
     return CryptoStatus::Fail(CryptoStatus::kFileError, "cannot read the private key " + path);
-  return ParsePriKey(bytes, password, out);
+  return ParsePriKey(*bytes, password, out);
 }
 
 void CryptoToolkit::DeriveSeedSha1(std::string_view password, std::string_view salt, int iterations,

@@ -15,6 +15,7 @@
 #include "net/CryptoToolkit.h"
 #include "net/PackageFiles.h"
 #include "net/ResultCodes.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
@@ -121,12 +122,12 @@ void CSyncResults::SetComponentNewVersion(int index, const std::u16string& versi
 
 // ---------------------------------------------------------------- the thread
 
-CDbThread::CDbThread() {
+CDbThread::CDbThread(const plat::WorkerKey& key) : CSockThread(key) {
   m_sock.OnData = &CDbThread::OnSocketData;
 }
 
+// plat::Worker has stopped the thread before this runs.
 CDbThread::~CDbThread() {
-  Stop();
   if (m_fdPackage >= 0)
     ::close(m_fdPackage);
 }

@@ -98,7 +98,7 @@ class CDbThread : public CSockThread {
   // The largest package the thread downloads; a bigger offer is refused (16016).
   static constexpr uint64_t kMaxPackageSize = uint64_t{1} << 31;
 
-  CDbThread();
+  explicit CDbThread(const plat::WorkerKey& key);  // made as plat::Worker<CDbThread>
   ~CDbThread() override;
 
   // Requester, before Resume: keeps a copy of the record, the endpoint, a fresh completion event.

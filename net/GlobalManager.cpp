@@ -9,6 +9,7 @@
 
 #include "core/DurLogger.h"
 #include "net/SelfUpdate.h"
+#include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "platform/VersionNote.h"

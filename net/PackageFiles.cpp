@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 
 #include "net/CryptoToolkit.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"

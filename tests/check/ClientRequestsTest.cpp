@@ -271,8 +271,7 @@ TEST_F(ClientRequestsTest, GetHelpMessageJoinsTheRowsOfTheReply) {
                             "A\x10"
                             "B\x10"
                             "C\x10"
-                            "\x01",
-                            15)),
+                            "\x01")),
        u"A B \nC  \n"},
       {Reply::Status('0', {WireTable{{plat::Utf8ToCp949("도움말")}}}), u"도움말 \n"},
       {Reply::Status('0', {WireTable{{"A"}}, WireTable{{"B"}}}), u""},  // two tables

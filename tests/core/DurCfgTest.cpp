@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <functional>
@@ -437,23 +438,29 @@ TEST_F(DurCfgTest, PutFileInfoRecordsAPackage) {
   EXPECT_EQ(U8(Load().GetVersion(CDurCfg::kHelp)), "20240105");
 }
 
-// A package whose files cannot be written is not recorded anywhere: the arrays, Version.ini and the
-// published settings stay as they were.
-TEST_F(DurCfgTest, PutFileInfoThatCannotWriteChangesNothing) {
+// Every file PutFileInfo cannot write is reported. Without Version.ini nothing is recorded (arrays,
+// published settings); without the package folder the component is recorded but its FileInfo.ini is
+// not, and that is reported too.
+TEST_F(DurCfgTest, PutFileInfoReportsEveryFileItCannotWrite) {
   ASSERT_TRUE(g_cfgDur.Initialize());
   ASSERT_TRUE(g_cfgDur->CreateFolders());
   const SFileInfo info{u"CERT", u"cert.zip", u"7", u"aa", u"10"};
-  // The package folder is the sync's to create: without it FileInfo.ini cannot be written.
-  EXPECT_FALSE(g_cfgDur.PutFileInfo(info, "CERT", u"1", u"ViViru.der"));
-  // Version.ini cannot be written (a folder of that name stands in its way).
+
   ASSERT_TRUE(plat::MakeFolders(home.file("backup/download/CERT/7")));
-  ASSERT_TRUE(plat::MakeFolders(home.file("Version.ini")));
+  ASSERT_TRUE(plat::MakeFolders(home.file("Version.ini")));  // a folder of that name is in the way
   EXPECT_FALSE(g_cfgDur.PutFileInfo(info, "CERT", u"7", u"ViViru.der"));
   EXPECT_EQ(g_cfgDur->m_arrVersion[CDurCfg::kCert], u"0");
   EXPECT_EQ(g_cfgDur->m_arrHash[CDurCfg::kCert], u"");
+  EXPECT_FALSE(plat::FileExists(home.file("backup/download/CERT/7/FileInfo.ini")));
   CDurCfg copy = *g_cfgDur.Get();
   EXPECT_FALSE(copy.PutFileInfo(info, "CERT", u"7", u"ViViru.der"));
   EXPECT_EQ(copy.m_arrVersion[CDurCfg::kCert], u"0");
+
+  ASSERT_EQ(::rmdir(home.file("Version.ini").c_str()), 0);
+  // The package folder is the sync's to create: without it FileInfo.ini cannot be written.
+  EXPECT_FALSE(g_cfgDur.PutFileInfo(info, "CERT", u"1", u"ViViru.der"));
+  EXPECT_EQ(g_cfgDur->m_arrVersion[CDurCfg::kCert], u"7") << "Version.ini holds it: published";
+  EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "CERT", "Version", ""), "7");
   g_cfgDur.Publish(CDurCfg{});
 }
 

@@ -103,7 +103,7 @@ class SyncTest : public NetTest {
   };
   // Runs one component job to its end.
   Outcome Run(int index, const std::string& tag = "", bool synchronous = false) {
-    CDbThread thread;
+    plat::Worker<CDbThread> thread;
     SStartDll start;
     start.callback = &OnStepDone;
     start.host = u"127.0.0.1";
@@ -409,7 +409,7 @@ TEST_F(SyncTest, AnInterruptedDownloadLeavesTheInstalledFileWhole) {
   // requester gives up on the job, as when the program is stopped.
   Offer(zip, Md5(zip), "20261212", "DURMASTERDB", "m.zip", 40960);
   {
-    CDbThread thread;
+    plat::Worker<CDbThread> thread;
     SStartDll start;
     start.host = u"127.0.0.1";
     start.port = static_cast<unsigned>(service.Port());

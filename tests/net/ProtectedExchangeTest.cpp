@@ -225,7 +225,7 @@ TEST_F(ProtectedTest, ConcurrentExchangesKeepTheirOwnKeysAndReplies) {
     requesters.emplace_back([&, t] {
       for (int round = 0; round < kRounds; ++round) {
         const std::string mark = "T" + std::to_string(t) + "R" + std::to_string(round);
-        CDurThread thread;
+        plat::Worker<CDurThread> thread;
         auto request = MakeRequest("N0100", {{mark}}, true);
         if (thread.Prepare(true) != 0 || !thread.Resume() || thread.Connect("", 5000) != 0) {
           ++failures[t];
