@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,11 +25,19 @@ class PlainCert : public net::CertAccess {
  public:
   int RunCertIf() override { return 0; }
   void DropLogin() override {}
-  int SignAndEnvelopeData(std::string_view body, std::string& out) override {
+  bool IsSigned() const override { return true; }
+  uint64_t LastLoginTick() const override { return 1; }
+  void ClearLastLoginTick() override {}
+  int SignAndEnvelopeData(std::string_view body, std::string& out,
+                          std::unique_ptr<net::CertExchange>& exchange) override {
     out.assign(body);
+    exchange = std::make_unique<net::CertExchange>();
     return static_cast<int>(out.size()) + 1;
   }
-  int DecryptAndVerifyData(std::string_view body, bool, std::string& out) override {
+  int DecryptAndVerifyData(std::string_view body, bool, const net::CertExchange* exchange,
+                           std::string& out) override {
+    if (!exchange)
+      return 0;
     if (!body.empty() && body[0] == '!')
       return -1;  // a body that cannot be opened
     out.assign(body);
