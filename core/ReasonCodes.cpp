@@ -42,10 +42,10 @@ const char* ReasonCodeQuery(int prscClass, std::string_view examKind) {
 
 bool LoadReasonCodes(std::string_view query, std::vector<std::u16string>& codes,
                      std::vector<std::u16string>& texts, const std::string& refDbPath) {
-  CppSQLite3DB db;
+  CCommonDb db;
   db.setBusyTimeout(CDurDb::kBusyTimeoutMs);
   try {
-    db.openReference(refDbPath);
+    db.OpenReference(refDbPath);
   } catch (const CppSQLite3Exception& e) {
     LogDbException(e);
     return false;
