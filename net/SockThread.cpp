@@ -30,22 +30,33 @@ void CSockThread::SetResult(int code) {
   m_failedEvent.Set();
 }
 
+void CSockThread::CancelConnect() {
+  m_bConnectCancelled = true;
+  m_failedEvent.Set();
+}
+
 int CSockThread::Connect(const std::string& label, int timeoutMs) {
   m_logOne.Clear();
   m_logOne.SetLabel(label);
   m_logOne.SetStart(Now());
   m_connectedEvent.Reset();
   m_failedEvent.Reset();
+  // Read after the reset: a cancel before it is seen here, a cancel after it sets the event again.
+  if (m_bConnectCancelled) {
+    StampEndTime();
+    m_logOne.SetResult("CONNECT fail");
+    return rc::kConnectFailed;
+  }
   if (!PostThreadMessage(plat::WM_SOCK_CONNECT)) {
     StampEndTime();
     m_logOne.SetResult("CONNECT event fail");
     return rc::kConnectFailed;
   }
   const int which = plat::Event::WaitEither(m_connectedEvent, m_failedEvent, timeoutMs);
-  if (which == 0)
+  if (which == 0 && !m_bConnectCancelled)
     return 0;
   StampEndTime();
-  m_logOne.SetResult(which == 1 ? "CONNECT fail" : "CONNECT timeout");
+  m_logOne.SetResult(which < 0 ? "CONNECT timeout" : "CONNECT fail");
   return rc::kConnectFailed;
 }
 

@@ -38,6 +38,9 @@ class CSockThread : public plat::WorkerThread {
   int Connect(const std::string& label, int timeoutMs);
   // Any thread: records the outcome and wakes a requester waiting in Connect.
   virtual void SetResult(int code);
+  // Any thread: a requester that gives its job up makes the Connect that waits, or any later one,
+  // fail at once with 12001 ("CONNECT fail") instead of waiting out its time.
+  void CancelConnect();
 
   int GetResult() const { return m_nResult.load(); }
   // Read by the requester after the exchange has ended.
@@ -89,6 +92,7 @@ class CSockThread : public plat::WorkerThread {
   plat::Event m_connectedEvent;
   plat::Event m_failedEvent;
   std::atomic<int> m_nResult{0};
+  std::atomic<bool> m_bConnectCancelled{false};
   uint32_t m_nBytesExpected = 0;
   uint32_t m_nBodyLength = 0;
   char* m_pWrite = nullptr;

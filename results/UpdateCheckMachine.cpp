@@ -5,6 +5,7 @@
 #include "net/DbThread.h"
 #include "net/ResultCodes.h"
 #include "results/PopupMessages.h"
+#include "results/SyncSnapshot.h"
 #include "results/VersionOrder.h"
 #include "shell/MessageSink.h"
 
@@ -35,12 +36,12 @@ constexpr char kTestAdminCode[] = "11111111";
 // The program component's slot of the sync outcomes.
 constexpr int kProgramIndex = core::CDurCfg::kProgram;
 
-// The open window of each kind, whose OnUpdateFinished the completion callback runs. Touched on the
+// The open window of each flavour, whose OnUpdateFinished the completion callback runs. Touched on the
 // user-interface thread only.
 UpdateCheckMachine* g_openWindow[2] = {nullptr, nullptr};
 
-int KindSlot(ResultWindowKind kind) {
-  return kind == ResultWindowKind::kStandard ? 0 : 1;
+int FlavourSlot(ResultWindowFlavour flavour) {
+  return flavour == ResultWindowFlavour::kStandard ? 0 : 1;
 }
 
 void StandardUpdateFinished(plat::LParam result) {
@@ -69,37 +70,38 @@ std::u16string CurrentText(const std::u16string& current) {
 
 }  // namespace
 
-UpdateCheckMachine::UpdateCheckMachine(ResultWindowKind kind, plat::TimerSet& timers, UpdateCheckView& view,
-                                       UpdateWorker& worker)
-    : m_kind(kind), m_timers(timers), m_view(view), m_worker(worker) {}
+UpdateCheckMachine::UpdateCheckMachine(ResultWindowFlavour flavour, plat::TimerSet& timers,
+                                       UpdateCheckView& view, UpdateWorker& worker)
+    : m_flavour(flavour), m_timers(timers), m_view(view), m_worker(worker) {}
 
 UpdateCheckMachine::~UpdateCheckMachine() {
   Shutdown();
 }
 
-plat::CompletionFn UpdateCheckMachine::UpdateFinishedCallback(ResultWindowKind kind) {
-  return kind == ResultWindowKind::kStandard ? &StandardUpdateFinished : &OlderUpdateFinished;
+plat::CompletionFn UpdateCheckMachine::UpdateFinishedCallback(ResultWindowFlavour flavour) {
+  return flavour == ResultWindowFlavour::kStandard ? &StandardUpdateFinished : &OlderUpdateFinished;
 }
 
 void UpdateCheckMachine::Open() {
-  g_openWindow[KindSlot(m_kind)] = this;
+  g_openWindow[FlavourSlot(m_flavour)] = this;
   m_nUpdateState = kOpened;
-  SetTickTimer(m_kind == ResultWindowKind::kStandard ? 100 : 50);
+  SetTickTimer(m_flavour == ResultWindowFlavour::kStandard ? 100 : 50);
 }
 
 void UpdateCheckMachine::Shutdown() {
   m_timers.KillTimer(TIMER_TIMEOUT_UPDATE);
   m_timers.KillTimer(TIMER_UPDATE_TICK);
   m_worker.Stop();
-  UpdateCheckMachine*& open = g_openWindow[KindSlot(m_kind)];
+  UpdateCheckMachine*& open = g_openWindow[FlavourSlot(m_flavour)];
   if (open == this)
     open = nullptr;
 }
 
 UpdateCheckMachine::ProgramOutcome UpdateCheckMachine::ReadOutcome() const {
+  // One copy of the slot, so status and versions belong to the same moment.
   const net::SyncResultSlot slot = net::g_syncResult.Get(kProgramIndex);
   // The standard window trims both ends, the older one only the end.
-  if (m_kind == ResultWindowKind::kStandard)
+  if (m_flavour == ResultWindowFlavour::kStandard)
     return {slot.status, core::TrimWide(slot.currentVersion), core::TrimWide(slot.newVersion)};
   return {slot.status, TrimRight(slot.currentVersion), TrimRight(slot.newVersion)};
 }
@@ -109,7 +111,7 @@ void UpdateCheckMachine::OnUpdateCheck() {
     return;
   m_nUpdateState = kRequested;
   SetTickTimer(kCheckTickMs);
-  net::g_syncResult.Reset();
+  ResetSyncResults();
   m_view.EnableUpdateButton(false);
   SetStatusText(kTextChecking);
 
@@ -128,7 +130,7 @@ void UpdateCheckMachine::OnUpdateCheck() {
   }
 
   m_timers.SetTimer(TIMER_TIMEOUT_UPDATE, kTimeoutMs);
-  if (!m_worker.Start(UpdateFinishedCallback(m_kind))) {
+  if (!m_worker.Start(UpdateFinishedCallback(m_flavour))) {
     SetStatusText(kTextThreadFailed);
     m_nUpdateState = kDone;
     m_timers.KillTimer(TIMER_TIMEOUT_UPDATE);
@@ -165,7 +167,7 @@ void UpdateCheckMachine::OnUpdateTick() {
   m_timers.SetTimer(TIMER_UPDATE_TICK, m_nTickMs);
   switch (m_nUpdateState) {
     case kOpened: {
-      if (m_kind == ResultWindowKind::kStandard)
+      if (m_flavour == ResultWindowFlavour::kStandard)
         m_view.RunOpeningWork();
       m_timers.KillTimer(TIMER_UPDATE_TICK);
       const int last = ShowLastUpdateResult();
@@ -255,6 +257,7 @@ void UpdateCheckMachine::OnWorkDone(plat::WParam wParam, plat::LParam lParam) {
 
 void UpdateCheckMachine::OnUpdateFinished(int) {
   m_timers.KillTimer(TIMER_TIMEOUT_UPDATE);
+  g_updateRequest.Finish();
   m_worker.Stop();
 }
 

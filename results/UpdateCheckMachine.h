@@ -19,13 +19,9 @@
 
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
+#include "results/ReasonSession.h"  // ResultWindowFlavour: kStandard CVioDlg_2, kOlder CVioDlg
 
 namespace results {
-
-enum class ResultWindowKind {
-  kStandard,  // CVioDlg_2
-  kOlder      // CVioDlg
-};
 
 // What the check shows on its window and reads from it.
 class UpdateCheckView {
@@ -78,14 +74,14 @@ class UpdateCheckMachine {
   };
 
   // The window's timers, view and worker outlive the machine.
-  UpdateCheckMachine(ResultWindowKind kind, plat::TimerSet& timers, UpdateCheckView& view,
+  UpdateCheckMachine(ResultWindowFlavour flavour, plat::TimerSet& timers, UpdateCheckView& view,
                      UpdateWorker& worker);
   ~UpdateCheckMachine();
   UpdateCheckMachine(const UpdateCheckMachine&) = delete;
   UpdateCheckMachine& operator=(const UpdateCheckMachine&) = delete;
 
   // The window opens: state 0 and the tick timer (100 ms standard, 50 ms older); this becomes the open
-  // window of its kind, whose completion callback the check's sync thread names.
+  // window of its flavour, whose completion callback the check's sync thread names.
   void Open();
   // Every end of the window (buttons 1 and 2, Escape, the close box): both timers killed, the check's
   // workers stopped and its claim released; the window is no longer the open one. Safe to repeat.
@@ -113,18 +109,18 @@ class UpdateCheckMachine {
   void ShowUpdateResult();
 
   int State() const { return m_nUpdateState; }
-  ResultWindowKind Kind() const { return m_kind; }
+  ResultWindowFlavour Flavour() const { return m_flavour; }
 
-  // The completion callback that a check of a window of `kind` gives its sync thread: it runs
-  // OnUpdateFinished on the open window of that kind, if any.
-  static plat::CompletionFn UpdateFinishedCallback(ResultWindowKind kind);
+  // The completion callback that a check of a window of `flavour` gives its sync thread: it runs
+  // OnUpdateFinished on the open window of that flavour, if any.
+  static plat::CompletionFn UpdateFinishedCallback(ResultWindowFlavour flavour);
 
  private:
   void SetTickTimer(unsigned ms);
   void OnUpdateTick();
   void OnUpdateTimeout();
   void SetStatusText(const std::u16string& text) { m_view.SetStatusText(text); }
-  // Current and new version of the program's last sync outcome, trimmed as the window kind does.
+  // Current and new version of the program's last sync outcome, trimmed as the window flavour does.
   struct ProgramOutcome {
     int status;
     std::u16string current;
@@ -132,7 +128,7 @@ class UpdateCheckMachine {
   };
   ProgramOutcome ReadOutcome() const;
 
-  const ResultWindowKind m_kind;
+  const ResultWindowFlavour m_flavour;
   plat::TimerSet& m_timers;
   UpdateCheckView& m_view;
   UpdateWorker& m_worker;

@@ -10,9 +10,10 @@
 #include "core/DurCfg.h"
 #include "net/DbThread.h"
 #include "results/PopupMessages.h"
+#include "results/SyncSnapshot.h"
 #include "tests/shell/support/RecordingMessageSink.h"
 
-using results::ResultWindowKind;
+using results::ResultWindowFlavour;
 using results::UpdateCheckMachine;
 using M = results::UpdateCheckMachine;
 
@@ -86,10 +87,11 @@ void SetProgramOutcome(const Outcome& o) {
   net::g_syncResult.SetComponentNewVersion(core::CDurCfg::kProgram, o.offered);
 }
 
-class UpdateCheckTest : public ::testing::TestWithParam<ResultWindowKind> {
+class UpdateCheckTest : public ::testing::TestWithParam<ResultWindowFlavour> {
  protected:
   void SetUp() override {
     net::g_syncResult.Reset();
+    results::g_updateRequest.Start(u"TARVENIX", 1);
     core::g_strAdminCodeA.Set("12345678");
     timers.SetHandler([this](unsigned id) { EXPECT_TRUE(machine.OnTimer(id)); });
   }
@@ -98,8 +100,8 @@ class UpdateCheckTest : public ::testing::TestWithParam<ResultWindowKind> {
     core::g_strAdminCodeA.Set("");
   }
 
-  ResultWindowKind Kind() const { return GetParam(); }
-  unsigned FirstTick() const { return Kind() == ResultWindowKind::kStandard ? 100 : 50; }
+  ResultWindowFlavour Flavour() const { return GetParam(); }
+  unsigned FirstTick() const { return Flavour() == ResultWindowFlavour::kStandard ? 100 : 50; }
 
   // Opens the window and runs its first tick.
   void OpenAndSettle() {
@@ -128,13 +130,13 @@ class UpdateCheckTest : public ::testing::TestWithParam<ResultWindowKind> {
 };
 
 INSTANTIATE_TEST_SUITE_P(BothWindows, UpdateCheckTest,
-                         ::testing::Values(ResultWindowKind::kStandard, ResultWindowKind::kOlder),
+                         ::testing::Values(ResultWindowFlavour::kStandard, ResultWindowFlavour::kOlder),
                          [](const auto& info) {
-                           return info.param == ResultWindowKind::kStandard ? "Standard" : "Older";
+                           return info.param == ResultWindowFlavour::kStandard ? "Standard" : "Older";
                          });
 
 TEST_P(UpdateCheckTest, OpeningShowsTheLastSyncOfTheProgramAtTheFirstTick) {
-  const bool standard = Kind() == ResultWindowKind::kStandard;
+  const bool standard = Flavour() == ResultWindowFlavour::kStandard;
   struct Case {
     const char* name;
     Outcome outcome;
@@ -215,7 +217,7 @@ TEST_P(UpdateCheckTest, APressIsRefusedOrStartsTheWorker) {
     if (c.timeoutArmed) {
       EXPECT_EQ(timers.Remaining(kTimeout), 100000);
       EXPECT_EQ(timers.Remaining(kTick), 1000);
-      EXPECT_EQ(worker.callback, M::UpdateFinishedCallback(Kind()));
+      EXPECT_EQ(worker.callback, M::UpdateFinishedCallback(Flavour()));
     }
     // A refused check leaves 1097 disabled for good; a worker that did not start frees it two ticks on.
     timers.Advance(1000);
@@ -234,8 +236,10 @@ TEST_P(UpdateCheckTest, TheSameVersionEndsWithTheCurrentVersionAndAFreeButton) {
   EXPECT_EQ(timers.Remaining(kTimeout), 100000);
   // The sync thread writes the outcome, then completes.
   SetProgramOutcome({1004, u"030000", u""});
+  EXPECT_EQ(results::g_updateRequest.Get().finished, 0);
   Complete(0);
   EXPECT_EQ(machine.State(), M::kFinished);
+  EXPECT_EQ(results::g_updateRequest.Get().finished, 1);
   EXPECT_FALSE(timers.IsSet(kTimeout));
   EXPECT_EQ(worker.stops, 1);
   EXPECT_FALSE(worker.running);
@@ -377,15 +381,15 @@ TEST(UpdateCheckMachine, TheCallbackFinishesTheOpenWindowOfItsKindOnly) {
   plat::FakeTimerSet timers;
   FakeView view;
   FakeWorker standardWorker, olderWorker;
-  UpdateCheckMachine standard(ResultWindowKind::kStandard, timers, view, standardWorker);
-  UpdateCheckMachine older(ResultWindowKind::kOlder, timers, view, olderWorker);
+  UpdateCheckMachine standard(ResultWindowFlavour::kStandard, timers, view, standardWorker);
+  UpdateCheckMachine older(ResultWindowFlavour::kOlder, timers, view, olderWorker);
   standard.Open();
   older.Open();
   standardWorker.running = olderWorker.running = true;
-  M::UpdateFinishedCallback(ResultWindowKind::kOlder)(0);
+  M::UpdateFinishedCallback(ResultWindowFlavour::kOlder)(0);
   EXPECT_TRUE(standardWorker.running);
   EXPECT_FALSE(olderWorker.running);
-  M::UpdateFinishedCallback(ResultWindowKind::kStandard)(0);
+  M::UpdateFinishedCallback(ResultWindowFlavour::kStandard)(0);
   EXPECT_FALSE(standardWorker.running);
 }
 
