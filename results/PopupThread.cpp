@@ -80,6 +80,8 @@ void JobGate::Close() {
 CPopupThread::CPopupThread() = default;
 
 CPopupThread::~CPopupThread() {
+  // Also a worker dropped without EndPopupThread lets go of its job before it goes.
+  EndJob();
   Stop();
 }
 
