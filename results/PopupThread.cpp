@@ -37,8 +37,8 @@ bool IsInstalledFile(const std::string& path, long minBytes) {
 }
 
 // Pop-up workers that did not end within the bound; the owners' thread only.
-std::vector<std::unique_ptr<CPopupThread>>& Retired() {
-  static std::vector<std::unique_ptr<CPopupThread>> retired;
+std::vector<std::unique_ptr<plat::Worker<CPopupThread>>>& Retired() {
+  static std::vector<std::unique_ptr<plat::Worker<CPopupThread>>> retired;
   return retired;
 }
 
@@ -77,13 +77,7 @@ void JobGate::Close() {
 
 // ---------------------------------------------------------------- the worker
 
-CPopupThread::CPopupThread() = default;
-
-CPopupThread::~CPopupThread() {
-  // Also a worker dropped without EndPopupThread lets go of its job before it goes.
-  EndJob();
-  Stop();
-}
+CPopupThread::CPopupThread(const plat::WorkerKey& key) : WorkerThread(key) {}
 
 void CPopupThread::SetOwner(plat::MessageTarget* window, plat::CompletionFn updateFinished) {
   m_gate.SetWindow(window);
@@ -136,7 +130,7 @@ void CPopupThread::OnExitInstance() {
 }
 
 void CPopupThread::ForgetDbThread() {
-  std::unique_ptr<net::CDbThread> thread;
+  std::unique_ptr<plat::Worker<net::CDbThread>> thread;
   {
     std::lock_guard lock(m_mutex);
     thread = std::move(m_pDbThread);
@@ -224,7 +218,7 @@ int CPopupThread::StartSyncFile() {
     return net::rc::kBadAdminCode;
   }
 
-  auto thread = std::make_unique<net::CDbThread>();
+  auto thread = std::make_unique<plat::Worker<net::CDbThread>>();
   if (const int prepared = thread->Prepare(start)) {
     Debug("StartSyncFile() : g_dbThread->Prepare(startDll) failure");
     ReleaseClaim();
@@ -261,7 +255,7 @@ int CPopupThread::StartSyncFile() {
 
 // ---------------------------------------------------------------- ending
 
-void EndPopupThread(std::unique_ptr<CPopupThread>& thread) {
+void EndPopupThread(std::unique_ptr<plat::Worker<CPopupThread>>& thread) {
   ReapRetired();
   if (!thread)
     return;

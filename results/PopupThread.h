@@ -51,8 +51,7 @@ class CPopupThread : public plat::WorkerThread {
   // package.
   static constexpr long kMinProgramFileBytes = 100;
 
-  CPopupThread();
-  ~CPopupThread() override;
+  explicit CPopupThread(const plat::WorkerKey& key);  // made as plat::Worker<CPopupThread>
 
   // Before Resume: the window that receives the job's messages, and for the update check the
   // completion callback that WM_DB_COMPLETE carries.
@@ -76,6 +75,8 @@ class CPopupThread : public plat::WorkerThread {
  protected:
   void OnThreadMessage(unsigned id, plat::WParam wParam, plat::LParam lParam) override;
   void OnExitInstance() override;
+  // Also a worker dropped without EndPopupThread lets go of its job before it is stopped.
+  void BeforeStop() override { EndJob(); }
 
  private:
   void OnStartUpdate();
@@ -94,13 +95,13 @@ class CPopupThread : public plat::WorkerThread {
   mutable std::mutex m_mutex;
   bool m_bEnded = false;
   net::SyncClaim m_claim;
-  std::unique_ptr<net::CDbThread> m_pDbThread;  // the update's sync thread, or null
+  std::unique_ptr<plat::Worker<net::CDbThread>> m_pDbThread;  // the update's sync thread, or null
   ReasonFillResult m_reasonResult;
 };
 
 // Owner: ends the job of `thread` and the thread itself: EndJob, TM_POPUP_STOP (1), then WM_QUIT and
 // the bounded join. The pointer is null afterwards; a thread that did not end within the bound is kept
 // aside (its messages dropped, its claim already released) until it has ended.
-void EndPopupThread(std::unique_ptr<CPopupThread>& thread);
+void EndPopupThread(std::unique_ptr<plat::Worker<CPopupThread>>& thread);
 
 }  // namespace results

@@ -5,7 +5,7 @@ namespace results {
 bool PopupUpdateWorker::Start(plat::CompletionFn callback) {
   if (m_thread)
     return true;
-  auto thread = std::make_unique<CPopupThread>();
+  auto thread = std::make_unique<plat::Worker<CPopupThread>>();
   thread->SetOwner(&m_window, callback);
   if (!thread->Resume())
     return false;

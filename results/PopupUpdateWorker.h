@@ -24,7 +24,7 @@ class PopupUpdateWorker : public UpdateWorker {
 
  private:
   plat::MessageTarget& m_window;
-  std::unique_ptr<CPopupThread> m_thread;
+  std::unique_ptr<plat::Worker<CPopupThread>> m_thread;
 };
 
 }  // namespace results

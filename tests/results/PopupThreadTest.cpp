@@ -238,7 +238,7 @@ TEST_F(ReasonCodesTest, TheWorkerBuildsFromTheSnapshotReportsAndEnds) {
   rows.push_back(MakeResultRow(3, nullptr));
 
   RecordingWindow grid;
-  auto worker = std::make_unique<CPopupThread>();
+  auto worker = std::make_unique<plat::Worker<CPopupThread>>();
   worker->SetOwner(&grid.Target());
   worker->SetReasonRequest(MakeReasonFillRequest(rows, 12, false, false, path));
   ASSERT_TRUE(worker->Resume());
@@ -296,8 +296,8 @@ class UpdateStartTest : public ::testing::Test {
   }
 
   // One update job on a bare worker; returns its start code once the worker reported or the check runs.
-  int StartJob(RecordingWindow& window, std::unique_ptr<CPopupThread>& worker) {
-    worker = std::make_unique<CPopupThread>();
+  int StartJob(RecordingWindow& window, std::unique_ptr<plat::Worker<CPopupThread>>& worker) {
+    worker = std::make_unique<plat::Worker<CPopupThread>>();
     worker->SetOwner(&window.Target(), nullptr);
     EXPECT_TRUE(worker->Resume());
     worker->PostThreadMessage(TM_POPUP_UPDATE);
@@ -353,7 +353,7 @@ TEST_F(UpdateStartTest, AStartThatFailsReportsReleasesItsClaimAndLeavesAnothersA
     if (c.code == 12007)
       other = net::SyncClaim::TryTake();
     RecordingWindow window;
-    std::unique_ptr<CPopupThread> worker;
+    std::unique_ptr<plat::Worker<CPopupThread>> worker;
     EXPECT_EQ(StartJob(window, worker), c.code);
     EXPECT_EQ(window.Ids(), std::vector<unsigned>{WM_POPUP_WORKDONE});
     EXPECT_EQ(window.delivered[0].w, kWorkDoneUpdate);
@@ -388,7 +388,7 @@ TEST_F(UpdateStartTest, AShortOrMissingProgramFileAsksForTheWholePackage) {
       home.write("tarvenix", std::string(c.bytes, 'x'));
     const size_t before = VersionsAsked().size();
     RecordingWindow window;
-    std::unique_ptr<CPopupThread> worker;
+    std::unique_ptr<plat::Worker<CPopupThread>> worker;
     EXPECT_EQ(StartJob(window, worker), 0);
     EXPECT_TRUE(net::IsSyncRunning());  // the check holds the flag until its window lets it go
     ASSERT_EQ(VersionsAsked().size(), before + 1);
