@@ -7,13 +7,15 @@ namespace net::rc {
 inline constexpr int kUnknownFailure = 10001;
 inline constexpr int kNoEndpoint = 11001;  // no host or port configured
 inline constexpr int kConnectFailed = 12001;
+inline constexpr int kNotLoggedIn = 12002;         // no valid certificate login outside broker mode
 inline constexpr int kThreadCreateFailed = 12007;  // also: another sync or update check is running
 inline constexpr int kThreadResumeFailed = 12008;
 inline constexpr int kNoCertModule = 12004;
+inline constexpr int kSendRunning = 12006;  // the main frame's background send thread is busy
 inline constexpr int kSignFailed = 12009;
 inline constexpr int kOpenFailed = 12010;        // a protected reply could not be opened
 inline constexpr int kMalformedFailure = 12011;  // a failure reply without a readable code
-inline constexpr int kBadAdminCode = 13001;      // the institution code is not 8 characters
+inline constexpr int kBadAdminCode = 13001;      // no institution code, or not 8 characters
 inline constexpr int kServerFailure = 16003;     // the server's own code and text stand in
 inline constexpr int kServiceUnavailable = 16004;
 inline constexpr int kProtocolError = 16005;
