@@ -7,6 +7,7 @@
 #include "core/DurLogger.h"
 #include "net/AlimiHist.h"
 #include "net/AlimiNotice.h"
+#include "net/CertManager.h"
 #include "net/DurItem.h"
 #include "net/ResultCodes.h"
 #include "platform/IniFile.h"
@@ -33,9 +34,9 @@ std::string U8(std::u16string_view text) {
 // Whether the certificate login may carry a protected request without a new login: logged in, with
 // a login time, and [Option] Cert_Time minutes not yet passed. The reasons are traced.
 bool CertLoginIsValid() {
-  // DEVONLY: bound to the certificate object when it lands.
-  const bool isSigned = false;
-  const bool loginDue = true;
+  const CCertManager* cert = g_pCert;
+  const bool isSigned = cert && cert->IsSigned();
+  const bool loginDue = !cert || cert->CheckCertDlgRunTime();
   if (!isSigned)
     g_durLogger.Log("(g_pCert->IsSigned() == false) && g_cfgDur.IsCrypt()", nullptr, LOG_DEBUG);
   if (loginDue)

@@ -2,10 +2,8 @@
 // opens and verifies with the service's half of the same profile and answers sealed replies.
 #include <thread>
 
-#include "net/CertManager.h"
 #include "net/DurThread.h"
-#include "tests/net/NetFixture.h"
-#include "tests/support/PeerProtection.h"
+#include "tests/net/ProtectedFixture.h"
 
 using namespace core;
 using namespace net;
@@ -19,42 +17,9 @@ namespace {
 
 const std::vector<std::vector<std::string>> kCheckRow = {{"P", "처방", "b"}};
 const std::vector<WireTable> kResultTables = {WireTable{{"01", "가나다"}, {"02", ""}}};
-constexpr const char* kPassword = "pw-of-the-user";
 
-class AcceptFirst : public CertSelector {
- public:
-  bool Choose(const std::vector<CertCandidate>&, const CertSelectorOptions&, const Unlock& unlock,
-              size_t& chosen) override {
-    chosen = 0;
-    return unlock(0, SecretString(kPassword));
-  }
-};
-
-class ProtectedTest : public NetTest {
+class ProtectedTest : public ProtectedNetTest {
  protected:
-  void SetUp() override {
-    NetTest::SetUp();
-    pki.InstallService(home.path(), true);
-    pki.InstallUser(home.path() + "/NPKI", "user", pki.user, kPassword);
-    ASSERT_TRUE(manager.DoInitialize(home.path()));
-    manager.SetSearchRoots({{home.path() + "/NPKI", CertCandidate::Media::HardDisk}});
-    manager.SetSelector(&window);
-    SetCertAccess(&manager);
-    service.SetProtection(&peer);
-    CDurCfg cfg = *g_cfgDur.Get();
-    cfg.m_nCertTime = 60;
-    g_cfgDur.Publish(cfg);
-  }
-  void TearDown() override {
-    NetTest::TearDown();  // the workers end before the protection goes
-  }
-
-  Reply Sealed(Reply r, bool sign = true, const tvxtest::TestIdentity* signer = nullptr) {
-    r.transform = sign ? peer.Signed(signer) : peer.Unsigned();
-    r.signedFlag = sign ? 'T' : 'F';
-    r.envelopedFlag = 'T';
-    return r;
-  }
   int Send(std::vector<WireTable>* reply = nullptr) {
     auto request = MakeRequest("N0100", kCheckRow, true);
     const int code = request->Send();
@@ -62,11 +27,6 @@ class ProtectedTest : public NetTest {
       *reply = Tables(request->m_reply);
     return code;
   }
-
-  const TestPki& pki = TestPki::Get();
-  CCertManager manager;
-  AcceptFirst window;
-  tvxtest::PeerProtection peer{TestPki::Get().service};
 };
 
 }  // namespace

@@ -4,8 +4,9 @@
 
 #include "net/AlimiHist.h"
 #include "net/AlimiNotice.h"
+#include "net/CertManager.h"
 #include "platform/IniFile.h"
-#include "tests/net/NetFixture.h"
+#include "tests/net/ProtectedFixture.h"
 
 using namespace core;
 using namespace net;
@@ -68,19 +69,23 @@ std::string Hangul(size_t count) {
   return out;
 }
 
-class AlimiFetchTest : public NetTest {
+// A fetch against the fake service: the program folder's settings with the endpoint of the broker
+// (plain bodies, no certificate login) or of the check server (protected bodies), and Sched.ini
+// [Alimi] as a first run leaves it.
+template <class Base, bool kBroker>
+class NoticeTest : public Base {
  protected:
   void SetUp() override {
-    NetTest::SetUp();
+    Base::SetUp();
     ASSERT_TRUE(g_cfgDur.Initialize());
     CDurCfg cfg = *g_cfgDur.Get();
     cfg.CreateFolders();
-    // The broker carries plain bodies and needs no certificate login.
-    cfg.m_bBroker = true;
-    cfg.m_strBroHost1 = u"127.0.0.1";
-    cfg.m_nBroPort1 = service.Port();
+    cfg.m_bBroker = kBroker;
+    (kBroker ? cfg.m_strBroHost1 : cfg.m_strHost2) = u"127.0.0.1";
+    (kBroker ? cfg.m_nBroPort1 : cfg.m_nPort2) = this->service.Port();
     cfg.m_nTimeOut = 5000;
     cfg.m_nTimeOutConnect = 5000;
+    cfg.m_nCertTime = 60;
     cfg.m_alimi.AlimiWinTimeout = 3;
     cfg.m_alimi.ExitMsg = true;
     cfg.m_alimi.LastMsgNo = u"00000000000";
@@ -96,27 +101,28 @@ class AlimiFetchTest : public NetTest {
   }
   std::string Sched(const char* key) { return plat::GetProfileString(sched, "Alimi", key, "(none)"); }
 
-  void Answer(const std::vector<Row>& rows) {
+  static Reply Notices(const std::vector<Row>& rows) {
     WireTable table;
     for (const auto& r : rows)
       table.push_back(r.Wire());
-    service.Script().On("N1300", Reply::Status('0', {table}));
+    return Reply::Status('0', {table});
   }
+  void Answer(const std::vector<Row>& rows) { this->service.Script().On("N1300", Notices(rows)); }
 
   int Fetch() { return TransmitAlimi(owner, clock); }
 
   std::vector<std::string> Lines(int level) {
-    std::lock_guard lock(log->mutex);
+    std::lock_guard lock(this->log->mutex);
     std::vector<std::string> out;
-    for (const auto& e : log->entries) {
+    for (const auto& e : this->log->entries) {
       if (e.level == level)
         out.push_back(e.message);
     }
     return out;
   }
   void ClearLog() {
-    std::lock_guard lock(log->mutex);
-    log->entries.clear();
+    std::lock_guard lock(this->log->mutex);
+    this->log->entries.clear();
   }
 
   // Everything a fetch may change, back to a first run.
@@ -136,6 +142,21 @@ class AlimiFetchTest : public NetTest {
   FakeOwner owner;
   std::string sched;
   std::string hist;
+};
+
+using AlimiFetchTest = NoticeTest<NetTest, true>;
+
+// The real certificate object as g_pCert, logged in through the selection stand-in when a test asks.
+class AlimiProtectedTest : public NoticeTest<ProtectedNetTest, false> {
+ protected:
+  void SetUp() override {
+    NoticeTest::SetUp();
+    g_pCert = &manager;
+  }
+  void TearDown() override {
+    g_pCert = nullptr;
+    NoticeTest::TearDown();
+  }
 };
 
 }  // namespace
@@ -429,4 +450,34 @@ TEST(AlimiNoticeTest, RegistrationDateIsValidForLessThan180Days) {
     plat::FakeClock clock(c.today);
     EXPECT_EQ(IsNoticeDateValid(plat::Utf8ToUtf16(c.date), clock), c.valid);
   }
+}
+
+TEST_F(AlimiProtectedTest, TheRequestTravelsSealedOnlyWhileTheLoginIsValid) {
+  const Row row;
+  service.Script().On("N1300", Sealed(Notices({row})));
+  EXPECT_EQ(Fetch(), 12002) << "no login yet";
+  EXPECT_EQ(service.Script().Count(), 0u);
+
+  ASSERT_EQ(manager.RunCertIf(), 0);
+  EXPECT_EQ(Fetch(), 0);
+  ASSERT_EQ(service.Script().Count(), 1u);
+  const auto msg = service.Script().Received()[0];
+  EXPECT_EQ(msg.msgCode, "N1300");
+  EXPECT_EQ(msg.signedFlag, 'T');
+  EXPECT_EQ(msg.envelopedFlag, 'T');
+  EXPECT_TRUE(msg.opened);
+  EXPECT_EQ(msg.tables, (std::vector<WireTable>{WireTable{{"11111111", "00000000000", "U"}}}));
+  EXPECT_EQ(owner.notifier.calls, Shown(row));
+  EXPECT_EQ(Sched("LastMsgNo"), "00000000001");
+
+  // [Option] Cert_Time is 60 minutes: a login 60 minutes old still counts, one a minute older not.
+  Row next = row;
+  next.msgNo = "00000000002";
+  service.Script().On("N1300", Sealed(Notices({next})));
+  certClock.Advance(60 * 60000);
+  EXPECT_EQ(Fetch(), 0);
+  EXPECT_EQ(Sched("LastMsgNo"), "00000000002");
+  certClock.Advance(60000);
+  EXPECT_EQ(Fetch(), 12002);
+  EXPECT_EQ(service.Script().Count(), 2u);
 }
