@@ -1,15 +1,11 @@
 #include "net/AlimiHist.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
+#include <optional>
 
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
-#include "platform/AtomicFile.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace net {
@@ -19,46 +15,12 @@ namespace {
 constexpr int kArchiveFailed = -3;
 constexpr unsigned kArchiveMode = 0600;
 
-enum class ReadResult {
-  Read,
-  Missing,
-  Failed
-};
-
-ReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-  char buffer[8192];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      ok = false;
-    if (n <= 0)
-      break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return ok ? ReadResult::Read : ReadResult::Failed;
-}
-
-// An existing file the user may change: it has a write bit (a file marked read-only stays so even
-// for the superuser) and the user has write access.
-bool MayWrite(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
-}
-
 void LogError(const char* message) {
   core::g_durLogger.Log(message, nullptr, core::LOG_ERROR);
 }
 
 // Fills `list` from archive bytes; an archive that is not whole is logged.
-void Load(const std::string& bytes, CAlimiList& list) {
+void Load(std::string_view bytes, CAlimiList& list) {
   if (!LoadAlimiList(bytes, list))
     LogError("Alimi.Hist Serialize error.");
 }
@@ -70,44 +32,44 @@ std::string AlimiHistPath() {
 }
 
 int LoadAlimiHist(const std::string& path, CAlimiList& list) {
-  std::string bytes;
-  switch (ReadWholeFile(path, bytes)) {
-    case ReadResult::Failed:
-      LogError("Alimi.Hist File Read 할 수 없습니다.");
-      return kArchiveFailed;
-    case ReadResult::Missing:
-      list.RemoveAll();
-      return 0;
-    case ReadResult::Read:
-      Load(bytes, list);
-      return 0;
-  }
-  return kArchiveFailed;
-}
-
-int AppendAlimiHist(const std::string& path, const CAlimiData& notice, CAlimiList& list) {
-  std::string bytes;
-  const ReadResult read = ReadWholeFile(path, bytes);
-  if (read == ReadResult::Failed) {
+  bool missing = false;
+  const std::optional<std::string> bytes = plat::ReadWholeFile(path, &missing);
+  if (!bytes && !missing) {
     LogError("Alimi.Hist File Read 할 수 없습니다.");
     return kArchiveFailed;
   }
-  if (read == ReadResult::Read)
-    Load(bytes, list);
+  if (bytes)
+    Load(*bytes, list);
   else
     list.RemoveAll();
-
-  const auto added = list.AddTail(std::make_unique<CAlimiData>(notice));
-  // A file the user may not write is refused, never replaced.
-  const bool writable = read == ReadResult::Missing || MayWrite(path);
-  if (!writable || !plat::WriteFileAtomically(path, StoreAlimiList(list), kArchiveMode)) {
-    list.RemoveAt(added);
-    list.Rewind();
-    LogError("Alimi.Hist 생성할 수 없습니다.");
-    return kArchiveFailed;
-  }
-  list.SetCursor(added);
   return 0;
+}
+
+int AppendAlimiHist(const std::string& path, const CAlimiData& notice, CAlimiList& list) {
+  bool read = false;
+  const bool stored = plat::UpdateFile(path, kArchiveMode, [&](std::string& bytes, bool existed) {
+    read = true;
+    if (existed)
+      Load(bytes, list);
+    else
+      list.RemoveAll();
+    list.AddTail(std::make_unique<CAlimiData>(notice));
+    bytes = StoreAlimiList(list);
+    return true;
+  });
+  if (stored) {
+    list.SetCursor(list.GetTailPosition());
+    return 0;
+  }
+  if (read) {
+    list.RemoveTail();  // the file does not hold it
+    list.Rewind();
+  }
+  // Nothing read: either the archive cannot be read, or it can but may not be replaced (a file the
+  // user may not write, or another writer holding the lock too long).
+  const bool readable = read || plat::ReadWholeFile(path).has_value();
+  LogError(readable ? "Alimi.Hist 생성할 수 없습니다." : "Alimi.Hist File Read 할 수 없습니다.");
+  return kArchiveFailed;
 }
 
 }  // namespace net

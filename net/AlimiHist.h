@@ -16,10 +16,11 @@ std::string AlimiHistPath();
 // sound). -3: the file exists but cannot be read (logged); `list` is unchanged.
 int LoadAlimiHist(const std::string& path, CAlimiList& list);
 
-// Appends `notice` to the archive at `path` in one read-modify-write that holds the archive's lock,
-// replacing the file atomically (a missing archive is created, owner-only). 0: `list` holds the
-// archive's records with `notice` last, the cursor on it. -3 (logged): the archive could not be read
-// or written; `list` holds what was read (unchanged when nothing could be), the file is as it was.
+// Appends `notice` to the archive at `path` in one read-modify-write that holds the folder's lock
+// shared by every process (bounded wait) and replaces the file atomically; a missing archive is
+// created owner-only. 0: `list` holds the archive's records with `notice` last, the cursor on it.
+// -3 (logged): the archive could not be read, may not be replaced (a file the user may not write) or
+// could not be written; the file is as it was and `list` does not hold `notice`.
 int AppendAlimiHist(const std::string& path, const CAlimiData& notice, CAlimiList& list);
 
 }  // namespace net

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 #include "core/DurLogger.h"
 #include "net/AlimiData.h"
 #include "net/AlimiHist.h"
+#include "platform/Text.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
 
@@ -275,7 +278,37 @@ TEST_F(AlimiHistTest, AnArchiveThatCannotBeReadOrWrittenIsRefusedAndLeftAsItWas)
   home.write("Alimi.Hist", one);
   ::chmod(path.c_str(), 0444);  // marked read-only: refused, also for the superuser
   EXPECT_EQ(AppendAlimiHist(path, Second(), list), -3);
-  EXPECT_EQ(Records(list), std::vector<CAlimiData>{First()}) << "what was read, without the new notice";
+  EXPECT_EQ(Records(list), std::vector<CAlimiData>{Second()});
   EXPECT_EQ(home.read("Alimi.Hist"), one);
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{"Alimi.Hist 생성할 수 없습니다."});
+}
+
+TEST_F(AlimiHistTest, AppendsOfSeveralProcessesAreAllKept) {
+  constexpr int kProcesses = 4;
+  constexpr int kEach = 25;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failures = 0;
+      for (int i = 0; i < kEach; ++i) {
+        CAlimiList list;
+        const CAlimiData notice(u"11111111", plat::Utf8ToUtf16(std::to_string(p * 100 + i)), u"U",
+                                u"20261212", u"", u"");
+        failures += AppendAlimiHist(path, notice, list) != 0;
+      }
+      ::_exit(failures);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  CAlimiList list;
+  ASSERT_EQ(LoadAlimiHist(path, list), 0);
+  EXPECT_EQ(list.GetCount(), kProcesses * kEach) << "no append lost to another process's rewrite";
+  EXPECT_TRUE(ErrorLines().empty());
 }
