@@ -25,6 +25,10 @@ bool HeadlessLookups::ShowMediInfo(const std::u16string&) {
   return false;
 }
 
+int HeadlessLookups::ShowDrugSearch() {
+  return kNotShown;
+}
+
 void SetLookupDialogs(LookupDialogs* dialogs) {
   g_lookupDialogs.store(dialogs);
 }

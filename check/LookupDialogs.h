@@ -1,7 +1,7 @@
 #pragma once
-// The look-up windows that the client object opens for the claim software: the medication-history
-// chooser, the medication history itself (normal or emergency access), the allergy and side-effect
-// records, and the drug-information page. The look-up dialogs install their implementation at
+// The look-up windows that the client object (and the tray) opens: the medication-history chooser, the
+// medication history itself (normal or emergency access), the allergy and side-effect records, the
+// drug-information page and the drug search. The look-up dialogs install their implementation at
 // start-up; tests install fakes. While none is installed, HeadlessLookups answers that no window can be
 // shown (-1, the code of a window that did not run; false for the drug page).
 //
@@ -25,6 +25,8 @@ class LookupDialogs {
                              const std::string& licenseNo) = 0;
   // The drug-information page of one drug code, modal; true once it was shown and closed.
   virtual bool ShowMediInfo(const std::u16string& drugCode) = 0;
+  // The drug search "약품조회" of the tray command "약품 조회", modal; returns how its modal loop ended.
+  virtual int ShowDrugSearch() = 0;
 };
 
 class HeadlessLookups : public LookupDialogs {
@@ -34,6 +36,7 @@ class HeadlessLookups : public LookupDialogs {
   int RunMediHistory(const std::string&, const std::string&, const std::string&, const std::string&) override;
   int InquireAllergy(const std::string&, const std::string&, const std::string&) override;
   bool ShowMediInfo(const std::u16string&) override;
+  int ShowDrugSearch() override;
 };
 
 void SetLookupDialogs(LookupDialogs* dialogs);

@@ -177,6 +177,9 @@ const MainKey kMainKeys[] = {
      SavedBy::Nobody},
     {"Menu", "UserMenuSetting", ReadAs::Text, "", kNoClamp, &C::m_strUserMenuSetting, false, WriteAs::Text,
      SavedBy::Nobody},
+    // Read only: a deployment value.
+    {"Server", "MediInfoURL", ReadAs::Text, "", kNoClamp, &C::m_strMediInfoUrl, false, WriteAs::Never,
+     SavedBy::Nobody},
 };
 
 // "Sched.ini" [SyncDB].

@@ -137,6 +137,9 @@ class CDurCfg {
   int m_nPort2 = 0;
   std::u16string m_strBroHost1;
   int m_nBroPort1 = 0;
+  // [Server] MediInfoURL: the drug-information site's https base address; the drug page's fixed path
+  // and the drug code are added to it. Read only (a deployment value).
+  std::u16string m_strMediInfoUrl;
   int m_nCertTime = 0;
   bool m_bBroker = false;
   std::u16string m_strComVersion;  // build date, yyyymmdd

@@ -237,6 +237,24 @@ int UpdateRegisteredReasonIndex(std::u16string_view text, int index, const std::
   return RunDml(path, kUpdateIndexSql, {Now(clock), Number(index), WideToUtf8(text)}, ConstraintOr3);
 }
 
+int UpdateRegisteredReasonIndexes(std::u16string_view firstText, int firstIndex,
+                                  std::u16string_view secondText, int secondIndex, const std::string& path,
+                                  const plat::Clock& clock) {
+  CppSQLite3DB db;
+  if (!OpenTables(db, path))
+    return 1;
+  const std::string now = Now(clock);
+  try {
+    DbTransaction transaction(db);
+    db.execDML(kUpdateIndexSql, {now, Number(firstIndex), WideToUtf8(firstText)});
+    db.execDML(kUpdateIndexSql, {now, Number(secondIndex), WideToUtf8(secondText)});
+    transaction.Commit();
+  } catch (const CppSQLite3Exception& e) {
+    return ConstraintOr3(e);
+  }
+  return 0;
+}
+
 int UpdateRegisteredReasonText(std::u16string_view text, int index, const std::string& path,
                                const plat::Clock& clock) {
   return RunDml(path, kUpdateTextSql, {Now(clock), WideToUtf8(text), Number(index)}, ConstraintOr3);

@@ -71,6 +71,12 @@ int LoadRegisteredReasons(std::vector<ReasonRow>& rows, const std::string& path,
 // The text's ROW_IDX becomes `index` and its time now. 0 (also when the text is not stored); 1; 2; 3.
 int UpdateRegisteredReasonIndex(std::u16string_view text, int index, const std::string& path,
                                 const plat::Clock& clock = plat::SystemClock());
+// A move of one row past its neighbour: `firstText` gets `firstIndex` and `secondText` gets
+// `secondIndex`, both with the time of now, in one transaction, so the order is never left half
+// changed. 0 (also when a text is not stored); 1; 2; 3 (nothing changed).
+int UpdateRegisteredReasonIndexes(std::u16string_view firstText, int firstIndex,
+                                  std::u16string_view secondText, int secondIndex, const std::string& path,
+                                  const plat::Clock& clock = plat::SystemClock());
 // The row at `index` gets `text` and the time of now. 0; 1; 2 another row has that text already
 // (nothing changes); 3.
 int UpdateRegisteredReasonText(std::u16string_view text, int index, const std::string& path,

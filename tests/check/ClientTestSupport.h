@@ -129,6 +129,10 @@ class FakeLookups : public check::LookupDialogs {
     opened.push_back("drug " + plat::Utf16ToUtf8(drugCode));
     return true;
   }
+  int ShowDrugSearch() override {
+    opened.push_back("drug search");
+    return answer;
+  }
   int answer = 0;
   std::vector<std::string> opened;
 };

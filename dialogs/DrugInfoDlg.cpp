@@ -1,0 +1,133 @@
+#include "dialogs/DrugInfoDlg.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <array>
+#include <vector>
+
+#include "dialogs/DrugSearch.h"
+#include "shell/MessageSink.h"
+#include "shell/controls/ExListCtrl.h"
+#include "shell/controls/QtText.h"
+
+namespace dialogs {
+
+CDrugInfoDlg::CDrugInfoDlg(QWidget* parent, DrugPageOpener opener)
+    : QDialog(parent), m_openPage(DrugPageOpenerOrDefault(std::move(opener))) {
+  setObjectName(QStringLiteral("CDrugInfoDlg"));
+  setWindowTitle(QStringLiteral("약품조회"));
+  auto keep = [this](int id, QWidget* widget) {
+    widget->setObjectName(QString::number(id));
+    m_controls[id] = widget;
+  };
+  m_editSearch = new QLineEdit(this);
+  keep(kSearchTextId, m_editSearch);
+  auto* search = new QPushButton(QStringLiteral("약품코드 검색"), this);
+  search->setAutoDefault(false);
+  keep(kSearchId, search);
+  m_list = new shell::CExListCtrl(this);
+  keep(kListId, m_list);
+  m_editCode = new QLineEdit(this);
+  keep(kCodeId, m_editCode);
+  auto* ok = new QPushButton(QStringLiteral("약품 조회"), this);
+  ok->setDefault(true);
+  keep(kOkId, ok);
+  auto* close = new QPushButton(QStringLiteral("닫기"), this);
+  close->setAutoDefault(false);
+  keep(kCancelId, close);
+
+  auto* searchRow = new QHBoxLayout;
+  searchRow->addWidget(m_editSearch, 1);
+  searchRow->addWidget(search);
+  auto* codeRow = new QHBoxLayout;
+  codeRow->addWidget(new QLabel(QStringLiteral("약품코드"), this));
+  codeRow->addWidget(m_editCode, 1);
+  codeRow->addWidget(ok);
+  codeRow->addWidget(close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(searchRow);
+  layout->addWidget(m_list, 1);
+  layout->addLayout(codeRow);
+  layout->addWidget(new QLabel(QStringLiteral("약품코드를 직접 입력하셔도 됩니다."), this));
+  resize(560, 420);
+
+  connect(search, &QPushButton::clicked, this, &CDrugInfoDlg::OnBnClickedSearch);
+  connect(ok, &QPushButton::clicked, this, &CDrugInfoDlg::accept);
+  connect(close, &QPushButton::clicked, this, &CDrugInfoDlg::reject);
+  connect(m_list, &QAbstractItemView::clicked, this,
+          [this](const QModelIndex& index) { OnNmClickList(index.row()); });
+}
+
+CDrugInfoDlg::~CDrugInfoDlg() = default;
+
+QWidget* CDrugInfoDlg::Control(int id) const {
+  const auto it = m_controls.find(id);
+  return it == m_controls.end() ? nullptr : it->second;
+}
+
+int CDrugInfoDlg::DoModal() {
+  OnInitDialog();
+  return exec();
+}
+
+bool CDrugInfoDlg::OnInitDialog() {
+  if (!m_bInitialized) {
+    const std::array<shell::ExListColumnSetup, 3> columns = {{
+        {u"약품코드", 20, Qt::AlignCenter, shell::CExListCtrl::kSortText, {}},
+        {u"약품명", 30, Qt::AlignCenter, shell::CExListCtrl::kSortText, {}},
+        {u"성분코드", 20, Qt::AlignCenter, shell::CExListCtrl::kSortText, {}},
+    }};
+    m_list->SetColumns(columns, false);
+    m_bInitialized = true;
+  }
+  m_editSearch->setFocus();
+  return false;  // the focus was set here
+}
+
+void CDrugInfoDlg::OnBnClickedSearch() {
+  const std::u16string text = shell::FromQString(m_editSearch->text());
+  if (text.empty()) {
+    shell::ShowMessageBox(u"약품명이나 약품코드를 입력하세요.", shell::MB_OK);
+    return;
+  }
+  m_strDrugCode.clear();
+  m_list->DeleteAllItems();
+  std::vector<results::CDrugItem> hits;
+  const DrugSearchOutcome outcome = SearchDrugs(MediDbPath(), text, hits);
+  if (outcome.status == DrugSearchOutcome::kNoDatabase) {
+    shell::ShowMessageBox(
+        u"의약품 DB가 존재하지 않습니다.\n약품정보 조회 작업 수행을 위해서는\n약품코드를 직접 입력하세요.",
+        shell::MB_OK);
+    return;
+  }
+  for (const results::CDrugItem& hit : hits) {
+    const int row = m_list->AddRow(hit.m_strCode);
+    m_list->SetItemText(row, 1, hit.m_strName);
+    m_list->SetItemText(row, 2, hit.m_strIngredient);
+  }
+  if (outcome.status == DrugSearchOutcome::kDbError)
+    shell::ShowMessageBox(DrugDbErrorText(outcome), shell::MB_OK);
+}
+
+void CDrugInfoDlg::OnNmClickList(int row) {
+  if (row >= 0 && row < m_list->GetItemCount())
+    m_editCode->setText(shell::ToQString(m_list->GetItemText(row, 0)));
+}
+
+void CDrugInfoDlg::accept() {
+  std::u16string code;
+  const DrugCodeCheck check = CheckDrugCode(shell::FromQString(m_editCode->text()), code);
+  if (check != DrugCodeCheck::kOk) {
+    shell::ShowMessageBox(DrugCodeRefusal(check), shell::MB_OK);
+    return;
+  }
+  m_strDrugCode = code;
+  m_openPage(code);
+}
+
+}  // namespace dialogs

@@ -1,0 +1,67 @@
+#include "dialogs/MediInfoDlg.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "net/MediInfoPage.h"
+#include "platform/Text.h"
+#include "shell/controls/IWebView.h"
+#include "shell/controls/WebViewFactory.h"
+
+namespace dialogs {
+
+CMediInfoDlg::CMediInfoDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
+  setObjectName(QStringLiteral("CMediInfoDlg"));
+  setWindowTitle(QStringLiteral("약품정보조회"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_pBrowser = shell::CreateWebView(this);
+  if (m_pBrowser) {
+    m_pBrowser->Widget()->setObjectName(QString::number(kBrowserId));
+    layout->addWidget(m_pBrowser->Widget());
+  }
+  resize(kWidth, kHeight);
+}
+
+CMediInfoDlg::~CMediInfoDlg() = default;
+
+int CMediInfoDlg::DoModal() {
+  OnInitDialog();
+  return exec();
+}
+
+bool CMediInfoDlg::OnInitDialog() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    move(area.left() + area.width() / 2 - width() / 2, area.top() + area.height() / 2 - height() / 2);
+  }
+  Navigate();
+  return true;
+}
+
+std::u16string CMediInfoDlg::PageAddress() const {
+  const std::string base = plat::Utf16ToUtf8(core::g_cfgDur->m_strMediInfoUrl);
+  return plat::Utf8ToUtf16(net::MediInfoPageAddress(base, plat::Utf16ToUtf8(m_strDrugCode)));
+}
+
+void CMediInfoDlg::Navigate() {
+  const std::u16string address = PageAddress();
+  if (address.empty()) {
+    core::g_durLogger.Log("drug-information page not loaded: [Server] MediInfoURL is not an https address",
+                          "CMediInfoDlg", core::LOG_ERROR);
+    return;
+  }
+  if (m_pBrowser)
+    m_pBrowser->Navigate(address, 0, {}, {}, {});
+}
+
+int ShowMediInfoPage(const std::u16string& drugCode) {
+  CMediInfoDlg dialog(nullptr);
+  dialog.m_strDrugCode = drugCode;
+  return dialog.DoModal();
+}
+
+}  // namespace dialogs

@@ -1,0 +1,164 @@
+#include "dialogs/PopDrugInfoDlg.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
+
+#include "dialogs/DrugBottomGrid.h"
+#include "dialogs/DrugSearch.h"
+#include "dialogs/DrugTopGrid.h"
+#include "results/DrugItems.h"
+#include "shell/MessageSink.h"
+#include "shell/controls/QtText.h"
+
+namespace dialogs {
+
+CPopDrugInfoDlg* g_pPopDrugInfoDlg = nullptr;
+
+CPopDrugInfoDlg* CPopDrugInfoDlg::Open(QWidget* parent, DrugPageOpener opener) {
+  if (g_pPopDrugInfoDlg)
+    return nullptr;
+  auto* dialog = new CPopDrugInfoDlg(parent, std::move(opener));
+  dialog->OnInitDialog();
+  dialog->show();
+  return dialog;
+}
+
+CPopDrugInfoDlg::CPopDrugInfoDlg(QWidget* parent, DrugPageOpener opener)
+    : QDialog(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_openPage(DrugPageOpenerOrDefault(std::move(opener))) {
+  setObjectName(QStringLiteral("CPopDrugInfoDlg"));
+  setWindowTitle(QStringLiteral("DUR 약품조회"));
+  setModal(false);
+  auto keep = [this](int id, QWidget* widget) {
+    widget->setObjectName(QString::number(id));
+    m_controls[id] = widget;
+  };
+  m_topGrid = new CDrugTopGrid(this);
+  keep(kTopGridId, m_topGrid);
+  m_bottomGrid = new CDrugBottomGrid(this);
+  keep(kBottomGridId, m_bottomGrid);
+  m_editSearch = new QLineEdit(this);
+  keep(kSearchTextId, m_editSearch);
+  auto* search = new QPushButton(QStringLiteral("약품코드 검색"), this);
+  search->setAutoDefault(false);
+  keep(kSearchId, search);
+  m_editCode = new QLineEdit(this);
+  keep(kCodeId, m_editCode);
+  auto* ok = new QPushButton(QStringLiteral("약품 조회"), this);
+  ok->setDefault(true);
+  keep(kOkId, ok);
+  auto* close = new QPushButton(QStringLiteral("닫기"), this);
+  close->setAutoDefault(false);
+  keep(kCancelId, close);
+
+  auto* searchRow = new QHBoxLayout;
+  searchRow->addWidget(m_editSearch, 1);
+  searchRow->addWidget(search);
+  auto* codeRow = new QHBoxLayout;
+  codeRow->addWidget(new QLabel(QStringLiteral("약품코드"), this));
+  codeRow->addWidget(m_editCode, 1);
+  codeRow->addWidget(ok);
+  codeRow->addWidget(close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_topGrid, 1);
+  layout->addLayout(searchRow);
+  layout->addWidget(m_bottomGrid, 2);
+  layout->addLayout(codeRow);
+  layout->addWidget(new QLabel(QStringLiteral("약품코드를 직접 입력조회도 가능합니다."), this));
+  resize(460, 520);
+
+  connect(search, &QPushButton::clicked, this, &CPopDrugInfoDlg::OnBnClickedSearch);
+  connect(ok, &QPushButton::clicked, this, &CPopDrugInfoDlg::accept);
+  connect(close, &QPushButton::clicked, this, &CPopDrugInfoDlg::reject);
+  connect(m_editSearch, &QLineEdit::textChanged, this,
+          [this](const QString& text) { m_strSearch = shell::FromQString(text); });
+}
+
+CPopDrugInfoDlg::~CPopDrugInfoDlg() {
+  if (g_pPopDrugInfoDlg == this)
+    g_pPopDrugInfoDlg = nullptr;
+}
+
+QWidget* CPopDrugInfoDlg::Control(int id) const {
+  const auto it = m_controls.find(id);
+  return it == m_controls.end() ? nullptr : it->second;
+}
+
+bool CPopDrugInfoDlg::OnInitDialog() {
+  g_pPopDrugInfoDlg = this;
+  m_topGrid->OnSetup();
+  m_bottomGrid->OnSetup();
+  m_topGrid->Fill();
+  return true;
+}
+
+void CPopDrugInfoDlg::SetSearchText(const std::u16string& text) {
+  m_editSearch->setText(shell::ToQString(text));
+}
+
+void CPopDrugInfoDlg::SetDrugCode(const std::u16string& code) {
+  m_editCode->setText(shell::ToQString(code));
+  m_editCode->update();
+}
+
+void CPopDrugInfoDlg::OnBnClickedSearch() {
+  m_strSearch = shell::FromQString(m_editSearch->text());
+  if (m_strSearch.empty()) {
+    shell::ShowMessageBox(u"약품명이나 약품코드를 입력하여 주십시요.", shell::MB_OK);
+    return;
+  }
+  m_strDrugCode.clear();
+  const std::string path = MediDbPath();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    shell::ShowMessageBox(
+        u"의약품 DB가 존재하지 않습니다.\n약품정보 조회 작업 수행을 위해서는\n약품코드를 직접 입력하여 "
+        u"주십시요.",
+        shell::MB_OK);
+    return;
+  }
+  results::g_drugItems.clear();
+  const DrugSearchOutcome outcome = SearchDrugs(path, m_strSearch, results::g_drugItems);
+  if (outcome.status == DrugSearchOutcome::kDone) {
+    m_bottomGrid->Fill();
+    return;
+  }
+  // The hits read before the failure stay in g_drugItems; the grid keeps what it showed.
+  if (outcome.status == DrugSearchOutcome::kDbError)
+    shell::ShowMessageBox(DrugDbErrorText(outcome), shell::MB_OK);
+}
+
+void CPopDrugInfoDlg::accept() {
+  std::u16string code;
+  const DrugCodeCheck check = CheckDrugCode(shell::FromQString(m_editCode->text()), code);
+  if (check != DrugCodeCheck::kOk) {
+    shell::ShowMessageBox(DrugCodeRefusal(check), shell::MB_OK);
+    return;
+  }
+  m_strDrugCode = code;
+  m_openPage(code);
+}
+
+void CPopDrugInfoDlg::reject() {
+  if (g_pPopDrugInfoDlg == this)
+    g_pPopDrugInfoDlg = nullptr;
+  hide();
+  deleteLater();
+}
+
+void CPopDrugInfoDlg::closeEvent(QCloseEvent* event) {
+  results::g_drugItems.clear();
+  if (g_pPopDrugInfoDlg == this)
+    g_pPopDrugInfoDlg = nullptr;
+  QDialog::closeEvent(event);  // cancels: reject()
+}
+
+}  // namespace dialogs

@@ -1,0 +1,95 @@
+#pragma once
+// A temporary program folder for the reason library tests: settings loaded from it, an empty list of
+// meaningless texts in the reference database (so only the character rules judge), a recording
+// message sink, and helpers that fill and read DUR_AC and DUR_AC2.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/CppSQLite3.h"
+#include "core/DurCfg.h"
+#include "core/ReasonTables.h"
+#include "platform/Clock.h"
+#include "platform/Text.h"
+#include "tests/shell/support/RecordingMessageSink.h"
+#include "tests/shell/support/WidgetApp.h"
+#include "tests/support/TempHome.h"
+
+namespace tvxtest {
+
+class ReasonFixture : public ::testing::Test, public WithWidgetApp {
+ protected:
+  ReasonFixture() {
+    EXPECT_TRUE(core::g_cfgDur.Initialize());
+    path = core::g_cfgDur->m_strLocalDbPathUtf8;
+    core::CppSQLite3DB ref;
+    ref.open(core::g_cfgDur->m_strRefDbPathUtf8);
+    ref.execDML("CREATE TABLE TBDUD230(EXM_KND_CD VARCHAR2(2), CND_CD VARCHAR2(1), OFFR_MSG VARCHAR2(200))");
+    core::CreateRecentReasonTable(path);
+  }
+
+  // Registers the texts in order (indexes 1, 2, 3 … in an empty table).
+  void Register(const std::vector<std::u16string>& texts) {
+    core::CreateRegisteredReasonTable(path);  // unless it exists
+    for (const std::u16string& text : texts) {
+      int index = 0;
+      ASSERT_EQ(core::AppendRegisteredReason(text, index, path), 0);
+    }
+  }
+
+  // DUR_AC2 in ROW_IDX order: (text, index).
+  std::vector<std::pair<std::u16string, int>> Registered() {
+    core::CppSQLite3DB db;
+    db.open(path);
+    core::CppSQLite3Table t = db.getTable("select RS_TXT, ROW_IDX from DUR_AC2 order by ROW_IDX, rowid");
+    std::vector<std::pair<std::u16string, int>> rows;
+    for (int r = 0; r < t.numRows(); ++r) {
+      t.setRow(r);
+      rows.emplace_back(plat::Utf8ToUtf16(t.getStringField(0)), std::stoi(t.getStringField(1)));
+    }
+    return rows;
+  }
+
+  std::vector<std::u16string> RegisteredTexts() {
+    std::vector<std::u16string> texts;
+    for (const auto& row : Registered())
+      texts.push_back(row.first);
+    return texts;
+  }
+
+  // Stores recent reasons one second apart, the last one newest.
+  void StoreRecent(const std::vector<std::u16string>& texts) {
+    for (const std::u16string& text : texts) {
+      clock.Advance(1000);
+      ASSERT_EQ(core::InsertRecentReason(text, path, clock), 0);
+    }
+  }
+
+  // RS_TXT -> CRE_YMD_HMS of one DUR_AC row ("" when it is not stored).
+  std::string RecentTime(const std::u16string& text) {
+    core::CppSQLite3DB db;
+    db.open(path);
+    core::CppSQLite3Table t =
+        db.getTable("select CRE_YMD_HMS from DUR_AC where RS_TXT = ?", {plat::Utf16ToUtf8(text)});
+    if (t.numRows() == 0)
+      return {};
+    t.setRow(0);
+    return t.getStringField(0);
+  }
+
+  int Count(const std::string& table) {
+    core::CppSQLite3DB db;
+    db.open(path);
+    return db.execScalar("select count(*) from " + table);
+  }
+
+  TempHome home;
+  std::string path;
+  plat::FakeClock clock{plat::LocalTime{2020, 1, 2, 3, 4, 5, 0, 4}};
+  RecordingMessageSink sink;
+  ScopedMessageSink scopedSink{sink};
+};
+
+}  // namespace tvxtest
