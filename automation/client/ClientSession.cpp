@@ -7,7 +7,9 @@
 #include <climits>
 
 #include "automation/client/RemoteObject.h"
+#include "automation/dbus/BusLimits.h"
 #include "automation/dbus/BusNames.h"
+#include "automation/dbus/ConnectionLimits.h"
 #include "automation/dbus/WireVariant.h"
 
 namespace quvadur {
@@ -30,6 +32,9 @@ ClientSession::ClientSession(QDBusConnection connection, QString connectionName,
       connectionName_(std::move(connectionName)),
       serviceName_(std::move(serviceName)) {
   bus::RegisterWireTypes();
+  // The reply to a call is freed on the calling thread; were the bus library ever to stop reading
+  // the connection for its receive limit, only the connection's own thread could restart it.
+  bus::SetReceiveQueueLimit(connection_, bus::BusLimits().receiveQueueBytes);
 }
 
 std::shared_ptr<ClientSession> ClientSession::Connect(const QString& serviceName) {

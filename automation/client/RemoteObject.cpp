@@ -5,6 +5,7 @@
 #include <QDBusMetaType>
 
 #include "automation/client/ClientSession.h"
+#include "automation/dbus/BusLimits.h"
 #include "automation/dbus/BusNames.h"
 #include "automation/dbus/WireVariant.h"
 #include "platform/Text.h"
@@ -91,6 +92,15 @@ HRESULT RemoteObject::GetIDsOfNames(const std::vector<std::u16string>& names, st
 
 HRESULT RemoteObject::Invoke(DispId id, uint16_t flags, std::vector<Variant>& args, Variant& result,
                              ErrorInfo& error) {
+  // The bus drops a sender whose message breaks its limits, and with the connection every object of
+  // this session would go: such a call is refused here.
+  std::vector<const Variant*> values;
+  for (const Variant& arg : args)
+    values.push_back(&arg);
+  if (bus::EncodedMessageSize(values) > bus::kBusArrayLimit) {
+    error.description = u"the arguments are larger than the bus carries";
+    return bus::kTooLarge;
+  }
   SessionMapper mapper(session_);
   bus::WireValueList wireArgs;
   for (size_t i = 0; i < args.size(); ++i) {

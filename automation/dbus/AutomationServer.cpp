@@ -1,81 +1,79 @@
 #include "automation/dbus/AutomationServer.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
+#include <QThread>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "automation/AutomationObject.h"
-#include "automation/ErrorLog.h"
 #include "automation/ForeignObject.h"
 #include "automation/dbus/BusNames.h"
-#include "automation/dbus/InterfaceXml.h"
+#include "automation/dbus/BusPath.h"
+#include "automation/dbus/BusTransport.h"
+#include "automation/dbus/ConnectionLimits.h"
 #include "automation/dbus/WireVariant.h"
 
 namespace automation::bus {
 namespace {
 
-QDBusMessage AutomationErrorReply(const QDBusMessage& call, HRESULT hr, const ErrorInfo& error) {
-  return call.createErrorReply(QLatin1String(kAutomationError), FormatAutomationError(hr, error));
+void ConnectNameOwnerChanged(QDBusConnection& connection, BusTransport* transport, bool connect) {
+  const QString bus = QStringLiteral("org.freedesktop.DBus");
+  const QString path = QStringLiteral("/org/freedesktop/DBus");
+  const QString member = QStringLiteral("NameOwnerChanged");
+  if (connect)
+    connection.connect(bus, path, bus, member, transport,
+                       SLOT(OnNameOwnerChanged(QString, QString, QString)));
+  else
+    connection.disconnect(bus, path, bus, member, transport,
+                          SLOT(OnNameOwnerChanged(QString, QString, QString)));
 }
 
-QDBusMessage AutomationErrorReply(const QDBusMessage& call, HRESULT hr, const char16_t* description) {
-  ErrorInfo error;
-  error.description = description;
-  return AutomationErrorReply(call, hr, error);
+void Fail(BusAnswer& answer, HRESULT hr, const char16_t* description) {
+  answer.hr = hr;
+  answer.error.description = description;
 }
 
-const QString& ObjectPrefix() {
-  static const QString prefix = QLatin1String(kObjectPathPrefix) + QLatin1Char('/');
-  return prefix;
+// Every object inside a value, array elements included.
+void ForEachObject(const Variant& value, const std::function<void(const ObjectRef&)>& visit) {
+  const Variant& target = value.Deref();
+  if (target.type() == VarType::Dispatch) {
+    if (target.Object())
+      visit(target.Object());
+  } else if (target.type() == VarType::Array) {
+    for (const Variant& element : target.Array().elements())
+      ForEachObject(element, visit);
+  }
 }
 
 }  // namespace
 
-// Paths of one client's call: objects it receives become its exports, paths it sends resolve to
-// its own objects only; any other path reaches the member as a foreign object.
-class AutomationServer::PeerMapper : public ObjectMapper {
- public:
-  PeerMapper(AutomationServer& server, QString peer) : server_(server), peer_(std::move(peer)) {}
-
-  bool ToPath(const ObjectRef& object, QDBusObjectPath& path) override {
-    path = QDBusObjectPath(server_.HandOut(object, peer_));
-    return true;
-  }
-
-  ObjectRef FromPath(const QDBusObjectPath& path) override {
-    const QString text = path.path();
-    if (text.startsWith(ObjectPrefix())) {
-      bool ok = false;
-      const quint64 id = text.mid(ObjectPrefix().size()).toULongLong(&ok);
-      auto it = ok ? server_.exports_.find(id) : server_.exports_.end();
-      if (it != server_.exports_.end() && it->second.owner == peer_)
-        return it->second.object;
-    }
-    return MakeObject<ForeignObject>(FromQString(text));
-  }
-
- private:
-  AutomationServer& server_;
-  QString peer_;
-};
-
-AutomationServer::AutomationServer(QDBusConnection connection, const ClassRegistry& classes, QObject* parent)
-    : QDBusVirtualObject(parent), connection_(std::move(connection)), classes_(classes) {
+AutomationServer::AutomationServer(QDBusConnection connection, const ClassRegistry& classes,
+                                   const BusLimits& limits)
+    : connection_(std::move(connection)),
+      classes_(classes),
+      limits_(limits),
+      calls_([this](BusCall& call) { Run(call); }) {
   RegisterWireTypes();
-  watcher_.setConnection(connection_);
-  watcher_.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-  connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &AutomationServer::OnClientGone);
 }
 
 AutomationServer::~AutomationServer() {
-  if (registered_) {
-    connection_.unregisterService(serviceName_);
+  if (transport_) {
+    if (registered_)
+      connection_.unregisterService(serviceName_);
     connection_.unregisterObject(QLatin1String(kFactoryPath), QDBusConnection::UnregisterTree);
+    ConnectNameOwnerChanged(connection_, transport_, false);
+    // Answers already posted to the transport are sent before it goes.
+    BusTransport* transport = transport_;
+    QThread* busThread = transport->thread();
+    if (busThread == QThread::currentThread() || !busThread->isRunning())
+      delete transport;
+    else
+      QMetaObject::invokeMethod(
+          transport, [transport] { delete transport; }, Qt::BlockingQueuedConnection);
   }
   // Release the remaining objects while the server still exists (their final release may log).
-  std::map<quint64, Export> exports;
+  std::map<uint64_t, Export> exports;
   exports.swap(exports_);
   ids_.clear();
 }
@@ -88,177 +86,166 @@ QDBusConnection AutomationServer::StartingBus() {
 }
 
 bool AutomationServer::Start(const QString& serviceName) {
-  if (!connection_.isConnected())
+  if (transport_ || !connection_.isConnected() || !connection_.interface() || !calls_.Open())
     return false;
-  if (!connection_.registerVirtualObject(QLatin1String(kFactoryPath), this, QDBusConnection::SubPath))
+  SetReceiveQueueLimit(connection_, limits_.receiveQueueBytes);
+  transport_ = new BusTransport(connection_, limits_, calls_);
+  // Registered here, where QtDBus gives it helper children, then moved with them (and with any call
+  // already posted to it) to the connection's thread.
+  if (!connection_.registerVirtualObject(QLatin1String(kFactoryPath), transport_, QDBusConnection::SubPath))
     return false;
-  if (!connection_.registerService(serviceName)) {
-    connection_.unregisterObject(QLatin1String(kFactoryPath), QDBusConnection::UnregisterTree);
+  // Subscribed before the name is claimed, so that no client can leave unseen.
+  ConnectNameOwnerChanged(connection_, transport_, true);
+  transport_->moveToThread(connection_.interface()->thread());
+  if (!connection_.registerService(serviceName))
     return false;
-  }
   serviceName_ = serviceName;
   registered_ = true;
   return true;
 }
 
-QString AutomationServer::introspect(const QString& path) const {
-  if (path == QLatin1String(kFactoryPath))
-    return FactoryInterfaceXml();
-  if (path.startsWith(ObjectPrefix()))
-    return ObjectInterfaceXml();
-  return {};
+int AutomationServer::TrackedClientCount() const {
+  return static_cast<int>(exportsPerClient_.size()) + (transport_ ? transport_->ClientCount() : 0);
 }
 
-bool AutomationServer::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
-  if (message.type() != QDBusMessage::MethodCallMessage)
-    return false;
-  const QString path = message.path();
-  if (message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") &&
-      message.member() == QLatin1String("Introspect")) {
-    QString xml =
-        IntrospectionDocumentStart() +
-        QStringLiteral(
-            "  <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
-            "    <method name=\"Introspect\"><arg name=\"xml_data\" type=\"s\" direction=\"out\"/></method>\n"
-            "  </interface>\n");
-    xml += introspect(path);
-    if (path == QLatin1String(kFactoryPath))
-      xml += QStringLiteral("  <node name=\"Object\"/>\n");
-    xml += QStringLiteral("</node>\n");
-    connection.send(message.createReply(xml));
-    return true;
-  }
-  if (path == QLatin1String(kFactoryPath)) {
-    HandleFactory(message, connection);
-    return true;
-  }
-  if (path.startsWith(ObjectPrefix())) {
-    bool ok = false;
-    const quint64 id = path.mid(ObjectPrefix().size()).toULongLong(&ok);
-    if (ok) {
-      HandleObject(id, message, connection);
-      return true;
-    }
-  }
-  return false;  // QtDBus answers "unknown object"
-}
-
-void AutomationServer::HandleFactory(const QDBusMessage& message, const QDBusConnection& connection) {
-  const QString iface = message.interface();
-  if ((!iface.isEmpty() && iface != QLatin1String(kFactoryInterface)) ||
-      message.member() != QLatin1String("CreateObject")) {
-    connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method")));
+void AutomationServer::Run(BusCall& call) {
+  if (call.kind == BusCall::Kind::ClientGone) {
+    ReleaseClient(call.client);
     return;
   }
-  if (message.signature() != QLatin1String("s")) {
-    connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("expected (s)")));
-    return;
-  }
-  ObjectRef object;
-  const HRESULT hr = classes_.Create(FromQString(message.arguments().at(0).toString()), object);
-  if (Failed(hr)) {
-    connection.send(AutomationErrorReply(message, hr, u"cannot create the object"));
-    return;
-  }
-  const QString objectPath = HandOut(object, message.service());
-  connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(objectPath))));
-}
-
-void AutomationServer::HandleObject(quint64 id, const QDBusMessage& message,
-                                    const QDBusConnection& connection) {
-  const QString iface = message.interface();
-  const QString member = message.member();
-  const QString signature = message.signature();
-  const bool known = (member == QLatin1String("Release") && signature.isEmpty()) ||
-                     (member == QLatin1String("GetIDsOfNames") && signature == QLatin1String("as")) ||
-                     (member == QLatin1String("Invoke") && signature == QLatin1String("iua(qv)"));
-  if ((!iface.isEmpty() && iface != QLatin1String(kObjectInterface)) || !known) {
-    connection.send(
-        message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method or signature")));
-    return;
-  }
-  auto it = exports_.find(id);
-  if (it == exports_.end()) {
-    connection.send(AutomationErrorReply(message, kDisconnected, u"the object has been released"));
-    return;
-  }
-  if (it->second.owner != message.service()) {
-    connection.send(AutomationErrorReply(message, kAccessDenied, u"the object belongs to another client"));
-    return;
-  }
-  // Holding the object keeps it alive through the call, even if the client vanishes meanwhile.
-  ObjectRef object = it->second.object;
-
-  if (member == QLatin1String("Release")) {
-    if (--it->second.references == 0) {
-      ids_.erase({object.get(), it->second.owner});
-      exports_.erase(it);
-    }
-    connection.send(message.createReply());
-    return;
-  }
-  if (member == QLatin1String("GetIDsOfNames")) {
-    std::vector<std::u16string> names;
-    for (const QString& name : message.arguments().at(0).toStringList())
-      names.push_back(FromQString(name));
-    std::vector<DispId> ids;
-    const HRESULT hr = object->GetIDsOfNames(names, ids);
-    if (Failed(hr)) {
-      connection.send(AutomationErrorReply(message, hr, u"unknown name"));
-      return;
-    }
-    QList<qint32> list(ids.begin(), ids.end());
-    connection.send(message.createReply(QVariant::fromValue(list)));
-    return;
-  }
-  {  // Invoke
-    const QVariantList in = message.arguments();
-    const DispId dispid = in.at(0).toInt();
-    const auto flags = static_cast<uint16_t>(in.at(1).toUInt());
-    const WireValueList wireArgs = qdbus_cast<WireValueList>(in.at(2));
-    PeerMapper mapper(*this, message.service());
-
-    // By-reference arguments get a variable here; the member's writes come back in the reply.
-    std::vector<Variant> values(static_cast<size_t>(wireArgs.size()));
-    std::vector<Variant> args;
-    args.reserve(values.size());
-    for (qsizetype i = 0; i < wireArgs.size(); ++i) {
-      const HRESULT hr = Decode(wireArgs[i], mapper, values[static_cast<size_t>(i)]);
-      if (Failed(hr)) {
-        ErrorInfo error;
-        error.argIndex = static_cast<int32_t>(i);
-        error.description = u"argument has no value of its declared type";
-        connection.send(AutomationErrorReply(message, hr, error));
-        return;
+  BusAnswer answer;
+  answer.handle = call.handle;
+  switch (call.kind) {
+    case BusCall::Kind::Create: {
+      auto held = exportsPerClient_.find(call.client);
+      if (held != exportsPerClient_.end() && held->second >= limits_.objectsPerClient) {
+        Fail(answer, kQuotaExceeded, u"the client holds as many objects as the server allows");
+        break;
       }
+      ObjectRef object;
+      const HRESULT hr = classes_.Create(call.progId, object);
+      if (Failed(hr)) {
+        Fail(answer, hr, u"cannot create the object");
+        break;
+      }
+      answer.form = BusAnswer::Form::Path;
+      answer.path = HandOut(object, call.client);
+      break;
     }
-    for (qsizetype i = 0; i < wireArgs.size(); ++i) {
-      Variant& value = values[static_cast<size_t>(i)];
-      args.push_back((wireArgs[i].type & kByRefBit) ? Variant::Ref(&value) : value);
+    case BusCall::Kind::Release: {
+      auto it = exports_.find(call.objectId);
+      if (!OwnedExport(call, answer))
+        break;
+      answer.form = BusAnswer::Form::Empty;
+      if (--it->second.references == 0)
+        Drop(it);
+      break;
     }
-    Variant result;
-    ErrorInfo error;
-    HRESULT hr = object->Invoke(dispid, flags, args, result, error);
-    if (Failed(hr)) {
-      connection.send(AutomationErrorReply(message, hr, error));
-      return;
+    case BusCall::Kind::Names: {
+      Export* target = OwnedExport(call, answer);
+      if (!target)
+        break;
+      ObjectRef object = target->object;
+      const HRESULT hr = object->GetIDsOfNames(call.names, answer.ids);
+      if (Failed(hr)) {
+        answer.ids.clear();
+        Fail(answer, hr, u"unknown name");
+        break;
+      }
+      answer.form = BusAnswer::Form::Ids;
+      break;
     }
-    WireValue wireResult;
-    hr = Encode(result, mapper, wireResult);
-    WireRefMap refs;
-    for (qsizetype i = 0; Succeeded(hr) && i < wireArgs.size(); ++i) {
-      if (!(wireArgs[i].type & kByRefBit))
-        continue;
-      WireValue written;
-      hr = Encode(values[static_cast<size_t>(i)], mapper, written);
-      refs.insert(static_cast<quint32>(i), written);
-    }
-    if (Failed(hr)) {
-      connection.send(AutomationErrorReply(message, hr, u"a result has no form on the bus"));
-      return;
-    }
-    connection.send(message.createReply({QVariant::fromValue(wireResult), QVariant::fromValue(refs)}));
+    case BusCall::Kind::Invoke:
+      RunInvoke(call, answer);
+      break;
+    case BusCall::Kind::ClientGone:
+      break;
   }
+  Reply(std::move(answer));
+}
+
+void AutomationServer::RunInvoke(BusCall& call, BusAnswer& answer) {
+  Export* target = OwnedExport(call, answer);
+  if (!target)
+    return;
+  if (running_ >= limits_.nesting) {
+    Fail(answer, kRetryLater, u"the server is inside too many modal calls; call again later");
+    return;
+  }
+  // Holding the object keeps it alive through the call, even if the client leaves meanwhile.
+  ObjectRef object = target->object;
+  // A path received stands for one of the caller's own objects, or else for something foreign.
+  for (Variant& value : call.args) {
+    MapObjects(value, [&](ObjectRef& carried) {
+      const auto* path = dynamic_cast<const BusPath*>(carried.get());
+      if (!path)
+        return true;
+      uint64_t id = 0;
+      if (ParseExportPath(path->path(), id)) {
+        auto own = exports_.find(id);
+        if (own != exports_.end() && own->second.owner == call.client) {
+          carried = own->second.object;
+          return true;
+        }
+      }
+      carried = MakeObject<ForeignObject>(FromQString(path->path()));
+      return true;
+    });
+  }
+  // By-reference arguments stay in call.args, where the member's writes land; the others move.
+  std::vector<Variant> args;
+  args.reserve(call.args.size());
+  for (size_t i = 0; i < call.args.size(); ++i)
+    args.push_back(call.byRef[i] ? Variant::Ref(&call.args[i]) : std::move(call.args[i]));
+
+  Variant result;
+  ErrorInfo error;
+  ++running_;
+  const HRESULT hr = object->Invoke(call.dispid, call.flags, args, result, error);
+  --running_;
+  if (Failed(hr)) {
+    answer.hr = hr;
+    answer.error = error;
+    return;
+  }
+  std::vector<std::pair<uint32_t, Variant>> refs;
+  for (size_t i = 0; i < call.args.size(); ++i) {
+    if (call.byRef[i])
+      refs.emplace_back(static_cast<uint32_t>(i), std::move(call.args[i]));
+  }
+  // Objects in the answer become exports of the caller; all of them or, past its quota, none.
+  uint64_t added = 0;
+  const auto count = [&](const ObjectRef& object) {
+    if (ids_.find({object.get(), call.client}) == ids_.end())
+      ++added;
+  };
+  ForEachObject(result, count);
+  for (const auto& written : refs)
+    ForEachObject(written.second, count);
+  auto held = exportsPerClient_.find(call.client);
+  if (added > 0 && (held == exportsPerClient_.end() ? 0 : held->second) + added > limits_.objectsPerClient) {
+    Fail(answer, kQuotaExceeded, u"the result holds more objects than the client may hold");
+    return;
+  }
+  ToBusPaths(result, call.client);
+  for (auto& written : refs)
+    ToBusPaths(written.second, call.client);
+  answer.form = BusAnswer::Form::Invoke;
+  answer.result = std::move(result);
+  answer.refs = std::move(refs);
+}
+
+AutomationServer::Export* AutomationServer::OwnedExport(const BusCall& call, BusAnswer& answer) {
+  auto it = exports_.find(call.objectId);
+  if (it == exports_.end()) {
+    Fail(answer, kDisconnected, u"the object has been released");
+    return nullptr;
+  }
+  if (it->second.owner != call.client) {
+    Fail(answer, kAccessDenied, u"the object belongs to another client");
+    return nullptr;
+  }
+  return &it->second;
 }
 
 QString AutomationServer::HandOut(const ObjectRef& object, const QString& owner) {
@@ -267,26 +254,34 @@ QString AutomationServer::HandOut(const ObjectRef& object, const QString& owner)
   auto known = ids_.find(key);
   if (known != ids_.end()) {
     ++exports_.at(known->second).references;
-    return ObjectPrefix() + QString::number(known->second);
+    return ExportPath(known->second);
   }
-  const quint64 id = nextId_++;
+  const uint64_t id = nextId_++;
   exports_[id] = Export{object, owner, 1};
   ids_[key] = id;
-  WatchClient(owner);
-  return ObjectPrefix() + QString::number(id);
+  ++exportsPerClient_[owner];
+  return ExportPath(id);
 }
 
-void AutomationServer::WatchClient(const QString& owner) {
-  if (watcher_.watchedServices().contains(owner))
-    return;
-  watcher_.addWatchedService(owner);
-  // The client may have left before the watch was in place.
-  if (!connection_.interface()->isServiceRegistered(owner).value())
-    OnClientGone(owner);
+void AutomationServer::ToBusPaths(Variant& value, const QString& owner) {
+  MapObjects(value, [&](ObjectRef& object) {
+    object = MakeObject<BusPath>(HandOut(object, owner));
+    return true;
+  });
 }
 
-void AutomationServer::OnClientGone(const QString& owner) {
-  watcher_.removeWatchedService(owner);
+void AutomationServer::Drop(std::map<uint64_t, Export>::iterator it) {
+  // The object is released after the tables are consistent (its final release may call back).
+  ObjectRef object = std::move(it->second.object);
+  const QString owner = it->second.owner;
+  ids_.erase({object.get(), owner});
+  exports_.erase(it);
+  auto held = exportsPerClient_.find(owner);
+  if (held != exportsPerClient_.end() && --held->second == 0)
+    exportsPerClient_.erase(held);
+}
+
+void AutomationServer::ReleaseClient(const QString& owner) {
   std::vector<ObjectRef> released;  // dropped after the tables are consistent
   for (auto it = exports_.begin(); it != exports_.end();) {
     if (it->second.owner != owner) {
@@ -297,6 +292,17 @@ void AutomationServer::OnClientGone(const QString& owner) {
     released.push_back(std::move(it->second.object));
     it = exports_.erase(it);
   }
+  exportsPerClient_.erase(owner);
+}
+
+void AutomationServer::Reply(BusAnswer answer) {
+  if (!transport_)
+    return;
+  // Only BusPaths travel in an answer: the server's objects are never released on the bus thread.
+  BusTransport* transport = transport_;
+  auto shared = std::make_shared<BusAnswer>(std::move(answer));
+  QMetaObject::invokeMethod(
+      transport, [transport, shared] { transport->Answer(*shared); }, Qt::QueuedConnection);
 }
 
 }  // namespace automation::bus

@@ -1,29 +1,37 @@
 #pragma once
 // The automation server on the session bus: one well-known name, a factory object that creates
 // objects by ProgID or CLSID, and every created object under its own path, reached through the
-// generic GetIDsOfNames / Invoke / Release interface. One dispatcher serves all paths.
+// generic GetIDsOfNames / Invoke / Release interface.
 //
 // An object belongs to the connection it was handed to: calls from any other connection are
 // refused, and when that connection leaves the bus its references are released. Calls run on the
-// thread that owns the server (the UI thread); a member that opens a modal window answers when it
-// returns, and calls arriving meanwhile are served inside that window's loop.
+// thread that creates the server (the program's UI thread), one at a time; a member that opens a
+// modal window answers when it returns, and calls arriving meanwhile are served inside that
+// window's loop, up to BusLimits::nesting calls deep ("retry later" past it).
+//
+// Receiving, decoding, limits and sending happen on the bus connection's own thread (BusTransport),
+// so a client cannot make this thread hold the connection or spend its time on oversized calls.
 #include <QDBusConnection>
-#include <QDBusServiceWatcher>
-#include <QDBusVirtualObject>
 #include <QString>
 #include <map>
 #include <utility>
 
 #include "automation/ClassRegistry.h"
 #include "automation/ObjectRef.h"
+#include "automation/dbus/BusCall.h"
+#include "automation/dbus/BusLimits.h"
+#include "automation/dbus/CallQueue.h"
 
 namespace automation::bus {
 
-class AutomationServer : public QDBusVirtualObject {
-  Q_OBJECT
+class BusTransport;
+
+class AutomationServer {
  public:
-  AutomationServer(QDBusConnection connection, const ClassRegistry& classes, QObject* parent = nullptr);
-  ~AutomationServer() override;
+  AutomationServer(QDBusConnection connection, const ClassRegistry& classes, const BusLimits& limits = {});
+  ~AutomationServer();
+  AutomationServer(const AutomationServer&) = delete;
+  AutomationServer& operator=(const AutomationServer&) = delete;
 
   // Registers the paths and claims `serviceName`; false when the name is taken or the bus refuses.
   bool Start(const QString& serviceName);
@@ -32,9 +40,8 @@ class AutomationServer : public QDBusVirtualObject {
   static QDBusConnection StartingBus();
 
   int ExportedObjectCount() const { return static_cast<int>(exports_.size()); }
-
-  QString introspect(const QString& path) const override;
-  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+  // Clients the server keeps any state for, on either thread; none once they have left the bus.
+  int TrackedClientCount() const;
 
  private:
   struct Export {
@@ -42,22 +49,28 @@ class AutomationServer : public QDBusVirtualObject {
     QString owner;  // unique bus name of the client
     quint32 references = 0;
   };
-  class PeerMapper;
 
-  void HandleFactory(const QDBusMessage& message, const QDBusConnection& connection);
-  void HandleObject(quint64 id, const QDBusMessage& message, const QDBusConnection& connection);
+  void Run(BusCall& call);
+  void RunInvoke(BusCall& call, BusAnswer& answer);
+  Export* OwnedExport(const BusCall& call, BusAnswer& answer);
   QString HandOut(const ObjectRef& object, const QString& owner);
-  void WatchClient(const QString& owner);
-  void OnClientGone(const QString& owner);
+  void ToBusPaths(Variant& value, const QString& owner);
+  void Drop(std::map<uint64_t, Export>::iterator it);
+  void ReleaseClient(const QString& owner);
+  void Reply(BusAnswer answer);
 
   QDBusConnection connection_;
   const ClassRegistry& classes_;
+  const BusLimits limits_;
   QString serviceName_;
   bool registered_ = false;
-  QDBusServiceWatcher watcher_;
-  quint64 nextId_ = 1;
-  std::map<quint64, Export> exports_;
-  std::map<std::pair<AutomationObject*, QString>, quint64> ids_;  // (object, owner) -> export
+  CallQueue calls_;
+  BusTransport* transport_ = nullptr;  // lives on the bus thread
+  uint32_t running_ = 0;               // Invoke calls on this thread's stack
+  uint64_t nextId_ = 1;
+  std::map<uint64_t, Export> exports_;
+  std::map<std::pair<AutomationObject*, QString>, uint64_t> ids_;  // (object, owner) -> export
+  std::map<QString, uint32_t> exportsPerClient_;
 };
 
 }  // namespace automation::bus

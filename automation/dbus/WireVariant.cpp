@@ -144,103 +144,271 @@ HRESULT Encode(const Variant& input, ObjectMapper& mapper, WireValue& out) {
   return kBadVarType;
 }
 
-HRESULT Decode(const WireValue& wire, ObjectMapper& mapper, Variant& out) {
+namespace {
+
+// Bytes of a text in UTF-8, as the bus carries it (an unpaired surrogate becomes U+FFFD).
+uint64_t Utf8Length(const std::u16string& text) {
+  uint64_t bytes = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      bytes += 1;
+    } else if (c < 0x800) {
+      bytes += 2;
+    } else if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] < 0xE000) {
+      bytes += 4;
+      ++i;
+    } else {
+      bytes += 3;
+    }
+  }
+  return bytes;
+}
+
+// (qv) around a payload: up to 7 bytes to align the struct, the type number, the variant's
+// signature (at most "(a(iu)a(qv))" with its length and end), up to 7 bytes to align the payload.
+constexpr uint64_t kValueOverhead = 32;
+// An object path of this server or of the session that sent it.
+constexpr uint64_t kPathBound = 264;
+
+// The encoded size of a value that is not an array.
+uint64_t LeafSize(const Variant& value) {
+  switch (value.type()) {
+    case VarType::BStr:
+      return kValueOverhead + 5 + Utf8Length(value.BStr());
+    case VarType::Dispatch:
+      return kValueOverhead + kPathBound;
+    default:
+      return kValueOverhead + 8;
+  }
+}
+
+// Struct start and the two array lengths with their padding, then one (iu) per dimension.
+uint64_t ArrayHeaderSize(size_t dimensions) {
+  return kValueOverhead + 24 + 8 * static_cast<uint64_t>(dimensions);
+}
+
+uint64_t EncodedSizeAt(const Variant& input, int nesting) {
+  const Variant& value = input.Deref();
+  if (value.type() != VarType::Array)
+    return LeafSize(value);
+  if (nesting >= kMaxArrayNesting)
+    return kNoFit;
+  const SafeArray& array = value.Array();
+  uint64_t total = ArrayHeaderSize(array.dimensions());
+  for (const Variant& element : array.elements()) {
+    const uint64_t size = EncodedSizeAt(element, nesting + 1);
+    if (size == kNoFit)
+      return kNoFit;
+    total += size;
+  }
+  return total;
+}
+
+// A container of a QDBusArgument being read, closed however the reading ends: one left open keeps
+// QtDBus's reader for it, and with that the whole message, alive for good.
+class OpenContainer {
+ public:
+  enum Kind {
+    kArray,
+    kStructure
+  };
+  OpenContainer(const QDBusArgument& arg, Kind kind) : arg_(arg), kind_(kind) {
+    if (kind_ == kArray)
+      arg_.beginArray();
+    else
+      arg_.beginStructure();
+  }
+  ~OpenContainer() {
+    if (kind_ == kArray)
+      arg_.endArray();
+    else
+      arg_.endStructure();
+  }
+  OpenContainer(const OpenContainer&) = delete;
+  OpenContainer& operator=(const OpenContainer&) = delete;
+
+ private:
+  const QDBusArgument& arg_;
+  Kind kind_;
+};
+
+HRESULT ReadBounds(const QDBusArgument& arg, std::vector<SafeArray::Bound>& bounds) {
+  OpenContainer list(arg, OpenContainer::kArray);
+  while (!arg.atEnd()) {
+    if (bounds.size() == 2)
+      return kTypeMismatch;  // one or two dimensions only; the rest is not read
+    WireBound bound;
+    arg >> bound;
+    // The upper bound must be an index too.
+    if (static_cast<qint64>(bound.lower) + bound.count - 1 > std::numeric_limits<int32_t>::max())
+      return kTypeMismatch;
+    bounds.push_back({bound.lower, bound.count});
+  }
+  return bounds.empty() ? kTypeMismatch : kOk;
+}
+
+HRESULT ReadElements(const QDBusArgument& arg, uint64_t total, ObjectMapper& mapper, DecodeBudget* budget,
+                     std::vector<Variant>& elements) {
+  OpenContainer list(arg, OpenContainer::kArray);
+  while (!arg.atEnd()) {
+    if (elements.size() == total)
+      return kTypeMismatch;
+    WireValue element;
+    arg >> element;
+    Variant decoded;
+    const HRESULT hr = Decode(element, mapper, decoded, budget);
+    if (Failed(hr))
+      return hr;
+    elements.push_back(std::move(decoded));
+  }
+  return elements.size() == total ? kOk : kTypeMismatch;
+}
+
+HRESULT DecodeArray(const QVariant& v, ObjectMapper& mapper, Variant& out, DecodeBudget* budget) {
+  if (v.metaType() != QMetaType::fromType<QDBusArgument>())
+    return kTypeMismatch;
+  const QDBusArgument arg = v.value<QDBusArgument>();
+  if (arg.currentSignature() != QLatin1String("(a(iu)a(qv))"))
+    return kTypeMismatch;
+  OpenContainer structure(arg, OpenContainer::kStructure);
+  std::vector<SafeArray::Bound> bounds;
+  HRESULT hr = ReadBounds(arg, bounds);
+  if (Failed(hr))
+    return hr;
+  if (budget && !budget->Take(ArrayHeaderSize(bounds.size())))
+    return kInvalidArg;
+  uint64_t total = 1;
+  for (const SafeArray::Bound& bound : bounds)
+    total *= bound.count;
+  std::vector<Variant> elements;
+  hr = ReadElements(arg, total, mapper, budget, elements);
+  if (Failed(hr))
+    return hr;
+  SafeArray array(std::move(bounds));
+  array.elements().swap(elements);
+  out = Variant(std::move(array));
+  return kOk;
+}
+
+}  // namespace
+
+uint64_t EncodedSize(const Variant& value) {
+  return EncodedSizeAt(value, 0);
+}
+
+uint64_t EncodedMessageSize(const std::vector<const Variant*>& values) {
+  // Fixed header, reply serial, signature and the two bus names at their longest; each value then
+  // sits in a dictionary entry or struct of its own (8 bytes of alignment and key at most).
+  uint64_t total = 1024;
+  for (const Variant* value : values) {
+    const uint64_t size = EncodedSize(*value);
+    if (size == kNoFit)
+      return kNoFit;
+    total += 16 + size;
+  }
+  return total;
+}
+
+HRESULT Decode(const WireValue& wire, ObjectMapper& mapper, Variant& out, DecodeBudget* budget) {
   const QVariant v = wire.value.variant();
+  const auto type = static_cast<VarType>(wire.type & ~kByRefBit);
+  if (type == VarType::Array)
+    return DecodeArray(v, mapper, out, budget);
+  if (type == VarType::BStr && budget && v.metaType().id() == QMetaType::QString &&
+      static_cast<uint64_t>(v.toString().size()) > budget->textLength())
+    return kInvalidArg;  // refused before it is copied
   qint64 integer = 0;
-  switch (static_cast<VarType>(wire.type & ~kByRefBit)) {
+  switch (type) {
     case VarType::Empty:
       out = Variant();
-      return kOk;
+      break;
     case VarType::Null:
       out = Variant::Null();
-      return kOk;
+      break;
     case VarType::I2:
       if (!IntegerIn(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), integer))
         return kTypeMismatch;
       out = Variant(static_cast<int16_t>(integer));
-      return kOk;
+      break;
     case VarType::I4:
       if (!IntegerIn(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), integer))
         return kTypeMismatch;
       out = Variant(static_cast<int32_t>(integer));
-      return kOk;
+      break;
     case VarType::Error:
       if (!IntegerIn(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<uint32_t>::max(), integer))
         return kTypeMismatch;
       out = Variant::Error(static_cast<HRESULT>(static_cast<uint32_t>(integer)));
-      return kOk;
+      break;
     case VarType::R4:
       if (!IsNumber(v))
         return kTypeMismatch;
       if (!FitsR4(v.toDouble()))
         return kOverflow;
       out = Variant(static_cast<float>(v.toDouble()));
-      return kOk;
+      break;
     case VarType::R8:
       if (!IsNumber(v))
         return kTypeMismatch;
       out = Variant(v.toDouble());
-      return kOk;
+      break;
     case VarType::Date:
       if (!IsNumber(v))
         return kTypeMismatch;
       if (!IsAutomationDate(v.toDouble()))
         return kOverflow;
       out = Variant(Date{v.toDouble()});
-      return kOk;
+      break;
     case VarType::Currency:
       if (!IsInteger(v))
         return kTypeMismatch;
       out = Variant(Currency{v.toLongLong()});
-      return kOk;
+      break;
     case VarType::BStr:
       if (v.metaType().id() != QMetaType::QString)
         return kTypeMismatch;
       out = Variant(FromQString(v.toString()));
-      return kOk;
+      break;
     case VarType::Bool:
       if (v.metaType().id() != QMetaType::Bool)
         return kTypeMismatch;
       out = Variant(v.toBool());
-      return kOk;
+      break;
     case VarType::Dispatch: {
       if (v.metaType() != QMetaType::fromType<QDBusObjectPath>())
         return kTypeMismatch;
       const QDBusObjectPath path = v.value<QDBusObjectPath>();
       out = path.path() == QLatin1String("/") ? Variant(ObjectRef()) : Variant(mapper.FromPath(path));
-      return kOk;
-    }
-    case VarType::Array: {
-      if (v.metaType() != QMetaType::fromType<QDBusArgument>())
-        return kTypeMismatch;
-      const QDBusArgument arg = v.value<QDBusArgument>();
-      if (arg.currentSignature() != QLatin1String("(a(iu)a(qv))"))
-        return kTypeMismatch;
-      WireArray wireArray;
-      arg >> wireArray;
-      std::vector<SafeArray::Bound> bounds;
-      quint64 total = wireArray.bounds.isEmpty() ? 0 : 1;
-      for (const WireBound& bound : wireArray.bounds) {
-        // The upper bound must be an index too.
-        if (static_cast<qint64>(bound.lower) + bound.count - 1 > std::numeric_limits<int32_t>::max())
-          return kTypeMismatch;
-        bounds.push_back({bound.lower, bound.count});
-        total *= bound.count;
-      }
-      if (bounds.size() > 2 || total != static_cast<quint64>(wireArray.elements.size()))
-        return kTypeMismatch;
-      SafeArray array(bounds);
-      for (qsizetype i = 0; i < wireArray.elements.size(); ++i) {
-        const HRESULT hr = Decode(wireArray.elements[i], mapper, array.elements()[static_cast<size_t>(i)]);
-        if (Failed(hr))
-          return hr;
-      }
-      out = Variant(std::move(array));
-      return kOk;
+      break;
     }
     default:
       return kBadVarType;
   }
+  if (budget && !budget->Take(LeafSize(out)))
+    return kInvalidArg;
+  return kOk;
+}
+
+HRESULT DecodeArguments(const QDBusArgument& list, ObjectMapper& mapper, DecodeBudget& budget,
+                        std::vector<Variant>& values, std::vector<bool>& byRef, int32_t& failedIndex) {
+  values.clear();
+  byRef.clear();
+  OpenContainer open(list, OpenContainer::kArray);
+  while (!list.atEnd()) {
+    failedIndex = static_cast<int32_t>(values.size());
+    WireValue wire;
+    list >> wire;
+    Variant value;
+    const HRESULT hr = Decode(wire, mapper, value, &budget);
+    if (Failed(hr))
+      return hr;
+    values.push_back(std::move(value));
+    byRef.push_back((wire.type & kByRefBit) != 0);
+  }
+  failedIndex = -1;
+  return kOk;
 }
 
 }  // namespace automation::bus

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <cstdint>
+#include <vector>
 
 #include "automation/ErrorInfo.h"
 #include "automation/Variant.h"
@@ -44,10 +46,44 @@ class ObjectMapper {
   virtual ObjectRef FromPath(const QDBusObjectPath& path) = 0;
 };
 
-// Failures: kTypeMismatch for a value that has no wire form or a payload of the wrong D-Bus type,
-// kBadVarType for an unknown type number.
+// What decoding one call may still take: encoded bytes (as EncodedSize counts them) and the
+// length of any one text. Decoding stops at the first value past either.
+class DecodeBudget {
+ public:
+  DecodeBudget(uint64_t bytes, uint32_t textLength) : left_(bytes), textLength_(textLength) {}
+  bool Take(uint64_t bytes) {
+    if (bytes > left_)
+      return false;
+    left_ -= bytes;
+    return true;
+  }
+  uint32_t textLength() const { return textLength_; }
+  uint64_t left() const { return left_; }
+
+ private:
+  uint64_t left_;
+  uint32_t textLength_;
+};
+
+// Failures: kTypeMismatch for a value that has no wire form or a payload of the wrong D-Bus type
+// (an array of other than one or two dimensions, or whose elements do not fill its bounds),
+// kBadVarType for an unknown type number, kInvalidArg for a value past the budget. Arrays are read
+// element by element, so a value past the budget costs no more than the budget.
 HRESULT Encode(const Variant& value, ObjectMapper& mapper, WireValue& out);
-HRESULT Decode(const WireValue& wire, ObjectMapper& mapper, Variant& out);
+HRESULT Decode(const WireValue& wire, ObjectMapper& mapper, Variant& out, DecodeBudget* budget = nullptr);
+
+// Decodes an argument list a(qv) the same way: `values` in order, `byRef` marking those sent by
+// reference. On failure `failedIndex` is the argument that failed.
+HRESULT DecodeArguments(const QDBusArgument& list, ObjectMapper& mapper, DecodeBudget& budget,
+                        std::vector<Variant>& values, std::vector<bool>& byRef, int32_t& failedIndex);
+
+// An upper bound of the bytes `value` takes on the bus as (qv), alignment included; kNoFit for a
+// value nested deeper than the bus carries.
+inline constexpr uint64_t kNoFit = UINT64_MAX;
+inline constexpr int kMaxArrayNesting = 8;
+uint64_t EncodedSize(const Variant& value);
+// The same for a whole message whose body holds these values (header and names included).
+uint64_t EncodedMessageSize(const std::vector<const Variant*>& values);
 
 // The text of an automation error reply, one string so that every bus tool shows it:
 //   "hr=0x80020009 scode=0x800A017F arg=-1 source=CClient::Check | description"

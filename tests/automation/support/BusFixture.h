@@ -18,6 +18,7 @@
 
 #include "automation/ClassRegistry.h"
 #include "automation/dbus/AutomationServer.h"
+#include "automation/dbus/BusLimits.h"
 #include "tests/automation/support/BusSampleObjects.h"
 #include "tests/support/QtApp.h"
 
@@ -48,22 +49,35 @@ class BusFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureQtApp();
+    RegisterBusSamples(classes_);
+    StartServer({});
+  }
+
+  void TearDown() override { StopServer(); }
+
+  // (Re)starts the server with `limits`, on the bus at `busAddress` (the session bus when empty),
+  // under a service name of its own.
+  void StartServer(const automation::bus::BusLimits& limits, const QString& busAddress = {}) {
+    StopServer();
     static std::atomic<int> counter{0};
     serviceName_ =
         QStringLiteral("kr.quva.Test.p%1.t%2").arg(QCoreApplication::applicationPid()).arg(++counter);
     connectionName_ = serviceName_ + QStringLiteral(".server");
+    busAddress_ = busAddress;
     connection_ = std::make_unique<QDBusConnection>(
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_));
-    ASSERT_TRUE(connection_->isConnected()) << "no session bus";
-    RegisterBusSamples(classes_);
-    server_ = std::make_unique<automation::bus::AutomationServer>(*connection_, classes_);
+        busAddress.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
+                             : QDBusConnection::connectToBus(busAddress, connectionName_));
+    ASSERT_TRUE(connection_->isConnected()) << "no bus";
+    server_ = std::make_unique<automation::bus::AutomationServer>(*connection_, classes_, limits);
     ASSERT_TRUE(server_->Start(serviceName_));
   }
 
-  void TearDown() override {
+  void StopServer() {
     server_.reset();
-    connection_.reset();
-    QDBusConnection::disconnectFromBus(connectionName_);
+    if (connection_) {
+      connection_.reset();
+      QDBusConnection::disconnectFromBus(connectionName_);
+    }
   }
 
   // Runs `client` on a worker thread while this thread serves the bus.
@@ -113,6 +127,7 @@ class BusFixture : public ::testing::Test {
 
   QString serviceName_;
   QString connectionName_;
+  QString busAddress_;
   std::unique_ptr<QDBusConnection> connection_;
   automation::ClassRegistry classes_;
   std::unique_ptr<automation::bus::AutomationServer> server_;

@@ -1,0 +1,382 @@
+#include "automation/dbus/BusTransport.h"
+
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QVariantMap>
+
+#include "automation/dbus/BusNames.h"
+#include "automation/dbus/BusPath.h"
+#include "automation/dbus/CallQueue.h"
+#include "automation/dbus/InterfaceXml.h"
+#include "automation/dbus/WireVariant.h"
+
+namespace automation::bus {
+namespace {
+
+// Header, names and reply serial of any message, at their longest.
+constexpr uint64_t kMessageOverhead = 1024;
+
+uint64_t TextBytes(const QString& text) {
+  return 8 + 3 * static_cast<uint64_t>(text.size());
+}
+
+ErrorInfo Described(const char16_t* description, int32_t argIndex = -1) {
+  ErrorInfo error;
+  error.description = description;
+  error.argIndex = argIndex;
+  return error;
+}
+
+std::u16string Number(uint64_t value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+BusTransport::BusTransport(QDBusConnection connection, const BusLimits& limits, CallQueue& calls)
+    : connection_(std::move(connection)), limits_(limits), calls_(calls) {
+  RegisterWireTypes();
+}
+
+BusTransport::~BusTransport() {
+  // QtDBus watches its registered objects' destruction with a blocking call to its own thread,
+  // which is this one. The server has unregistered and unsubscribed this object before it goes.
+  disconnect(this, &QObject::destroyed, nullptr, nullptr);
+}
+
+QString BusTransport::introspect(const QString& path) const {
+  if (path == QLatin1String(kFactoryPath))
+    return FactoryInterfaceXml();
+  uint64_t id = 0;
+  if (ParseExportPath(path, id))
+    return ObjectInterfaceXml();
+  return {};
+}
+
+bool BusTransport::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+  if (message.type() != QDBusMessage::MethodCallMessage)
+    return false;
+  const QString path = message.path();
+  uint64_t objectId = 0;
+  const bool factory = path == QLatin1String(kFactoryPath);
+  if (!factory && !ParseExportPath(path, objectId))
+    return false;  // QtDBus answers "unknown object"
+  if (message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") &&
+      message.member() == QLatin1String("Introspect")) {
+    QString xml =
+        IntrospectionDocumentStart() +
+        QStringLiteral(
+            "  <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+            "    <method name=\"Introspect\"><arg name=\"xml_data\" type=\"s\" direction=\"out\"/></method>\n"
+            "  </interface>\n");
+    xml += introspect(path);
+    if (factory)
+      xml += QStringLiteral("  <node name=\"Object\"/>\n");
+    xml += QStringLiteral("</node>\n");
+    connection.send(message.createReply(xml));
+    return true;
+  }
+
+  BusCall call;
+  call.objectId = objectId;
+  if (!Classify(message, call)) {
+    connection.send(
+        message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method or signature")));
+    return true;
+  }
+  const QString name = message.service();
+  Client& client = ClientOf(name);
+  if (!Admit(message, client))
+    return true;
+
+  uint64_t bytes = 0;
+  ErrorInfo error;
+  const HRESULT hr = Decode(message, call, bytes, error);
+  if (Failed(hr)) {
+    SendError(name, message, hr, error);
+    return true;
+  }
+  if (heldBytes_ + bytes > limits_.heldBytes) {
+    SendError(name, message, kRetryLater,
+              Described(u"the server is holding too many calls; call again later"));
+    return true;
+  }
+  call.handle = nextHandle_++;
+  call.client = name;
+  pending_[call.handle] = Pending{message, name, bytes};
+  heldBytes_ += bytes;
+  ++client.calls;
+  calls_.Push(std::move(call));
+  return true;
+}
+
+bool BusTransport::Classify(const QDBusMessage& message, BusCall& call) {
+  const QString iface = message.interface();
+  const QString member = message.member();
+  const QString signature = message.signature();
+  if (call.objectId == 0) {
+    call.kind = BusCall::Kind::Create;
+    return (iface.isEmpty() || iface == QLatin1String(kFactoryInterface)) &&
+           member == QLatin1String("CreateObject") && signature == QLatin1String("s");
+  }
+  if (!iface.isEmpty() && iface != QLatin1String(kObjectInterface))
+    return false;
+  if (member == QLatin1String("Release") && signature.isEmpty()) {
+    call.kind = BusCall::Kind::Release;
+  } else if (member == QLatin1String("GetIDsOfNames") && signature == QLatin1String("as")) {
+    call.kind = BusCall::Kind::Names;
+  } else if (member == QLatin1String("Invoke") && signature == QLatin1String("iua(qv)")) {
+    call.kind = BusCall::Kind::Invoke;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A client that has not read what it was sent gets no more until it does: first "retry later"
+// (small, so that it learns why), past twice its share nothing at all.
+bool BusTransport::Admit(const QDBusMessage& message, Client& client) {
+  const QString name = message.service();
+  const uint64_t unread = client.Unread();
+  if (unread >= limits_.unreadBytes) {
+    StartCheck(name, client);
+    if (unread < 2 * limits_.unreadBytes) {
+      SendError(name, message, kRetryLater,
+                Described(u"the client has not read its earlier replies; read them and call again"));
+    }
+    return false;
+  }
+  if (client.calls >= limits_.callsPerClient) {
+    SendError(name, message, kRetryLater,
+              Described(u"too many calls of this client are waiting; call again later"));
+    return false;
+  }
+  return true;
+}
+
+HRESULT BusTransport::Decode(const QDBusMessage& message, BusCall& call, uint64_t& bytes,
+                             ErrorInfo& error) const {
+  const QVariantList in = message.arguments();
+  const auto tooLarge = [&](int32_t argIndex) {
+    error.argIndex = argIndex;
+    error.description = u"the argument is larger than the server accepts (text " +
+                        Number(limits_.textLength) + u" characters, call " + Number(limits_.callBytes) +
+                        u" bytes)";
+    return kTooLarge;
+  };
+  bytes = kMessageOverhead;
+  switch (call.kind) {
+    case BusCall::Kind::Create: {
+      const QString progId = in.at(0).toString();
+      if (progId.size() > static_cast<qsizetype>(limits_.textLength))
+        return tooLarge(0);
+      bytes += TextBytes(progId);
+      call.progId = FromQString(progId);
+      return kOk;
+    }
+    case BusCall::Kind::Release:
+    case BusCall::Kind::ClientGone:
+      return kOk;
+    case BusCall::Kind::Names: {
+      const QStringList names = in.at(0).toStringList();
+      for (const QString& name : names) {
+        bytes += TextBytes(name);
+        if (name.size() > static_cast<qsizetype>(limits_.textLength) || bytes > limits_.callBytes)
+          return tooLarge(0);
+      }
+      call.names.reserve(static_cast<size_t>(names.size()));
+      for (const QString& name : names)
+        call.names.push_back(FromQString(name));
+      return kOk;
+    }
+    case BusCall::Kind::Invoke: {
+      call.dispid = in.at(0).toInt();
+      call.flags = static_cast<uint16_t>(in.at(1).toUInt());
+      DecodeBudget budget(limits_.callBytes, limits_.textLength);
+      BusPathMapper mapper;
+      int32_t failed = -1;
+      const HRESULT hr =
+          DecodeArguments(in.at(2).value<QDBusArgument>(), mapper, budget, call.args, call.byRef, failed);
+      if (hr == kTooLarge)
+        return tooLarge(failed);
+      if (Failed(hr)) {
+        error.argIndex = failed;
+        error.description = u"argument has no value of its declared type";
+        return hr;
+      }
+      bytes += limits_.callBytes - budget.left();
+      return kOk;
+    }
+  }
+  return kUnexpected;
+}
+
+void BusTransport::Answer(const BusAnswer& answer) {
+  auto found = pending_.find(answer.handle);
+  if (found == pending_.end())
+    return;
+  const Pending pending = std::move(found->second);
+  pending_.erase(found);
+  heldBytes_ -= pending.bytes;
+  auto client = clients_.find(pending.client);
+  if (client == clients_.end())
+    return;  // the client has left the bus; nobody to answer
+  --client->second.calls;
+  // Calls it sent before it stopped reading still end here: their results are not sent either.
+  const uint64_t unread = client->second.Unread();
+  if (unread >= limits_.unreadBytes) {
+    StartCheck(pending.client, client->second);
+    if (unread < 2 * limits_.unreadBytes)
+      SendError(pending.client, pending.call, kQuotaExceeded,
+                Described(u"the result is not sent: the client has not read its earlier replies"));
+    return;
+  }
+  if (Failed(answer.hr)) {
+    SendError(pending.client, pending.call, answer.hr, answer.error);
+    return;
+  }
+  switch (answer.form) {
+    case BusAnswer::Form::Empty:
+      Send(pending.client, pending.call, pending.call.createReply(), kMessageOverhead);
+      return;
+    case BusAnswer::Form::Path:
+      Send(pending.client, pending.call,
+           pending.call.createReply(QVariant::fromValue(QDBusObjectPath(answer.path))),
+           kMessageOverhead + TextBytes(answer.path));
+      return;
+    case BusAnswer::Form::Ids: {
+      const QList<qint32> ids(answer.ids.begin(), answer.ids.end());
+      Send(pending.client, pending.call, pending.call.createReply(QVariant::fromValue(ids)),
+           kMessageOverhead + 4 * static_cast<uint64_t>(ids.size()));
+      return;
+    }
+    case BusAnswer::Form::Invoke:
+      break;
+  }
+  // A reply larger than the bus carries would get the server dropped from the bus: measure first.
+  std::vector<const Variant*> values{&answer.result};
+  for (const auto& written : answer.refs)
+    values.push_back(&written.second);
+  const uint64_t size = EncodedMessageSize(values);
+  if (size > limits_.replyBytes) {
+    ErrorInfo error = Described(u"the result is larger than a reply may be");
+    if (size != kNoFit)
+      error.description += u" (" + Number(size) + u" bytes, limit " + Number(limits_.replyBytes) + u")";
+    SendError(pending.client, pending.call, kQuotaExceeded, error);
+    return;
+  }
+  BusPathMapper mapper;
+  WireValue result;
+  HRESULT hr = Encode(answer.result, mapper, result);
+  WireRefMap refs;
+  for (size_t i = 0; Succeeded(hr) && i < answer.refs.size(); ++i) {
+    WireValue written;
+    hr = Encode(answer.refs[i].second, mapper, written);
+    refs.insert(answer.refs[i].first, written);
+  }
+  if (Failed(hr)) {
+    SendError(pending.client, pending.call, hr, Described(u"a result has no form on the bus"));
+    return;
+  }
+  Send(pending.client, pending.call,
+       pending.call.createReply({QVariant::fromValue(result), QVariant::fromValue(refs)}), size);
+}
+
+void BusTransport::Send(const QString& name, const QDBusMessage& call, const QDBusMessage& reply,
+                        uint64_t bytes) {
+  if (!call.isReplyRequired())
+    return;
+  connection_.send(reply);
+  auto found = clients_.find(name);
+  if (found == clients_.end())
+    return;
+  Client& client = found->second;
+  client.sent += bytes;
+  if (client.Unread() >= limits_.unreadBytes / 2)
+    StartCheck(name, client);
+}
+
+void BusTransport::SendError(const QString& name, const QDBusMessage& call, HRESULT hr,
+                             const ErrorInfo& error) {
+  const QString text = FormatAutomationError(hr, error);
+  Send(name, call, call.createErrorReply(QLatin1String(kAutomationError), text),
+       kMessageOverhead + TextBytes(text));
+}
+
+// Asks how much of what was sent the client has not read yet: the bus's statistics tell the bytes
+// waiting in its queue for the client; a bus without them is asked nothing, the client is pinged
+// instead (its answer comes after it has read everything sent before the ping).
+void BusTransport::StartCheck(const QString& name, Client& client) {
+  if (client.checking)
+    return;
+  client.checking = true;
+  client.sentAtCheck = client.sent;
+  const bool stats = statsAvailable_;
+  QDBusMessage probe =
+      stats ? QDBusMessage::createMethodCall(
+                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                  QStringLiteral("org.freedesktop.DBus.Debug.Stats"), QStringLiteral("GetConnectionStats"))
+            : QDBusMessage::createMethodCall(name, QStringLiteral("/"),
+                                             QStringLiteral("org.freedesktop.DBus.Peer"),
+                                             QStringLiteral("Ping"));
+  if (stats)
+    probe << name;
+  probe.setAutoStartService(false);
+  auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(probe), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, name, stats](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            OnChecked(name, stats, done->reply());
+          });
+}
+
+void BusTransport::OnChecked(const QString& name, bool stats, const QDBusMessage& reply) {
+  auto found = clients_.find(name);
+  if (found == clients_.end())
+    return;
+  Client& client = found->second;
+  client.checking = false;
+  if (stats) {
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+      const QVariantMap values = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+      const QVariant outgoing = values.value(QStringLiteral("OutgoingBytes"));
+      if (outgoing.isValid()) {
+        client.unreadAtCheck = outgoing.toULongLong();
+        return;
+      }
+    } else if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+      return;  // gone; its NameOwnerChanged follows
+    }
+    statsAvailable_ = false;
+    StartCheck(name, client);
+    return;
+  }
+  // Any answer of the client itself, even an error, comes after what it had read before.
+  if (reply.type() == QDBusMessage::ReplyMessage ||
+      (reply.type() == QDBusMessage::ErrorMessage && reply.service() == name))
+    client.unreadAtCheck = 0;
+}
+
+BusTransport::Client& BusTransport::ClientOf(const QString& name) {
+  auto [found, added] = clients_.try_emplace(name);
+  if (added)
+    clientCount_.store(static_cast<int>(clients_.size()));
+  return found->second;
+}
+
+void BusTransport::OnNameOwnerChanged(const QString& name, const QString&, const QString& newOwner) {
+  if (!newOwner.isEmpty() || !name.startsWith(QLatin1Char(':')))
+    return;
+  if (clients_.erase(name) == 0)
+    return;
+  clientCount_.store(static_cast<int>(clients_.size()));
+  // After every call of the client, which were queued before its departure was signalled.
+  BusCall gone;
+  gone.kind = BusCall::Kind::ClientGone;
+  gone.client = name;
+  calls_.Push(std::move(gone));
+}
+
+}  // namespace automation::bus
