@@ -64,7 +64,7 @@ AutomationServer::~AutomationServer() {
     connection_.unregisterObject(QLatin1String(kFactoryPath), QDBusConnection::UnregisterTree);
     ConnectNameOwnerChanged(connection_, transport_, false);
     // Answers already posted to the transport are sent before it goes.
-    BusTransport* transport = transport_;
+    BusTransport* transport = std::exchange(transport_, nullptr);
     QThread* busThread = transport->thread();
     if (busThread == QThread::currentThread() || !busThread->isRunning())
       delete transport;

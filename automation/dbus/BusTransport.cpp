@@ -55,7 +55,7 @@ QString BusTransport::introspect(const QString& path) const {
   return {};
 }
 
-bool BusTransport::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+bool BusTransport::handleMessage(const QDBusMessage& message, const QDBusConnection&) {
   if (message.type() != QDBusMessage::MethodCallMessage)
     return false;
   const QString path = message.path();
@@ -63,6 +63,13 @@ bool BusTransport::handleMessage(const QDBusMessage& message, const QDBusConnect
   const bool factory = path == QLatin1String(kFactoryPath);
   if (!factory && !ParseExportPath(path, objectId))
     return false;  // QtDBus answers "unknown object"
+  const QString name = message.service();
+  Client& client = ClientOf(name);
+  // Past twice its share of unread replies a client is sent nothing at all, not even errors.
+  if (client.Unread() >= 2 * limits_.unreadBytes) {
+    StartCheck(name, client);
+    return true;
+  }
   if (message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") &&
       message.member() == QLatin1String("Introspect")) {
     QString xml =
@@ -75,19 +82,18 @@ bool BusTransport::handleMessage(const QDBusMessage& message, const QDBusConnect
     if (factory)
       xml += QStringLiteral("  <node name=\"Object\"/>\n");
     xml += QStringLiteral("</node>\n");
-    connection.send(message.createReply(xml));
+    Send(name, message, message.createReply(xml), kMessageOverhead + TextBytes(xml));
     return true;
   }
 
   BusCall call;
   call.objectId = objectId;
   if (!Classify(message, call)) {
-    connection.send(
-        message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method or signature")));
+    Send(name, message,
+         message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method or signature")),
+         kMessageOverhead);
     return true;
   }
-  const QString name = message.service();
-  Client& client = ClientOf(name);
   if (!Admit(message, client))
     return true;
 
@@ -135,17 +141,14 @@ bool BusTransport::Classify(const QDBusMessage& message, BusCall& call) {
   return true;
 }
 
-// A client that has not read what it was sent gets no more until it does: first "retry later"
-// (small, so that it learns why), past twice its share nothing at all.
+// A client that has not read what it was sent gets no more until it does: "retry later" (small, so
+// that it learns why) instead of running its call.
 bool BusTransport::Admit(const QDBusMessage& message, Client& client) {
   const QString name = message.service();
-  const uint64_t unread = client.Unread();
-  if (unread >= limits_.unreadBytes) {
+  if (client.Unread() >= limits_.unreadBytes) {
     StartCheck(name, client);
-    if (unread < 2 * limits_.unreadBytes) {
-      SendError(name, message, kRetryLater,
-                Described(u"the client has not read its earlier replies; read them and call again"));
-    }
+    SendError(name, message, kRetryLater,
+              Described(u"the client has not read its earlier replies; read them and call again"));
     return false;
   }
   if (client.calls >= limits_.callsPerClient) {
@@ -217,7 +220,7 @@ void BusTransport::Answer(const BusAnswer& answer) {
   auto found = pending_.find(answer.handle);
   if (found == pending_.end())
     return;
-  const Pending pending = std::move(found->second);
+  Pending pending = std::move(found->second);
   pending_.erase(found);
   heldBytes_ -= pending.bytes;
   auto client = clients_.find(pending.client);
