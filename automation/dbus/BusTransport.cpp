@@ -10,6 +10,7 @@
 #include "automation/dbus/CallQueue.h"
 #include "automation/dbus/InterfaceXml.h"
 #include "automation/dbus/WireVariant.h"
+#include "platform/Text.h"
 
 namespace automation::bus {
 namespace {
@@ -21,16 +22,14 @@ uint64_t TextBytes(const QString& text) {
   return 8 + 3 * static_cast<uint64_t>(text.size());
 }
 
-ErrorInfo Described(const char16_t* description, int32_t argIndex = -1) {
+ErrorInfo Described(const char16_t* description) {
   ErrorInfo error;
   error.description = description;
-  error.argIndex = argIndex;
   return error;
 }
 
 std::u16string Number(uint64_t value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
+  return plat::Utf8ToUtf16(std::to_string(value));
 }
 
 }  // namespace
@@ -227,14 +226,18 @@ void BusTransport::Answer(const BusAnswer& answer) {
   if (client == clients_.end())
     return;  // the client has left the bus; nobody to answer
   --client->second.calls;
-  // Calls it sent before it stopped reading still end here: their results are not sent either.
+  // Calls it sent before it stopped reading still end here: past its share the client gets no
+  // answer at all, at its share no results (failures and answers without data are small).
   const uint64_t unread = client->second.Unread();
   if (unread >= limits_.unreadBytes) {
     StartCheck(pending.client, client->second);
-    if (unread < 2 * limits_.unreadBytes)
+    if (unread >= 2 * limits_.unreadBytes)
+      return;
+    if (Succeeded(answer.hr) && answer.form == BusAnswer::Form::Invoke) {
       SendError(pending.client, pending.call, kQuotaExceeded,
                 Described(u"the result is not sent: the client has not read its earlier replies"));
-    return;
+      return;
+    }
   }
   if (Failed(answer.hr)) {
     SendError(pending.client, pending.call, answer.hr, answer.error);

@@ -1,9 +1,9 @@
 #pragma once
 // The bus side of the automation server. It lives on the thread that runs the bus connection (the
 // one QtDBus keeps for all connections of the process), never on the program's thread, so that
-//  - every message received is checked, decoded and freed where it was read: the bus library
-//    resumes reading a connection only when a message is freed on that thread, and a call waiting
-//    for a busy program's thread must not hold the connection;
+//  - every message received is checked and decoded where it was read, and freed there too (a call
+//    that runs, once it is answered): the bus library resumes reading a connection only when a
+//    message is freed on that thread, so the program's thread never holds one;
 //  - a call over its limits, or from a client that has used up its share, is answered at once
 //    without costing the program's thread anything;
 //  - what is sent to each client is counted, and a client that does not read its replies is
