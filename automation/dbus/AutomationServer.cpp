@@ -49,8 +49,9 @@ void ForEachObject(const Variant& value, const std::function<void(const ObjectRe
 }  // namespace
 
 AutomationServer::AutomationServer(QDBusConnection connection, const ClassRegistry& classes,
-                                   const BusLimits& limits)
-    : connection_(std::move(connection)),
+                                   const BusLimits& limits, QObject* parent)
+    : QObject(parent),
+      connection_(std::move(connection)),
       classes_(classes),
       limits_(limits),
       calls_([this](BusCall& call) { Run(call); }) {

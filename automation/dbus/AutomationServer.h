@@ -11,7 +11,9 @@
 //
 // Receiving, decoding, limits and sending happen on the bus connection's own thread (BusTransport),
 // so a client cannot make this thread hold the connection or spend its time on oversized calls.
+// Calls run on the thread that calls Start() (the server may be moved to it first).
 #include <QDBusConnection>
+#include <QObject>
 #include <QString>
 #include <map>
 #include <utility>
@@ -26,9 +28,10 @@ namespace automation::bus {
 
 class BusTransport;
 
-class AutomationServer {
+class AutomationServer : public QObject {
  public:
-  AutomationServer(QDBusConnection connection, const ClassRegistry& classes, const BusLimits& limits = {});
+  AutomationServer(QDBusConnection connection, const ClassRegistry& classes, const BusLimits& limits = {},
+                   QObject* parent = nullptr);
   ~AutomationServer();
   AutomationServer(const AutomationServer&) = delete;
   AutomationServer& operator=(const AutomationServer&) = delete;
