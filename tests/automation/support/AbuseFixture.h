@@ -29,7 +29,7 @@ class AbuseFixture : public BusFixture {
       static QApplication app(argc, argv);
     }
     if (ScriptedClient::Python().isEmpty())
-      GTEST_SKIP() << "python3 with its dbus module is not installed (package python3-dbus)";
+      TVX_SKIP_WITHOUT_TOOL("python3 with its dbus module is not installed (package python3-dbus)");
     GateObject::RegisterIn(classes_);
     DialogObject::RegisterIn(classes_);
     BusFixture::SetUp();

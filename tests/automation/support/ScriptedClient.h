@@ -6,16 +6,17 @@
 // busy (serving nothing), as a program busy with other work would.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QTimer>
 #include <functional>
 #include <optional>
 #include <ostream>
 
 #include "tests/automation/support/BusFixture.h"
+#include "tests/support/QtApp.h"
 
 // Lets test failures show texts and lists of texts as text.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -139,8 +140,8 @@ class ScriptedClient {
           loop.quit();
       });
       QObject::connect(&process_, &QProcess::finished, &loop, &QEventLoop::quit);
-      QTimer::singleShot(guardMs, &loop, &QEventLoop::quit);
-      loop.exec();
+      if (!ExecGuarded(loop, guardMs, "the client script printed no line"))
+        return std::nullopt;
     }
     if (!process_.canReadLine())
       return Missing("a line", guardMs);
@@ -167,13 +168,11 @@ class ScriptedClient {
     if (process_.state() != QProcess::NotRunning) {
       QEventLoop loop;
       QObject::connect(&process_, &QProcess::finished, &loop, &QEventLoop::quit);
-      QTimer::singleShot(guardMs, &loop, &QEventLoop::quit);
-      loop.exec();
-    }
-    if (process_.state() != QProcess::NotRunning) {
-      Missing("the end", guardMs);
-      process_.kill();
-      process_.waitForFinished(5000);
+      if (!ExecGuarded(loop, guardMs, "the client script did not end")) {
+        ADD_FAILURE() << "stderr: " << process_.readAllStandardError().toStdString();
+        process_.kill();
+        process_.waitForFinished(5000);
+      }
     }
     return {process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1,
             watched_ + QString::fromUtf8(process_.readAllStandardOutput()),
