@@ -14,4 +14,9 @@ void SetReceiveQueueLimit(const QDBusConnection& connection, uint64_t bytes) {
   dbus_connection_set_max_received_size(raw, static_cast<long>(bytes < most ? bytes : most));
 }
 
+uint64_t ReceiveQueueLimit(const QDBusConnection& connection) {
+  auto* raw = static_cast<DBusConnection*>(connection.internalPointer());
+  return raw ? static_cast<uint64_t>(dbus_connection_get_max_received_size(raw)) : 0;
+}
+
 }  // namespace automation::bus

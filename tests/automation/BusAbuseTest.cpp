@@ -11,6 +11,7 @@
 #include "automation/client/ClientSession.h"
 #include "automation/client/NamedCalls.h"
 #include "automation/dbus/BusLimits.h"
+#include "automation/dbus/ConnectionLimits.h"
 #include "automation/dbus/WireVariant.h"
 #include "tests/automation/support/AbuseFixture.h"
 #include "tests/automation/support/PrivateBus.h"
@@ -320,6 +321,18 @@ bus.flush()
   })) << server_->ExportedObjectCount()
       << " objects, " << server_->TrackedClientCount() << " clients";
   EXPECT_EQ(SampleObject::live, live);
+}
+
+// The client library's connection never stops reading for its receive limit (its replies are freed
+// on the calling thread, where the bus library could not start reading again): the limit is set far
+// beyond what a client ever holds.
+TEST_F(BusAbuseTest, TheClientLibrarysConnectionIsNeverLeftUnread) {
+  RunClient([&] {
+    auto session = quvadur::ClientSession::Connect(serviceName_);
+    EXPECT_EQ(automation::bus::ReceiveQueueLimit(session->connection()), BusLimits().receiveQueueBytes);
+    EXPECT_GT(BusLimits().receiveQueueBytes, 8 * automation::bus::kBusArrayLimit);
+  });
+  ExpectFreshClientServed();
 }
 
 // The size bound that decides whether a reply may be sent: text counted in UTF-8 as sent, arrays

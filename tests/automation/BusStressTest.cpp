@@ -4,12 +4,15 @@
 // BusAbuseTest covers the same paths with lowered limits in the default run.
 #include <gtest/gtest.h>
 
+#include "automation/client/ClientSession.h"
+#include "automation/client/NamedCalls.h"
 #include "automation/dbus/BusLimits.h"
 #include "tests/automation/support/AbuseFixture.h"
 
 namespace tvxtest {
 namespace {
 
+using namespace automation;
 using BusStressTest = AbuseFixture;
 
 // 63 MiB arrive in one call, to a member that does not exist and as an argument, while the
@@ -69,6 +72,24 @@ attempt("matrix", lambda: invoke(o, 8, i4(4200), i4(1000), timeout=120))
 )PY"));
   EXPECT_EQ(Output(*client, 120000),
             QStringList{QStringLiteral("matrix hr=0x8007000E scode=0x00000000 arg=-1")});
+  ExpectFreshClientServed();
+}
+
+// The client library refuses a call the bus would drop it for (arguments over 64 MiB), instead of
+// losing its connection and every object; the session goes on.
+TEST_F(BusStressTest, TheClientLibraryRefusesACallTheBusWouldDropItFor) {
+  RunClient([&] {
+    auto session = quvadur::ClientSession::Connect(serviceName_);
+    ObjectRef object;
+    ASSERT_EQ(session->CreateObject(u"Tvx.Sample", object), kOk);
+    // Three bytes each in UTF-8: over 64 MiB on the bus.
+    const std::u16string text(23u << 20, u'\uD55C');
+    ErrorInfo error;
+    EXPECT_EQ(quvadur::CallMember(*object, u"Echo", {Variant(text)}, nullptr, &error), kInvalidArg);
+    Variant sum;
+    EXPECT_EQ(quvadur::CallMember(*object, u"Add", {int32_t{40}, int32_t{2}}, &sum), kOk);
+    EXPECT_EQ(sum, Variant(int32_t{42}));
+  });
   ExpectFreshClientServed();
 }
 
