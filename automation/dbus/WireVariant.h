@@ -67,8 +67,9 @@ class DecodeBudget {
 
 // Failures: kTypeMismatch for a value that has no wire form or a payload of the wrong D-Bus type
 // (an array of other than one or two dimensions, or whose elements do not fill its bounds),
-// kBadVarType for an unknown type number, kInvalidArg for a value past the budget. Arrays are read
-// element by element, so a value past the budget costs no more than the budget.
+// kBadVarType for an unknown type number, kOverflow for a date or single out of its range,
+// kInvalidArg for a value past the budget. Arrays are read element by element, so a value past the
+// budget costs no more than the budget.
 HRESULT Encode(const Variant& value, ObjectMapper& mapper, WireValue& out);
 HRESULT Decode(const WireValue& wire, ObjectMapper& mapper, Variant& out, DecodeBudget* budget = nullptr);
 
