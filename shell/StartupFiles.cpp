@@ -1,0 +1,96 @@
+#include "shell/StartupFiles.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "platform/Registry.h"
+
+namespace shell {
+
+namespace {
+
+bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
+  if (text.size() < prefix.size())
+    return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    const auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (lower(text[i]) != lower(prefix[i]))
+      return false;
+  }
+  return true;
+}
+
+bool EndsWithNoCase(const std::string& text, std::string_view suffix) {
+  return text.size() >= suffix.size() && StartsWithNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// The names of the plain files (no links, no folders) of a folder.
+template <class Visit>
+void ForEachFile(const std::string& folder, Visit visit) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir)
+    return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    struct stat st {};
+    if (::lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      visit(name);
+  }
+  ::closedir(dir);
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+bool WriteInstallPath(const std::string& programFolder) {
+  return plat::Registry(plat::RegistryStore::Volatile)
+      .SetString(kInstallKey, "path", WithoutTrailingSlash(programFolder));
+}
+
+void DeleteInstallPath() {
+  plat::Registry registry(plat::RegistryStore::Volatile);
+  registry.DeleteKey(kInstallKey);
+  registry.DeleteKey("SOFTWARE\\Quva");
+}
+
+void MoveSetAsideProgramFiles(const std::string& programFolder, const std::string& backupFolder) {
+  const std::string from = WithoutTrailingSlash(programFolder);
+  const std::string to = WithoutTrailingSlash(backupFolder);
+  ForEachFile(from, [&](const std::string& name) {
+    if (StartsWithNoCase(name, "Tarvenix.20"))
+      std::rename((from + "/" + name).c_str(), (to + "/" + name).c_str());
+  });
+}
+
+std::string LogCutOff(const plat::LocalTime& today) {
+  using namespace std::chrono;
+  const sys_days day = year{today.year} / month{static_cast<unsigned>(today.month)} /
+                       std::chrono::day{static_cast<unsigned>(today.day)};
+  const year_month_day cut{day - days{14}};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(cut.year()),
+                static_cast<unsigned>(cut.month()), static_cast<unsigned>(cut.day()));
+  return text;
+}
+
+void PruneDailyLogs(const std::string& logFolder, const plat::LocalTime& today) {
+  const std::string cutOff = LogCutOff(today);
+  const std::string folder = WithoutTrailingSlash(logFolder);
+  ForEachFile(folder, [&](const std::string& name) {
+    if (StartsWithNoCase(name, "log_") && EndsWithNoCase(name, ".txt") && cutOff > name.substr(4))
+      ::unlink((folder + "/" + name).c_str());
+  });
+}
+
+}  // namespace shell
