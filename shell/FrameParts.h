@@ -1,10 +1,10 @@
 #pragma once
 // The pieces of the resident program that the main frame drives but does not hold itself: the
 // component sync, the resend of unsent checks, the settings report and keep-alive check, the
-// scheduling thread, the tray icon, the notifier, the user menu, the notice fetch and the tool
-// windows. Each is reached through one small interface, so the frame runs with whichever of them the
-// program has and tests put recording fakes in their place. A piece that is absent (null) is skipped
-// as described at each member of FrameParts.
+// scheduling thread, the tray icon, the notifier, the user menu, the notice fetch, the portal and
+// help pages and the tool windows. Each is reached through one small interface, so the frame runs with
+// whichever of them the program has and tests put recording fakes in their place. A piece that is absent
+// (null) is skipped as described at each member of FrameParts.
 #include <cstdint>
 #include <string>
 
@@ -94,6 +94,16 @@ class NoticeService {
   virtual bool LoadArchive(std::u16string& title, std::u16string& content) = 0;
 };
 
+// The service portal's pages in the web browser and the help topics in the help viewer.
+class DesktopPages {
+ public:
+  virtual ~DesktopPages() = default;
+  // False (after telling the user) when the browser cannot be started.
+  virtual bool OpenPortalPage(const std::string& menuId) = 0;
+  // False when the topic cannot be shown.
+  virtual bool OpenHelpTopic(const std::string& topicPath) = 0;
+};
+
 // The modeless tool windows that the frame closes when it closes.
 class ToolWindows {
  public:
@@ -116,6 +126,7 @@ struct FrameParts {
   UserMenu* userMenu = nullptr;      // absent: no user menu is loaded or saved
   NoticeService* notices = nullptr;  // absent: no fetch (12007), no archive
   ToolWindows* windows = nullptr;    // absent: no tool window can be open
+  DesktopPages* pages = nullptr;  // absent: no page opens ("서비스를 준비중 입니다."), no topic shows
 };
 
 }  // namespace shell

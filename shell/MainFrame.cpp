@@ -8,6 +8,7 @@
 #include "core/DurLogger.h"
 #include "core/UnsentStore.h"
 #include "net/CertAccess.h"
+#include "platform/Text.h"
 #include "shell/AutoRun.h"
 #include "shell/MessageSink.h"
 
@@ -303,6 +304,25 @@ plat::LParam CMainFrame::OnComponentUpdated(plat::LParam lParam) {
 
 int CMainFrame::StartSyncUser(const std::string& reason) {
   return parts_.sync ? parts_.sync->StartSyncUser(reason) : kCannotStart;
+}
+
+void CMainFrame::SetResendTimer(unsigned periodMs) {
+  timers_.SetTimer(TIMER_PERIOD_RETR, periodMs);
+}
+
+bool CMainFrame::OpenPortalPage(const std::string& menuId) {
+  if (parts_.pages)
+    return parts_.pages->OpenPortalPage(menuId);
+  ShowCommonMessage(u"서비스를 준비중 입니다.");
+  return false;
+}
+
+bool CMainFrame::OpenHelpTopic(const std::string& topicPath) {
+  return parts_.pages && parts_.pages->OpenHelpTopic(topicPath);
+}
+
+void CMainFrame::ShowMessage(const std::string& text) {
+  ShowCommonMessage(plat::Utf8ToUtf16(text));
 }
 
 int CMainFrame::StartRetransmit(const std::string& reason) {

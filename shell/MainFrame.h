@@ -85,8 +85,13 @@ class CMainFrame : public net::ShellServices {
 
   // What the transport and the automation objects ask of the shell.
   int StartSyncUser(const std::string& reason) override;
-  int StartRetransmit(const std::string& reason);
-  int TransmitAlimi();
+  void SetResendTimer(unsigned periodMs) override;
+  int StartRetransmit(const std::string& reason) override;
+  int TransmitAlimi() override;
+  bool OpenPortalPage(const std::string& menuId) override;
+  bool OpenHelpTopic(const std::string& topicPath) override;
+  // The message dialog with a UTF-8 text.
+  void ShowMessage(const std::string& text) override;
 
   // The window worker threads post to; null before LoadFrame.
   plat::UiWindow* Window() const { return window_.get(); }

@@ -117,7 +117,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.iterations > 0 && !run.skipped) {
+      if (run.iterations > 0 && !run.error_occurred) {
         seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
         auto resident = run.counters.find("resident_MB");
         if (resident != run.counters.end())

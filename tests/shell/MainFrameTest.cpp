@@ -36,6 +36,9 @@ class CountingCert : public net::CertAccess {
     return 0;
   }
   void DropLogin() override {}
+  bool IsSigned() const override { return false; }
+  uint64_t LastLoginTick() const override { return 0; }
+  void ClearLastLoginTick() override {}
   int SignAndEnvelopeData(std::string_view, std::string&, std::unique_ptr<net::CertExchange>&) override {
     return -1;
   }
@@ -423,6 +426,37 @@ TEST_F(MainFrameTest, AComponentUpdateNoticeAsksForARestartByHand) {
     EXPECT_FALSE(shown.common);
     EXPECT_EQ(shown.flags, MB_OK);
   }
+}
+
+TEST_F(MainFrameTest, WhatTheCheckPathAsksOfTheShellGoesToItsPieces) {
+  tvxtest::RecordingMessageSink messages;
+  tvxtest::ScopedMessageSink installed(messages);
+  CMainFrame& frame = Loaded();
+  net::ShellServices& shell = net::Shell();
+  ASSERT_EQ(&shell, &frame);
+  events_.events.clear();
+  EXPECT_EQ(shell.StartSyncUser("청구"), 16000);
+  EXPECT_EQ(shell.StartRetransmit("청구"), 0);
+  EXPECT_EQ(shell.TransmitAlimi(), 0);
+  EXPECT_TRUE(shell.OpenPortalPage("M001"));
+  EXPECT_TRUE(shell.OpenHelpTopic("/opt/t/help/index.htm"));
+  const std::vector<std::string> expected = {"sync.Start 청구", "resend.Start 청구", "notices.Transmit",
+                                             "pages.Portal M001", "pages.Help /opt/t/help/index.htm"};
+  EXPECT_EQ(events_.events, expected);
+  shell.SetResendTimer(600000);
+  EXPECT_EQ(timers_.Remaining(TIMER_PERIOD_RETR), 600000);
+  EXPECT_EQ(TIMER_PERIOD_RETR, net::ShellServices::kResendTimerId);
+  shell.ShowMessage("요양기관코드 설정이 안되었습니다.");
+  // Without the pages: the portal is not ready, and no topic shows.
+  Make({});
+  ASSERT_TRUE(frame_->LoadFrame());
+  EXPECT_FALSE(frame_->OpenPortalPage("M001"));
+  EXPECT_FALSE(frame_->OpenHelpTopic("/opt/t/help/index.htm"));
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_TRUE(messages.shown[0].common);
+  EXPECT_EQ(messages.shown[0].text, u"요양기관코드 설정이 안되었습니다.");
+  EXPECT_TRUE(messages.shown[1].common);
+  EXPECT_EQ(messages.shown[1].text, u"서비스를 준비중 입니다.");
 }
 
 TEST_F(MainFrameTest, ApplicationCommandsGoToTheApplication) {

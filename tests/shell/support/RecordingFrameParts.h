@@ -1,7 +1,7 @@
 #pragma once
 // Recording stand-ins for the pieces the main frame drives (sync, resend, report, scheduler, tray,
-// notifier, user menu, notices, tool windows). Every call goes into one shared list of events, so a
-// test reads what happened and in which order.
+// notifier, user menu, notices, tool windows, portal and help pages). Every call goes into one shared list of
+// events, so a test reads what happened and in which order.
 #include <string>
 #include <vector>
 
@@ -114,6 +114,19 @@ struct RecordingToolWindows : shell::ToolWindows {
   FrameEvents& log;
 };
 
+struct RecordingPages : shell::DesktopPages {
+  explicit RecordingPages(FrameEvents& e) : log(e) {}
+  bool OpenPortalPage(const std::string& menuId) override {
+    log.Add("pages.Portal " + menuId);
+    return true;
+  }
+  bool OpenHelpTopic(const std::string& topicPath) override {
+    log.Add("pages.Help " + topicPath);
+    return true;
+  }
+  FrameEvents& log;
+};
+
 // All of them, writing to `events`.
 struct RecordingFrameParts {
   explicit RecordingFrameParts(FrameEvents& events)
@@ -125,10 +138,11 @@ struct RecordingFrameParts {
         notifier(events),
         userMenu(events),
         notices(events),
-        windows(events) {}
+        windows(events),
+        pages(events) {}
 
   shell::FrameParts All() {
-    return {&sync, &resend, &report, &scheduler, &tray, &notifier, &userMenu, &notices, &windows};
+    return {&sync, &resend, &report, &scheduler, &tray, &notifier, &userMenu, &notices, &windows, &pages};
   }
 
   RecordingSync sync;
@@ -140,6 +154,7 @@ struct RecordingFrameParts {
   RecordingUserMenu userMenu;
   RecordingNotices notices;
   RecordingToolWindows windows;
+  RecordingPages pages;
 };
 
 }  // namespace tvxtest
