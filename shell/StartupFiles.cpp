@@ -54,8 +54,10 @@ std::string WithoutTrailingSlash(std::string path) {
 }  // namespace
 
 bool WriteInstallPath(const std::string& programFolder) {
-  return plat::Registry(plat::RegistryStore::Volatile)
-      .SetString(kInstallKey, "path", WithoutTrailingSlash(programFolder));
+  plat::Registry registry(plat::RegistryStore::Volatile);
+  const std::string path = WithoutTrailingSlash(programFolder);
+  // Written at every start; a value that is already so stays untouched.
+  return registry.GetString(kInstallKey, "path") == path || registry.SetString(kInstallKey, "path", path);
 }
 
 void DeleteInstallPath() {
