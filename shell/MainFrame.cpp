@@ -8,8 +8,8 @@
 #include "core/DurLogger.h"
 #include "core/UnsentStore.h"
 #include "net/CertAccess.h"
+#include "platform/Autostart.h"
 #include "platform/Text.h"
-#include "shell/AutoRun.h"
 #include "shell/MessageSink.h"
 
 namespace shell {
@@ -262,7 +262,7 @@ plat::LParam CMainFrame::OnDurPingDone() {
 }
 
 plat::LParam CMainFrame::OnConfigApplied() {
-  ApplyAutoRun(core::g_cfgDur->m_bWindowsStartRun);
+  plat::SetAutoRun(core::g_cfgDur->m_bWindowsStartRun);
   if (parts_.windows)
     parts_.windows->CloseSettingsWindow();
   return 0;

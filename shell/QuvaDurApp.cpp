@@ -21,7 +21,6 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "shell/AboutDlg.h"
-#include "shell/AutoRun.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageSink.h"
 #include "shell/StartupFiles.h"
@@ -146,7 +145,7 @@ bool CQuvaDurApp::InitInstance() {
     return Fail();
   const auto cfg = core::g_cfgDur.Get();
   cfg->GetAdminCode();  // the institution code of the message headers
-  ApplyAutoRun(cfg->m_bWindowsStartRun);
+  plat::SetAutoRun(cfg->m_bWindowsStartRun);
 
   cfg->CreateFolders();
   MoveSetAsideProgramFiles(cfg->m_strModuleDirA, plat::Utf16ToUtf8(cfg->m_strBackupDir));

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 
+#include "platform/CivilDate.h"
 #include "platform/Registry.h"
 
 namespace shell {
@@ -76,13 +76,10 @@ void MoveSetAsideProgramFiles(const std::string& programFolder, const std::strin
 }
 
 std::string LogCutOff(const plat::LocalTime& today) {
-  using namespace std::chrono;
-  const sys_days day = year{today.year} / month{static_cast<unsigned>(today.month)} /
-                       std::chrono::day{static_cast<unsigned>(today.day)};
-  const year_month_day cut{day - days{14}};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(cut.year()),
-                static_cast<unsigned>(cut.month()), static_cast<unsigned>(cut.day()));
+  const plat::CivilDate cut =
+      plat::CivilFromDays(plat::DaysFromCivil(today.year, today.month, today.day) - 14);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04lld%02d%02d", static_cast<long long>(cut.year), cut.month, cut.day);
   return text;
 }
 

@@ -53,8 +53,8 @@ class CountingCert : public net::CertAccess {
 class PostingWorker : public plat::WorkerThread {
  public:
   static constexpr unsigned kPostLater = plat::WM_USER + 0x300;
-  explicit PostingWorker(plat::MessageTarget& owner) : owner_(owner) {}
-  ~PostingWorker() override { Stop(); }
+  PostingWorker(const plat::WorkerKey& key, plat::MessageTarget& owner)
+      : plat::WorkerThread(key), owner_(owner) {}
   void Abandon() { ticket_.Revoke(); }
 
   plat::Event go{true, false};
@@ -381,7 +381,7 @@ TEST_F(MainFrameTest, WorkerRepliesTouchTheirTimeOutsOnlyWhileTheirWorkerExists)
     Post(c.message);
     EXPECT_EQ(timers_.Remaining(c.timer), 77) << "no worker: nothing happens";
     WorkerSlot& slot = (frame.*c.slot)();
-    slot.Set(std::make_unique<PostingWorker>(*frame.Window()));
+    slot.Set(std::make_unique<plat::Worker<PostingWorker>>(*frame.Window()));
     Post(c.message);
     EXPECT_EQ(timers_.Remaining(c.timer), c.withWorker);
     slot.Quit();
@@ -472,9 +472,9 @@ TEST_F(MainFrameTest, ApplicationCommandsGoToTheApplication) {
 TEST_F(MainFrameTest, ClosingEndsTheBackgroundWorkInOrderAndTakesNothingAfterwards) {
   CMainFrame& frame = Loaded();
   int completions = 0;
-  auto alive = std::make_unique<PostingWorker>(*frame.Window());
-  auto db = std::make_unique<PostingWorker>(*frame.Window());
-  auto dur = std::make_unique<PostingWorker>(*frame.Window());
+  auto alive = std::make_unique<plat::Worker<PostingWorker>>(*frame.Window());
+  auto db = std::make_unique<plat::Worker<PostingWorker>>(*frame.Window());
+  auto dur = std::make_unique<plat::Worker<PostingWorker>>(*frame.Window());
   PostingWorker* late = dur.get();
   for (PostingWorker* w : {alive.get(), db.get(), dur.get()})
     ASSERT_TRUE(w->Resume());
@@ -511,7 +511,7 @@ TEST_F(MainFrameTest, ClosingEndsTheBackgroundWorkInOrderAndTakesNothingAfterwar
 TEST_F(MainFrameTest, ACompletionPostedWhileTheFrameIsDestroyedNeverRuns) {
   CMainFrame& frame = Loaded();
   int completions = 0;
-  auto worker = std::make_unique<PostingWorker>(*frame.Window());
+  auto worker = std::make_unique<plat::Worker<PostingWorker>>(*frame.Window());
   PostingWorker* raw = worker.get();
   ASSERT_TRUE(raw->Resume());
   raw->PostThreadMessage(PostingWorker::kPostLater, 0, reinterpret_cast<plat::LParam>(&completions));
