@@ -37,14 +37,19 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // A signal that comes during the start is held in the pipe and acted on once the start is complete.
+  if (::pipe2(g_signalPipe, O_CLOEXEC) != 0)
+    return 1;
+  QSocketNotifier stop(g_signalPipe[0], QSocketNotifier::Read);
+  stop.setEnabled(false);
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGINT, OnSignal);
+
   shell::StartupServices services;
   shell::CQuvaDurApp tarvenix(QApplication::arguments(), services);
   if (!tarvenix.InitInstance())
     return tarvenix.ExitInstance();
 
-  if (::pipe2(g_signalPipe, O_CLOEXEC) != 0)
-    return 1;
-  QSocketNotifier stop(g_signalPipe[0], QSocketNotifier::Read);
   QObject::connect(&stop, &QSocketNotifier::activated, &app, [&] {
     char byte;
     [[maybe_unused]] const ssize_t read = ::read(g_signalPipe[0], &byte, 1);
@@ -54,8 +59,7 @@ int main(int argc, char** argv) {
     else
       QCoreApplication::exit(0);
   });
-  std::signal(SIGTERM, OnSignal);
-  std::signal(SIGINT, OnSignal);
+  stop.setEnabled(true);
 
   app.exec();
   return tarvenix.ExitInstance();

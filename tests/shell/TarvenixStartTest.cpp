@@ -190,8 +190,12 @@ TEST_F(TarvenixStartTest, StartedForAutomationItServesTheClassesUntilItIsStopped
   again.setProcessEnvironment(env_);
   again.start(program_, QStringList{});
   ASSERT_TRUE(again.waitForStarted());
+  // The name is the new program's once its start is complete (the old owner may still be leaving).
   ASSERT_TRUE(WaitFor(
-      [&] { return busNames->isServiceRegistered(QLatin1String(automation::bus::kDefaultServiceName)); },
+      [&] {
+        return busNames->servicePid(QLatin1String(automation::bus::kDefaultServiceName)).value() ==
+               static_cast<uint>(again.processId());
+      },
       20000))
       << again.readAllStandardError().toStdString();
   ::kill(static_cast<pid_t>(again.processId()), SIGINT);
