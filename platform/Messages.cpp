@@ -6,8 +6,14 @@ namespace plat {
 
 const char* MessageName(unsigned id) {
   switch (id) {
+    case WM_DESTROY:
+      return "WM_DESTROY";
+    case WM_CLOSE:
+      return "WM_CLOSE";
     case WM_QUIT:
       return "WM_QUIT";
+    case WM_COMMAND:
+      return "WM_COMMAND";
     case WM_SOCK_CONNECT:
       return "WM_SOCK_CONNECT";
     case WM_DB_CHECKVERSION:
@@ -42,6 +48,8 @@ const char* MessageName(unsigned id) {
       return "WM_ALIVE_REPLY";
     case WM_ALIVE_COMPLETE:
       return "WM_ALIVE_COMPLETE";
+    case WM_COMPONENT_UPDATED:
+      return "WM_COMPONENT_UPDATED";
     case WM_DB_ALIVE:
       return "WM_DB_ALIVE";
     default:

@@ -8,7 +8,10 @@ namespace plat {
 using WParam = std::uintptr_t;
 using LParam = std::intptr_t;
 
+inline constexpr unsigned WM_DESTROY = 0x0002;
+inline constexpr unsigned WM_CLOSE = 0x0010;
 inline constexpr unsigned WM_QUIT = 0x0012;
+inline constexpr unsigned WM_COMMAND = 0x0111;  // wParam: the command id
 inline constexpr unsigned WM_USER = 0x0400;
 
 // Thread messages of the socket worker threads.
@@ -31,6 +34,7 @@ inline constexpr unsigned WM_DB_COMPLETE = WM_USER + 0x1E;
 inline constexpr unsigned WM_DB_PROGRESS = WM_USER + 0x1F;
 inline constexpr unsigned WM_ALIVE_REPLY = WM_USER + 0x20;
 inline constexpr unsigned WM_ALIVE_COMPLETE = WM_USER + 0x21;
+inline constexpr unsigned WM_COMPONENT_UPDATED = WM_USER + 0x23;
 inline constexpr unsigned WM_DB_ALIVE = WM_USER + 0x29;
 
 // The name of a message number for log lines ("WM_DUR_COMPLETE"), or "0x....".

@@ -274,6 +274,14 @@ bool Registry::KeyExists(std::string_view key) const {
 }
 
 bool Registry::DeleteEmptyKey(std::string_view key) {
+  return RemoveKey(key, false);
+}
+
+bool Registry::DeleteKey(std::string_view key) {
+  return RemoveKey(key, true);
+}
+
+bool Registry::RemoveKey(std::string_view key, bool withValues) {
   std::lock_guard<std::mutex> lock(RegistryLock());
   const std::string folder = KeyFolder(Root(), key);
   if (folder.empty())
@@ -281,7 +289,7 @@ bool Registry::DeleteEmptyKey(std::string_view key) {
   if (!FolderExists(folder))
     return true;
   std::optional<std::vector<Value>> values = ReadValues(folder);
-  if (!values || !values->empty())
+  if (!withValues && (!values || !values->empty()))
     return false;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir)

@@ -29,11 +29,16 @@ class Registry {
   // Removes a key that holds neither values nor subkeys; true when the key is gone afterwards (a
   // missing key is no error), false when it still holds something or cannot be removed.
   bool DeleteEmptyKey(std::string_view key);
+  // Removes a key with its values, as long as it has no subkeys; true when the key is gone afterwards
+  // (a missing key is no error), false when it has subkeys or cannot be removed.
+  bool DeleteKey(std::string_view key);
 
   // Root folder of this store (created on first write, 0700).
   std::string Root() const;
 
  private:
+  bool RemoveKey(std::string_view key, bool withValues);
+
   RegistryStore store_;
 };
 

@@ -1,5 +1,7 @@
 #include "shell/QuvaDurApp.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "automation/dbus/AutomationServer.h"
@@ -9,103 +11,194 @@
 #include "core/DurDb.h"
 #include "core/DurLogger.h"
 #include "core/DurTables.h"
+#include "core/LogFile.h"
 #include "net/DurItem.h"
 #include "net/ErrorCodeTable.h"
+#include "net/SelfUpdate.h"
 #include "net/UnsentMode.h"
+#include "platform/Autostart.h"
+#include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Text.h"
+#include "shell/AboutDlg.h"
+#include "shell/MainFrame.h"
+#include "shell/MessageSink.h"
+#include "shell/StartupFiles.h"
+#include "shell/StartupServices.h"
 
 namespace shell {
 
 namespace {
 
-void LogDebug(const std::string& message) {
-  core::g_durLogger.Log(message, nullptr, core::LOG_DEBUG);
-}
+constexpr char16_t kInitFailedText[] =
+    u"[_GetGlobalManager().Initialize()]DUR 점검 프로그램이 정상적으로 초기화되지 못했습니다.\r\n재설치해 "
+    u"주십시오.";
+constexpr char16_t kRestartByHandText[] =
+    u"DUR 점검 새 시스템이 프로그램이 정상적으로 실행되지 못했습니다.\r\n수동으로 재 시작하여 주십시오.";
+// The automation bus stands where the original initialised OLE, so its failure shows OLE's text.
+constexpr char16_t kBusFailedText[] =
+    u"OLE를 초기화할 수 없습니다. OLE 라이브러리 버전이 올바른지 확인하십시오.";
+constexpr char16_t kCertFailedText[] =
+    u"[g_pCert->DoInitialize]DUR 점검 프로그램이 정상적으로 설치되지 못했습니다.\r\n재설치해 주십시오.";
+constexpr char16_t kExitQuestion[] =
+    u"프로그램 종료시\n\n의약품 처방 조제 정보지원서비스(DUR)이 수행되지 않고\n\n사용하시는 청구S/W에서 "
+    u"오류가 발생할 수 "
+    u"있습니다.\n\n종료를 하시겠습니까?";
 
-// "/Regserver", "-regserver", ...: the switch's name without its mark, or "" for another argument.
-QString SwitchName(const QString& argument) {
-  if (argument.size() < 2 || (argument[0] != QLatin1Char('/') && argument[0] != QLatin1Char('-')))
-    return {};
-  return argument.mid(1);
-}
+// Sched.ini [Alimi] as a first start writes it.
+constexpr std::pair<const char*, const char*> kAlimiDefaults[] = {
+    {"RetryCycle", "60"},     {"ExitMsg", "1"},  {"LastMsgNo", "00000000000"},
+    {"AlimiWinTimeout", "3"}, {"UserType", "U"}, {"CheckMsg", "0"},
+    {"UseAlimi", "1"}};
 
-bool HasSwitch(const QStringList& arguments, std::initializer_list<const char*> names) {
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString name = SwitchName(arguments[i]);
-    for (const char* n : names) {
-      if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
-        return true;
-    }
-  }
-  return false;
+void LogError(const std::string& message) {
+  core::g_durLogger.Log(message, nullptr, core::LOG_ERROR);
 }
 
 }  // namespace
 
-CQuvaDurApp::Mode CQuvaDurApp::ModeOf(const QStringList& arguments) {
-  if (HasSwitch(arguments, {"Unregserver"}))
-    return Mode::Unregserver;
-  if (HasSwitch(arguments, {"Regserver"}))
-    return Mode::Regserver;
-  return Mode::Run;
-}
-
-bool CQuvaDurApp::StartedForAutomation(const QStringList& arguments) {
-  return HasSwitch(arguments, {"Embedding", "Automation"});
-}
-
-CQuvaDurApp::CQuvaDurApp(QStringList arguments, QString serviceName)
-    : arguments_(std::move(arguments)), serviceName_(std::move(serviceName)) {}
+CQuvaDurApp::CQuvaDurApp(QStringList arguments, StartupServices& services)
+    : commandLine_(std::move(arguments)), services_(services) {}
 
 CQuvaDurApp::~CQuvaDurApp() {
   ExitInstance();
 }
 
-bool CQuvaDurApp::Fail(const char* step) {
-  core::g_durLogger.Log(std::string("[ERR] - InitInstance: ") + step, nullptr, core::LOG_ERROR);
-  std::fprintf(stderr, "tarvenix: the start failed: %s\n", step);
+bool CQuvaDurApp::Fail() {
   exitCode_ = 1;
   return false;
 }
 
-bool CQuvaDurApp::InitInstance() {
-  net::LoadErrorCodeTable();
-  net::g_bUnsentMode = false;
-  check::RegisterQuvaDurClasses(classes_);
+bool CQuvaDurApp::FailAfterFrame(const char* what) {
+  LogError(std::string("[ERR] - InitInstance: ") + what);
+  std::fprintf(stderr, "tarvenix: the start failed: %s\n", what);
+  // The frame exists: its background work ends as at any close.
+  frame_->OnClose();
+  return Fail();
+}
 
-  // The registration is written at every start, so the bus can start the program for a client; the
-  // two registration runs end here, before any setting is read.
-  const Mode mode = ModeOf(arguments_);
-  const bool registered = Register(mode);
-  if (mode != Mode::Run) {
+bool CQuvaDurApp::InitInstance() {
+  const CommandLine::Mode mode = commandLine_.GetMode();
+
+  if (!services_.InitializeFolders()) {
+    ShowCommonMessage(kInitFailedText);
+    return Fail();
+  }
+  core::g_durLogger.Log("CQuvaDurApp::InitInstance() start", nullptr, core::LOG_DEBUG);
+
+  if (commandLine_.AutoUpdate() && !AwaitPreviousInstance()) {
+    ShowCommonMessage(kRestartByHandText);
+    return Fail();
+  }
+  if (mode == CommandLine::Mode::Run) {
+    // One resident program per session: a second one leaves here, before it changes anything.
+    const plat::InstanceLock::Result held = lock_.TryAcquire();
+    if (held != plat::InstanceLock::Result::Acquired) {
+      exitCode_ = held == plat::InstanceLock::Result::Taken ? 0 : 1;
+      return false;
+    }
+  } else {
+    lock_.Release();
+  }
+
+  const std::string folder = plat::ProgramFolder();
+  WriteInstallPath(folder);
+  // Several parts of the program open files of the program folder by bare name.
+  [[maybe_unused]] const int changed = ::chdir(folder.c_str());
+
+  if (!services_.ReachBus()) {
+    ShowMessageBox(kBusFailedText);
+    return Fail();
+  }
+  net::LoadErrorCodeTable();
+
+  certificates_ = true;
+  if (!services_.InitializeCertificates(folder)) {
+    ShowCommonMessage(kCertFailedText);
+    return Fail();
+  }
+
+  check::RegisterQuvaDurClasses(classes_);
+  net::g_bUnsentMode = false;
+  // The classes are connected now; the bus name is claimed only when everything they use is ready.
+  server_ = std::make_unique<automation::bus::AutomationServer>(services_.Bus(), classes_);
+  startedByCom_ = commandLine_.StartedForAutomation();
+  net::g_bStartedForAutomation = startedByCom_;
+
+  if (mode == CommandLine::Mode::Unregserver) {
+    QString error;
+    const bool removed = automation::bus::UnregisterServer(services_.ServiceName(), &error);
+    if (!removed)
+      std::fprintf(stderr, "tarvenix: %s\n", qPrintable(error));
+    DeleteInstallPath();
+    plat::RemoveAutostartEntry("tarvenix");
+    exitCode_ = removed ? 0 : 1;
+    return false;
+  }
+  const bool registered = Register();
+  if (mode == CommandLine::Mode::Regserver) {
     exitCode_ = registered ? 0 : 1;
     return false;
   }
 
-  // The log, the databases and the institution code all live in the program folder.
   if (!core::g_cfgDur.Initialize())
-    return Fail("settings");
-  LogDebug("CQuvaDurApp::InitInstance() start");
+    return Fail();
   const auto cfg = core::g_cfgDur.Get();
+  cfg->GetAdminCode();  // the institution code of the message headers
+  plat::SetAutoRun(cfg->m_bWindowsStartRun);
+
   cfg->CreateFolders();
-  if (cfg->m_bDebug && core::g_durLogger.CreateDebugLogFile() != 0)
-    return Fail("debug log");
-  cfg->GetAdminCode();  // the institution code of the message headers, kept across runs
+  MoveSetAsideProgramFiles(cfg->m_strModuleDirA, plat::Utf16ToUtf8(cfg->m_strBackupDir));
+  core::g_logSync.SetPath(cfg->m_strSyncHistPath);
+  core::g_logResend.SetPath(cfg->m_strResendHistPath);
+
+  CMainFrame::Services frame;
+  frame.timers = &services_.FrameTimers();
+  frame.random = &services_.Random();
+  frame.parts = services_.Parts();
+  frame.updateTarvenix = [this] {
+    return services_.UpdateTarvenix();
+  };
+  frame.endLoop = [this] {
+    services_.EndLoop();
+  };
+  frame.appCommand = [this](unsigned id) {
+    id == ID_APP_ABOUT ? OnAppAbout() : OnAppExit();
+  };
+  frame_ = std::make_unique<CMainFrame>(std::move(frame));
+  if (!frame_->LoadFrame()) {
+    frame_.reset();
+    return Fail();
+  }
+
   if (!PrepareLocalTables())
-    return Fail("local tables");
-  if (!ServeClasses())
-    return Fail("automation server");
-  core::g_durLogger.Log("CQuvaDurApp::InitInstance() end", nullptr, core::LOG_INFO);
+    return FailAfterFrame("local tables");
+
+  PruneDailyLogs(plat::Utf16ToUtf8(cfg->m_strLogDir), services_.Clock().Now());
+  StartNotices();
+  services_.UpdateOrbalith();
+
+  if (!server_->Start(services_.ServiceName()))
+    return FailAfterFrame(("the bus name " + services_.ServiceName().toStdString() + " is taken").c_str());
   return true;
 }
 
-bool CQuvaDurApp::Register(Mode mode) {
+bool CQuvaDurApp::AwaitPreviousInstance() {
+  plat::Clock& clock = services_.Clock();
+  const uint64_t deadline = clock.TickCount() + kAutoUpdateWaitMs;
+  while (clock.TickCount() < deadline) {
+    services_.Sleep(kAutoUpdatePollMs);
+    if (lock_.TryAcquire() == plat::InstanceLock::Result::Acquired)
+      return true;
+  }
+  return false;
+}
+
+bool CQuvaDurApp::Register() {
   QString error;
   const bool done =
-      mode == Mode::Unregserver
-          ? automation::bus::UnregisterServer(serviceName_, &error)
-          : automation::bus::RegisterServer(serviceName_, QString::fromStdString(plat::ExecutablePath()),
-                                            check::QuvaDurTypeLibrary(), classes_, &error);
+      automation::bus::RegisterServer(services_.ServiceName(), QString::fromStdString(plat::ExecutablePath()),
+                                      check::QuvaDurTypeLibrary(), classes_, &error);
   if (!done)
     std::fprintf(stderr, "tarvenix: %s\n", qPrintable(error));
   return done;
@@ -115,7 +208,7 @@ bool CQuvaDurApp::PrepareLocalTables() {
   core::CDurDb db;
   if (!db.Open())
     return false;
-  // Each table that cannot be made now is made again by its first insert.
+  // A table that cannot be made now is made by its first insert.
   core::g_tblDurPrsc.CreateIfMissing(db);
   core::g_tblDurMedi.CreateIfMissing(db);
   core::g_tblDurResult.CreateIfMissing(db);
@@ -123,18 +216,61 @@ bool CQuvaDurApp::PrepareLocalTables() {
   return true;
 }
 
-bool CQuvaDurApp::ServeClasses() {
-  server_ = std::make_unique<automation::bus::AutomationServer>(
-      automation::bus::AutomationServer::StartingBus(), classes_);
-  if (server_->Start(serviceName_))
-    return true;
-  server_.reset();
-  return false;
+void CQuvaDurApp::StartNotices() {
+  // What was read at the start, before the defaults are filled in.
+  const auto cfg = core::g_cfgDur.Get();
+  cfg->WriteAlimiDefaults();
+  if (cfg->m_alimi.LastMsgNo == u"00000000000" && cfg->m_alimi.CheckMsg == 0)
+    return;
+  const std::string sched = plat::Utf16ToUtf8(cfg->m_strSchedIniPath);
+  if (plat::GetProfileKeys(sched, "Alimi").empty()) {
+    // The defaults could not be written one by one: the section is written afresh.
+    for (const auto& [key, value] : kAlimiDefaults)
+      plat::WriteProfileString(sched, "Alimi", key, value);
+    return;
+  }
+  if (cfg->m_alimi.CheckMsg != 0)
+    return;
+  const FrameParts& parts = frame_->Parts();
+  std::u16string title, content;
+  if (!parts.notices || !parts.notices->LoadArchive(title, content))
+    return;
+  if (parts.notifier) {
+    parts.notifier->Hide();
+    parts.notifier->Show(title + u"\r\n" + u"\r\n" + content + u" ");
+  }
 }
 
-void CQuvaDurApp::ExitInstance() {
+int CQuvaDurApp::ExitInstance() {
+  if (exited_)
+    return exitCode_;
+  exited_ = true;
+  if (frame_ && !frame_->IsClosed())
+    frame_->OnClose();
+  // No client reaches the program any more; then the workers end, before what they use goes.
   server_.reset();
   net::EndRequestThread();
+  if (frame_) {
+    frame_->JoinWorkers();
+    if (ToolWindows* windows = frame_->Parts().windows)
+      windows->DestroyAll();
+    frame_.reset();
+  }
+  if (certificates_)
+    services_.ReleaseCertificates();
+  certificates_ = false;
+  lock_.Release();
+  return exitCode_;
+}
+
+void CQuvaDurApp::OnAppAbout() {
+  CAboutDlg about;
+  about.DoModal();
+}
+
+void CQuvaDurApp::OnAppExit() {
+  if (ShowMessageBox(kExitQuestion, MB_YESNO) == IDYES && frame_ && frame_->Window())
+    frame_->Window()->Post(plat::WM_CLOSE, 0, 0);
 }
 
 }  // namespace shell

@@ -25,6 +25,10 @@ QString Quoted(const QString& argument) {
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes, QString* error) {
+  // The program registers at every start: a file that already holds these bytes is left as it is.
+  if (QFile current(path);
+      current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes)
+    return true;
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
     if (error)
       *error = QStringLiteral("cannot create the folder of ") + path;

@@ -1,14 +1,17 @@
 // tarvenix: the resident program of the DUR service and the automation server of the billing software.
-//   tarvenix [-Embedding | -Automation | -Regserver | -Unregserver]
-// It ends on SIGTERM or SIGINT, releasing what its start acquired.
+//   tarvenix [/AutoUpdate] [-Embedding | -Automation | -Regserver | -Unregserver]
+// SIGTERM and SIGINT close it as its tray menu's exit does, without asking; it then releases what its
+// start acquired and ends with 0. A start that fails ends with 1.
+#include <fcntl.h>
 #include <unistd.h>
+
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
-#include <cstdlib>
 
-#include "automation/dbus/BusNames.h"
+#include "shell/MainFrame.h"
 #include "shell/QuvaDurApp.h"
+#include "shell/StartupServices.h"
 
 namespace {
 
@@ -34,18 +37,30 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
 
-  shell::CQuvaDurApp start(QApplication::arguments(), QLatin1String(automation::bus::kDefaultServiceName));
-  if (!start.InitInstance())
-    return start.ExitCode();
-
-  if (::pipe(g_signalPipe) != 0)
-    return EXIT_FAILURE;
+  // A signal that comes during the start is held in the pipe and acted on once the start is complete.
+  if (::pipe2(g_signalPipe, O_CLOEXEC) != 0)
+    return 1;
   QSocketNotifier stop(g_signalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+  stop.setEnabled(false);
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGINT, OnSignal);
 
-  const int code = app.exec();
-  start.ExitInstance();
-  return code;
+  shell::StartupServices services;
+  shell::CQuvaDurApp tarvenix(QApplication::arguments(), services);
+  if (!tarvenix.InitInstance())
+    return tarvenix.ExitInstance();
+
+  QObject::connect(&stop, &QSocketNotifier::activated, &app, [&] {
+    char byte;
+    [[maybe_unused]] const ssize_t read = ::read(g_signalPipe[0], &byte, 1);
+    shell::CMainFrame* frame = tarvenix.MainFrame();
+    if (frame && frame->Window())
+      frame->Window()->Post(plat::WM_CLOSE, 0, 0);
+    else
+      QCoreApplication::exit(0);
+  });
+  stop.setEnabled(true);
+
+  app.exec();
+  return tarvenix.ExitInstance();
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -106,6 +107,22 @@ TEST_F(RegistrationTest, RegserverWritesServiceFileAndIntrospectionUnregserverRe
   EXPECT_TRUE(xml.contains(QStringLiteral("Kind = tagKind")));
   EXPECT_TRUE(xml.contains(QStringLiteral("{0F3E2D1C-4B5A-4978-8695-A4B3C2D1E0F9}")));
   EXPECT_TRUE(xml.contains(QStringLiteral("Tvx.Sample {6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}")));
+
+  // Registering again (every start does) leaves files that already say the same untouched, and
+  // replaces one that says something else.
+  const auto inode = [](const QString& path) {
+    struct stat st {};
+    return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  const ino_t serviceInode = inode(files.serviceFile), xmlInode = inode(files.introspectionFile);
+  ASSERT_TRUE(RegisterServer(name, QStringLiteral("/opt/it's here/tarvenix"), SampleObject::Library(),
+                             classes, &error));
+  EXPECT_EQ(inode(files.serviceFile), serviceInode);
+  EXPECT_EQ(inode(files.introspectionFile), xmlInode);
+  ASSERT_TRUE(
+      RegisterServer(name, QStringLiteral("/opt/moved/tarvenix"), SampleObject::Library(), classes, &error));
+  EXPECT_TRUE(ReadAll(files.serviceFile).contains(QStringLiteral("Exec='/opt/moved/tarvenix' -Embedding")));
+  EXPECT_EQ(inode(files.introspectionFile), xmlInode);
 
   ASSERT_TRUE(UnregisterServer(name, &error));
   EXPECT_FALSE(QFile::exists(files.serviceFile));

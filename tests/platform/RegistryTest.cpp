@@ -72,6 +72,18 @@ TEST_F(RegistryTest, DeleteEmptyKeyRemovesOnlyKeysWithNothingInThem) {
   EXPECT_TRUE(reg_.DeleteEmptyKey("A")) << "a missing key is no error";
 }
 
+TEST_F(RegistryTest, DeleteKeyRemovesAKeyWithItsValuesButNotOneWithSubkeys) {
+  ASSERT_TRUE(reg_.SetString("Q\\T", "path", "/opt/t"));
+  ASSERT_TRUE(reg_.SetDword("Q\\T", "Seq", 3));
+  EXPECT_FALSE(reg_.DeleteKey("Q")) << "it holds a subkey";
+  EXPECT_TRUE(reg_.DeleteKey("q\\t"));
+  EXPECT_FALSE(reg_.KeyExists("Q\\T"));
+  EXPECT_EQ(reg_.GetString("Q\\T", "path"), std::nullopt);
+  EXPECT_TRUE(reg_.DeleteKey("Q"));
+  EXPECT_FALSE(reg_.KeyExists("Q"));
+  EXPECT_TRUE(reg_.DeleteKey("Q")) << "a missing key is no error";
+}
+
 TEST_F(RegistryTest, StoresAreSeparateOwnerOnlyFolders) {
   Registry vol(RegistryStore::Volatile);
   ASSERT_TRUE(reg_.SetString("SOFTWARE\\Quva\\TARVENIX", "path", "persistent"));

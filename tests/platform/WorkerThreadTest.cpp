@@ -181,7 +181,11 @@ TEST(Messages, NumbersAndNamesStayFixed) {
       {WM_ALIVE_REPLY, 0x420, "WM_ALIVE_REPLY"},
       {WM_ALIVE_COMPLETE, 0x421, "WM_ALIVE_COMPLETE"},
       {WM_ALIVE_SEND, 0x422, "WM_ALIVE_SEND"},
+      {WM_COMPONENT_UPDATED, 0x423, "WM_COMPONENT_UPDATED"},
       {WM_DB_ALIVE, 0x429, "WM_DB_ALIVE"},
+      {WM_DESTROY, 0x0002, "WM_DESTROY"},
+      {WM_CLOSE, 0x0010, "WM_CLOSE"},
+      {WM_COMMAND, 0x0111, "WM_COMMAND"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.id, c.number) << c.name;

@@ -2,6 +2,7 @@
 // program folder made of the default files, serving its classes until it is told to stop; and the
 // registration runs, which only write or remove the bus registration.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -20,8 +21,10 @@
 #include "automation/client/ClientSession.h"
 #include "automation/client/NamedCalls.h"
 #include "automation/dbus/BusNames.h"
+#include "platform/InstanceLock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
+#include "shell/CommandLine.h"
 #include "shell/QuvaDurApp.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ReferenceDbFixture.h"
@@ -172,10 +175,38 @@ TEST_F(TarvenixStartTest, StartedForAutomationItServesTheClassesUntilItIsStopped
   EXPECT_EQ(code, 0);
   EXPECT_EQ(message, u"병용 시 출혈 위험 증가");
 
+  // A second instance leaves at once and the first keeps serving.
+  EXPECT_EQ(RunToEnd(QStringLiteral("-Embedding")), 0);
+  EXPECT_EQ(program.state(), QProcess::Running);
+  EXPECT_TRUE(busNames->isServiceRegistered(QLatin1String(automation::bus::kDefaultServiceName)).value());
+
   program.terminate();
   ASSERT_TRUE(program.waitForFinished(20000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
+  // Started by hand and interrupted: it closes as with the tray's exit, releasing its name and lock.
+  // (One test runs the program at a time, since each claims the one bus name.)
+  QProcess again;
+  again.setProcessEnvironment(env_);
+  again.start(program_, QStringList{});
+  ASSERT_TRUE(again.waitForStarted());
+  // The name is the new program's once its start is complete (the old owner may still be leaving).
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return busNames->servicePid(QLatin1String(automation::bus::kDefaultServiceName)).value() ==
+               static_cast<uint>(again.processId());
+      },
+      20000))
+      << again.readAllStandardError().toStdString();
+  ::kill(static_cast<pid_t>(again.processId()), SIGINT);
+  ASSERT_TRUE(again.waitForFinished(20000));
+  EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(again.exitCode(), 0);
+  EXPECT_FALSE(busNames->isServiceRegistered(QLatin1String(automation::bus::kDefaultServiceName)).value());
+  // The instance lock went with it.
+  plat::InstanceLock lock(shell::CQuvaDurApp::kInstanceLockName);
+  EXPECT_EQ(lock.TryAcquire(), plat::InstanceLock::Result::Acquired);
+
   // The start made the local tables and the log folder.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(home_.file("tarvenix.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
@@ -217,24 +248,38 @@ TEST(SampleReferenceDatabase, CarriesTheRulesOfTheEngineFixture) {
 }
 
 TEST(TarvenixSwitches, AreReadWithEitherMarkInAnyCase) {
-  using shell::CQuvaDurApp;
+  using shell::CommandLine;
+  using Mode = CommandLine::Mode;
   const struct {
     QStringList arguments;
-    CQuvaDurApp::Mode mode;
+    Mode mode;
     bool automation;
+    bool autoUpdate;
   } cases[] = {
-      {{QStringLiteral("tarvenix")}, CQuvaDurApp::Mode::Run, false},
-      {{QStringLiteral("tarvenix"), QStringLiteral("-Embedding")}, CQuvaDurApp::Mode::Run, true},
-      {{QStringLiteral("tarvenix"), QStringLiteral("/automation")}, CQuvaDurApp::Mode::Run, true},
-      {{QStringLiteral("tarvenix"), QStringLiteral("/Regserver")}, CQuvaDurApp::Mode::Regserver, false},
-      {{QStringLiteral("tarvenix"), QStringLiteral("-UNREGSERVER")}, CQuvaDurApp::Mode::Unregserver, false},
-      {{QStringLiteral("tarvenix"), QStringLiteral("Regserver")}, CQuvaDurApp::Mode::Run, false},  // no mark
-      {{QStringLiteral("Regserver")}, CQuvaDurApp::Mode::Run, false},  // the program's own name
+      {{QStringLiteral("tarvenix")}, Mode::Run, false, false},
+      {{QStringLiteral("tarvenix"), QStringLiteral("-Embedding")}, Mode::Run, true, false},
+      {{QStringLiteral("tarvenix"), QStringLiteral("/automation")}, Mode::Run, true, false},
+      {{QStringLiteral("tarvenix"), QStringLiteral("/Regserver")}, Mode::Regserver, false, false},
+      {{QStringLiteral("tarvenix"), QStringLiteral("-UNREGSERVER")}, Mode::Unregserver, false, false},
+      {{QStringLiteral("tarvenix"), QStringLiteral("Regserver")}, Mode::Run, false, false},  // no mark
+      {{QStringLiteral("Regserver")}, Mode::Run, false, false},  // the program's own name
+      {{QStringLiteral("tarvenix"), QStringLiteral("/AutoUpdate"), QStringLiteral("-Embedding")},
+       Mode::Run,
+       true,
+       true},
+      {{QStringLiteral("tarvenix"), QStringLiteral("/autoupdate")}, Mode::Run, false, false},  // exactly so
+      {{QStringLiteral("tarvenix"), QStringLiteral("-AutoUpdate")}, Mode::Run, false, false},
+      {{QStringLiteral("tarvenix"), QStringLiteral("-Embedding"), QStringLiteral("/AutoUpdate")},
+       Mode::Run,
+       true,
+       false},  // only first
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-    EXPECT_EQ(CQuvaDurApp::ModeOf(c.arguments), c.mode);
-    EXPECT_EQ(CQuvaDurApp::StartedForAutomation(c.arguments), c.automation);
+    const CommandLine line(c.arguments);
+    EXPECT_EQ(line.GetMode(), c.mode);
+    EXPECT_EQ(line.StartedForAutomation(), c.automation);
+    EXPECT_EQ(line.AutoUpdate(), c.autoUpdate);
   }
 }
 

@@ -1,0 +1,156 @@
+// From exec to the bus name claimed, and the resident size once idle: tarvenix started for automation
+// on the default program folder, against a bare Qt widgets program that only claims a name, in one run
+// and on the same bus. Prints both ratios; the goals are a start within 1.5x of the bare program's and
+// an idle resident size below 60 MB.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "tests/support/TempHome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How long a started program is left to settle before its resident size is read.
+constexpr int kSettleMs = 500;
+
+struct Sample {
+  double seconds = -1;  // exec to the name claimed; negative when it never was
+  double residentMb = 0;
+};
+
+double ResidentMb(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly))
+    return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:"))
+      return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  }
+  return 0;
+}
+
+Sample RunOnce(const QString& program, const QStringList& arguments, const QString& name,
+               const QProcessEnvironment& environment) {
+  Sample sample;
+  QDBusServiceWatcher watcher(name, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration);
+  QEventLoop loop;
+  QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
+  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QElapsedTimer clock;
+  clock.start();
+  process.start(program, arguments);
+  loop.exec();
+  if (QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value()) {
+    sample.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    QEventLoop settle;
+    QTimer::singleShot(kSettleMs, &settle, &QEventLoop::quit);
+    settle.exec();
+    sample.residentMb = ResidentMb(process.processId());
+  }
+  process.terminate();
+  if (!process.waitForFinished(20000))
+    process.kill();
+  process.waitForFinished(5000);
+  return sample;
+}
+
+void Measure(benchmark::State& state, const QString& program, const QStringList& arguments,
+             const QString& name, const QProcessEnvironment& environment) {
+  double resident = 0;
+  for (auto _ : state) {
+    const Sample sample = RunOnce(program, arguments, name, environment);
+    if (sample.seconds < 0) {
+      state.SkipWithError("the program did not claim its bus name");
+      return;
+    }
+    state.SetIterationTime(sample.seconds);
+    resident += sample.residentMb;
+  }
+  state.counters["resident_MB"] = resident / static_cast<double>(state.iterations());
+}
+
+struct Programs {
+  tvxtest::TempHome home;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+  Programs() {
+    for (const auto& file : fs::directory_iterator(TVX_PROGRAM_DEFAULTS))
+      fs::copy_file(file.path(), fs::path(home.path()) / file.path().filename());
+    for (const char* name : {"TARVENIX_HOME", "TARVENIX_REGISTRY", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+      environment.insert(QLatin1String(name), qEnvironmentVariable(name));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(home.file("share")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  }
+};
+
+Programs* g_programs = nullptr;
+
+void BM_BareQtProgram(benchmark::State& state) {
+  const QString name = QStringLiteral("kr.quva.BenchBare.p%1").arg(QCoreApplication::applicationPid());
+  Measure(state, QStringLiteral(TVX_BARE_PROGRAM), {name}, name, g_programs->environment);
+}
+BENCHMARK(BM_BareQtProgram)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_Tarvenix(benchmark::State& state) {
+  Measure(state, QStringLiteral(TVX_TARVENIX), {QStringLiteral("-Embedding")},
+          QStringLiteral("kr.quva.QuvaDur"), g_programs->environment);
+}
+BENCHMARK(BM_Tarvenix)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.iterations > 0 && !run.error_occurred) {
+        seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        auto resident = run.counters.find("resident_MB");
+        if (resident != run.counters.end())
+          residentMb[run.run_name.function_name] = resident->second.value;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds, residentMb;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (!QDBusConnection::sessionBus().isConnected()) {
+    std::fprintf(stderr, "no session bus (run inside dbus-run-session)\n");
+    return 1;
+  }
+  Programs programs;
+  g_programs = &programs;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double bare = reporter.seconds["BM_BareQtProgram"], tarvenix = reporter.seconds["BM_Tarvenix"];
+  const double bareMb = reporter.residentMb["BM_BareQtProgram"],
+               tarvenixMb = reporter.residentMb["BM_Tarvenix"];
+  if (bare > 0 && tarvenix > 0 && bareMb > 0) {
+    std::printf("exec to bus name: tarvenix / bare Qt program = %.2f (goal: within 1.5)\n", tarvenix / bare);
+    std::printf(
+        "idle resident size: tarvenix %.1f MB, bare Qt program %.1f MB, ratio %.2f (goal: below 60 MB)\n",
+        tarvenixMb, bareMb, tarvenixMb / bareMb);
+  }
+  g_programs = nullptr;
+  return 0;
+}

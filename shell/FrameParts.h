@@ -1,0 +1,132 @@
+#pragma once
+// The pieces of the resident program that the main frame drives but does not hold itself: the
+// component sync, the resend of unsent checks, the settings report and keep-alive check, the
+// scheduling thread, the tray icon, the notifier, the user menu, the notice fetch, the portal and
+// help pages and the tool windows. Each is reached through one small interface, so the frame runs with
+// whichever of them the program has and tests put recording fakes in their place. A piece that is absent
+// (null) is skipped as described at each member of FrameParts.
+#include <cstdint>
+#include <string>
+
+namespace shell {
+
+class CMainFrame;
+
+// The component sync (the sync worker in the frame's g_dbThread slot).
+class SyncDriver {
+ public:
+  virtual ~SyncDriver() = default;
+  // Starts a sync run with the requester's reason: 16000 started, 0 while one runs, else a failure.
+  virtual int StartSyncUser(const std::string& reason) = 0;
+  // Forgets the outcome of the last run (every component back to "not run").
+  virtual void ResetSyncResults() = 0;
+  // TIMER_TIMEOUT_SYNC fired.
+  virtual void OnSyncTimeout() = 0;
+};
+
+// The resend of stored unsent checks (on the frame's g_durThread slot).
+class ResendDriver {
+ public:
+  virtual ~ResendDriver() = default;
+  // 0 started, else the refusal's code.
+  virtual int StartRetransmit(const std::string& reason) = 0;
+  // How many stored checks a scheduled resend may send, from the number stored at start.
+  virtual int ResendQuota(int unsentAtStart) = 0;
+  // TIMER_TIMEOUT_RETR, TIMER_TIMEOUT_RETR_START or TIMER_PERIOD_RETR fired.
+  virtual void OnTimer(unsigned id) = 0;
+};
+
+// The settings report and the keep-alive check (the latter on the frame's g_aliveThread slot).
+class ReportDriver {
+ public:
+  virtual ~ReportDriver() = default;
+  // TIMER_PERIOD_DURCFG, TIMER_PERIOD_ALIVECHK or TIMER_TIMEOUT_ALIVECHK fired.
+  virtual void OnTimer(unsigned id) = 0;
+  // WM_ALIVE_COMPLETE arrived.
+  virtual void AliveCheckComplete() = 0;
+};
+
+// The scheduling thread.
+class Scheduler {
+ public:
+  virtual ~Scheduler() = default;
+  // Creates and resumes the thread with the frame as its owner.
+  virtual void Start(CMainFrame& owner) = 0;
+  // Sets the thread's stop event (it ends on its own).
+  virtual void SignalStop() = 0;
+};
+
+// The icon in the desktop's notification area.
+class TrayIcon {
+ public:
+  virtual ~TrayIcon() = default;
+  // False when there is no notification area to put it in.
+  virtual bool Create(CMainFrame& owner) = 0;
+};
+
+// The slide-out notice window.
+class Notifier {
+ public:
+  virtual ~Notifier() = default;
+  virtual void Create(CMainFrame& owner) = 0;
+  virtual void SetStayTime(uint32_t ms) = 0;
+  virtual void Hide() = 0;
+  // Slides out with the text (plain text; the part before the first CR is the title).
+  virtual void Show(const std::u16string& text) = 0;
+};
+
+// The user's own tray menu.
+class UserMenu {
+ public:
+  virtual ~UserMenu() = default;
+  virtual void LoadUserMenu(int mode) = 0;
+  virtual void SaveUserMenu() = 0;
+};
+
+// The notice fetch and the notice archive.
+class NoticeService {
+ public:
+  virtual ~NoticeService() = default;
+  // Asks the service for the newest notice; 0 or a failure code.
+  virtual int TransmitAlimi() = 0;
+  // Reads the notice archive into the frame's notice list: true with the newest notice's title and
+  // content; false when there is no archive, it holds no notice or it cannot be read.
+  virtual bool LoadArchive(std::u16string& title, std::u16string& content) = 0;
+};
+
+// The service portal's pages in the web browser and the help topics in the help viewer.
+class DesktopPages {
+ public:
+  virtual ~DesktopPages() = default;
+  // False (after telling the user) when the browser cannot be started.
+  virtual bool OpenPortalPage(const std::string& menuId) = 0;
+  // False when the topic cannot be shown.
+  virtual bool OpenHelpTopic(const std::string& topicPath) = 0;
+};
+
+// The modeless tool windows that the frame closes when it closes.
+class ToolWindows {
+ public:
+  virtual ~ToolWindows() = default;
+  // Destroys the log, sync-history and settings windows that are open (not the transmission history).
+  virtual void CloseForShutdown() = 0;
+  // The settings window has saved: it is destroyed.
+  virtual void CloseSettingsWindow() = 0;
+  // The program ends: every tool window still open is deleted.
+  virtual void DestroyAll() = 0;
+};
+
+struct FrameParts {
+  SyncDriver* sync = nullptr;        // absent: no sync starts (StartSyncUser answers 12007)
+  ResendDriver* resend = nullptr;    // absent: no resend starts (12007); quota 0
+  ReportDriver* report = nullptr;    // absent: its timers do nothing
+  Scheduler* scheduler = nullptr;    // absent: no scheduling thread
+  TrayIcon* tray = nullptr;          // absent: as a desktop without notification area
+  Notifier* notifier = nullptr;      // absent: notices are not shown
+  UserMenu* userMenu = nullptr;      // absent: no user menu is loaded or saved
+  NoticeService* notices = nullptr;  // absent: no fetch (12007), no archive
+  ToolWindows* windows = nullptr;    // absent: no tool window can be open
+  DesktopPages* pages = nullptr;  // absent: no page opens ("서비스를 준비중 입니다."), no topic shows
+};
+
+}  // namespace shell

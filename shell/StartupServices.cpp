@@ -1,0 +1,106 @@
+#include "shell/StartupServices.h"
+
+#include <QCoreApplication>
+#include <chrono>
+#include <thread>
+
+#include "automation/dbus/AutomationServer.h"
+#include "automation/dbus/BusNames.h"
+#include "core/DurLogger.h"
+#include "net/CertManager.h"
+#include "net/CompanionUpdate.h"
+#include "net/GlobalManager.h"
+#include "net/SelfUpdate.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+#include "shell/MessageSink.h"
+
+namespace shell {
+
+StartupServices::StartupServices()
+    : random_(static_cast<std::mt19937::result_type>(
+          std::chrono::system_clock::now().time_since_epoch().count())) {}
+
+StartupServices::~StartupServices() {
+  if (cert_)
+    ReleaseCertificates();
+}
+
+plat::Clock& StartupServices::Clock() {
+  return plat::SystemClock();
+}
+
+void StartupServices::Sleep(unsigned ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void ShellUpdateHost::ShowMessage(const std::string& text) {
+  ShowCommonMessage(plat::Utf8ToUtf16(text));
+}
+
+bool ShellUpdateHost::StartProgram(const std::string& path, const std::vector<std::string>& args) {
+  return plat::StartProcess(path, args) != -1;
+}
+
+bool StartupServices::InitializeFolders() {
+  net::CGlobalManager& folders = net::_GetGlobalManager();
+  if (!folders.Initialize())
+    return false;
+  folders.SetLogger(&core::g_durLogger);
+  return true;
+}
+
+QDBusConnection StartupServices::Bus() {
+  return automation::bus::AutomationServer::StartingBus();
+}
+
+bool StartupServices::ReachBus() {
+  return Bus().isConnected();
+}
+
+QString StartupServices::ServiceName() {
+  return QLatin1String(automation::bus::kDefaultServiceName);
+}
+
+bool StartupServices::InitializeCertificates(const std::string& programFolder) {
+  cert_ = std::make_unique<net::CCertManager>();
+  net::g_pCert = cert_.get();
+  if (!cert_->DoInitialize(programFolder))
+    return false;
+  net::SetCertAccess(cert_.get());
+  return true;
+}
+
+void StartupServices::ReleaseCertificates() {
+  net::SetCertAccess(nullptr);
+  net::g_pCert = nullptr;
+  cert_.reset();
+}
+
+int StartupServices::UpdateTarvenix() {
+  return net::UpdateTarvenix(updateHost_);
+}
+
+void StartupServices::UpdateOrbalith() {
+  net::UpdateOrbalith(updateHost_);
+}
+
+plat::TimerSet& StartupServices::FrameTimers() {
+  if (!timers_)
+    timers_ = std::make_unique<plat::QtTimerSet>();
+  return *timers_;
+}
+
+std::mt19937& StartupServices::Random() {
+  return random_;
+}
+
+FrameParts StartupServices::Parts() {
+  return {};
+}
+
+void StartupServices::EndLoop() {
+  QCoreApplication::exit(0);
+}
+
+}  // namespace shell

@@ -1,0 +1,527 @@
+// The main frame on virtual time: what its creation arms and starts, what each timer and message does,
+// and the order in which it closes.
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "net/CertAccess.h"
+#include "net/ShellServices.h"
+#include "platform/Autostart.h"
+#include "platform/Event.h"
+#include "platform/ProgramFolder.h"
+#include "platform/TimerSet.h"
+#include "platform/WorkerThread.h"
+#include "shell/MainFrame.h"
+#include "tests/shell/support/RecordingFrameParts.h"
+#include "tests/shell/support/RecordingMessageSink.h"
+#include "tests/shell/support/WidgetApp.h"
+#include "tests/support/RecordingLogSink.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+using namespace shell;
+namespace fs = std::filesystem;
+
+class CountingCert : public net::CertAccess {
+ public:
+  int RunCertIf() override {
+    ++logins;
+    return 0;
+  }
+  void DropLogin() override {}
+  bool IsSigned() const override { return false; }
+  uint64_t LastLoginTick() const override { return 0; }
+  void ClearLastLoginTick() override {}
+  int SignAndEnvelopeData(std::string_view, std::string&, std::unique_ptr<net::CertExchange>&) override {
+    return -1;
+  }
+  int DecryptAndVerifyData(std::string_view, bool, const net::CertExchange*, std::string&) override {
+    return -1;
+  }
+  int logins = 0;
+};
+
+// A worker that posts a completion to the frame once the test lets it; its posts carry a ticket that
+// Abandon revokes, as the program's workers do.
+class PostingWorker : public plat::WorkerThread {
+ public:
+  static constexpr unsigned kPostLater = plat::WM_USER + 0x300;
+  PostingWorker(const plat::WorkerKey& key, plat::MessageTarget& owner)
+      : plat::WorkerThread(key), owner_(owner) {}
+  void Abandon() { ticket_.Revoke(); }
+
+  plat::Event go{true, false};
+  std::atomic<bool> posted{false};
+
+ protected:
+  void OnThreadMessage(unsigned id, plat::WParam, plat::LParam lParam) override {
+    if (id != kPostLater)
+      return;
+    go.Wait(plat::WorkerThread::kJoinBoundMs);
+    owner_.Post(plat::WM_DUR_COMPLETE, plat::CompletionToWParam(&PostingWorker::Completed), lParam, ticket_);
+    posted = true;
+  }
+
+ private:
+  static void Completed(plat::LParam argument) { ++*reinterpret_cast<int*>(argument); }
+
+  plat::MessageTarget& owner_;
+  const plat::PostTicket ticket_ = plat::PostTicket::Issue();
+};
+
+class MainFrameTest : public ::testing::Test, tvxtest::WithWidgetApp {
+ protected:
+  MainFrameTest() {
+    core::g_durLogger.SetSink(sink_);
+    net::SetCertAccess(&cert_);
+    Configure("", "");
+  }
+  ~MainFrameTest() override {
+    frame_.reset();
+    net::SetCertAccess(nullptr);
+    core::g_durLogger.SetSink(nullptr);
+  }
+
+  // Writes tarvenix.ini and Sched.ini and loads them.
+  void Configure(const std::string& ini, const std::string& sched) {
+    home_.write("tarvenix.ini", ini);
+    home_.write("Sched.ini", sched);
+    ASSERT_TRUE(core::g_cfgDur.Initialize());
+    core::g_cfgDur->CreateFolders();
+  }
+
+  // Settings as the settings window publishes them, also outside what the files may hold.
+  template <class Change>
+  void Edit(Change edit) {
+    core::CDurCfg cfg = *core::g_cfgDur.Get();
+    edit(cfg);
+    core::g_cfgDur.Publish(std::move(cfg));
+  }
+
+  CMainFrame& Make(const FrameParts& parts) {
+    CMainFrame::Services services;
+    services.timers = &timers_;
+    services.random = &random_;
+    services.parts = parts;
+    services.updateTarvenix = [this] {
+      return update_;
+    };
+    services.endLoop = [this] {
+      events_.Add("endLoop");
+    };
+    services.appCommand = [this](unsigned id) {
+      events_.Add("app " + std::to_string(id));
+    };
+    frame_.reset();  // one frame at a time
+    frame_ = std::make_unique<CMainFrame>(std::move(services));
+    return *frame_;
+  }
+  CMainFrame& Loaded(const FrameParts& parts) {
+    CMainFrame& frame = Make(parts);
+    EXPECT_TRUE(frame.LoadFrame());
+    return frame;
+  }
+  CMainFrame& Loaded() { return Loaded(parts_.All()); }
+
+  void Post(unsigned id, plat::WParam wParam = 0, plat::LParam lParam = 0) {
+    frame_->Window()->Post(id, wParam, lParam);
+    QCoreApplication::processEvents();
+  }
+
+  bool Logged(const std::string& message, int level, int code = 0) {
+    std::lock_guard lock(sink_->mutex);
+    for (const core::SLogEntry& e : sink_->entries)
+      if (e.message == message && e.level == level && e.code == code)
+        return true;
+    return false;
+  }
+
+  tvxtest::TempHome home_;
+  std::shared_ptr<tvxtest::RecordingSink> sink_ = std::make_shared<tvxtest::RecordingSink>();
+  CountingCert cert_;
+  plat::FakeTimerSet timers_;
+  std::mt19937 random_{20261212};
+  tvxtest::FrameEvents events_;
+  tvxtest::RecordingFrameParts parts_{events_};
+  int update_ = 0;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(MainFrameTest, LoadFrameCreatesThePiecesAndArmsTheStartTimers) {
+  struct Case {
+    const char* sched;
+    bool alimi;
+  } cases[] = {{"[Alimi]\r\nUseAlimi=1\r\nAlimiWinTimeout=3\r\n", true},
+               {"[Alimi]\r\nUseAlimi=0\r\nAlimiWinTimeout=3\r\n", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sched);
+    Configure("", c.sched);
+    events_.events.clear();
+    timers_.SetTimer(TIMER_PERIOD_ALIMI, 1);  // left by an earlier frame: killed when notices are off
+    CMainFrame& frame = Loaded();
+    EXPECT_EQ(frame.CreateResult(), 0);
+    EXPECT_EQ(timers_.Remaining(TIMER_START_CERT), 5000);
+    EXPECT_EQ(timers_.Remaining(TIMER_PERIOD_ALIMI), c.alimi ? 180000 : -1);
+    EXPECT_EQ(timers_.Remaining(TIMER_PERIOD_DURCFG), 3600000);
+    EXPECT_EQ(timers_.Remaining(TIMER_PERIOD_ALIVECHK), 7200000);
+    for (unsigned id : {TIMER_TIMEOUT_SYNC, TIMER_TIMEOUT_RETR, TIMER_TIMEOUT_RETR_START, TIMER_SCHEDULE_SYNC,
+                        TIMER_PERIOD_RETR, TIMER_TIMEOUT_ALIVECHK})
+      EXPECT_FALSE(timers_.IsSet(id)) << id;
+    const std::vector<std::string> expected = {"tray.Create",     "scheduler.Start",
+                                               "notifier.Create", "notifier.StayTime 180000",
+                                               "resend.Quota 0",  "menu.Load 4"};
+    EXPECT_EQ(events_.events, expected);
+    EXPECT_EQ(g_pMainFrame, &frame);
+    EXPECT_EQ(net::g_hMainWnd.load(), frame.Window());
+    EXPECT_EQ(net::GetShellServices(), &frame);
+    EXPECT_FALSE(Logged("tray Icon create failed", core::LOG_ERROR));
+    frame_.reset();
+    EXPECT_EQ(g_pMainFrame, nullptr);
+    EXPECT_EQ(net::g_hMainWnd.load(), nullptr);
+    EXPECT_EQ(net::GetShellServices(), nullptr);
+  }
+}
+
+TEST_F(MainFrameTest, WithoutANotificationAreaTheFrameLogsAndGoesOn) {
+  parts_.tray.available = false;
+  CMainFrame& frame = Loaded();
+  EXPECT_EQ(frame.CreateResult(), 0);
+  EXPECT_TRUE(Logged("tray Icon create failed", core::LOG_ERROR));
+  EXPECT_TRUE(events_.Has("scheduler.Start"));
+  EXPECT_EQ(g_pMainFrame, &frame);
+  // No piece at all: the frame still runs, every start of work answers that it cannot start.
+  Make({});
+  ASSERT_TRUE(frame_->LoadFrame());
+  EXPECT_EQ(frame_->StartSyncUser("청구"), 12007);
+  EXPECT_EQ(frame_->StartRetransmit("청구"), 12007);
+  EXPECT_EQ(frame_->TransmitAlimi(), 12007);
+  EXPECT_EQ(frame_->ResendQuota(), 0);
+}
+
+TEST_F(MainFrameTest, ACreationThatFailsStartsNothing) {
+  struct Case {
+    const char* name;
+    std::string ini;
+    int update;
+    bool removeLogFolder;
+  } cases[] = {
+      {"a self-update was applied", "", -1, false},
+      {"the debug log cannot be made", "[Log]\r\nDebug=1\r\n", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Configure(c.ini, "");
+    if (c.removeLogFolder)
+      fs::remove_all(home_.file("log"));
+    update_ = c.update;
+    events_.events.clear();
+    CMainFrame& frame = Make(parts_.All());
+    EXPECT_FALSE(frame.LoadFrame());
+    EXPECT_EQ(frame.CreateResult(), kCreateFailed);
+    EXPECT_TRUE(events_.events.empty());
+    EXPECT_FALSE(timers_.IsSet(TIMER_START_CERT));
+    EXPECT_FALSE(timers_.IsSet(TIMER_PERIOD_ALIVECHK));
+    EXPECT_EQ(g_pMainFrame, nullptr);
+    frame_.reset();
+  }
+}
+
+TEST_F(MainFrameTest, WithoutTheLocalDatabaseTheFrameExistsButSkipsItsLastStep) {
+  fs::create_directories(home_.file("tarvenix.db"));
+  CMainFrame& frame = Loaded();
+  EXPECT_EQ(frame.CreateResult(), kCreateNoLocalDb);
+  EXPECT_FALSE(timers_.IsSet(TIMER_PERIOD_ALIVECHK));
+  EXPECT_FALSE(events_.Has("menu.Load 4"));
+  EXPECT_TRUE(events_.Has("notifier.Create"));
+  EXPECT_EQ(timers_.Remaining(TIMER_START_CERT), 5000);
+  EXPECT_EQ(g_pMainFrame, &frame);
+}
+
+TEST_F(MainFrameTest, TheStartTimerLogsInAndSchedulesTheFirstSync) {
+  struct Case {
+    bool startCert;
+    bool startRun;
+  } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.startCert) + std::to_string(c.startRun));
+    Configure("[Option]\r\nStart_Cert=" + std::to_string(c.startCert) +
+                  "\r\nWindows_Start_Run=" + std::to_string(c.startRun) + "\r\n",
+              "");
+    cert_.logins = 0;
+    events_.events.clear();
+    Loaded();
+    std::mt19937 same = random_;
+    const unsigned minute = static_cast<unsigned>(same() % 479) + 1;
+    timers_.SetTimer(TIMER_SCHEDULE_SYNC, 1000000);  // an earlier schedule: replaced or killed
+    timers_.Advance(5000);
+    EXPECT_FALSE(timers_.IsSet(TIMER_START_CERT)) << "it fires once";
+    EXPECT_TRUE(Logged("(nIDEvent == TIMER_START_CERT) start", core::LOG_INFO));
+    EXPECT_EQ(cert_.logins, c.startCert ? 1 : 0);
+    if (c.startRun) {
+      EXPECT_EQ(timers_.Remaining(TIMER_SCHEDULE_SYNC), static_cast<int64_t>(minute) * 60000);
+      EXPECT_TRUE(Logged("SYNC db start", core::LOG_INFO, static_cast<int>(minute)));
+      EXPECT_FALSE(events_.Has("sync.Start 스케줄러"));
+      // The scheduled sync comes when its minute is up, with the results of the last run forgotten.
+      timers_.Advance(static_cast<uint64_t>(minute) * 60000);
+      EXPECT_LT(events_.IndexOf("sync.Reset"), events_.IndexOf("sync.Start 스케줄러"));
+      EXPECT_GE(events_.IndexOf("sync.Reset"), 0);
+    } else {
+      EXPECT_FALSE(timers_.IsSet(TIMER_SCHEDULE_SYNC));
+      EXPECT_TRUE(events_.Has("sync.Start 스케줄러"));
+      EXPECT_FALSE(events_.Has("sync.Reset"));
+    }
+    EXPECT_FALSE(timers_.IsSet(TIMER_SCHEDULE_SYNC)) << "it does not repeat by itself";
+    frame_.reset();
+  }
+}
+
+TEST_F(MainFrameTest, EachTimerIsKilledWhenItFiresAndRunsItsWork) {
+  Configure("", "[Alimi]\r\nRetryCycle=61\r\n");
+  struct Case {
+    unsigned id;
+    const char* event;
+    int64_t rearmed;  // -1: not armed again
+  } cases[] = {
+      {TIMER_TIMEOUT_SYNC, "sync.Timeout", -1},
+      {TIMER_TIMEOUT_RETR, "resend.Timer 100002", -1},
+      {TIMER_TIMEOUT_RETR_START, "resend.Timer 100003", -1},
+      {TIMER_PERIOD_RETR, "resend.Timer 100005", -1},
+      {TIMER_PERIOD_ALIMI, "notices.Transmit", 3660000},
+      {TIMER_PERIOD_DURCFG, "report.Timer 100008", -1},
+      {TIMER_PERIOD_ALIVECHK, "report.Timer 100009", -1},
+      {TIMER_TIMEOUT_ALIVECHK, "report.Timer 100010", -1},
+  };
+  Loaded();
+  for (unsigned id : {TIMER_START_CERT, TIMER_PERIOD_ALIMI, TIMER_PERIOD_DURCFG, TIMER_PERIOD_ALIVECHK})
+    timers_.KillTimer(id);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    events_.events.clear();
+    timers_.SetTimer(c.id, 10);
+    timers_.Advance(10);
+    EXPECT_EQ(events_.events, std::vector<std::string>{c.event});
+    EXPECT_EQ(timers_.Remaining(c.id), c.rearmed);
+    timers_.KillTimer(c.id);
+  }
+  // A notice period of 0 stops the fetch after this one.
+  Edit([](core::CDurCfg& cfg) { cfg.m_alimi.RetryCycle = 0; });
+  timers_.SetTimer(TIMER_PERIOD_ALIMI, 10);
+  timers_.Advance(10);
+  EXPECT_FALSE(timers_.IsSet(TIMER_PERIOD_ALIMI));
+  // Without the pieces, their timers do nothing.
+  Make({});
+  ASSERT_TRUE(frame_->LoadFrame());
+  events_.events.clear();
+  for (unsigned id : {TIMER_TIMEOUT_SYNC, TIMER_TIMEOUT_RETR, TIMER_PERIOD_DURCFG, TIMER_PERIOD_ALIMI})
+    timers_.SetTimer(id, 10);
+  timers_.Advance(10);
+  EXPECT_TRUE(events_.events.empty());
+}
+
+TEST_F(MainFrameTest, TheSettingsWindowsMessagesApplyTheNewSettings) {
+  Loaded();
+  // Saved settings: the start at login follows the option, and the settings window goes.
+  for (int run : {1, 0}) {
+    Configure("[Option]\r\nWindows_Start_Run=" + std::to_string(run) + "\r\n", "");
+    events_.events.clear();
+    Post(plat::WM_CONFIG_APPLIED);
+    EXPECT_EQ(fs::exists(plat::AutostartEntryPath("tarvenix")), run == 1);
+    EXPECT_EQ(events_.events, std::vector<std::string>{"windows.CloseSettings"});
+  }
+  EXPECT_EQ(plat::AutostartEntryPath("tarvenix"), home_.path() + "/config/autostart/tarvenix.desktop");
+
+  struct Case {
+    unsigned message;
+    unsigned timer;
+    uint32_t minutes;
+    int64_t period;
+  } cases[] = {
+      {plat::WM_RETRYCYCLE_CHANGED, TIMER_PERIOD_RETR, 5, 300000},
+      {plat::WM_RETRYCYCLE_CHANGED, TIMER_PERIOD_RETR, 0, -1},
+      {plat::WM_ALIMICYCLE_CHANGED, TIMER_PERIOD_ALIMI, 70, 4200000},
+      {plat::WM_ALIMICYCLE_CHANGED, TIMER_PERIOD_ALIMI, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::MessageName(c.message) + std::to_string(c.minutes));
+    Edit([&](core::CDurCfg& cfg) {
+      (c.message == plat::WM_RETRYCYCLE_CHANGED ? cfg.m_sendDur.RetryCycle : cfg.m_alimi.RetryCycle) =
+          c.minutes;
+    });
+    timers_.SetTimer(c.timer, 1234);
+    Post(c.message);
+    EXPECT_EQ(timers_.Remaining(c.timer), c.period);
+  }
+  EXPECT_EQ(CMainFrame::MinutesToMs(0xFFFFFFFFu), 0x7FFFFFFFu) << "as long as a timer can run";
+}
+
+TEST_F(MainFrameTest, WorkerRepliesTouchTheirTimeOutsOnlyWhileTheirWorkerExists) {
+  Configure("[Server]\r\nTimeOut=4000\r\nTimeOut_Connect=6000\r\n", "");
+  CMainFrame& frame = Loaded();
+  struct Case {
+    unsigned message;
+    unsigned timer;
+    WorkerSlot& (CMainFrame::*slot)();
+    int64_t withWorker;  // the timer afterwards when the slot is taken (-1: killed)
+  } cases[] = {
+      {plat::WM_DB_REPLY, TIMER_TIMEOUT_SYNC, &CMainFrame::DbThread, -1},
+      {plat::WM_DUR_REPLY, TIMER_TIMEOUT_RETR, &CMainFrame::DurThread, 10000},
+      {plat::WM_DUR_PINGDONE, TIMER_TIMEOUT_RETR, &CMainFrame::DurThread, -1},
+      {plat::WM_ALIVE_REPLY, TIMER_TIMEOUT_ALIVECHK, &CMainFrame::AliveThread, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::MessageName(c.message));
+    timers_.SetTimer(c.timer, 77);
+    Post(c.message);
+    EXPECT_EQ(timers_.Remaining(c.timer), 77) << "no worker: nothing happens";
+    WorkerSlot& slot = (frame.*c.slot)();
+    slot.Set(std::make_unique<plat::Worker<PostingWorker>>(*frame.Window()));
+    Post(c.message);
+    EXPECT_EQ(timers_.Remaining(c.timer), c.withWorker);
+    slot.Quit();
+    timers_.KillTimer(c.timer);
+  }
+  EXPECT_TRUE(frame.JoinWorkers());
+  Post(plat::WM_ALIVE_COMPLETE);
+  EXPECT_TRUE(events_.Has("report.AliveComplete"));
+}
+
+TEST_F(MainFrameTest, CompletionsRunTheirCallbackWithItsArgument) {
+  Loaded();
+  static int calls = 0;
+  static plat::LParam seen = 0;
+  calls = 0;
+  const plat::CompletionFn callback = [](plat::LParam argument) {
+    ++calls;
+    seen = argument;
+  };
+  Post(plat::WM_DUR_COMPLETE, plat::CompletionToWParam(callback), 4242);
+  Post(plat::WM_DUR_COMPLETE, 0, 1);  // no callback: nothing
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(seen, 4242);
+}
+
+TEST_F(MainFrameTest, AComponentUpdateNoticeAsksForARestartByHand) {
+  tvxtest::RecordingMessageSink messages;
+  tvxtest::ScopedMessageSink installed(messages);
+  Loaded();
+  for (plat::LParam which : {1, 2, 3, 0})
+    Post(plat::WM_COMPONENT_UPDATED, 0, which);
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(
+      messages.shown[0].text,
+      u"Tarvenix 프로그램 최신 버전이 다운로드 됐습니다.\n Tarvenix 프로그램의 정상적인 운용을 위해서는 "
+      u"Tarvenix을 수동으로 재시작해 주십시오.");
+  EXPECT_EQ(
+      messages.shown[1].text,
+      u"KSign 라이브러리 최신 버전이 다운로드 됐습니다.\n Tarvenix e 프로그램의 정상적인 운용을 위해서는 "
+      u"Tarvenix를 수동으로 재시작해 주십시오.");
+  for (const auto& shown : messages.shown) {
+    EXPECT_FALSE(shown.common);
+    EXPECT_EQ(shown.flags, MB_OK);
+  }
+}
+
+TEST_F(MainFrameTest, WhatTheCheckPathAsksOfTheShellGoesToItsPieces) {
+  tvxtest::RecordingMessageSink messages;
+  tvxtest::ScopedMessageSink installed(messages);
+  CMainFrame& frame = Loaded();
+  net::ShellServices& shell = net::Shell();
+  ASSERT_EQ(&shell, &frame);
+  events_.events.clear();
+  EXPECT_EQ(shell.StartSyncUser("청구"), 16000);
+  EXPECT_EQ(shell.StartRetransmit("청구"), 0);
+  EXPECT_EQ(shell.TransmitAlimi(), 0);
+  EXPECT_TRUE(shell.OpenPortalPage("M001"));
+  EXPECT_TRUE(shell.OpenHelpTopic("/opt/t/help/index.htm"));
+  const std::vector<std::string> expected = {"sync.Start 청구", "resend.Start 청구", "notices.Transmit",
+                                             "pages.Portal M001", "pages.Help /opt/t/help/index.htm"};
+  EXPECT_EQ(events_.events, expected);
+  shell.SetResendTimer(600000);
+  EXPECT_EQ(timers_.Remaining(TIMER_PERIOD_RETR), 600000);
+  EXPECT_EQ(TIMER_PERIOD_RETR, net::ShellServices::kResendTimerId);
+  shell.ShowMessage("요양기관코드 설정이 안되었습니다.");
+  // Without the pages: the portal is not ready, and no topic shows.
+  Make({});
+  ASSERT_TRUE(frame_->LoadFrame());
+  EXPECT_FALSE(frame_->OpenPortalPage("M001"));
+  EXPECT_FALSE(frame_->OpenHelpTopic("/opt/t/help/index.htm"));
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_TRUE(messages.shown[0].common);
+  EXPECT_EQ(messages.shown[0].text, u"요양기관코드 설정이 안되었습니다.");
+  EXPECT_TRUE(messages.shown[1].common);
+  EXPECT_EQ(messages.shown[1].text, u"서비스를 준비중 입니다.");
+}
+
+TEST_F(MainFrameTest, ApplicationCommandsGoToTheApplication) {
+  Loaded();
+  Post(plat::WM_COMMAND, ID_APP_ABOUT);
+  Post(plat::WM_COMMAND, ID_APP_EXIT);
+  Post(plat::WM_COMMAND, 32789);  // a tray command of another piece
+  EXPECT_EQ(events_.events.back(), "app 57665");
+  EXPECT_TRUE(events_.Has("app 57664"));
+  EXPECT_FALSE(events_.Has("app 32789"));
+}
+
+TEST_F(MainFrameTest, ClosingEndsTheBackgroundWorkInOrderAndTakesNothingAfterwards) {
+  CMainFrame& frame = Loaded();
+  int completions = 0;
+  auto alive = std::make_unique<plat::Worker<PostingWorker>>(*frame.Window());
+  auto db = std::make_unique<plat::Worker<PostingWorker>>(*frame.Window());
+  auto dur = std::make_unique<plat::Worker<PostingWorker>>(*frame.Window());
+  PostingWorker* late = dur.get();
+  for (PostingWorker* w : {alive.get(), db.get(), dur.get()})
+    ASSERT_TRUE(w->Resume());
+  // The resend worker is in the middle of a job whose completion comes after the close.
+  late->PostThreadMessage(PostingWorker::kPostLater, 0, reinterpret_cast<plat::LParam>(&completions));
+  frame.AliveThread().Set(std::move(alive));
+  frame.DbThread().Set(std::move(db));
+  frame.DurThread().Set(std::move(dur));
+  events_.events.clear();
+
+  Post(plat::WM_CLOSE);
+  const std::vector<std::string> expected = {"scheduler.Stop", "windows.CloseForShutdown", "menu.Save",
+                                             "endLoop"};
+  EXPECT_EQ(events_.events, expected);
+  EXPECT_TRUE(frame.IsClosed());
+  EXPECT_FALSE(frame.AliveThread().IsSet());
+  EXPECT_FALSE(frame.DbThread().IsSet());
+  EXPECT_FALSE(frame.DurThread().IsSet());
+  for (unsigned id = TIMER_TIMEOUT_SYNC; id <= TIMER_TIMEOUT_ALIVECHK; ++id)
+    EXPECT_FALSE(timers_.IsSet(id)) << id;
+
+  // The late completion is dropped, and nothing else reaches the closed frame.
+  late->go.Set();
+  EXPECT_TRUE(frame.JoinWorkers());
+  QCoreApplication::processEvents();
+  Post(plat::WM_CLOSE);
+  Post(plat::WM_ALIVE_COMPLETE);
+  timers_.Advance(10000000);
+  EXPECT_EQ(completions, 0);
+  EXPECT_EQ(events_.events, expected);
+  frame_.reset();
+}
+
+TEST_F(MainFrameTest, ACompletionPostedWhileTheFrameIsDestroyedNeverRuns) {
+  CMainFrame& frame = Loaded();
+  int completions = 0;
+  auto worker = std::make_unique<plat::Worker<PostingWorker>>(*frame.Window());
+  PostingWorker* raw = worker.get();
+  ASSERT_TRUE(raw->Resume());
+  raw->PostThreadMessage(PostingWorker::kPostLater, 0, reinterpret_cast<plat::LParam>(&completions));
+  frame.DurThread().Set(std::move(worker));
+  raw->go.Set();
+  // The frame goes while the worker may be posting: the destructor ends and joins it before the
+  // window goes, and what it posted is dropped.
+  frame_.reset();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(completions, 0);
+}
+
+}  // namespace

@@ -1,0 +1,473 @@
+// The start-up and shutdown in this process, on a temporary program folder and the test's session bus:
+// each step that can fail, a second instance, a self-update's start, the registration runs, the
+// housekeeping and notice steps, the close order and the application's commands.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QLabel>
+#include <filesystem>
+#include <memory>
+
+#include "core/DurCfg.h"
+#include "net/SelfUpdate.h"
+#include "platform/Autostart.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/InstanceLock.h"
+#include "platform/Registry.h"
+#include "platform/TimerSet.h"
+#include "shell/AboutDlg.h"
+#include "shell/MainFrame.h"
+#include "shell/QuvaDurApp.h"
+#include "shell/StartupFiles.h"
+#include "shell/StartupServices.h"
+#include "tests/shell/support/RecordingFrameParts.h"
+#include "tests/shell/support/RecordingMessageSink.h"
+#include "tests/shell/support/WidgetApp.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+using namespace shell;
+namespace fs = std::filesystem;
+
+// The services of a start in a test: a fake clock and pause, failing steps on demand, recording
+// pieces, virtual-time timers and a bus name of its own.
+class TestServices : public StartupServices {
+ public:
+  explicit TestServices(tvxtest::FrameEvents& events) : events_(events), parts(events) {
+    static int serial = 0;
+    name = QStringLiteral("kr.quva.QuvaDurTest.p%1.n%2").arg(::getpid()).arg(++serial);
+  }
+
+  plat::Clock& Clock() override { return clock; }
+  void Sleep(unsigned ms) override {
+    ++polls;
+    clock.Advance(ms);
+    if (polls == releaseAfter && holder)
+      holder->Release();
+  }
+  bool InitializeFolders() override { return foldersOk && StartupServices::InitializeFolders(); }
+  bool ReachBus() override { return busOk && StartupServices::ReachBus(); }
+  QDBusConnection Bus() override { return QDBusConnection::sessionBus(); }
+  QString ServiceName() override { return name; }
+  bool InitializeCertificates(const std::string& folder) override {
+    events_.Add("cert.Init " + folder);
+    return certOk;
+  }
+  void ReleaseCertificates() override { events_.Add("cert.Release"); }
+  int UpdateTarvenix() override { return update; }
+  void UpdateOrbalith() override { events_.Add("update.Orbalith"); }
+  plat::TimerSet& FrameTimers() override { return timers; }
+  FrameParts Parts() override { return parts.All(); }
+  void EndLoop() override { events_.Add("endLoop"); }
+
+  tvxtest::FrameEvents& events_;
+  tvxtest::RecordingFrameParts parts;
+  plat::FakeClock clock{{2026, 12, 12, 9, 0, 0, 0, 6}, 1000};
+  plat::FakeTimerSet timers;
+  QString name;
+  int polls = 0;
+  int releaseAfter = -1;
+  plat::InstanceLock* holder = nullptr;
+  bool foldersOk = true, busOk = true, certOk = true;
+  int update = 0;
+};
+
+class QuvaDurAppTest : public ::testing::Test, tvxtest::WithWidgetApp {
+ public:
+  QuvaDurAppTest() {
+    setenv("XDG_DATA_HOME", home_.file("share").c_str(), 1);
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd))
+      cwd_ = cwd;
+  }
+  ~QuvaDurAppTest() override {
+    app_.reset();
+    unsetenv("XDG_DATA_HOME");
+    if (!cwd_.empty()) [[maybe_unused]]
+      int back = ::chdir(cwd_.c_str());
+  }
+
+  bool Start(QStringList switches = {}) {
+    switches.prepend(QStringLiteral("tarvenix"));
+    app_ = std::make_unique<CQuvaDurApp>(switches, services_);
+    return app_->InitInstance();
+  }
+
+  bool NameClaimed() const {
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(services_.name).value();
+  }
+  std::optional<std::string> InstallPath() const {
+    return plat::Registry(plat::RegistryStore::Volatile).GetString(kInstallKey, "path");
+  }
+  fs::path ServiceFile() const {
+    return fs::path(home_.file("share/dbus-1/services")) / (services_.name.toStdString() + ".service");
+  }
+  bool Autostart() const { return fs::exists(plat::AutostartEntryPath("tarvenix")); }
+
+  tvxtest::TempHome home_;
+  std::string cwd_;
+  tvxtest::FrameEvents events_;
+  TestServices services_{events_};
+  tvxtest::RecordingMessageSink messages_;
+  tvxtest::ScopedMessageSink installed_{messages_};
+  std::unique_ptr<CQuvaDurApp> app_;
+};
+
+TEST_F(QuvaDurAppTest, AStartMakesTheResidentProgramAndItsCloseUndoesItInOrder) {
+  home_.write("tarvenix.ini", "[Option]\r\nWindows_Start_Run=1\r\n");
+  home_.write("Tarvenix.2026-12-01_10-00-00_tarvenix", "old program");
+  home_.write("backup/Tarvenix.2026-12-01_10-00-00_tarvenix", "older copy");
+  ASSERT_TRUE(Start({QStringLiteral("-Embedding")}));
+  EXPECT_EQ(app_->ExitCode(), 0);
+  EXPECT_TRUE(app_->HoldsInstanceLock());
+  EXPECT_TRUE(app_->StartedByCom());
+  EXPECT_TRUE(net::g_bStartedForAutomation);
+  EXPECT_TRUE(NameClaimed());
+  EXPECT_EQ(InstallPath(), home_.path());
+  EXPECT_TRUE(fs::exists(ServiceFile()));
+  EXPECT_TRUE(Autostart());
+  EXPECT_TRUE(fs::is_directory(home_.file("log")));
+  EXPECT_TRUE(fs::is_directory(home_.file("backup/unzip")));
+  EXPECT_TRUE(fs::exists(home_.file("tarvenix.db")));
+  EXPECT_FALSE(fs::exists(home_.file("Tarvenix.2026-12-01_10-00-00_tarvenix")));
+  EXPECT_EQ(home_.read("backup/Tarvenix.2026-12-01_10-00-00_tarvenix"), "old program");
+  EXPECT_EQ(fs::current_path(), fs::path(home_.path()));
+  ASSERT_NE(app_->MainFrame(), nullptr);
+  EXPECT_EQ(g_pMainFrame, app_->MainFrame());
+  EXPECT_TRUE(services_.timers.IsSet(TIMER_START_CERT));
+  EXPECT_EQ(events_.IndexOf("cert.Init " + home_.path()), 0);
+  EXPECT_TRUE(events_.Has("update.Orbalith"));
+  // The classes served: every one the check layer registers.
+  EXPECT_NE(app_->Classes().Find(u"QuvaDur.Prescription"), nullptr);
+  EXPECT_NE(app_->Classes().Find(u"QuvaDur.ResultSet"), nullptr);
+
+  // Closed by the tray's exit (or a signal): the frame's close, then the rest.
+  events_.events.clear();
+  app_->MainFrame()->Window()->Post(plat::WM_CLOSE, 0, 0);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(events_.Has("endLoop"));
+  EXPECT_EQ(app_->ExitInstance(), 0);
+  const std::vector<std::string> expected = {"scheduler.Stop", "windows.CloseForShutdown", "menu.Save",
+                                             "endLoop",        "windows.DestroyAll",       "cert.Release"};
+  EXPECT_EQ(events_.events, expected);
+  EXPECT_FALSE(NameClaimed());
+  EXPECT_FALSE(app_->HoldsInstanceLock());
+  EXPECT_EQ(g_pMainFrame, nullptr);
+  plat::InstanceLock next(CQuvaDurApp::kInstanceLockName);
+  EXPECT_EQ(next.TryAcquire(), plat::InstanceLock::Result::Acquired);
+}
+
+struct FailingStep {
+  const char* name;
+  void (*arrange)(QuvaDurAppTest&);
+  bool commonMessage;
+  const char16_t* text;  // null: nothing shown
+  bool installPath;      // written before the failing step
+  bool registered;
+  bool frame;  // the frame existed and was closed
+};
+
+class FailingStepTest : public QuvaDurAppTest, public ::testing::WithParamInterface<FailingStep> {};
+
+TEST_P(FailingStepTest, EndsTheStartWithItsMessageAndNothingLater) {
+  const FailingStep& c = GetParam();
+  c.arrange(*this);
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(app_->ExitCode(), 1);
+  if (!c.text) {
+    EXPECT_TRUE(messages_.shown.empty());
+  } else {
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].common, c.commonMessage);
+    EXPECT_EQ(messages_.shown[0].text, c.text);
+  }
+  EXPECT_EQ(InstallPath().has_value(), c.installPath);
+  EXPECT_EQ(fs::exists(ServiceFile()), c.registered);
+  EXPECT_EQ(events_.Has("endLoop"), c.frame);
+  EXPECT_EQ(events_.Has("scheduler.Stop"), c.frame);
+  EXPECT_FALSE(NameClaimed());
+  EXPECT_FALSE(events_.Has("update.Orbalith"));
+  EXPECT_FALSE(events_.Has("notices.LoadArchive"));
+  EXPECT_FALSE(Autostart());
+  EXPECT_FALSE(fs::exists(home_.file("Sched.ini")));  // the notice step did not run
+  app_->ExitInstance();
+  EXPECT_FALSE(app_->HoldsInstanceLock());
+  EXPECT_EQ(g_pMainFrame, nullptr);
+  // The certificate layer is released exactly when its set-up was tried.
+  EXPECT_EQ(events_.Has("cert.Release"),
+            events_.Has("cert.Init " + home_.path()) || events_.Has("cert.Init " + home_.file("file/home")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FailingStepTest,
+    ::testing::Values(
+        FailingStep{"folders", [](QuvaDurAppTest& t) { t.services_.foldersOk = false; }, true,
+                    u"[_GetGlobalManager().Initialize()]DUR 점검 프로그램이 정상적으로 초기화되지 "
+                    u"못했습니다.\r\n재설치해 주십시오.",
+                    false, false, false},
+        FailingStep{"bus", [](QuvaDurAppTest& t) { t.services_.busOk = false; }, false,
+                    u"OLE를 초기화할 수 없습니다. OLE 라이브러리 버전이 올바른지 확인하십시오.", true, false,
+                    false},
+        FailingStep{"certificates", [](QuvaDurAppTest& t) { t.services_.certOk = false; }, true,
+                    u"[g_pCert->DoInitialize]DUR 점검 프로그램이 정상적으로 설치되지 못했습니다.\r\n재설치해 "
+                    u"주십시오.",
+                    true, false, false},
+        FailingStep{"settings",
+                    [](QuvaDurAppTest& t) {
+                      t.home_.write("file", "");
+                      setenv("TARVENIX_HOME", t.home_.file("file/home").c_str(), 1);
+                    },
+                    false, nullptr, true, true, false},
+        FailingStep{"frame", [](QuvaDurAppTest& t) { t.services_.update = -1; }, false, nullptr, true, true,
+                    false},
+        FailingStep{"localDatabase",
+                    [](QuvaDurAppTest& t) { fs::create_directories(t.home_.file("tarvenix.db")); }, false,
+                    nullptr, true, true, true}),
+    [](const ::testing::TestParamInfo<FailingStep>& info) { return std::string(info.param.name); });
+
+TEST_F(QuvaDurAppTest, ATakenBusNameEndsTheStartAfterEverythingElseWithoutAMessage) {
+  QDBusConnection other =
+      QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("squatter"));
+  ASSERT_TRUE(other.registerService(services_.name));
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(app_->ExitCode(), 1);
+  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_TRUE(events_.Has("update.Orbalith"));
+  EXPECT_TRUE(events_.Has("endLoop"));
+  EXPECT_TRUE(other.interface()->isServiceRegistered(services_.name).value());
+  app_->ExitInstance();
+  EXPECT_FALSE(app_->HoldsInstanceLock());
+  other.unregisterService(services_.name);
+  QDBusConnection::disconnectFromBus(QStringLiteral("squatter"));
+}
+
+TEST_F(QuvaDurAppTest, ASecondInstanceLeavesBeforeItChangesAnything) {
+  plat::InstanceLock first(CQuvaDurApp::kInstanceLockName);
+  ASSERT_EQ(first.TryAcquire(), plat::InstanceLock::Result::Acquired);
+  for (const char* switches : {"", "-Embedding", "/autoupdate"}) {
+    SCOPED_TRACE(switches);
+    EXPECT_FALSE(Start(*switches ? QStringList{QLatin1String(switches)} : QStringList{}));
+    EXPECT_EQ(app_->ExitCode(), 0);
+    EXPECT_EQ(services_.polls, 0) << "only \"/AutoUpdate\" waits";
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_FALSE(InstallPath().has_value());
+    EXPECT_FALSE(fs::exists(ServiceFile()));
+    EXPECT_FALSE(fs::exists(home_.file("log")));
+    EXPECT_FALSE(NameClaimed());
+    EXPECT_FALSE(events_.Has("cert.Init " + home_.path()));
+    EXPECT_TRUE(first.IsHeld());
+    app_.reset();
+  }
+}
+
+TEST_F(QuvaDurAppTest, ASelfUpdatesStartWaitsForThePreviousInstance) {
+  plat::InstanceLock previous(CQuvaDurApp::kInstanceLockName);
+  ASSERT_EQ(previous.TryAcquire(), plat::InstanceLock::Result::Acquired);
+  // The previous instance ends while the new one waits: it starts after three looks.
+  services_.holder = &previous;
+  services_.releaseAfter = 3;
+  ASSERT_TRUE(Start({QStringLiteral("/AutoUpdate")}));
+  EXPECT_EQ(services_.polls, 3);
+  EXPECT_TRUE(app_->HoldsInstanceLock());
+  EXPECT_TRUE(messages_.shown.empty());
+  app_->ExitInstance();
+
+  // It never ends: after 300000 ms the new one gives up and asks for a start by hand.
+  ASSERT_EQ(previous.TryAcquire(), plat::InstanceLock::Result::Acquired);
+  services_.polls = 0;
+  services_.releaseAfter = -1;
+  const uint64_t before = services_.clock.TickCount();
+  EXPECT_FALSE(Start({QStringLiteral("/AutoUpdate")}));
+  EXPECT_EQ(app_->ExitCode(), 1);
+  EXPECT_EQ(services_.polls, 1500);
+  EXPECT_EQ(services_.clock.TickCount() - before, 300000u);
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_TRUE(messages_.shown[0].common);
+  EXPECT_EQ(
+      messages_.shown[0].text,
+      u"DUR 점검 새 시스템이 프로그램이 정상적으로 실행되지 못했습니다.\r\n수동으로 재 시작하여 주십시오.");
+  EXPECT_FALSE(app_->HoldsInstanceLock());
+  EXPECT_TRUE(previous.IsHeld());
+  // The switch counts only first and spelled exactly so.
+  services_.polls = 0;
+  EXPECT_FALSE(Start({QStringLiteral("-Embedding"), QStringLiteral("/AutoUpdate")}));
+  EXPECT_EQ(services_.polls, 0);
+  EXPECT_EQ(app_->ExitCode(), 0) << "a second instance";
+}
+
+TEST_F(QuvaDurAppTest, RegistrationRunsWriteOrRemoveTheRegistrationOnly) {
+  plat::InstanceLock resident(CQuvaDurApp::kInstanceLockName);
+  ASSERT_EQ(resident.TryAcquire(), plat::InstanceLock::Result::Acquired);  // they take no lock
+  ASSERT_TRUE(plat::WriteAutostartEntry("tarvenix", "/opt/t/tarvenix"));
+
+  EXPECT_FALSE(Start({QStringLiteral("/REGSERVER")}));
+  EXPECT_EQ(app_->ExitCode(), 0);
+  EXPECT_TRUE(fs::exists(ServiceFile()));
+  EXPECT_EQ(InstallPath(), home_.path());
+  EXPECT_TRUE(Autostart()) << "untouched";
+  EXPECT_FALSE(fs::exists(home_.file("log")));
+  EXPECT_FALSE(fs::exists(home_.file("tarvenix.db")));
+  EXPECT_FALSE(NameClaimed());
+  EXPECT_EQ(app_->MainFrame(), nullptr);
+  app_.reset();
+
+  plat::Registry(plat::RegistryStore::Volatile).SetDword(kInstallKey, "Seq", 7);
+  EXPECT_FALSE(Start({QStringLiteral("-unregserver")}));
+  EXPECT_EQ(app_->ExitCode(), 0);
+  EXPECT_FALSE(fs::exists(ServiceFile()));
+  EXPECT_FALSE(InstallPath().has_value());
+  const plat::Registry volatileStore(plat::RegistryStore::Volatile);
+  EXPECT_FALSE(volatileStore.KeyExists(kInstallKey));
+  EXPECT_FALSE(volatileStore.KeyExists("SOFTWARE\\Quva"));
+  EXPECT_FALSE(Autostart());
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(QuvaDurAppTest, TheStartAtLoginFollowsTheOption) {
+  for (int run : {1, 0}) {
+    home_.write("tarvenix.ini", "[Option]\r\nWindows_Start_Run=" + std::to_string(run) + "\r\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Autostart(), run == 1);
+    app_.reset();
+  }
+  EXPECT_EQ(plat::AutostartEntryPath("tarvenix"), home_.path() + "/config/autostart/tarvenix.desktop");
+}
+
+TEST_F(QuvaDurAppTest, TheStartPrunesTheLogsOfTheDaysBeforeTheCutOff) {
+  // Today is 2026-12-12 on the fake clock: the cut-off day is 2026-11-28.
+  EXPECT_EQ(LogCutOff(services_.clock.Now()), "20261128");
+  EXPECT_EQ(LogCutOff({2027, 1, 5}), "20261222");
+  EXPECT_EQ(LogCutOff({2024, 3, 1}), "20240216");
+  const struct {
+    const char* name;
+    bool kept;
+  } files[] = {
+      {"log_20261127.txt", false}, {"log_20261128.txt", true},  {"log_20261128_1.txt", true},
+      {"log_20261212.txt", true},  {"LOG_20250101.TXT", false}, {"log_20261127_3.txt", false},
+      {"log_20261127.log", true},  {"xlog_2020.txt", true},     {"History.Sync", true},
+  };
+  for (const auto& f : files)
+    home_.write(std::string("log/") + f.name, "x");
+  fs::create_directories(home_.file("log/log_20200101.txt.d"));
+  ASSERT_TRUE(Start());
+  for (const auto& f : files)
+    EXPECT_EQ(fs::exists(home_.file(std::string("log/") + f.name)), f.kept) << f.name;
+}
+
+TEST_F(QuvaDurAppTest, SetAsideProgramFilesGoToTheBackupFolder) {
+  const struct {
+    const char* name;
+    bool moved;
+  } files[] = {{"Tarvenix.2026-12-01_10-00-00_tarvenix", true},
+               {"tarvenix.20x", true},
+               {"Tarvenix.19", false},
+               {"Tarvenix.2", false},
+               {"tarvenix", false}};
+  for (const auto& f : files)
+    home_.write(f.name, f.name);
+  fs::create_directories(home_.file("Tarvenix.20-folder"));
+  ASSERT_TRUE(Start());
+  for (const auto& f : files) {
+    EXPECT_EQ(fs::exists(home_.file(f.name)), !f.moved) << f.name;
+    EXPECT_EQ(fs::exists(home_.file(std::string("backup/") + f.name)), f.moved) << f.name;
+  }
+  EXPECT_TRUE(fs::is_directory(home_.file("Tarvenix.20-folder")));
+}
+
+TEST_F(QuvaDurAppTest, TheNoticeStepShowsTheLastNoticeOnlyWhenItWasNotClickedYet) {
+  struct Case {
+    const char* name;
+    const char* sched;  // null: no Sched.ini
+    bool archive;
+    bool read;
+    bool shown;
+  } cases[] = {
+      {"first start (no archive yet)", nullptr, false, true, false},
+      {"nothing received yet", "[Alimi]\r\nLastMsgNo=00000000000\r\nCheckMsg=0\r\n", true, false, false},
+      {"a notice not clicked", "[Alimi]\r\nLastMsgNo=20261201001\r\nCheckMsg=0\r\n", true, true, true},
+      {"the last notice was clicked", "[Alimi]\r\nLastMsgNo=20261201001\r\nCheckMsg=1\r\n", true, false,
+       false},
+      {"no archive", "[Alimi]\r\nLastMsgNo=20261201001\r\nCheckMsg=0\r\n", false, true, false},
+  };
+  services_.parts.notices.title = u"점검 안내";
+  services_.parts.notices.content = u"12월 13일 서비스 점검";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(home_.file("Sched.ini"));
+    if (c.sched)
+      home_.write("Sched.ini", c.sched);
+    services_.parts.notices.hasNotice = c.archive;
+    events_.events.clear();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(events_.Has("notices.LoadArchive"), c.read);
+    const std::string shown = "notifier.Show 점검 안내\r\n\r\n12월 13일 서비스 점검 ";
+    EXPECT_EQ(events_.Has(shown), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(events_.IndexOf("notifier.Hide") + 1, events_.IndexOf(shown));
+    }
+    // Every start leaves the seven notice settings in Sched.ini.
+    const std::string sched = home_.file("Sched.ini");
+    EXPECT_EQ(plat::GetProfileKeys(sched, "Alimi").size(), 7u);
+    if (!c.sched) {
+      for (const auto& [key, value] :
+           std::vector<std::pair<const char*, const char*>>{{"RetryCycle", "60"},
+                                                            {"ExitMsg", "1"},
+                                                            {"LastMsgNo", "00000000000"},
+                                                            {"AlimiWinTimeout", "3"},
+                                                            {"UserType", "U"},
+                                                            {"CheckMsg", "0"},
+                                                            {"UseAlimi", "1"}})
+        EXPECT_EQ(plat::GetProfileString(sched, "Alimi", key, "-"), value) << key;
+    }
+    app_.reset();
+  }
+}
+
+TEST_F(QuvaDurAppTest, TheExitCommandClosesOnlyWhenTheUserConfirms) {
+  ASSERT_TRUE(Start());
+  messages_.answers = {IDNO, IDYES};
+  app_->OnAppExit();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(app_->MainFrame()->IsClosed());
+  // Through the frame, as the tray menu sends it.
+  app_->MainFrame()->Window()->Post(plat::WM_COMMAND, ID_APP_EXIT, 0);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(app_->MainFrame()->IsClosed());
+  EXPECT_TRUE(events_.Has("endLoop"));
+  ASSERT_EQ(messages_.shown.size(), 2u);
+  EXPECT_EQ(messages_.shown[0].flags, MB_YESNO);
+  EXPECT_EQ(messages_.shown[0].text,
+            u"프로그램 종료시\n\n의약품 처방 조제 정보지원서비스(DUR)이 수행되지 않고\n\n사용하시는 "
+            u"청구S/W에서 오류가 "
+            u"발생할 수 있습니다.\n\n종료를 하시겠습니까?");
+}
+
+TEST_F(QuvaDurAppTest, TheAboutBoxShowsTheProgramVersionAndTheBuild) {
+  const struct {
+    std::u16string program, build, text;
+  } cases[] = {
+      {u"030107", u"20261212", u"버전: 030107 (빌드:20261212)"},
+      {u"30107", u"20261212", u"버전: 030107 (빌드:20261212)"},
+      {u"0301079", u"2026121299", u"버전: 030107 (빌드:20261212)"},
+      {u"", u"", u"버전: 000000 (빌드:)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CAboutDlg::FormatVersion(c.program, c.build), c.text);
+  home_.write("Version.ini", "[TARVENIX]\r\nVersion=030107\r\n");
+  ASSERT_TRUE(core::g_cfgDur.Initialize());
+  CAboutDlg about;
+  EXPECT_EQ(about.windowTitle(), QStringLiteral("Tarvenix 정보"));
+  about.OnInitDialog();
+  EXPECT_EQ(about.VersionText()->text(),
+            QStringLiteral("버전: 030107 (빌드:") +
+                QString::fromStdU16String(core::g_cfgDur->m_strComVersion.substr(0, 8)) +
+                QStringLiteral(")"));
+}
+
+}  // namespace

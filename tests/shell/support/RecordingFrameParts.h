@@ -1,0 +1,160 @@
+#pragma once
+// Recording stand-ins for the pieces the main frame drives (sync, resend, report, scheduler, tray,
+// notifier, user menu, notices, tool windows, portal and help pages). Every call goes into one shared list of
+// events, so a test reads what happened and in which order.
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+#include "shell/FrameParts.h"
+
+namespace tvxtest {
+
+class FrameEvents {
+ public:
+  void Add(std::string event) { events.push_back(std::move(event)); }
+  bool Has(const std::string& event) const { return IndexOf(event) >= 0; }
+  // Position of the first such event, or -1.
+  int IndexOf(const std::string& event) const {
+    for (size_t i = 0; i < events.size(); ++i)
+      if (events[i] == event)
+        return static_cast<int>(i);
+    return -1;
+  }
+  std::vector<std::string> events;
+};
+
+struct RecordingSync : shell::SyncDriver {
+  explicit RecordingSync(FrameEvents& e) : log(e) {}
+  int StartSyncUser(const std::string& reason) override {
+    log.Add("sync.Start " + reason);
+    return 16000;
+  }
+  void ResetSyncResults() override { log.Add("sync.Reset"); }
+  void OnSyncTimeout() override { log.Add("sync.Timeout"); }
+  FrameEvents& log;
+};
+
+struct RecordingResend : shell::ResendDriver {
+  explicit RecordingResend(FrameEvents& e) : log(e) {}
+  int StartRetransmit(const std::string& reason) override {
+    log.Add("resend.Start " + reason);
+    return 0;
+  }
+  int ResendQuota(int unsentAtStart) override {
+    log.Add("resend.Quota " + std::to_string(unsentAtStart));
+    return unsentAtStart * 10;
+  }
+  void OnTimer(unsigned id) override { log.Add("resend.Timer " + std::to_string(id)); }
+  FrameEvents& log;
+};
+
+struct RecordingReport : shell::ReportDriver {
+  explicit RecordingReport(FrameEvents& e) : log(e) {}
+  void OnTimer(unsigned id) override { log.Add("report.Timer " + std::to_string(id)); }
+  void AliveCheckComplete() override { log.Add("report.AliveComplete"); }
+  FrameEvents& log;
+};
+
+struct RecordingScheduler : shell::Scheduler {
+  explicit RecordingScheduler(FrameEvents& e) : log(e) {}
+  void Start(shell::CMainFrame&) override { log.Add("scheduler.Start"); }
+  void SignalStop() override { log.Add("scheduler.Stop"); }
+  FrameEvents& log;
+};
+
+struct RecordingTray : shell::TrayIcon {
+  explicit RecordingTray(FrameEvents& e) : log(e) {}
+  bool Create(shell::CMainFrame&) override {
+    log.Add(available ? "tray.Create" : "tray.Create failed");
+    return available;
+  }
+  FrameEvents& log;
+  bool available = true;
+};
+
+struct RecordingNotifier : shell::Notifier {
+  explicit RecordingNotifier(FrameEvents& e) : log(e) {}
+  void Create(shell::CMainFrame&) override { log.Add("notifier.Create"); }
+  void SetStayTime(uint32_t ms) override { log.Add("notifier.StayTime " + std::to_string(ms)); }
+  void Hide() override { log.Add("notifier.Hide"); }
+  void Show(const std::u16string& text) override { log.Add("notifier.Show " + plat::Utf16ToUtf8(text)); }
+  FrameEvents& log;
+};
+
+struct RecordingUserMenu : shell::UserMenu {
+  explicit RecordingUserMenu(FrameEvents& e) : log(e) {}
+  void LoadUserMenu(int mode) override { log.Add("menu.Load " + std::to_string(mode)); }
+  void SaveUserMenu() override { log.Add("menu.Save"); }
+  FrameEvents& log;
+};
+
+struct RecordingNotices : shell::NoticeService {
+  explicit RecordingNotices(FrameEvents& e) : log(e) {}
+  int TransmitAlimi() override {
+    log.Add("notices.Transmit");
+    return 0;
+  }
+  bool LoadArchive(std::u16string& t, std::u16string& c) override {
+    log.Add("notices.LoadArchive");
+    t = title;
+    c = content;
+    return hasNotice;
+  }
+  FrameEvents& log;
+  bool hasNotice = false;
+  std::u16string title, content;
+};
+
+struct RecordingToolWindows : shell::ToolWindows {
+  explicit RecordingToolWindows(FrameEvents& e) : log(e) {}
+  void CloseForShutdown() override { log.Add("windows.CloseForShutdown"); }
+  void CloseSettingsWindow() override { log.Add("windows.CloseSettings"); }
+  void DestroyAll() override { log.Add("windows.DestroyAll"); }
+  FrameEvents& log;
+};
+
+struct RecordingPages : shell::DesktopPages {
+  explicit RecordingPages(FrameEvents& e) : log(e) {}
+  bool OpenPortalPage(const std::string& menuId) override {
+    log.Add("pages.Portal " + menuId);
+    return true;
+  }
+  bool OpenHelpTopic(const std::string& topicPath) override {
+    log.Add("pages.Help " + topicPath);
+    return true;
+  }
+  FrameEvents& log;
+};
+
+// All of them, writing to `events`.
+struct RecordingFrameParts {
+  explicit RecordingFrameParts(FrameEvents& events)
+      : sync(events),
+        resend(events),
+        report(events),
+        scheduler(events),
+        tray(events),
+        notifier(events),
+        userMenu(events),
+        notices(events),
+        windows(events),
+        pages(events) {}
+
+  shell::FrameParts All() {
+    return {&sync, &resend, &report, &scheduler, &tray, &notifier, &userMenu, &notices, &windows, &pages};
+  }
+
+  RecordingSync sync;
+  RecordingResend resend;
+  RecordingReport report;
+  RecordingScheduler scheduler;
+  RecordingTray tray;
+  RecordingNotifier notifier;
+  RecordingUserMenu userMenu;
+  RecordingNotices notices;
+  RecordingToolWindows windows;
+  RecordingPages pages;
+};
+
+}  // namespace tvxtest
