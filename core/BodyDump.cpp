@@ -10,6 +10,8 @@ std::string MaskField(const std::string& field, DumpMask mask) {
       return field.size() <= 7 ? field : field.substr(0, 7) + std::string(field.size() - 7, '*');
     case DumpMask::Name:
       return field.empty() ? field : "***";
+    case DumpMask::Secret:
+      return "*****";
     case DumpMask::None:
       break;
   }

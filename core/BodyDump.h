@@ -1,6 +1,7 @@
 #pragma once
 // The debug dump of a message body (DumpDurItem) and the masking that keeps a patient's identity out of
-// it: resident registration numbers keep their first seven characters, patient names are replaced.
+// it: resident registration numbers keep their first seven characters, patient names are replaced, and
+// codes or tokens given by the user or the service dump as "*****".
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace core {
 enum class DumpMask {
   None,
   ResidentNumber,
-  Name
+  Name,
+  Secret  // a code or token the user or the service gave: "*****" whatever it holds
 };
 struct DumpTable {
   int columnCount = 0;
@@ -23,7 +25,7 @@ struct DumpTable {
 
 // Logs a message body at LOG_DEBUG: "Total ItemPacket = [n]", then per table
 // "t: DataMsg Count = r, Column Count = c" and per field "Data[r-c] = <text>". Resident registration
-// numbers keep their first seven characters and patient names are replaced.
+// numbers keep their first seven characters, patient names are replaced and secrets dump as "*****".
 void DumpDurItem(const std::vector<DumpTable>& tables, CDurLogger& logger = g_durLogger);
 
 // A field as the dump shows it under `mask`.

@@ -22,6 +22,25 @@ std::vector<IdentityColumn> RequestIdentityColumns(const std::string& msgCode) {
     return {{1, DumpMask::ResidentNumber}, {2, DumpMask::Name}};
   if (msgCode == "N0130" || msgCode == "N0500")
     return {{1, DumpMask::ResidentNumber}};
+  // The look-ups: the patient, and the consent parameter or the code the patient received.
+  if (msgCode == "N1400" || msgCode == "R0100")
+    return {{0, DumpMask::ResidentNumber}, {4, DumpMask::Secret}};
+  return {};
+}
+
+// A look-up's consent status row (SMS flag, consent, parameter, web address, channel) hides its
+// parameter. Every one-table medication-history reply may be one; an allergy reply is one except for
+// the entry list (request type "1").
+std::vector<IdentityColumn> ReplySecretColumns(const CDurItem& item) {
+  if (item.m_reply.GetItemCount() != 1)
+    return {};
+  if (item.m_strMsgCode == "N1400")
+    return {{2, DumpMask::Secret}};
+  if (item.m_strMsgCode == "R0100") {
+    const CItemMsg* first = item.m_request.GetItemCount() > 0 ? item.m_request.Items().GetHead() : nullptr;
+    if (first == nullptr || first->GetRow(0).GetAt(3) != "1")
+      return {{2, DumpMask::Secret}};
+  }
   return {};
 }
 
@@ -42,7 +61,8 @@ const CItemMsg* FirstTable(const CPacket& packet) {
 }
 
 // The identity values that the request carries in its marked columns (any row).
-void CollectIdentity(const CDurItem& item, std::set<std::string>& numbers, std::set<std::string>& names) {
+void CollectIdentity(const CDurItem& item, std::set<std::string>& numbers, std::set<std::string>& names,
+                     std::set<std::string>& secrets) {
   const CItemMsg* first = FirstTable(item.m_request);
   if (!first)
     return;
@@ -51,7 +71,13 @@ void CollectIdentity(const CDurItem& item, std::set<std::string>& numbers, std::
       const CDataMsg& row = first->GetRow(r);
       if (id.column >= row.GetSize() || row.GetAt(id.column).empty())
         continue;
-      (id.mask == DumpMask::Name ? names : numbers).insert(row.GetAt(id.column));
+      // The look-ups' placeholder parameter "0" is no secret, and would hide every zero of a reply.
+      if (id.mask == DumpMask::Secret && row.GetAt(id.column) == "0")
+        continue;
+      (id.mask == DumpMask::Name     ? names
+       : id.mask == DumpMask::Secret ? secrets
+                                     : numbers)
+          .insert(row.GetAt(id.column));
     }
   }
 }
@@ -59,8 +85,8 @@ void CollectIdentity(const CDurItem& item, std::set<std::string>& numbers, std::
 }  // namespace
 
 std::vector<DumpTable> MaskedDumpTables(const CDurItem& item, const CPacket& packet) {
-  std::set<std::string> numbers, names;
-  CollectIdentity(item, numbers, names);
+  std::set<std::string> numbers, names, secrets;
+  CollectIdentity(item, numbers, names, secrets);
   const bool isRequest = &packet == &item.m_request;
 
   std::vector<DumpTable> tables;
@@ -70,8 +96,9 @@ std::vector<DumpTable> MaskedDumpTables(const CDurItem& item, const CPacket& pac
     t.columnCount = table->GetColumnCount();
     const size_t columns = static_cast<size_t>(std::max(0, t.columnCount));
     t.masks.assign(columns, DumpMask::None);
-    if (isRequest && tables.empty()) {
-      for (const IdentityColumn& id : RequestIdentityColumns(item.m_strMsgCode))
+    if (tables.empty()) {
+      for (const IdentityColumn& id :
+           isRequest ? RequestIdentityColumns(item.m_strMsgCode) : ReplySecretColumns(item))
         if (static_cast<size_t>(id.column) < columns)
           t.masks[static_cast<size_t>(id.column)] = id.mask;
     }
@@ -80,9 +107,11 @@ std::vector<DumpTable> MaskedDumpTables(const CDurItem& item, const CPacket& pac
       t.rows.push_back(row.Values());
       for (size_t c = 0; c < columns && c < static_cast<size_t>(row.GetSize()); ++c) {
         const std::string& field = row.GetAt(static_cast<int>(c));
-        if (t.masks[c] == DumpMask::ResidentNumber)
+        if (t.masks[c] == DumpMask::ResidentNumber || t.masks[c] == DumpMask::Secret)
           continue;
-        if (LooksLikeResidentNumber(field) || numbers.count(field)) {
+        if (secrets.count(field)) {
+          t.masks[c] = DumpMask::Secret;
+        } else if (LooksLikeResidentNumber(field) || numbers.count(field)) {
           t.masks[c] = DumpMask::ResidentNumber;
         } else if (t.masks[c] == DumpMask::None && names.count(field)) {
           t.masks[c] = DumpMask::Name;

@@ -6,10 +6,12 @@
 // Columns are marked from the request layouts: the first table of a check, test, reason report or
 // resend ("N0100", "N0200", "N0300", "N0400") is the check header (column 1 the resident number,
 // column 2 the patient's name); the first table of an inpatient daily check ("N0130") and of a
-// cancellation ("N0500") holds the resident number in column 1. Reply layouts carry no patient
+// cancellation ("N0500") holds the resident number in column 1; the look-ups ("N1400", "R0100") hold it
+// in column 0 and in column 4 a consent parameter or a code the patient received, which dumps as
+// "*****", as does column 2 (the parameter) of their consent status rows. Reply layouts carry no patient
 // columns, so every other table is marked by content: a column with a field that looks like a
 // resident number (13 digits, or 6 and 7 digits around a '-'), or that repeats the request's resident
-// number or patient name, is masked in every row.
+// number, patient name or secret, is masked in every row.
 #include <vector>
 
 #include "core/BodyDump.h"

@@ -13,7 +13,7 @@ struct ErrorCodeEntry {
   const char* text;
 };
 
-inline constexpr int kErrorCodeCount = 113;
+inline constexpr int kErrorCodeCount = 114;
 extern const ErrorCodeEntry ErrorCodeTable[kErrorCodeCount];
 
 // The last server error: field 0 (as a number) and field 1 of the last status '1' reply.

@@ -15,6 +15,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && AsciiIEquals(text.substr(0, prefix.size()), prefix);
 }
 
+}  // namespace
+
 bool IsWebAddress(std::string_view target) {
   const size_t rest = StartsWithNoCase(target, "https://") ? 8 : StartsWithNoCase(target, "http://") ? 7 : 0;
   if (rest == 0 || target.size() == rest)
@@ -25,8 +27,6 @@ bool IsWebAddress(std::string_view target) {
   }
   return true;
 }
-
-}  // namespace
 
 bool IsShellOpenTarget(std::string_view target) {
   if (IsWebAddress(target))

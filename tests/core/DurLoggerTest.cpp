@@ -187,9 +187,9 @@ TEST_F(DurLoggerTest, DumpDurItemListsTablesAndHidesPersonalFields) {
   logger.SetSink(sink);
   DumpDurItem({DumpTable{}}, logger);
   DumpTable patient;
-  patient.columnCount = 3;
-  patient.rows = {{"8001011234567", plat::Utf8ToCp949("홍길동"), plat::Utf8ToCp949("약")}, {"123"}};
-  patient.masks = {DumpMask::ResidentNumber, DumpMask::Name};
+  patient.columnCount = 4;
+  patient.rows = {{"8001011234567", plat::Utf8ToCp949("홍길동"), plat::Utf8ToCp949("약"), "48213"}, {"123"}};
+  patient.masks = {DumpMask::ResidentNumber, DumpMask::Name, DumpMask::None, DumpMask::Secret};
   DumpDurItem({patient}, logger);
 
   std::vector<std::string> lines;
@@ -199,9 +199,10 @@ TEST_F(DurLoggerTest, DumpDurItemListsTablesAndHidesPersonalFields) {
   }
   EXPECT_EQ(lines,
             (std::vector<std::string>{"Total ItemPacket = [1]", "0: DataMsg Count = 0, Column Count = 0",
-                                      "Total ItemPacket = [1]", "0: DataMsg Count = 2, Column Count = 3",
+                                      "Total ItemPacket = [1]", "0: DataMsg Count = 2, Column Count = 4",
                                       "Data[0-0] = <8001011******>", "Data[0-1] = <***>", "Data[0-2] = <약>",
-                                      "Data[1-0] = <123>", "Data[1-1] = <>", "Data[1-2] = <>"}));
+                                      "Data[0-3] = <*****>", "Data[1-0] = <123>", "Data[1-1] = <>",
+                                      "Data[1-2] = <>", "Data[1-3] = <*****>"}));
 }
 
 TEST_F(DurLoggerTest, DumpDurItemWritesNothingWithDebugOff) {

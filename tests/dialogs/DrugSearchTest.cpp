@@ -369,8 +369,6 @@ TEST_F(DrugSearchTest, TheTrayCommandRunsTheSearchModally) {
     modal->close();
   });
   EXPECT_EQ(lookups.ShowDrugSearch(), QDialog::Rejected);
-  // The other look-ups are not this layer's yet.
-  EXPECT_EQ(lookups.InquireAllergy("", "", ""), check::HeadlessLookups::kNotShown);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ std::vector<DumpMask> Masks(const DumpTable& t) {
 }  // namespace
 
 TEST(MaskedDumpTables, RequestIdentityColumnsByMessageCode) {
-  const auto N = DumpMask::None, R = DumpMask::ResidentNumber, M = DumpMask::Name;
+  const auto N = DumpMask::None, R = DumpMask::ResidentNumber, M = DumpMask::Name, S = DumpMask::Secret;
   const struct {
     std::string msgCode;
     std::vector<std::string> row;
@@ -45,6 +45,8 @@ TEST(MaskedDumpTables, RequestIdentityColumnsByMessageCode) {
       {"N0500", {"P", "x", "y"}, {N, R, N}},
       {"N1700", {"a", "b", "c"}, {N, N, N}},
       {"N1700", {"a", "800101-1234567", "c"}, {N, R, N}},  // found by its form
+      {"N1400", {"x", "11111111", "123456", "2", "54321", "B"}, {R, N, N, N, S, N}},
+      {"R0100", {"x", "11111111", "123456", "1", "8001011234567", "0", "0", "C"}, {R, N, N, N, S, N, N, N}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.msgCode);
@@ -73,6 +75,57 @@ TEST(MaskedDumpTables, ReplyColumnsThatCarryTheIdentityAreMasked) {
   const auto tables = MaskedDumpTables(*request, request->m_reply);
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_EQ(Masks(tables[0]), (std::vector<DumpMask>{N, R, M, R, N}));
+}
+
+TEST(MaskedDumpTables, ConsentStatusRowsOfTheLookUpsHideTheirParameter) {
+  const auto N = DumpMask::None, S = DumpMask::Secret;
+  const WireTable status = {{"Y", "N", "token-1", "https://example.test/c", "C"}};
+  const WireTable entries = {{"text", "20260101", "registrant", "7", "Y"}};
+  const struct {
+    const char* name;
+    std::string msgCode;
+    std::string type;
+    std::vector<WireTable> reply;
+    std::vector<std::vector<DumpMask>> masks;
+  } cases[] = {
+      {"history status", "N1400", "5", {status}, {{N, N, S, N, N}}},
+      {"history lists",
+       "N1400",
+       "2",
+       {entries, entries, entries},
+       {{N, N, N, N, N}, {N, N, N, N, N}, {N, N, N, N, N}}},
+      {"allergy status", "R0100", "5", {status}, {{N, N, S, N, N}}},
+      {"allergy entry list", "R0100", "1", {entries}, {{N, N, N, N, N}}},
+      {"another request", "N1500", "5", {status}, {{N, N, N, N, N}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto request = MakeRequest(c.msgCode, {{kNumber, "11111111", "1", c.type, "0", "C"}}, false);
+    for (const WireTable& t : c.reply) {
+      auto table = std::make_unique<CItemMsg>();
+      for (const auto& fields : t) {
+        CStringArrayA row;
+        for (const auto& f : fields)
+          row.Add(f);
+        table->AddRow(row);
+      }
+      request->m_reply.AddItem(std::move(table));
+    }
+    std::vector<std::vector<DumpMask>> masks;
+    for (const DumpTable& t : MaskedDumpTables(*request, request->m_reply))
+      masks.push_back(t.masks);
+    EXPECT_EQ(masks, c.masks);
+  }
+  // A code the request carries is hidden wherever the reply repeats it.
+  auto request = MakeRequest("N1400", {{kNumber, "11111111", "1", "2", "48213", "C"}}, false);
+  auto table = std::make_unique<CItemMsg>();
+  CStringArrayA row;
+  for (const char* f : {"a", "48213", "b"})
+    row.Add(f);
+  table->AddRow(row);
+  request->m_reply.AddItem(std::move(table));
+  request->m_reply.AddItem(std::make_unique<CItemMsg>());
+  EXPECT_EQ(MaskedDumpTables(*request, request->m_reply)[0].masks, (std::vector<DumpMask>{N, S, N}));
 }
 
 class DebugDumpTest : public NetTest {};

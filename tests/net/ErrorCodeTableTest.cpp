@@ -169,6 +169,7 @@ TEST(ErrorCodeTable, EveryCodeHasItsTextInTableOrder) {
       {16027, "파일교체시 오류발생"},
       {16028, "서비스가 원활하지 않아, 취소할 수 없습니다."},
       {16029, "서비스가 원활하지 않아, 투약이력을 조회 할 수 없습니다."},
+      {16030, "서비스가 원활하지 않아, 알러지/부작용 정보를 조회 할 수 없습니다."},
   };
   static_assert(std::size(expected) == kErrorCodeCount);
   InitErrorState();
@@ -184,7 +185,7 @@ TEST(ErrorCodeTable, EveryCodeHasItsTextInTableOrder) {
 TEST(ErrorCodeTable, CodesWithoutAnEntryReadTheUndefinedText) {
   InitErrorState();
   LoadErrorCodeTable();
-  for (int code : {16030, 9999, -1, 10000, 0x10000})
+  for (int code : {16031, 9999, -1, 10000, 0x10000})
     EXPECT_EQ(GetErrorText(code), "정의되지 않은 에러 코드 입니다. " + std::to_string(code));
 }
 
@@ -209,7 +210,7 @@ TEST_F(ErrorState, SetLastErrorMsgRecordsReturnsAndLogs) {
       {0, 0, "", 0, "성공", false, 0, false, 0},
       {16023, 0, "", 16023, "사유 전송 완료", false, 0, false, 0},
       {12001, 0, "", 12001, "서버에 접속할 수 없습니다.", true, 12001, true, 0},
-      {16030, 0, "", 16030, "정의되지 않은 에러 코드 입니다. 16030", true, 16030, true, 0},
+      {16031, 0, "", 16031, "정의되지 않은 에러 코드 입니다. 16031", true, 16031, true, 0},
       {16003, 31000, "처방 오류", 31000, "처방 오류", true, 31000, false, 0},
       {16003, 32001, "인증 만료", 32001, "인증 만료", true, 32001, false, 1},
       {16003, 32004, "복호화 실패", 32004, "복호화 실패", true, 32004, false, 1},

@@ -155,6 +155,14 @@ void FakeScript::OnEach(const std::string& msgCode, std::function<Reply(const Re
   makers_[msgCode] = std::move(make);
 }
 
+void FakeScript::OnField(const std::string& msgCode, size_t column, const std::string& value, Reply reply) {
+  std::lock_guard<std::mutex> g(mu_);
+  std::erase_if(fieldReplies_, [&](const FieldReply& f) {
+    return f.msgCode == msgCode && f.column == column && f.value == value;
+  });
+  fieldReplies_.push_back({msgCode, column, value, std::move(reply)});
+}
+
 void FakeScript::SetDefault(Reply reply) {
   std::lock_guard<std::mutex> g(mu_);
   default_ = std::move(reply);
@@ -166,6 +174,13 @@ Reply FakeScript::ReplyFor(const ReceivedMessage& msg) const {
     const auto make = maker->second;
     g.unlock();
     return make(msg);
+  }
+  for (const FieldReply& f : fieldReplies_) {
+    if (f.msgCode != msg.msgCode || msg.tables.empty() || msg.tables[0].empty())
+      continue;
+    const std::vector<std::string>& row = msg.tables[0][0];
+    if (f.column < row.size() && row[f.column] == f.value)
+      return f.reply;
   }
   auto it = replies_.find(msg.msgCode);
   return it != replies_.end() ? it->second : default_;

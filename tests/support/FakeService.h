@@ -87,6 +87,10 @@ class FakeScript {
   void On(const std::string& msgCode, Reply reply);
   // Answers `msgCode` with what `make` builds from each request (replaces a fixed reply).
   void OnEach(const std::string& msgCode, std::function<Reply(const ReceivedMessage&)> make);
+  // Answers `msgCode` with `reply` when field `column` of the first row of the request's first table
+  // is `value` (a request type field). These replies come before those of On and the default; a
+  // request that matches none of them falls back to those. OnEach still comes first.
+  void OnField(const std::string& msgCode, size_t column, const std::string& value, Reply reply);
   void SetDefault(Reply reply);
   Reply ReplyFor(const ReceivedMessage& msg) const;
 
@@ -101,6 +105,13 @@ class FakeScript {
   mutable std::condition_variable cv_;
   std::map<std::string, Reply> replies_;
   std::map<std::string, std::function<Reply(const ReceivedMessage&)>> makers_;
+  struct FieldReply {
+    std::string msgCode;
+    size_t column = 0;
+    std::string value;
+    Reply reply;
+  };
+  std::vector<FieldReply> fieldReplies_;  // the last one set for a field value replaces the earlier
   Reply default_ = Reply::Status('0');
   std::vector<ReceivedMessage> received_;
 };

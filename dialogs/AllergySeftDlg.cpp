@@ -1,0 +1,161 @@
+#include "dialogs/AllergySeftDlg.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "dialogs/AllergySeftModDlg.h"
+#include "dialogs/InjectSMS.h"
+#include "dialogs/LookupWidgets.h"
+#include "dialogs/MediHistNTmpCert.h"
+#include "platform/Text.h"
+#include "shell/controls/MultilineList.h"
+#include "shell/controls/QtText.h"
+
+namespace dialogs {
+
+namespace {
+
+struct Column {
+  const char16_t* heading;
+  int width;
+};
+
+// The key and the permission are there for the buttons, not for the eye.
+constexpr Column kEntryColumns[] = {
+    {u"알러지/부작용 정보내용", 445}, {u"등록일", 70}, {u"등록자", 150}, {u"SNO", 0}, {u"AUTH_YN", 0}};
+
+}  // namespace
+
+CAllergySeftDlg::CAllergySeftDlg(const std::string& juminNo, const std::string& adminCode,
+                                 const std::string& licenseNo, QWidget* parent, const plat::Clock& clock)
+    : QDialog(parent), m_session(juminNo, adminCode, licenseNo, *this, clock) {
+  setObjectName(QStringLiteral("CAllergySeftDlg"));
+  setWindowTitle(QStringLiteral("알러지/부작용 정보 내역"));
+  resize(720, 420);
+
+  auto* ids = new QGridLayout;
+  const struct {
+    int labelId;
+    const char* label;
+    int valueId;
+  } identifiers[] = {{1114, "수진자생년월일", kBirthDate},
+                     {1119, "처방의사면허번호", kLicence},
+                     {1120, "처방기관기호", kInstitution}};
+  for (int i = 0; i < 3; ++i) {
+    ids->addWidget(
+        Numbered(new QLabel(QString::fromUtf8(identifiers[i].label), this), identifiers[i].labelId), 0,
+        2 * i);
+    m_pValues[i] = Numbered(new QLabel(this), identifiers[i].valueId);
+    ids->addWidget(m_pValues[i], 0, 2 * i + 1);
+  }
+  m_pList = Numbered(new shell::CMultilineList(this), kList);
+  m_pList->SetDlgCtrlID(kList);
+  m_pSupport = Numbered(new QLabel(shell::ToQString(kSupportCentreLine), this), kSupportLine);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(m_pSupport, 1);
+  const struct {
+    int id;
+    const char* text;
+    void (CAllergySeftDlg::*handler)();
+  } commands[] = {{kRegister, "등록", &CAllergySeftDlg::OnBnClickedRegister},
+                  {kModify, "수정", &CAllergySeftDlg::OnBnClickedModify},
+                  {kDelete, "삭제", &CAllergySeftDlg::OnBnClickedDelete},
+                  {kClose, "닫기", &CAllergySeftDlg::OnBnClickedClose}};
+  for (const auto& command : commands) {
+    auto* button = Numbered(new QPushButton(QString::fromUtf8(command.text), this), command.id);
+    button->setAutoDefault(false);
+    buttons->addWidget(button);
+    connect(button, &QPushButton::clicked, this, command.handler);
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(ids);
+  layout->addWidget(m_pList, 1);
+  layout->addLayout(buttons);
+}
+
+void CAllergySeftDlg::ShowEntries() {
+  OnInitDialog();
+  exec();
+}
+
+int CAllergySeftDlg::EditEntry(const std::string& type, std::u16string& text) {
+  CAllergySeftModDlg edit(*this);
+  edit.m_strMode = type;
+  edit.m_strText = text;
+  const int result = edit.DoModal();
+  if (result == CAllergySeftModDlg::kSaved)
+    text = edit.m_strText;
+  return result;
+}
+
+bool CAllergySeftDlg::AskSmsCode(const SmsCodeRequest& request, std::u16string& code) {
+  return RunSmsCodeDialog(request, code);
+}
+
+void CAllergySeftDlg::ShowWebPage(const std::u16string& address) {
+  CMediHistNTmpCert page(address);
+  page.DoModal();
+}
+
+bool CAllergySeftDlg::OnInitDialog() {
+  SetupFonts();
+  SetupColumns();
+  FillList();
+  const C알러지& record = m_session.Record();
+  m_pValues[0]->setText(
+      shell::ToQString(std::u16string_view(plat::Cp949ToUtf16(record.JuminNo)).substr(0, 6)));
+  m_pValues[1]->setText(shell::ToQString(plat::Cp949ToUtf16(record.LicenseNo)));
+  m_pValues[2]->setText(shell::ToQString(plat::Cp949ToUtf16(record.AdminCode)));
+  return true;
+}
+
+void CAllergySeftDlg::SetupFonts() {
+  m_pSupport->setFont(LookupFont(18, 700));
+  for (QLabel* value : m_pValues)
+    value->setFont(LookupFont(15, 700));
+  m_pList->setFont(ListFont());
+}
+
+void CAllergySeftDlg::SetupColumns() {
+  m_pList->SetSize(kColumns, 0);
+  for (int c = 0; c < kColumns; ++c) {
+    m_pList->SetColHeading(c, kEntryColumns[c].heading);
+    m_pList->SetColWidth(c, kEntryColumns[c].width);
+  }
+}
+
+void CAllergySeftDlg::FillList() {
+  const auto rows = m_session.Rows();
+  m_pList->SetSize(kColumns, static_cast<int>(rows.size()));
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t c = 0; c < rows[r].size(); ++c)
+      m_pList->SetCellText(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+  }
+}
+
+void CAllergySeftDlg::Edit(const std::string& type) {
+  m_session.EditEntry(type, m_pList->GetSelectedRow());
+  FillList();
+}
+
+void CAllergySeftDlg::OnBnClickedRegister() {
+  Edit("2");
+}
+
+void CAllergySeftDlg::OnBnClickedModify() {
+  Edit("3");
+}
+
+void CAllergySeftDlg::OnBnClickedDelete() {
+  Edit("4");
+}
+
+void CAllergySeftDlg::OnBnClickedClose() {
+  done(0);
+}
+
+}  // namespace dialogs

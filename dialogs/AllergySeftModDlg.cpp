@@ -1,0 +1,108 @@
+#include "dialogs/AllergySeftModDlg.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "dialogs/AllergySeftDlg.h"
+#include "dialogs/LookupWidgets.h"
+#include "platform/Text.h"
+#include "shell/MessageSink.h"
+#include "shell/controls/QtText.h"
+
+namespace dialogs {
+
+CAllergySeftModDlg::CAllergySeftModDlg(CAllergySeftDlg& parent) : QDialog(&parent), m_parent(parent) {
+  setObjectName(QStringLiteral("CAllergySeftModDlg"));
+  setWindowTitle(QStringLiteral("알러지/부작용 정보"));
+  resize(560, 320);
+
+  auto* ids = new QGridLayout;
+  const struct {
+    int labelId;
+    const char* label;
+    int valueId;
+  } identifiers[] = {{1114, "수진자생년월일", CAllergySeftDlg::kBirthDate},
+                     {1119, "처방의사면허번호", CAllergySeftDlg::kLicence},
+                     {1120, "처방기관기호", CAllergySeftDlg::kInstitution}};
+  for (int i = 0; i < 3; ++i) {
+    ids->addWidget(
+        Numbered(new QLabel(QString::fromUtf8(identifiers[i].label), this), identifiers[i].labelId), 0,
+        2 * i);
+    m_pValues[i] = Numbered(new QLabel(this), identifiers[i].valueId);
+    ids->addWidget(m_pValues[i], 0, 2 * i + 1);
+  }
+  auto* label = Numbered(new QLabel(QStringLiteral("알러지/부작용 정보 내용"), this), 1128);
+  m_pText = Numbered(new QPlainTextEdit(this), kText);
+  auto* save = Numbered(new QPushButton(QStringLiteral("저장"), this), kSave);
+  auto* close = Numbered(new QPushButton(QStringLiteral("닫기"), this), kClose);
+  save->setAutoDefault(false);
+  close->setAutoDefault(false);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(save);
+  buttons->addWidget(close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(ids);
+  layout->addWidget(label);
+  layout->addWidget(m_pText, 1);
+  layout->addLayout(buttons);
+
+  connect(save, &QPushButton::clicked, this, &CAllergySeftModDlg::OnBnClickedSave);
+  connect(close, &QPushButton::clicked, this, [this] { done(shell::IDOK); });
+}
+
+int CAllergySeftModDlg::DoModal() {
+  OnInitDialog();
+  return exec();
+}
+
+bool CAllergySeftModDlg::OnInitDialog() {
+  SetupFonts();
+  const C알러지& record = m_parent.Session().Record();
+  m_pValues[0]->setText(
+      shell::ToQString(std::u16string_view(plat::Cp949ToUtf16(record.JuminNo)).substr(0, 6)));
+  m_pValues[1]->setText(shell::ToQString(plat::Cp949ToUtf16(record.LicenseNo)));
+  m_pValues[2]->setText(shell::ToQString(plat::Cp949ToUtf16(record.AdminCode)));
+  m_pText->setPlainText(shell::ToQString(m_strText));
+  return true;
+}
+
+void CAllergySeftModDlg::SetupFonts() {
+  for (QLabel* value : m_pValues)
+    value->setFont(LookupFont(15, 700));
+  m_pText->setFont(LookupFont(16, 500));
+}
+
+void CAllergySeftModDlg::OnBnClickedSave() {
+  int result = 0;
+  if (m_strMode == "2")
+    result = SaveRegister();
+  else if (m_strMode == "3")
+    result = SaveModify();
+  else
+    return;
+  if (result == 0)
+    done(kSaved);
+}
+
+int CAllergySeftModDlg::SaveRegister() {
+  return SaveEntry("2", shell::FromQString(m_pText->toPlainText()));
+}
+
+int CAllergySeftModDlg::SaveModify() {
+  return SaveEntry("3", shell::FromQString(m_pText->toPlainText()));
+}
+
+int CAllergySeftModDlg::SaveEntry(const std::string& type, const std::u16string& text) {
+  const int code = m_parent.Session().SaveEntry(type, text);
+  if (code == 0)
+    m_strText = text;
+  return code;
+}
+
+}  // namespace dialogs

@@ -1,0 +1,34 @@
+#include "dialogs/LookupTransport.h"
+
+#include "core/BodyDump.h"
+#include "core/DurCfg.h"
+#include "net/DurItemDump.h"
+#include "net/ErrorCodeTable.h"
+#include "net/UnsentMode.h"
+#include "platform/Text.h"
+#include "shell/MessageSink.h"
+
+namespace dialogs {
+
+int ShowLookupError(int code) {
+  const int reported = net::SetLastErrorMsg(code);
+  shell::ShowCommonMessage(
+      plat::Utf8ToUtf16(plat::FormatC("오류코드:%d, %s", reported, net::g_lastErrorMsg.c_str())));
+  return reported;
+}
+
+int SendLookupRequest(net::CDurItem& item, const char* msgCode, std::unique_ptr<core::CItemMsg> row,
+                      int unsentCode) {
+  item.m_strMsgCode = msgCode;
+  item.m_bCrypt = core::g_cfgDur->IsCrypt();
+  item.m_request.AddItem(std::move(row));
+  if (core::g_cfgDur->m_bDebug)
+    core::DumpDurItem(net::MaskedDumpTables(item, item.m_request));
+  if (net::g_bUnsentMode)
+    return net::SetLastErrorMsg(unsentCode);
+  if (const int code = item.Send(); code != 0)
+    return ShowLookupError(code);
+  return 0;
+}
+
+}  // namespace dialogs

@@ -1,0 +1,38 @@
+#pragma once
+// The service's page of a temporary certification, or of a medication history the service shows itself
+// (dialog 342, "세리반"): a web view on the address the service returned, and "닫기". Nothing is read
+// back from the page.
+//
+// The web view comes from the factory the program installs (shell::SetWebViewFactory, the QtWebEngine
+// browser); tests install a recording fake. Without a factory the dialog has no view and the page is
+// not loaded.
+#include <QDialog>
+
+#include <string>
+
+#include "shell/controls/IWebView.h"
+
+namespace dialogs {
+
+class CMediHistNTmpCert : public QDialog {
+  Q_OBJECT
+ public:
+  static constexpr int kTemplateId = 342;
+  static constexpr int kBrowser = 1105;
+  static constexpr int kClose = 1;
+
+  explicit CMediHistNTmpCert(std::u16string address, QWidget* parent = nullptr);
+
+  int DoModal();
+  // Loads the address into the view.
+  bool OnInitDialog();
+
+  const std::u16string& Address() const { return m_strAddress; }
+  shell::IWebView* View() const { return m_pView; }
+
+ private:
+  std::u16string m_strAddress;
+  shell::IWebView* m_pView = nullptr;
+};
+
+}  // namespace dialogs

@@ -1,0 +1,268 @@
+// The allergy and side-effect look-up without windows: the entry list, registering, modifying and
+// deleting against the fake service, with a scripted user (edit window, code dialog, page) and
+// recorded message boxes.
+#include <optional>
+
+#include "dialogs/AllergySession.h"
+#include "tests/dialogs/LookupFixture.h"
+
+namespace {
+
+using dialogs::AllergySession;
+using dialogs::SmsCodeRequest;
+using lookuptest::Reply;
+using lookuptest::W;
+using lookuptest::WireTable;
+
+// The user: the edit window saves `editText` through the session (as its "저장" does) and ends with the
+// save's result, or closes without saving.
+class ScriptedUser : public dialogs::AllergyUi {
+ public:
+  bool AskSmsCode(const SmsCodeRequest& request, std::u16string& code) override {
+    smsRequests.push_back(request);
+    if (!smsCode)
+      return false;
+    code = *smsCode;
+    return true;
+  }
+  void ShowWebPage(const std::u16string& address) override { pages.push_back(address); }
+  void ShowEntries() override { ++windows; }
+  int EditEntry(const std::string& type, std::u16string& text) override {
+    edits.push_back(type + ":" + plat::Utf16ToUtf8(text));
+    if (!editText)
+      return 1;  // "닫기"
+    const int saved = session->SaveEntry(type, *editText);
+    if (saved == 0)
+      text = *editText;
+    return saved == 0 ? 0 : 1;  // a failed save stays open until the user closes it
+  }
+
+  AllergySession* session = nullptr;
+  std::optional<std::u16string> smsCode;
+  std::optional<std::u16string> editText;
+  std::vector<SmsCodeRequest> smsRequests;
+  std::vector<std::u16string> pages;
+  std::vector<std::string> edits;
+  int windows = 0;
+};
+
+// Three entries of the service: changeable ("Y"), not ("N"), and one with another permission.
+const WireTable kEntries = {{W("페니실린 발진"), "20250102", W("가나의원"), "701", "Y"},
+                            {W("아스피린 두드러기"), "20250103", W("다라병원"), "702", "N"},
+                            {W("기타"), "20250104", W("마바의원"), "703", "Z"}};
+
+class AllergyTest : public lookuptest::LookupTest {
+ protected:
+  void SetUp() override {
+    LookupTest::SetUp();
+    service_.Script().OnField("R0100", 3, "5", Status("N", "Y", "p-1", "", ""));
+    service_.Script().OnField("R0100", 3, "1", Reply::Status('2', {kEntries}));
+    service_.Script().SetDefault(Reply::Status('0'));
+  }
+  // A session whose entry list has been received and shown.
+  std::unique_ptr<AllergySession> Opened() {
+    auto session = std::make_unique<AllergySession>(kJumin, kAdmin, kLicence, user_, clock_);
+    user_.session = session.get();
+    EXPECT_EQ(session->Inquire(), 0);
+    return session;
+  }
+  std::vector<std::u16string> Texts(const AllergySession& session) {
+    std::vector<std::u16string> texts;
+    for (const auto& row : session.Rows())
+      texts.push_back(row[0]);
+    return texts;
+  }
+
+  ScriptedUser user_;
+  plat::FakeClock clock_{{2026, 3, 7, 10, 0, 0, 0, 6}};
+};
+
+TEST_F(AllergyTest, InquireSendsConsentThenTheListAndShowsTheEntries) {
+  auto session = Opened();
+  EXPECT_EQ(Sent("R0100"),
+            (std::vector<std::vector<std::string>>{{kJumin, kAdmin, kLicence, "5", "0", "0", "0", "B"},
+                                                   {kJumin, kAdmin, kLicence, "1", "p-1", "0", "0", "B"}}));
+  EXPECT_EQ(user_.windows, 1);
+  ASSERT_EQ(session->Rows().size(), 3u);
+  EXPECT_EQ(session->Rows()[0],
+            (std::vector<std::u16string>{u"페니실린 발진", u"20250102", u"가나의원", u"701", u"Y"}));
+}
+
+TEST_F(AllergyTest, AListReplyWithoutTablesLeavesNoEntries) {
+  service_.Script().OnField("R0100", 3, "1", Reply::Status('0'));
+  auto session = Opened();
+  EXPECT_EQ(session->Entries(), nullptr);
+  EXPECT_TRUE(session->Rows().empty());
+  EXPECT_EQ(user_.windows, 1);
+}
+
+TEST_F(AllergyTest, ShortRowsAndUnsentModeEndTheLookUp) {
+  service_.Script().OnField("R0100", 3, "1", Reply::Status('2', {WireTable{{"a", "b", "c", "d"}}}));
+  AllergySession shortRows(kJumin, kAdmin, kLicence, user_);
+  EXPECT_EQ(shortRows.Inquire(), 16005);
+  EXPECT_EQ(Shown(), std::vector<std::u16string>{ErrorLine(16005, "서버의 잡코드 오류 등 프로토콜 오류")});
+  EXPECT_EQ(user_.windows, 0);
+
+  sink_.shown.clear();
+  net::g_bUnsentMode = true;
+  const size_t before = service_.Script().Count();
+  AllergySession unsent(kJumin, kAdmin, kLicence, user_);
+  EXPECT_EQ(unsent.Inquire(), 16030);
+  EXPECT_EQ(service_.Script().Count(), before);
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_EQ(net::g_lastErrorMsg, "서비스가 원활하지 않아, 알러지/부작용 정보를 조회 할 수 없습니다.");
+}
+
+// The consent steps with the allergy look-up's own code request and its page shown at once.
+TEST_F(AllergyTest, SmsStepAndTemporaryCertificationOfTheAllergyLookUp) {
+  service_.Script().OnField("R0100", 3, "5", Status("Y", "N", "p-2", "", ""));
+  user_.smsCode = u"48213";
+  auto session = Opened();
+  ASSERT_EQ(user_.smsRequests.size(), 1u);
+  EXPECT_EQ(user_.smsRequests[0].title, u"알러지/부작용 정보 서비스 활용 안내");
+  EXPECT_EQ(user_.smsRequests[0].requestType, u"0");
+  EXPECT_EQ(user_.smsRequests[0].sixth, u"0");
+  EXPECT_EQ(user_.smsRequests[0].msgCode, "R0100");
+  EXPECT_EQ(Sent("R0100").back()[4], "48213");
+
+  service_.Script().OnField("R0100", 3, "5", Status("N", "N", "", "", "C"));
+  service_.Script().OnField("R0100", 3, "6", Status("N", "Y", "p-3", "https://cert.example.test/a", "C"));
+  sink_.answers = {shell::IDOK};
+  user_ = ScriptedUser();
+  const size_t before = Types("R0100").size();
+  auto certified = Opened();
+  auto types = Types("R0100");
+  EXPECT_EQ(std::vector<std::string>(types.begin() + static_cast<long>(before), types.end()),
+            (std::vector<std::string>{"5", "6", "1"}));
+  EXPECT_EQ(user_.pages, std::vector<std::u16string>{u"https://cert.example.test/a"});
+  EXPECT_EQ(Sent("R0100").back()[4], "p-3");
+}
+
+// The buttons: which row, which permission, which answer; what goes out and how the list changes.
+TEST_F(AllergyTest, RegisterModifyAndDelete) {
+  struct Case {
+    const char* name;
+    std::string type;
+    int row;
+    std::optional<std::u16string> editText;
+    std::vector<int> answers;
+    std::vector<std::u16string> shown;
+    std::optional<std::vector<std::string>> sent;  // the request that goes out, if one does
+    std::vector<std::u16string> texts;             // the list afterwards
+  };
+  const std::vector<std::u16string> unchanged = {u"페니실린 발진", u"아스피린 두드러기", u"기타"};
+  const Case cases[] = {
+      {"register",
+       "2",
+       -1,
+       u"새우 알러지",
+       {},
+       {},
+       std::vector<std::string>{kJumin, kAdmin, kLicence, "2", "99999", W("새우 알러지"), "0", "B"},
+       {u"새우 알러지", u"페니실린 발진", u"아스피린 두드러기", u"기타"}},
+      {"modify",
+       "3",
+       0,
+       u"페니실린 전신 발진",
+       {},
+       {},
+       std::vector<std::string>{kJumin, kAdmin, kLicence, "3", "99999", W("페니실린 전신 발진"), "701", "B"},
+       {u"페니실린 전신 발진", u"아스피린 두드러기", u"기타"}},
+      {"modify to an empty text",
+       "3",
+       0,
+       u"",
+       {},
+       {},
+       std::vector<std::string>{kJumin, kAdmin, kLicence, "3", "99999", "", "701", "B"},
+       {u"", u"아스피린 두드러기", u"기타"}},
+      {"delete",
+       "4",
+       0,
+       {},
+       {shell::IDOK},
+       {u"선택한 항목을 삭제 하시겠습니까?"},
+       std::vector<std::string>{kJumin, kAdmin, kLicence, "4", "99999", "0", "701", "B"},
+       {u"아스피린 두드러기", u"기타"}},
+      {"delete cancelled",
+       "4",
+       0,
+       {},
+       {shell::IDCANCEL},
+       {u"선택한 항목을 삭제 하시겠습니까?"},
+       {},
+       unchanged},
+      {"modify without a selection", "3", -1, u"x", {}, {u"수정할 항목을 선택하십시오."}, {}, unchanged},
+      {"delete without a selection", "4", -1, {}, {}, {u"삭제할 항목을 선택하십시오."}, {}, unchanged},
+      {"modify without the right", "3", 1, u"x", {}, {u"수정 권한이 없습니다."}, {}, unchanged},
+      {"delete without the right", "4", 1, {}, {}, {u"삭제 권한이 없습니다."}, {}, unchanged},
+      {"another permission", "3", 2, u"x", {}, {}, {}, unchanged},
+      {"edit window closed", "3", 0, {}, {}, {}, {}, unchanged},
+      {"empty registration",
+       "2",
+       -1,
+       u"",
+       {},
+       {ErrorLine(13056, "알러지/부작용 정보가 없습니다.")},
+       {},
+       unchanged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    user_ = ScriptedUser();
+    auto session = Opened();
+    sink_.shown.clear();
+    sink_.answers.assign(c.answers.begin(), c.answers.end());
+    user_.editText = c.editText;
+    const size_t before = service_.Script().Count();
+
+    session->EditEntry(c.type, c.row);
+
+    EXPECT_EQ(Shown(), c.shown);
+    const auto sent = Sent("R0100");
+    if (c.sent) {
+      ASSERT_EQ(service_.Script().Count(), before + 1);
+      EXPECT_EQ(sent.back(), *c.sent);
+    } else {
+      EXPECT_EQ(service_.Script().Count(), before);
+    }
+    EXPECT_EQ(Texts(*session), c.texts);
+  }
+}
+
+TEST_F(AllergyTest, ANewEntryHeadsTheListWithTodaysDateAndCannotBeChanged) {
+  user_.editText = u"새우 알러지";
+  auto session = Opened();
+  session->EditEntry("2", -1);
+  ASSERT_EQ(session->Rows().size(), 4u);
+  EXPECT_EQ(session->Rows()[0],
+            (std::vector<std::u16string>{u"새우 알러지", u"2026.03.07", u"11111111", u"-100", u"I"}));
+
+  for (const char* type : {"3", "4"}) {
+    sink_.shown.clear();
+    const size_t before = service_.Script().Count();
+    session->EditEntry(type, 0);
+    EXPECT_EQ(Shown(),
+              std::vector<std::u16string>{
+                  u"새로 등록한 항목은 수정 또는 삭제할 수 없습니다.\n창을 닫고 다시 시도해 주십시오."});
+    EXPECT_EQ(service_.Script().Count(), before);
+  }
+  // A first registration into an empty list makes the list.
+  service_.Script().OnField("R0100", 3, "1", Reply::Status('0'));
+  auto empty = Opened();
+  ASSERT_EQ(empty->Entries(), nullptr);
+  empty->EditEntry("2", -1);
+  ASSERT_EQ(empty->Rows().size(), 1u);
+}
+
+TEST_F(AllergyTest, AFailedSaveLeavesTheListAsItWas) {
+  user_.editText = u"페니실린 전신 발진";
+  auto session = Opened();
+  service_.Script().OnField("R0100", 3, "3", Reply::Failure("30002", W("수정 불가")));
+  sink_.shown.clear();
+  session->EditEntry("3", 0);
+  EXPECT_EQ(Shown(), std::vector<std::u16string>{ErrorLine(30002, "수정 불가")});
+  EXPECT_EQ(Texts(*session)[0], u"페니실린 발진");
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#pragma once
+// What the look-up tests share: a program folder whose settings point the look-ups at a fake service
+// (through the broker, or protected to the check server), the error table, a recording message sink
+// that answers the boxes, a recording log window, a visibly sealing certificate object for protected
+// requests, and readers of what the service received.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "net/CertAccess.h"
+#include "net/DurItem.h"
+#include "net/ErrorCodeTable.h"
+#include "net/UnsentMode.h"
+#include "platform/Text.h"
+#include "tests/shell/support/RecordingMessageSink.h"
+#include "tests/shell/support/WidgetApp.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/RecordingLogSink.h"
+#include "tests/support/TempHome.h"
+
+namespace lookuptest {
+
+using tvxtest::Reply;
+using tvxtest::WireTable;
+
+inline std::string W(const char* utf8) {
+  return plat::Utf8ToCp949(utf8);
+}
+
+// A certificate object whose protection is a visible wrapper: "SEALED:" + body.
+class SealingCert : public net::CertAccess {
+ public:
+  int RunCertIf() override { return 0; }
+  void DropLogin() override {}
+  bool IsSigned() const override { return true; }
+  uint64_t LastLoginTick() const override { return 0; }
+  void ClearLastLoginTick() override {}
+  int SignAndEnvelopeData(std::string_view body, std::string& out,
+                          std::unique_ptr<net::CertExchange>& exchange) override {
+    out = "SEALED:" + std::string(body);
+    exchange = std::make_unique<net::CertExchange>();
+    return static_cast<int>(out.size());
+  }
+  int DecryptAndVerifyData(std::string_view body, bool, const net::CertExchange* exchange,
+                           std::string& out) override {
+    if (!exchange || body.substr(0, 7) != "SEALED:")
+      return -1;
+    out = std::string(body.substr(7));
+    return static_cast<int>(out.size());
+  }
+};
+
+// The service's half of the wrapper: opens sealed requests, seals replies.
+class SealingPeer : public tvxtest::FakeProtection {
+ public:
+  void Open(tvxtest::ReceivedMessage& msg) override {
+    if (msg.envelopedFlag != 'T' || msg.body.rfind("SEALED:", 0) != 0)
+      return;
+    msg.sealedBody = msg.body;
+    msg.body = msg.body.substr(7);
+    msg.tables = tvxtest::DecodeBody(msg.body);
+    msg.opened = true;
+  }
+  static Reply Sealed(Reply reply) {
+    reply.envelopedFlag = 'T';
+    reply.transform = [](const tvxtest::ReceivedMessage&, std::string body) {
+      return "SEALED:" + body;
+    };
+    return reply;
+  }
+};
+
+class LookupTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kJumin = "8001011234567";
+  static constexpr const char* kAdmin = "11111111";
+  static constexpr const char* kLicence = "12345";
+
+  void SetUp() override {
+    tvxtest::EnsureWidgetApp();
+    Configure(true, false);
+    net::InitErrorState();
+    net::LoadErrorCodeTable();
+    core::g_durLogger.SetSink(log_);
+    net::g_bUnsentMode = false;
+  }
+
+  void TearDown() override {
+    net::EndRequestThread();
+    net::SetCertAccess(nullptr);
+    core::g_durLogger.SetSink(nullptr);
+    net::g_bUnsentMode = false;
+    core::g_cfgDur.Publish(core::CDurCfg());
+  }
+
+  // Through the broker (requests in the clear, connection type "B"), or to the check server with
+  // protected requests ("C"); [Log] Debug as asked.
+  void Configure(bool broker, bool debug) {
+    const std::string port = std::to_string(service_.Port());
+    home_.write("tarvenix.ini", "[Server]\nHost2=127.0.0.1\nPort2=" + port +
+                                    "\nTimeOut=5000\nTimeOut_Connect=5000\n[Broker]\nBroker=" +
+                                    (broker ? "1" : "0") + "\nBRO_Host1=127.0.0.1\nBRO_Port1=" + port +
+                                    "\n[Log]\nLog=1\nDebug=" + (debug ? "1" : "0") + "\n");
+    ASSERT_TRUE(core::g_cfgDur.Initialize());
+    if (!broker) {
+      net::SetCertAccess(&cert_);
+      service_.SetProtection(&peer_);
+    }
+  }
+
+  // The rows of the first table of every request of `msgCode`, in order.
+  std::vector<std::vector<std::string>> Sent(const std::string& msgCode) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& m : service_.Script().Received()) {
+      if (m.msgCode == msgCode)
+        rows.push_back(m.tables.empty() || m.tables[0].empty() ? std::vector<std::string>() : m.tables[0][0]);
+    }
+    return rows;
+  }
+  // The request types (field 4) of every request of `msgCode`, in order.
+  std::vector<std::string> Types(const std::string& msgCode) {
+    std::vector<std::string> types;
+    for (const auto& row : Sent(msgCode))
+      types.push_back(row.size() > 3 ? row[3] : "?");
+    return types;
+  }
+
+  // A reply of one consent status row.
+  static Reply Status(const std::string& sms, const std::string& consent, const std::string& param,
+                      const std::string& address, const std::string& channel) {
+    return Reply::Status('0', {WireTable{{sms, consent, param, address, channel}}});
+  }
+
+  // The texts of every message dialog and box shown, in order.
+  std::vector<std::u16string> Shown() const { return sink_.Texts(); }
+  static std::u16string ErrorLine(int code, const std::string& text) {
+    return plat::Utf8ToUtf16("오류코드:" + std::to_string(code) + ", " + text);
+  }
+
+  tvxtest::TempHome home_;
+  tvxtest::FakeService service_;
+  tvxtest::RecordingMessageSink sink_;
+  tvxtest::ScopedMessageSink sinkGuard_{sink_};
+  std::shared_ptr<tvxtest::RecordingSink> log_ = std::make_shared<tvxtest::RecordingSink>();
+  SealingCert cert_;
+  SealingPeer peer_;
+};
+
+}  // namespace lookuptest
