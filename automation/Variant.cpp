@@ -1,6 +1,7 @@
 #include "automation/Variant.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -168,16 +169,18 @@ bool ParseNumber(const std::u16string& text, double& out) {
   std::string narrow(plat::TrimBlanks(plat::Utf16ToUtf8(text)));
   if (narrow.empty())
     return false;
-  // C-locale parsing: strtod would follow the process locale's decimal point.
+  // Parsed in the C locale: plain strtod would follow the process locale's decimal point, and a Qt
+  // program takes the user's locale at start.
   for (char c : narrow) {
     if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' ||
           c == 'E'))
       return false;
   }
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   const char* begin = narrow.c_str();
   char* end = nullptr;
   errno = 0;
-  const double value = std::strtod(begin, &end);
+  const double value = strtod_l(begin, &end, cLocale);
   if (end != begin + narrow.size() || errno == ERANGE)
     return false;
   out = value;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "tests/support/CommaLocale.h"
+
 namespace automation {
 namespace {
 
@@ -108,6 +110,16 @@ TEST(VariantTest, MissingIsAnErrorValueRecognisedAsOmitted) {
   EXPECT_TRUE(Variant::Missing().IsMissing());
   EXPECT_EQ(Variant::Missing().type(), VarType::Error);
   EXPECT_FALSE(Variant::Error(kFail).IsMissing());
+}
+
+// Billing programs hand numbers over as text with a decimal point, whatever the desktop's locale says.
+TEST(VariantTest, DecimalTextReadsTheSameUnderACommaLocale) {
+  tvxtest::CommaLocale comma;
+  ASSERT_TRUE(comma.active()) << "localedef and the locale sources (package locales) are needed";
+  Variant out;
+  ASSERT_EQ(Variant(u"1.5").ChangeType(VarType::R8, out), kOk);
+  EXPECT_EQ(out.R8(), 1.5);
+  EXPECT_EQ(Variant(u"1,5").ChangeType(VarType::R8, out), kTypeMismatch);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "tests/support/TempHome.h"
+#include "tests/support/CommaLocale.h"
 
 using namespace plat;
 
@@ -49,26 +49,11 @@ TEST(Text, PrefixNeverEndsInsideADoubleByteCharacter) {
   EXPECT_EQ(Cp949PrefixLength(cp, 99), 5u);
 }
 
-// The process runs in a locale whose decimal point is ',' (built here with localedef into the test's
-// own folder, found through LOCPATH, so neither root nor an installed de_DE locale is needed).
+// The process runs in a locale whose decimal point is ','.
 TEST(Text, FormatUsesTheCLocaleWhateverTheProcessLocale) {
-  tvxtest::TempHome home;
-  const std::string command =
-      "localedef -i de_DE -f ISO-8859-1 '" + home.file("de_DE.ISO-8859-1") + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0)
-      << "localedef and the locale sources (package locales) are needed";
-  const char* savedPath = std::getenv("LOCPATH");
-  ::setenv("LOCPATH", home.path().c_str(), 1);
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = old ? old : "C";
-  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.ISO-8859-1"), nullptr);
-  EXPECT_STREQ(std::localeconv()->decimal_point, ",") << "the process locale must really use a comma";
+  tvxtest::CommaLocale comma;
+  ASSERT_TRUE(comma.active()) << "localedef and the locale sources (package locales) are needed";
   EXPECT_EQ(FormatC("%.4f|%ld", 1.5, 42L), "1.5000|42");
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  if (savedPath)
-    ::setenv("LOCPATH", savedPath, 1);
-  else
-    ::unsetenv("LOCPATH");
 }
 
 TEST(Text, AsciiHelpers) {
