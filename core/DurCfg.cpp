@@ -180,6 +180,9 @@ const MainKey kMainKeys[] = {
     // Read only: a deployment value.
     {"Server", "MediInfoURL", ReadAs::Text, "", kNoClamp, &C::m_strMediInfoUrl, false, WriteAs::Never,
      SavedBy::Nobody},
+    // Read only: a deployment value.
+    {"Option", "SupportTel", ReadAs::Text, "", kNoClamp, &C::m_strSupportTel, false, WriteAs::Never,
+     SavedBy::Nobody},
 };
 
 // "Sched.ini" [SyncDB].

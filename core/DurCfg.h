@@ -175,6 +175,9 @@ class CDurCfg {
   std::u16string m_strUserMenuSetting;
   int32_t m_bLedOnOff = 0;  // 0 or 1
   int32_t m_bOldVio = 0;    // 0 or 1
+  // [Option] SupportTel: the help desk's telephone number that the result window shows. Read only (a
+  // deployment value).
+  std::u16string m_strSupportTel;
 };
 
 // The build version "yyyymmdd" from a compiler build date "Mmm dd yyyy" (day possibly blank-padded);

@@ -497,6 +497,16 @@ void ReasonSession::ClearRefusedText() {
   SetCell(m_nCurRow, kTextColumn, {});
 }
 
+void ReasonSession::SetDetailRows(std::u16string code, std::u16string text, bool highlighted) {
+  m_controls.detailCode = std::move(code);
+  m_controls.detailText = std::move(text);
+  m_controls.detailHighlighted = highlighted;
+}
+
+void ReasonSession::SetBatchEnabled(bool enabled) {
+  m_controls.batch.enabled = enabled;
+}
+
 // --- Older window --------------------------------------------------------------------------------
 
 void ReasonSession::SetEditText(std::u16string text) {

@@ -163,6 +163,11 @@ class ReasonSession {
   void DetailReasonEdited(int row, const std::u16string& text);
   // After clearTextSoon: the refused text leaves the finding and both grids.
   void ClearRefusedText();
+  // The detail grid's reason rows (7 code, 8 text) as the user left them; the window reads them back
+  // before every rule, since the detail grid's own picks and edits change them too.
+  void SetDetailRows(std::u16string code, std::u16string text, bool highlighted);
+  // The grids disable the batch reason when a listed code is picked (and a message may enable it).
+  void SetBatchEnabled(bool enabled);
   // Columns 6 and 7 of the row drawn again from its codes and finding (a coded row takes its code's
   // text as its reason text).
   void RedrawReasonCells(int row);

@@ -24,6 +24,16 @@ bool IsGrade(const check::C점검결과& result, std::string_view first, std::st
   return result.check.EXM_RST_GRD == first || result.check.EXM_RST_GRD == second;
 }
 
+std::u16string CutReasonText(std::u16string_view text) {
+  if (text.size() <= kReasonTextLimit)
+    return std::u16string(text);
+  size_t length = kReasonTextLimit;
+  const char16_t last = text[length - 1];
+  if (last >= 0xD800 && last <= 0xDBFF)
+    --length;
+  return std::u16string(text.substr(0, length));
+}
+
 bool IsInpatient(int prscClass) {
   return prscClass == 1 || prscClass == 12;
 }

@@ -15,6 +15,9 @@ std::string Narrow(std::u16string_view text);
 std::u16string FirstCharacter(std::u16string_view text);
 bool BeginsWithT(std::u16string_view text);
 bool IsGrade(const check::C점검결과& result, std::string_view first, std::string_view second);
+// A typed reason keeps at most its first 200 characters (never half of a surrogate pair).
+inline constexpr size_t kReasonTextLimit = 200;
+std::u16string CutReasonText(std::u16string_view text);
 // Class 1 and 12 are inpatient prescriptions, which may take the reason code R.
 bool IsInpatient(int prscClass);
 

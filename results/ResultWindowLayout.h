@@ -1,0 +1,60 @@
+#pragma once
+// The standard result window's geometry as pure functions: its controls as laid out in its template,
+// how they follow a resize, where the window goes on the screen and how it is fitted to it.
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+namespace results {
+
+// The template is given in dialog units of its 9-point fixed-pitch font, whose character cell is 6 by
+// 12 pixels: 1.5 pixels per unit both ways. Fixed, so that the grids' pixel widths fit the template as
+// they were made for it, whatever font the desktop substitutes.
+constexpr int DialogUnitsToPixels(int du) {
+  return du * 3 / 2;
+}
+inline constexpr QRect DialogRect(int x, int y, int w, int h) {
+  return QRect(DialogUnitsToPixels(x), DialogUnitsToPixels(y), DialogUnitsToPixels(w),
+               DialogUnitsToPixels(h));
+}
+
+// The rectangles (client coordinates) of the controls that move or grow with the window.
+struct ResultWindowRects {
+  QRect client;
+  QRect topGrid;       // 1135
+  QRect detailGrid;    // 1136
+  QRect status;        // 1140
+  QRect updateButton;  // 1097
+  QRect reasonButton;  // 1098
+  QRect okButton;      // 1
+  QRect cancelButton;  // 2
+  QRect batchBox;      // 1120
+  QRect codeRBox;      // 1138
+  QRect previousBox;   // 1137
+};
+
+// The template's layout (dialog 361, 693 x 485 units).
+ResultWindowRects TemplateRects();
+
+// The resize rule: with dx, dy the growth of the client area since `opening`, the result grid grows by
+// both; the detail grid moves down by dy and grows by dx; the four buttons move by both; the status
+// line and the three check boxes move down by dy.
+ResultWindowRects ResizeRects(const ResultWindowRects& opening, QSize clientNow);
+
+// The limits of a resize by the user.
+inline constexpr QSize kMinimumWindow(800, 600);
+inline constexpr QSize kMaximumWindow(2400, 1200);
+
+// The top-left corner that centres a window of `size` on `screen` (integer halves, as the window has
+// always computed it).
+QPoint CentredOn(const QRect& screen, QSize size);
+
+// The one-time fit at the first tick: a window wider or taller than the screen takes the screen's
+// width or height.
+struct ScreenFit {
+  QSize size;
+  bool reduced = false;
+};
+ScreenFit FitToScreen(QSize window, QSize screen);
+
+}  // namespace results

@@ -1,0 +1,541 @@
+// The standard result window end to end, offscreen, as the check path shows it: a request goes to the
+// installed result-window host, the window runs modally over temporary databases, and a script acts in
+// it as the user would (clicks, keys, picks in the grids' drop lists, typing in their editors) before it
+// ends. Timers run on virtual time; the reason-code worker is a real thread.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check/ResultWindowHost.h"
+#include "core/CppSQLite3.h"
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "core/ReasonInfo.h"
+#include "core/ReasonTables.h"
+#include "platform/Clock.h"
+#include "platform/Text.h"
+#include "platform/TimerSet.h"
+#include "results/DrugItems.h"
+#include "results/GridPictures.h"
+#include "results/GridRoles.h"
+#include "results/StdPopupBottomGrid.h"
+#include "results/StdPopupTopGrid.h"
+#include "results/StdResultWindowHost.h"
+#include "results/VioDlg2.h"
+#include "tests/results/support/ResultWindowFixture.h"
+#include "tests/shell/support/RecordingMessageSink.h"
+#include "tests/shell/support/WidgetApp.h"
+#include "tests/support/RecordingLogSink.h"
+#include "tests/support/TempHome.h"
+
+using namespace results;
+using resultstest::Cp;
+using resultstest::Finding;
+using resultstest::Wd;
+
+namespace {
+
+constexpr char16_t kPatient[] = u"8001011234567";
+constexpr char16_t kLicence[] = u"123456";
+constexpr char16_t kGoodText[] = u"환자 상태 확인 후 처방";
+
+// Spins the event loop until `done` holds; the guard only keeps a broken case from hanging.
+bool RunUntil(const std::function<bool()>& done, int guardMs = 20000) {
+  QEventLoop loop;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+  guard.start(guardMs);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done())
+      loop.quit();
+  });
+  poll.start(1);
+  if (!done())
+    loop.exec();
+  return done();
+}
+
+struct Snapshot {
+  const check::C점검결과* pointer;
+  std::string code, text, grade, resultNo;
+};
+
+std::vector<Snapshot> Take(const check::C점검결과모음& results) {
+  std::vector<Snapshot> taken;
+  for (auto pos = results.list.GetHeadPosition(); pos;) {
+    const check::C점검결과* r = results.list.GetNext(pos);
+    taken.push_back({r, r->check.RS_CD, r->check.RS_TXT, r->check.EXM_RST_GRD, r->RESULT_NO});
+  }
+  return taken;
+}
+
+bool operator==(const Snapshot& a, const Snapshot& b) {
+  return a.pointer == b.pointer && a.code == b.code && a.text == b.text && a.grade == b.grade &&
+         a.resultNo == b.resultNo;
+}
+
+class StdResultWindow : public ::testing::Test, public tvxtest::WithWidgetApp {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(core::g_cfgDur.Initialize());
+    core::g_durLogger.SetSink(log);
+    localDb = core::g_cfgDur->m_strLocalDbPathUtf8;
+    resultstest::MakeReasonCodes(core::g_cfgDur->m_strRefDbPathUtf8);
+    libraryHost = std::make_unique<resultstest::FakeReasonLibrary>(localDb);
+    SetReasonLibraryHost(libraryHost.get());
+    services.timers = &timers;
+    services.gridTimers = &gridTimers;
+    services.services = &opener;
+    services.prompt = &prompt;
+    services.clock = &clock;
+    services.ledOnOff = 1;
+    services.supportTel = u"1234-5678";
+    request.results = &caller;
+    request.classCode = 3;
+    request.requestKind = "P";
+    request.residentNo = kPatient;
+    request.licenseNo = kLicence;
+  }
+  void TearDown() override {
+    SetReasonLibraryHost(nullptr);
+    check::SetResultWindowHost(nullptr);
+    core::g_durLogger.SetSink(nullptr);
+  }
+
+  // Shows the window as the check path does; `script` runs once the window is open, its rows loaded
+  // and their reason codes built. A window the script leaves open is cancelled afterwards.
+  int Show(const std::function<void(CVioDlg_2&)>& script) {
+    StdResultWindowHost host(services);
+    check::SetResultWindowHost(&host);
+    bool scripted = false;
+    leftOpen = false;
+    QTimer::singleShot(0, [&] {
+      CVioDlg_2* window = g_pCurVioDlg2;
+      if (window == nullptr) {
+        ADD_FAILURE() << "no window is open";
+        if (QWidget* modal = QApplication::activeModalWidget())
+          modal->close();
+        return;
+      }
+      Open(*window);
+      script(*window);
+      scripted = true;
+      if (g_pCurVioDlg2 == window) {
+        leftOpen = true;
+        window->reject();
+      }
+    });
+    const int answer = check::ResultWindows().ShowModal(request);
+    check::SetResultWindowHost(nullptr);
+    EXPECT_TRUE(scripted);
+    EXPECT_EQ(g_pCurVioDlg2, nullptr);
+    return answer;
+  }
+
+  // The first tick of the window: its rows, the worker's reason codes.
+  void Open(CVioDlg_2& window) {
+    timers.Advance(100);
+    ASSERT_TRUE(window.Fitted());
+    ASSERT_TRUE(RunUntil([&] { return !window.TopGrid()->WorkerRunning(); }));
+  }
+
+  QModelIndex At(QAbstractItemView* view, int row, int column) { return view->model()->index(row, column); }
+
+  // Clicks a cell of a grid.
+  void ClickCell(QAbstractItemView* view, int row, int column) {
+    const QPoint at = view->visualRect(At(view, row, column)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  }
+
+  QComboBox* DropList(QAbstractItemView* view) { return view->viewport()->findChild<QComboBox*>(); }
+  QLineEdit* TextEditor(QAbstractItemView* view) {
+    if (QComboBox* combo = DropList(view))
+      return combo->lineEdit();
+    return view->viewport()->findChild<QLineEdit*>();
+  }
+
+  // Types a reason into the result grid's text cell of `row`, as the user does (the cell's editor
+  // opens when the cell becomes current) and accepts it with Enter.
+  void TypeReason(CVioDlg_2& window, int row, const std::u16string& text) {
+    CStdPopupTopGrid* grid = window.TopGrid();
+    grid->setCurrentIndex(At(grid, row, TopGridModel::kTextColumn));
+    QLineEdit* editor = TextEditor(grid);
+    ASSERT_NE(editor, nullptr) << "the text cell opened no editor";
+    editor->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    QWidget* target = DropList(grid) != nullptr ? static_cast<QWidget*>(DropList(grid)) : editor;
+    QTest::keyClick(target, Qt::Key_Return);
+    // The view commits an editor's Enter through its queue.
+    QCoreApplication::processEvents();
+  }
+
+  // Picks a line of the code list of `row` in the result grid.
+  void PickCode(CVioDlg_2& window, int row, const QString& line) {
+    CStdPopupTopGrid* grid = window.TopGrid();
+    grid->setCurrentIndex(At(grid, row, TopGridModel::kCodeColumn));
+    QComboBox* combo = DropList(grid);
+    ASSERT_NE(combo, nullptr) << "the code cell opened no list";
+    const int item = combo->findText(line);
+    ASSERT_GE(item, 0) << line.toStdString();
+    combo->setCurrentIndex(item);
+    emit combo->activated(item);
+  }
+
+  std::u16string Code(CVioDlg_2& window, int row) {
+    return Wd(window.Session()->FindResult(row)->check.RS_CD);
+  }
+  std::u16string Text(CVioDlg_2& window, int row) {
+    return Wd(window.Session()->FindResult(row)->check.RS_TXT);
+  }
+
+  int Count(const std::string& sql) {
+    core::CppSQLite3DB db;
+    db.open(localDb);
+    return db.execScalar(sql.c_str());
+  }
+
+  tvxtest::TempHome home;
+  std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
+  tvxtest::RecordingMessageSink messages;
+  tvxtest::ScopedMessageSink scopedMessages{messages};
+  resultstest::ScriptedPrompt prompt;
+  std::string localDb;
+  std::unique_ptr<resultstest::FakeReasonLibrary> libraryHost;
+  resultstest::RecordingOpener opener;
+  plat::FakeTimerSet timers;
+  plat::FakeTimerSet gridTimers;
+  plat::FakeClock clock;
+  CVioDlg_2::Services services;
+  check::C점검결과모음 caller;
+  check::ResultWindowRequest request;
+  bool leftOpen = false;
+};
+
+TEST_F(StdResultWindow, ConfirmingReplacesTheFindingsWithCopiesExcludesAndForgetsPreviousReasons) {
+  Finding first;
+  first.marker = "I";
+  resultstest::AddFinding(caller, first);
+  resultstest::AddFinding(caller, Finding{});  // the same kind, drugs and message
+  Finding info;
+  info.grade = "A";
+  info.drugA = "111111111";
+  resultstest::AddFinding(caller, info);
+  ASSERT_EQ(core::InsertRstReason(kPatient, kLicence, u"641900010", u"641900010C", u"642100020",
+                                  u"642100020C", u"07", u"T", u"지난번 사유", u"S", localDb),
+            0);
+  const std::vector<Snapshot> before = Take(caller);
+
+  const int answer = Show([&](CVioDlg_2& window) {
+    // The exclusion check box of row 0, and the reason stored earlier for the patient.
+    ClickCell(window.TopGrid(), 0, TopGridModel::kExclusionColumn);
+    EXPECT_EQ(window.Session()->Entries()[0].state, 1);
+    auto* previous = qobject_cast<QCheckBox*>(window.Control(CVioDlg_2::kPreviousId));
+    ASSERT_TRUE(previous->isEnabled());
+    QTest::mouseClick(previous, Qt::LeftButton);
+    EXPECT_TRUE(previous->isChecked());
+    EXPECT_EQ(Code(window, 0), u"T");
+    EXPECT_EQ(Text(window, 0), u"지난번 사유");
+    QTest::mouseClick(window.Control(CVioDlg_2::kOkId), Qt::LeftButton);
+  });
+
+  EXPECT_EQ(answer, check::ResultWindowHost::kConfirmed);
+  EXPECT_FALSE(leftOpen);
+  const std::vector<Snapshot> after = Take(caller);
+  ASSERT_EQ(after.size(), 3u);
+  for (size_t i = 0; i < after.size(); ++i)
+    EXPECT_EQ(after[i].resultNo, "") << "new copies, which carry no result number";
+  EXPECT_EQ(after[0].code, "T");
+  EXPECT_EQ(Wd(after[0].text), u"지난번 사유");
+  EXPECT_EQ(Wd(after[1].text), u"지난번 사유") << "the same drug pair took the previous reason";
+  EXPECT_EQ(after[2].grade, "A");
+  EXPECT_EQ(Count("select count(*) from DUR_EXP_MDS where MDS_CD = '641900010'"), 1);
+  EXPECT_EQ(Count("select count(*) from DUR_EXP_MDS"), 1);
+  EXPECT_EQ(Count("select count(*) from DUR_RSTREASON"), 0);
+}
+
+TEST_F(StdResultWindow, EndingWithoutConfirmingLeavesTheFindingsAsTheyWere) {
+  const std::function<void(CVioDlg_2&)> ends[] = {
+      [](CVioDlg_2& window) { QTest::mouseClick(window.Control(CVioDlg_2::kCancelId), Qt::LeftButton); },
+      [](CVioDlg_2& window) { QTest::keyClick(&window, Qt::Key_Escape); },
+      [](CVioDlg_2& window) { window.close(); },
+  };
+  resultstest::AddFinding(caller, Finding{});
+  Finding other;
+  other.message = "[중복] 같은 효능";
+  resultstest::AddFinding(caller, other);
+  const std::vector<Snapshot> before = Take(caller);
+  int way = 0;
+  for (const auto& end : ends) {
+    SCOPED_TRACE(way++);
+    const int answer = Show([&](CVioDlg_2& window) {
+      TypeReason(window, 0, kGoodText);
+      EXPECT_EQ(Text(window, 0), kGoodText) << "typed into the window's copy";
+      PickCode(window, 1, QStringLiteral("D :사유 D"));
+      EXPECT_EQ(Code(window, 1), u"D");
+      end(window);
+    });
+    EXPECT_NE(answer, check::ResultWindowHost::kConfirmed);
+    EXPECT_FALSE(leftOpen);
+    EXPECT_TRUE(Take(caller) == before);
+  }
+  // The typed text was remembered as a recent reason all the same.
+  EXPECT_EQ(Count("select count(*) from DUR_AC"), 1);
+}
+
+TEST_F(StdResultWindow, ButtonOneFollowsTheCallersFlags) {
+  struct Case {
+    const char* what;
+    bool test, infectious, empty;
+    bool visible;
+    const char16_t* text;
+    int answer;
+  } cases[] = {
+      {"a check without reasons: Enter cancels", true, false, false, false, u"완료(전송)", 2},
+      {"an infectious-disease check", false, true, false, true, u"확인", 1},
+      {"no findings: confirmed at once", false, false, true, true, u"완료(전송)", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    caller.list.RemoveAll();
+    if (!c.empty) {
+      Finding info;
+      info.grade = "A";
+      resultstest::AddFinding(caller, info);
+    }
+    request.test = c.test;
+    request.infectiousDisease = c.infectious;
+    const int answer = Show([&](CVioDlg_2& window) {
+      auto* ok = qobject_cast<QPushButton*>(window.Control(CVioDlg_2::kOkId));
+      EXPECT_EQ(ok->isVisible(), c.visible);
+      EXPECT_EQ(ok->text(), QString::fromUtf16(c.text));
+      QTest::keyClick(&window, Qt::Key_Return);
+    });
+    EXPECT_FALSE(leftOpen);
+    EXPECT_EQ(answer == check::ResultWindowHost::kConfirmed ? 1 : 2, c.answer);
+    EXPECT_EQ(caller.list.GetCount(), c.empty ? 0 : 1);
+  }
+}
+
+TEST_F(StdResultWindow, AForbiddenFindingDisablesConfirmation) {
+  resultstest::AddFinding(caller, Finding{});
+  Finding forbidden;
+  forbidden.grade = "C";
+  resultstest::AddFinding(caller, forbidden);
+  const int answer = Show([&](CVioDlg_2& window) {
+    QWidget* ok = window.Control(CVioDlg_2::kOkId);
+    EXPECT_FALSE(ok->isEnabled()) << "disabled while the rows are built";
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(g_pCurVioDlg2, &window);
+    window.TopGrid()->MoveToRow(1);
+    EXPECT_EQ(messages.Texts().back(), u"사용(급여)중지 의약품으로 처방ㆍ조제할 수 없음");
+    window.TopGrid()->MoveToRow(0);
+    EXPECT_FALSE(ok->isEnabled());
+  });
+  EXPECT_TRUE(leftOpen);
+  EXPECT_NE(answer, check::ResultWindowHost::kConfirmed);
+}
+
+TEST_F(StdResultWindow, PickingACodeThenTheTextEntryAgain) {
+  // Eleven different "B" messages offer the batch reason, which a listed code then disables.
+  static const char* kMessages[] = {"[a] 1", "[b] 2", "[c] 3", "[d] 4",  "[e] 5", "[f] 6",
+                                    "[g] 7", "[h] 8", "[i] 9", "[j] 10", "[k] 11"};
+  for (const char* message : kMessages) {
+    Finding f;
+    f.kind = "08";
+    f.message = message;
+    resultstest::AddFinding(caller, f);
+  }
+  Show([&](CVioDlg_2& window) {
+    auto* batch = qobject_cast<QCheckBox*>(window.Control(CVioDlg_2::kBatchId));
+    EXPECT_TRUE(batch->isEnabled());
+    EXPECT_EQ(Code(window, 0), u"T");
+    PickCode(window, 0, QStringLiteral("B :사유 B"));
+    EXPECT_EQ(Code(window, 0), u"B");
+    EXPECT_EQ(Text(window, 0), u"사유 B");
+    EXPECT_EQ(window.TopGrid()->GetCellText(0, 7), u"사유 B");
+    EXPECT_FALSE(batch->isEnabled());
+    PickCode(window, 0, QStringLiteral("Text입력"));
+    EXPECT_EQ(Code(window, 0), u"T");
+    EXPECT_EQ(Text(window, 0), u"");
+    EXPECT_EQ(window.TopGrid()->GetCellText(0, 7), u"");
+    EXPECT_EQ(window.TopGrid()->GetCellText(1, 7), u"") << "another message";
+  });
+}
+
+TEST_F(StdResultWindow, ALongTypedReasonIsCutAndFillsOnlyBlankLikeRows) {
+  resultstest::AddFinding(caller, Finding{});
+  Finding typed;
+  typed.code = "T";
+  typed.text = "이미 입력한 사유";
+  resultstest::AddFinding(caller, typed);
+  resultstest::AddFinding(caller, Finding{});
+  Finding other;
+  other.message = "[중복] 같은 효능";
+  resultstest::AddFinding(caller, other);
+  std::u16string text;
+  while (text.size() < 250)
+    text += std::u16string(kGoodText) + u" ";
+  text.resize(250);
+  Show([&](CVioDlg_2& window) {
+    TypeReason(window, 0, text);
+    EXPECT_EQ(Text(window, 0), text.substr(0, 200));
+    EXPECT_EQ(Text(window, 1), u"이미 입력한 사유");
+    EXPECT_EQ(Text(window, 2), text.substr(0, 200));
+    EXPECT_EQ(window.TopGrid()->GetCellText(2, 7), text.substr(0, 200));
+    EXPECT_EQ(Text(window, 3), u"");
+    EXPECT_EQ(window.DetailGrid()->GetReasonText(), text.substr(0, 200));
+  });
+}
+
+TEST_F(StdResultWindow, GradePicturesBlinkUnderLedOnOff) {
+  Finding forbidden;
+  forbidden.grade = "C";
+  resultstest::AddFinding(caller, Finding{});
+  resultstest::AddFinding(caller, forbidden);
+  for (const int led : {1, 0}) {
+    SCOPED_TRACE(led);
+    services.ledOnOff = led;
+    Show([&](CVioDlg_2& window) {
+      TopGridModel& model = window.TopGrid()->Model();
+      ASSERT_EQ(gridTimers.IsSet(CStdPopupTopGrid::kBlinkTimerId), led == 1);
+      EXPECT_EQ(model.Picture(1), kPictureGradeC);
+      gridTimers.Advance(CStdPopupTopGrid::kBlinkMs);
+      EXPECT_EQ(model.Picture(0), led == 1 ? kPictureGradeBDark : kPictureGradeB);
+      EXPECT_EQ(model.Picture(1), led == 1 ? kPictureGradeCDark : kPictureGradeC);
+      gridTimers.Advance(CStdPopupTopGrid::kBlinkMs);
+      EXPECT_EQ(model.Picture(1), kPictureGradeC);
+      window.reject();
+    });
+    EXPECT_FALSE(gridTimers.IsSet(CStdPopupTopGrid::kBlinkTimerId)) << "stopped with the window";
+  }
+}
+
+TEST_F(StdResultWindow, TheMenuOpensTheDrugPageOnlyOverADrug) {
+  resultstest::AddFinding(caller, Finding{});
+  Show([&](CVioDlg_2& window) {
+    window.TopGrid()->OnMenuCommand(CStdPopupTopGrid::kMenuDrugInfo, 0, 2);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, u"해당 약품명 위에서 메뉴를 선택해주세요.");
+    EXPECT_EQ(messages.shown[0].flags & shell::MB_ICONMASK, shell::MB_ICONINFORMATION);
+    EXPECT_TRUE(libraryHost->drugPages.empty());
+    window.TopGrid()->OnMenuCommand(CStdPopupTopGrid::kMenuDrugInfo, 0, 4);
+    window.TopGrid()->OnMenuCommand(CStdPopupTopGrid::kMenuDrugInfo, 0, 5);
+    window.TopGrid()->OnMenuCommand(CStdPopupTopGrid::kMenuDrugInfo, 3, 4);  // no such row
+    EXPECT_EQ(libraryHost->drugPages, (std::vector<std::u16string>{u"641900010", u"642100020"}));
+  });
+}
+
+TEST_F(StdResultWindow, TheServiceButtonOpensOneDrugSearchThatClosesWithTheWindow) {
+  resultstest::AddFinding(caller, Finding{});
+  Show([&](CVioDlg_2& window) {
+    CStdPopupBottomGrid* detail = window.DetailGrid();
+    EXPECT_EQ(detail->ShownService(), u"DUR 약품조회");
+    ClickCell(detail, CStdPopupBottomGrid::kTextRow, CStdPopupBottomGrid::kServiceColumn);
+    ClickCell(detail, CStdPopupBottomGrid::kTextRow, CStdPopupBottomGrid::kServiceColumn);
+    EXPECT_EQ(opener.opened, (std::vector<std::u16string>{u"drug search", u"drug search"}));
+    ASSERT_NE(libraryHost->popup, nullptr);
+    EXPECT_EQ(libraryHost->searchRequests, 2);
+    EXPECT_TRUE(window.findChildren<QDialog*>().contains(libraryHost->popup.data())) << "the window's own";
+    EXPECT_FALSE(window.windowHandle()->flags() & Qt::WindowStaysOnTopHint) << "out of the topmost band";
+    // Another service from the list.
+    detail->PickService(u"DUR공지사항");
+    detail->RunService();
+    EXPECT_EQ(opener.opened.back(), u"MP00000171");
+  });
+  EXPECT_EQ(libraryHost->popup, nullptr) << "the pop-up went with the window";
+}
+
+TEST_F(StdResultWindow, OpeningTrimsTheReasonStores) {
+  ASSERT_EQ(core::CreateRecentReasonTable(localDb), 0);
+  ASSERT_EQ(core::CreateRstReasonTable(localDb), 0);
+  {
+    core::CppSQLite3DB db;
+    db.open(localDb);
+    db.execDML("BEGIN");
+    for (int i = 0; i < 600; ++i)
+      db.execDML("INSERT INTO DUR_AC VALUES(?, ?)",
+                 {plat::FormatC("사유 %03d", i), plat::FormatC("2026-03-05 %03d", i)});
+    for (int i = 0; i < 120; ++i)
+      db.execDML("INSERT INTO DUR_RSTREASON(PAT_JUMIN_NO, RS_NO) VALUES('p', ?)",
+                 {plat::FormatC("%014d", i)});
+    db.execDML("COMMIT");
+  }
+  resultstest::AddFinding(caller, Finding{});
+  Show([&](CVioDlg_2&) {
+    EXPECT_EQ(Count("select count(*) from DUR_AC"), 500);
+    EXPECT_EQ(Count("select count(*) from DUR_RSTREASON"), 70);
+  });
+}
+
+TEST_F(StdResultWindow, AReasonRegisteredInTheLibraryIsOfferedWhenItCloses) {
+  resultstest::AddFinding(caller, Finding{});
+  libraryHost->toRegister = u"새로 등록한 사유";
+  Show([&](CVioDlg_2& window) {
+    TopGridModel& model = window.TopGrid()->Model();
+    EXPECT_FALSE(model.DropItems(0, 7).contains(QStringLiteral("새로 등록한 사유")));
+    QTest::mouseClick(window.Control(CVioDlg_2::kReasonManageId), Qt::LeftButton);
+    EXPECT_EQ(libraryHost->runs, 1);
+    EXPECT_TRUE(model.DropItems(0, 7).contains(QStringLiteral("새로 등록한 사유")));
+    const DetailGridModel::Cell& detailText =
+        window.DetailGrid()->Model().At(CStdPopupBottomGrid::kTextRow, CStdPopupBottomGrid::kValueColumn);
+    EXPECT_TRUE(detailText.items.contains(QStringLiteral("새로 등록한 사유")));
+    // Picked in the grid, it becomes the row's reason.
+    window.TopGrid()->setCurrentIndex(At(window.TopGrid(), 0, 7));
+    QComboBox* list = DropList(window.TopGrid());
+    ASSERT_NE(list, nullptr);
+    const int item = list->findText(QStringLiteral("새로 등록한 사유"));
+    ASSERT_GE(item, 0);
+    emit list->activated(item);
+    EXPECT_EQ(Text(window, 0), u"새로 등록한 사유");
+  });
+}
+
+TEST_F(StdResultWindow, TheWindowIsFittedToTheScreenAndItsButtonsFollowResizes) {
+  resultstest::AddFinding(caller, Finding{});
+  Show([&](CVioDlg_2& window) {
+    const QRect screen = window.screen()->geometry();
+    const QSize wanted = TemplateRects().client.size().boundedTo(screen.size());
+    EXPECT_EQ(window.size(), wanted);
+    EXPECT_EQ(window.pos(), CentredOn(screen, wanted));
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+
+    window.resize(800, 600);
+    const ResultWindowRects opening = TemplateRects();
+    const auto fromCorner = [](const QRect& r, QSize client) {
+      return QPoint(client.width() - r.left(), client.height() - r.top());
+    };
+    for (const auto& [id, rect] : {std::pair{CVioDlg_2::kOkId, opening.okButton},
+                                   {CVioDlg_2::kCancelId, opening.cancelButton},
+                                   {CVioDlg_2::kUpdateId, opening.updateButton},
+                                   {CVioDlg_2::kReasonManageId, opening.reasonButton}}) {
+      EXPECT_EQ(fromCorner(window.Control(id)->geometry(), QSize(800, 600)),
+                fromCorner(rect, opening.client.size()))
+          << id;
+    }
+    for (const auto& [id, rect] : {std::pair{CVioDlg_2::kBatchId, opening.batchBox},
+                                   {CVioDlg_2::kPreviousId, opening.previousBox},
+                                   {CVioDlg_2::kStatusId, opening.status}}) {
+      EXPECT_EQ(600 - window.Control(id)->y(), 727 - rect.top()) << id;
+    }
+    EXPECT_EQ(window.minimumSize(), QSize(800, 600).boundedTo(screen.size()));
+    EXPECT_EQ(window.maximumSize(), QSize(2400, 1200));
+    EXPECT_EQ(window.SupportText(), u"고객지원센터 : 1234-5678");
+  });
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#pragma once
+// What the standard result window's tests (and its X11 grab) put around the window: a program folder
+// with the reference database's reason codes (TBDUD201) and the main database, findings as the check
+// path hands them over, and fakes for the reason library, the detail grid's services and the reason
+// prompt.
+#include <QDialog>
+#include <QPointer>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check/CheckResults.h"
+#include "check/ReasonPrompt.h"
+#include "core/CppSQLite3.h"
+#include "core/DurCfg.h"
+#include "core/ReasonTables.h"
+#include "platform/Text.h"
+#include "results/DetailServices.h"
+#include "results/ReasonLibraryHost.h"
+
+namespace resultstest {
+
+inline std::string Cp(std::u16string_view text) {
+  return plat::Utf16ToCp949(text);
+}
+inline std::u16string Wd(const std::string& cp949) {
+  return plat::Cp949ToUtf16(cp949);
+}
+
+// The reason codes offered for kinds "07", "41", "42", "43" outside hospitals: D and E (then the text
+// entry).
+inline void MakeReasonCodes(const std::string& refDbPath) {
+  core::CppSQLite3DB ref;
+  ref.open(refDbPath);
+  ref.execDML("CREATE TABLE IF NOT EXISTS TBDUD201(GRP_LVL, CZ_ITEM_CD, TXT)");
+  for (const char* code : {"A", "B", "C", "D", "E", "R", "T"})
+    ref.execDML("INSERT INTO TBDUD201 VALUES('3', ?, ?)", {code, std::string("사유 ") + code});
+}
+
+struct Finding {
+  const char* grade = "B";
+  const char* type = "M";
+  const char* message = "[병용금기] 함께 쓰지 않음";
+  const char* kind = "07";
+  const char* drugA = "641900010";
+  const char* drugB = "642100020";
+  const char* marker = "";
+  const char* code = "";
+  const char* text = "";
+  const char* nameA = "타이레놀정500mg";
+  const char* nameB = "아스피린정100mg";
+};
+
+inline void AddFinding(check::C점검결과모음& results, const Finding& f) {
+  auto r = std::make_unique<check::C점검결과>();
+  r->RESULT_NO = "7";
+  r->check.EXM_RST_GRD = f.grade;
+  r->check.EXM_TY = f.type;
+  r->check.EXM_RST_TXT = plat::Utf8ToCp949(f.message);
+  r->check.SEFT_INFM = plat::Utf8ToCp949("복용 전 의사와 상의하십시오.");
+  r->check.EXM_KND_CD = f.kind;
+  r->dosage.MDS_CD = f.drugA;
+  r->dosage.MDS_NM = plat::Utf8ToCp949(f.nameA);
+  r->dosage.CMPT_CD = std::string(f.drugA) + "C";
+  r->dosage.CMPT_NM = plat::Utf8ToCp949("아세트아미노펜");
+  r->dpDosage.MDS_CD = f.drugB;
+  r->dpDosage.MDS_NM = plat::Utf8ToCp949(f.nameB);
+  r->dpDosage.CMPT_CD = std::string(f.drugB) + "C";
+  r->dpDosage.CMPT_NM = plat::Utf8ToCp949("아스피린");
+  r->dpDosage.FQ1_MDQTY = "0.5";
+  r->dpDosage.DD1_MDC_FQ = "3";
+  r->dpDosage.TOT_MDC_DD = "7";
+  r->counterpart.DP_PRSC_DD = "20261201";
+  r->counterpart.DP_PRSC_HMS = "093015";
+  r->counterpart.DP_PRSC_ADM_NM = plat::Utf8ToCp949("서울내과의원");
+  r->counterpart.DP_PRSC_ADM_TELNO = "02-000-0000";
+  r->counterpart.DP_PRSC_DR_NM = plat::Utf8ToCp949("김의사");
+  r->counterpart.DP_PRSC_ADM_FAX_NO = "NNY";
+  r->m_strLocalInfo3 = f.marker;
+  r->check.RS_CD = f.code;
+  r->check.RS_TXT = plat::Utf8ToCp949(f.text);
+  results.list.AddTail(std::move(r));
+}
+
+// Answers the meaningless-text question from a queue (then "closed without an answer").
+class ScriptedPrompt : public check::ReasonPrompt {
+ public:
+  int Ask(const std::u16string& text) override {
+    asked.push_back(text);
+    if (answers.empty())
+      return 0;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::deque<int> answers;
+  std::vector<std::u16string> asked;
+};
+
+// The reason library: "closing" it registers `toRegister` (when set) and reloads its owner; the drug
+// page records its code; the drug search is a modeless dialog of its parent, one at a time.
+class FakeReasonLibrary : public results::ReasonLibraryHost {
+ public:
+  explicit FakeReasonLibrary(std::string localDbPath) : path_(std::move(localDbPath)) {}
+  int RunReasonLibrary(results::ReasonListOwner* owner) override {
+    ++runs;
+    if (!toRegister.empty()) {
+      int index = 0;
+      core::AppendRegisteredReason(toRegister, index, path_);
+    }
+    if (owner != nullptr)
+      owner->ReloadReasonLists();
+    return 2;
+  }
+  bool ShowMediInfo(const std::u16string& drugCode) override {
+    drugPages.push_back(drugCode);
+    return true;
+  }
+  bool OpenDrugSearch(QWidget* parent) override {
+    ++searchRequests;
+    if (popup)
+      return false;
+    popup = new QDialog(parent);
+    popup->setWindowTitle(QStringLiteral("DUR 약품조회"));
+    popup->show();
+    return true;
+  }
+
+  std::u16string toRegister;
+  int runs = 0;
+  std::vector<std::u16string> drugPages;
+  int searchRequests = 0;
+  QPointer<QDialog> popup;
+
+ private:
+  std::string path_;
+};
+
+// The detail grid's services: records what opens; the drug search goes to the installed library.
+class RecordingOpener : public results::ServiceOpener {
+ public:
+  void OpenDrugSearch(QWidget* parent) override {
+    opened.push_back(u"drug search");
+    results::ReasonLibrary().OpenDrugSearch(parent);
+  }
+  void OpenMedicationHistory() override { opened.push_back(u"medication history"); }
+  void OpenPortalPage(const std::string& menuId) override { opened.push_back(plat::Utf8ToUtf16(menuId)); }
+  std::vector<std::u16string> opened;
+};
+
+}  // namespace resultstest
