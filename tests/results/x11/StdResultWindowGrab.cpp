@@ -1,0 +1,150 @@
+// Shows the standard result window on a real X server (the test runs it under xvfb-run) as the check
+// path does, over findings of every grade in a temporary program folder, grabs it from the screen into
+//   <png>
+// and fails when the window is not mapped centred on the screen, its rows or reason codes never came,
+// or a grid paints nothing.
+//   tvx-results-StdResultWindowOnX11 <png>
+#include <QApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+
+#include "check/ResultWindowHost.h"
+#include "core/DurCfg.h"
+#include "results/ReasonLibraryHost.h"
+#include "results/StdPopupBottomGrid.h"
+#include "results/StdPopupTopGrid.h"
+#include "results/StdResultWindowHost.h"
+#include "results/VioDlg2.h"
+#include "tests/results/support/ResultWindowFixture.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+bool g_failed = false;
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "result window grab: %s\n", what.c_str());
+  g_failed = true;
+}
+
+// True when the image holds more than one colour inside `area`.
+bool Painted(const QImage& shot, const QRect& area) {
+  const QRect inside = area.intersected(shot.rect());
+  if (inside.isEmpty())
+    return false;
+  const QRgb first = shot.pixel(inside.topLeft());
+  for (int y = inside.top(); y <= inside.bottom(); y += 2)
+    for (int x = inside.left(); x <= inside.right(); x += 2)
+      if (shot.pixel(x, y) != first)
+        return true;
+  return false;
+}
+
+void GrabAndCheck(results::CVioDlg_2& window, const std::string& path) {
+  if (!QTest::qWaitForWindowExposed(&window))
+    return Fail("the window was never shown");
+  if (!QTest::qWaitFor([&] { return window.Fitted() && !window.TopGrid()->WorkerRunning(); }, 20000))
+    return Fail("the window's rows or reason codes never came");
+  window.repaint();
+  QApplication::processEvents();
+  QGuiApplication::sync();
+
+  const QRect screen = window.screen()->geometry();
+  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+  const QPoint centred = results::CentredOn(screen, window.size());
+  if (origin != centred)
+    Fail("mapped at " + std::to_string(origin.x()) + "," + std::to_string(origin.y()) + ", not centred at " +
+         std::to_string(centred.x()) + "," + std::to_string(centred.y()));
+  if (!(window.windowFlags() & Qt::WindowStaysOnTopHint))
+    Fail("the window is not kept on top");
+
+  const QImage shot =
+      window.screen()->grabWindow(0, origin.x(), origin.y(), window.width(), window.height()).toImage();
+  if (shot.isNull() || !shot.save(QString::fromStdString(path)))
+    return Fail("the grab could not be saved: " + path);
+  std::printf("saved %s (%dx%d) at %d,%d on a %dx%d screen\n", path.c_str(), shot.width(), shot.height(),
+              origin.x(), origin.y(), screen.width(), screen.height());
+  if (!Painted(shot, window.TopGrid()->geometry()))
+    Fail("the result grid shows nothing");
+  if (!Painted(shot, window.DetailGrid()->geometry()))
+    Fail("the detail grid shows nothing");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    Fail("usage: tvx-results-StdResultWindowOnX11 <png>");
+    return 1;
+  }
+  QApplication app(argc, argv);
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+    Fail("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
+    return 1;
+  }
+  const std::string png = argv[1];
+
+  // A program folder with the reason codes and one finding of each grade.
+  const tvxtest::TempHome home;
+  if (!core::g_cfgDur.Initialize()) {
+    Fail("no settings");
+    return 1;
+  }
+  resultstest::MakeReasonCodes(core::g_cfgDur->m_strRefDbPathUtf8);
+  check::C점검결과모음 findings;
+  const char* const grades[] = {"A", "B", "C", "D"};
+  const char* const messages[] = {"[주의] 노인 주의 의약품", "[병용금기] 함께 쓰지 않음",
+                                  "[사용중지] 처방할 수 없음", "[상병확인] 상병을 확인하십시오"};
+  for (int i = 0; i < 4; ++i) {
+    resultstest::Finding finding;
+    finding.grade = grades[i];
+    finding.message = messages[i];
+    finding.marker = i == 1 ? "I" : "";
+    resultstest::AddFinding(findings, finding);
+  }
+
+  resultstest::FakeReasonLibrary library(core::g_cfgDur->m_strLocalDbPathUtf8);
+  results::SetReasonLibraryHost(&library);
+  resultstest::RecordingOpener opener;
+  resultstest::ScriptedPrompt prompt;
+  results::CVioDlg_2::Services services;
+  services.services = &opener;
+  services.prompt = &prompt;
+  services.supportTel = u"1588-0000";
+  results::StdResultWindowHost host(services);
+  check::SetResultWindowHost(&host);
+
+  check::ResultWindowRequest request;
+  request.results = &findings;
+  request.classCode = 3;
+  request.requestKind = "P";
+  request.residentNo = u"8001011234567";
+  request.licenseNo = u"123456";
+
+  bool grabbed = false;
+  QTimer::singleShot(0, [&] {
+    results::CVioDlg_2* window = results::g_pCurVioDlg2;
+    if (window == nullptr) {
+      Fail("no result window is open");
+      if (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
+      return;
+    }
+    GrabAndCheck(*window, png);
+    grabbed = true;
+    window->reject();
+  });
+  const int answer = check::ResultWindows().ShowModal(request);
+  check::SetResultWindowHost(nullptr);
+  results::SetReasonLibraryHost(nullptr);
+  if (!grabbed)
+    Fail("the window was not grabbed");
+  if (answer == check::ResultWindowHost::kConfirmed)
+    Fail("a cancelled window was confirmed");
+  return g_failed ? 1 : 0;
+}
