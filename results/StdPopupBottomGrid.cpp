@@ -56,6 +56,9 @@ CStdPopupBottomGrid::CStdPopupBottomGrid(StdPopupOwner& owner, CStdPopupTopGrid&
   setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
                   QAbstractItemView::SelectedClicked);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Its ten rows fill the template's host static (which never changes its height) to the pixel; a
+  // scroll bar would only take the columns' room.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   SetUpLayout();
 }
 
