@@ -520,6 +520,11 @@ std::u16string ReasonSession::ComboCode() const {
   return FirstCharacter(m_controls.comboItems[static_cast<size_t>(selection)]);
 }
 
+void ReasonSession::ClickResult(int row) {
+  m_nClickedRow = row;
+  SelectResult(row);
+}
+
 void ReasonSession::SelectResult(int row) {
   m_strReasonText = m_controls.editText;
   C점검결과* r = FindResult(row);

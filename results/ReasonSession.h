@@ -174,7 +174,10 @@ class ReasonSession {
   void SetCell(int row, int column, std::u16string text);
 
   // --- Older window ------------------------------------------------------------------------------
-  // A click on a row of the list.
+  // A click on a row of the list: the row becomes the clicked row (the one code R is applied to) and
+  // is made current.
+  void ClickResult(int row);
+  // Makes a row current.
   void SelectResult(int row);
   // The reason edit's text as the user left it (the window reads it back before every rule).
   void SetEditText(std::u16string text);

@@ -1,0 +1,910 @@
+// The older result window (CVioDlg) offscreen: its list cells and detail pane as tables, then the whole
+// window over real databases (the fixture m.db with TBDUD201, the main database's reason stores) with
+// a scripted prompt and message sink in place of the user, virtual timers and a recording update worker.
+#include "results/VioDlg.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTextEdit>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/CppSQLite3.h"
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "core/ReasonInfo.h"
+#include "core/ReasonTables.h"
+#include "platform/Text.h"
+#include "results/OlderDetail.h"
+#include "results/OlderListCells.h"
+#include "results/ReasonEdit.h"
+#include "shell/controls/QtText.h"
+#include "shell/controls/ResListCtrl.h"
+#include "shell/popups/AutoCompleteDlg.h"
+#include "tests/shell/support/RecordingMessageSink.h"
+#include "tests/shell/support/WidgetApp.h"
+#include "tests/support/RecordingLogSink.h"
+#include "tests/support/ReferenceDbFixture.h"
+#include "tests/support/TempHome.h"
+
+using namespace results;
+using check::C점검결과;
+using shell::FromQString;
+using shell::ToQString;
+
+namespace {
+
+std::string Cp(std::u16string_view text) {
+  return plat::Utf16ToCp949(text);
+}
+
+std::u16string Wd(const std::string& cp949) {
+  return plat::Cp949ToUtf16(cp949);
+}
+
+struct Finding {
+  const char* grade = "B";
+  const char* type = "M";
+  const char* message = "[병용금기] 함께 쓰지 않음";
+  const char* kind = "07";
+  const char* drugA = "641900010";
+  const char* drugB = "642100020";
+  const char* marker = "";
+  std::u16string code = {};
+  std::u16string text = {};
+};
+
+std::unique_ptr<C점검결과> MakeFinding(const Finding& f) {
+  auto r = std::make_unique<C점검결과>();
+  r->check.EXM_RST_GRD = f.grade;
+  r->check.EXM_TY = f.type;
+  r->check.EXM_RST_TXT = plat::Utf8ToCp949(f.message);
+  r->check.EXM_KND_CD = f.kind;
+  r->dosage.MDS_CD = f.drugA;
+  r->dosage.MDS_NM = Cp(u"입력약 ") + f.drugA;
+  r->dosage.CMPT_CD = std::string(f.drugA) + "C";
+  r->dpDosage.MDS_CD = f.drugB;
+  r->dpDosage.MDS_NM = Cp(u"복용약 ") + f.drugB;
+  r->dpDosage.CMPT_CD = std::string(f.drugB) + "C";
+  r->m_strLocalInfo3 = f.marker;
+  r->check.RS_CD = Cp(f.code);
+  r->check.RS_TXT = Cp(f.text);
+  return r;
+}
+
+// ---------------------------------------------------------------- list cells
+
+TEST(OlderListCells, EachColumnShowsItsPartOfTheFinding) {
+  struct Case {
+    const char* name;
+    Finding finding;
+    int prscClass;
+    bool excluded;
+    int column;
+    std::u16string text;
+    int textMode;
+    std::u16string first, second;
+    bool checkBox;
+    bool checked;
+  } cases[] = {
+      {"nothing in column 0", {}, 3, false, 0, u"", 0, u"", u"", false, false},
+      {"marker I offers the check box", {.marker = "I"}, 3, false, 1, u"", 0, u"", u"", true, false},
+      {"marker J, ticked", {.marker = "J"}, 3, true, 1, u"", 0, u"", u"", true, true},
+      {"marker K offers none", {.marker = "K"}, 3, false, 1, u"", 0, u"", u"", false, false},
+      {"prescription comparison", {.type = "M"}, 3, false, 2, u"처방비교", 0, u"", u"", false, false},
+      {"dispensing comparison", {.type = "P"}, 3, false, 2, u"조제비교", 0, u"", u"", false, false},
+      {"local finding", {.type = "L"}, 3, false, 2, u"처방전내", 0, u"", u"", false, false},
+      {"local finding of class 4", {.type = "L"}, 4, false, 2, u"판매약품", 0, u"", u"", false, false},
+      {"another source as it is", {.type = "X"}, 3, false, 2, u"X", 0, u"", u"", false, false},
+      {"bracket first", {}, 3, false, 3, u"[병용금기] 함께 쓰지 않음", 1, u"[병용금기]", u" 함께 쓰지 않음", false,
+       false},
+      {"bracket in the middle",
+       {.message = "주의 [중복] 성분"},
+       3,
+       false,
+       3,
+       u"주의 [중복] 성분",
+       1,
+       u"[중복]",
+       u" 성분",
+       false,
+       false},
+      {"no bracket", {.message = "그냥 내용"}, 3, false, 3, u"그냥 내용", 0, u"", u"", false, false},
+      {"first drug", {}, 3, false, 4, u"입력약 641900010", 0, u"", u"", false, false},
+      {"second drug", {}, 3, false, 5, u"복용약 642100020", 0, u"", u"", false, false},
+      {"code beside a text", {.code = u"D", .text = u"사유 D"}, 3, false, 6, u"D", 0, u"", u"", false, false},
+      {"a text without a code", {.text = u"내 사유"}, 3, false, 6, u"Text입력", 0, u"", u"", false, false},
+      {"a code without a text", {.code = u"D"}, 3, false, 6, u"", 0, u"", u"", false, false},
+      {"the reason text", {.code = u"T", .text = u"내 사유"}, 3, false, 7, u"내 사유", 0, u"", u"", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<C점검결과> result = MakeFinding(c.finding);
+    shell::QuickListItemInfo info;
+    // What an earlier cell left in the kept fields does not leak into this one.
+    info.textMode = 1;
+    info.ResetForRequest();
+    info.subItem = c.column;
+    FillOlderCellInfo(info, *result, c.excluded, c.prscClass);
+    EXPECT_EQ(info.text, c.text);
+    EXPECT_EQ(info.textMode, c.textMode);
+    if (c.textMode == 1) {
+      EXPECT_EQ(info.firstPart, c.first);
+      EXPECT_EQ(info.secondPart, c.second);
+    }
+    EXPECT_EQ(info.hasCheckBox, c.checkBox);
+    EXPECT_EQ((info.checkState & shell::kCheckStateChecked) != 0, c.checked);
+    // A selected row's colour covers the whole row, its check box included.
+    EXPECT_FALSE(info.noSelection);
+    EXPECT_FALSE(info.checkBoxNoSelection);
+  }
+}
+
+// ---------------------------------------------------------------- detail pane
+
+TEST(OlderDetail, DoseDatesAndTheMarkedPart) {
+  struct Case {
+    const char* name;
+    const char* message;
+    const char* dose;  // per administration
+    const char* times;
+    const char* days;
+    const char* date;
+    const char* time;
+    std::u16string doseText, daysText, dateText, sentAt;
+    int markFrom, markLength;
+  } cases[] = {
+      {"1.5 three times", "[병용금기] 내용", "1.5", "3", "7", "20241231", "093015", u"    4.500", u"7", u"2024-12-31",
+       u"2024-12-31 09:30:15", 0, 6},
+      {"no dose", "앞 [중복] 뒤", "0", "3", "7", "20241231", "", u"", u"", u"2024-12-31", u"2024-12-31", 2, 4},
+      {"a dose that is no number", "내용", "x", "3", "7", "", "093015", u"", u"", u"", u" 09:30:15", -1, 0},
+      {"nothing at all", "", "", "", "", "", "", u"", u"", u"", u"", -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<C점검결과> r = MakeFinding({.message = c.message});
+    r->dosage.CMPT_NM = Cp(u"성분 A");
+    r->dpDosage.CMPT_NM = Cp(u"성분 B");
+    r->dpDosage.FQ1_MDQTY = c.dose;
+    r->dpDosage.DD1_MDC_FQ = c.times;
+    r->dpDosage.TOT_MDC_DD = c.days;
+    r->check.SEFT_INFM = Cp(u"안전성 정보");
+    r->counterpart.DP_CPMD_DD = c.date;
+    r->counterpart.DP_CPMD_HMS = c.time;
+    r->counterpart.DP_PRSC_ADM_NM = Cp(u"처방 병원");
+    r->counterpart.DP_CPMD_PHMC_NM = Cp(u"약사");
+    const OlderDetail d = MakeOlderDetail(*r);
+    EXPECT_EQ(d.fields.size(), 18u);
+    EXPECT_EQ(d.Text(kDetailDailyDose), c.doseText);
+    EXPECT_EQ(d.Text(kDetailTotalDays), c.daysText);
+    EXPECT_EQ(d.Text(kDetailDispensedOn), c.dateText);
+    EXPECT_EQ(d.Text(kDetailDispensedAt), c.sentAt);
+    EXPECT_EQ(d.markFrom, c.markFrom);
+    EXPECT_EQ(d.markLength, c.markLength);
+    EXPECT_EQ(d.Text(kDetailMessage), Wd(plat::Utf8ToCp949(c.message)));
+    EXPECT_EQ(d.Text(kDetailDrugName), u"입력약 641900010");
+    EXPECT_EQ(d.Text(kDetailOtherIngredient), u"성분 B");
+    EXPECT_EQ(d.Text(kDetailNotice), u"안전성 정보");
+    EXPECT_EQ(d.Text(kDetailPrescriber), u"처방 병원");
+    EXPECT_EQ(d.Text(kDetailPharmacist), u"약사");
+  }
+}
+
+// ---------------------------------------------------------------- the window
+
+// Answers the meaningless-text question from a queue (then "closed without an answer").
+class ScriptedPrompt : public check::ReasonPrompt {
+ public:
+  int Ask(const std::u16string& text) override {
+    asked.push_back(text);
+    if (answers.empty())
+      return 0;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::deque<int> answers;
+  std::vector<std::u16string> asked;
+};
+
+// The update check's workers, as the window starts and stops them.
+class RecordingWorker : public UpdateWorker {
+ public:
+  bool Start(plat::CompletionFn) override {
+    running = true;
+    return true;
+  }
+  void Stop() override { running = false; }
+  bool IsRunning() const override { return running; }
+  int StartCode() const override { return 0; }
+  bool running = false;
+};
+
+constexpr char16_t kJamo[] = u"ㄱㄴ";  // two lone jamo: meaningless
+constexpr char16_t kGood[] = u"환자 상태 확인 후 처방";
+
+class VioDlgTest : public ::testing::Test, public tvxtest::WithWidgetApp {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(core::g_cfgDur.Initialize());
+    core::g_durLogger.SetSink(logSink);
+    tvxtest::ReferenceDbFixture ref(core::g_cfgDur->m_strRefDbPathUtf8);
+    ref.Exec("CREATE TABLE TBDUD201 (GRP_LVL TEXT, CZ_ITEM_CD TEXT, TXT TEXT)");
+    for (const char* code : {"A", "B", "C", "D", "E", "R", "T"})
+      ref.Insert("TBDUD201", {{"GRP_LVL", "3"}, {"CZ_ITEM_CD", code}, {"TXT", std::string("사유 ") + code}});
+  }
+  void TearDown() override {
+    window.reset();
+    core::g_durLogger.SetSink(nullptr);
+  }
+
+  void Add(const Finding& f) { caller.list.AddTail(MakeFinding(f)); }
+
+  CVioDlg& Open(int prscClass = 3, bool noReasons = false, check::C점검결과모음* results = nullptr) {
+    CVioDlg::Services services;
+    services.timers = &timers;
+    services.updateWorker = &worker;
+    services.prompt = &prompt;
+    services.clock = &clock;
+    window = std::make_unique<CVioDlg>(services);
+    window->m_pRequestResults = results != nullptr ? results : &caller;
+    window->m_nPrscClass = prscClass;
+    window->m_bNoReasons = noReasons;
+    window->m_strJuminNo = u"8001011234567";
+    window->m_strLicenceNo = u"123456";
+    window->OnInitDialog();
+    QApplication::processEvents();
+    return *window;
+  }
+
+  // --- The user ---------------------------------------------------------------------------------
+  QModelIndex Cell(int row, int column) { return window->List()->model()->index(row, column); }
+  void Click(int row, int column = 3) {
+    shell::CResListCtrl* list = window->List();
+    list->scrollTo(Cell(row, column));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(Cell(row, column)).center());
+  }
+  void Tick(int row) {
+    shell::CResListCtrl* list = window->List();
+    list->scrollTo(Cell(row, 1));
+    const QRect box = list->CellPartRect(shell::CQuickList::kPartCheckBox, row, 1);
+    ASSERT_FALSE(box.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+  }
+  // Typed key by key, as a keyboard would (Hangul included).
+  void Type(const std::u16string& text) {
+    CReasonEdit* edit = window->ReasonEdit();
+    edit->setFocus();
+    for (const QChar ch : ToQString(text)) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(edit, &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(edit, &release);
+    }
+  }
+  void ClearEdit() {
+    window->ReasonEdit()->selectAll();
+    QTest::keyClick(window->ReasonEdit(), Qt::Key_Delete);
+  }
+  void Key(QWidget* widget, Qt::Key key) { QTest::keyClick(widget, key); }
+  void PickCode(int index) {
+    QComboBox* combo = window->CodeCombo();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+  int LastCode() { return window->CodeCombo()->count() - 1; }
+  QCheckBox* Box(int id) { return qobject_cast<QCheckBox*>(window->Control(id)); }
+  QPushButton* Button(int id) { return qobject_cast<QPushButton*>(window->Control(id)); }
+
+  // --- What the window shows ------------------------------------------------------------------------
+  std::u16string EditText() { return FromQString(window->ReasonEdit()->text()); }
+  std::u16string ComboText() { return FromQString(window->CodeCombo()->currentText()); }
+  std::vector<std::u16string> ComboItems() {
+    std::vector<std::u16string> items;
+    for (int i = 0; i < window->CodeCombo()->count(); ++i)
+      items.push_back(FromQString(window->CodeCombo()->itemText(i)));
+    return items;
+  }
+  std::u16string ListCell(int row, int column) {
+    return window->List()->GetItemInfo(row, column).text;
+  }
+  std::u16string Field(int id) { return FromQString(window->DetailField(id)->toPlainText()); }
+  std::u16string Status() {
+    return FromQString(qobject_cast<QLabel*>(window->Control(CVioDlg::kStatusId))->text());
+  }
+  bool Ended() { return !window->isVisible(); }
+  bool Confirmed() { return Ended() && window->result() == QDialog::Accepted; }
+  bool Cancelled() { return Ended() && window->result() == QDialog::Rejected; }
+  std::u16string Code(int row) { return Wd(window->FindResult(row)->check.RS_CD); }
+  std::u16string Text(int row) { return Wd(window->FindResult(row)->check.RS_TXT); }
+  C점검결과* Caller(int i) { return caller.list.GetAt(caller.list.FindIndex(i)); }
+
+  std::string LocalDb() { return core::g_cfgDur->m_strLocalDbPathUtf8; }
+  int Count(const char* table) {
+    core::CppSQLite3DB db;
+    db.open(LocalDb());
+    return db.tableExists(table) ? db.execScalar(std::string("select count(*) from ") + table) : 0;
+  }
+  void Remember(const std::u16string& text) {
+    clock.Advance(1000);
+    ASSERT_EQ(core::InsertRecentReason(text, LocalDb(), clock), 0);
+  }
+
+  tvxtest::TempHome home;
+  std::shared_ptr<tvxtest::RecordingSink> logSink = std::make_shared<tvxtest::RecordingSink>();
+  tvxtest::RecordingMessageSink messages;
+  tvxtest::ScopedMessageSink scopedMessages{messages};
+  ScriptedPrompt prompt;
+  plat::FakeClock clock;
+  plat::FakeTimerSet timers;
+  RecordingWorker worker;
+  check::C점검결과모음 caller;
+  std::unique_ptr<CVioDlg> window;
+};
+
+TEST_F(VioDlgTest, OpensCentredOnTopWithRowZeroCurrent) {
+  Add({.marker = "I"});
+  Add({.grade = "A", .message = "[중복] 둘째", .drugA = "641900030"});
+  CVioDlg& w = Open();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(FromQString(w.windowTitle()), u"점검 결과");
+  EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(w.pos(), QPoint(screen.width() / 2 - w.width() / 2, screen.height() / 2 - w.height() / 2));
+  EXPECT_EQ(g_pCurVioDlg, &w);
+  EXPECT_EQ(w.List()->GetItemCount(), 2);
+  EXPECT_EQ(w.List()->currentIndex().row(), 0);
+  EXPECT_TRUE(w.List()->selectionModel()->isRowSelected(0, {}));
+  EXPECT_EQ(w.DetailRow(), 0);
+  EXPECT_EQ(Field(kDetailDrugName), u"입력약 641900010");
+  // The message's bracketed part is bold and red, the rest is not.
+  QTextEdit* message = w.DetailField(kDetailMessage);
+  QTextCursor at(message->document());
+  at.setPosition(1);
+  EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+  EXPECT_EQ(at.charFormat().foreground().color(), QColor(255, 0, 0));
+  at.setPosition(8);
+  EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold);
+  EXPECT_EQ(ListCell(1, 2), u"처방비교");
+  // The first tick shows the last sync of the program on the status line.
+  timers.Advance(50);
+  EXPECT_EQ(Status(), u"아직 Update check가 수행되지 않았습니다.  --> Update check");
+  EXPECT_TRUE(Button(CVioDlg::kUpdateId)->isEnabled());
+}
+
+TEST_F(VioDlgTest, TheReasonControlsFollowTheGrade) {
+  struct Case {
+    const char* name;
+    Finding finding;
+    bool noReasons;
+    std::vector<std::u16string> items;
+    bool comboOn, editOn, sendShown, sendOn;
+    std::u16string message;
+  } cases[] = {
+      {"B", {.grade = "B"}, false, {u"D:사유 D", u"E:사유 E", u"Text입력"}, true, true, true, true, u""},
+      {"D", {.grade = "D"}, false, {u"D:사유 D", u"E:사유 E", u"Text입력"}, true, true, true, true, u""},
+      {"B of a kind without codes", {.grade = "B", .kind = "01"}, false, {u"Text입력"}, true, true, true, true, u""},
+      {"C", {.grade = "C"}, false, {}, false, false, true, false, u"사용(급여)중지 의약품으로 처방ㆍ조제할 수 없음"},
+      {"C recalled", {.grade = "C", .marker = "K"}, false, {}, false, false, true, false,
+       u"회수·폐기 의약품으로 처방ㆍ조제할 수 없음"},
+      {"A", {.grade = "A"}, false, {}, false, false, true, true, u""},
+      {"no reasons", {.grade = "B"}, true, {}, false, false, false, true, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    caller.list.RemoveAll();
+    messages.shown.clear();
+    Add(c.finding);
+    Open(3, c.noReasons);
+    EXPECT_EQ(ComboItems(), c.items);
+    EXPECT_EQ(window->CodeCombo()->isEnabled(), c.comboOn);
+    EXPECT_EQ(window->ReasonEdit()->isEnabled(), c.editOn);
+    EXPECT_EQ(Button(CVioDlg::kOkId)->isVisible(), c.sendShown);
+    EXPECT_EQ(Button(CVioDlg::kOkId)->isEnabled(), c.sendOn);
+    EXPECT_EQ(messages.Texts(), (c.message.empty() ? std::vector<std::u16string>{}
+                                                   : std::vector<std::u16string>{c.message}));
+    if (!c.items.empty()) {
+      // Nothing coded yet: "Text입력" is chosen.
+      EXPECT_EQ(ComboText(), u"Text입력");
+    }
+  }
+}
+
+TEST_F(VioDlgTest, TheStoredReasonChoosesTheComboItem) {
+  struct Case {
+    const char* name;
+    std::u16string code, text;
+    std::u16string item, edit;
+    bool editOn;
+  } cases[] = {
+      {"a one-character code offered", u"D", u"옛 글", u"D:사유 D", u"사유 D", false},
+      {"a code not offered", u"Z", u"옛 글", u"Text입력", u"옛 글", true},
+      {"two characters never match", u"DE", u"옛 글", u"Text입력", u"옛 글", true},
+      {"a typed text", u"T", u"내 사유", u"Text입력", u"내 사유", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    caller.list.RemoveAll();
+    Add({.grade = "A"});
+    Add({.code = c.code, .text = c.text});
+    Open();
+    Click(1);
+    EXPECT_EQ(ComboText(), c.item);
+    EXPECT_EQ(EditText(), c.edit);
+    EXPECT_EQ(window->ReasonEdit()->isEnabled(), c.editOn);
+    EXPECT_EQ(window->DetailRow(), 1);
+  }
+}
+
+TEST_F(VioDlgTest, CorrectingTheTextOfTheRowBeingLeftKeepsThatRow) {
+  Add({.code = u"T", .text = u"먼저 쓴 사유"});
+  Add({.message = "다른 내용"});
+  Open();
+  ClearEdit();
+  Type(kJamo);
+  prompt.answers = {check::ReasonPrompt::kEdit};
+  Click(1);
+  ASSERT_EQ(prompt.asked, std::vector<std::u16string>{u"'ㄱㄴ'를 입력하셨습니다."});
+  // Row 0 stays current and selected, its edit empty and focused, its stored text kept.
+  EXPECT_EQ(window->Session()->CurrentRow(), 0);
+  EXPECT_EQ(window->List()->currentIndex().row(), 0);
+  EXPECT_TRUE(window->List()->selectionModel()->isRowSelected(0, {}));
+  EXPECT_FALSE(window->List()->selectionModel()->isRowSelected(1, {}));
+  EXPECT_EQ(EditText(), u"");
+  EXPECT_EQ(window->focusWidget(), window->ReasonEdit());
+  EXPECT_EQ(Text(0), u"먼저 쓴 사유");
+  // A listed code, then "Text입력" again: the row's own text comes back.
+  PickCode(0);
+  EXPECT_EQ(EditText(), u"사유 D");
+  PickCode(LastCode());
+  EXPECT_EQ(EditText(), u"먼저 쓴 사유");
+  EXPECT_TRUE(window->ReasonEdit()->isEnabled());
+}
+
+TEST_F(VioDlgTest, AListedCodeLocksTheEditAndReachesLikeRowsWithoutText) {
+  Add({.code = u"T", .text = u"내 사유"});
+  Add({});                                   // alike, no reason yet
+  Add({.text = u"이미 있음"});               // alike, but it has a text
+  Add({.message = "[중복] 다른 내용"});       // another message
+  Open();
+  PickCode(0);
+  EXPECT_EQ(EditText(), u"사유 D");
+  EXPECT_FALSE(window->ReasonEdit()->isEnabled());
+  for (int row : {0, 1}) {
+    EXPECT_EQ(Code(row), u"D") << row;
+    EXPECT_EQ(Text(row), u"사유 D") << row;
+    EXPECT_EQ(ListCell(row, 6), u"D") << row;
+    EXPECT_EQ(ListCell(row, 7), u"사유 D") << row;
+  }
+  EXPECT_EQ(ListCell(2, 6), u"Text입력");
+  EXPECT_EQ(Text(2), u"이미 있음");
+  EXPECT_EQ(ListCell(3, 6), u"");
+  // "Text입력" brings the row's own typed text back.
+  PickCode(LastCode());
+  EXPECT_EQ(EditText(), u"내 사유");
+  EXPECT_TRUE(window->ReasonEdit()->isEnabled());
+}
+
+TEST_F(VioDlgTest, EnterWithAMeaninglessTextAsksOnce) {
+  struct Case {
+    const char* name;
+    int answer;
+    bool confirmed;
+  } cases[] = {
+      {"수정 empties the edit", check::ReasonPrompt::kEdit, false},
+      {"전송 keeps the text as U", check::ReasonPrompt::kSend, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    caller.list.RemoveAll();
+    Add({});
+    prompt.asked.clear();
+    prompt.answers = {c.answer};
+    Open();
+    Type(kJamo);
+    Key(window->ReasonEdit(), Qt::Key_Return);
+    EXPECT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(Confirmed(), c.confirmed);
+    if (c.confirmed) {
+      EXPECT_EQ(Wd(Caller(0)->check.RS_CD), u"U");
+      EXPECT_EQ(Wd(Caller(0)->check.RS_TXT), kJamo);
+      // A kept text is not remembered.
+      EXPECT_EQ(Count("DUR_AC"), 0);
+    } else {
+      EXPECT_FALSE(Ended());
+      EXPECT_EQ(EditText(), u"");
+      EXPECT_EQ(window->focusWidget(), window->ReasonEdit());
+      EXPECT_EQ(Code(0), u"");
+      EXPECT_EQ(Caller(0)->check.RS_TXT, "");
+    }
+  }
+}
+
+TEST_F(VioDlgTest, EnterWithAGoodTextConfirmsOnlyWhenNothingIsMissingAndNoFindingForbids) {
+  struct Case {
+    const char* name;
+    Finding other;
+    bool confirmed;
+  } cases[] = {
+      {"nothing else missing", {.grade = "A", .message = "다른"}, true},
+      {"another B without a reason", {.message = "다른"}, false},
+      {"a C finding", {.grade = "C", .message = "다른"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    caller.list.RemoveAll();
+    Add({.grade = "D"});
+    Add(c.other);
+    Open();
+    const bool gradeC = std::string(c.other.grade) == "C";
+    EXPECT_EQ(Button(CVioDlg::kOkId)->isEnabled(), !gradeC);
+    Type(kGood);
+    Key(window->ReasonEdit(), Qt::Key_Return);
+    EXPECT_EQ(Confirmed(), c.confirmed);
+    EXPECT_EQ(Text(0), kGood);
+    if (c.confirmed) {
+      EXPECT_EQ(Wd(Caller(0)->check.RS_CD), u"T");
+      EXPECT_EQ(Wd(Caller(0)->check.RS_TXT), kGood);
+      EXPECT_EQ(Caller(0)->check.EXM_RST_GRD, "B");  // a "D" with a reason
+      EXPECT_EQ(Caller(1)->check.EXM_RST_GRD, "A");
+      EXPECT_EQ(Count("DUR_AC"), 1);
+    } else {
+      EXPECT_FALSE(Ended());
+      EXPECT_EQ(Caller(0)->check.RS_TXT, "");
+    }
+  }
+}
+
+TEST_F(VioDlgTest, ButtonOneShowsTheFirstFindingThatLacksAReason) {
+  for (int i = 0; i < 30; ++i)
+    Add({.grade = i == 25 ? "B" : "A", .message = i == 25 ? "빠진 사유" : "정보"});
+  Open();
+  ASSERT_EQ(window->List()->rowAt(window->List()->viewport()->height() - 1) < 25, true);
+  Button(CVioDlg::kOkId)->click();
+  EXPECT_FALSE(Ended());
+  EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{u"사유 입력이 안된 점검항목이 있습니다."});
+  shell::CResListCtrl* list = window->List();
+  EXPECT_EQ(list->currentIndex().row(), 25);
+  EXPECT_TRUE(list->selectionModel()->isRowSelected(25, {}));
+  EXPECT_FALSE(list->selectionModel()->isRowSelected(0, {}));
+  EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(Cell(25, 3))));
+  EXPECT_EQ(window->focusWidget(), list);
+  EXPECT_EQ(window->Session()->CurrentRow(), 25);
+  EXPECT_EQ(window->DetailRow(), 25);
+  EXPECT_EQ(Field(kDetailMessage), u"빠진 사유");
+  EXPECT_EQ(caller.list.GetCount(), 30);
+}
+
+TEST_F(VioDlgTest, TickedDrugsAreExcludedOnlyByButtonOne) {
+  enum How { kButtonOne, kEnter, kCancel };
+  struct Case {
+    const char* name;
+    How how;
+    int stored;
+  } cases[] = {{"button 1", kButtonOne, 1}, {"Enter in the edit", kEnter, 0}, {"button 2", kCancel, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    caller.list.RemoveAll();
+    Add({.grade = "D", .marker = "I"});
+    Add({.grade = "A", .message = "정보", .drugA = "641900030", .marker = "J"});
+    Open();
+    core::CppSQLite3DB db;
+    db.open(LocalDb());
+    if (db.tableExists("DUR_EXP_MDS"))
+      db.execDML("delete from DUR_EXP_MDS");
+    Tick(0);
+    Tick(1);
+    Tick(1);  // and back
+    Click(0);
+    EXPECT_EQ(window->List()->GetItemInfo(0, 1).checkState & shell::kCheckStateChecked,
+              shell::kCheckStateChecked);
+    EXPECT_EQ(window->List()->GetItemInfo(1, 1).checkState & shell::kCheckStateChecked, 0);
+    Type(kGood);
+    if (c.how == kButtonOne)
+      Button(CVioDlg::kOkId)->click();
+    else if (c.how == kEnter)
+      Key(window->ReasonEdit(), Qt::Key_Return);
+    else
+      Button(CVioDlg::kCancelId)->click();
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(Count("DUR_EXP_MDS"), c.stored);
+  }
+}
+
+TEST_F(VioDlgTest, ArrowKeysMoveTheSelectionOnlyAClickMakesARowCurrent) {
+  Add({});
+  Add({.grade = "A", .message = "둘째", .drugA = "641900030"});
+  Open();
+  Key(window->List(), Qt::Key_Down);
+  EXPECT_EQ(window->List()->currentIndex().row(), 1);
+  EXPECT_EQ(window->Session()->CurrentRow(), 0);
+  EXPECT_EQ(window->DetailRow(), 0);
+  EXPECT_TRUE(window->CodeCombo()->isEnabled());
+  Click(1);
+  EXPECT_EQ(window->Session()->CurrentRow(), 1);
+  EXPECT_EQ(Field(kDetailDrugName), u"입력약 641900030");
+  EXPECT_FALSE(window->CodeCombo()->isEnabled());
+}
+
+TEST_F(VioDlgTest, TypingOffersRecentReasonsUnderTheEdit) {
+  for (int i = 0; i < 12; ++i)
+    Remember(u"가 사유 " + plat::Utf8ToUtf16(std::to_string(i)));
+  Remember(u"나 다른 사유");
+  Add({});
+  Open();
+  Type(u"가");
+  shell::CAutoCompleteDlg* pop = window->Suggestions();
+  ASSERT_TRUE(pop->isVisible());
+  EXPECT_EQ(pop->GetCount(), 10);
+  EXPECT_EQ(pop->GetText(0), u"가 사유 11");  // newest first
+  EXPECT_EQ(pop->height(), 5 * CVioDlg::kSuggestionRowHeight + 4);
+  const QRect edit(window->ReasonEdit()->mapToGlobal(QPoint(0, 0)), window->ReasonEdit()->size());
+  EXPECT_EQ(pop->geometry().topLeft(), edit.bottomLeft() + QPoint(0, 1));
+  EXPECT_EQ(pop->width(), edit.width());
+  EXPECT_EQ(window->focusWidget(), window->ReasonEdit());
+
+  // Up from no selection takes the last row; Down past the last gives the typed text back.
+  Key(window->ReasonEdit(), Qt::Key_Up);
+  EXPECT_EQ(pop->GetCurSel(), 9);
+  EXPECT_EQ(EditText(), u"가 사유 2");
+  Key(window->ReasonEdit(), Qt::Key_Down);
+  EXPECT_EQ(pop->GetCurSel(), -1);
+  EXPECT_EQ(EditText(), u"가");
+  Key(window->ReasonEdit(), Qt::Key_Down);
+  EXPECT_EQ(EditText(), u"가 사유 11");
+  EXPECT_TRUE(pop->isVisible());  // a chosen text starts no new search
+
+  // Following the window when it moves.
+  window->move(window->pos() + QPoint(20, 10));
+  QApplication::processEvents();
+  const QRect moved(window->ReasonEdit()->mapToGlobal(QPoint(0, 0)), window->ReasonEdit()->size());
+  EXPECT_EQ(pop->geometry().topLeft(), moved.bottomLeft() + QPoint(0, 1));
+
+  // No stored text begins so: the pop-up goes.
+  Type(u"없는");
+  EXPECT_FALSE(pop->isVisible());
+}
+
+TEST_F(VioDlgTest, TheSuggestionsFollowTheSyllableBeingComposed) {
+  Remember(u"가나다 사유");
+  Remember(u"가라 사유");
+  Add({});
+  Open();
+  CReasonEdit* edit = window->ReasonEdit();
+  edit->setFocus();
+  QInputMethodEvent composing(QStringLiteral("가"), {});
+  QApplication::sendEvent(edit, &composing);
+  EXPECT_TRUE(edit->Composing());
+  EXPECT_EQ(EditText(), u"");
+  ASSERT_TRUE(window->Suggestions()->isVisible());
+  EXPECT_EQ(window->Suggestions()->GetCount(), 2);
+  QInputMethodEvent next(QStringLiteral("나"), {});
+  next.setCommitString(QStringLiteral("가"));
+  QApplication::sendEvent(edit, &next);
+  EXPECT_EQ(EditText(), u"가");
+  ASSERT_TRUE(window->Suggestions()->isVisible());
+  ASSERT_EQ(window->Suggestions()->GetCount(), 1);
+  EXPECT_EQ(window->Suggestions()->GetText(0), u"가나다 사유");
+}
+
+TEST_F(VioDlgTest, APickedSuggestionIsAppliedAndConfirms) {
+  Remember(u"가 첫째");
+  Remember(u"가 둘째");
+  Add({});
+  Open();
+  Type(u"가");
+  shell::CAutoCompleteDlg* pop = window->Suggestions();
+  ASSERT_TRUE(pop->isVisible());
+  QListWidget* list = pop->List();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+  // The pick arrives posted.
+  EXPECT_FALSE(Ended());
+  QApplication::processEvents();
+  EXPECT_TRUE(Confirmed());
+  EXPECT_EQ(Wd(Caller(0)->check.RS_TXT), u"가 첫째");
+  EXPECT_EQ(Wd(Caller(0)->check.RS_CD), u"T");
+  // A pick of no row is ignored.
+  caller.list.RemoveAll();
+  Add({});
+  Open();
+  window->PickSuggestion(-1);
+  EXPECT_FALSE(Ended());
+}
+
+TEST_F(VioDlgTest, DownAndUpStayInTheEditWhileNoSuggestionShows) {
+  Add({});
+  Add({.grade = "A", .message = "둘째"});
+  Open();
+  Type(u"아무도 안 쓴 글");
+  ASSERT_FALSE(window->Suggestions()->isVisible());
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+    Key(window->ReasonEdit(), key);
+    EXPECT_EQ(window->focusWidget(), window->ReasonEdit());
+    EXPECT_EQ(window->List()->currentIndex().row(), 0);
+    EXPECT_EQ(EditText(), u"아무도 안 쓴 글");
+  }
+}
+
+TEST_F(VioDlgTest, TheThreeCheckBoxes) {
+  // Code R: shown for an inpatient class and a finding not of the local check.
+  struct RCase {
+    const char* name;
+    int prscClass;
+    const char* type;
+    bool shown;
+  } rcases[] = {{"class 1", 1, "M", true}, {"class 12", 12, "P", true}, {"class 3", 3, "M", false},
+                {"local finding", 1, "L", false}};
+  for (const RCase& c : rcases) {
+    SCOPED_TRACE(c.name);
+    caller.list.RemoveAll();
+    Add({.type = c.type});
+    Open(c.prscClass);
+    EXPECT_EQ(Box(CVioDlg::kCodeRId)->isVisible(), c.shown);
+  }
+
+  // Checking R gives the row and its like rows code R and locks both controls; unchecking takes it back.
+  caller.list.RemoveAll();
+  Add({});
+  Add({});
+  Open(1);
+  Box(CVioDlg::kCodeRId)->click();
+  EXPECT_TRUE(Box(CVioDlg::kCodeRId)->isChecked());
+  EXPECT_EQ(ComboItems(), (std::vector<std::u16string>{u"R:사유 R", u"Text입력"}));
+  EXPECT_FALSE(window->CodeCombo()->isEnabled());
+  EXPECT_FALSE(window->ReasonEdit()->isEnabled());
+  EXPECT_EQ(EditText(), u"사유 R");
+  EXPECT_EQ(ListCell(1, 6), u"R");
+  Box(CVioDlg::kCodeRId)->click();
+  EXPECT_FALSE(Box(CVioDlg::kCodeRId)->isChecked());
+  EXPECT_EQ(ListCell(0, 6), u"");
+  EXPECT_EQ(ListCell(1, 6), u"");
+  EXPECT_TRUE(window->CodeCombo()->isEnabled());
+
+  // Batch reason: disabled until more than 10 messages; an empty edit refuses; unchecking empties and
+  // focuses the edit.
+  caller.list.RemoveAll();
+  std::vector<std::string> texts;
+  for (int i = 0; i < 12; ++i)
+    texts.push_back("[병용금기] 내용 " + std::to_string(i));
+  for (int i = 0; i < 12; ++i)
+    Add({.message = texts[i].c_str(), .code = u"T", .text = u"사유 " + plat::Utf8ToUtf16(std::to_string(i))});
+  Open();
+  EXPECT_TRUE(Box(CVioDlg::kBatchId)->isEnabled());
+  ClearEdit();
+  messages.shown.clear();
+  Box(CVioDlg::kBatchId)->click();
+  EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{u"사유내용 입력 후 다시 체크하시기 바랍니다."});
+  EXPECT_FALSE(Box(CVioDlg::kBatchId)->isChecked());
+  Type(kGood);
+  messages.answers = {shell::IDOK};
+  Box(CVioDlg::kBatchId)->click();
+  EXPECT_TRUE(Box(CVioDlg::kBatchId)->isChecked());
+  window->List()->setFocus();
+  Box(CVioDlg::kBatchId)->click();
+  EXPECT_FALSE(Box(CVioDlg::kBatchId)->isChecked());
+  EXPECT_EQ(EditText(), u"");
+  EXPECT_EQ(window->focusWidget(), window->ReasonEdit());
+
+  // Previous reasons: the notice once; none stored disables the box.
+  caller.list.RemoveAll();
+  Add({});
+  Open();
+  EXPECT_TRUE(Box(CVioDlg::kPreviousId)->isEnabled());
+  messages.shown.clear();
+  messages.answers = {shell::IDOK, shell::IDOK};
+  Box(CVioDlg::kPreviousId)->click();
+  EXPECT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1].text, u"기존DUR사유정보 입력된 내용이 없습니다.");
+  EXPECT_FALSE(Box(CVioDlg::kPreviousId)->isEnabled());
+  EXPECT_FALSE(Box(CVioDlg::kPreviousId)->isChecked());
+  ASSERT_EQ(core::InsertRstReason(u"8001011234567", u"123456", u"641900010", u"641900010C", u"642100020",
+                                  u"642100020C", u"07", u"D", u"보낸 사유", u"S", LocalDb()),
+            0);
+  Click(0);
+  messages.shown.clear();
+  Box(CVioDlg::kPreviousId)->click();
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(Box(CVioDlg::kPreviousId)->isChecked());
+  EXPECT_EQ(ComboText(), u"D:사유 D");
+  EXPECT_EQ(EditText(), u"보낸 사유");
+  EXPECT_FALSE(window->ReasonEdit()->isEnabled());
+}
+
+TEST_F(VioDlgTest, OpeningTrimsBothReasonStores) {
+  ASSERT_EQ(core::CreateRecentReasonTable(LocalDb()), 0);
+  ASSERT_EQ(core::CreateRstReasonTable(LocalDb()), 0);
+  {
+    core::CppSQLite3DB db;
+    db.open(LocalDb());
+    db.execDML("BEGIN");
+    for (int i = 0; i < 600; ++i)
+      db.execDML("INSERT INTO DUR_AC VALUES(?, ?)", {"사유 " + std::to_string(i), "2026-12-12 09:00:00"});
+    for (int i = 0; i < 120; ++i)
+      db.execDML("INSERT INTO DUR_RSTREASON(PAT_JUMIN_NO, RS_NO, INS_CD) VALUES('8001011234567', ?, 'S')",
+                 {std::to_string(10000 + i)});
+    db.execDML("COMMIT");
+  }
+  Add({});
+  Open();
+  EXPECT_EQ(Count("DUR_AC"), 500);
+  EXPECT_EQ(Count("DUR_RSTREASON"), 70);
+}
+
+TEST_F(VioDlgTest, WithoutReasonsEnterCancels) {
+  Add({});
+  Open(3, true);
+  EXPECT_FALSE(Button(CVioDlg::kOkId)->isVisible());
+  Key(window.get(), Qt::Key_Return);
+  EXPECT_TRUE(Cancelled());
+  EXPECT_EQ(Caller(0)->check.RS_TXT, "");
+}
+
+TEST_F(VioDlgTest, ANullCallerCollectionIsAnEmptyOne) {
+  CVioDlg::Services services;
+  services.timers = &timers;
+  services.updateWorker = &worker;
+  window = std::make_unique<CVioDlg>(services);
+  window->OnInitDialog();
+  EXPECT_EQ(window->List()->GetItemCount(), 0);
+  EXPECT_EQ(window->DetailRow(), -1);
+  Button(CVioDlg::kOkId)->click();
+  EXPECT_TRUE(Confirmed());
+}
+
+TEST_F(VioDlgTest, EveryEndDuringAnUpdateCheckLeavesNoWorker) {
+  enum How { kCloseBox, kButtonTwo, kEscape, kButtonOne };
+  struct Case {
+    const char* name;
+    How how;
+    bool confirmed;
+  } cases[] = {{"close box", kCloseBox, false},
+               {"button 2", kButtonTwo, false},
+               {"Escape", kEscape, false},
+               {"button 1", kButtonOne, true}};
+  core::g_strAdminCodeA.Set("12345678");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    caller.list.RemoveAll();
+    Add({.grade = "A"});
+    Open();
+    timers.Advance(50);
+    Button(CVioDlg::kUpdateId)->click();
+    ASSERT_TRUE(worker.running);
+    EXPECT_EQ(Status(), u"버전 체크 작업중입니다..");
+    EXPECT_FALSE(Button(CVioDlg::kUpdateId)->isEnabled());
+    switch (c.how) {
+      case kCloseBox:
+        window->close();
+        break;
+      case kButtonTwo:
+        Button(CVioDlg::kCancelId)->click();
+        break;
+      case kEscape:
+        Key(window.get(), Qt::Key_Escape);
+        break;
+      case kButtonOne:
+        Button(CVioDlg::kOkId)->click();
+        break;
+    }
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(Confirmed(), c.confirmed);
+    EXPECT_FALSE(worker.running);
+    EXPECT_FALSE(timers.IsSet(UpdateCheckMachine::TIMER_TIMEOUT_UPDATE));
+    EXPECT_FALSE(timers.IsSet(UpdateCheckMachine::TIMER_UPDATE_TICK));
+    EXPECT_EQ(g_pCurVioDlg, nullptr);
+  }
+  core::g_strAdminCodeA.Set("");
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// Shows the older result window on a real X server (the test runs it under xvfb-run) over findings of
+// a check, with the suggestion pop-up open under the reason edit, grabs it from the screen into
+//   <folder>/older-result-window.png
+// and fails when the window is not centred on the screen, when a shown control's text does not fit it
+// or when a control lies outside the window.
+//   tvx-results-grab <folder>
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/DurCfg.h"
+#include "core/ReasonTables.h"
+#include "platform/Clock.h"
+#include "platform/Text.h"
+#include "platform/TimerSet.h"
+#include "results/ReasonEdit.h"
+#include "results/UpdateCheckMachine.h"
+#include "results/VioDlg.h"
+#include "shell/controls/QtText.h"
+#include "shell/popups/AutoCompleteDlg.h"
+#include "tests/shell/support/FitCheck.h"
+#include "tests/support/ReferenceDbFixture.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "older result window grab: %s\n", what.c_str());
+  return 1;
+}
+
+std::string Cp(const char* utf8) {
+  return plat::Utf8ToCp949(utf8);
+}
+
+struct NoWorker : results::UpdateWorker {
+  bool Start(plat::CompletionFn) override { return false; }
+  void Stop() override {}
+  bool IsRunning() const override { return false; }
+  int StartCode() const override { return 0; }
+};
+
+void AddFinding(check::C점검결과모음& results, const char* grade, const char* type, const char* message,
+                const char* drug, const char* otherDrug, const char* marker, const char* code, const char* text) {
+  auto r = std::make_unique<check::C점검결과>();
+  r->check.EXM_RST_GRD = grade;
+  r->check.EXM_TY = type;
+  r->check.EXM_KND_CD = "07";
+  r->check.EXM_RST_TXT = Cp(message);
+  r->check.SEFT_INFM = Cp("두 약을 함께 복용하면 심장 박동 이상이 생길 수 있으므로 병용을 피하십시오.");
+  r->check.RS_CD = code;
+  r->check.RS_TXT = Cp(text);
+  r->dosage.MDS_CD = "641900010";
+  r->dosage.MDS_NM = Cp(drug);
+  r->dosage.CMPT_NM = Cp("에리스로마이신");
+  r->dpDosage.MDS_CD = "642100020";
+  r->dpDosage.MDS_NM = Cp(otherDrug);
+  r->dpDosage.CMPT_NM = Cp("테르페나딘");
+  r->dpDosage.FQ1_MDQTY = "1.5";
+  r->dpDosage.DD1_MDC_FQ = "3";
+  r->dpDosage.TOT_MDC_DD = "7";
+  r->counterpart.DP_PRSC_DD = "20241230";
+  r->counterpart.DP_PRSC_HMS = "093015";
+  r->counterpart.DP_PRSC_ADM_NM = Cp("서울내과의원");
+  r->counterpart.DP_PRSC_ADM_TELNO = "02-123-4567";
+  r->counterpart.DP_PRSC_DR_NM = Cp("김의사");
+  r->counterpart.DP_CPMD_DD = "20241230";
+  r->counterpart.DP_CPMD_HMS = "101500";
+  r->counterpart.DP_CPMD_ADM_NM = Cp("행복약국");
+  r->counterpart.DP_CPMD_ADM_TELNO = "02-765-4321";
+  r->counterpart.DP_CPMD_PHMC_NM = Cp("이약사");
+  r->m_strLocalInfo3 = marker;
+  results.list.AddTail(std::move(r));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2)
+    return Fail("usage: tvx-results-grab <folder>");
+  QApplication app(argc, argv);
+  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    return Fail("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
+  const std::string out = argv[1];
+
+  const tvxtest::TempHome home;
+  if (!core::g_cfgDur.Initialize())
+    return Fail("no settings");
+  {
+    tvxtest::ReferenceDbFixture ref(core::g_cfgDur->m_strRefDbPathUtf8);
+    ref.Exec("CREATE TABLE TBDUD201 (GRP_LVL TEXT, CZ_ITEM_CD TEXT, TXT TEXT)");
+    ref.Insert("TBDUD201", {{"GRP_LVL", "3"}, {"CZ_ITEM_CD", "D"}, {"TXT", "환자 상태를 확인하고 처방함"}});
+    ref.Insert("TBDUD201", {{"GRP_LVL", "3"}, {"CZ_ITEM_CD", "E"}, {"TXT", "다른 기관 처방 확인함"}});
+  }
+  plat::FakeClock clock;
+  for (const char16_t* text : {u"환자 상태 확인 후 처방", u"환자 요청으로 처방", u"환자가 복용 중단함"}) {
+    clock.Advance(1000);
+    core::InsertRecentReason(text, core::g_cfgDur->m_strLocalDbPathUtf8, clock);
+  }
+
+  check::C점검결과모음 results;
+  AddFinding(results, "B", "M", "[병용금기] 에리스로마이신과 테르페나딘은 함께 쓰지 않습니다.", "에리트로정250mg",
+             "테르페정60mg", "I", "", "");
+  AddFinding(results, "D", "P", "[중복] 같은 성분의 약이 처방되었습니다.", "타이레놀정500mg", "펜잘정", "",
+             "T", "다른 기관 처방 확인함");
+  AddFinding(results, "A", "L", "주의 [연령] 65세 이상 고령자 주의", "아스피린장용정", "", "J", "", "");
+
+  plat::FakeTimerSet timers;
+  NoWorker worker;
+  results::CVioDlg::Services services;
+  services.timers = &timers;
+  services.updateWorker = &worker;
+  services.clock = &clock;
+  results::CVioDlg window(services);
+  window.m_pRequestResults = &results;
+  window.m_nPrscClass = 1;
+  window.OnInitDialog();
+  timers.Advance(50);
+  if (!QTest::qWaitForWindowExposed(&window))
+    return Fail("the window was never shown");
+
+  bool ok = true;
+  const QRect screen = window.screen()->geometry();
+  const QPoint expected(screen.width() / 2 - window.width() / 2, screen.height() / 2 - window.height() / 2);
+  const QPoint at = window.mapToGlobal(QPoint(0, 0));
+  if (at != expected) {
+    Fail("not centred: at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + ", expected " +
+         std::to_string(expected.x()) + "," + std::to_string(expected.y()));
+    ok = false;
+  }
+
+  // "환" typed into the reason edit opens the suggestions under it.
+  results::CReasonEdit* edit = window.ReasonEdit();
+  edit->setFocus();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("환"));
+  QApplication::sendEvent(edit, &press);
+  if (!window.Suggestions()->isVisible()) {
+    Fail("no suggestions under the reason edit");
+    ok = false;
+  }
+  QTest::qWait(200);
+  window.repaint();
+  QApplication::processEvents();
+  QGuiApplication::sync();
+  const std::string path = out + "/older-result-window.png";
+  const QImage shot = window.screen()->grabWindow(0, at.x(), at.y(), window.width(), window.height()).toImage();
+  if (shot.isNull() || !shot.save(QString::fromStdString(path)))
+    return Fail("the grab could not be saved: " + path);
+  std::printf("saved %s (%dx%d)\n", path.c_str(), shot.width(), shot.height());
+  for (const std::string& problem : shelltest::ControlsCutOff(window)) {
+    Fail("cut off: " + problem);
+    ok = false;
+  }
+  return ok ? 0 : 1;
+}
