@@ -16,7 +16,9 @@ std::u16string OlderDetail::Text(int id) const {
 
 OlderDetail MakeOlderDetail(const check::C점검결과& result) {
   OlderDetail detail;
-  const auto add = [&detail](int id, std::u16string text) { detail.fields.push_back({id, std::move(text)}); };
+  const auto add = [&detail](int id, std::u16string text) {
+    detail.fields.push_back({id, std::move(text)});
+  };
   const core::C상대처방정보& other = result.counterpart;
 
   add(kDetailDrugName, Wide(result.dosage.MDS_NM));

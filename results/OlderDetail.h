@@ -11,24 +11,24 @@ namespace results {
 
 // The fields, by control id.
 enum OlderDetailId : int {
-  kDetailDrugName = 1094,          // "입 력 약 품": the first drug
-  kDetailIngredient = 1095,        // "성분명" of the first drug
-  kDetailOtherDrugName = 1083,     // "복 용 약 품": the second drug
-  kDetailOtherIngredient = 1093,   // "성분명" of the second drug
-  kDetailMessage = 1096,           // "DUR점검내용"
-  kDetailDailyDose = 1085,         // "1일투여량"
-  kDetailTotalDays = 1086,         // "총투여일수"
-  kDetailPrescribedOn = 1087,      // "처방일자"
-  kDetailDispensedOn = 1088,       // "조제일자"
-  kDetailNotice = 1018,            // "약품상세정보", several lines
-  kDetailPrescriber = 1035,        // "처방기관종별": the prescribing institution
-  kDetailPrescriberTel = 1090,     // "연락처"
-  kDetailDoctor = 1089,            // "처방의료인"
-  kDetailPrescribedAt = 1073,      // "전송시각": prescription date and time
-  kDetailDispenser = 1030,         // "조제기관명"
-  kDetailDispenserTel = 1092,      // "연락처"
-  kDetailPharmacist = 1091,        // "조제약사"
-  kDetailDispensedAt = 1074,       // "전송시각": dispensing date and time
+  kDetailDrugName = 1094,         // "입 력 약 품": the first drug
+  kDetailIngredient = 1095,       // "성분명" of the first drug
+  kDetailOtherDrugName = 1083,    // "복 용 약 품": the second drug
+  kDetailOtherIngredient = 1093,  // "성분명" of the second drug
+  kDetailMessage = 1096,          // "DUR점검내용"
+  kDetailDailyDose = 1085,        // "1일투여량"
+  kDetailTotalDays = 1086,        // "총투여일수"
+  kDetailPrescribedOn = 1087,     // "처방일자"
+  kDetailDispensedOn = 1088,      // "조제일자"
+  kDetailNotice = 1018,           // "약품상세정보", several lines
+  kDetailPrescriber = 1035,       // "처방기관종별": the prescribing institution
+  kDetailPrescriberTel = 1090,    // "연락처"
+  kDetailDoctor = 1089,           // "처방의료인"
+  kDetailPrescribedAt = 1073,     // "전송시각": prescription date and time
+  kDetailDispenser = 1030,        // "조제기관명"
+  kDetailDispenserTel = 1092,     // "연락처"
+  kDetailPharmacist = 1091,       // "조제약사"
+  kDetailDispensedAt = 1074,      // "전송시각": dispensing date and time
 };
 
 struct OlderDetail {

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -23,6 +24,7 @@
 #include "results/OlderListCells.h"
 #include "results/PopupUpdateWorker.h"
 #include "results/ReasonEdit.h"
+#include "shell/controls/DialogUnits.h"
 #include "shell/controls/QtText.h"
 #include "shell/controls/ResListCtrl.h"
 #include "shell/popups/AutoCompleteDlg.h"
@@ -37,13 +39,9 @@ CVioDlg* g_pCurVioDlg = nullptr;
 
 namespace {
 
-// The template's dialog units: its font ("굴림체" 9) has a character cell of 6 by 12 pixels, so a unit
-// is 1.5 pixels both ways.
-constexpr int Px(int du) {
-  return du * 3 / 2;
-}
+// The template's rectangles in pixels, on the same grid as the other windows.
 QRect Rect315(int x, int y, int w, int h) {
-  return QRect(Px(x), Px(y), Px(w), Px(h));
+  return shell::DialogRect(x, y, w, h);
 }
 
 QFont DialogFont() {
@@ -103,6 +101,8 @@ constexpr int kSupportTop = 366;
 constexpr int kSupportHeight = 30;
 
 constexpr char16_t kConfirmOnlyText[] = u"확인";
+// Where the user turns with a question about a finding.
+constexpr char16_t kSupportLine[] = u"서비스 문의: DUR 고객지원센터";
 
 QLabel* MakeLabel(QWidget* parent, const char16_t* text, const QRect& at, Qt::Alignment alignment) {
   auto* label = new QLabel(ToQString(text), parent);
@@ -133,6 +133,16 @@ QCheckBox* MakeBox(QWidget* parent, int id, const char16_t* text, const QRect& a
     rect.adjust(0, -(need - rect.height()) / 2, 0, need - rect.height() - (need - rect.height()) / 2);
   box->setGeometry(rect);
   return box;
+}
+
+// A control whose text needs more room than the template gives grows to its width; one that would then
+// pass `right` moves left instead.
+void FitWidth(QWidget* control, int right) {
+  QRect rect = control->geometry();
+  rect.setWidth(std::max(rect.width(), control->sizeHint().width()));
+  if (rect.right() >= right)
+    rect.moveRight(right - 1);
+  control->setGeometry(rect);
 }
 
 void ApplyBox(QCheckBox* box, const CheckBoxState& state) {
@@ -168,7 +178,7 @@ CVioDlg::CVioDlg(Services services)
   m_refDb = m_services.refDbPath.empty() ? cfg->m_strRefDbPathUtf8 : m_services.refDbPath;
   m_machine = std::make_unique<UpdateCheckMachine>(ResultWindowFlavour::kOlder, *m_timers, *this,
                                                    *m_services.updateWorker);
-  setFixedSize(Px(538), Px(419));
+  setFixedSize(shell::DialogUnitsX(538), shell::DialogUnitsY(419));
   BuildControls();
 }
 
@@ -194,6 +204,11 @@ void CVioDlg::BuildControls() {
   m_chkCodeR->hide();
   m_chkBatch = MakeBox(this, kBatchId, u"일괄 사유 사용(Text입력시)", Rect315(416, 121, 115, 10));
   m_chkPrevious = MakeBox(this, kPreviousId, u"기존DUR점검결과에 따른 사유보기", Rect315(379, 146, 147, 10));
+  // The boxes of one line keep their order when their texts need more room: right to left.
+  const int rightEdge = shell::DialogUnitsX(531);
+  FitWidth(m_chkBatch, rightEdge);
+  FitWidth(m_chkCodeR, m_chkBatch->x() - shell::DialogUnitsX(4));
+  FitWidth(m_chkPrevious, rightEdge);
 
   auto* pane = new QGroupBox(QStringLiteral("점검결과정보"), this);
   pane->setGeometry(Rect315(7, 162, 524, 147));
@@ -222,6 +237,9 @@ void CVioDlg::BuildControls() {
   m_status->setGeometry(Rect315(7, 400, 268, 14));
   m_btnOk = MakeButton(this, kOkId, u"사유전송(확인)", Rect315(399, 401, 68, 13));
   m_btnCancel = MakeButton(this, kCancelId, u"취소", Rect315(481, 401, 50, 13));
+  FitWidth(m_btnCancel, rightEdge + 1);
+  FitWidth(m_btnOk, m_btnCancel->x() - shell::DialogUnitsX(4));
+  FitWidth(m_btnUpdate, m_btnOk->x() - shell::DialogUnitsX(4));
 
   connect(m_list, &shell::CQuickList::qlClick, this, [this](const shell::QlClick& c) { OnListCellClick(c); });
   connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { OnListClick(i.row()); });
@@ -249,6 +267,8 @@ QTextEdit* CVioDlg::MakeDetailField(int id, const char16_t* label, int labelLeft
   field->document()->setDocumentMargin(1);
   QTextOption option = field->document()->defaultTextOption();
   option.setAlignment(alignment);
+  // A single-line field shows the start of a long text on its one line.
+  option.setWrapMode(multiLine ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
   field->document()->setDefaultTextOption(option);
   return field;
 }
@@ -388,8 +408,8 @@ void CVioDlg::MoveListTo(int row) {
   if (!index.isValid())
     return;
   // The selection mark moves: the row that had it loses selection and focus, this row gets both.
-  m_list->selectionModel()->setCurrentIndex(
-      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  m_list->selectionModel()->setCurrentIndex(index,
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   m_list->scrollTo(index);
   m_list->setFocus();
 }
@@ -471,9 +491,10 @@ void CVioDlg::ShowDetail(int row) {
     QTextEdit* field = DetailField(f.id);
     if (field == nullptr)
       continue;
-    const Qt::Alignment alignment = field->document()->defaultTextOption().alignment();
+    // Setting the text keeps the field's alignment and wrapping.
+    const QTextOption option = field->document()->defaultTextOption();
     field->setPlainText(ToQString(f.text));
-    field->document()->setDefaultTextOption(QTextOption(alignment));
+    field->document()->setDefaultTextOption(option);
     if (f.id != kDetailMessage || detail.markFrom < 0)
       continue;
     // The bracketed part in bold red on the field's own background.
@@ -645,7 +666,8 @@ bool CVioDlg::eventFilter(QObject* watched, QEvent* event) {
 
 void CVioDlg::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+      qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
     // Enter outside the reason edit is button 1's, also while a check without reasons hides it (then it
     // cancels); a refused button confirms nothing.
     if (m_bNoReasons || m_btnOk->isEnabled())
@@ -686,7 +708,8 @@ bool CVioDlg::HasResults() const {
   return m_session != nullptr && m_session->RowCount() > 0;
 }
 
-// --- Ending and painting ------------------------------------------------------------------------------------
+// --- Ending and painting
+// ------------------------------------------------------------------------------------
 
 void CVioDlg::EndWindow() {
   if (m_bEnded)
@@ -710,15 +733,15 @@ void CVioDlg::closeEvent(QCloseEvent* event) {
 }
 
 std::u16string CVioDlg::SupportText() const {
-  return u"고객지원센터 : " + m_strSupportTel;
+  return kSupportLine;
 }
 
 void CVioDlg::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
-  painter.drawText(QRect(0, Px(kSupportTop), width(), Px(kSupportHeight)), Qt::AlignCenter,
-                   ToQString(SupportText()));
+  painter.drawText(QRect(0, shell::DialogUnitsY(kSupportTop), width(), shell::DialogUnitsY(kSupportHeight)),
+                   Qt::AlignCenter, ToQString(SupportText()));
 }
 
 }  // namespace results

@@ -175,7 +175,6 @@ class CVioDlg : public QDialog, public UpdateCheckView {
   std::unique_ptr<ReasonSession> m_session;
   std::string m_localDb;
   std::string m_refDb;
-  std::u16string m_strSupportTel;
 
   shell::CResListCtrl* m_list = nullptr;
   QComboBox* m_combo = nullptr;

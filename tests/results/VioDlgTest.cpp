@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <deque>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "platform/Text.h"
 #include "results/OlderDetail.h"
 #include "results/OlderListCells.h"
+#include "results/OlderResultWindowHost.h"
 #include "results/ReasonEdit.h"
 #include "shell/controls/QtText.h"
 #include "shell/controls/ResListCtrl.h"
@@ -107,7 +109,16 @@ TEST(OlderListCells, EachColumnShowsItsPartOfTheFinding) {
       {"local finding", {.type = "L"}, 3, false, 2, u"처방전내", 0, u"", u"", false, false},
       {"local finding of class 4", {.type = "L"}, 4, false, 2, u"판매약품", 0, u"", u"", false, false},
       {"another source as it is", {.type = "X"}, 3, false, 2, u"X", 0, u"", u"", false, false},
-      {"bracket first", {}, 3, false, 3, u"[병용금기] 함께 쓰지 않음", 1, u"[병용금기]", u" 함께 쓰지 않음", false,
+      {"bracket first",
+       {},
+       3,
+       false,
+       3,
+       u"[병용금기] 함께 쓰지 않음",
+       1,
+       u"[병용금기]",
+       u" 함께 쓰지 않음",
+       false,
        false},
       {"bracket in the middle",
        {.message = "주의 [중복] 성분"},
@@ -126,7 +137,17 @@ TEST(OlderListCells, EachColumnShowsItsPartOfTheFinding) {
       {"code beside a text", {.code = u"D", .text = u"사유 D"}, 3, false, 6, u"D", 0, u"", u"", false, false},
       {"a text without a code", {.text = u"내 사유"}, 3, false, 6, u"Text입력", 0, u"", u"", false, false},
       {"a code without a text", {.code = u"D"}, 3, false, 6, u"", 0, u"", u"", false, false},
-      {"the reason text", {.code = u"T", .text = u"내 사유"}, 3, false, 7, u"내 사유", 0, u"", u"", false, false},
+      {"the reason text",
+       {.code = u"T", .text = u"내 사유"},
+       3,
+       false,
+       7,
+       u"내 사유",
+       0,
+       u"",
+       u"",
+       false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,9 +186,10 @@ TEST(OlderDetail, DoseDatesAndTheMarkedPart) {
     std::u16string doseText, daysText, dateText, sentAt;
     int markFrom, markLength;
   } cases[] = {
-      {"1.5 three times", "[병용금기] 내용", "1.5", "3", "7", "20241231", "093015", u"    4.500", u"7", u"2024-12-31",
-       u"2024-12-31 09:30:15", 0, 6},
-      {"no dose", "앞 [중복] 뒤", "0", "3", "7", "20241231", "", u"", u"", u"2024-12-31", u"2024-12-31", 2, 4},
+      {"1.5 three times", "[병용금기] 내용", "1.5", "3", "7", "20241231", "093015", u"    4.500", u"7",
+       u"2024-12-31", u"2024-12-31 09:30:15", 0, 6},
+      {"no dose", "앞 [중복] 뒤", "0", "3", "7", "20241231", "", u"", u"", u"2024-12-31", u"2024-12-31", 2,
+       4},
       {"a dose that is no number", "내용", "x", "3", "7", "", "093015", u"", u"", u"", u" 09:30:15", -1, 0},
       {"nothing at all", "", "", "", "", "", "", u"", u"", u"", u"", -1, 0},
   };
@@ -316,9 +338,7 @@ class VioDlgTest : public ::testing::Test, public tvxtest::WithWidgetApp {
       items.push_back(FromQString(window->CodeCombo()->itemText(i)));
     return items;
   }
-  std::u16string ListCell(int row, int column) {
-    return window->List()->GetItemInfo(row, column).text;
-  }
+  std::u16string ListCell(int row, int column) { return window->List()->GetItemInfo(row, column).text; }
   std::u16string Field(int id) { return FromQString(window->DetailField(id)->toPlainText()); }
   std::u16string Status() {
     return FromQString(qobject_cast<QLabel*>(window->Control(CVioDlg::kStatusId))->text());
@@ -338,6 +358,7 @@ class VioDlgTest : public ::testing::Test, public tvxtest::WithWidgetApp {
   }
   void Remember(const std::u16string& text) {
     clock.Advance(1000);
+    core::CreateRecentReasonTable(LocalDb());
     ASSERT_EQ(core::InsertRecentReason(text, LocalDb(), clock), 0);
   }
 
@@ -394,9 +415,32 @@ TEST_F(VioDlgTest, TheReasonControlsFollowTheGrade) {
   } cases[] = {
       {"B", {.grade = "B"}, false, {u"D:사유 D", u"E:사유 E", u"Text입력"}, true, true, true, true, u""},
       {"D", {.grade = "D"}, false, {u"D:사유 D", u"E:사유 E", u"Text입력"}, true, true, true, true, u""},
-      {"B of a kind without codes", {.grade = "B", .kind = "01"}, false, {u"Text입력"}, true, true, true, true, u""},
-      {"C", {.grade = "C"}, false, {}, false, false, true, false, u"사용(급여)중지 의약품으로 처방ㆍ조제할 수 없음"},
-      {"C recalled", {.grade = "C", .marker = "K"}, false, {}, false, false, true, false,
+      {"B of a kind without codes",
+       {.grade = "B", .kind = "01"},
+       false,
+       {u"Text입력"},
+       true,
+       true,
+       true,
+       true,
+       u""},
+      {"C",
+       {.grade = "C"},
+       false,
+       {},
+       false,
+       false,
+       true,
+       false,
+       u"사용(급여)중지 의약품으로 처방ㆍ조제할 수 없음"},
+      {"C recalled",
+       {.grade = "C", .marker = "K"},
+       false,
+       {},
+       false,
+       false,
+       true,
+       false,
        u"회수·폐기 의약품으로 처방ㆍ조제할 수 없음"},
       {"A", {.grade = "A"}, false, {}, false, false, true, true, u""},
       {"no reasons", {.grade = "B"}, true, {}, false, false, false, true, u""},
@@ -412,8 +456,8 @@ TEST_F(VioDlgTest, TheReasonControlsFollowTheGrade) {
     EXPECT_EQ(window->ReasonEdit()->isEnabled(), c.editOn);
     EXPECT_EQ(Button(CVioDlg::kOkId)->isVisible(), c.sendShown);
     EXPECT_EQ(Button(CVioDlg::kOkId)->isEnabled(), c.sendOn);
-    EXPECT_EQ(messages.Texts(), (c.message.empty() ? std::vector<std::u16string>{}
-                                                   : std::vector<std::u16string>{c.message}));
+    EXPECT_EQ(messages.Texts(),
+              (c.message.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.message}));
     if (!c.items.empty()) {
       // Nothing coded yet: "Text입력" is chosen.
       EXPECT_EQ(ComboText(), u"Text입력");
@@ -474,9 +518,9 @@ TEST_F(VioDlgTest, CorrectingTheTextOfTheRowBeingLeftKeepsThatRow) {
 
 TEST_F(VioDlgTest, AListedCodeLocksTheEditAndReachesLikeRowsWithoutText) {
   Add({.code = u"T", .text = u"내 사유"});
-  Add({});                                   // alike, no reason yet
-  Add({.text = u"이미 있음"});               // alike, but it has a text
-  Add({.message = "[중복] 다른 내용"});       // another message
+  Add({});                               // alike, no reason yet
+  Add({.text = u"이미 있음"});           // alike, but it has a text
+  Add({.message = "[중복] 다른 내용"});  // another message
   Open();
   PickCode(0);
   EXPECT_EQ(EditText(), u"사유 D");
@@ -587,7 +631,11 @@ TEST_F(VioDlgTest, ButtonOneShowsTheFirstFindingThatLacksAReason) {
 }
 
 TEST_F(VioDlgTest, TickedDrugsAreExcludedOnlyByButtonOne) {
-  enum How { kButtonOne, kEnter, kCancel };
+  enum How {
+    kButtonOne,
+    kEnter,
+    kCancel
+  };
   struct Case {
     const char* name;
     How how;
@@ -743,7 +791,9 @@ TEST_F(VioDlgTest, TheThreeCheckBoxes) {
     int prscClass;
     const char* type;
     bool shown;
-  } rcases[] = {{"class 1", 1, "M", true}, {"class 12", 12, "P", true}, {"class 3", 3, "M", false},
+  } rcases[] = {{"class 1", 1, "M", true},
+                {"class 12", 12, "P", true},
+                {"class 3", 3, "M", false},
                 {"local finding", 1, "L", false}};
   for (const RCase& c : rcases) {
     SCOPED_TRACE(c.name);
@@ -863,7 +913,12 @@ TEST_F(VioDlgTest, ANullCallerCollectionIsAnEmptyOne) {
 }
 
 TEST_F(VioDlgTest, EveryEndDuringAnUpdateCheckLeavesNoWorker) {
-  enum How { kCloseBox, kButtonTwo, kEscape, kButtonOne };
+  enum How {
+    kCloseBox,
+    kButtonTwo,
+    kEscape,
+    kButtonOne
+  };
   struct Case {
     const char* name;
     How how;
@@ -905,6 +960,81 @@ TEST_F(VioDlgTest, EveryEndDuringAnUpdateCheckLeavesNoWorker) {
     EXPECT_EQ(g_pCurVioDlg, nullptr);
   }
   core::g_strAdminCodeA.Set("");
+}
+
+// ---------------------------------------------------------------- the program's choice of window
+
+// The standard window, as the program's other host.
+class RecordingHost : public check::ResultWindowHost {
+ public:
+  int ShowModal(check::ResultWindowRequest&) override {
+    ++shown;
+    return 7;
+  }
+  int shown = 0;
+};
+
+TEST_F(VioDlgTest, OldVioRequestsRunTheOlderWindowModally) {
+  CVioDlg::Services services;
+  services.timers = &timers;
+  services.updateWorker = &worker;
+  services.prompt = &prompt;
+  services.clock = &clock;
+  OlderResultWindowHost older(services);
+  RecordingHost standard;
+  ResultWindowsByOldVio windows(standard, older);
+  struct Case {
+    const char* name;
+    bool test;
+    int button;
+    int answer;
+    const char* gradeAfter;  // of the caller's finding
+  } cases[] = {
+      {"button 1 confirms", false, CVioDlg::kOkId, check::ResultWindowHost::kConfirmed, "A"},
+      {"button 2 cancels", false, CVioDlg::kCancelId, CVioDlg::IDCANCEL, "D"},
+      {"a test check cannot confirm", true, CVioDlg::kOkId, CVioDlg::IDCANCEL, "D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    caller.list.RemoveAll();
+    Add({.grade = "D", .type = "L"});
+    check::ResultWindowRequest request;
+    request.results = &caller;
+    request.olderWindow = true;
+    request.classCode = 4;
+    request.test = c.test;
+    request.infectiousDisease = true;
+    request.residentNo = u"8001011234567";
+    // What the window shows once its modal loop runs, then the user's button.
+    std::u16string buttonText, kind;
+    bool buttonShown = false;
+    QTimer::singleShot(0, [&] {
+      CVioDlg* shown = g_pCurVioDlg;
+      if (shown == nullptr)
+        return;
+      auto* ok = qobject_cast<QPushButton*>(shown->Control(CVioDlg::kOkId));
+      buttonText = FromQString(ok->text());
+      buttonShown = ok->isVisible();
+      kind = shown->List()->GetItemInfo(0, 2).text;
+      // A hidden button 1 is the same command as Enter outside the reason edit.
+      if (c.button == CVioDlg::kOkId)
+        shown->OnOK();
+      else
+        qobject_cast<QPushButton*>(shown->Control(c.button))->click();
+    });
+    EXPECT_EQ(windows.ShowModal(request), c.answer);
+    EXPECT_EQ(buttonText, u"확인");
+    EXPECT_EQ(buttonShown, !c.test);
+    EXPECT_EQ(kind, u"판매약품");
+    EXPECT_EQ(Caller(0)->check.EXM_RST_GRD, c.gradeAfter);
+    EXPECT_EQ(g_pCurVioDlg, nullptr);
+    EXPECT_FALSE(worker.running);
+  }
+  EXPECT_EQ(standard.shown, 0);
+  check::ResultWindowRequest plain;
+  plain.results = &caller;
+  EXPECT_EQ(windows.ShowModal(plain), 7);
+  EXPECT_EQ(standard.shown, 1);
 }
 
 }  // namespace

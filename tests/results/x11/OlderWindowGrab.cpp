@@ -47,7 +47,8 @@ struct NoWorker : results::UpdateWorker {
 };
 
 void AddFinding(check::C점검결과모음& results, const char* grade, const char* type, const char* message,
-                const char* drug, const char* otherDrug, const char* marker, const char* code, const char* text) {
+                const char* drug, const char* otherDrug, const char* marker, const char* code,
+                const char* text) {
   auto r = std::make_unique<check::C점검결과>();
   r->check.EXM_RST_GRD = grade;
   r->check.EXM_TY = type;
@@ -99,14 +100,15 @@ int main(int argc, char** argv) {
     ref.Insert("TBDUD201", {{"GRP_LVL", "3"}, {"CZ_ITEM_CD", "E"}, {"TXT", "다른 기관 처방 확인함"}});
   }
   plat::FakeClock clock;
+  core::CreateRecentReasonTable(core::g_cfgDur->m_strLocalDbPathUtf8);
   for (const char16_t* text : {u"환자 상태 확인 후 처방", u"환자 요청으로 처방", u"환자가 복용 중단함"}) {
     clock.Advance(1000);
     core::InsertRecentReason(text, core::g_cfgDur->m_strLocalDbPathUtf8, clock);
   }
 
   check::C점검결과모음 results;
-  AddFinding(results, "B", "M", "[병용금기] 에리스로마이신과 테르페나딘은 함께 쓰지 않습니다.", "에리트로정250mg",
-             "테르페정60mg", "I", "", "");
+  AddFinding(results, "B", "M", "[병용금기] 에리스로마이신과 테르페나딘은 함께 쓰지 않습니다.",
+             "에리트로정250mg", "테르페정60mg", "I", "", "");
   AddFinding(results, "D", "P", "[중복] 같은 성분의 약이 처방되었습니다.", "타이레놀정500mg", "펜잘정", "",
              "T", "다른 기관 처방 확인함");
   AddFinding(results, "A", "L", "주의 [연령] 65세 이상 고령자 주의", "아스피린장용정", "", "J", "", "");
@@ -149,7 +151,8 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   QGuiApplication::sync();
   const std::string path = out + "/older-result-window.png";
-  const QImage shot = window.screen()->grabWindow(0, at.x(), at.y(), window.width(), window.height()).toImage();
+  const QImage shot =
+      window.screen()->grabWindow(0, at.x(), at.y(), window.width(), window.height()).toImage();
   if (shot.isNull() || !shot.save(QString::fromStdString(path)))
     return Fail("the grab could not be saved: " + path);
   std::printf("saved %s (%dx%d)\n", path.c_str(), shot.width(), shot.height());
