@@ -146,7 +146,10 @@ int main(int argc, char** argv) {
     Fail("no suggestions under the reason edit");
     ok = false;
   }
-  QTest::qWait(200);
+  if (window.Suggestions()->isVisible() && !QTest::qWaitForWindowExposed(window.Suggestions())) {
+    Fail("the suggestions were never shown");
+    ok = false;
+  }
   window.repaint();
   QApplication::processEvents();
   QGuiApplication::sync();
