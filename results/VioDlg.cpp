@@ -145,6 +145,16 @@ void FitWidth(QWidget* control, int right) {
   control->setGeometry(rect);
 }
 
+// The first `limit` characters of a text, never half of a surrogate pair.
+std::u16string CutText(std::u16string text, size_t limit) {
+  if (text.size() > limit) {
+    text.resize(limit);
+    if (QChar::isHighSurrogate(text.back()))
+      text.pop_back();
+  }
+  return text;
+}
+
 void ApplyBox(QCheckBox* box, const CheckBoxState& state) {
   box->setVisible(state.visible);
   box->setEnabled(state.enabled);
@@ -416,16 +426,6 @@ void CVioDlg::MoveListTo(int row) {
 
 // --- The rules ---------------------------------------------------------------------------------------
 
-std::u16string CVioDlg::ReadReasonEdit(size_t limit) const {
-  std::u16string text = FromQString(m_edit->text());
-  if (text.size() > limit) {
-    text.resize(limit);
-    if (QChar::isHighSurrogate(text.back()))
-      text.pop_back();
-  }
-  return text;
-}
-
 void CVioDlg::ReadReasonIn() {
   m_session->SetEditText(FromQString(m_edit->text()));
 }
@@ -582,9 +582,7 @@ int CVioDlg::WriteOnLB() {
   m_nOngoingWriteOnDlg = 1;
   int result = 0;
   // What the user sees, the syllable being composed included.
-  std::u16string text = FromQString(m_edit->ShownText());
-  if (text.size() > static_cast<size_t>(kReasonReadLimit))
-    text.resize(kReasonReadLimit);
+  const std::u16string text = CutText(FromQString(m_edit->ShownText()), kReasonReadLimit);
   if (text.empty()) {
     HideSuggestions();
     result = 2;

@@ -163,7 +163,6 @@ class CVioDlg : public QDialog, public UpdateCheckView {
   void AcceptReason();
   void HideSuggestions();
   void PlaceSuggestions(int rows);
-  std::u16string ReadReasonEdit(size_t limit) const;
   void EndWindow();
 
   Services m_services;

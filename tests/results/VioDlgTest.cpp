@@ -724,6 +724,19 @@ TEST_F(VioDlgTest, TypingOffersRecentReasonsUnderTheEdit) {
   EXPECT_FALSE(pop->isVisible());
 }
 
+TEST_F(VioDlgTest, TheSearchTakesTheFirst199CharactersOfTheEdit) {
+  const std::u16string head(CVioDlg::kReasonReadLimit, u'가');
+  Remember(head + u"나 끝");
+  Add({});
+  Open();
+  // The 200th character is not part of the search: the stored text still begins like the edit.
+  window->ReasonEdit()->setFocus();
+  window->ReasonEdit()->setText(ToQString(head));
+  Type(u"다");
+  ASSERT_TRUE(window->Suggestions()->isVisible());
+  EXPECT_EQ(window->Suggestions()->GetText(0), head + u"나 끝");
+}
+
 TEST_F(VioDlgTest, TheSuggestionsFollowTheSyllableBeingComposed) {
   Remember(u"가나다 사유");
   Remember(u"가라 사유");
