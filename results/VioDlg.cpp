@@ -101,8 +101,6 @@ constexpr int kSupportTop = 366;
 constexpr int kSupportHeight = 30;
 
 constexpr char16_t kConfirmOnlyText[] = u"확인";
-// Where the user turns with a question about a finding.
-constexpr char16_t kSupportLine[] = u"서비스 문의: DUR 고객지원센터";
 
 QLabel* MakeLabel(QWidget* parent, const char16_t* text, const QRect& at, Qt::Alignment alignment) {
   auto* label = new QLabel(ToQString(text), parent);
@@ -186,6 +184,8 @@ CVioDlg::CVioDlg(Services services)
   const std::shared_ptr<const core::CDurCfg> cfg = core::g_cfgDur.Get();
   m_localDb = m_services.localDbPath.empty() ? cfg->m_strLocalDbPathUtf8 : m_services.localDbPath;
   m_refDb = m_services.refDbPath.empty() ? cfg->m_strRefDbPathUtf8 : m_services.refDbPath;
+  if (m_services.supportTel.empty())
+    m_services.supportTel = cfg->m_strSupportTel;
   m_machine = std::make_unique<UpdateCheckMachine>(ResultWindowFlavour::kOlder, *m_timers, *this,
                                                    *m_services.updateWorker);
   setFixedSize(shell::DialogUnitsX(538), shell::DialogUnitsY(419));
@@ -731,7 +731,7 @@ void CVioDlg::closeEvent(QCloseEvent* event) {
 }
 
 std::u16string CVioDlg::SupportText() const {
-  return kSupportLine;
+  return u"고객지원센터 : " + m_services.supportTel;
 }
 
 void CVioDlg::paintEvent(QPaintEvent* event) {

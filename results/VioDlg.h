@@ -75,6 +75,7 @@ class CVioDlg : public QDialog, public UpdateCheckView {
     const plat::Clock* clock = nullptr;     // null: the system clock
     std::string localDbPath;                // empty: from the settings
     std::string refDbPath;                  // empty: from the settings
+    std::u16string supportTel;              // empty: [Option] SupportTel
   };
 
   CVioDlg();
@@ -112,7 +113,7 @@ class CVioDlg : public QDialog, public UpdateCheckView {
   QTextEdit* DetailField(int id) const;
   // The row the detail pane shows, -1 before any.
   int DetailRow() const { return m_nDetailRow; }
-  // The support line painted near the bottom.
+  // The support line painted near the bottom: the help desk's telephone number.
   std::u16string SupportText() const;
 
   // --- Handlers ------------------------------------------------------------------------------------

@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
   services.timers = &timers;
   services.updateWorker = &worker;
   services.clock = &clock;
+  services.supportTel = u"1577-0000";
   results::CVioDlg window(services);
   window.m_pRequestResults = &results;
   window.m_nPrscClass = 1;
