@@ -13,7 +13,7 @@ namespace check {
 
 // What a result window is given before it is shown.
 struct ResultWindowRequest {
-  C점검결과모음* results = nullptr;  // edited in place: reason codes, texts and reason-entry texts
+  C점검결과모음* results = nullptr;  // the reasons the user gave are written back on confirmation
   bool olderWindow = false;          // [Option] OldVio: the older window instead of the standard one
   int classCode = 0;                 // the prescription class code as a number
   bool first = false;                // always off from the client object

@@ -19,8 +19,9 @@ void StdResultWindowHost::SetInputs(CVioDlg_2& window, check::ResultWindowReques
 
 int StdResultWindowHost::ShowModal(check::ResultWindowRequest& request) {
   if (request.olderWindow)
-    core::g_durLogger.Log("OldVio: the older result window is not available; the standard window is shown",
-                          nullptr, core::LOG_ERROR);
+    core::g_durLogger.Log(
+        "OldVio: a request for the older result window came to the standard one; it is shown there", nullptr,
+        core::LOG_ERROR);
   CVioDlg_2 window(m_services);
   SetInputs(window, request);
   return window.DoModal() == CVioDlg_2::IDOK ? kConfirmed : CVioDlg_2::IDCANCEL;

@@ -1,9 +1,9 @@
 #pragma once
 // The result windows as the check path reaches them (check::ResultWindowHost): each request runs the
 // standard result window CVioDlg_2 modally with the request's findings and flags, and answers
-// kConfirmed exactly when the window ended with IDOK. A request for the older window ([Option] OldVio)
-// is shown in the standard window as well, with a log line, while the older window is not part of the
-// program.
+// kConfirmed exactly when the window ended with IDOK. The program reaches it through
+// ResultWindowsByOldVio, which sends requests for the older window ([Option] OldVio) elsewhere; should
+// one come here all the same, it is shown in the standard window with a log line.
 #include "check/ResultWindowHost.h"
 #include "results/VioDlg2.h"
 

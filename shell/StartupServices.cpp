@@ -14,6 +14,7 @@
 #include "platform/Process.h"
 #include "platform/Text.h"
 #include "shell/MessageSink.h"
+#include "shell/certselect/QtCertSelector.h"
 
 namespace shell {
 
@@ -63,7 +64,10 @@ QString StartupServices::ServiceName() {
 }
 
 bool StartupServices::InitializeCertificates(const std::string& programFolder) {
+  // The login asks the user through the certificate selection window.
+  static QtCertSelector selector;
   cert_ = std::make_unique<net::CCertManager>();
+  cert_->SetSelector(&selector);
   net::g_pCert = cert_.get();
   if (!cert_->DoInitialize(programFolder))
     return false;

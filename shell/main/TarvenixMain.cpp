@@ -12,6 +12,7 @@
 #include "shell/MainFrame.h"
 #include "shell/QuvaDurApp.h"
 #include "shell/StartupServices.h"
+#include "shell/main/ProgramWindows.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGINT, OnSignal);
 
+  tarvenix::ProgramWindows windows;
   shell::StartupServices services;
   shell::CQuvaDurApp tarvenix(QApplication::arguments(), services);
   if (!tarvenix.InitInstance())
