@@ -84,11 +84,22 @@ TEST_F(NetTest, ConnectFailuresLeaveTheirTextInTheStatusRecord) {
 }
 
 TEST_F(MainWindowTest, KeepAlivePostsItsReplyAndTheStatusByte) {
-  for (char status : {'0', '3'}) {
-    SCOPED_TRACE(status);
+  const struct {
+    Reply reply;
+    char status;
+    int result;
+  } cases[] = {
+      {Reply::Status('0'), '0', 0},
+      {Reply::Status('3'), '3', 16004},
+      {Reply::Failure("32006", "refused"), '1', 32006},
+      {Reply::Failure("x", "no code"), '1', 16003},
+      {Reply::Status('9'), '9', 16005},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
     posted.clear();
     g_bUnsentMode = true;
-    service.Script().On("N1100", Reply::Status(status));
+    service.Script().On("N1100", c.reply);
     plat::Worker<CAliveThread> alive;
     ASSERT_EQ(alive.Prepare(), 0);
     alive.Resume();
@@ -96,12 +107,12 @@ TEST_F(MainWindowTest, KeepAlivePostsItsReplyAndTheStatusByte) {
     alive.PostThreadMessage(plat::WM_ALIVE_SEND);
     ASSERT_TRUE(RunUntil([&] { return Has(plat::WM_ALIVE_COMPLETE); }));
     EXPECT_EQ(posted,
-              (std::vector<Posted>{{plat::WM_ALIVE_REPLY, 0, 0}, {plat::WM_ALIVE_COMPLETE, 0, status}}));
-    EXPECT_EQ(alive.GetResult(), 0);
-    EXPECT_EQ(g_bUnsentMode.load(), status == '3');
+              (std::vector<Posted>{{plat::WM_ALIVE_REPLY, 0, 0}, {plat::WM_ALIVE_COMPLETE, 0, c.status}}));
+    EXPECT_EQ(alive.GetResult(), c.result);
+    EXPECT_EQ(g_bUnsentMode.load(), c.status == '3');
   }
   const auto received = service.Script().Received();
-  ASSERT_EQ(received.size(), 2u);
+  ASSERT_EQ(received.size(), std::size(cases));
   EXPECT_EQ(received[0].msgCode, "N1100");
   EXPECT_EQ(received[0].adminCode, "11111111");
   EXPECT_EQ(received[0].length, 0u);

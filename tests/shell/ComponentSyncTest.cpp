@@ -1,0 +1,252 @@
+// The component sync run against the fake sync server: steps, results, history, retry and time-outs.
+#include "shell/ComponentSync.h"
+
+#include <filesystem>
+#include <thread>
+
+#include "net/DbThread.h"
+#include "net/SyncClaim.h"
+#include "shell/FrameTimerIds.h"
+#include "tests/shell/support/BackgroundFixture.h"
+
+using shell::ComponentSync;
+using tvxtest::Reply;
+using tvxtest::WireTable;
+
+namespace {
+
+class ComponentSyncTest : public shelltest::BackgroundTest {
+ protected:
+  void SetUp() override {
+    BackgroundTest::SetUp();
+    for (const char* section : {"DURMASTERDB", "TARVENIX", "HELP", "CERT", "ORBALITH", "MEDIDB"})
+      Ini("Version.ini", section, "Version", std::string(section) == "TARVENIX" ? "031200" : "20260101");
+    Reload();
+    // Every component installed, the companion service not.
+    home.write("m.db", std::string(200, 'm'));
+    home.write("tarvenix", std::string(200, 'x'));
+    home.write("help/index.htm", std::string(200, 'h'));
+    home.write("ViViru.der", std::string(200, 'c'));
+    home.write("medi.db", std::string(200, 'd'));
+    for (auto& e : net::g_syncErrors)
+      e = -1;
+    service.Script().SetDefault(Reply::Status('0'));  // every component is current
+  }
+  void TearDown() override {
+    sync.reset();
+    BackgroundTest::TearDown();
+  }
+
+  plat::LParam Route(unsigned id, plat::WParam w, plat::LParam l) override {
+    if (id == plat::WM_DB_REPLY && sync)
+      sync->OnDbReply();
+    return BackgroundTest::Route(id, w, l);
+  }
+  void OnTimer(unsigned id) override {
+    if (id == shell::TIMER_TIMEOUT_SYNC && sync)
+      sync->OnSyncTimeout();
+  }
+
+  // The component keys and versions of the version requests, in order.
+  std::vector<std::string> Asked() {
+    std::vector<std::string> out;
+    for (const auto& m : service.Script().Received()) {
+      if (m.msgCode == "N0700" && !m.tables.empty() && !m.tables[0].empty() && m.tables[0][0].size() >= 4)
+        out.push_back(m.tables[0][0][2] + ":" + m.tables[0][0][3]);
+    }
+    return out;
+  }
+  std::vector<int> Errors() {
+    std::vector<int> out;
+    for (auto& e : net::g_syncErrors)
+      out.push_back(e.load());
+    return out;
+  }
+  bool RunEnded() { return !net::IsSyncRunning(); }
+  std::vector<std::string> HistoryTexts() {
+    std::vector<std::string> out;
+    for (const auto& r : History(core::g_logSync))
+      out.push_back(r.Label() + "|" + r.Result() + "|" + r.Detail());
+    return out;
+  }
+
+  std::unique_ptr<ComponentSync> sync = std::make_unique<ComponentSync>(timers, dbThread);
+};
+
+TEST_F(ComponentSyncTest, ARunSyncsEachInstalledComponentInTurn) {
+  for (bool companion : {false, true}) {
+    SCOPED_TRACE(companion);
+    if (companion)
+      home.write("orbalith", std::string(200, 'o'));
+    core::g_logSync.SetPath(plat::Utf8ToUtf16(home.file(companion ? "log/second" : "log/first")));
+    const size_t before = Asked().size();
+    EXPECT_EQ(sync->StartSyncUser("트레이"), 16000);
+    EXPECT_TRUE(net::IsSyncRunning());
+    ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+    std::vector<std::string> expected = {"DURMASTERDB:20260101", "TARVENIX:031200", "HELP:20260101",
+                                         "CERT:20260101"};
+    if (companion)
+      expected.push_back("ORBALITH:20260101");
+    const auto asked = Asked();
+    EXPECT_EQ(std::vector<std::string>(asked.begin() + static_cast<long>(before), asked.end()), expected);
+    EXPECT_EQ(Errors(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+    std::vector<std::string> history;
+    for (const auto& e : expected)
+      history.push_back("트레이|성공/동일 버전|" + e);
+    EXPECT_EQ(HistoryTexts(), history);
+    EXPECT_FALSE(timers.IsSet(shell::TIMER_SCHEDULE_SYNC));
+    EXPECT_FALSE(dbThread.IsSet());
+  }
+}
+
+TEST_F(ComponentSyncTest, ASecondStartWhileARunGoesStartsNothing) {
+  service.Script().On("N0700", Reply::Silent());
+  ASSERT_EQ(sync->StartSyncUser("스케줄러"), 16000);
+  ASSERT_TRUE(service.Script().WaitForCount(1, 5000));
+  EXPECT_EQ(sync->StartSyncUser("트레이"), 0);
+  sync->OnSyncNow();
+  // Another starter (a result window's update check) is refused as well while the run holds the flag.
+  EXPECT_FALSE(net::SyncClaim::TryTake().IsHeld());
+  EXPECT_EQ(service.Connections(), 1);
+  EXPECT_EQ(sync->SyncIndex(), 0);
+}
+
+TEST_F(ComponentSyncTest, EveryStartNeedsAnEightCharacterInstitutionCode) {
+  for (const char* code : {"", "1234567", "123456789"}) {
+    SCOPED_TRACE(code);
+    Ini("Sched.ini", "SyncDB", "AdminCode", code);
+    core::g_strAdminCodeA.Set(code);
+    log->entries.clear();
+    EXPECT_EQ(sync->StartSyncUser("청구"), 13001);
+    EXPECT_TRUE(Logged("[ERR] - StartSync: 기관명 설정이 안되어 있음", core::LOG_ERROR));
+    EXPECT_FALSE(net::IsSyncRunning());
+    EXPECT_FALSE(dbThread.IsSet());
+  }
+  EXPECT_EQ(service.Connections(), 0);
+  EXPECT_FALSE(timers.IsSet(shell::TIMER_SCHEDULE_SYNC)) << "a refused start arms no retry";
+}
+
+TEST_F(ComponentSyncTest, AFailedComponentDoesNotStopTheRunButArmsTheRetry) {
+  service.Script().OnEach("N0700", [](const tvxtest::ReceivedMessage& m) {
+    return m.tables[0][0][2] == "HELP" ? Reply::Failure("32010", "없음") : Reply::Status('0');
+  });
+  ASSERT_EQ(sync->StartSyncUser("스케줄러"), 16000);
+  ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+  EXPECT_EQ(Asked().size(), 4u);
+  EXPECT_EQ(Errors(), (std::vector<int>{0, 0, 32010, 0, 0, 0}));
+  EXPECT_EQ(timers.Remaining(shell::TIMER_SCHEDULE_SYNC), 600000);
+  EXPECT_TRUE(Logged("check end status(0) & start Schedule(0:0:32010:0:0)", core::LOG_INFO));
+  EXPECT_EQ(History(core::g_logSync)[2].Result(), "실패/처리 실패");
+}
+
+TEST_F(ComponentSyncTest, AMissingOrTinyComponentFileAsksForTheWholePackage) {
+  home.write("m.db", std::string(100, 'm'));            // 100 bytes: missing
+  home.write("help/index.htm", std::string(101, 'h'));  // 101 bytes: present
+  std::filesystem::remove(home.file("tarvenix"));       // the program asks for "030000"
+  std::filesystem::remove(home.file("ViViru.der"));
+  ASSERT_EQ(sync->StartSyncUser("트레이"), 16000);
+  ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+  EXPECT_EQ(Asked(),
+            (std::vector<std::string>{"DURMASTERDB:0", "TARVENIX:030000", "HELP:20260101", "CERT:0"}));
+  EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "TARVENIX", "Version", ""), "031200")
+      << "only the settings in memory change";
+}
+
+TEST_F(ComponentSyncTest, AFailedConnectEndsTheRunWithARetry) {
+  Ini("tarvenix.ini", "Server", "Port1", "1");  // nothing listens there
+  EXPECT_EQ(sync->StartSyncUser("스케줄러"), 12001);
+  EXPECT_FALSE(net::IsSyncRunning());
+  EXPECT_FALSE(dbThread.IsSet());
+  EXPECT_EQ(Errors(), (std::vector<int>{1, -1, -1, -1, 0, 0}));
+  EXPECT_EQ(timers.Remaining(shell::TIMER_SCHEDULE_SYNC), 600000);
+  EXPECT_TRUE(Logged("SyncFailed(12001) & start Schedule(1:-1:-1:-1:0)", core::LOG_INFO));
+  EXPECT_EQ(HistoryTexts(), (std::vector<std::string>{"스케줄러|CONNECT fail|"}));
+}
+
+TEST_F(ComponentSyncTest, ALateCompletionAfterTheTimeOutStartsNothing) {
+  // The first step answers at once, but its completion is still queued when the time-out fires.
+  ASSERT_EQ(sync->StartSyncUser("스케줄러"), 16000);
+  ASSERT_TRUE(watch.WaitFor(plat::WM_DUR_COMPLETE, 1));
+  timers.Advance(kTimeOut);
+  EXPECT_FALSE(dbThread.IsSet());
+  EXPECT_FALSE(net::IsSyncRunning());
+  Deliver();
+  EXPECT_EQ(sync->SyncIndex(), 0);
+  EXPECT_FALSE(dbThread.IsSet()) << "the late completion started no next step";
+  EXPECT_EQ(service.Connections(), 1);
+  EXPECT_EQ(HistoryTexts(), (std::vector<std::string>{"스케줄러|실패/Sync Timeout|DURMASTERDB:20260101"}));
+  EXPECT_EQ(timers.Remaining(shell::TIMER_SCHEDULE_SYNC), 600000);
+}
+
+TEST_F(ComponentSyncTest, AStepThatAnswersOnceAndStallsTimesOutAfterItsLastAnswer) {
+  // The version answer offers a package whose first chunk never comes.
+  service.Script().On("N0700",
+                      Reply::Status('2', {WireTable{{"DURMASTERDB", "m.zip", "20261212", "00", "100"}}}));
+  service.Script().On("N0800", Reply::Silent());
+  ASSERT_EQ(sync->StartSyncUser("스케줄러"), 16000);
+  timers.Advance(2000);
+  ASSERT_TRUE(RunUntil([&] { return watch.Count(plat::WM_DB_REPLY) == 1; }));
+  Deliver();
+  EXPECT_EQ(timers.Remaining(shell::TIMER_TIMEOUT_SYNC), kTimeOut) << "the answer starts the time-out over";
+  timers.Advance(kTimeOut - 1);
+  EXPECT_TRUE(dbThread.IsSet());
+  timers.Advance(1);
+  EXPECT_FALSE(dbThread.IsSet());
+  EXPECT_FALSE(net::IsSyncRunning());
+  EXPECT_EQ(HistoryTexts(), (std::vector<std::string>{"스케줄러|실패/Sync Timeout|DURMASTERDB:20260101"}));
+}
+
+TEST_F(ComponentSyncTest, TheDrugDatabaseRunsAloneAndLeavesTheOthersAlone) {
+  // The last run left a failure and its retry pending.
+  net::g_syncErrors[2] = 32010;
+  timers.SetTimer(shell::TIMER_SCHEDULE_SYNC, 600000);
+  timers.Advance(1000);
+  service.Script().On("N0700", Reply::Failure("32010", "없음"));
+  sync->OnSyncDrugDb();
+  ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+  EXPECT_EQ(Asked(), (std::vector<std::string>{"MEDIDB:20260101"}));
+  EXPECT_EQ(Errors(), (std::vector<int>{-1, -1, 32010, -1, -1, 32010}));
+  EXPECT_EQ(timers.Remaining(shell::TIMER_SCHEDULE_SYNC), 599000) << "the pending retry is kept";
+  EXPECT_TRUE(messages.shown.empty());
+
+  // The next ordinary run starts at index 0 again.
+  service.Script().SetDefault(Reply::Status('0'));
+  service.Script().On("N0700", Reply::Status('0'));
+  ASSERT_EQ(sync->StartSyncUser("트레이"), 16000);
+  ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+  EXPECT_EQ(Asked().size(), 5u);
+  EXPECT_FALSE(timers.IsSet(shell::TIMER_SCHEDULE_SYNC));
+}
+
+TEST_F(ComponentSyncTest, TheDrugDatabaseCommandWhileARunGoesOnlySaysSo) {
+  service.Script().On("N0700", Reply::Silent());
+  ASSERT_EQ(sync->StartSyncUser("스케줄러"), 16000);
+  sync->OnSyncDrugDb();
+  ASSERT_EQ(messages.Texts(),
+            (std::vector<std::u16string>{u"DB동기화 중입니다. 잠시 후 다시 시도 해주십시오."}));
+  EXPECT_FALSE(messages.shown[0].common);
+  EXPECT_EQ(sync->SyncIndex(), 0);
+  // The run goes on as before; when it ends, the next run is an ordinary one.
+  timers.Advance(kTimeOut);
+  service.Script().On("N0700", Reply::Status('0'));
+  ASSERT_EQ(sync->StartSyncUser("트레이"), 16000);
+  EXPECT_EQ(sync->SyncIndex(), 0);
+}
+
+TEST_F(ComponentSyncTest, AStartFromAnotherThreadRunsOnTheInterfaceThread) {
+  int result = -1;
+  std::thread([&] { result = sync->StartSyncUser("복호화"); }).join();
+  EXPECT_EQ(result, 16000);
+  EXPECT_FALSE(net::IsSyncRunning()) << "nothing started on the calling thread";
+  EXPECT_EQ(service.Connections(), 0);
+  ASSERT_TRUE(RunUntil([&] { return Asked().size() == 4 && RunEnded(); }));
+  EXPECT_EQ(History(core::g_logSync).front().Label(), "복호화");
+
+  // While a run goes, the other thread is told at once.
+  service.Script().On("N0700", Reply::Silent());
+  ASSERT_EQ(sync->StartSyncUser("트레이"), 16000);
+  std::thread([&] { result = sync->StartSyncUser("복호화"); }).join();
+  EXPECT_EQ(result, 0);
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// The settings report ("N1700") and the keep-alive check ("N1100") against the fake check server.
+#include "shell/ReportAndAliveCheck.h"
+
+#include "core/EnvInfo.h"
+#include "net/AliveThread.h"
+#include "shell/FrameTimerIds.h"
+#include "tests/shell/support/BackgroundFixture.h"
+
+using shell::ReportAndAliveCheck;
+using tvxtest::Reply;
+using tvxtest::WireTable;
+
+namespace {
+
+Reply Sealed(Reply reply) {
+  reply.envelopedFlag = 'T';
+  reply.transform = [](const tvxtest::ReceivedMessage&, std::string body) {
+    return "SEALED:" + body;
+  };
+  return reply;
+}
+
+// Drops the keep-alive's completion, as a worker whose completion never comes.
+class LosesCompletions : public plat::MessageTarget {
+ public:
+  explicit LosesCompletions(plat::MessageTarget& next) : next_(next) {}
+  using plat::MessageTarget::Post;
+  bool Post(unsigned id, plat::WParam w, plat::LParam l, plat::PostTicket ticket) override {
+    return id == plat::WM_ALIVE_COMPLETE || next_.Post(id, w, l, std::move(ticket));
+  }
+
+ private:
+  plat::MessageTarget& next_;
+};
+
+class ReportAndAliveCheckTest : public shelltest::BackgroundTest {
+ protected:
+  void SetUp() override {
+    BackgroundTest::SetUp();
+    service.Script().SetDefault(Sealed(Reply::Status('0')));
+    service.Script().On("N1100", Reply::Status('0'));
+    login.loginTick = clock.TickCount();
+  }
+
+  plat::LParam Route(unsigned id, plat::WParam w, plat::LParam l) override {
+    if (id == plat::WM_ALIVE_REPLY)
+      report.OnAliveReply();
+    if (id == plat::WM_ALIVE_COMPLETE)
+      report.AliveCheckComplete();
+    return BackgroundTest::Route(id, w, l);
+  }
+  void OnTimer(unsigned id) override { report.OnTimer(id); }
+
+  std::vector<std::vector<std::string>> Reports() {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& m : service.Script().Received())
+      if (m.msgCode == "N1700" && !m.tables.empty() && !m.tables[0].empty())
+        rows.push_back(m.tables[0][0]);
+    return rows;
+  }
+  size_t AliveChecks() {
+    size_t n = 0;
+    for (const auto& m : service.Script().Received())
+      n += m.msgCode == "N1100";
+    return n;
+  }
+  // Runs the keep-alive period's timer and waits until that check has ended.
+  void RunCheck() {
+    timers.SetTimer(shell::TIMER_PERIOD_ALIVECHK, 1);
+    timers.Advance(1);
+    ASSERT_TRUE(RunUntil([&] { return !aliveThread.IsSet(); }));
+  }
+
+  plat::FakeClock clock;
+  std::vector<unsigned> icons;
+  ReportAndAliveCheck report{timers, aliveThread, durThread, clock, [this](unsigned icon) {
+                               icons.push_back(icon);
+                             }};
+};
+
+TEST_F(ReportAndAliveCheckTest, TheReportCarriesTheSixtyFieldsInOrder) {
+  Ini("tarvenix.ini", "Option", "SyncDB_Clock", "5");
+  Ini("tarvenix.ini", "Option", "Cert_Time", "30");
+  Ini("Sched.ini", "Alimi", "UserType", "P");
+  Ini("Version.ini", "TARVENIX", "Version", "041000");
+  Ini("Version.ini", "ORBALITH", "Version", "7");
+  home.write("orbalith", "service");
+  Reload();
+  EXPECT_EQ(report.TransmitDurCfgIni(), 0);
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  const std::vector<std::string>& row = reports[0];
+  ASSERT_EQ(row.size(), 60u);
+  core::C환경정보 expected;
+  expected.FillFromSettings(*core::g_cfgDur.Get());
+  EXPECT_EQ(row, std::vector<std::string>(expected.m_fields.begin(), expected.m_fields.end()));
+  const struct {
+    int field;
+    std::string value;
+  } spots[] = {{1, "11111111"}, {2, "C"},         {3, "127.0.0.1"}, {7, "3000"},
+               {9, "1800000"},  {13, "5"},        {14, "0"},        {23, home.path()},
+               {24, ""},        {28, "11111111"}, {32, "1"},        {37, "P"},
+               {52, "041000"},  {58, "7"},        {59, "1"},        {60, ""}};
+  for (const auto& s : spots)
+    EXPECT_EQ(row[static_cast<size_t>(s.field - 1)], s.value) << "field " << s.field;
+  EXPECT_TRUE(service.Script().Received().back().opened) << "protected with the certificate";
+}
+
+TEST_F(ReportAndAliveCheckTest, TheReportNeedsAFreshLogin) {
+  clock.Advance(100000000);
+  const uint64_t now = clock.TickCount();
+  const struct {
+    const char* name;
+    bool isSigned;
+    uint64_t loginTick;
+    const char* certTime;
+    bool broker;
+    int result;
+  } cases[] = {
+      {"fresh", true, now - 1800000, "30", false, 0},
+      {"one millisecond too old", true, now - 1800001, "30", false, 12002},
+      {"never logged in", true, 0, "30", false, 12002},
+      {"not signed", false, now, "30", false, 12002},
+      {"Cert_Time 0", true, now, "0", false, 12002},
+      {"a login from the future", true, now + 5, "30", false, 12002},
+      {"broker without login", false, 0, "0", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ini("tarvenix.ini", "Option", "Cert_Time", c.certTime);
+    Ini("tarvenix.ini", "Broker", "Broker", c.broker ? "1" : "0");
+    Ini("tarvenix.ini", "Broker", "BRO_Host1", "127.0.0.1");
+    Ini("tarvenix.ini", "Broker", "BRO_Port1", std::to_string(service.Port()));
+    Reload();
+    login.isSigned = c.isSigned;
+    login.loginTick = c.loginTick;
+    service.Script().SetDefault(c.broker ? Reply::Status('0') : Sealed(Reply::Status('0')));
+    const size_t before = Reports().size();
+    EXPECT_EQ(report.TransmitDurCfgIni(), c.result);
+    EXPECT_EQ(Reports().size(), before + (c.result == 0));
+  }
+}
+
+TEST_F(ReportAndAliveCheckTest, TheReportRefusesAndTriesOnceMoreThreeHoursLater) {
+  core::g_strAdminCodeA.Set("");
+  Ini("Sched.ini", "SyncDB", "AdminCode", "");
+  timers.SetTimer(shell::TIMER_PERIOD_DURCFG, ReportAndAliveCheck::kReportMs);
+  timers.Advance(ReportAndAliveCheck::kReportMs);
+  EXPECT_TRUE(report.DurCfgRetried());
+  EXPECT_EQ(timers.Remaining(shell::TIMER_PERIOD_DURCFG), 10800000);
+  // Now with a code that is not eight digits: refused after the login test.
+  core::g_strAdminCodeA.Set("1234567A");
+  Ini("Sched.ini", "SyncDB", "AdminCode", "1234567A");
+  EXPECT_EQ(report.TransmitDurCfgIni(), 13001);
+  timers.Advance(10800000);
+  EXPECT_FALSE(timers.IsSet(shell::TIMER_PERIOD_DURCFG)) << "never a third time";
+  EXPECT_TRUE(Reports().empty());
+
+  // The background worker slot taken: refused as busy.
+  durThread.Set(std::make_unique<plat::Worker<net::CAliveThread>>());
+  EXPECT_EQ(report.TransmitDurCfgIni(), 12006);
+}
+
+TEST_F(ReportAndAliveCheckTest, TheReportThatGoesOutLeavesTheTimerOff) {
+  timers.SetTimer(shell::TIMER_PERIOD_DURCFG, ReportAndAliveCheck::kReportMs);
+  timers.Advance(ReportAndAliveCheck::kReportMs);
+  EXPECT_EQ(Reports().size(), 1u);
+  EXPECT_FALSE(report.DurCfgRetried());
+  EXPECT_FALSE(timers.IsSet(shell::TIMER_PERIOD_DURCFG));
+
+  // A send that fails reports the failure's code.
+  service.Script().On("N1700", Reply::Failure("32999", "no"));
+  EXPECT_EQ(report.TransmitDurCfgIni(), 32999);
+}
+
+TEST_F(ReportAndAliveCheckTest, TheKeepAliveShowsTheOutcomeOnTheTrayIcon) {
+  const struct {
+    const char* name;
+    Reply reply;
+    unsigned icon;
+  } cases[] = {
+      {"answered", Reply::Status('0'), 128},
+      {"refused by the server", Reply::Failure("32006", "refused"), 396},
+      {"service unavailable", Reply::Status('3'), 395},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    icons.clear();
+    service.Script().On("N1100", c.reply);
+    RunCheck();
+    EXPECT_EQ(icons, std::vector<unsigned>{c.icon});
+    EXPECT_EQ(timers.Remaining(shell::TIMER_PERIOD_ALIVECHK), 7200000);
+    EXPECT_FALSE(timers.IsSet(shell::TIMER_TIMEOUT_ALIVECHK));
+  }
+  EXPECT_EQ(AliveChecks(), 3u);
+
+  // No check server to connect to.
+  icons.clear();
+  Ini("tarvenix.ini", "Server", "Port2", "1");
+  Reload();
+  timers.SetTimer(shell::TIMER_PERIOD_ALIVECHK, 1);
+  timers.Advance(1);
+  EXPECT_EQ(icons, std::vector<unsigned>{395});
+  EXPECT_FALSE(aliveThread.IsSet());
+  EXPECT_EQ(timers.Remaining(shell::TIMER_PERIOD_ALIVECHK), 7200000);
+  EXPECT_TRUE(Logged("Retransmit - 연결이 불량/끊김", core::LOG_INFO));
+}
+
+TEST_F(ReportAndAliveCheckTest, AnAnswerAfterTheTimeOutIsIgnored) {
+  service.Script().On("N1100", Reply::Status('0'));
+  timers.SetTimer(shell::TIMER_PERIOD_ALIVECHK, 1);
+  timers.Advance(1);
+  ASSERT_TRUE(watch.WaitFor(plat::WM_ALIVE_COMPLETE, 1));
+  timers.Advance(kTimeOut);
+  EXPECT_EQ(icons, std::vector<unsigned>{396});
+  EXPECT_FALSE(aliveThread.IsSet());
+  EXPECT_EQ(timers.Remaining(shell::TIMER_PERIOD_ALIVECHK), 7200000);
+  Deliver();
+  EXPECT_EQ(icons, std::vector<unsigned>{396}) << "the icon stays until the next check";
+}
+
+TEST_F(ReportAndAliveCheckTest, AHungCompletionDoesNotStopLaterChecks) {
+  LosesCompletions lossy(watch);
+  net::g_hMainWnd = &lossy;
+  service.Script().On("N1100", Reply::Status('0'));
+  timers.SetTimer(shell::TIMER_PERIOD_ALIVECHK, 1);
+  timers.Advance(1);
+  timers.Advance(kTimeOut - 1);
+  ASSERT_TRUE(RunUntil([&] { return watch.Count(plat::WM_ALIVE_REPLY) == 1; }));
+  Deliver();
+  EXPECT_EQ(timers.Remaining(shell::TIMER_TIMEOUT_ALIVECHK), kTimeOut)
+      << "the answer starts the time-out over";
+  // The period comes round while the check still waits: it keeps running.
+  timers.SetTimer(shell::TIMER_PERIOD_ALIVECHK, 1);
+  timers.Advance(1);
+  EXPECT_EQ(timers.Remaining(shell::TIMER_PERIOD_ALIVECHK), 7200000);
+  EXPECT_EQ(AliveChecks(), 1u);
+  timers.Advance(kTimeOut);
+  EXPECT_FALSE(aliveThread.IsSet());
+  EXPECT_EQ(icons, std::vector<unsigned>{396});
+  EXPECT_TRUE(Logged("******OnTimer::TIMER_TIMEOUT_ALIVECHK - 연결이 불량", core::LOG_INFO));
+
+  net::g_hMainWnd = &watch;
+  timers.Advance(7200000);
+  ASSERT_TRUE(RunUntil([&] { return !aliveThread.IsSet(); }));
+  EXPECT_EQ(AliveChecks(), 2u);
+  EXPECT_EQ(icons, (std::vector<unsigned>{396, 128}));
+}
+
+}  // namespace

@@ -1,0 +1,459 @@
+// The resend of stored unsent checks against the fake check server: runs, replies, history, summary,
+// time-outs and the scheduled resend with its quota.
+#include "shell/UnsentResend.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "check/CheckResult.h"
+#include "core/CheckRequestHeader.h"
+#include "core/DurDb.h"
+#include "core/DurTables.h"
+#include "core/MedicineRecords.h"
+#include "core/UnsentStore.h"
+#include "shell/FrameTimerIds.h"
+#include "tests/shell/support/BackgroundFixture.h"
+
+using shell::UnsentResend;
+using tvxtest::Reply;
+using tvxtest::WireTable;
+
+namespace {
+
+// The resident number of stored check `n`.
+std::string Jumin(int n) {
+  return plat::FormatC("8001011%06d", n);
+}
+
+core::C점검일반 Header(int n) {
+  core::C점검일반 h;
+  h.PRSC_CPMD_CL_TP_CD = "M";
+  h.patient.PAT_JUMIN_NO = Jumin(n);
+  h.patient.PAT_NM = "\xc8\xab\xb1\xe6\xb5\xbf";  // CP949 "홍길동"
+  h.patient.PAT_SERIAL = "1";
+  h.prescription.PRSC_DD = "20261212";
+  h.prescription.PRSC_ADM_SYM = "11111111";
+  h.prescription.PRSC_GRANT_NO = plat::FormatC("20261212%05d", n);
+  h.prescription.PRSC_MDS_CNT = "1";
+  h.management.REQ_EXM_TP_CD = "D";
+  return h;
+}
+
+// Reply of the check server to a protected request: enveloped as the fake certificate seals.
+Reply Sealed(Reply reply) {
+  reply.envelopedFlag = 'T';
+  reply.transform = [](const tvxtest::ReceivedMessage&, std::string body) {
+    return "SEALED:" + body;
+  };
+  return reply;
+}
+
+class UnsentResendTest : public shelltest::BackgroundTest {
+ protected:
+  void SetUp() override {
+    BackgroundTest::SetUp();
+    service.Script().SetDefault(Sealed(Reply::Status('0')));
+    service.Script().On("N1100", Reply::Status('0'));
+  }
+  void TearDown() override {
+    resend.reset();
+    BackgroundTest::TearDown();
+  }
+
+  plat::LParam Route(unsigned id, plat::WParam w, plat::LParam l) override {
+    // As the frame: an answer that begins starts the request's time-out over, the keep-alive's end
+    // stops it.
+    if (id == plat::WM_DUR_REPLY && durThread.IsSet())
+      timers.SetTimer(shell::TIMER_TIMEOUT_RETR, kTimeOutConnect + kTimeOut);
+    if (id == plat::WM_DUR_PINGDONE && durThread.IsSet())
+      timers.KillTimer(shell::TIMER_TIMEOUT_RETR);
+    return BackgroundTest::Route(id, w, l);
+  }
+  void OnTimer(unsigned id) override {
+    if (resend)
+      resend->OnTimer(id);
+  }
+
+  // Stores check `n` with one medicine and one finding; its store key.
+  std::string Store(int n) {
+    core::C점검일반 header = Header(n);
+    core::CMediUnit unit;
+    unit.MDS_TP_SNO = "1";
+    unit.dosage.MDS_CD = plat::FormatC("A%08d", n);
+    unit.dosage.TOT_MDC_DD = "3";
+    check::C점검결과 finding("1");
+    finding.dosage.MDS_CD = unit.dosage.MDS_CD;
+    finding.check.EXM_KND_CD = "01";
+    finding.check.RS_TXT = "\xc7\xca\xbf\xe4";  // CP949 "필요" without a code
+    core::CDurRow row(core::g_tblDurResult);
+    finding.StoreToTable(row);
+    std::vector<core::CDurRow> rows = {row};
+    core::CDurDb db;
+    EXPECT_TRUE(db.Open());
+    EXPECT_TRUE(core::StoreUnsentCheck(db, header, {&unit}, rows, {"12001", "20261212090000"}));
+    db.Close();
+    return header.PRSC_KEY;
+  }
+  int Stored() {
+    core::CDurDb db;
+    EXPECT_TRUE(db.Open());
+    const int n = core::GetUnsentCount(db, db.PrscQuery());
+    db.Close();
+    return n;
+  }
+  void Sql(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(home.file(file).c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+  // The reference database's quota row: a factor, NULL, no row, or no table at all.
+  void QuotaRow(const std::optional<std::string>& factor, bool table = true) {
+    std::filesystem::remove(home.file("m.db"));
+    if (!table) {
+      Sql("m.db", "CREATE TABLE OTHER (A TEXT);");
+      return;
+    }
+    Sql("m.db",
+        "CREATE TABLE TBDUD230 (EXM_KND_CD TEXT, INFM_CD TEXT, OFFR_MSG TEXT);"
+        "INSERT INTO TBDUD230 VALUES ('NS', '7', 'x');");
+    if (factor)
+      Sql("m.db", "INSERT INTO TBDUD230 VALUES ('99', " + *factor + ", '');");
+  }
+  std::vector<tvxtest::ReceivedMessage> Requests() {
+    std::vector<tvxtest::ReceivedMessage> out;
+    for (const auto& m : service.Script().Received())
+      if (m.msgCode == "N0400")
+        out.push_back(m);
+    return out;
+  }
+  // Runs a started resend until its worker has left the slot.
+  bool RunToEnd() {
+    return RunUntil([&] { return !durThread.IsSet(); });
+  }
+  std::vector<std::string> HistoryResults() {
+    std::vector<std::string> out;
+    for (const auto& r : History(core::g_logResend))
+      out.push_back(r.Result());
+    return out;
+  }
+
+  std::unique_ptr<UnsentResend> resend = std::make_unique<UnsentResend>(timers, durThread);
+};
+
+TEST_F(UnsentResendTest, StoredChecksGoOutAsN0400WithTheResidentNumberRestored) {
+  const std::string key = Store(1);
+  Store(2);
+  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+  EXPECT_EQ(timers.Remaining(shell::TIMER_TIMEOUT_RETR_START), kTimeOut);
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(Requests().size(), 2u);
+  const tvxtest::ReceivedMessage first = Requests()[0];
+  EXPECT_TRUE(first.opened) << "protected with the certificate";
+  ASSERT_EQ(first.tables.size(), 3u);
+
+  core::C점검일반 header = Header(1);
+  header.PRSC_KEY = key;
+  core::CStringArrayA headerRow;
+  header.ToRow(headerRow);
+  ASSERT_EQ(first.tables[0].size(), 1u);
+  ASSERT_EQ(first.tables[0][0].size(), 41u);
+  // The store keeps the failure that made the check unsent where the dispensing institution's name
+  // goes, and the resend sends the row as stored.
+  std::vector<std::string> expected = headerRow.Values();
+  constexpr size_t kCpmdAdmNm = 28;
+  EXPECT_EQ(first.tables[0][0][kCpmdAdmNm].substr(0, 21),
+            std::string("\x02\x02") + "12001" + "20261212090000");
+  expected[kCpmdAdmNm] = first.tables[0][0][kCpmdAdmNm];
+  EXPECT_EQ(first.tables[0][0], expected);
+  EXPECT_EQ(first.tables[0][0][0], "M");
+  EXPECT_EQ(first.tables[0][0][1], Jumin(1)) << "in clear on the wire";
+  ASSERT_EQ(first.tables[1].size(), 1u);
+  EXPECT_EQ(first.tables[1][0].size(), 12u);
+  EXPECT_EQ(first.tables[1][0][3], "A00000001");
+  ASSERT_EQ(first.tables[2].size(), 1u);
+  EXPECT_EQ(first.tables[2][0].size(), 41u);
+  EXPECT_EQ(first.tables[2][0][13], "T") << "a reason text without a code goes as T";
+
+  EXPECT_EQ(Stored(), 0);
+  EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"처리 완료", "처리 완료"}));
+  EXPECT_EQ(History(core::g_logResend)[0].Label(), "트레이");
+  EXPECT_EQ(messages.Texts(), (std::vector<std::u16string>{u"재전송 완료: 성공 = 2, 미완료 = 0"}));
+  EXPECT_FALSE(timers.IsSet(shell::TIMER_TIMEOUT_RETR));
+  EXPECT_FALSE(timers.IsSet(shell::TIMER_TIMEOUT_RETR_START)) << "the run's own limit ends with it";
+  EXPECT_EQ(resend->DurItems().GetCount(), 0);
+}
+
+TEST_F(UnsentResendTest, EachReplyDecidesWhetherTheStoredCheckGoes) {
+  const struct {
+    const char* name;
+    Reply second;
+    std::vector<std::string> history;
+    int stored;
+    std::u16string summary;
+  } cases[] = {
+      {"server failure with code and text",
+       Reply::Failure("32107", "\xc1\xdf\xba\xb9"),  // CP949 "중복"
+       {"처리 완료", "중복", "처리 완료"},
+       0,
+       u"재전송 완료: 성공 = 2, 미완료 = 1"},
+      {"server failure without the two columns",
+       Reply::Status('1', {WireTable{{"32107"}}}),
+       {"처리 완료", "서버 처리 실패", "처리 완료"},
+       0,
+       u"재전송 완료: 성공 = 2, 미완료 = 1"},
+      {"a broken answer",
+       Reply::Status('9'),
+       {"처리 완료", "통신 에러", "처리 완료"},
+       1,
+       u"재전송 완료: 성공 = 2, 미완료 = 1"},
+      {"service unavailable",
+       Reply::Status('3'),
+       {"처리 완료", "서버 불가"},
+       2,
+       u"재전송 완료: 성공 = 1, 미완료 = 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("tarvenix.db",
+        "DROP TABLE IF EXISTS DUR_PRSC; DROP TABLE IF EXISTS DUR_MEDI; DROP TABLE IF EXISTS DUR_RESULT;");
+    core::g_logResend.SetPath(plat::Utf8ToUtf16(home.file(std::string("log/") + c.name)));
+    messages.shown.clear();
+    log->entries.clear();
+    for (int n = 1; n <= 3; ++n)
+      Store(n);
+    int calls = 0;
+    service.Script().OnEach("N0400", [&](const tvxtest::ReceivedMessage&) {
+      return ++calls == 2 ? c.second : Sealed(Reply::Status('0'));
+    });
+    ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(HistoryResults(), c.history);
+    EXPECT_EQ(Stored(), c.stored);
+    EXPECT_EQ(messages.Texts(), (std::vector<std::u16string>{c.summary}));
+  }
+  // The server's text is logged as an error with its code.
+  service.Script().OnEach("N0400",
+                          [](const tvxtest::ReceivedMessage&) { return Reply::Failure("32107", "dup"); });
+  Store(9);
+  log->entries.clear();
+  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(RunToEnd());
+  const auto errors = LogEntries(core::LOG_ERROR);
+  const auto logged =
+      std::find_if(errors.begin(), errors.end(), [](const auto& e) { return e.message == "dup"; });
+  ASSERT_NE(logged, errors.end());
+  EXPECT_EQ(logged->code, 32107);
+}
+
+TEST_F(UnsentResendTest, ServiceUnavailableForTheFirstRequestEndsTheRun) {
+  Store(1);
+  Store(2);
+  service.Script().On("N0400", Reply::Status('3'));
+  ASSERT_EQ(resend->StartRetransmit("스케줄러"), 0);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(Stored(), 2);
+  EXPECT_EQ(messages.Texts(), (std::vector<std::u16string>{u"재전송 완료: 성공 = 0, 미완료 = 1"}));
+}
+
+TEST_F(UnsentResendTest, NothingStoredMeansOnlyTheKeepAliveAndTheRunsLimit) {
+  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(service.Script().WaitForCount(1, 5000));
+  ASSERT_TRUE(RunUntil([&] { return watch.Count(plat::WM_DUR_COMPLETE) == 1; }));
+  Deliver();
+  EXPECT_TRUE(durThread.IsSet()) << "the worker waits for the run's limit";
+  EXPECT_TRUE(messages.shown.empty());
+  timers.Advance(kTimeOut);
+  EXPECT_FALSE(durThread.IsSet());
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_TRUE(History(core::g_logResend).empty());
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(UnsentResendTest, OneRunTakesTheHundredOldest) {
+  for (int n = 1; n <= 150; ++n)
+    Store(n);
+  // Stored newest key first: the order is the time of storing, not the key.
+  Sql("tarvenix.db",
+      "UPDATE DUR_PRSC SET CRE_YMD_HMS = printf('2026-12-12 %02d:%02d:00', (200 - PRSC_KEY) / 60, "
+      "(200 - PRSC_KEY) % 60);");
+  Ini("Sched.ini", "SendDur", "ExitMsg", "0");
+  Reload();
+  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(RunToEnd());
+  const auto sent = Requests();
+  ASSERT_EQ(sent.size(), 100u);
+  EXPECT_EQ(sent.front().tables[0][0][1], Jumin(150));
+  EXPECT_EQ(sent.back().tables[0][0][1], Jumin(51));
+  EXPECT_EQ(Stored(), 50);
+  EXPECT_TRUE(messages.shown.empty()) << "ExitMsg off shows no summary";
+}
+
+TEST_F(UnsentResendTest, ARunRefusesToStartWhenItCannot) {
+  Store(1);
+  const struct {
+    const char* name;
+    std::string adminCode;
+    bool isSigned;
+    bool exitMsg;
+    int result;
+    std::vector<std::u16string> shown;
+  } cases[] = {
+      {"no institution code", "", true, true, 13001, {u"요양기관코드 설정이 안되었습니다."}},
+      {"no institution code, quietly", "", true, false, 13001, {}},
+      {"not logged in", "11111111", false, true, 12002, {u"공인인증이 안되었습니다."}},
+      {"not logged in, quietly", "11111111", false, false, 12002, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.shown.clear();
+    Ini("Sched.ini", "SendDur", "ExitMsg", c.exitMsg ? "1" : "0");
+    Reload();
+    core::g_strAdminCodeA.Set(c.adminCode);
+    login.isSigned = c.isSigned;
+    EXPECT_EQ(resend->StartRetransmit("트레이"), c.result);
+    EXPECT_EQ(messages.Texts(), c.shown);
+    EXPECT_FALSE(durThread.IsSet());
+    for (const auto& m : messages.shown)
+      EXPECT_TRUE(m.common);
+  }
+  EXPECT_EQ(service.Connections(), 0);
+
+  // The broker needs no login.
+  core::g_strAdminCodeA.Set("11111111");
+  UseBroker(service.Port());
+  service.Script().SetDefault(Reply::Status('0'));
+  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+  EXPECT_EQ(resend->StartRetransmit("트레이"), 12006) << "one run at a time";
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(Requests().size(), 1u);
+  EXPECT_FALSE(Requests()[0].opened);
+  EXPECT_EQ(Requests()[0].signedFlag, 'F');
+  EXPECT_EQ(Stored(), 0);
+
+  // A check server that does not answer the connect.
+  Store(2);
+  Ini("tarvenix.ini", "Broker", "BRO_Port1", "1");
+  Reload();
+  EXPECT_EQ(resend->StartRetransmit("트레이"), 12001);
+  EXPECT_FALSE(durThread.IsSet());
+}
+
+TEST_F(UnsentResendTest, ALateReplyAfterTheRequestTimedOutReachesNothing) {
+  Store(1);
+  Store(2);
+  // The run starts with a long limit; the settings then shorten the request time-out below it.
+  Ini("tarvenix.ini", "Server", "TimeOut", "30000");
+  Reload();
+  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+  Ini("tarvenix.ini", "Server", "TimeOut", std::to_string(kTimeOut));
+  Reload();
+  // The first request's completion is queued but not yet delivered when its time-out fires.
+  ASSERT_TRUE(RunUntil([&] { return watch.Count(plat::WM_DUR_COMPLETE) == 1; }));
+  Deliver();
+  ASSERT_TRUE(watch.WaitFor(plat::WM_DUR_COMPLETE, 2));
+  EXPECT_EQ(timers.Remaining(shell::TIMER_TIMEOUT_RETR), kTimeOutConnect + kTimeOut);
+  timers.Advance(kTimeOutConnect + kTimeOut);
+  EXPECT_FALSE(durThread.IsSet());
+  EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"Retransmit Timeout"}));
+  Deliver();
+  EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"Retransmit Timeout"}));
+  EXPECT_EQ(Stored(), 2) << "the late answer deleted nothing";
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(resend->DurItems().GetCount(), 2) << "the requests stay until the next rebuild";
+  EXPECT_FALSE(timers.IsSet(shell::TIMER_TIMEOUT_RETR_START));
+
+  // The next run sends them again.
+  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(Stored(), 0);
+}
+
+TEST_F(UnsentResendTest, TheRunsLimitCutsALongQueue) {
+  for (int n = 1; n <= 3; ++n)
+    Store(n);
+  service.Script().On("N0400", Reply::Silent());
+  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(RunUntil([&] { return Requests().size() == 1; }));
+  timers.Advance(kTimeOut);
+  EXPECT_FALSE(durThread.IsSet());
+  EXPECT_FALSE(timers.IsSet(shell::TIMER_TIMEOUT_RETR));
+  EXPECT_TRUE(History(core::g_logResend).empty());
+  EXPECT_EQ(Stored(), 3);
+}
+
+TEST_F(UnsentResendTest, TheScheduledResendFollowsTheQuota) {
+  const struct {
+    const char* name;
+    int stored;
+    int atStart;
+    std::optional<std::string> factor;
+    bool table;
+    bool starts;
+  } cases[] = {
+      {"nine always go", 9, 9, std::nullopt, true, true},
+      {"ten without a quota row", 10, 10, std::nullopt, true, false},
+      {"a NULL factor", 10, 10, "NULL", true, false},
+      {"quota above the sent", 10, 10, "'0.5'", true, true},
+      {"quota used up", 10, 20, "0.5", true, false},
+      {"quota cut toward zero", 11, 20, "0.475", true, false},
+      {"quota left", 12, 20, "1.0", true, true},
+      {"no quota table", 10, 10, "1", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("tarvenix.db",
+        "DROP TABLE IF EXISTS DUR_PRSC; DROP TABLE IF EXISTS DUR_MEDI; DROP TABLE IF EXISTS DUR_RESULT;");
+    for (int n = 1; n <= c.stored; ++n)
+      Store(n);
+    QuotaRow(c.factor, c.table);
+    log->entries.clear();
+    resend = std::make_unique<UnsentResend>(timers, durThread);
+    resend->SetUnsentAtStart(c.atStart);
+    timers.SetTimer(shell::TIMER_PERIOD_RETR, 60000);
+    timers.Advance(60000);
+    EXPECT_EQ(durThread.IsSet(), c.starts);
+    EXPECT_EQ(timers.IsSet(shell::TIMER_PERIOD_RETR), c.starts) << "armed again only while checks go";
+    EXPECT_EQ(LogEntries(core::LOG_ERROR).empty(), c.table) << "a quota that cannot be read is logged";
+    if (!c.table) {
+      EXPECT_EQ(resend->ResendQuota(), 0);
+    }
+    durThread.Quit();
+    timers.KillTimer(shell::TIMER_PERIOD_RETR);
+    timers.KillTimer(shell::TIMER_TIMEOUT_RETR_START);
+  }
+  // The tray command sends a backlog the quota holds back.
+  EXPECT_EQ(resend->StartRetransmit("트레이"), 0);
+  EXPECT_TRUE(durThread.IsSet());
+}
+
+TEST_F(UnsentResendTest, TheScheduledResendNeedsALoginAndKeepsTryingWithoutTheStore) {
+  Store(1);
+  login.isSigned = false;
+  timers.SetTimer(shell::TIMER_PERIOD_RETR, 60000);
+  timers.Advance(60000);
+  EXPECT_FALSE(durThread.IsSet());
+  EXPECT_TRUE(Logged("스케줄러-미전송-인증서가 로그인된 상태가 아닙니다.", core::LOG_INFO));
+  EXPECT_EQ(timers.Remaining(shell::TIMER_PERIOD_RETR), 600000) << "[SendDur] RetryCycle 10";
+
+  // A store that does not open leaves the stored checks to the next period.
+  std::filesystem::remove(home.file("tarvenix.db"));
+  std::filesystem::create_directory(home.file("tarvenix.db"));
+  login.isSigned = true;
+  timers.Advance(600000);
+  EXPECT_FALSE(durThread.IsSet());
+  EXPECT_EQ(timers.Remaining(shell::TIMER_PERIOD_RETR), 600000);
+  // A keep-alive answered while the store is unreadable arms the timer again as well.
+  timers.KillTimer(shell::TIMER_PERIOD_RETR);
+  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+  EXPECT_TRUE(RunUntil([&] { return timers.Remaining(shell::TIMER_PERIOD_RETR) == 600000; }));
+  EXPECT_TRUE(Requests().empty());
+}
+
+}  // namespace

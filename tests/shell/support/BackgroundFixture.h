@@ -1,0 +1,250 @@
+#pragma once
+// Shared set-up of the tests of the main frame's background work (component sync, resend, settings
+// report, keep-alive): a temporary program folder with its INI files, virtual-time timers, the
+// frame's three worker slots, a window that hands the workers' messages to the pieces as the frame
+// does, a certificate stand-in, a recording log window and message sink, and the fake service on
+// loopback as check server, broker and sync server.
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "core/LogFile.h"
+#include "net/CertAccess.h"
+#include "net/DurItem.h"
+#include "net/ErrorCodeTable.h"
+#include "net/ShellServices.h"
+#include "net/UnsentMode.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+#include "platform/TimerSet.h"
+#include "platform/UiPost.h"
+#include "shell/WorkerSlot.h"
+#include "tests/shell/support/RecordingMessageSink.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/RecordingLogSink.h"
+#include "tests/support/TempHome.h"
+
+namespace shelltest {
+
+// The certificate object: a login state the test sets, and a visible protection ("SEALED:" + body).
+class FakeLogin : public net::CertAccess {
+ public:
+  int RunCertIf() override { return 0; }
+  void DropLogin() override { isSigned = false; }
+  bool IsSigned() const override { return isSigned; }
+  uint64_t LastLoginTick() const override { return loginTick; }
+  void ClearLastLoginTick() override { loginTick = 0; }
+  int SignAndEnvelopeData(std::string_view body, std::string& out,
+                          std::unique_ptr<net::CertExchange>& exchange) override {
+    out = "SEALED:" + std::string(body);
+    exchange = std::make_unique<net::CertExchange>();
+    return static_cast<int>(out.size());
+  }
+  int DecryptAndVerifyData(std::string_view body, bool, const net::CertExchange* exchange,
+                           std::string& out) override {
+    if (!exchange)
+      return 0;
+    if (body.substr(0, 7) != "SEALED:")
+      return -1;
+    out = std::string(body.substr(7));
+    return static_cast<int>(out.size());
+  }
+
+  bool isSigned = true;
+  uint64_t loginTick = 0;
+};
+
+// The service's side of that protection: opens "SEALED:" requests so their tables can be read.
+class Unseal : public tvxtest::FakeProtection {
+ public:
+  void Open(tvxtest::ReceivedMessage& msg) override {
+    if (msg.body.compare(0, 7, "SEALED:") != 0)
+      return;
+    msg.sealedBody = msg.body;
+    msg.body = msg.body.substr(7);
+    msg.tables = tvxtest::DecodeBody(msg.body);
+    msg.opened = true;
+  }
+};
+
+// Hands every post on to the window and counts them by message, so a test can wait until a worker
+// has queued a message without letting the window deliver it.
+class PostWatch : public plat::MessageTarget {
+ public:
+  explicit PostWatch(plat::MessageTarget& window) : window_(window) {}
+  using plat::MessageTarget::Post;
+  bool Post(unsigned id, plat::WParam w, plat::LParam l, plat::PostTicket ticket) override {
+    const bool ok = window_.Post(id, w, l, std::move(ticket));
+    std::lock_guard lock(mu_);
+    ++counts_[id];
+    cv_.notify_all();
+    return ok;
+  }
+  // Waits (bounded) until `n` messages `id` have been posted in all.
+  bool WaitFor(unsigned id, int n, int timeoutMs = 5000) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return counts_[id] >= n; });
+  }
+  int Count(unsigned id) {
+    std::lock_guard lock(mu_);
+    return counts_[id];
+  }
+
+ private:
+  plat::MessageTarget& window_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::map<unsigned, int> counts_;
+};
+
+class BackgroundTest : public ::testing::Test {
+ protected:
+  static constexpr unsigned kTimeOut = 3000;
+  static constexpr unsigned kTimeOutConnect = 5000;
+
+  void SetUp() override {
+    tvxtest::EnsureQtApp();
+    net::InitErrorState();
+    net::LoadErrorCodeTable();
+    core::g_durLogger.SetSink(log);
+    net::SetCertAccess(&login);
+    net::g_hMainWnd = &watch;
+    net::g_bUnsentMode = false;
+    core::g_strAdminCodeA.Set("11111111");
+    Ini("tarvenix.ini", "Server", "Host1", "127.0.0.1");
+    Ini("tarvenix.ini", "Server", "Port1", std::to_string(service.Port()));
+    Ini("tarvenix.ini", "Server", "Host2", "127.0.0.1");
+    Ini("tarvenix.ini", "Server", "Port2", std::to_string(service.Port()));
+    Ini("tarvenix.ini", "Server", "TimeOut", std::to_string(kTimeOut));
+    Ini("tarvenix.ini", "Server", "TimeOut_Connect", std::to_string(kTimeOutConnect));
+    Ini("tarvenix.ini", "Option", "Cert_Time", "30");
+    Ini("Sched.ini", "SyncDB", "AdminCode", "11111111");
+    Reload();
+    core::g_cfgDur->CreateFolders();
+    core::g_logSync.SetPath(core::g_cfgDur->m_strSyncHistPath);
+    core::g_logResend.SetPath(core::g_cfgDur->m_strResendHistPath);
+    service.SetProtection(&unseal);
+  }
+  void TearDown() override {
+    for (WorkerSlot* slot : {&dbThread, &durThread, &aliveThread})
+      slot->Quit();
+    EXPECT_TRUE(retired.JoinAll(plat::WorkerThread::kJoinBoundMs));
+    QCoreApplication::sendPostedEvents();
+    net::EndRequestThread();
+    net::g_hMainWnd = nullptr;
+    net::SetCertAccess(nullptr);
+    core::g_durLogger.SetSink(nullptr);
+    core::g_strAdminCodeA.Set("");
+    core::g_cfgDur.Publish(core::CDurCfg());
+  }
+
+  using WorkerSlot = shell::WorkerSlot;
+
+  void Ini(const std::string& file, const char* section, const char* key, const std::string& value) {
+    ASSERT_TRUE(plat::WriteProfileString(home.file(file), section, key, value));
+  }
+  static void Reload() { ASSERT_TRUE(core::g_cfgDur.Initialize()); }
+  void UseBroker(int port) {
+    Ini("tarvenix.ini", "Broker", "Broker", "1");
+    Ini("tarvenix.ini", "Broker", "BRO_Host1", "127.0.0.1");
+    Ini("tarvenix.ini", "Broker", "BRO_Port1", std::to_string(port));
+    Reload();
+  }
+
+  // What the frame's window does with the workers' messages; each test's pieces fill it in.
+  virtual plat::LParam Route(unsigned id, plat::WParam w, plat::LParam l) {
+    if (id == plat::WM_DUR_COMPLETE)
+      return plat::RunCompletion(w, l);
+    return 0;
+  }
+  // What the frame does when one of its timers fires (it kills the timer first).
+  virtual void OnTimer(unsigned) {}
+
+  // Spins the user-interface loop until `done` holds (bounded).
+  static bool RunUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    QEventLoop loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(timeoutMs);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (done())
+        loop.quit();
+    });
+    poll.start(1);
+    if (!done())
+      loop.exec();
+    return done();
+  }
+  // Delivers what the window has queued so far.
+  static void Deliver() { QCoreApplication::sendPostedEvents(); }
+
+  // The history file's records, oldest first.
+  static std::vector<core::SLogOne> History(core::CLogFile& file) {
+    std::vector<core::SLogOne> records;
+    core::CLogFile reader;
+    reader.SetPath(file.GetPath());
+    if (!reader.Open())
+      return records;
+    for (int i = 0; i < reader.CountRecords(); ++i) {
+      core::SLogOne record;
+      if (reader.ReadRecord(record, i))
+        records.push_back(record);
+    }
+    reader.Close();
+    return records;
+  }
+  std::vector<core::SLogEntry> LogEntries(int level) {
+    std::lock_guard lock(log->mutex);
+    std::vector<core::SLogEntry> out;
+    for (const auto& e : log->entries)
+      if (e.level == level)
+        out.push_back(e);
+    return out;
+  }
+  bool Logged(const std::string& message, int level) {
+    for (const auto& e : LogEntries(level))
+      if (e.message == message)
+        return true;
+    return false;
+  }
+
+  tvxtest::TempHome home;
+  std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
+  FakeLogin login;
+  Unseal unseal;
+  tvxtest::FakeService service;
+  tvxtest::RecordingMessageSink messages;
+  tvxtest::ScopedMessageSink messageGuard{messages};
+  plat::FakeTimerSet timers;
+  shell::RetiredWorkers retired;
+  WorkerSlot dbThread{retired};
+  WorkerSlot durThread{retired};
+  WorkerSlot aliveThread{retired};
+  plat::UiWindow window{[this](unsigned id, plat::WParam w, plat::LParam l) {
+    return Route(id, w, l);
+  }};
+  PostWatch watch{window};
+  bool timerHandlerSet = [this] {
+    timers.SetHandler([this](unsigned id) {
+      timers.KillTimer(id);
+      OnTimer(id);
+    });
+    return true;
+  }();
+};
+
+}  // namespace shelltest
