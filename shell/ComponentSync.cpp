@@ -11,7 +11,7 @@
 #include "net/ShellServices.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
-#include "shell/FrameTimerIds.h"
+#include "shell/MainFrame.h"
 #include "shell/MessageSink.h"
 
 namespace shell {
@@ -284,10 +284,6 @@ void ComponentSync::OnDbReply() {
 
 void ComponentSync::ResetSyncResults() {
   net::g_syncResult.Reset();
-}
-
-void ComponentSync::OnSyncNow() {
-  StartSyncUser("트레이");
 }
 
 void ComponentSync::OnSyncDrugDb() {

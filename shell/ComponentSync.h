@@ -18,11 +18,12 @@
 #include "net/SyncClaim.h"
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
+#include "shell/FrameParts.h"
 #include "shell/WorkerSlot.h"
 
 namespace shell {
 
-class ComponentSync {
+class ComponentSync : public SyncDriver {
  public:
   // Results of a start.
   static constexpr int kStarted = 16000;
@@ -43,14 +44,14 @@ class ComponentSync {
   // slot. Made on the user-interface thread; the frame's window (g_hMainWnd) receives the workers'
   // messages.
   ComponentSync(plat::TimerSet& timers, WorkerSlot& dbThread);
-  ~ComponentSync();
+  ~ComponentSync() override;
   ComponentSync(const ComponentSync&) = delete;
   ComponentSync& operator=(const ComponentSync&) = delete;
 
   // Starts a run with the requester's reason (UTF-8): the result of StartSync (16000 when the first
   // step started), 0 while a sync runs. From another thread the start is queued to the user-interface
   // thread: 16000 when queued, 0 while a sync runs, 12007 when there is no window to queue it to.
-  int StartSyncUser(const std::string& reason);
+  int StartSyncUser(const std::string& reason) override;
   // Starts the step of the current index: 16000, 12005 a step still runs, 13001 no 8-character
   // institution code, 12007/12008 the worker cannot be created/resumed, else the connect's error
   // (the run then ends with a retry).
@@ -61,14 +62,13 @@ class ComponentSync {
   // Ends the run: arms TIMER_SCHEDULE_SYNC when a component 0 to 4 failed, releases the flag.
   void ScheduleRetry(int nError);
   // TIMER_TIMEOUT_SYNC fired.
-  void OnSyncTimeout();
+  void OnSyncTimeout() override;
   // WM_DB_REPLY: the step is alive; its time-out starts over.
-  void OnDbReply();
+  void OnDbReply() override;
   // Every component's last sync outcome back to none (before a scheduled sync).
-  void ResetSyncResults();
-  // Tray commands 32789 ("기준자료 동기화") and 32805 ("약품DB 동기화").
-  void OnSyncNow();
-  void OnSyncDrugDb();
+  void ResetSyncResults() override;
+  // Tray command 32805 ("약품DB 동기화"): the drug database alone, or a message while a sync runs.
+  void OnSyncDrugDb() override;
 
   // This driver holds the sync-running flag (a run is going).
   bool IsRunning() const { return m_claim.IsHeld(); }

@@ -3,6 +3,7 @@
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
 #include "net/ShellServices.h"
+#include "shell/MainFrame.h"
 
 namespace shell {
 
@@ -30,6 +31,10 @@ CCronThread::CCronThread(std::unique_ptr<plat::TimerSet> own, plat::TimerSet* ti
 CCronThread::~CCronThread() {
   SignalStop();
   m_timers.SetHandler(nullptr);
+}
+
+void CCronThread::Start(CMainFrame& owner) {
+  Start(static_cast<net::ShellServices&>(owner));
 }
 
 void CCronThread::Start(net::ShellServices& owner) {

@@ -11,6 +11,7 @@
 
 #include "platform/Clock.h"
 #include "platform/TimerSet.h"
+#include "shell/FrameParts.h"
 
 namespace net {
 class ShellServices;
@@ -18,7 +19,7 @@ class ShellServices;
 
 namespace shell {
 
-class CCronThread {
+class CCronThread : public Scheduler {
  public:
   static constexpr unsigned kTickTimer = 1;
   static constexpr unsigned kTickMs = 60000;
@@ -27,14 +28,15 @@ class CCronThread {
   explicit CCronThread(plat::Clock& clock = plat::SystemClock());
   // On `timers` (its id kTickTimer; the handler is taken over).
   CCronThread(plat::TimerSet& timers, plat::Clock& clock);
-  ~CCronThread();
+  ~CCronThread() override;
   CCronThread(const CCronThread&) = delete;
   CCronThread& operator=(const CCronThread&) = delete;
 
   // Starts the minutes with `owner` as the one whose StartSyncUser is called.
+  void Start(CMainFrame& owner) override;
   void Start(net::ShellServices& owner);
   // Stops the minutes; nothing more is asked for.
-  void SignalStop();
+  void SignalStop() override;
   bool IsRunning() const { return m_bRunning; }
 
  private:

@@ -22,6 +22,10 @@ class SyncDriver {
   virtual void ResetSyncResults() = 0;
   // TIMER_TIMEOUT_SYNC fired.
   virtual void OnSyncTimeout() = 0;
+  // WM_DB_REPLY: the running step's worker has answered.
+  virtual void OnDbReply() = 0;
+  // The tray's drug-database command (32805).
+  virtual void OnSyncDrugDb() = 0;
 };
 
 // The resend of stored unsent checks (on the frame's g_durThread slot).
@@ -44,6 +48,8 @@ class ReportDriver {
   virtual void OnTimer(unsigned id) = 0;
   // WM_ALIVE_COMPLETE arrived.
   virtual void AliveCheckComplete() = 0;
+  // WM_ALIVE_REPLY: the keep-alive's answer has begun.
+  virtual void OnAliveReply() = 0;
 };
 
 // The scheduling thread.
@@ -62,6 +68,8 @@ class TrayIcon {
   virtual ~TrayIcon() = default;
   // False when there is no notification area to put it in.
   virtual bool Create(CMainFrame& owner) = 0;
+  // Shows icon resource `id` (128 connection good, 395 and 396 connection trouble).
+  virtual void SetIcon(unsigned id) = 0;
 };
 
 // The slide-out notice window.

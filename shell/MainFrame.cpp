@@ -45,7 +45,9 @@ CMainFrame::CMainFrame(Services services)
       parts_(services.parts),
       updateTarvenix_(std::move(services.updateTarvenix)),
       endLoop_(std::move(services.endLoop)),
-      appCommand_(std::move(services.appCommand)) {
+      appCommand_(std::move(services.appCommand)),
+      ownWorkers_(services.workers ? nullptr : std::make_unique<FrameWorkers>()),
+      workers_(services.workers ? *services.workers : *ownWorkers_) {
   timers_.SetHandler([this](unsigned id) { OnTimer(id); });
 }
 
@@ -59,9 +61,9 @@ CMainFrame::~CMainFrame() {
   if (net::GetShellServices() == this)
     net::SetShellServices(nullptr);
   // The slots' workers end as at closing; one that does not end in time keeps the window it posts to.
-  dbThread_.Quit();
-  durThread_.Quit();
-  aliveThread_.Quit();
+  workers_.db.Quit();
+  workers_.dur.Quit();
+  workers_.alive.Quit();
   if (!JoinWorkers())
     static_cast<void>(window_.release());
 }
@@ -154,6 +156,12 @@ plat::LParam CMainFrame::WindowProc(unsigned id, plat::WParam wParam, plat::LPar
     case plat::WM_COMMAND:
       if ((wParam == ID_APP_ABOUT || wParam == ID_APP_EXIT) && appCommand_)
         appCommand_(static_cast<unsigned>(wParam));
+      else if (wParam == kCmdSyncNow)
+        OnSyncNow();
+      else if (wParam == kCmdRetransmitNow)
+        OnRetransmitNow();
+      else if (wParam == kCmdSyncDrugDb)
+        OnSyncDrugDb();
       return 0;
     case plat::WM_DUR_COMPLETE:
       return OnCallbackMessage(wParam, lParam);
@@ -241,13 +249,13 @@ plat::LParam CMainFrame::OnCallbackMessage(plat::WParam wParam, plat::LParam lPa
 }
 
 plat::LParam CMainFrame::OnDbReply() {
-  if (dbThread_.IsSet())
-    timers_.KillTimer(TIMER_TIMEOUT_SYNC);
+  if (parts_.sync)
+    parts_.sync->OnDbReply();
   return 0;
 }
 
 plat::LParam CMainFrame::OnDurReply() {
-  if (durThread_.IsSet()) {
+  if (workers_.dur.IsSet()) {
     timers_.KillTimer(TIMER_TIMEOUT_RETR);
     const auto cfg = core::g_cfgDur.Get();
     timers_.SetTimer(TIMER_TIMEOUT_RETR, cfg->m_nTimeOutConnect + cfg->m_nTimeOut);
@@ -256,7 +264,7 @@ plat::LParam CMainFrame::OnDurReply() {
 }
 
 plat::LParam CMainFrame::OnDurPingDone() {
-  if (durThread_.IsSet())
+  if (workers_.dur.IsSet())
     timers_.KillTimer(TIMER_TIMEOUT_RETR);
   return 0;
 }
@@ -283,8 +291,8 @@ plat::LParam CMainFrame::OnAlimiCycleChanged() {
 }
 
 plat::LParam CMainFrame::OnAliveReply() {
-  if (aliveThread_.IsSet())
-    timers_.KillTimer(TIMER_TIMEOUT_ALIVECHK);
+  if (parts_.report)
+    parts_.report->OnAliveReply();
   return 0;
 }
 
@@ -300,6 +308,19 @@ plat::LParam CMainFrame::OnComponentUpdated(plat::LParam lParam) {
   else if (lParam == 2)
     ShowMessageBox(kCertLibraryUpdatedText);
   return 0;
+}
+
+void CMainFrame::OnSyncNow() {
+  StartSyncUser("트레이");
+}
+
+void CMainFrame::OnRetransmitNow() {
+  StartRetransmit("트레이");
+}
+
+void CMainFrame::OnSyncDrugDb() {
+  if (parts_.sync)
+    parts_.sync->OnSyncDrugDb();
 }
 
 int CMainFrame::StartSyncUser(const std::string& reason) {
@@ -338,9 +359,9 @@ void CMainFrame::OnClose() {
     return;
   if (parts_.scheduler)
     parts_.scheduler->SignalStop();
-  aliveThread_.Quit();
-  dbThread_.Quit();
-  durThread_.Quit();
+  workers_.alive.Quit();
+  workers_.db.Quit();
+  workers_.dur.Quit();
   if (parts_.windows)
     parts_.windows->CloseForShutdown();
   if (parts_.userMenu)
@@ -353,7 +374,7 @@ void CMainFrame::OnClose() {
 }
 
 bool CMainFrame::JoinWorkers() {
-  return retired_.JoinAll(plat::WorkerThread::kJoinBoundMs);
+  return workers_.retired.JoinAll(plat::WorkerThread::kJoinBoundMs);
 }
 
 void CMainFrame::KillAllTimers() {

@@ -53,7 +53,14 @@ class CMainFrame : public net::ShellServices {
     std::function<void()> endLoop;
     // The application's commands (ID_APP_ABOUT, ID_APP_EXIT).
     std::function<void(unsigned id)> appCommand;
+    // The worker slots, shared with the background pieces (not owned; null: the frame's own).
+    FrameWorkers* workers = nullptr;
   };
+
+  // Tray commands the frame carries out itself.
+  static constexpr unsigned kCmdSyncNow = 32789;        // "기준자료 동기화"
+  static constexpr unsigned kCmdRetransmitNow = 32792;  // "미전송 자료전송"
+  static constexpr unsigned kCmdSyncDrugDb = 32805;     // "약품DB 동기화"
 
   explicit CMainFrame(Services services);
   ~CMainFrame() override;
@@ -82,6 +89,10 @@ class CMainFrame : public net::ShellServices {
   plat::LParam OnAliveReply();
   plat::LParam AliveCheckComplete();
   plat::LParam OnComponentUpdated(plat::LParam lParam);
+  // Tray commands 32789, 32792 and 32805.
+  void OnSyncNow();
+  void OnRetransmitNow();
+  void OnSyncDrugDb();
 
   // What the transport and the automation objects ask of the shell.
   int StartSyncUser(const std::string& reason) override;
@@ -97,9 +108,9 @@ class CMainFrame : public net::ShellServices {
   plat::UiWindow* Window() const { return window_.get(); }
   plat::TimerSet& Timers() { return timers_; }
   const FrameParts& Parts() const { return parts_; }
-  WorkerSlot& DbThread() { return dbThread_; }
-  WorkerSlot& DurThread() { return durThread_; }
-  WorkerSlot& AliveThread() { return aliveThread_; }
+  WorkerSlot& DbThread() { return workers_.db; }
+  WorkerSlot& DurThread() { return workers_.dur; }
+  WorkerSlot& AliveThread() { return workers_.alive; }
   // Stored unsent checks when the frame was created, and the scheduled-resend quota from them.
   int UnsentAtStart() const { return m_nUnsentAtStart; }
   int ResendQuota() const { return m_nResendQuota; }
@@ -122,10 +133,8 @@ class CMainFrame : public net::ShellServices {
   std::function<void(unsigned)> appCommand_;
 
   std::unique_ptr<plat::UiWindow> window_;
-  RetiredWorkers retired_;
-  WorkerSlot dbThread_{retired_};
-  WorkerSlot durThread_{retired_};
-  WorkerSlot aliveThread_{retired_};
+  std::unique_ptr<FrameWorkers> ownWorkers_;
+  FrameWorkers& workers_;
   int createResult_ = 0;
   bool closed_ = false;
   int m_nUnsentAtStart = 0;

@@ -155,6 +155,7 @@ bool CQuvaDurApp::InitInstance() {
   CMainFrame::Services frame;
   frame.timers = &services_.FrameTimers();
   frame.random = &services_.Random();
+  frame.workers = &services_.Workers();
   frame.parts = services_.Parts();
   frame.updateTarvenix = [this] {
     return services_.UpdateTarvenix();

@@ -10,7 +10,7 @@
 #include "net/DurItem.h"
 #include "net/ErrorCodeTable.h"
 #include "platform/Text.h"
-#include "shell/FrameTimerIds.h"
+#include "shell/MainFrame.h"
 
 namespace shell {
 

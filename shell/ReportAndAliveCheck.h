@@ -12,11 +12,12 @@
 
 #include "platform/Clock.h"
 #include "platform/TimerSet.h"
+#include "shell/FrameParts.h"
 #include "shell/WorkerSlot.h"
 
 namespace shell {
 
-class ReportAndAliveCheck {
+class ReportAndAliveCheck : public ReportDriver {
  public:
   static constexpr int kUnknownFailure = 10001;
   static constexpr int kConnectFailed = 12001;
@@ -50,10 +51,10 @@ class ReportAndAliveCheck {
   // else the worker's Prepare error.
   int StartAliveCheck();
   // WM_ALIVE_COMPLETE and WM_ALIVE_REPLY.
-  void AliveCheckComplete();
-  void OnAliveReply();
+  void AliveCheckComplete() override;
+  void OnAliveReply() override;
   // TIMER_PERIOD_DURCFG, TIMER_PERIOD_ALIVECHK or TIMER_TIMEOUT_ALIVECHK fired.
-  void OnTimer(unsigned id);
+  void OnTimer(unsigned id) override;
 
   bool DurCfgRetried() const { return m_bDurCfgRetried; }
 

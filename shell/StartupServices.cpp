@@ -13,7 +13,12 @@
 #include "net/SelfUpdate.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
+#include "shell/ComponentSync.h"
+#include "shell/CronThread.h"
+#include "shell/MainFrame.h"
 #include "shell/MessageSink.h"
+#include "shell/ReportAndAliveCheck.h"
+#include "shell/UnsentResend.h"
 #include "shell/certselect/QtCertSelector.h"
 
 namespace shell {
@@ -100,7 +105,24 @@ std::mt19937& StartupServices::Random() {
 }
 
 FrameParts StartupServices::Parts() {
-  return {};
+  if (!sync_) {
+    plat::TimerSet& timers = FrameTimers();
+    sync_ = std::make_unique<ComponentSync>(timers, workers_.db);
+    resend_ = std::make_unique<UnsentResend>(timers, workers_.dur);
+    // The keep-alive's outcome goes to the tray icon the frame has, when it has one.
+    report_ =
+        std::make_unique<ReportAndAliveCheck>(timers, workers_.alive, workers_.dur, Clock(), [](unsigned id) {
+          if (g_pMainFrame && g_pMainFrame->Parts().tray)
+            g_pMainFrame->Parts().tray->SetIcon(id);
+        });
+    scheduler_ = std::make_unique<CCronThread>(Clock());
+  }
+  FrameParts parts;
+  parts.sync = sync_.get();
+  parts.resend = resend_.get();
+  parts.report = report_.get();
+  parts.scheduler = scheduler_.get();
+  return parts;
 }
 
 void StartupServices::EndLoop() {

@@ -13,12 +13,18 @@
 #include "platform/Clock.h"
 #include "platform/TimerSet.h"
 #include "shell/FrameParts.h"
+#include "shell/WorkerSlot.h"
 
 namespace net {
 class CCertManager;
 }
 
 namespace shell {
+
+class ComponentSync;
+class UnsentResend;
+class ReportAndAliveCheck;
+class CCronThread;
 
 // What the updates ask of the shell: the message dialog and the start of a program.
 class ShellUpdateHost : public net::UpdateHost {
@@ -52,9 +58,12 @@ class StartupServices {
   virtual int UpdateTarvenix();
   // Replaces and restarts the companion service when a package of it waits.
   virtual void UpdateOrbalith();
-  // The main frame's timers, its random source and its pieces.
+  // The main frame's timers, its random source, its worker slots and its pieces. The background
+  // pieces (sync, resend, report and keep-alive, scheduler) are made at the first call, on the
+  // user-interface thread, on these timers and slots.
   virtual plat::TimerSet& FrameTimers();
   virtual std::mt19937& Random();
+  FrameWorkers& Workers() { return workers_; }
   virtual FrameParts Parts();
   // Ends the program's message loop (the main frame's close).
   virtual void EndLoop();
@@ -64,6 +73,12 @@ class StartupServices {
   std::unique_ptr<net::CCertManager> cert_;
   std::unique_ptr<plat::QtTimerSet> timers_;
   std::mt19937 random_;
+  FrameWorkers workers_;
+  // Made after the timers and slots they use, gone before them.
+  std::unique_ptr<ComponentSync> sync_;
+  std::unique_ptr<UnsentResend> resend_;
+  std::unique_ptr<ReportAndAliveCheck> report_;
+  std::unique_ptr<CCronThread> scheduler_;
 };
 
 }  // namespace shell

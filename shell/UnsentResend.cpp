@@ -19,7 +19,7 @@
 #include "net/DurThread.h"
 #include "net/ResultCodes.h"
 #include "platform/Text.h"
-#include "shell/FrameTimerIds.h"
+#include "shell/MainFrame.h"
 #include "shell/MessageSink.h"
 
 namespace shell {
@@ -41,9 +41,7 @@ enum Key {
 };
 
 unsigned PeriodMs(uint32_t minutes) {
-  constexpr uint64_t kMax = 0x7FFFFFFF;  // the longest a timer holds
-  const uint64_t ms = static_cast<uint64_t>(minutes) * 60000u;
-  return static_cast<unsigned>(ms < kMax ? ms : kMax);
+  return CMainFrame::MinutesToMs(minutes);
 }
 
 unsigned RequestTimeoutMs() {
@@ -329,13 +327,10 @@ int UnsentResend::GetInfmCode(int count, int& quota) {
   }
 }
 
-void UnsentResend::SetUnsentAtStart(int count) {
-  m_nUnsentAtStart = count;
-  GetInfmCode(count, m_nResendQuota);
-}
-
-void UnsentResend::OnRetransmitNow() {
-  StartRetransmit("트레이");
+int UnsentResend::ResendQuota(int unsentAtStart) {
+  m_nUnsentAtStart = unsentAtStart;
+  GetInfmCode(unsentAtStart, m_nResendQuota);
+  return m_nResendQuota;
 }
 
 void UnsentResend::OnTimer(unsigned id) {

@@ -14,12 +14,13 @@
 #include "core/LogFile.h"
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
+#include "shell/FrameParts.h"
 #include "shell/ResendQueue.h"
 #include "shell/WorkerSlot.h"
 
 namespace shell {
 
-class UnsentResend {
+class UnsentResend : public ResendDriver {
  public:
   static constexpr int kUnknownFailure = 10001;
   static constexpr int kConnectFailed = 12001;
@@ -34,13 +35,13 @@ class UnsentResend {
   // `timers` are the frame's (TIMER_TIMEOUT_RETR, TIMER_TIMEOUT_RETR_START, TIMER_PERIOD_RETR),
   // `durThread` its background worker slot.
   UnsentResend(plat::TimerSet& timers, WorkerSlot& durThread);
-  ~UnsentResend();
+  ~UnsentResend() override;
   UnsentResend(const UnsentResend&) = delete;
   UnsentResend& operator=(const UnsentResend&) = delete;
 
   // 0 started; 12006 the worker slot is taken; 13001 no institution code; 12002 not logged in and no
   // broker; else the error of CreateDurThread.
-  int StartRetransmit(const std::string& reason);
+  int StartRetransmit(const std::string& reason) override;
   // 0, 10001 (the worker cannot be resumed), 12001 (connect failed) or the worker's Prepare error;
   // a worker that is not ready is ended.
   int CreateDurThread(const std::string& reason);
@@ -59,16 +60,13 @@ class UnsentResend {
   // The scheduled-resend quota for `count` stored checks from the reference database's "99" row
   // (0 without the row): 0 with `quota` set, or 11002 (logged) with `quota` left as it was.
   int GetInfmCode(int count, int& quota);
-  // Tray command 32792 ("미전송 자료전송").
-  void OnRetransmitNow();
-
   // TIMER_TIMEOUT_RETR, TIMER_TIMEOUT_RETR_START or TIMER_PERIOD_RETR fired.
-  void OnTimer(unsigned id);
+  void OnTimer(unsigned id) override;
 
-  // The number of stored checks when the frame was created; the quota follows from it.
-  void SetUnsentAtStart(int count);
+  // The number of stored checks when the frame was created; returns the quota that follows from it.
+  int ResendQuota(int unsentAtStart) override;
   int UnsentAtStart() const { return m_nUnsentAtStart; }
-  int ResendQuota() const { return m_nResendQuota; }
+  int Quota() const { return m_nResendQuota; }
   int ResendOk() const { return m_nResendOk; }
   int ResendFail() const { return m_nResendFail; }
   const CDurItemList& DurItems() const { return m_durItemList; }

@@ -56,4 +56,14 @@ class RetiredWorkers {
   std::vector<std::unique_ptr<plat::WorkerThread>> workers_;
 };
 
+// The main frame's three slots and the workers that have left them. The program keeps them beside the
+// frame's background pieces (sync, resend, report and keep-alive), which work in the same slots, so
+// they outlive both; a frame given none keeps its own.
+struct FrameWorkers {
+  RetiredWorkers retired;
+  WorkerSlot db{retired};     // g_dbThread: one component-sync step
+  WorkerSlot dur{retired};    // g_durThread: the resend's background requests
+  WorkerSlot alive{retired};  // g_aliveThread: the keep-alive check
+};
+
 }  // namespace shell

@@ -6,7 +6,7 @@
 
 #include "net/DbThread.h"
 #include "net/SyncClaim.h"
-#include "shell/FrameTimerIds.h"
+#include "shell/MainFrame.h"
 #include "tests/shell/support/BackgroundFixture.h"
 
 using shell::ComponentSync;
@@ -104,7 +104,6 @@ TEST_F(ComponentSyncTest, ASecondStartWhileARunGoesStartsNothing) {
   ASSERT_EQ(sync->StartSyncUser("스케줄러"), 16000);
   ASSERT_TRUE(service.Script().WaitForCount(1, 5000));
   EXPECT_EQ(sync->StartSyncUser("트레이"), 0);
-  sync->OnSyncNow();
   // Another starter (a result window's update check) is refused as well while the run holds the flag.
   EXPECT_FALSE(net::SyncClaim::TryTake().IsHeld());
   EXPECT_EQ(service.Connections(), 1);

@@ -370,10 +370,8 @@ TEST_F(MainFrameTest, WorkerRepliesTouchTheirTimeOutsOnlyWhileTheirWorkerExists)
     WorkerSlot& (CMainFrame::*slot)();
     int64_t withWorker;  // the timer afterwards when the slot is taken (-1: killed)
   } cases[] = {
-      {plat::WM_DB_REPLY, TIMER_TIMEOUT_SYNC, &CMainFrame::DbThread, -1},
       {plat::WM_DUR_REPLY, TIMER_TIMEOUT_RETR, &CMainFrame::DurThread, 10000},
       {plat::WM_DUR_PINGDONE, TIMER_TIMEOUT_RETR, &CMainFrame::DurThread, -1},
-      {plat::WM_ALIVE_REPLY, TIMER_TIMEOUT_ALIVECHK, &CMainFrame::AliveThread, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(plat::MessageName(c.message));
@@ -388,7 +386,12 @@ TEST_F(MainFrameTest, WorkerRepliesTouchTheirTimeOutsOnlyWhileTheirWorkerExists)
     timers_.KillTimer(c.timer);
   }
   EXPECT_TRUE(frame.JoinWorkers());
+  // The sync step's and the keep-alive's answers go to their pieces, which keep their own time-outs.
+  Post(plat::WM_DB_REPLY);
+  Post(plat::WM_ALIVE_REPLY);
   Post(plat::WM_ALIVE_COMPLETE);
+  EXPECT_TRUE(events_.Has("sync.DbReply"));
+  EXPECT_TRUE(events_.Has("report.AliveReply"));
   EXPECT_TRUE(events_.Has("report.AliveComplete"));
 }
 
@@ -459,13 +462,22 @@ TEST_F(MainFrameTest, WhatTheCheckPathAsksOfTheShellGoesToItsPieces) {
   EXPECT_EQ(messages.shown[1].text, u"서비스를 준비중 입니다.");
 }
 
-TEST_F(MainFrameTest, ApplicationCommandsGoToTheApplication) {
+TEST_F(MainFrameTest, CommandsGoToTheApplicationOrToTheirPiece) {
   Loaded();
-  Post(plat::WM_COMMAND, ID_APP_ABOUT);
-  Post(plat::WM_COMMAND, ID_APP_EXIT);
-  Post(plat::WM_COMMAND, 32789);  // a tray command of another piece
-  EXPECT_EQ(events_.events.back(), "app 57665");
-  EXPECT_TRUE(events_.Has("app 57664"));
+  const struct {
+    unsigned id;
+    const char* event;
+  } cases[] = {
+      {ID_APP_ABOUT, "app 57664"},
+      {ID_APP_EXIT, "app 57665"},
+      {CMainFrame::kCmdSyncNow, "sync.Start 트레이"},
+      {CMainFrame::kCmdRetransmitNow, "resend.Start 트레이"},
+      {CMainFrame::kCmdSyncDrugDb, "sync.DrugDb"},
+  };
+  for (const auto& c : cases) {
+    Post(plat::WM_COMMAND, c.id);
+    EXPECT_EQ(events_.events.back(), c.event) << c.id;
+  }
   EXPECT_FALSE(events_.Has("app 32789"));
 }
 

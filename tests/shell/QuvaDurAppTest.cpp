@@ -20,10 +20,14 @@
 #include "platform/Registry.h"
 #include "platform/TimerSet.h"
 #include "shell/AboutDlg.h"
+#include "shell/ComponentSync.h"
+#include "shell/CronThread.h"
 #include "shell/MainFrame.h"
 #include "shell/QuvaDurApp.h"
+#include "shell/ReportAndAliveCheck.h"
 #include "shell/StartupFiles.h"
 #include "shell/StartupServices.h"
+#include "shell/UnsentResend.h"
 #include "tests/shell/support/RecordingFrameParts.h"
 #include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/shell/support/WidgetApp.h"
@@ -62,7 +66,13 @@ class TestServices : public StartupServices {
   int UpdateTarvenix() override { return update; }
   void UpdateOrbalith() override { events_.Add("update.Orbalith"); }
   plat::TimerSet& FrameTimers() override { return timers; }
-  FrameParts Parts() override { return parts.All(); }
+  FrameParts Parts() override {
+    if (!ownBackground)
+      return parts.All();
+    FrameParts own = StartupServices::Parts();
+    own.tray = &parts.tray;
+    return own;
+  }
   void EndLoop() override { events_.Add("endLoop"); }
 
   tvxtest::FrameEvents& events_;
@@ -74,6 +84,7 @@ class TestServices : public StartupServices {
   int releaseAfter = -1;
   plat::InstanceLock* holder = nullptr;
   bool foldersOk = true, busOk = true, certOk = true;
+  bool ownBackground = false;  // the program's own sync, resend, report and scheduler
   int update = 0;
 };
 
@@ -160,6 +171,36 @@ TEST_F(QuvaDurAppTest, AStartMakesTheResidentProgramAndItsCloseUndoesItInOrder) 
   EXPECT_EQ(g_pMainFrame, nullptr);
   plat::InstanceLock next(CQuvaDurApp::kInstanceLockName);
   EXPECT_EQ(next.TryAcquire(), plat::InstanceLock::Result::Acquired);
+}
+
+TEST_F(QuvaDurAppTest, TheProgramRunsItsOwnBackgroundWorkOnTheFramesTimersAndSlots) {
+  // A check server that refuses the keep-alive's connect.
+  home_.write("tarvenix.ini", "[Server]\r\nHost2=127.0.0.1\r\nPort2=1\r\n");
+  services_.ownBackground = true;
+  ASSERT_TRUE(Start());
+  CMainFrame& frame = *app_->MainFrame();
+  const FrameParts& parts = frame.Parts();
+  ASSERT_NE(dynamic_cast<ComponentSync*>(parts.sync), nullptr);
+  ASSERT_NE(dynamic_cast<UnsentResend*>(parts.resend), nullptr);
+  ASSERT_NE(dynamic_cast<ReportAndAliveCheck*>(parts.report), nullptr);
+  const auto* scheduler = dynamic_cast<CCronThread*>(parts.scheduler);
+  ASSERT_NE(scheduler, nullptr);
+  EXPECT_TRUE(scheduler->IsRunning()) << "started by the frame's creation";
+  EXPECT_EQ(&frame.DbThread(), &services_.Workers().db);
+  EXPECT_EQ(&frame.DurThread(), &services_.Workers().dur);
+  EXPECT_EQ(&frame.AliveThread(), &services_.Workers().alive);
+
+  // Without an institution code the sync and the resend refuse through the frame.
+  EXPECT_EQ(frame.StartSyncUser("청구"), ComponentSync::kNoAdminCode);
+  EXPECT_EQ(frame.StartRetransmit("청구"), UnsentResend::kNoAdminCode);
+  // The keep-alive runs on the frame's timer and shows its outcome on the frame's tray icon.
+  services_.timers.Advance(ReportAndAliveCheck::kAliveMs);
+  EXPECT_TRUE(events_.Has("tray.Icon 395"));
+  EXPECT_FALSE(frame.AliveThread().IsSet());
+  EXPECT_TRUE(services_.timers.IsSet(TIMER_PERIOD_ALIVECHK));
+
+  EXPECT_EQ(app_->ExitInstance(), 0);
+  EXPECT_FALSE(scheduler->IsRunning()) << "stopped by the frame's close";
 }
 
 struct FailingStep {

@@ -3,7 +3,7 @@
 
 #include "core/EnvInfo.h"
 #include "net/AliveThread.h"
-#include "shell/FrameTimerIds.h"
+#include "shell/MainFrame.h"
 #include "tests/shell/support/BackgroundFixture.h"
 
 using shell::ReportAndAliveCheck;

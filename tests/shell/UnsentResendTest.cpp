@@ -14,7 +14,8 @@
 #include "core/DurTables.h"
 #include "core/MedicineRecords.h"
 #include "core/UnsentStore.h"
-#include "shell/FrameTimerIds.h"
+#include "net/DurThread.h"
+#include "shell/MainFrame.h"
 #include "tests/shell/support/BackgroundFixture.h"
 
 using shell::UnsentResend;
@@ -187,6 +188,10 @@ TEST_F(UnsentResendTest, StoredChecksGoOutAsN0400WithTheResidentNumberRestored) 
   EXPECT_FALSE(timers.IsSet(shell::TIMER_TIMEOUT_RETR));
   EXPECT_FALSE(timers.IsSet(shell::TIMER_TIMEOUT_RETR_START)) << "the run's own limit ends with it";
   EXPECT_EQ(resend->DurItems().GetCount(), 0);
+  // The next user of the slot (the notice fetch, the settings report) outlives the ended run's limit.
+  durThread.Set(std::make_unique<plat::Worker<net::CDurThread>>());
+  timers.Advance(kTimeOut);
+  EXPECT_TRUE(durThread.IsSet());
 }
 
 TEST_F(UnsentResendTest, EachReplyDecidesWhetherTheStoredCheckGoes) {
@@ -415,14 +420,14 @@ TEST_F(UnsentResendTest, TheScheduledResendFollowsTheQuota) {
     QuotaRow(c.factor, c.table);
     log->entries.clear();
     resend = std::make_unique<UnsentResend>(timers, durThread);
-    resend->SetUnsentAtStart(c.atStart);
+    resend->ResendQuota(c.atStart);
     timers.SetTimer(shell::TIMER_PERIOD_RETR, 60000);
     timers.Advance(60000);
     EXPECT_EQ(durThread.IsSet(), c.starts);
     EXPECT_EQ(timers.IsSet(shell::TIMER_PERIOD_RETR), c.starts) << "armed again only while checks go";
     EXPECT_EQ(LogEntries(core::LOG_ERROR).empty(), c.table) << "a quota that cannot be read is logged";
     if (!c.table) {
-      EXPECT_EQ(resend->ResendQuota(), 0);
+      EXPECT_EQ(resend->Quota(), 0);
     }
     durThread.Quit();
     timers.KillTimer(shell::TIMER_PERIOD_RETR);

@@ -32,6 +32,8 @@ struct RecordingSync : shell::SyncDriver {
   }
   void ResetSyncResults() override { log.Add("sync.Reset"); }
   void OnSyncTimeout() override { log.Add("sync.Timeout"); }
+  void OnDbReply() override { log.Add("sync.DbReply"); }
+  void OnSyncDrugDb() override { log.Add("sync.DrugDb"); }
   FrameEvents& log;
 };
 
@@ -53,6 +55,7 @@ struct RecordingReport : shell::ReportDriver {
   explicit RecordingReport(FrameEvents& e) : log(e) {}
   void OnTimer(unsigned id) override { log.Add("report.Timer " + std::to_string(id)); }
   void AliveCheckComplete() override { log.Add("report.AliveComplete"); }
+  void OnAliveReply() override { log.Add("report.AliveReply"); }
   FrameEvents& log;
 };
 
@@ -69,6 +72,7 @@ struct RecordingTray : shell::TrayIcon {
     log.Add(available ? "tray.Create" : "tray.Create failed");
     return available;
   }
+  void SetIcon(unsigned id) override { log.Add("tray.Icon " + std::to_string(id)); }
   FrameEvents& log;
   bool available = true;
 };
