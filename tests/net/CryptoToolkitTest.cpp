@@ -45,7 +45,7 @@ TEST(CryptoToolkit, OpensOnlyWithBothProviders) {
 }
 
 TEST(CryptoToolkit, SeedMatchesItsPublishedVectors) {
-  // The four known-answer tests of the SEED specification (RFC 4269, appendix B).
+  // The four known-answer tests of SEED (RFC 4269, appendix B).
   const struct {
     const char *key, *plain, *cipher;
   } vectors[] = {
