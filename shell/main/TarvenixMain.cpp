@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 
+#include "dialogs/TrayLookupWindows.h"
 #include "shell/MainFrame.h"
 #include "shell/QuvaDurApp.h"
 #include "shell/StartupServices.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
 #endif
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  dialogs::InstallTrayLookups();
 
   // A signal that comes during the start is held in the pipe and acted on once the start is complete.
   if (::pipe2(g_signalPipe, O_CLOEXEC) != 0)
