@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QPushButton>
 #include <QTest>
 #include <atomic>
 #include <thread>
@@ -209,6 +210,8 @@ class FakeStep : public HistorySyncStep {
       results.erase(results.begin());
     running = result == 0 || result == 12001;
     record.Clear();
+    const QDate today = QDate::currentDate();
+    record.SetStart({today.year(), today.month(), today.day(), 9, 0, 0});
     if (result == 12001)
       record.SetResult("");
     return result;
@@ -282,8 +285,8 @@ TEST_F(ToolWindowsTest, SyncChainRunsTheChosenComponentsOnce) {
   FakeStep& step = *owned;
   ChoosingDbDlg dialog(history_, std::move(owned));
   dialog.OnInitDialog();
-  dialog.FromDate().setDate(QDate(2026, 1, 1));
-  dialog.ToDate().setDate(QDate(2026, 6, 1));
+  dialog.FromDate().setDate(QDate::currentDate().addDays(-180));
+  dialog.ToDate().setDate(QDate::currentDate());
   dialog.chosen = {u"전체파일", u"HELP"};
   dialog.OnStartSync();
   ASSERT_EQ(step.started.size(), 1u);
@@ -317,8 +320,8 @@ TEST_F(ToolWindowsTest, AFailedConnectionStopsTheChain) {
   step.results = {0, 12001};
   ChoosingDbDlg dialog(history_, std::move(owned));
   dialog.OnInitDialog();
-  dialog.FromDate().setDate(QDate(2026, 1, 1));
-  dialog.ToDate().setDate(QDate(2026, 6, 1));
+  dialog.FromDate().setDate(QDate::currentDate().addDays(-180));
+  dialog.ToDate().setDate(QDate::currentDate());
   dialog.chosen = {u"HELP", u"CERT", u"MEDIDB"};
   dialog.OnStartSync();
   step.record.SetResult("완료/최신버전 업데이트");

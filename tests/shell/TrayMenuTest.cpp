@@ -96,8 +96,8 @@ TEST(TrayMenuTest, RightClickTrimming) {
        u"12345678",
        false,
        mine,
-       {32789, 32819, 32826, 57665, 57664},
-       {32794, 32790, 32796, 32809, 32807},
+       {32789, 32819, 32826, 57665},
+       {32794, 32790, 32796, 32809, 32807, 57664},
        false,
        2},
       {"user menu in the full view",
@@ -408,7 +408,8 @@ TEST_F(TrayTest, EveryCommandReachesItsHandler) {
   EXPECT_TRUE(events_.Has("app 57664"));
   EXPECT_TRUE(events_.Has("app 57665"));
   // Every command id of the menu is in the table above or is one of the application's.
-  std::set<unsigned> covered = {57664, 57665};
+  // 32805 "약품DB 동기화" belongs to the component sync driver, which chooses the drug database.
+  std::set<unsigned> covered = {57664, 57665, 32805};
   for (const Case& c : cases)
     covered.insert(c.id);
   for (unsigned id : TrayMenuModel::Load().CommandIds())
