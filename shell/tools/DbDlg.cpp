@@ -152,6 +152,7 @@ bool CDbDlg::OnInitDialog() {
       {u"현재버전", 30, Qt::AlignLeft, CExListCtrl::kSortText, {}},
       {u"내용", 40, Qt::AlignLeft, CExListCtrl::kSortText, {}},
   };
+  layout()->activate();  // the list's width is shared among the columns
   m_pList->SetColumns(columns, false);
   m_pFrom->setDate(QDate::currentDate());
   m_pTo->setDate(QDate::currentDate());
@@ -185,7 +186,13 @@ void CDbDlg::OnQuery() {
   m_history.Close();
   for (const auto& record : kept)
     ShowRecord(record);
+  // Each column fits its contents and its header.
   m_pList->resizeColumnsToContents();
+  for (int column = 0; column < m_pList->model()->columnCount(); ++column) {
+    const QString heading = m_pList->model()->headerData(column, Qt::Horizontal).toString();
+    const int headingWidth = m_pList->horizontalHeader()->fontMetrics().horizontalAdvance(heading) + 16;
+    m_pList->setColumnWidth(column, std::max(m_pList->columnWidth(column), headingWidth));
+  }
 }
 
 void CDbDlg::ShowRecord(const core::SLogOne& record) {

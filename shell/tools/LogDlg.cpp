@@ -138,6 +138,7 @@ bool CLogDlg::OnInitDialog() {
       {u"내용", 20, Qt::AlignLeft, CExListCtrl::kSortText, {}},
       {u"메세지", 30, Qt::AlignLeft, CExListCtrl::kSortText, {}},
   };
+  layout()->activate();  // the list's width is shared among the columns
   m_pList->SetColumns(columns, false);
   m_pUpper->setCurrentIndex(0);
   m_pLower->clear();

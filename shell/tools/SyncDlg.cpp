@@ -58,6 +58,7 @@ bool CSyncDlg::OnInitDialog() {
       {u"현재 버전", 10, Qt::AlignCenter, CExListCtrl::kSortText, {}},
       {u"동기화 여부", 20, Qt::AlignCenter, CExListCtrl::kSortText, {}},
   };
+  layout()->activate();  // the list's width is shared among the columns
   m_pList->SetColumns(columns, true);
   m_pList->DeleteAllItems();
   int row = m_pList->AddRow(u"");
