@@ -272,8 +272,10 @@ void CDbDlg::OnStartSync() {
 
 void CDbDlg::BuildTasks(const std::vector<std::u16string>& names) {
   m_tasks.clear();
+  // Only the six synchronisable components become tasks ("KSIGN" and others are not offered).
   for (const auto& name : names)
-    m_tasks.push_back({name, ComponentIndexOfKey(name), 0, 0});
+    if (const int index = ComponentIndexOfKey(name); index <= 5)
+      m_tasks.push_back({name, index, 0, 0});
 }
 
 int CDbDlg::StartSyncFile(const std::string& reason, const CSyncTask& task) {

@@ -72,6 +72,7 @@ class CDbDlg : public QDialog {
   void FillSyncGroups(CSyncDlg& chooser) const;
   // The chooser; true after OK with the chosen names. Virtual so that tests choose without a window.
   virtual bool RunChooser(CSyncDlg& chooser);
+  // Tasks for the names that are components 0-5, in the given order.
   void BuildTasks(const std::vector<std::u16string>& names);
   int StartSyncFile(const std::string& reason, const CSyncTask& task);
   void OnSyncFileComplete(int result);

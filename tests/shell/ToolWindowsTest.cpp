@@ -312,6 +312,10 @@ TEST_F(ToolWindowsTest, SyncChainRunsTheChosenComponentsOnce) {
   EXPECT_EQ(dialog.List().GetItemText(0, 5), u"실패");
   EXPECT_EQ(dialog.List().GetItemText(0, 7), u"Sync Timeout");
   EXPECT_EQ(dialog.List().GetItemText(0, 4), u"MEDIDB");
+
+  dialog.BuildTasks({u"KSIGN", u"기타", u"HELP"});
+  ASSERT_EQ(dialog.Tasks().size(), 1u);
+  EXPECT_EQ(dialog.Tasks()[0].index, 2);
 }
 
 TEST_F(ToolWindowsTest, AFailedConnectionStopsTheChain) {
