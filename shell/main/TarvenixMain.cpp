@@ -9,7 +9,6 @@
 #include <QSocketNotifier>
 #include <csignal>
 
-#include "dialogs/TrayLookupWindows.h"
 #include "shell/MainFrame.h"
 #include "shell/QuvaDurApp.h"
 #include "shell/StartupServices.h"
@@ -43,7 +42,6 @@ int main(int argc, char** argv) {
 #endif
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  dialogs::InstallTrayLookups();
 
   // A signal that comes during the start is held in the pipe and acted on once the start is complete.
   if (::pipe2(g_signalPipe, O_CLOEXEC) != 0)

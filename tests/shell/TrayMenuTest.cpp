@@ -407,9 +407,9 @@ TEST_F(TrayTest, EveryCommandReachesItsHandler) {
   frame.WindowProc(plat::WM_COMMAND, 57665, 0);
   EXPECT_TRUE(events_.Has("app 57664"));
   EXPECT_TRUE(events_.Has("app 57665"));
-  // Every command id of the menu is in the table above or is one of the application's.
-  // 32805 "약품DB 동기화" belongs to the component sync driver, which chooses the drug database.
-  std::set<unsigned> covered = {57664, 57665, 32805};
+  // Every command id of the menu is in the table above, one of the application's, or one the frame
+  // carries out itself (the syncs and the resend, RealHandlersStartSyncResendAndPages).
+  std::set<unsigned> covered = {57664, 57665, 32789, 32792, 32805};
   for (const Case& c : cases)
     covered.insert(c.id);
   for (unsigned id : TrayMenuModel::Load().CommandIds())
@@ -422,8 +422,10 @@ TEST_F(TrayTest, RealHandlersStartSyncResendAndPages) {
   CMainFrame& frame = Frame(&commands);
   frame.WindowProc(plat::WM_COMMAND, 32789, 0);
   frame.WindowProc(plat::WM_COMMAND, 32792, 0);
+  frame.WindowProc(plat::WM_COMMAND, 32805, 0);
   frame.WindowProc(plat::WM_COMMAND, 32811, 0);
   EXPECT_TRUE(events_.Has("sync.Start 트레이"));
+  EXPECT_TRUE(events_.Has("sync.DrugDb"));
   EXPECT_TRUE(events_.Has("resend.Start 트레이"));
   EXPECT_TRUE(events_.Has("pages.Portal MP00000141"));
 }
