@@ -183,6 +183,8 @@ const MainKey kMainKeys[] = {
     // Read only: a deployment value.
     {"Option", "SupportTel", ReadAs::Text, "", kNoClamp, &C::m_strSupportTel, false, WriteAs::Never,
      SavedBy::Nobody},
+    {"Server", "PortalURL", ReadAs::Text, "", kNoClamp, &C::m_strPortalUrl, false, WriteAs::Never,
+     SavedBy::Nobody},
 };
 
 // "Sched.ini" [SyncDB].

@@ -140,6 +140,9 @@ class CDurCfg {
   // [Server] MediInfoURL: the drug-information site's https base address; the drug page's fixed path
   // and the drug code are added to it. Read only (a deployment value).
   std::u16string m_strMediInfoUrl;
+  // [Server] PortalURL: the service portal's http/https base address, ending in "/"; the tray's portal
+  // pages add their fixed path and menu id to it. Read only (a deployment value).
+  std::u16string m_strPortalUrl;
   int m_nCertTime = 0;
   bool m_bBroker = false;
   std::u16string m_strComVersion;  // build date, yyyymmdd

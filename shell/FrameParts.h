@@ -124,6 +124,14 @@ class ToolWindows {
   virtual void DestroyAll() = 0;
 };
 
+// The tray menu's commands (WM_COMMAND ids other than the application's about and exit and the sync,
+// resend and drug-database commands that the frame carries out itself).
+class FrameCommands {
+ public:
+  virtual ~FrameCommands() = default;
+  virtual void OnCommand(CMainFrame& frame, unsigned id) = 0;
+};
+
 struct FrameParts {
   SyncDriver* sync = nullptr;        // absent: no sync starts (StartSyncUser answers 12007)
   ResendDriver* resend = nullptr;    // absent: no resend starts (12007); quota 0
@@ -135,6 +143,7 @@ struct FrameParts {
   NoticeService* notices = nullptr;  // absent: no fetch (12007), no archive
   ToolWindows* windows = nullptr;    // absent: no tool window can be open
   DesktopPages* pages = nullptr;  // absent: no page opens ("서비스를 준비중 입니다."), no topic shows
+  FrameCommands* commands = nullptr;  // absent: the tray's commands other than about and exit do nothing
 };
 
 }  // namespace shell

@@ -154,14 +154,18 @@ plat::LParam CMainFrame::WindowProc(unsigned id, plat::WParam wParam, plat::LPar
       OnClose();
       return 0;
     case plat::WM_COMMAND:
-      if ((wParam == ID_APP_ABOUT || wParam == ID_APP_EXIT) && appCommand_)
-        appCommand_(static_cast<unsigned>(wParam));
-      else if (wParam == kCmdSyncNow)
+      if (wParam == ID_APP_ABOUT || wParam == ID_APP_EXIT) {
+        if (appCommand_)
+          appCommand_(static_cast<unsigned>(wParam));
+      } else if (wParam == kCmdSyncNow) {
         OnSyncNow();
-      else if (wParam == kCmdRetransmitNow)
+      } else if (wParam == kCmdRetransmitNow) {
         OnRetransmitNow();
-      else if (wParam == kCmdSyncDrugDb)
+      } else if (wParam == kCmdSyncDrugDb) {
         OnSyncDrugDb();
+      } else if (parts_.commands) {
+        parts_.commands->OnCommand(*this, static_cast<unsigned>(wParam));
+      }
       return 0;
     case plat::WM_DUR_COMPLETE:
       return OnCallbackMessage(wParam, lParam);

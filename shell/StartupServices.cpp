@@ -20,6 +20,7 @@
 #include "shell/ReportAndAliveCheck.h"
 #include "shell/UnsentResend.h"
 #include "shell/certselect/QtCertSelector.h"
+#include "shell/tray/DesktopParts.h"
 
 namespace shell {
 
@@ -118,6 +119,9 @@ FrameParts StartupServices::Parts() {
     scheduler_ = std::make_unique<CCronThread>(Clock());
   }
   FrameParts parts;
+  if (!desktop_)
+    desktop_ = std::make_unique<DesktopParts>();
+  desktop_->AddTo(parts);
   parts.sync = sync_.get();
   parts.resend = resend_.get();
   parts.report = report_.get();

@@ -25,6 +25,7 @@ class ComponentSync;
 class UnsentResend;
 class ReportAndAliveCheck;
 class CCronThread;
+class DesktopParts;
 
 // What the updates ask of the shell: the message dialog and the start of a program.
 class ShellUpdateHost : public net::UpdateHost {
@@ -79,6 +80,7 @@ class StartupServices {
   std::unique_ptr<UnsentResend> resend_;
   std::unique_ptr<ReportAndAliveCheck> report_;
   std::unique_ptr<CCronThread> scheduler_;
+  std::unique_ptr<DesktopParts> desktop_;
 };
 
 }  // namespace shell

@@ -3,6 +3,7 @@
 #include "check/ReasonPrompt.h"
 #include "check/ResultWindowHost.h"
 #include "dialogs/LookupWindows.h"
+#include "dialogs/TrayLookupWindows.h"
 #include "results/ReasonLibraryHost.h"
 #include "shell/controls/WebViewFactory.h"
 #ifdef TVX_HAVE_WEBENGINE
@@ -17,6 +18,7 @@ ProgramWindows::ProgramWindows() {
 #endif
   // The look-up windows make their browsers from the factory, so they come after it.
   dialogs::InstallLookupDialogs();
+  dialogs::InstallTrayLookups();
   results::SetReasonLibraryHost(&reasonLibrary_);
   check::SetResultWindowHost(&resultWindows_);
   check::SetReasonPrompt(&reasonPrompt_);
@@ -26,6 +28,7 @@ ProgramWindows::~ProgramWindows() {
   check::SetReasonPrompt(nullptr);
   check::SetResultWindowHost(nullptr);
   results::SetReasonLibraryHost(nullptr);
+  shell::SetTrayLookups(nullptr);
   shell::SetWebViewFactory({});
 }
 

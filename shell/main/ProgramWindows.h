@@ -1,9 +1,10 @@
 #pragma once
 // The windows of the higher layers that the program puts behind the interfaces the lower layers call:
 // the result windows (standard or older, by the settings' OldVio), the reason library with the drug
-// page and search, the look-up windows, the confirmation box of a doubtful reason text and the web view
-// of the web dialogs. Installed for the life of the object, which the program keeps around its whole
-// run; a build without QtWebEngine has no browser and its web dialogs show their frame only.
+// page and search, the look-up windows (of the client object and of the tray), the confirmation box of a
+// doubtful reason text and the web view of the web dialogs. Installed for the life of the object, which the
+// program keeps around its whole run; a build without QtWebEngine has no browser and its web dialogs show
+// their frame only.
 #include "dialogs/ReasonLibraryWindows.h"
 #include "results/OlderResultWindowHost.h"
 #include "results/StdResultWindowHost.h"

@@ -1,0 +1,50 @@
+#include "dialogs/TrayLookupWindows.h"
+
+#include "dialogs/DrugInfoDlg.h"
+#include "dialogs/InjectSelectDlg.h"
+#include "dialogs/ParticularDiseaseDlg.h"
+#include "dialogs/PersonInjectHistoryInputDlg.h"
+
+namespace dialogs {
+
+int TrayLookupWindows::ShowDrugSearch() {
+  CDrugInfoDlg dialog(nullptr);
+  return dialog.DoModal();
+}
+
+std::u16string TrayLookupWindows::RunParticularDisease(const std::u16string& adminCode,
+                                                       const std::vector<std::u16string>& licences) {
+  CParticularDiseaseDlg dialog;
+  dialog.m_strAdminCode = adminCode;
+  dialog.m_arrLicences = licences;
+  dialog.DoModal();
+  return dialog.KeptLicence();
+}
+
+bool TrayLookupWindows::RunPersonInjectInput(const std::u16string& adminCode,
+                                             const std::vector<std::u16string>& licences,
+                                             shell::PatientInput& entered) {
+  CPersonInjectHistoryInputDlg dialog;
+  dialog.m_strAdminCode = adminCode;
+  dialog.m_arrLicences = licences;
+  if (dialog.DoModal() != QDialog::Accepted)
+    return false;
+  entered.juminNo = dialog.m_strJuminNo;
+  entered.adminCode = dialog.m_strAdminCode;
+  entered.licenceNo = dialog.m_strLicenseNo;
+  return true;
+}
+
+int TrayLookupWindows::SelectMediHistory(const std::string& juminNo, const std::string& adminCode,
+                                         const std::string& licenceNo) {
+  CInjectSelectDlg chooser(juminNo, adminCode, licenceNo);
+  return chooser.DoModal();
+}
+
+TrayLookupWindows& InstallTrayLookups() {
+  static TrayLookupWindows windows;
+  shell::SetTrayLookups(&windows);
+  return windows;
+}
+
+}  // namespace dialogs

@@ -1,0 +1,86 @@
+#include "shell/tools/ToolWindowSet.h"
+
+#include "core/DurCfg.h"
+#include "core/LogFile.h"
+#include "net/CertManager.h"
+#include "shell/MainFrame.h"
+#include "shell/MessageSink.h"
+#include "shell/settings/DurConfigDlg.h"
+#include "shell/tools/DbDlg.h"
+#include "shell/tools/LogDlg.h"
+
+namespace shell {
+
+namespace {
+
+template <class Window>
+void ShowAgain(Window* window) {
+  window->showNormal();
+  window->raise();
+  window->activateWindow();
+}
+
+template <class Window>
+void DeleteNow(Window*& window) {
+  Window* doomed = window;
+  window = nullptr;
+  delete doomed;
+}
+
+}  // namespace
+
+CToolWindowSet::~CToolWindowSet() {
+  DestroyAll();
+}
+
+void CToolWindowSet::OpenLogView() {
+  if (g_pLogDlg)
+    return ShowAgain(g_pLogDlg);
+  g_pLogDlg = new CLogDlg(&g_pLogDlg);
+  g_pLogDlg->OnInitDialog();
+  g_pLogDlg->show();
+}
+
+void CToolWindowSet::OpenSyncHistory() {
+  if (g_pSyncHistDlg)
+    return ShowAgain(g_pSyncHistDlg);
+  g_pSyncHistDlg = new CDbDlg(&g_pSyncHistDlg, core::g_logSync, true);
+  g_pSyncHistDlg->OnInitDialog();
+  g_pSyncHistDlg->show();
+}
+
+void CToolWindowSet::OpenSendHistory() {
+  if (g_pSendHistDlg)
+    return ShowAgain(g_pSendHistDlg);
+  g_pSendHistDlg = new CDbDlg(&g_pSendHistDlg, core::g_logResend, false);
+  g_pSendHistDlg->OnInitDialog();
+  g_pSendHistDlg->show();
+}
+
+void CToolWindowSet::OpenConfig(CMainFrame& frame) {
+  ConfigServices services{core::g_cfgDur, net::g_pCert, *frame.Window(), frame.Timers(),
+                          [](const std::u16string& text) {
+                            ShowMessageBox(text, MB_OK);
+                          }};
+  CDurConfigDlg::Open(g_pConfigDlg, std::move(services));
+}
+
+void CToolWindowSet::CloseForShutdown() {
+  DeleteNow(g_pLogDlg);
+  DeleteNow(g_pSyncHistDlg);
+  DeleteNow(g_pConfigDlg);
+}
+
+void CToolWindowSet::CloseSettingsWindow() {
+  if (g_pConfigDlg)
+    g_pConfigDlg->PostDestroy();
+}
+
+void CToolWindowSet::DestroyAll() {
+  DeleteNow(g_pLogDlg);
+  DeleteNow(g_pSyncHistDlg);
+  DeleteNow(g_pSendHistDlg);
+  DeleteNow(g_pConfigDlg);
+}
+
+}  // namespace shell

@@ -1,0 +1,184 @@
+#include "shell/tray/TrayCommands.h"
+
+#include <map>
+
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "platform/Process.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Text.h"
+#include "shell/LicenceStore.h"
+#include "shell/MainFrame.h"
+#include "shell/MessageSink.h"
+#include "shell/tools/ToolWindowSet.h"
+#include "shell/tray/TrayIcon.h"
+#include "shell/tray/TrayLookups.h"
+#include "shell/tray/TrayMenu.h"
+#include "shell/tray/UserMenuList.h"
+#include "shell/tray/UserMenuSelectDlg.h"
+
+namespace shell {
+
+CTrayCommands::CTrayCommands(CTrayIcon& tray, CUserMenuList& userMenu, CToolWindowSet& windows)
+    : m_tray(tray), m_userMenu(userMenu), m_windows(windows) {}
+
+std::string CTrayCommands::PortalMenuId(unsigned id) {
+  static const std::map<unsigned, std::string> pages = {
+      {32811, "MP00000141"}, {32814, "MP00000075"}, {32826, "MP00000236"}, {32827, "MP00000232"},
+      {32828, "MP00000233"}, {32829, "MP00000234"}, {32830, "MP00000235"}, {32831, "MP00000733"},
+      {32832, "MP00000237"}, {32833, "MP00001058"}, {32834, "MP10000037"}, {32835, "MP10000036"},
+      {32836, "MP00000644"}, {32816, "MP00000192"}, {32813, "MP00000171"}, {40005, "MP00000203"},
+  };
+  const auto it = pages.find(id);
+  return it == pages.end() ? std::string() : it->second;
+}
+
+std::string CTrayCommands::CompanionProgram(unsigned id) {
+  switch (id) {
+    case ID_UNSENT_VIEW:
+      return "Korvend.exe";
+    case ID_DAILY_VIEW:
+      return "Balmire.exe";
+    case ID_SELF_DIAGNOSIS:
+      return "Wenlotrix.exe";
+    case ID_ALIMI_HISTORY:
+      return "Quintrel.exe";
+    default:
+      return {};
+  }
+}
+
+std::string CTrayCommands::CompanionPath(const std::string& originalName) {
+  // Executables here have no extension and lower-case names.
+  std::string name = originalName;
+  if (name.size() > 4 && plat::AsciiLower(name.substr(name.size() - 4)) == ".exe")
+    name.resize(name.size() - 4);
+  return plat::InProgramFolder(plat::AsciiLower(name));
+}
+
+void CTrayCommands::OnCommand(CMainFrame& frame, unsigned id) {
+  if (const std::string page = PortalMenuId(id); !page.empty())
+    return OnPortalPage(frame, page);
+  if (const std::string program = CompanionProgram(id); !program.empty())
+    return RunProgram(program);
+  switch (id) {
+    case ID_USER_MENU:
+      return OnUserMenu();
+    case ID_FULL_MENU:
+      return OnFullMenu();
+    case ID_DRUG_INFO:
+      return OnDrugInfo();
+    case ID_PARTICULAR_DISEASE:
+      return OnParticularDisease();
+    case ID_PERSON_INJECT_HISTORY:
+      return OnPersonInjectHistory();
+    case ID_SYNC_HISTORY:
+      return OnSyncHistory();
+    case ID_SEND_HISTORY:
+      return OnSendHistory();
+    case ID_LOG_VIEW:
+      return OnLogView();
+    case ID_CONFIG:
+      return OnConfig(frame);
+    case ID_HELP_VIEW:
+      return OnHelp(frame);
+    default:
+      return;
+  }
+}
+
+bool CTrayCommands::ChooseUserMenu(std::vector<int>& ids) {
+  CUserMenuSelectDlg dialog;
+  dialog.m_arrIds = ids;
+  if (dialog.DoModal() != QDialog::Accepted)
+    return false;
+  ids = dialog.m_arrIds;
+  return true;
+}
+
+void CTrayCommands::OnUserMenu() {
+  std::vector<int> ids = m_userMenu.m_userMenuIds;
+  if (!ChooseUserMenu(ids))
+    return;
+  m_userMenu.m_userMenuIds = ids;
+  const TrayMenuModel menu = TrimAfterUserMenuChoice(ids, core::g_cfgDur.Get()->GetAdminCode());
+  m_tray.m_bFullMenu = false;
+  m_tray.ShowMenu(menu);
+}
+
+void CTrayCommands::OnFullMenu() {
+  m_tray.m_bFullMenu = !m_tray.m_bFullMenu;
+  m_tray.ShowMenu(TrimForFullMenuToggle(m_userMenu.m_userMenuIds, m_tray.m_bFullMenu));
+}
+
+void CTrayCommands::OnDrugInfo() {
+  if (TrayLookups* lookups = GetTrayLookups())
+    lookups->ShowDrugSearch();
+  else
+    Messages().ShowCommonMessage(kNotReady);
+}
+
+void CTrayCommands::OnParticularDisease() {
+  TrayLookups* lookups = GetTrayLookups();
+  if (!lookups) {
+    Messages().ShowCommonMessage(kNotReady);
+    return;
+  }
+  std::vector<std::u16string> licences;
+  LoadDoctorLicences(licences);
+  const std::u16string kept = lookups->RunParticularDisease(core::g_cfgDur.Get()->GetAdminCode(), licences);
+  if (!kept.empty())
+    AddDoctorLicence(kept);
+}
+
+void CTrayCommands::OnPersonInjectHistory() {
+  TrayLookups* lookups = GetTrayLookups();
+  if (!lookups) {
+    Messages().ShowCommonMessage(kNotReady);
+    return;
+  }
+  std::vector<std::u16string> licences;
+  LoadDoctorLicences(licences);
+  PatientInput entered;
+  if (!lookups->RunPersonInjectInput(core::g_cfgDur.Get()->GetAdminCode(), licences, entered))
+    return;
+  AddDoctorLicence(entered.licenceNo);
+  lookups->SelectMediHistory(plat::Utf16ToUtf8(entered.juminNo), plat::Utf16ToUtf8(entered.adminCode),
+                             plat::Utf16ToUtf8(entered.licenceNo));
+}
+
+void CTrayCommands::OnPortalPage(CMainFrame& frame, const std::string& menuId) {
+  frame.OpenPortalPage(menuId);
+}
+
+void CTrayCommands::OnSyncHistory() {
+  m_windows.OpenSyncHistory();
+}
+
+void CTrayCommands::OnSendHistory() {
+  m_windows.OpenSendHistory();
+}
+
+void CTrayCommands::OnLogView() {
+  m_windows.OpenLogView();
+}
+
+void CTrayCommands::OnConfig(CMainFrame& frame) {
+  m_windows.OpenConfig(frame);
+}
+
+void CTrayCommands::OnHelp(CMainFrame& frame) {
+  const std::string topic = plat::Utf16ToUtf8(core::g_cfgDur.Get()->m_strHelpPath) + "index.htm";
+  if (!frame.OpenHelpTopic(topic))
+    core::g_durLogger.Log("OnHelp: the help cannot be shown", nullptr, core::LOG_ERROR);
+}
+
+void CTrayCommands::RunProgram(const std::string& originalName) {
+  const std::string path = CompanionPath(originalName);
+  if (plat::StartProcess(path, {}) == -1) {
+    core::g_durLogger.Log("RunProgram failed: " + originalName, nullptr, core::LOG_ERROR);
+    Messages().ShowCommonMessage(kNotReady);
+  }
+}
+
+}  // namespace shell

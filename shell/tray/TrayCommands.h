@@ -1,0 +1,56 @@
+#pragma once
+// What the main frame does with the tray menu's commands (its message map for menu 310): open the
+// program's windows, start a sync or a resend, start the companion programs, open portal pages and the
+// help, open the look-ups (the frame itself starts the syncs and the resend). Each handler is virtual so that
+// tests can see which one a command reaches.
+#include <string>
+#include <vector>
+
+#include "shell/FrameParts.h"
+
+namespace shell {
+
+class CMainFrame;
+class CTrayIcon;
+class CUserMenuList;
+class CToolWindowSet;
+
+class CTrayCommands : public FrameCommands {
+ public:
+  static constexpr char16_t kNotReady[] = u"서비스를 준비중 입니다.";
+
+  CTrayCommands(CTrayIcon& tray, CUserMenuList& userMenu, CToolWindowSet& windows);
+
+  // Dispatches one command id; ids nobody handles (40001, 40002, unknown) do nothing.
+  void OnCommand(CMainFrame& frame, unsigned id) override;
+
+  // The portal page of a command id ("" for an id without one).
+  static std::string PortalMenuId(unsigned id);
+  // The companion program of a command id ("" for an id without one), by its original file name.
+  static std::string CompanionProgram(unsigned id);
+  // The companion program's file in the program folder ("Korvend.exe" -> "<folder>/korvend").
+  static std::string CompanionPath(const std::string& originalName);
+
+  virtual void OnUserMenu();
+  virtual void OnFullMenu();
+  virtual void OnDrugInfo();
+  virtual void OnParticularDisease();
+  virtual void OnPersonInjectHistory();
+  virtual void OnPortalPage(CMainFrame& frame, const std::string& menuId);
+  virtual void OnSyncHistory();
+  virtual void OnSendHistory();
+  virtual void OnLogView();
+  virtual void OnConfig(CMainFrame& frame);
+  virtual void OnHelp(CMainFrame& frame);
+  // Starts the companion program; "서비스를 준비중 입니다." when it cannot be started.
+  virtual void RunProgram(const std::string& originalName);
+  // The user-menu dialog: true after OK with the chosen ids in `ids`.
+  virtual bool ChooseUserMenu(std::vector<int>& ids);
+
+ protected:
+  CTrayIcon& m_tray;
+  CUserMenuList& m_userMenu;
+  CToolWindowSet& m_windows;
+};
+
+}  // namespace shell

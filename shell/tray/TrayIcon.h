@@ -1,0 +1,65 @@
+#pragma once
+// The program's icon in the notification area (icon 310, tip "Velmora Tarvenix") and its menu. A
+// right click opens the menu, built anew each time from the current settings (the main ini is read
+// again first), the institution code and the user menu (tray/TrayMenu.h); a chosen command is posted
+// to the main frame as WM_COMMAND, which carries it out. Without a notification area the icon is added
+// as soon as one appears, and again whenever the area is recreated.
+#include <QMenu>
+#include <QTimer>
+
+#include <memory>
+
+#include "shell/FrameParts.h"
+#include "shell/tray/TrayHost.h"
+#include "shell/tray/TrayMenu.h"
+
+namespace shell {
+
+class CUserMenuList;
+
+class CTrayIcon : public TrayIcon {
+ public:
+  static constexpr int kIconId = 310;
+  static constexpr int kNormalIcon = 128;
+  static constexpr char kTip[] = "Velmora Tarvenix";
+  // How often a missing notification area is looked for again (ms).
+  static constexpr int kHostPollMs = 2000;
+
+  CTrayIcon(TrayHost& host, CUserMenuList& userMenu);
+  ~CTrayIcon() override;
+
+  // Remembers the frame; adds the icon. False when there is no notification area yet.
+  bool Create(CMainFrame& owner) override;
+  // Icon 128, 395 or 396.
+  void SetIcon(unsigned resourceId) override;
+
+  // The right click: fills the context menu (TrimForRightClick). Runs from the menu's aboutToShow.
+  void OnTrayNotification();
+  // Shows `model` again at the last click (the user-menu and full-menu commands).
+  void ShowMenu(const TrayMenuModel& model);
+  // A chosen command: forwarded ids go to the frame as WM_COMMAND.
+  void OnCommand(unsigned id);
+  // The notification area appeared or was recreated: the icon is added (again). The look-up timer
+  // runs it every kHostPollMs.
+  void OnTaskbarCreated();
+
+  QMenu& ContextMenu() { return m_menu; }
+  // The menu ShowMenu showed last.
+  QMenu& PopupMenu() { return m_popup; }
+  bool IsAdded() const { return m_bAdded; }
+
+  bool m_bFullMenu = false;
+
+ private:
+  void Fill(QMenu& menu, const TrayMenuModel& model);
+
+  TrayHost& m_host;
+  CUserMenuList& m_userMenu;
+  CMainFrame* m_pOwner = nullptr;
+  QMenu m_menu;
+  QMenu m_popup;
+  QTimer m_hostPoll;
+  bool m_bAdded = false;
+};
+
+}  // namespace shell
