@@ -4,8 +4,12 @@
 #include "check/ResultWindowHost.h"
 #include "dialogs/LookupWindows.h"
 #include "dialogs/TrayLookupWindows.h"
+#include "platform/Messages.h"
+#include "results/DetailServices.h"
 #include "results/ReasonLibraryHost.h"
+#include "shell/MainFrame.h"
 #include "shell/controls/WebViewFactory.h"
+#include "shell/tray/TrayMenu.h"
 #ifdef TVX_HAVE_WEBENGINE
 #include "shell/controls/webengine/Explorer1.h"
 #endif
@@ -22,9 +26,15 @@ ProgramWindows::ProgramWindows() {
   results::SetReasonLibraryHost(&reasonLibrary_);
   check::SetResultWindowHost(&resultWindows_);
   check::SetReasonPrompt(&reasonPrompt_);
+  // The result windows' "개인투약 이력조회" is the tray's command of that name, run by the main frame.
+  results::SetMedicationHistoryCommand([] {
+    if (shell::g_pMainFrame && shell::g_pMainFrame->Window())
+      shell::g_pMainFrame->Window()->Post(plat::WM_COMMAND, shell::ID_PERSON_INJECT_HISTORY, 0);
+  });
 }
 
 ProgramWindows::~ProgramWindows() {
+  results::SetMedicationHistoryCommand({});
   check::SetReasonPrompt(nullptr);
   check::SetResultWindowHost(nullptr);
   results::SetReasonLibraryHost(nullptr);
