@@ -45,8 +45,8 @@ ResultWindowRects ResizeRects(const ResultWindowRects& opening, QSize clientNow)
 inline constexpr QSize kMinimumWindow(800, 600);
 inline constexpr QSize kMaximumWindow(2400, 1200);
 
-// The top-left corner that centres a window of `size` on `screen` (integer halves, as the window has
-// always computed it).
+// The top-left corner that centres a window of `size` on `screen` (integer halves, as both result
+// windows have always computed it; the older window places itself with it too).
 QPoint CentredOn(const QRect& screen, QSize size);
 
 // The one-time fit at the first tick: a window wider or taller than the screen takes the screen's

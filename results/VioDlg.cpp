@@ -17,13 +17,14 @@
 
 #include "check/ResultWindowHost.h"
 #include "core/DurCfg.h"
-#include "core/DurLogger.h"
 #include "core/ReasonTables.h"
 #include "platform/Text.h"
 #include "results/OlderDetail.h"
 #include "results/OlderListCells.h"
 #include "results/PopupUpdateWorker.h"
 #include "results/ReasonEdit.h"
+#include "results/ResultWindowLayout.h"
+#include "results/ResultWindowSteps.h"
 #include "shell/controls/DialogUnits.h"
 #include "shell/controls/QtText.h"
 #include "shell/controls/ResListCtrl.h"
@@ -151,12 +152,6 @@ std::u16string CutText(std::u16string text, size_t limit) {
       text.pop_back();
   }
   return text;
-}
-
-void ApplyBox(QCheckBox* box, const CheckBoxState& state) {
-  box->setVisible(state.visible);
-  box->setEnabled(state.enabled);
-  box->setChecked(state.checked);
 }
 
 }  // namespace
@@ -305,23 +300,13 @@ bool CVioDlg::OnInitDialog() {
   // Centred on the screen (integer halves), on top, shown before the first row is made current.
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = screen != nullptr ? screen->geometry() : QRect(QPoint(0, 0), size());
-  move(area.left() + area.width() / 2 - width() / 2, area.top() + area.height() / 2 - height() / 2);
+  move(CentredOn(area, size()));
   show();
 
   m_list->InitColumns();
 
-  ReasonSessionInputs inputs;
-  inputs.requestResults = m_pRequestResults;
-  inputs.prscClass = m_nPrscClass;
-  inputs.noReasons = m_bNoReasons;
-  inputs.juminNo = m_strJuminNo;
-  inputs.licenceNo = m_strLicenceNo;
-  ReasonSession::Services rules;
-  rules.prompt = m_services.prompt;
-  rules.localDbPath = m_localDb;
-  rules.refDbPath = m_refDb;
-  rules.clock = m_services.clock;
-  m_session = std::make_unique<ReasonSession>(ResultWindowFlavour::kOlder, std::move(inputs), rules);
+  m_session = MakeWindowSession(ResultWindowFlavour::kOlder, SessionInputsOf(*this), m_services.prompt,
+                                m_localDb, m_refDb, m_services.clock);
 
   if (m_bConfirmOnly)
     m_btnOk->setText(ToQString(kConfirmOnlyText));
@@ -362,10 +347,7 @@ bool CVioDlg::OnInitDialog() {
 
   m_machine->Open();
   g_pCurVioDlg = this;
-  const plat::Clock& clock = m_services.clock != nullptr ? *m_services.clock : plat::SystemClock();
-  core::g_durLogger.Log(plat::FormatC("============= VioDlg Term: %d ms ",
-                                      static_cast<int>(clock.TickCount() - check::g_tickResultWindow.load())),
-                        nullptr, core::LOG_DEBUG);
+  LogOpeningTerm("VioDlg", m_services.clock);
   return true;
 }
 

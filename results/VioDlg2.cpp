@@ -15,7 +15,6 @@
 
 #include "check/ResultWindowHost.h"
 #include "core/DurCfg.h"
-#include "core/DurLogger.h"
 #include "platform/Text.h"
 #include "results/DetailServices.h"
 #include "results/DrugItems.h"
@@ -24,6 +23,7 @@
 #include "results/PopupUpdateWorker.h"
 #include "results/ReasonSessionText.h"
 #include "results/ResultListLock.h"
+#include "results/ResultWindowSteps.h"
 #include "results/StdPopupBottomGrid.h"
 #include "results/StdPopupMessages.h"
 #include "results/StdPopupTopGrid.h"
@@ -83,12 +83,6 @@ QCheckBox* MakeBox(QWidget* parent, int id, const char16_t* text, const QRect& a
   palette.setColor(QPalette::WindowText, FromColorRef(kTextColour));
   box->setPalette(palette);
   return box;
-}
-
-void ApplyBox(QCheckBox* box, const CheckBoxState& state) {
-  box->setVisible(state.visible);
-  box->setEnabled(state.enabled);
-  box->setChecked(state.checked);
 }
 
 // A text drawn from its top-left corner, as the window has always placed its texts.
@@ -195,18 +189,8 @@ bool CVioDlg_2::OnInitDialog() {
   m_bInitialised = true;
   g_pCurVioDlg2 = this;
 
-  ReasonSessionInputs inputs;
-  inputs.requestResults = m_pRequestResults;
-  inputs.prscClass = m_nPrscClass;
-  inputs.noReasons = m_bNoReasons;
-  inputs.juminNo = m_strJuminNo;
-  inputs.licenceNo = m_strLicenceNo;
-  ReasonSession::Services rules;
-  rules.prompt = m_services.prompt;
-  rules.localDbPath = m_localDb;
-  rules.refDbPath = m_refDb;
-  rules.clock = m_services.clock;
-  m_session = std::make_unique<ReasonSession>(ResultWindowFlavour::kStandard, std::move(inputs), rules);
+  m_session = MakeWindowSession(ResultWindowFlavour::kStandard, SessionInputsOf(*this), m_services.prompt,
+                                m_localDb, m_refDb, m_services.clock);
 
   // The grids in their host statics.
   CStdPopupTopGrid::Services grid;
@@ -230,10 +214,7 @@ bool CVioDlg_2::OnInitDialog() {
   move(m_placed.topLeft());
 
   m_machine->Open();
-  const plat::Clock& clock = m_services.clock != nullptr ? *m_services.clock : plat::SystemClock();
-  core::g_durLogger.Log(plat::FormatC("============= VioDlg_2 Term: %d ms ",
-                                      static_cast<int>(clock.TickCount() - check::g_tickResultWindow.load())),
-                        nullptr, core::LOG_DEBUG);
+  LogOpeningTerm("VioDlg_2", m_services.clock);
   return true;
 }
 

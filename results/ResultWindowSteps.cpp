@@ -1,0 +1,36 @@
+#include "results/ResultWindowSteps.h"
+
+#include <QCheckBox>
+
+#include "check/ResultWindowHost.h"
+#include "core/DurLogger.h"
+#include "platform/Text.h"
+
+namespace results {
+
+std::unique_ptr<ReasonSession> MakeWindowSession(ResultWindowFlavour flavour, ReasonSessionInputs inputs,
+                                                 check::ReasonPrompt* prompt, const std::string& localDbPath,
+                                                 const std::string& refDbPath, const plat::Clock* clock) {
+  ReasonSession::Services rules;
+  rules.prompt = prompt;
+  rules.localDbPath = localDbPath;
+  rules.refDbPath = refDbPath;
+  rules.clock = clock;
+  return std::make_unique<ReasonSession>(flavour, std::move(inputs), rules);
+}
+
+void ApplyBox(QCheckBox* box, const CheckBoxState& state) {
+  box->setVisible(state.visible);
+  box->setEnabled(state.enabled);
+  box->setChecked(state.checked);
+}
+
+void LogOpeningTerm(const char* name, const plat::Clock* clock) {
+  const plat::Clock& source = clock != nullptr ? *clock : plat::SystemClock();
+  core::g_durLogger.Log(
+      plat::FormatC("============= %s Term: %d ms ", name,
+                    static_cast<int>(source.TickCount() - check::g_tickResultWindow.load())),
+      nullptr, core::LOG_DEBUG);
+}
+
+}  // namespace results
