@@ -1,17 +1,35 @@
 #pragma once
-// The steps both result windows (the standard CVioDlg_2 and the older CVioDlg) take the same way: the
-// reason session made from what the caller set on the window, a reason box shown as the rules left
-// it, and the log line of how long the window took to come up after the check.
+// The steps both result windows (the standard CVioDlg_2 and the older CVioDlg) and their hosts take the
+// same way: the window's inputs from the check's request, the reason session made from them, a reason
+// box shown as the rules left it, and the log line of how long the window took to come up after the
+// check.
 #include <memory>
 #include <string>
 
 #include "check/ReasonPrompt.h"
+#include "check/ResultWindowHost.h"
 #include "platform/Clock.h"
+#include "platform/Text.h"
 #include "results/ReasonSession.h"
 
 class QCheckBox;
 
 namespace results {
+
+// A result window's inputs from the check's request (set before DoModal). The cancel button always
+// shows: no request asks to hide it.
+template <class Window>
+void SetWindowInputs(Window& window, check::ResultWindowRequest& request) {
+  window.m_pRequestResults = request.results;
+  window.m_nPrscClass = request.classCode;
+  window.m_strJuminNo = request.residentNo;
+  window.m_strLicenceNo = request.licenseNo;
+  window.m_bNoReasons = request.test;
+  window.m_bConfirmOnly = request.infectiousDisease;
+  window.m_bHideCancel = false;
+  window.m_bPregnant = request.pregnant;
+  window.m_strRequestKind = plat::Cp949ToUtf16(request.requestKind);
+}
 
 // What the caller set on a result window before DoModal, as the reason rules take it.
 template <class Window>

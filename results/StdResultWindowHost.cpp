@@ -1,20 +1,12 @@
 #include "results/StdResultWindowHost.h"
 
 #include "core/DurLogger.h"
-#include "platform/Text.h"
+#include "results/ResultWindowSteps.h"
 
 namespace results {
 
 void StdResultWindowHost::SetInputs(CVioDlg_2& window, check::ResultWindowRequest& request) {
-  window.m_bNoReasons = request.test;
-  window.m_bPregnant = request.pregnant;
-  window.m_strRequestKind = plat::Cp949ToUtf16(request.requestKind);
-  window.m_strJuminNo = request.residentNo;
-  window.m_strLicenceNo = request.licenseNo;
-  window.m_bConfirmOnly = request.infectiousDisease;
-  window.m_bHideCancel = false;
-  window.m_pRequestResults = request.results;
-  window.m_nPrscClass = request.classCode;
+  SetWindowInputs(window, request);
 }
 
 int StdResultWindowHost::ShowModal(check::ResultWindowRequest& request) {
