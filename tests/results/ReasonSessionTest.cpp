@@ -15,12 +15,17 @@
 #include "core/DurLogger.h"
 #include "core/ReasonInfo.h"
 #include "platform/Text.h"
+#include "tests/results/support/Cp949Text.h"
+#include "tests/results/support/ScriptedPrompt.h"
 #include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
 
 using namespace results;
 using check::C점검결과;
+using resultstest::Cp;
+using resultstest::ScriptedPrompt;
+using resultstest::Wd;
 
 namespace {
 
@@ -31,29 +36,6 @@ constexpr ResultWindowFlavour kFlavours[] = {kStandard, kOlder};
 const char* Name(ResultWindowFlavour f) {
   return f == kStandard ? "standard" : "older";
 }
-
-std::string Cp(std::u16string_view text) {
-  return plat::Utf16ToCp949(text);
-}
-
-std::u16string Wd(const std::string& cp949) {
-  return plat::Cp949ToUtf16(cp949);
-}
-
-// Answers the meaningless-text question from a queue (then "closed without an answer").
-class ScriptedPrompt : public check::ReasonPrompt {
- public:
-  int Ask(const std::u16string& text) override {
-    asked.push_back(text);
-    if (answers.empty())
-      return 0;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  std::deque<int> answers;
-  std::vector<std::u16string> asked;
-};
 
 struct Finding {
   const char* grade = "B";

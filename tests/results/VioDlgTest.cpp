@@ -34,6 +34,8 @@
 #include "shell/controls/QtText.h"
 #include "shell/controls/ResListCtrl.h"
 #include "shell/popups/AutoCompleteDlg.h"
+#include "tests/results/support/Cp949Text.h"
+#include "tests/results/support/ScriptedPrompt.h"
 #include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/shell/support/WidgetApp.h"
 #include "tests/support/RecordingLogSink.h"
@@ -42,18 +44,13 @@
 
 using namespace results;
 using check::C점검결과;
+using resultstest::Cp;
+using resultstest::ScriptedPrompt;
+using resultstest::Wd;
 using shell::FromQString;
 using shell::ToQString;
 
 namespace {
-
-std::string Cp(std::u16string_view text) {
-  return plat::Utf16ToCp949(text);
-}
-
-std::u16string Wd(const std::string& cp949) {
-  return plat::Cp949ToUtf16(cp949);
-}
 
 struct Finding {
   const char* grade = "B";
@@ -224,21 +221,6 @@ TEST(OlderDetail, DoseDatesAndTheMarkedPart) {
 }
 
 // ---------------------------------------------------------------- the window
-
-// Answers the meaningless-text question from a queue (then "closed without an answer").
-class ScriptedPrompt : public check::ReasonPrompt {
- public:
-  int Ask(const std::u16string& text) override {
-    asked.push_back(text);
-    if (answers.empty())
-      return 0;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  std::deque<int> answers;
-  std::vector<std::u16string> asked;
-};
 
 // The update check's workers, as the window starts and stops them.
 class RecordingWorker : public UpdateWorker {

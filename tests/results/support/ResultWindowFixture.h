@@ -19,15 +19,10 @@
 #include "platform/Text.h"
 #include "results/DetailServices.h"
 #include "results/ReasonLibraryHost.h"
+#include "tests/results/support/Cp949Text.h"
+#include "tests/results/support/ScriptedPrompt.h"
 
 namespace resultstest {
-
-inline std::string Cp(std::u16string_view text) {
-  return plat::Utf16ToCp949(text);
-}
-inline std::u16string Wd(const std::string& cp949) {
-  return plat::Cp949ToUtf16(cp949);
-}
 
 // The reason codes offered for kinds "07", "41", "42", "43" outside hospitals: D and E (then the text
 // entry).
@@ -83,21 +78,6 @@ inline void AddFinding(check::C점검결과모음& results, const Finding& f) {
   r->check.RS_TXT = plat::Utf8ToCp949(f.text);
   results.list.AddTail(std::move(r));
 }
-
-// Answers the meaningless-text question from a queue (then "closed without an answer").
-class ScriptedPrompt : public check::ReasonPrompt {
- public:
-  int Ask(const std::u16string& text) override {
-    asked.push_back(text);
-    if (answers.empty())
-      return 0;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  std::deque<int> answers;
-  std::vector<std::u16string> asked;
-};
 
 // The reason library: "closing" it registers `toRegister` (when set) and reloads its owner; the drug
 // page records its code; the drug search is a modeless dialog of its parent, one at a time.
