@@ -23,6 +23,7 @@
 #include "results/PopupUpdateWorker.h"
 #include "results/SyncSnapshot.h"
 #include "results/UpdateCheckMachine.h"
+#include "tests/results/support/RunUntil.h"
 #include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/QtApp.h"
@@ -31,27 +32,10 @@
 #include "tests/support/TempHome.h"
 
 using namespace results;
+using resultstest::RunUntil;
 using tvxtest::Reply;
 
 namespace {
-
-// Spins the UI loop until `done` holds; the guard only keeps a broken case from hanging.
-bool RunUntil(const std::function<bool()>& done, int guardMs = 20000) {
-  QEventLoop loop;
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-  guard.start(guardMs);
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done())
-      loop.quit();
-  });
-  poll.start(1);
-  if (!done())
-    loop.exec();
-  return done();
-}
 
 // Delivers everything already posted to the UI thread.
 void Drain() {

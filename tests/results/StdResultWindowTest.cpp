@@ -37,6 +37,7 @@
 #include "results/StdResultWindowHost.h"
 #include "results/VioDlg2.h"
 #include "tests/results/support/ResultWindowFixture.h"
+#include "tests/results/support/RunUntil.h"
 #include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/shell/support/WidgetApp.h"
 #include "tests/support/RecordingLogSink.h"
@@ -45,6 +46,7 @@
 using namespace results;
 using resultstest::Cp;
 using resultstest::Finding;
+using resultstest::RunUntil;
 using resultstest::Wd;
 
 namespace {
@@ -52,24 +54,6 @@ namespace {
 constexpr char16_t kPatient[] = u"8001011234567";
 constexpr char16_t kLicence[] = u"123456";
 constexpr char16_t kGoodText[] = u"환자 상태 확인 후 처방";
-
-// Spins the event loop until `done` holds; the guard only keeps a broken case from hanging.
-bool RunUntil(const std::function<bool()>& done, int guardMs = 20000) {
-  QEventLoop loop;
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-  guard.start(guardMs);
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done())
-      loop.quit();
-  });
-  poll.start(1);
-  if (!done())
-    loop.exec();
-  return done();
-}
 
 struct Snapshot {
   const check::C점검결과* pointer;
