@@ -38,6 +38,7 @@
 #include "net/ShellServices.h"
 #include "net/UnsentMode.h"
 #include "platform/Text.h"
+#include "tests/check/BusServing.h"
 #include "tests/check/CheckTestSupport.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/QtApp.h"
@@ -286,36 +287,12 @@ class ClientBusTest : public CheckObjectTest {
   }
 
   // Runs `client` on a worker thread as the billing program while this thread serves the bus.
-  void RunClient(const std::function<void()>& client) {
-    QEventLoop loop;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      client();
-      done = true;
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    if (!done)
-      loop.exec();
-    worker.join();
-  }
+  void RunClient(const std::function<void()>& client) { RunClientServing(client); }
 
-  struct ProcessResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-  };
   // Runs a program to its end while this thread serves the bus.
+  using ProcessResult = tvxtest::ProcessResult;
   static ProcessResult RunProcess(const QString& program, const QStringList& args) {
-    QProcess process;
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    process.start(program, args);
-    if (process.state() != QProcess::NotRunning)
-      loop.exec();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return RunProcessServing(program, args);
   }
 
   struct Objects {
