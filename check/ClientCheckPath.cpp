@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "check/Client.h"
+#include "check/DebugLog.h"
 #include "check/LocalCheck.h"
 #include "check/Prescription.h"
 #include "check/ResultSet.h"
@@ -34,10 +35,6 @@ constexpr int kNotSentMessage = 16011;
 constexpr int kReasonsCancelled = 16025;
 constexpr int kNotStored = 11003;
 constexpr char kReplyWithFindings = '2';
-
-void LogDebug(const std::string& message) {
-  core::g_durLogger.Log(message, nullptr, core::LOG_DEBUG);
-}
 
 std::u16string Wide(const std::string& wire) {
   return plat::Cp949ToUtf16(wire);

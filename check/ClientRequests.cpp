@@ -7,6 +7,7 @@
 
 #include "check/Client.h"
 #include "check/DailyCheckValidation.h"
+#include "check/DebugLog.h"
 #include "check/Prescription.h"
 #include "check/ResultSet.h"
 #include "check/ServiceRequests.h"
@@ -50,10 +51,6 @@ constexpr char kReplyWithFindings = '2';
 
 constexpr char kInstallKey[] = "SOFTWARE\\Quva\\TARVENIX";
 constexpr char kSeqValue[] = "Seq";
-
-void LogDebug(const std::string& message, int code = 0) {
-  core::g_durLogger.Log(message, nullptr, core::LOG_DEBUG, code);
-}
 
 // A code with its text at the error level under "Finish", as the members that give up log it.
 void LogFinish(int code) {
