@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check/Client.h"
+#include "check/ClientResultCodes.h"
 #include "check/DailyCheckValidation.h"
 #include "check/DebugLog.h"
 #include "check/Prescription.h"
@@ -36,18 +37,13 @@ namespace {
 
 using core::PrscField;
 
-constexpr int kMissingObject = 16013;
 constexpr int kNotProvided = 16020;
 constexpr int kForbiddenFinding = 16021;
 constexpr int kMedicineCount = 13017;
 constexpr int kMissingReason = 13018;
-constexpr int kNoMedicine = 16009;
-constexpr int kItemCount = 16012;
 constexpr int kCannotCancel = 16028;
 constexpr int kNotStoredAtServer = 53002;
 constexpr int kUndefinedCancel = 9999;
-constexpr int kReasonsCancelled = 16025;
-constexpr char kReplyWithFindings = '2';
 
 constexpr char kInstallKey[] = "SOFTWARE\\Quva\\TARVENIX";
 constexpr char kSeqValue[] = "Seq";
