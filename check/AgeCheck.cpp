@@ -35,15 +35,9 @@ struct AgeRow {
 
 bool LocalCheck::CheckAgeLimit(const core::CMediUnit& drug, ReferenceRules& db, const std::string& residentNo,
                                const std::string& checkDate, C점검결과모음& results) {
-  const char third = CharAt(residentNo, 2);
-  if (third == '3' || third == '4' || third == '5')
+  if (IsForeignResidentNo(residentNo))
     return true;
-  RuleStatement* rule = nullptr;
-  try {
-    rule = db.Find(kKind);
-  } catch (const core::CppSQLite3Exception&) {
-    return false;
-  }
+  RuleStatement* rule = db.FindForRun(kKind);
   if (rule == nullptr)
     return false;
 

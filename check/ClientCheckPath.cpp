@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "check/Client.h"
+#include "check/ClientResultCodes.h"
+#include "check/DebugLog.h"
 #include "check/LocalCheck.h"
 #include "check/Prescription.h"
 #include "check/ResultSet.h"
@@ -25,19 +27,10 @@ namespace {
 
 using core::PrscField;
 
-constexpr int kMissingObject = 16013;
-constexpr int kNoMedicine = 16009;
 constexpr int kClass03Issuer = 13050;
 constexpr int kClass04Issuer = 13051;
-constexpr int kItemCount = 16012;
 constexpr int kNotSentMessage = 16011;
-constexpr int kReasonsCancelled = 16025;
 constexpr int kNotStored = 11003;
-constexpr char kReplyWithFindings = '2';
-
-void LogDebug(const std::string& message) {
-  core::g_durLogger.Log(message, nullptr, core::LOG_DEBUG);
-}
 
 std::u16string Wide(const std::string& wire) {
   return plat::Cp949ToUtf16(wire);

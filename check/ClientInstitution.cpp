@@ -1,6 +1,7 @@
 // The institution code, unsent-mode control and the background requests that the claim software asks
 // the shell for: the reference-data sync, the resend of the stored checks and the notice fetch.
 #include "check/Client.h"
+#include "check/DebugLog.h"
 #include "core/Convert.h"
 #include "core/DurCfg.h"
 #include "core/DurDb.h"
@@ -22,10 +23,6 @@ namespace {
 constexpr int kBadInstitution = 13001;
 constexpr int kUserMayNot = 16001;
 constexpr char kRequester[] = "청구";  // the claim software
-
-void LogDebug(const std::string& message) {
-  core::g_durLogger.Log(message, nullptr, core::LOG_DEBUG);
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "check/Client.h"
+#include "check/DebugLog.h"
 #include "check/LookupDialogs.h"
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
@@ -25,10 +26,6 @@ constexpr int kHelpDamaged = 16022;
 constexpr int kEmptyReason = 11000;
 // The service portal's page of standard business information.
 constexpr char kBizStdInfoMenu[] = "MP00000141";
-
-void LogDebug(const std::string& message) {
-  core::g_durLogger.Log(message, nullptr, core::LOG_DEBUG);
-}
 
 std::string WireTrimmed(std::u16string_view text) {
   return core::TrimNarrow(plat::Utf16ToCp949(text));

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "check/Client.h"
+#include "check/ClientResultCodes.h"
 #include "check/DailyCheckValidation.h"
+#include "check/DebugLog.h"
 #include "check/Prescription.h"
 #include "check/ResultSet.h"
 #include "check/ServiceRequests.h"
@@ -35,25 +37,16 @@ namespace {
 
 using core::PrscField;
 
-constexpr int kMissingObject = 16013;
 constexpr int kNotProvided = 16020;
 constexpr int kForbiddenFinding = 16021;
 constexpr int kMedicineCount = 13017;
 constexpr int kMissingReason = 13018;
-constexpr int kNoMedicine = 16009;
-constexpr int kItemCount = 16012;
 constexpr int kCannotCancel = 16028;
 constexpr int kNotStoredAtServer = 53002;
 constexpr int kUndefinedCancel = 9999;
-constexpr int kReasonsCancelled = 16025;
-constexpr char kReplyWithFindings = '2';
 
 constexpr char kInstallKey[] = "SOFTWARE\\Quva\\TARVENIX";
 constexpr char kSeqValue[] = "Seq";
-
-void LogDebug(const std::string& message, int code = 0) {
-  core::g_durLogger.Log(message, nullptr, core::LOG_DEBUG, code);
-}
 
 // A code with its text at the error level under "Finish", as the members that give up log it.
 void LogFinish(int code) {

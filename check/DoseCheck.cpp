@@ -75,12 +75,7 @@ const Row* Kept(const std::vector<Row>& rows) {
 template <typename Row, typename Make>
 bool Collect(ReferenceRules& db, const char* kind, int ageColumnsFrom, const core::CMediUnit& drug,
              const std::string& checkDate, const std::string& residentNo, std::vector<Row>& out, Make make) {
-  RuleStatement* rule = nullptr;
-  try {
-    rule = db.Find(kind);
-  } catch (const core::CppSQLite3Exception&) {
-    return false;
-  }
+  RuleStatement* rule = db.FindForRun(kind);
   if (rule == nullptr)
     return false;
   try {

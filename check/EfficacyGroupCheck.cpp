@@ -37,12 +37,7 @@ std::u16string_view Right4(std::u16string_view code) {
 bool LocalCheck::CheckEfficacyDuplicates(C점검결과모음& results, const core::C점검약품목록& medicines,
                                          ReferenceRules& db, const std::string& checkDate,
                                          const C점검요청& request) {
-  RuleStatement* rule = nullptr;
-  try {
-    rule = db.Find(kKind);
-  } catch (const core::CppSQLite3Exception&) {
-    return false;
-  }
+  RuleStatement* rule = db.FindForRun(kKind);
   if (rule == nullptr)
     return false;
 

@@ -55,12 +55,7 @@ bool SilencedToday(core::CDurDb& local, const std::string& drugCode, const std::
 bool LocalCheck::CheckDrugNotice(C점검결과모음& results, const core::CMediUnit& drug, ReferenceRules& db,
                                  const std::string& residentNo, const std::string& checkDate,
                                  plat::Clock& clock) {
-  RuleStatement* rule = nullptr;
-  try {
-    rule = db.Find(kKind);
-  } catch (const core::CppSQLite3Exception&) {
-    return false;
-  }
+  RuleStatement* rule = db.FindForRun(kKind);
   if (rule == nullptr)
     return false;
 

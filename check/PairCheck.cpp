@@ -60,12 +60,7 @@ std::string Grade(const PairRow& row, const core::CMediUnit& a, const core::CMed
 bool LocalCheck::CheckPairs(const core::CMediUnit& drug, const C점검요청& request, ReferenceRules& db,
                             const std::string& residentNo, const std::string& checkDate,
                             C점검결과모음& results, const core::C점검약품목록& medicines, int position) {
-  RuleStatement* rule = nullptr;
-  try {
-    rule = db.Find(kKind);
-  } catch (const core::CppSQLite3Exception&) {
-    return false;
-  }
+  RuleStatement* rule = db.FindForRun(kKind);
   if (rule == nullptr)
     return false;
 

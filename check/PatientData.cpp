@@ -82,6 +82,11 @@ std::string DateValue::Ymd() const {
   return plat::FormatC("%d%02d%02d", static_cast<int>(c.year), c.month, c.day);
 }
 
+bool IsForeignResidentNo(std::string_view residentNo) {
+  const char third = residentNo.size() > 2 ? residentNo[2] : '\0';
+  return third == '3' || third == '4' || third == '5';
+}
+
 std::string SexFromResidentNo(std::string_view residentNo) {
   return DigitAt(residentNo, 6) % 2 == 0 ? "F" : "M";
 }

@@ -45,6 +45,9 @@ struct DateOutcome {
   const DateValue& operator*() const { return *date; }
 };
 
+// Whether the age checks pass the patient over as a foreign resident: the 3rd character is 3, 4 or 5.
+bool IsForeignResidentNo(std::string_view residentNo);
+
 // The 7th character of the number read as a digit (anything else counts as 0): odd "M", even "F".
 std::string SexFromResidentNo(std::string_view residentNo);
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "check/DebugLog.h"
 #include "check/ObjectLocks.h"
 #include "check/PrescriptionQueries.h"
 #include "core/DurLogger.h"
@@ -28,10 +29,6 @@ constexpr int32_t kPrscSuga = 1;
 constexpr int32_t kPrscYakga = 3;
 constexpr int32_t kPrscWonRyo = 5;
 constexpr int32_t kPrscJaeRyo = 8;
-
-void LogDebug(const std::string& message) {
-  core::g_durLogger.Log(message, nullptr, core::LOG_DEBUG);
-}
 
 CPrescription& Self(AutomationObject& object) {
   return static_cast<CPrescription&>(object);

@@ -251,6 +251,14 @@ RuleStatement* ReferenceRules::Find(std::string_view kind) {
   return found;
 }
 
+RuleStatement* ReferenceRules::FindForRun(std::string_view kind) {
+  try {
+    return Find(kind);
+  } catch (const core::CppSQLite3Exception&) {
+    return nullptr;
+  }
+}
+
 void ReferenceRules::LogFailure(std::string_view kind, std::string_view message) {
   ++failures_;
   LogNotApplicable(kind, message);

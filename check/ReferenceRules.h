@@ -101,6 +101,9 @@ class ReferenceRules {
   // The rule of an exam kind ("SELECT DSQ FROM TBDUD231 WHERE EXM_KND_CD = ?"), or nullptr when the
   // table has none. Raises when the lookup itself fails.
   RuleStatement* Find(std::string_view kind);
+  // Find for a check about to run: nullptr both when the table has no rule for the kind and when the
+  // lookup fails, since either way the check cannot run.
+  RuleStatement* FindForRun(std::string_view kind);
 
   // Logs a failure of a kind's rule (refused, failed to run or to read) at level 2, the kind in front
   // of the message, and counts it.

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "check/DebugLog.h"
 #include "check/ObjectLocks.h"
 #include "check/ReasonPrompt.h"
 #include "core/Convert.h"
@@ -27,10 +28,6 @@ constexpr int32_t kNotProvided = 16020;
 // Longest part of a doubtful reason text that the confirmation box shows.
 constexpr size_t kShownReasonLength = 10;
 constexpr size_t kReasonTextBytes = 200;
-
-void LogDebug(const std::string& message) {
-  core::g_durLogger.Log(message, nullptr, core::LOG_DEBUG);
-}
 
 CResultSet& Self(AutomationObject& object) {
   return static_cast<CResultSet&>(object);

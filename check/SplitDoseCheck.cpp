@@ -17,12 +17,7 @@ constexpr float kAnyFraction = 99999.0f;
 
 bool LocalCheck::CheckSplitCaution(C점검결과모음& results, const core::CMediUnit& drug, ReferenceRules& db,
                                    const std::string& checkDate) {
-  RuleStatement* rule = nullptr;
-  try {
-    rule = db.Find(kKind);
-  } catch (const core::CppSQLite3Exception&) {
-    return false;
-  }
+  RuleStatement* rule = db.FindForRun(kKind);
   if (rule == nullptr)
     return false;
 

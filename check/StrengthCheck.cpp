@@ -24,12 +24,7 @@ std::optional<int64_t> Thousandths(float dose) {
 
 bool LocalCheck::CheckCostEffectiveStrength(ReferenceRules& db, const std::string& checkDate,
                                             C점검결과모음& results, const core::CMediUnit& drug) {
-  RuleStatement* rule = nullptr;
-  try {
-    rule = db.Find(kKind);
-  } catch (const core::CppSQLite3Exception&) {
-    return false;
-  }
+  RuleStatement* rule = db.FindForRun(kKind);
   if (rule == nullptr)
     return false;
 

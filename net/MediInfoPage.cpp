@@ -9,19 +9,6 @@ namespace {
 constexpr std::string_view kScheme = "https://";
 constexpr char kPagePath[] = "/st/StfMedsearch/rrMedSearchView.do?div=DUR&mgds_cd=";
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size())
-    return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i])
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string MediInfoPageAddress(std::string_view base, std::string_view drugCode) {

@@ -2,22 +2,18 @@
 
 namespace net {
 
-namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size())
+bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix) {
+  if (text.size() < lowerPrefix.size())
     return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
+  for (size_t i = 0; i < lowerPrefix.size(); ++i) {
     char c = text[i];
     if (c >= 'A' && c <= 'Z')
       c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i])
+    if (c != lowerPrefix[i])
       return false;
   }
   return true;
 }
-
-}  // namespace
 
 std::string PercentEncode(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";

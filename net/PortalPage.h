@@ -8,6 +8,10 @@
 
 namespace net {
 
+// Whether `text` begins with `lowerPrefix`, ASCII letters of `text` compared without case (the
+// prefix is given in lower case, as a URL scheme is).
+bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix);
+
 // Every byte except the unreserved ASCII letters, digits and "-._~" as "%XX" (upper-case hex).
 std::string PercentEncode(std::string_view text);
 

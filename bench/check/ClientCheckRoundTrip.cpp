@@ -26,6 +26,7 @@
 #include "net/DurItem.h"
 #include "net/ErrorCodeTable.h"
 #include "platform/Text.h"
+#include "tests/check/SampleHeader.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/ReferenceDbFixture.h"
 #include "tests/support/TempHome.h"
@@ -37,25 +38,12 @@ using automation::Variant;
 
 const QString kService = QStringLiteral("kr.quva.BenchCheck.p%1").arg(QCoreApplication::applicationPid());
 
-// The prescription's header properties and its two drugs, which a pair rule joins.
-const std::pair<const char16_t*, const char16_t*> kFields[] = {{u"AdminType", u"M"},
-                                                               {u"JuminNo", u"8005121234567"},
-                                                               {u"PatNm", u"홍길동"},
-                                                               {u"InsurerType", u"04"},
-                                                               {u"MprscIssueAdmin", u"11111111"},
-                                                               {u"MprscGrantNo", u"2026121200001"},
-                                                               {u"PrscAdminName", u"가나의원"},
-                                                               {u"DrLicNo", u"12345"},
-                                                               {u"PrscName", u"이의사"},
-                                                               {u"PrscYN", u"M"},
-                                                               {u"PrscClCode", u"01"},
-                                                               {u"PrscPresDt", u"20261212"},
-                                                               {u"AppIssueAdmin", u"12345678"}};
+// The prescription's two drugs, which a pair rule joins.
 const std::pair<const char16_t*, const char16_t*> kDrugs[] = {{u"641900010", u"111001ATB"},
                                                               {u"642100020", u"222001ATB"}};
 
 void Fill(automation::AutomationObject& prescription) {
-  for (const auto& [name, value] : kFields)
+  for (const auto& [name, value] : tvxtest::kSampleHeader)
     quvadur::PutProperty(prescription, name, Variant(value));
   for (const auto& [drug, ingredient] : kDrugs)
     quvadur::CallMember(

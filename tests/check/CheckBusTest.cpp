@@ -20,6 +20,7 @@
 #include "automation/dbus/AutomationServer.h"
 #include "automation/dbus/BusNames.h"
 #include "check/QuvaDurClasses.h"
+#include "tests/check/BusServing.h"
 #include "tests/check/CheckTestSupport.h"
 #include "tests/support/QtApp.h"
 
@@ -31,11 +32,7 @@ using quvadur::ClientSession;
 using quvadur::GetProperty;
 using quvadur::PutProperty;
 
-struct ProcessResult {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using tvxtest::ProcessResult;
 
 // The objects served from this test's main thread (the program's UI thread) under a name of its own;
 // clients run on a worker thread or as child processes while the main thread serves the bus.
@@ -63,30 +60,10 @@ class CheckBusTest : public tvxtest::CheckObjectTest {
     QDBusConnection::disconnectFromBus(connectionName_);
   }
 
-  void RunClient(const std::function<void()>& client) {
-    QEventLoop loop;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      client();
-      done = true;
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    if (!done)
-      loop.exec();
-    worker.join();
-  }
+  void RunClient(const std::function<void()>& client) { tvxtest::RunClientServing(client); }
 
   ProcessResult RunProcess(const QString& program, const QStringList& args) {
-    QProcess process;
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    process.start(program, args);
-    if (process.state() != QProcess::NotRunning)
-      loop.exec();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return tvxtest::RunProcessServing(program, args);
   }
 
   // Serves the bus until every object a client held is gone again.

@@ -38,7 +38,9 @@
 #include "net/ShellServices.h"
 #include "net/UnsentMode.h"
 #include "platform/Text.h"
+#include "tests/check/BusServing.h"
 #include "tests/check/CheckTestSupport.h"
+#include "tests/check/SampleHeader.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RecordingLogSink.h"
@@ -286,36 +288,12 @@ class ClientBusTest : public CheckObjectTest {
   }
 
   // Runs `client` on a worker thread as the billing program while this thread serves the bus.
-  void RunClient(const std::function<void()>& client) {
-    QEventLoop loop;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      client();
-      done = true;
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    if (!done)
-      loop.exec();
-    worker.join();
-  }
+  void RunClient(const std::function<void()>& client) { RunClientServing(client); }
 
-  struct ProcessResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-  };
   // Runs a program to its end while this thread serves the bus.
+  using ProcessResult = tvxtest::ProcessResult;
   static ProcessResult RunProcess(const QString& program, const QStringList& args) {
-    QProcess process;
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    process.start(program, args);
-    if (process.state() != QProcess::NotRunning)
-      loop.exec();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return RunProcessServing(program, args);
   }
 
   struct Objects {
@@ -329,21 +307,10 @@ class ClientBusTest : public CheckObjectTest {
     EXPECT_EQ(o.session->CreateObject(u"QuvaDur.Client", o.client), automation::kOk);
     EXPECT_EQ(o.session->CreateObject(u"QuvaDur.Prescription", o.prescription), automation::kOk);
     EXPECT_EQ(o.session->CreateObject(u"QuvaDur.ResultSet", o.results), automation::kOk);
-    std::vector<std::pair<const char16_t*, std::u16string>> fields = {{u"AdminType", u"M"},
-                                                                      {u"JuminNo", u"8005121234567"},
-                                                                      {u"PatNm", u"홍길동"},
-                                                                      {u"InsurerType", u"04"},
-                                                                      {u"MprscIssueAdmin", u"11111111"},
-                                                                      {u"MprscGrantNo", u"2026121200001"},
-                                                                      {u"PrscAdminName", u"가나의원"},
-                                                                      {u"DrLicNo", u"12345"},
-                                                                      {u"PrscName", u"이의사"},
-                                                                      {u"PrscYN", u"M"},
-                                                                      {u"PrscClCode", u"01"},
-                                                                      {u"PrscPresDt", u"20261212"},
-                                                                      {u"AppIssueAdmin", u"12345678"},
-                                                                      {u"MakerIssueAdmin", u"22822222"},
-                                                                      {u"MakerLic", u"54321"}};
+    std::vector<std::pair<const char16_t*, std::u16string>> fields(std::begin(kSampleHeader),
+                                                                   std::end(kSampleHeader));
+    fields.push_back({u"MakerIssueAdmin", u"22822222"});
+    fields.push_back({u"MakerLic", u"54321"});
     for (const auto& [name, value] : overrides) {
       bool replaced = false;
       for (auto& f : fields) {

@@ -127,99 +127,45 @@ class RequestRecords : public ::testing::Test {
     return Fields(row);
   }
 
+  // The 41 fields of a header row in wire order: the prescription's own fields, the same for every kind,
+  // around the kind, the broker flag, the eight dispensing fields and their medicine count, and the
+  // result window's letter that the kind and the settings decide.
+  static std::vector<std::string> ExpectedHeaderRow(const std::string& kind, const std::string& broker,
+                                                    const std::vector<std::string>& dispensing,
+                                                    const std::string& dispensingCount,
+                                                    const std::string& window) {
+    std::vector<std::string> row = {
+        kind,         "JuminNo",     "PatNm",           broker,         "InsurerType",   "PregWmnYN",
+        "PrscPresDt", "PrscPresTm",  "MprscIssueAdmin", "MprscGrantNo", "PrscAdminName", "PrscTel",
+        "PrscFax",    "PrscLicType", "DrLicNo",         "PrscName",     "PrscMdFee",     "Dsbjt",
+        "MainSick",   "PrscClCode",  "PrscRef",         "PrscIjCtm",    "PrscPeriod",    "PrscUsage",
+        "3"};
+    row.insert(row.end(), dispensing.begin(), dispensing.end());
+    for (const std::string& field : {dispensingCount, std::string("20240105"), std::string("R2024.01"),
+                                     std::string("AppIssueAdminAppIssueCode"), window, std::string(),
+                                     std::string("2"), std::string("PrscYN")})
+      row.push_back(field);
+    return row;
+  }
+
   FakePrescription prescription_;
   std::shared_ptr<const CDurCfg> saved_;
 };
 
 TEST_F(RequestRecords, DispensingHeaderRowCarriesAll41FieldsInWireOrder) {
   PublishSettings(/*broker=*/true, /*standardWindow=*/true);
-  const std::vector<std::string> expected = {"P",
-                                             "JuminNo",
-                                             "PatNm",
-                                             "Y",
-                                             "InsurerType",
-                                             "PregWmnYN",
-                                             "PrscPresDt",
-                                             "PrscPresTm",
-                                             "MprscIssueAdmin",
-                                             "MprscGrantNo",
-                                             "PrscAdminName",
-                                             "PrscTel",
-                                             "PrscFax",
-                                             "PrscLicType",
-                                             "DrLicNo",
-                                             "PrscName",
-                                             "PrscMdFee",
-                                             "Dsbjt",
-                                             "MainSick",
-                                             "PrscClCode",
-                                             "PrscRef",
-                                             "PrscIjCtm",
-                                             "PrscPeriod",
-                                             "PrscUsage",
-                                             "3",
-                                             "MakerDate",
-                                             "MakerTime",
-                                             "MakerIssueAdmin",
-                                             "MakerAdminName",
-                                             "MakerTel",
-                                             "MakerLic",
-                                             "MakerName",
-                                             "MakerUsage",
-                                             "3",
-                                             "20240105",
-                                             "R2024.01",
-                                             "AppIssueAdminAppIssueCode",
-                                             "B",
-                                             "",
-                                             "2",
-                                             "PrscYN"};
+  const std::vector<std::string> expected =
+      ExpectedHeaderRow("P", "Y",
+                        {"MakerDate", "MakerTime", "MakerIssueAdmin", "MakerAdminName", "MakerTel",
+                         "MakerLic", "MakerName", "MakerUsage"},
+                        "3", "B");
   EXPECT_EQ(HeaderRow(u"P", 3), expected);
 }
 
 TEST_F(RequestRecords, PrescribingHeaderRowLeavesDispensingEmptyAndCountsZero) {
   PublishSettings(/*broker=*/false, /*standardWindow=*/false);
-  const std::vector<std::string> expected = {"M",
-                                             "JuminNo",
-                                             "PatNm",
-                                             "N",
-                                             "InsurerType",
-                                             "PregWmnYN",
-                                             "PrscPresDt",
-                                             "PrscPresTm",
-                                             "MprscIssueAdmin",
-                                             "MprscGrantNo",
-                                             "PrscAdminName",
-                                             "PrscTel",
-                                             "PrscFax",
-                                             "PrscLicType",
-                                             "DrLicNo",
-                                             "PrscName",
-                                             "PrscMdFee",
-                                             "Dsbjt",
-                                             "MainSick",
-                                             "PrscClCode",
-                                             "PrscRef",
-                                             "PrscIjCtm",
-                                             "PrscPeriod",
-                                             "PrscUsage",
-                                             "3",
-                                             "",
-                                             "",
-                                             "",
-                                             "",
-                                             "",
-                                             "",
-                                             "",
-                                             "",
-                                             "0",
-                                             "20240105",
-                                             "R2024.01",
-                                             "AppIssueAdminAppIssueCode",
-                                             "C",
-                                             "",
-                                             "2",
-                                             "PrscYN"};
+  const std::vector<std::string> expected =
+      ExpectedHeaderRow("M", "N", std::vector<std::string>(8, ""), "0", "C");
   EXPECT_EQ(HeaderRow(u"M", 3), expected);
 }
 
