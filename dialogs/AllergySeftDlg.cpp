@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogs/AllergyIdentifierRow.h"
 #include "dialogs/AllergySeftModDlg.h"
 #include "dialogs/InjectSMS.h"
 #include "dialogs/LookupWidgets.h"
 #include "dialogs/MediHistNTmpCert.h"
-#include "platform/Text.h"
 #include "shell/controls/MultilineList.h"
 #include "shell/controls/QtText.h"
 
@@ -36,21 +36,7 @@ CAllergySeftDlg::CAllergySeftDlg(const std::string& juminNo, const std::string& 
   setWindowTitle(QStringLiteral("알러지/부작용 정보 내역"));
   resize(720, 420);
 
-  auto* ids = new QGridLayout;
-  const struct {
-    int labelId;
-    const char* label;
-    int valueId;
-  } identifiers[] = {{1114, "수진자생년월일", kBirthDate},
-                     {1119, "처방의사면허번호", kLicence},
-                     {1120, "처방기관기호", kInstitution}};
-  for (int i = 0; i < 3; ++i) {
-    ids->addWidget(
-        Numbered(new QLabel(QString::fromUtf8(identifiers[i].label), this), identifiers[i].labelId), 0,
-        2 * i);
-    m_pValues[i] = Numbered(new QLabel(this), identifiers[i].valueId);
-    ids->addWidget(m_pValues[i], 0, 2 * i + 1);
-  }
+  QGridLayout* ids = MakeAllergyIdentifierRow(this, m_pValues);
   m_pList = Numbered(new shell::CMultilineList(this), kList);
   m_pList->SetDlgCtrlID(kList);
   m_pSupport = Numbered(new QLabel(shell::ToQString(kSupportCentreLine), this), kSupportLine);
@@ -105,11 +91,7 @@ bool CAllergySeftDlg::OnInitDialog() {
   SetupFonts();
   SetupColumns();
   FillList();
-  const C알러지& record = m_session.Record();
-  m_pValues[0]->setText(
-      shell::ToQString(std::u16string_view(plat::Cp949ToUtf16(record.JuminNo)).substr(0, 6)));
-  m_pValues[1]->setText(shell::ToQString(plat::Cp949ToUtf16(record.LicenseNo)));
-  m_pValues[2]->setText(shell::ToQString(plat::Cp949ToUtf16(record.AdminCode)));
+  ShowAllergyIdentifiers(m_pValues, m_session.Record());
   return true;
 }
 

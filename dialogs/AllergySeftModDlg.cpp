@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogs/AllergyIdentifierRow.h"
 #include "dialogs/AllergySeftDlg.h"
 #include "dialogs/LookupWidgets.h"
-#include "platform/Text.h"
 #include "shell/MessageSink.h"
 #include "shell/controls/QtText.h"
 
@@ -20,21 +20,7 @@ CAllergySeftModDlg::CAllergySeftModDlg(CAllergySeftDlg& parent) : QDialog(&paren
   setWindowTitle(QStringLiteral("알러지/부작용 정보"));
   resize(560, 320);
 
-  auto* ids = new QGridLayout;
-  const struct {
-    int labelId;
-    const char* label;
-    int valueId;
-  } identifiers[] = {{1114, "수진자생년월일", CAllergySeftDlg::kBirthDate},
-                     {1119, "처방의사면허번호", CAllergySeftDlg::kLicence},
-                     {1120, "처방기관기호", CAllergySeftDlg::kInstitution}};
-  for (int i = 0; i < 3; ++i) {
-    ids->addWidget(
-        Numbered(new QLabel(QString::fromUtf8(identifiers[i].label), this), identifiers[i].labelId), 0,
-        2 * i);
-    m_pValues[i] = Numbered(new QLabel(this), identifiers[i].valueId);
-    ids->addWidget(m_pValues[i], 0, 2 * i + 1);
-  }
+  QGridLayout* ids = MakeAllergyIdentifierRow(this, m_pValues);
   auto* label = Numbered(new QLabel(QStringLiteral("알러지/부작용 정보 내용"), this), 1128);
   m_pText = Numbered(new QPlainTextEdit(this), kText);
   auto* save = Numbered(new QPushButton(QStringLiteral("저장"), this), kSave);
@@ -63,11 +49,7 @@ int CAllergySeftModDlg::DoModal() {
 
 bool CAllergySeftModDlg::OnInitDialog() {
   SetupFonts();
-  const C알러지& record = m_parent.Session().Record();
-  m_pValues[0]->setText(
-      shell::ToQString(std::u16string_view(plat::Cp949ToUtf16(record.JuminNo)).substr(0, 6)));
-  m_pValues[1]->setText(shell::ToQString(plat::Cp949ToUtf16(record.LicenseNo)));
-  m_pValues[2]->setText(shell::ToQString(plat::Cp949ToUtf16(record.AdminCode)));
+  ShowAllergyIdentifiers(m_pValues, m_parent.Session().Record());
   m_pText->setPlainText(shell::ToQString(m_strText));
   return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogs/DrugSearch.h"
+#include "dialogs/DrugSearchRows.h"
 #include "shell/MessageSink.h"
 #include "shell/controls/ExListCtrl.h"
 #include "shell/controls/QtText.h"
@@ -25,40 +26,28 @@ CDrugInfoDlg::CDrugInfoDlg(QWidget* parent, DrugPageOpener opener)
     widget->setObjectName(QString::number(id));
     m_controls[id] = widget;
   };
-  m_editSearch = new QLineEdit(this);
+  const DrugSearchRow searchRow = MakeDrugSearchRow(this);
+  m_editSearch = searchRow.text;
   keep(kSearchTextId, m_editSearch);
-  auto* search = new QPushButton(QStringLiteral("약품코드 검색"), this);
-  search->setAutoDefault(false);
-  keep(kSearchId, search);
+  keep(kSearchId, searchRow.search);
   m_list = new shell::CExListCtrl(this);
   keep(kListId, m_list);
-  m_editCode = new QLineEdit(this);
+  const DrugCodeRow codeRow = MakeDrugCodeRow(this);
+  m_editCode = codeRow.code;
   keep(kCodeId, m_editCode);
-  auto* ok = new QPushButton(QStringLiteral("약품 조회"), this);
-  ok->setDefault(true);
-  keep(kOkId, ok);
-  auto* close = new QPushButton(QStringLiteral("닫기"), this);
-  close->setAutoDefault(false);
-  keep(kCancelId, close);
+  keep(kOkId, codeRow.ok);
+  keep(kCancelId, codeRow.close);
 
-  auto* searchRow = new QHBoxLayout;
-  searchRow->addWidget(m_editSearch, 1);
-  searchRow->addWidget(search);
-  auto* codeRow = new QHBoxLayout;
-  codeRow->addWidget(new QLabel(QStringLiteral("약품코드"), this));
-  codeRow->addWidget(m_editCode, 1);
-  codeRow->addWidget(ok);
-  codeRow->addWidget(close);
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(searchRow);
+  layout->addLayout(searchRow.layout);
   layout->addWidget(m_list, 1);
-  layout->addLayout(codeRow);
+  layout->addLayout(codeRow.layout);
   layout->addWidget(new QLabel(QStringLiteral("약품코드를 직접 입력하셔도 됩니다."), this));
   resize(560, 420);
 
-  connect(search, &QPushButton::clicked, this, &CDrugInfoDlg::OnBnClickedSearch);
-  connect(ok, &QPushButton::clicked, this, &CDrugInfoDlg::accept);
-  connect(close, &QPushButton::clicked, this, &CDrugInfoDlg::reject);
+  connect(searchRow.search, &QPushButton::clicked, this, &CDrugInfoDlg::OnBnClickedSearch);
+  connect(codeRow.ok, &QPushButton::clicked, this, &CDrugInfoDlg::accept);
+  connect(codeRow.close, &QPushButton::clicked, this, &CDrugInfoDlg::reject);
   connect(m_list, &QAbstractItemView::clicked, this,
           [this](const QModelIndex& index) { OnNmClickList(index.row()); });
 }
@@ -120,14 +109,7 @@ void CDrugInfoDlg::OnNmClickList(int row) {
 }
 
 void CDrugInfoDlg::accept() {
-  std::u16string code;
-  const DrugCodeCheck check = CheckDrugCode(shell::FromQString(m_editCode->text()), code);
-  if (check != DrugCodeCheck::kOk) {
-    shell::ShowMessageBox(DrugCodeRefusal(check), shell::MB_OK);
-    return;
-  }
-  m_strDrugCode = code;
-  m_openPage(code);
+  OpenCheckedDrugPage(m_openPage, shell::FromQString(m_editCode->text()), m_strDrugCode);
 }
 
 }  // namespace dialogs

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "dialogs/DrugSearch.h"
 #include "dialogs/MediInfoDlg.h"
+#include "shell/MessageSink.h"
 
 namespace dialogs {
 
@@ -12,6 +14,18 @@ DrugPageOpener DrugPageOpenerOrDefault(DrugPageOpener opener) {
   return [](const std::u16string& drugCode) {
     ShowMediInfoPage(drugCode);
   };
+}
+
+bool OpenCheckedDrugPage(const DrugPageOpener& opener, std::u16string_view typed, std::u16string& chosen) {
+  std::u16string code;
+  const DrugCodeCheck check = CheckDrugCode(typed, code);
+  if (check != DrugCodeCheck::kOk) {
+    shell::ShowMessageBox(DrugCodeRefusal(check), shell::MB_OK);
+    return false;
+  }
+  chosen = code;
+  opener(code);
+  return true;
 }
 
 }  // namespace dialogs

@@ -2,6 +2,7 @@
 
 #include "core/BodyDump.h"
 #include "core/DurCfg.h"
+#include "core/DurLogger.h"
 #include "net/DurItemDump.h"
 #include "net/ErrorCodeTable.h"
 #include "net/UnsentMode.h"
@@ -15,6 +16,14 @@ int ShowLookupError(int code) {
   shell::ShowCommonMessage(
       plat::Utf8ToUtf16(plat::FormatC("오류코드:%d, %s", reported, net::g_lastErrorMsg.c_str())));
   return reported;
+}
+
+int RefuseInvalidRecord(int invalid) {
+  if (invalid == 0)
+    return 0;
+  const int code = net::SetLastErrorMsg(invalid);
+  core::g_durLogger.Log(plat::FormatC("***** CheckAllergySeft() - 1 : %d", code), nullptr, core::LOG_DEBUG);
+  return ShowLookupError(code);
 }
 
 int SendLookupRequest(net::CDurItem& item, const char* msgCode, std::unique_ptr<core::CItemMsg> row,

@@ -12,6 +12,10 @@ namespace dialogs {
 // own after a server failure) and returns that code.
 int ShowLookupError(int code);
 
+// The outcome of a look-up record's Validate: 0 stays 0; a failed rule is logged and shown
+// (ShowLookupError) and its code returned.
+int RefuseInvalidRecord(int invalid);
+
 // Sends `row` as the only table of `item` under `msgCode`, protected unless the broker is used; with
 // [Log] Debug on the request is dumped (the patient and the secrets masked) first. In unsent mode
 // nothing is sent: `unsentCode` becomes the last error and is returned without a message. A failed

@@ -1,8 +1,6 @@
 #include "dialogs/MediHistorySession.h"
 
-#include "core/DurLogger.h"
 #include "dialogs/LookupTransport.h"
-#include "net/ErrorCodeTable.h"
 #include "net/ResultCodes.h"
 #include "platform/Text.h"
 #include "shell/MessageSink.h"
@@ -89,12 +87,7 @@ int MediHistorySession::Inquire(const std::u16string& flag) {
 }
 
 int MediHistorySession::ValidateInput() {
-  const int invalid = m_record.Validate();
-  if (invalid == 0)
-    return 0;
-  const int code = net::SetLastErrorMsg(invalid);
-  core::g_durLogger.Log(plat::FormatC("***** CheckAllergySeft() - 1 : %d", code), nullptr, core::LOG_DEBUG);
-  return ShowLookupError(code);
+  return RefuseInvalidRecord(m_record.Validate());
 }
 
 int MediHistorySession::SendRequest(const std::string& type, const std::u16string& param) {

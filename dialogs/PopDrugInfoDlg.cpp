@@ -12,6 +12,7 @@
 
 #include "dialogs/DrugBottomGrid.h"
 #include "dialogs/DrugSearch.h"
+#include "dialogs/DrugSearchRows.h"
 #include "dialogs/DrugTopGrid.h"
 #include "results/DrugItems.h"
 #include "shell/MessageSink.h"
@@ -45,39 +46,27 @@ CPopDrugInfoDlg::CPopDrugInfoDlg(QWidget* parent, DrugPageOpener opener)
   keep(kTopGridId, m_topGrid);
   m_bottomGrid = new CDrugBottomGrid(this);
   keep(kBottomGridId, m_bottomGrid);
-  m_editSearch = new QLineEdit(this);
+  const DrugSearchRow searchRow = MakeDrugSearchRow(this);
+  m_editSearch = searchRow.text;
   keep(kSearchTextId, m_editSearch);
-  auto* search = new QPushButton(QStringLiteral("약품코드 검색"), this);
-  search->setAutoDefault(false);
-  keep(kSearchId, search);
-  m_editCode = new QLineEdit(this);
+  keep(kSearchId, searchRow.search);
+  const DrugCodeRow codeRow = MakeDrugCodeRow(this);
+  m_editCode = codeRow.code;
   keep(kCodeId, m_editCode);
-  auto* ok = new QPushButton(QStringLiteral("약품 조회"), this);
-  ok->setDefault(true);
-  keep(kOkId, ok);
-  auto* close = new QPushButton(QStringLiteral("닫기"), this);
-  close->setAutoDefault(false);
-  keep(kCancelId, close);
+  keep(kOkId, codeRow.ok);
+  keep(kCancelId, codeRow.close);
 
-  auto* searchRow = new QHBoxLayout;
-  searchRow->addWidget(m_editSearch, 1);
-  searchRow->addWidget(search);
-  auto* codeRow = new QHBoxLayout;
-  codeRow->addWidget(new QLabel(QStringLiteral("약품코드"), this));
-  codeRow->addWidget(m_editCode, 1);
-  codeRow->addWidget(ok);
-  codeRow->addWidget(close);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_topGrid, 1);
-  layout->addLayout(searchRow);
+  layout->addLayout(searchRow.layout);
   layout->addWidget(m_bottomGrid, 2);
-  layout->addLayout(codeRow);
+  layout->addLayout(codeRow.layout);
   layout->addWidget(new QLabel(QStringLiteral("약품코드를 직접 입력조회도 가능합니다."), this));
   resize(460, 520);
 
-  connect(search, &QPushButton::clicked, this, &CPopDrugInfoDlg::OnBnClickedSearch);
-  connect(ok, &QPushButton::clicked, this, &CPopDrugInfoDlg::accept);
-  connect(close, &QPushButton::clicked, this, &CPopDrugInfoDlg::reject);
+  connect(searchRow.search, &QPushButton::clicked, this, &CPopDrugInfoDlg::OnBnClickedSearch);
+  connect(codeRow.ok, &QPushButton::clicked, this, &CPopDrugInfoDlg::accept);
+  connect(codeRow.close, &QPushButton::clicked, this, &CPopDrugInfoDlg::reject);
   connect(m_editSearch, &QLineEdit::textChanged, this,
           [this](const QString& text) { m_strSearch = shell::FromQString(text); });
 }
@@ -137,14 +126,7 @@ void CPopDrugInfoDlg::OnBnClickedSearch() {
 }
 
 void CPopDrugInfoDlg::accept() {
-  std::u16string code;
-  const DrugCodeCheck check = CheckDrugCode(shell::FromQString(m_editCode->text()), code);
-  if (check != DrugCodeCheck::kOk) {
-    shell::ShowMessageBox(DrugCodeRefusal(check), shell::MB_OK);
-    return;
-  }
-  m_strDrugCode = code;
-  m_openPage(code);
+  OpenCheckedDrugPage(m_openPage, shell::FromQString(m_editCode->text()), m_strDrugCode);
 }
 
 void CPopDrugInfoDlg::reject() {

@@ -9,23 +9,14 @@
 namespace {
 
 using dialogs::AllergySession;
-using dialogs::SmsCodeRequest;
 using lookuptest::Reply;
 using lookuptest::W;
 using lookuptest::WireTable;
 
 // The user: the edit window saves `editText` through the session (as its "저장" does) and ends with the
 // save's result, or closes without saving.
-class ScriptedUser : public dialogs::AllergyUi {
+class ScriptedUser : public lookuptest::ScriptedConsentUser<dialogs::AllergyUi> {
  public:
-  bool AskSmsCode(const SmsCodeRequest& request, std::u16string& code) override {
-    smsRequests.push_back(request);
-    if (!smsCode)
-      return false;
-    code = *smsCode;
-    return true;
-  }
-  void ShowWebPage(const std::u16string& address) override { pages.push_back(address); }
   void ShowEntries() override { ++windows; }
   int EditEntry(const std::string& type, std::u16string& text) override {
     edits.push_back(type + ":" + plat::Utf16ToUtf8(text));
@@ -38,10 +29,7 @@ class ScriptedUser : public dialogs::AllergyUi {
   }
 
   AllergySession* session = nullptr;
-  std::optional<std::u16string> smsCode;
   std::optional<std::u16string> editText;
-  std::vector<SmsCodeRequest> smsRequests;
-  std::vector<std::u16string> pages;
   std::vector<std::string> edits;
   int windows = 0;
 };

@@ -1,16 +1,18 @@
 #pragma once
 // What the look-up tests share: a program folder whose settings point the look-ups at a fake service
 // (through the broker, or protected to the check server), the error table, a recording message sink
-// that answers the boxes, a recording log window, a visibly sealing certificate object for protected
-// requests, and readers of what the service received.
+// that answers the boxes, a recording log window, a scripted user of the consent steps, a visibly sealing
+// certificate object for protected requests, and readers of what the service received.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
+#include "dialogs/ConsentFlow.h"
 #include "net/CertAccess.h"
 #include "net/DurItem.h"
 #include "net/ErrorCodeTable.h"
@@ -30,6 +32,25 @@ using tvxtest::WireTable;
 inline std::string W(const char* utf8) {
   return plat::Utf8ToCp949(utf8);
 }
+
+// The user's side of the consent steps of a look-up's Ui: answers the code dialog with `smsCode`
+// (declines without one) and records every code request and page.
+template <typename Ui>
+class ScriptedConsentUser : public Ui {
+ public:
+  bool AskSmsCode(const dialogs::SmsCodeRequest& request, std::u16string& code) override {
+    smsRequests.push_back(request);
+    if (!smsCode)
+      return false;
+    code = *smsCode;
+    return true;
+  }
+  void ShowWebPage(const std::u16string& address) override { pages.push_back(address); }
+
+  std::optional<std::u16string> smsCode;
+  std::vector<dialogs::SmsCodeRequest> smsRequests;
+  std::vector<std::u16string> pages;
+};
 
 // A certificate object whose protection is a visible wrapper: "SEALED:" + body.
 class SealingCert : public net::CertAccess {

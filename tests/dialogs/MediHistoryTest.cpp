@@ -20,25 +20,14 @@ constexpr char16_t kRefused[] = u"제3자 정보제공 미 동의로 이력확�
 constexpr char16_t kOfferTempCert[] = u"제3자 정보제공 동의가 되어있지 않습니다.\n임시인증을 하시겠습니까?";
 
 // The user of the look-up: answers the code dialog, records pages and the window.
-class ScriptedUser : public dialogs::MediHistoryUi {
+class ScriptedUser : public lookuptest::ScriptedConsentUser<dialogs::MediHistoryUi> {
  public:
-  bool AskSmsCode(const SmsCodeRequest& request, std::u16string& code) override {
-    smsRequests.push_back(request);
-    if (!smsCode)
-      return false;
-    code = *smsCode;
-    return true;
-  }
-  void ShowWebPage(const std::u16string& address) override { pages.push_back(address); }
   void ShowHistory() override {
     ++windows;
     if (onShow)
       onShow();
   }
 
-  std::optional<std::u16string> smsCode;
-  std::vector<SmsCodeRequest> smsRequests;
-  std::vector<std::u16string> pages;
   int windows = 0;
   std::function<void()> onShow;
 };
