@@ -51,16 +51,6 @@ bool WriteWide(const std::u16string& path, std::string_view section, std::string
                std::u16string_view value) {
   return Write(path, section, key, U8(value));
 }
-// One plain path component: not empty, not "." or "..", no separator and no NUL.
-bool IsPlainName(std::u16string_view name) {
-  if (name.empty() || name == u"." || name == u"..")
-    return false;
-  for (char16_t c : name) {
-    if (c == u'/' || c == u'\\' || c == u'\0')
-      return false;
-  }
-  return true;
-}
 
 // ---- the settings keys ------------------------------------------------------------------------------
 // Every key the settings object reads or writes is declared once below: its section and name, how its
@@ -523,7 +513,7 @@ void CDurCfg::LoadVersionIni() {
     m_arrVersion.push_back(std::move(version));
     std::u16string fileName = ReadProfileText(ini, section, "FileName", U8(defaultName), kVersionBuffer);
     // The name is joined to the program folder: anything but a plain file name falls back.
-    m_arrFileName.push_back(IsPlainName(fileName) ? std::move(fileName) : defaultName);
+    m_arrFileName.push_back(plat::IsPlainName(fileName) ? std::move(fileName) : defaultName);
     m_arrHash.push_back(ReadProfileText(ini, section, "HashValue", "", kVersionBuffer));
   }
   m_strRefDbFileName = m_arrFileName[kRefDb];
@@ -559,7 +549,7 @@ bool CDurCfg::SetHashByName(std::string_view section, std::u16string_view text) 
 
 bool CDurCfg::PutFileInfo(const SFileInfo& info, std::string_view section, std::u16string_view versionFolder,
                           std::u16string_view fileName) {
-  if (ComponentIndex(section) < 0 || !IsPlainName(versionFolder) || !IsPlainName(fileName)) {
+  if (ComponentIndex(section) < 0 || !plat::IsPlainName(versionFolder) || !plat::IsPlainName(fileName)) {
     g_durLogger.Log("CDurCfg::PutFileInfo() refused: " + std::string(section) + " " + U8(versionFolder) +
                         " " + U8(fileName),
                     nullptr, LOG_ERROR);

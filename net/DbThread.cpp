@@ -44,17 +44,6 @@ std::u16string FromWire(const std::string& text) {
   return plat::Cp949ToUtf16(text);
 }
 
-// One plain path component: not empty, not "." or "..", no separator, no NUL.
-bool IsPlainName(const std::u16string& name) {
-  if (name.empty() || name == u"." || name == u"..")
-    return false;
-  for (char16_t c : name) {
-    if (c == u'/' || c == u'\\' || c == u'\0')
-      return false;
-  }
-  return true;
-}
-
 // A whole decimal number without sign.
 bool ReadSize(const std::u16string& text, uint64_t& size) {
   if (text.empty() || text.size() > 19)
@@ -293,8 +282,9 @@ void CDbThread::OnVersionReply() {
       offer.version = FromWire(row->GetAt(2));
       offer.hash = FromWire(row->GetAt(3));
       offer.sizeText = FromWire(row->GetAt(4));
-      if (!IsPlainName(offer.folder) || !IsPlainName(offer.fileName) || !IsPlainName(offer.version) ||
-          !ReadSize(offer.sizeText, offer.size) || offer.size > kMaxPackageSize) {
+      if (!plat::IsPlainName(offer.folder) || !plat::IsPlainName(offer.fileName) ||
+          !plat::IsPlainName(offer.version) || !ReadSize(offer.sizeText, offer.size) ||
+          offer.size > kMaxPackageSize) {
         g_durLogger.Log("[ERR]CDbThread: refused offer " + U8(offer.folder) + " " + U8(offer.fileName) + " " +
                             U8(offer.version) + " " + U8(offer.sizeText),
                         nullptr, LOG_ERROR, kBadFolder);

@@ -79,6 +79,16 @@ bool FolderExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsPlainName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u"..")
+    return false;
+  for (char16_t c : name) {
+    if (c == u'/' || c == u'\\' || c == u'\0')
+      return false;
+  }
+  return true;
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos)

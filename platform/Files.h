@@ -22,6 +22,9 @@ inline constexpr int kFileLockWaitMs = 10000;
 bool MakeFolders(const std::string& path, unsigned mode = 0755);
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
+// Whether a name from outside (a settings value, a server's offer) is one plain file or folder name that
+// stays in the folder it is joined to: not empty, not "." or "..", without '/', '\\' or NUL.
+bool IsPlainName(std::u16string_view name);
 // The folder part of a path ("." when it has none).
 std::string FolderOf(const std::string& path);
 
