@@ -147,20 +147,7 @@ class NetTest : public ::testing::Test {
 
   // Spins the UI loop until `done` holds or timeoutMs passes.
   static bool RunUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QEventLoop loop;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    guard.start(timeoutMs);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (done())
-        loop.quit();
-    });
-    poll.start(1);
-    if (!done())
-      loop.exec();  // bounded by the guard above; the caller asserts on the result
-    return done();
+    return tvxtest::RunUntil(done, timeoutMs);
   }
 
   tvxtest::TempHome home;

@@ -23,7 +23,6 @@
 #include "results/PopupUpdateWorker.h"
 #include "results/SyncSnapshot.h"
 #include "results/UpdateCheckMachine.h"
-#include "tests/results/support/RunUntil.h"
 #include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/QtApp.h"
@@ -32,7 +31,10 @@
 #include "tests/support/TempHome.h"
 
 using namespace results;
-using resultstest::RunUntil;
+// The guard only keeps a broken case from hanging.
+static bool RunUntil(const std::function<bool()>& done) {
+  return tvxtest::RunUntil(done, 20000);
+}
 using tvxtest::Reply;
 
 namespace {

@@ -37,16 +37,19 @@
 #include "results/StdResultWindowHost.h"
 #include "results/VioDlg2.h"
 #include "tests/results/support/ResultWindowFixture.h"
-#include "tests/results/support/RunUntil.h"
 #include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/shell/support/WidgetApp.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
 
 using namespace results;
 using resultstest::Cp;
 using resultstest::Finding;
-using resultstest::RunUntil;
+// The guard only keeps a broken case from hanging.
+static bool RunUntil(const std::function<bool()>& done) {
+  return tvxtest::RunUntil(done, 20000);
+}
 using resultstest::Wd;
 
 namespace {

@@ -69,17 +69,7 @@ class TarvenixStartTest : public ::testing::Test {
 
   // Serves the event loop until `done` holds or the bound passes.
   static bool WaitFor(const std::function<bool()>& done, int boundMs) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (done())
-        loop.quit();
-    });
-    poll.start(10);
-    QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
-    if (!done())
-      loop.exec();
-    return done();
+    return tvxtest::RunUntil(done, boundMs);
   }
 
   tvxtest::TempHome home_;

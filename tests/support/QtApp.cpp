@@ -57,4 +57,21 @@ bool ToolsRequired() {
   return ci != nullptr && *ci != '\0' && std::strcmp(ci, "false") != 0 && std::strcmp(ci, "0") != 0;
 }
 
+bool RunUntil(const std::function<bool()>& done, int guardMs) {
+  QEventLoop loop;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+  guard.start(guardMs);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done())
+      loop.quit();
+  });
+  poll.start(1);
+  if (!done())
+    loop.exec();
+  return done();
+}
+
 }  // namespace tvxtest

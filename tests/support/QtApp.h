@@ -4,6 +4,8 @@
 //
 // A test never runs an event loop without a bound: ExecGuarded quits a loop that is still running after
 // `timeoutMs` and fails the test with `what`, so a lost wake-up ends as a failure instead of a hang.
+#include <functional>
+
 class QCoreApplication;
 class QEventLoop;
 
@@ -16,6 +18,10 @@ QCoreApplication& EnsureQtApp();
 bool ExecGuarded(QEventLoop& loop, int timeoutMs, const char* what);
 // The same for the application's own loop (ended by QCoreApplication::quit()).
 bool ExecAppGuarded(int timeoutMs, const char* what);
+
+// Serves the current thread's event loop until `done` holds; the guard (`guardMs`) only keeps a broken
+// case from hanging, and the caller asserts on the answer: whether `done` holds at the end.
+bool RunUntil(const std::function<bool()>& done, int guardMs);
 
 // Whether a missing tool must fail a test instead of skipping it: under CI (CI set and not "false")
 // everything the tests need is installed by scripts/setup.

@@ -174,20 +174,7 @@ class BackgroundTest : public ::testing::Test {
 
   // Spins the user-interface loop until `done` holds (bounded).
   static bool RunUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QEventLoop loop;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    guard.start(timeoutMs);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (done())
-        loop.quit();
-    });
-    poll.start(1);
-    if (!done())
-      loop.exec();
-    return done();
+    return tvxtest::RunUntil(done, timeoutMs);
   }
   // Delivers what the window has queued so far.
   static void Deliver() { QCoreApplication::sendPostedEvents(); }
