@@ -1,0 +1,96 @@
+#pragma once
+// The real tarvenix program as a billing program meets it: a program folder made of the build's default
+// files (in the test's TempHome), a private session bus of its own (so tests that run the program can
+// run side by side and never meet another instance's name), and client sessions on that bus.
+//
+// Typical use:
+//   tvxtest::TempHome home;
+//   tvxtest::FakeService service;
+//   tvxtest::RunningTarvenix program(home);
+//   program.UseBroker(service.Port());
+//   ASSERT_TRUE(program.Start());
+//   auto session = program.Connect();
+//   ... calls on a thread of the test (they block without a time-out), bounded with CallWithin ...
+//   EXPECT_EQ(program.Terminate(), 0);
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "automation/client/ClientSession.h"
+#include "tests/support/TempHome.h"
+
+namespace tvxtest {
+
+class RunningTarvenix {
+ public:
+  // Copies the default program folder into `home` (which must outlive this object).
+  explicit RunningTarvenix(const TempHome& home);
+  // Ends the program (SIGTERM, then SIGKILL after a bound) and its private bus.
+  ~RunningTarvenix();
+  RunningTarvenix(const RunningTarvenix&) = delete;
+  RunningTarvenix& operator=(const RunningTarvenix&) = delete;
+
+  // Program folder settings, before Start: a key of an INI file of the program folder.
+  void SetIni(const std::string& file, const std::string& section, const std::string& key,
+              const std::string& value) const;
+  // The fake service as the program's broker (plain messages, no certificate login), and the
+  // institution code that lets the program talk to it.
+  void UseBroker(int port, const std::string& institutionCode = "12345678") const;
+
+  // The program's environment; by default the test's own, with no DISPLAY or WAYLAND_DISPLAY and
+  // QT_QPA_PLATFORM=offscreen (as a copy started by bus activation without a desktop).
+  QProcessEnvironment& Environment() { return env_; }
+  // Runs on the X server of the test's DISPLAY instead (xcb); false when the test has none.
+  bool UseDisplay();
+
+  // Starts the program with `arguments` on the private bus and waits (bounded) until it owns its
+  // name. False with the program's standard error in `Failure()` when it did not get there.
+  bool Start(const QStringList& arguments = {QStringLiteral("-Embedding")}, int boundMs = 30000);
+  // Starts the program without waiting for its name (for start-up paths that end early).
+  bool Launch(const QStringList& arguments = {QStringLiteral("-Embedding")});
+  // Waits (bounded) until the program ended by itself; its exit code, -1 when it crashed or is still
+  // running after the bound.
+  int WaitForExit(int boundMs = 30000);
+  // Sends SIGTERM and waits (bounded); the exit code, -1 when it crashed or did not end.
+  int Terminate(int boundMs = 30000);
+  // Sends a signal to the program.
+  void Signal(int signal) const;
+
+  // A new client session on the program's bus (its own connection).
+  std::shared_ptr<quvadur::ClientSession> Connect() const;
+  // Whether the program's name is owned on its bus right now.
+  bool OwnsName() const;
+
+  QProcess& Process() { return *process_; }
+  const QString& BusAddress() const { return busAddress_; }
+  const TempHome& Home() const { return home_; }
+  // The text of the program's log files (log/*.log, in name order) as UTF-8.
+  std::string LogText() const;
+  // What the program wrote to standard error so far (and why Start failed, when it did).
+  std::string Failure();
+
+  // The build's tarvenix executable and default program folder.
+  static std::string ProgramPath();
+  static std::string DefaultsFolder();
+
+ private:
+  bool StartBus();
+
+  const TempHome& home_;
+  QProcessEnvironment env_;
+  std::unique_ptr<QProcess> bus_;
+  std::unique_ptr<QProcess> process_;
+  QString busAddress_;
+  std::string stderr_;
+};
+
+// Runs `call` on a thread of its own and waits for it at most `boundMs`. True when it returned in
+// time. When it did not, the thread is left to the caller's `unblock` (say, ending the program, which
+// makes a pending bus call fail) and then joined, so nothing outlives the test.
+bool CallWithin(int boundMs, const std::function<void()>& call, const std::function<void()>& unblock);
+
+}  // namespace tvxtest
