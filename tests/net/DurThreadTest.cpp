@@ -90,14 +90,17 @@ TEST_F(NetTest, ARequestQueuedBehindTheConnectStartsOnlyOnceConnected) {
   std::vector<std::string> row(28, "x");
   row[0] = "P";
   row[27] = "22222222";
+  const auto queueBehindConnect = [](plat::Worker<CDurThread>& thread, CDurItem& request) {
+    ASSERT_EQ(thread.Prepare(true), 0);
+    thread.Resume();
+    thread.PostThreadMessage(plat::WM_SOCK_CONNECT);
+    thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(&request));
+  };
   service.Script().On("N0100", Reply::Status('0', {WireTable{{"ok"}}}));
   {
     plat::Worker<CDurThread> thread;
-    ASSERT_EQ(thread.Prepare(true), 0);
-    thread.Resume();
     auto request = MakeRequest("N0100", {row}, false);
-    thread.PostThreadMessage(plat::WM_SOCK_CONNECT);
-    thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(request.get()));
+    ASSERT_NO_FATAL_FAILURE(queueBehindConnect(thread, *request));
     ASSERT_EQ(thread.CompletionEvent().Wait(5000), plat::WaitResult::Signaled);
     EXPECT_EQ(thread.GetResult(), 0);
     EXPECT_EQ(Tables(request->m_reply), (std::vector<WireTable>{WireTable{{"ok"}}}));
@@ -112,11 +115,8 @@ TEST_F(NetTest, ARequestQueuedBehindTheConnectStartsOnlyOnceConnected) {
   }
   Configure("127.0.0.1", closedPort);
   plat::Worker<CDurThread> thread;
-  ASSERT_EQ(thread.Prepare(true), 0);
-  thread.Resume();
   auto request = MakeRequest("N0100", {row}, false);
-  thread.PostThreadMessage(plat::WM_SOCK_CONNECT);
-  thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(request.get()));
+  ASSERT_NO_FATAL_FAILURE(queueBehindConnect(thread, *request));
   ASSERT_TRUE(RunUntil([&] { return CountLog("[ERR]- Socket Connect") == 1; }));
   EXPECT_TRUE(thread.Stop());
   EXPECT_EQ(g_strAdminCodeA.Get(), "11111111");
