@@ -90,8 +90,7 @@ int ConsentFlow::RunTempCert() {
 int ConsentFlow::ShowWebPage() {
   if (!plat::IsWebAddress(plat::Utf16ToUtf8(m_status.webAddress)))
     return ShowLookupError(net::rc::kProtocolError);
-  m_ui.ShowWebPage(m_status.webAddress);
-  return 0;
+  return m_ui.ShowWebPage(m_status.webAddress) ? 0 : -1;
 }
 
 }  // namespace dialogs

@@ -40,8 +40,9 @@ class ConsentUi {
   virtual ~ConsentUi() = default;
   // The code dialog, modal: true when the user confirmed a code, which is then in `code`.
   virtual bool AskSmsCode(const SmsCodeRequest& request, std::u16string& code) = 0;
-  // The temporary certification's page (CMediHistNTmpCert), modal, on an http or https address.
-  virtual void ShowWebPage(const std::u16string& address) = 0;
+  // The temporary certification's page (CMediHistNTmpCert), modal, on an http or https address: false
+  // when the page could not be shown (the user has been told).
+  virtual bool ShowWebPage(const std::u16string& address) = 0;
 };
 
 class ConsentFlow {
@@ -73,7 +74,8 @@ class ConsentFlow {
  protected:
   // The three identifiers of the look-up's record (wire text).
   virtual void Identifiers(std::string& juminNo, std::string& adminCode, std::string& licenseNo) const = 0;
-  // Shows the page at the status's web address: 0, or 16005 (shown) when it is not http or https.
+  // Shows the page at the status's web address: 0, 16005 (shown) when it is not http or https, or -1
+  // when the page could not be shown.
   int ShowWebPage();
 
   const Kind m_kind;

@@ -185,6 +185,7 @@ TEST_F(InstallTest, ExecutablesNeedThePublishersSignature) {
   sign(pki.publisher, home.read("unzip/tarvenix"));
   EXPECT_FALSE(HasPublisherSignature(pki.Toolkit(), program, home.file("missing.der"), why));
   EXPECT_TRUE(IsProgramFile("tarvenix"));
+  EXPECT_TRUE(IsProgramFile("tarvenix-webview.so"));
   EXPECT_FALSE(IsProgramFile("orbalith"));
   EXPECT_FALSE(IsProgramFile("Tarvenix"));
 }

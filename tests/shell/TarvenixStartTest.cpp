@@ -54,8 +54,8 @@ class TarvenixStartTest : public ::testing::Test {
     env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   }
 
-  // Runs the program with a switch to its end.
-  int RunToEnd(const QString& option) {
+  // Runs the program with a switch to its end; what it wrote to standard error goes to `errors`.
+  int RunToEnd(const QString& option, std::string* errors = nullptr) {
     QProcess process;
     process.setProcessEnvironment(env_);
     QEventLoop loop;
@@ -64,6 +64,8 @@ class TarvenixStartTest : public ::testing::Test {
     process.start(program_, {option});
     if (process.state() != QProcess::NotRunning)
       loop.exec();
+    if (errors)
+      *errors = process.readAllStandardError().toStdString();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   }
 
@@ -101,6 +103,15 @@ TEST_F(TarvenixStartTest, RegistrationRunsWriteOrRemoveTheBusRegistrationOnly) {
   EXPECT_EQ(RunToEnd(QStringLiteral("-unregserver")), 0);
   EXPECT_FALSE(fs::exists(serviceFile));
   EXPECT_FALSE(fs::exists(introspection));
+}
+
+// The test home's runtime folder is the user's alone, as a session's is, so Qt has nothing to warn
+// about at a start (benchmarks and tests start the program many times).
+TEST_F(TarvenixStartTest, TheTestHomesRuntimeFolderIsOwnerOnly) {
+  EXPECT_EQ(fs::status(home_.file("runtime")).permissions(), fs::perms::owner_all);
+  std::string errors;
+  EXPECT_EQ(RunToEnd(QStringLiteral("-Regserver"), &errors), 0);
+  EXPECT_EQ(errors.find("wrong permissions on runtime directory"), std::string::npos) << errors;
 }
 
 TEST_F(TarvenixStartTest, StartedForAutomationItServesTheClassesUntilItIsStopped) {
