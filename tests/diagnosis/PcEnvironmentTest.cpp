@@ -133,6 +133,23 @@ TEST(InstallProbes, FieldsOfAnInstallation) {
   EXPECT_EQ(ProgramFileVersion(install.Load()), kNoFile);
 }
 
+TEST(InstallProbes, FifosNamedLikeTheProgramOrALogAreNeverWaitedOn) {
+  TempInstall install;
+  install.Write("log/log_20240101.txt", TempInstall::LogLine(2, "오류", 12001));
+  install.Write("log/.keep", "");
+  SystemSources sources;
+  sources.cpuInfo = install.folder() + "/none";
+  sources.memInfo = install.folder() + "/none";
+  sources.osRelease = {install.folder() + "/none"};
+  PcEnvironment env;
+  EXPECT_TRUE(diagtest::ReturnsBesideFifos(
+      {install.folder() + "/tarvenix", install.folder() + "/log/log_20240102.txt"},
+      [&] { env = CollectPcEnvironment(install.Load(), sources); }));
+  EXPECT_EQ(env.fields[kProgramVersion], kNoFile);
+  ASSERT_EQ(env.errors.size(), 1u);
+  EXPECT_EQ(env.errors[0].date, u"20240101");
+}
+
 TEST(InstallProbes, CryptoVersionNeedsTheLegacyProvider) {
   const std::u16string expected = plat::Utf8ToUtf16(std::to_string(OPENSSL_version_major()) + "." +
                                                     std::to_string(OPENSSL_version_minor()) + "." +
