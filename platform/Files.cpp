@@ -112,7 +112,7 @@ int OpenRegularFile(const std::string& path) {
 std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing) {
   if (missing)
     *missing = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) {
     if (missing)
       *missing = errno == ENOENT || errno == ENOTDIR;

@@ -33,8 +33,8 @@ std::string FolderOf(const std::string& path);
 // blocking reads), or -1 with errno set (EINVAL for what is not a regular file).
 int OpenRegularFile(const std::string& path);
 
-// The whole content of a file; nullopt when it cannot be read. `missing` (when given) tells whether the
-// reason is that the file (or a folder on its path) does not exist.
+// The whole content of a regular file (see OpenRegularFile); nullopt when it cannot be read. `missing` (when
+// given) tells whether the reason is that the file (or a folder on its path) does not exist.
 std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing = nullptr);
 
 // Whether the user may change an existing file: it has a write permission bit (a file marked read-only

@@ -10,6 +10,7 @@
 #include "diagnosis/InstallProbes.h"
 #include "platform/Text.h"
 #include "tests/diagnosis/DiagFixture.h"
+#include "tests/support/Fifos.h"
 
 using namespace diag;
 using diagtest::TempInstall;
@@ -142,7 +143,7 @@ TEST(InstallProbes, FifosNamedLikeTheProgramOrALogAreNeverWaitedOn) {
   sources.memInfo = install.folder() + "/none";
   sources.osRelease = {install.folder() + "/none"};
   PcEnvironment env;
-  EXPECT_TRUE(diagtest::ReturnsBesideFifos(
+  EXPECT_TRUE(tvxtest::ReturnsBesideFifos(
       {install.folder() + "/tarvenix", install.folder() + "/log/log_20240102.txt"},
       [&] { env = CollectPcEnvironment(install.Load(), sources); }));
   EXPECT_EQ(env.fields[kProgramVersion], kNoFile);
