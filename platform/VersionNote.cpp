@@ -139,6 +139,11 @@ std::string VersionNote::VersionText() const {
                  unsigned{version[3]});
 }
 
+std::string VersionNote::DottedText() const {
+  return FormatC("%u.%u.%u.%u", unsigned{version[0]}, unsigned{version[1]}, unsigned{version[2]},
+                 unsigned{version[3]});
+}
+
 std::optional<VersionNote> ReadVersionNote(const std::string& path) {
   if (path.empty())
     return std::nullopt;

@@ -15,7 +15,7 @@
 
 #include "shell/MainFrame.h"
 #include "shell/QuvaDurApp.h"
-#include "shell/StartupServices.h"
+#include "shell/main/ProgramServices.h"
 #include "shell/main/ProgramWindows.h"
 
 namespace {
@@ -28,13 +28,6 @@ void OnSignal(int) {
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
 }
-
-// The program's services, which see a stop asked for by a signal.
-class ProgramServices : public shell::StartupServices {
- public:
-  using StartupServices::StartupServices;
-  bool StopRequested() override { return g_stopRequested != 0; }
-};
 
 // A windowing system is not needed to serve the billing software: without a display the program runs
 // offscreen.
@@ -74,7 +67,7 @@ int main(int argc, char** argv) {
   // Decided once, here: every layer learns it through what is installed for it.
   const bool seen = WindowsSeen();
   tarvenix::ProgramWindows windows(seen);
-  ProgramServices services(seen);
+  tarvenix::ProgramServices services(seen, g_stopRequested);
   shell::CQuvaDurApp tarvenix(QApplication::arguments(), services);
   if (!tarvenix.InitInstance())
     return tarvenix.ExitInstance();
