@@ -639,6 +639,7 @@ bool CVioDlg::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      m_edit->CommitComposition();
       AcceptReason();
       return true;
     }

@@ -742,6 +742,22 @@ TEST_F(VioDlgTest, TheSuggestionsFollowTheSyllableBeingComposed) {
   EXPECT_EQ(window->Suggestions()->GetText(0), u"가나다 사유");
 }
 
+TEST_F(VioDlgTest, EnterTakesTheSyllableBeingComposedWithIt) {
+  Add({});
+  Open();
+  PickCode(LastCode());
+  CReasonEdit* edit = window->ReasonEdit();
+  edit->setFocus();
+  QInputMethodEvent committed(QString(), {});
+  committed.setCommitString(QStringLiteral("환자 요"));
+  QApplication::sendEvent(edit, &committed);
+  QInputMethodEvent composing(QStringLiteral("청"), {});
+  QApplication::sendEvent(edit, &composing);
+  Key(edit, Qt::Key_Return);
+  ASSERT_TRUE(Confirmed());
+  EXPECT_EQ(Wd(Caller(0)->check.RS_TXT), u"환자 요청");
+}
+
 TEST_F(VioDlgTest, APickedSuggestionIsAppliedAndConfirms) {
   Remember(u"가 첫째");
   Remember(u"가 둘째");
