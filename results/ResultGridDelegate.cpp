@@ -223,6 +223,50 @@ bool ResultGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
   return true;
 }
 
+bool ResultGridDelegate::eventFilter(QObject* object, QEvent* event) {
+  auto* editor = qobject_cast<QWidget*>(object);
+  if (editor == nullptr || event->type() != QEvent::KeyPress)
+    return QStyledItemDelegate::eventFilter(object, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+  auto* combo = qobject_cast<QComboBox*>(editor);
+  const bool arrow = (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+                     !(key->modifiers() & Qt::AltModifier) && combo != nullptr &&
+                     !(combo->view() != nullptr && combo->view()->isVisible());
+  // The grid is the editor's viewport's owner.
+  QWidget* viewport = editor->parentWidget();
+  auto* view = viewport != nullptr ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+  if (view == nullptr || (!tab && !arrow))
+    return QStyledItemDelegate::eventFilter(object, event);
+  const bool backward = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+  const int pressed = key->key();
+  const Qt::KeyboardModifiers modifiers = key->modifiers();
+  emit commitData(editor);
+  emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+  if (tab) {
+    MoveFocusOn(view, backward);
+  } else {
+    view->setFocus();
+    QKeyEvent move(QEvent::KeyPress, pressed, modifiers);
+    QCoreApplication::sendEvent(view, &move);
+  }
+  return true;
+}
+
+void MoveFocusOn(QWidget* widget, bool backward) {
+  QKeyEvent tab(QEvent::KeyPress, backward ? Qt::Key_Backtab : Qt::Key_Tab,
+                backward ? Qt::ShiftModifier : Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &tab);
+}
+
+bool PassCtrlTab(QWidget* grid, const QKeyEvent* event) {
+  const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+  if (!tab || !(event->modifiers() & Qt::ControlModifier))
+    return false;
+  MoveFocusOn(grid, event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier));
+  return true;
+}
+
 bool SendToDelegate(QAbstractItemView* view, const QModelIndex& index, QEvent* event) {
   if (event == nullptr || !index.isValid())
     return false;
