@@ -40,6 +40,7 @@
 #include "results/VioDlg2.h"
 #include "shell/controls/QtText.h"
 #include "tests/results/support/ResultWindowFixture.h"
+#include "tests/shell/support/FitCheck.h"
 #include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/shell/support/TabOrder.h"
 #include "tests/shell/support/WidgetApp.h"
@@ -715,6 +716,26 @@ TEST_F(StdResultWindow, UpAndDownLeaveACodeCellsDropListForTheNextRow) {
     }
     for (int row = 0; row < 3; ++row)
       EXPECT_EQ(Code(window, row), u"T") << "no code was picked on the way";
+  });
+}
+
+TEST_F(StdResultWindow, AMessageLongerThanItsCellCanBeReadWhole) {
+  Finding longer;
+  longer.message =
+      "주의: [병용금기] 에리스로마이신과 테르페나딘은 함께 복용하면 심장 박동에 이상이 생길 수 있으므로 "
+      "병용하지 마십시오. 처방을 바꾸거나 사유를 기재하십시오.";
+  resultstest::AddFinding(caller, longer);
+  Show([&](CVioDlg_2& window) {
+    TopGridModel& model = window.TopGrid()->Model();
+    const QModelIndex message = model.index(0, TopGridModel::kMessageColumn);
+    // The cell shows from the bracket on, cut; its tool tip holds the whole message.
+    EXPECT_EQ(message.data(Qt::ToolTipRole).toString(), QString::fromUtf8(longer.message));
+    EXPECT_TRUE(message.data(Qt::DisplayRole).toString().startsWith(QStringLiteral("[병용금기]")));
+    EXPECT_EQ(model.index(0, TopGridModel::kDrugColumn).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("타이레놀정500mg"));
+    EXPECT_FALSE(model.index(0, TopGridModel::kGradeColumn).data(Qt::ToolTipRole).isValid());
+    for (const std::string& problem : shelltest::CellsCutOff(*window.TopGrid()))
+      ADD_FAILURE() << "cut off: " << problem;
   });
 }
 
