@@ -28,6 +28,14 @@ class ProgramCheckTest : public ::testing::Test {
   }
 
   // A client session's check of the sample prescription with two drugs; the member's answer.
+  // The checks the service received (the program's own background exchanges aside).
+  size_t ChecksReceived() {
+    size_t n = 0;
+    for (const auto& message : service_.Script().Received())
+      n += message.msgCode == "N0100";
+    return n;
+  }
+
   int RunCheck(const char16_t* member) {
     auto session = program_.Connect();
     ObjectRef client, prescription, results;
@@ -103,13 +111,13 @@ TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServes
   const std::string log = program_.LogText();
   EXPECT_NE(log.find("[00] SQLITE_INTERRUPT[9]: the rule statement ran past its budget"), std::string::npos)
       << log;
-  EXPECT_EQ(service_.Script().Count(), 0u) << "the first step sends nothing";
+  EXPECT_EQ(ChecksReceived(), 0u) << "the first step sends nothing";
 
   // The full check says the same and sends nothing either.
   EXPECT_TRUE(tvxtest::CallWithin(
       kBoundMs, [&] { code = RunCheck(u"Check"); }, [&] { program_.Terminate(); }));
   EXPECT_EQ(code, 11002);
-  EXPECT_EQ(service_.Script().Count(), 0u);
+  EXPECT_EQ(ChecksReceived(), 0u);
   EXPECT_EQ(program_.Terminate(), 0);
 }
 

@@ -443,10 +443,11 @@ TEST_F(UnsentResendTest, ARunRefusesToStartWhenItCannot) {
 TEST_F(UnsentResendTest, AnAnswerTakenBeforeTheTimeOutCountsAndALaterOneReachesNothing) {
   Store(1);
   Store(2);
+  HoldTheFirstAnswer();
   ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
   // The first request's completion is queued but not yet delivered when its time-out fires.
-  ASSERT_TRUE(RunUntil([&] { return watch.Count(plat::WM_DUR_COMPLETE) == 1; }));
-  Deliver();
+  ASSERT_TRUE(RunUntil([&] { return Requests().size() == 1; }));
+  gate->Open();
   ASSERT_TRUE(watch.WaitFor(plat::WM_DUR_COMPLETE, 2));
   EXPECT_EQ(timers.Remaining(shell::TIMER_TIMEOUT_RETR), kTimeOutConnect + kTimeOut);
   timers.Advance(kTimeOutConnect + kTimeOut);
@@ -461,6 +462,7 @@ TEST_F(UnsentResendTest, AnAnswerTakenBeforeTheTimeOutCountsAndALaterOneReachesN
   messages.shown.clear();
   Store(3);
   Store(4);
+  gate = std::make_shared<Gate>();
   HoldTheFirstAnswer();
   ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
   ASSERT_TRUE(RunUntil([&] { return Requests().size() == 3; }));
