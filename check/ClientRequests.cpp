@@ -21,15 +21,13 @@
 #include "net/DurItem.h"
 #include "net/DurItemDump.h"
 #include "net/ErrorCodeTable.h"
+#include "net/GlobalManager.h"
 #include "net/ResultCodes.h"
 #include "net/ShellServices.h"
 #include "net/UnsentMode.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
-
-#ifndef TVX_PROGRAM_VERSION
-#error "the build gives the program's version"
-#endif
+#include "platform/VersionNote.h"
 
 namespace check {
 
@@ -266,7 +264,9 @@ int CClient::CheckSWVersion(std::u16string_view yKiHo, std::u16string_view simVe
 
   C버전정보 version;
   version.yKiHo = WireTrimmed(yKiHo);
-  version.VersionDate = VersionDate(TVX_PROGRAM_VERSION);
+  // The version the running program file carries: the value the self-update compares a new program with.
+  const auto note = plat::ReadVersionNote(net::_GetGlobalManager().GetExeFilePath());
+  version.VersionDate = VersionDate(note ? note->DottedText() : std::string());
   version.SimVersion = Wire(simVersion);
   version.Seq = plat::Utf8ToCp949(seq);
   version.Flag1 = "0";

@@ -234,6 +234,9 @@ void CDurThread::OnMessage() {
           cert ? cert->DecryptAndVerifyData(Body(), ReceiveHeader().IsSigned(), m_exchange.get(), opened)
                : -1;
       if (n < 0) {
+        // The certificate object logged why (or there is none to open it with).
+        if (!cert)
+          LogRefusal("no certificate object to open it with");
         Complete(rc::kOpenFailed);
         return;
       }
@@ -243,6 +246,7 @@ void CDurThread::OnMessage() {
     }
   } else if (request->m_bCrypt && success && BodyLength() != 0) {
     // A protected request takes a successful answer only when it comes enveloped.
+    LogRefusal("a plain success with a body to a protected request");
     Complete(rc::kOpenFailed);
     return;
   } else {
@@ -252,6 +256,7 @@ void CDurThread::OnMessage() {
   // A success whose body holds bytes that are not whole tables ("hello", a table cut by a NUL) is a
   // broken reply, not an answer without tables; an empty success body keeps its meaning.
   if (success && parsedBytes != 0 && !request->m_reply.ParsedWhole()) {
+    LogRefusal("a success whose body is not whole tables");
     m_logOne.SetResult("통신 에러");
     Complete(rc::kProtocolError);
     return;
@@ -282,6 +287,11 @@ void CDurThread::OnMessage() {
   }
   m_logOne.SetResult(text);
   Complete(code);
+}
+
+void CDurThread::LogRefusal(const std::string& reason) const {
+  const std::string code = m_pCurrent ? m_pCurrent->m_strMsgCode : std::string();
+  g_durLogger.Log("[ERR]- reply to " + code + " refused: " + reason, nullptr, LOG_ERROR, 0);
 }
 
 void CDurThread::OnProtocolError() {

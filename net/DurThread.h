@@ -65,6 +65,8 @@ class CDurThread : public CSockThread {
   // The header with its crypt flag and length, then the body (nothing when it is empty).
   void SendFrame(bool crypt, const std::string& body);
   void Complete(int code);
+  // Logs at level 2 why the reply to the current request is refused (m_jobMutex held).
+  void LogRefusal(const std::string& reason) const;
   static void OnSocketData(ISocket::Handle socket, const char* data, size_t length);
 
   ISocket m_sock;

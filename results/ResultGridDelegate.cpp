@@ -11,6 +11,7 @@
 
 #include "results/GridRoles.h"
 #include "results/ReasonSessionText.h"
+#include "results/ReasonTextValidator.h"
 #include "shell/controls/QtText.h"
 #include "shell/controls/QuickListCell.h"
 
@@ -133,6 +134,7 @@ QWidget* ResultGridDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     if (tag == kTagReasonText) {
       combo->setEditable(true);
       combo->setInsertPolicy(QComboBox::NoInsert);
+      GuardReasonEditor(combo->lineEdit());
     }
     connect(combo, &QComboBox::activated, self, [self, combo, at](int item) {
       combo->setProperty(kPickedProperty, true);
@@ -147,6 +149,7 @@ QWidget* ResultGridDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     edit->setObjectName(QStringLiteral("reasonEdit"));
     edit->setFont(index.data(Qt::FontRole).value<QFont>());
     edit->setFrame(false);
+    GuardReasonEditor(edit);
     return edit;
   }
   return nullptr;

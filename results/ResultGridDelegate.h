@@ -3,8 +3,8 @@
 // background, label border, picture, check box, push button, marked text runs (painted here; server
 // text is never markup) and the drop-list mark. Editing: a drop list is a QComboBox editor whose pick
 // (`activated`) is reported as picked(); a reason-text cell is an editable combo box over the
-// registered reasons when it has a list, else a line edit; what is typed is cut to 200 characters
-// and reported as edited(). Other cells have no editor.
+// registered reasons when it has a list, else a line edit; either lets in only what a reason may hold
+// (ReasonTextValidator) and reports what was typed as edited(). Other cells have no editor.
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
@@ -28,7 +28,7 @@ class ResultGridDelegate : public QStyledItemDelegate {
  signals:
   // An item of a cell's drop list was picked.
   void picked(const QPersistentModelIndex& index, int item, const QString& text);
-  // A text was typed into a reason-text cell and accepted (already cut to 200 characters).
+  // A text was typed into a reason-text cell and accepted (already held to the reason limit).
   void edited(const QPersistentModelIndex& index, const QString& text);
   // A push-button cell or a check-box cell was clicked.
   void clicked(const QPersistentModelIndex& index);

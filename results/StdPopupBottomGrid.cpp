@@ -274,9 +274,7 @@ bool CStdPopupBottomGrid::FinishEdit(std::u16string text) {
   text = CutReasonText(text);
   m_pResult->check.RS_TXT = Narrow(text);
   SetValueText(text, kTextRow);
-  const std::u16string code = FirstCharacter(m_top.GetCellText(m_nRow, TopGridModel::kCodeColumn));
-  if (m_top.Model().CopyReasonToLikeRows(m_nRow, code, text))
-    m_top.viewport()->update();
+  // The window judges the text and gives it to the like rows.
   m_owner.SendMessage(WM_POPUP_DETAILREASON, static_cast<plat::WParam>(m_nRow), 0);
   return true;
 }
@@ -334,9 +332,8 @@ void CStdPopupBottomGrid::PickRegisteredReason(const std::u16string& text) {
     return;
   m_pResult->check.RS_TXT = Narrow(text);
   SetValueText(text, kTextRow);
-  const std::u16string code = FirstCharacter(m_top.GetCellText(m_nRow, TopGridModel::kCodeColumn));
-  m_top.Model().CopyReasonToLikeRows(m_nRow, code, text);
-  m_owner.SendMessage(WM_POPUP_DETAILCHANGED, static_cast<plat::WParam>(m_nRow), 0);
+  // A registered reason is a reason text like a typed one: judged, then given to the like rows.
+  m_owner.SendMessage(WM_POPUP_DETAILREASON, static_cast<plat::WParam>(m_nRow), 0);
 }
 
 void CStdPopupBottomGrid::PickService(const std::u16string& name) {

@@ -23,6 +23,7 @@
 #include "results/OlderListCells.h"
 #include "results/PopupUpdateWorker.h"
 #include "results/ReasonEdit.h"
+#include "results/ReasonTextValidator.h"
 #include "results/ResultWindowLayout.h"
 #include "results/ResultWindowSteps.h"
 #include "shell/controls/DialogUnits.h"
@@ -234,6 +235,7 @@ void CVioDlg::BuildControls() {
   m_edit->setGeometry(Rect315(80, 344, 439, 12));
   m_edit->setEnabled(false);
   m_edit->installEventFilter(this);
+  GuardReasonEditor(m_edit);
 
   m_btnUpdate = MakeButton(this, kUpdateId, u"Update check", Rect315(283, 400, 79, 14));
   m_status = new QLabel(QStringLiteral("___"), this);

@@ -427,11 +427,11 @@ void CVioDlg_2::OnDetailReason(int row) {
 
 void CVioDlg_2::OnClearReason() {
   const DetailRows before = ReadDetailIn();
-  m_session->ClearRefusedText();
+  // The row the refused text was typed in, whichever row the user is on by now.
+  const int row = m_session->ClearRefusedText();
   ShowRuleOutcome(before, false);
-  const int current = m_session->CurrentRow();
-  if (current >= 0)
-    m_top->RedrawReasonCells(current);
+  if (row >= 0)
+    m_top->RedrawReasonCells(row);
 }
 
 void CVioDlg_2::OnBatchReason(bool checked) {

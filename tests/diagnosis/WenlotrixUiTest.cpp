@@ -20,6 +20,8 @@
 #include <memory>
 
 #include "diagnosis/CheckMessages.h"
+#include "diagnosis/DiagSettings.h"
+#include "diagnosis/PcEnvironment.h"
 #include "diagnosis/ServiceContacts.h"
 #include "diagnosis/SocketConnector.h"
 #include "diagnosis/ui/AboutDlg.h"
@@ -29,8 +31,10 @@
 #include "diagnosis/ui/Logos.h"
 #include "diagnosis/ui/PcConfDlg.h"
 #include "diagnosis/ui/WenlotrixDlg.h"
+#include "platform/Registry.h"
 #include "platform/Text.h"
 #include "tests/diagnosis/DiagFixture.h"
+#include "tests/support/RunningTarvenix.h"
 
 using namespace diag;
 using diagtest::TempInstall;
@@ -316,6 +320,28 @@ TEST(WenlotrixUi, EnterAndEscapeLeaveThePagesAndTheErrorListOpen) {
   EXPECT_TRUE(list.isVisible());
   QTest::keyClick(dlg.DiagnosisPage()->CheckButton(), Qt::Key_Return);  // a focused button ignores Enter too
   EXPECT_TRUE(dlg.DiagnosisPage()->CheckButton()->isEnabled());
+}
+
+TEST(WenlotrixUi, TheEnvironmentPageShowsTheVersionOfTheInstalledProgram) {
+  // An installation as the build's program makes it: the program file in its folder, started once.
+  tvxtest::TempHome home;
+  tvxtest::RunningTarvenix program(home);
+  program.InstallProgram();
+  ASSERT_TRUE(program.Start()) << program.Failure();
+
+  // wenlotrix finds it the way it does at every start: by the registry value the program wrote.
+  const plat::Registry registry(plat::RegistryStore::Volatile);
+  const std::optional<CDiagSettings> settings = LoadDiagSettings(registry);
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->InstallFolder(), home.path() + "/");
+  RecordingOpener opener;
+  RecordingPrompter prompter;
+  SocketConnector connector;
+  DiagServices services{opener, prompter, connector, registry, {}, {}};
+  CWenlotrixDlg dialog(services, *settings);
+  EXPECT_EQ(dialog.EnvironmentPage()->Field(kProgramVersion)->text(),
+            QStringLiteral(TVX_PROGRAM_FILE_VERSION));
+  EXPECT_EQ(program.Terminate(), 0);
 }
 
 }  // namespace

@@ -181,4 +181,12 @@ TEST_F(DiseaseLookupTest, SentInUnsentModeAndProtectedWithoutTheBroker) {
   EXPECT_EQ(received[0].tables.at(0).at(0), (std::vector<std::string>{kJumin, kAdmin, "1", "0"}));
 }
 
+// An infectious-disease result is health data: the debug log shows its counts and lengths only.
+TEST_F(DiseaseLookupTest, TheDebugLogHoldsNoneOfTheResultsTexts) {
+  Configure(true, true);
+  service_.Script().On("N1500", Reply::Status('2', {WireTable{Finding("1", "결핵 관리대상", "격리 권고")}}));
+  EXPECT_EQ(Check(u"11111111", u"800101-1234567", u"12345"), 0);
+  ExpectDumpedWithout({"결핵 관리대상", "격리 권고"});
+}
+
 }  // namespace

@@ -21,8 +21,10 @@
 #include "net/PackageFiles.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
+#include "platform/VersionNote.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/RecordingLogSink.h"
+#include "tests/support/RunningTarvenix.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestPki.h"
 
@@ -308,6 +310,31 @@ TEST_F(SelfUpdateTest, FailedMovesPutEverythingBack) {
 }
 
 // ---------------------------------------------------------------- the companion service
+
+TEST_F(SelfUpdateTest, TheBuiltProgramIsComparedByTheVersionItsFileCarries) {
+  // The program as the build makes it, installed: its own file's version decides what replaces it.
+  tvxtest::CopyExecutable(tvxtest::RunningTarvenix::ProgramPath(), home.file("tarvenix"));
+  const std::string installed = home.read("tarvenix");
+  const auto own = plat::ReadVersionNote(home.file("tarvenix"));
+  ASSERT_TRUE(own) << "the program file carries no version";
+  EXPECT_EQ(own->DottedText(), TVX_PROGRAM_FILE_VERSION);
+  const std::array<uint32_t, 4> current = {own->version[0], own->version[1], own->version[2],
+                                           own->version[3]};
+  ASSERT_GT(current[0], 0u);
+
+  Stage("tarvenix", Program({current[0] - 1, 65535, 65535, 65535}));
+  List("ComExtract.ini", {"tarvenix"});
+  EXPECT_EQ(UpdateTarvenix(host), 0);
+  EXPECT_TRUE(home.read("tarvenix") == installed) << "an older program replaced the installed one";
+  EXPECT_TRUE(Logged("[ERR]CheckNewProgramVersion: older than the running program", LOG_ERROR));
+
+  fs::remove(Retired());
+  const std::string newer = Program({current[0] + 1, 0, 0, 0});
+  Stage("tarvenix", newer);
+  List("ComExtract.ini", {"tarvenix"});
+  EXPECT_EQ(UpdateTarvenix(host), -1);
+  EXPECT_TRUE(home.read("tarvenix") == newer);
+}
 
 namespace {
 

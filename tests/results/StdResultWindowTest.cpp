@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -32,10 +33,12 @@
 #include "results/DrugItems.h"
 #include "results/GridPictures.h"
 #include "results/GridRoles.h"
+#include "results/ReasonSessionText.h"
 #include "results/StdPopupBottomGrid.h"
 #include "results/StdPopupTopGrid.h"
 #include "results/StdResultWindowHost.h"
 #include "results/VioDlg2.h"
+#include "shell/controls/QtText.h"
 #include "tests/results/support/ResultWindowFixture.h"
 #include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/shell/support/WidgetApp.h"
@@ -51,6 +54,7 @@ static bool RunUntil(const std::function<bool()>& done) {
   return tvxtest::RunUntil(done, 20000);
 }
 using resultstest::Wd;
+using shell::FromQString;
 
 namespace {
 
@@ -150,6 +154,8 @@ class StdResultWindow : public ::testing::Test, public tvxtest::WithWidgetApp {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
   }
 
+  // Editors closed earlier go now, so that the editor found is the one open.
+  static void DropClosedEditors() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   QComboBox* DropList(QAbstractItemView* view) { return view->viewport()->findChild<QComboBox*>(); }
   QLineEdit* TextEditor(QAbstractItemView* view) {
     if (QComboBox* combo = DropList(view))
@@ -161,6 +167,9 @@ class StdResultWindow : public ::testing::Test, public tvxtest::WithWidgetApp {
   // opens when the cell becomes current) and accepts it with Enter.
   void TypeReason(CVioDlg_2& window, int row, const std::u16string& text) {
     CStdPopupTopGrid* grid = window.TopGrid();
+    // Into the row first, then into its text cell, as a click there does.
+    grid->setCurrentIndex(At(grid, row, TopGridModel::kKindColumn));
+    DropClosedEditors();
     grid->setCurrentIndex(At(grid, row, TopGridModel::kTextColumn));
     QLineEdit* editor = TextEditor(grid);
     ASSERT_NE(editor, nullptr) << "the text cell opened no editor";
@@ -378,14 +387,20 @@ TEST_F(StdResultWindow, ALongTypedReasonIsCutAndFillsOnlyBlankLikeRows) {
   while (text.size() < 250)
     text += std::u16string(kGoodText) + u" ";
   text.resize(250);
+  // 200 CP949 bytes: Hangul syllables take two, blanks one.
+  const std::u16string kept = CutReasonText(text);
+  ASSERT_LT(kept.size(), 200u);
+  ASSERT_GE(Cp(kept).size(), 199u);
+  ASSERT_LE(Cp(kept).size(), 200u);
   Show([&](CVioDlg_2& window) {
     TypeReason(window, 0, text);
-    EXPECT_EQ(Text(window, 0), text.substr(0, 200));
+    EXPECT_EQ(Text(window, 0), kept);
+    EXPECT_EQ(window.TopGrid()->GetCellText(0, 7), kept);
     EXPECT_EQ(Text(window, 1), u"이미 입력한 사유");
-    EXPECT_EQ(Text(window, 2), text.substr(0, 200));
-    EXPECT_EQ(window.TopGrid()->GetCellText(2, 7), text.substr(0, 200));
+    EXPECT_EQ(Text(window, 2), kept);
+    EXPECT_EQ(window.TopGrid()->GetCellText(2, 7), kept);
     EXPECT_EQ(Text(window, 3), u"");
-    EXPECT_EQ(window.DetailGrid()->GetReasonText(), text.substr(0, 200));
+    EXPECT_EQ(window.DetailGrid()->GetReasonText(), kept);
   });
 }
 
@@ -522,6 +537,106 @@ TEST_F(StdResultWindow, TheWindowIsFittedToTheScreenAndItsButtonsFollowResizes) 
     EXPECT_EQ(window.minimumSize(), QSize(800, 600).boundedTo(screen.size()));
     EXPECT_EQ(window.maximumSize(), QSize(2400, 1200));
     EXPECT_EQ(window.SupportText(), u"고객지원센터 : 1234-5678");
+  });
+}
+
+TEST_F(StdResultWindow, ATypedTextIsJudgedBeforeLikeRowsTakeItAmongManyFindings) {
+  // 150 findings of one kind and message; every third one is grade "D", the rest "B".
+  for (int i = 0; i < 150; ++i) {
+    Finding f;
+    f.grade = i % 3 == 2 ? "D" : "B";
+    resultstest::AddFinding(caller, f);
+  }
+  prompt.answers = {check::ReasonPrompt::kEdit};
+  const int answer = Show([&](CVioDlg_2& window) {
+    TypeReason(window, 0, u"ㄱㄴ");
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    for (int i = 0; i < 150; ++i) {
+      ASSERT_EQ(Text(window, i), u"") << i;
+      ASSERT_EQ(Code(window, i), u"T") << i;
+      ASSERT_EQ(window.TopGrid()->GetCellText(i, 7), u"") << i;
+    }
+    timers.Advance(CVioDlg_2::kClearReasonMs);
+    timers.Advance(CVioDlg_2::kClearPauseMs);
+    TypeReason(window, 0, kGoodText);
+    EXPECT_EQ(Text(window, 1), kGoodText);
+    QTest::mouseClick(window.Control(CVioDlg_2::kOkId), Qt::LeftButton);
+  });
+  EXPECT_EQ(answer, check::ResultWindowHost::kConfirmed);
+  EXPECT_EQ(prompt.asked.size(), 1u) << "a good text is not asked about";
+  const std::vector<Snapshot> sent = Take(caller);
+  ASSERT_EQ(sent.size(), 150u);
+  for (size_t i = 0; i < sent.size(); ++i) {
+    const bool d = i % 3 == 2;
+    // The "D" findings are not like the "B" ones and were left alone: they go back as "A".
+    EXPECT_EQ(sent[i].grade, d ? "A" : "B") << i;
+    EXPECT_EQ(sent[i].code, d ? "" : "T") << i;
+    EXPECT_EQ(Wd(sent[i].text), d ? u"" : kGoodText) << i;
+  }
+}
+
+TEST_F(StdResultWindow, TheClearAfterCorrectingLeavesTheRowTheUserMovedTo) {
+  resultstest::AddFinding(caller, Finding{});
+  Finding other;
+  other.message = "[중복] 같은 효능";
+  other.code = "T";
+  other.text = "이미 입력한 사유";
+  resultstest::AddFinding(caller, other);
+  prompt.answers = {check::ReasonPrompt::kEdit};
+  Show([&](CVioDlg_2& window) {
+    TypeReason(window, 0, u"ㄱㄴ");
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    // Before the clear comes, the user is on the next row.
+    window.TopGrid()->MoveToRow(1);
+    ASSERT_EQ(window.Session()->CurrentRow(), 1);
+    timers.Advance(CVioDlg_2::kClearReasonMs);
+    timers.Advance(CVioDlg_2::kClearPauseMs);
+    EXPECT_EQ(Text(window, 1), u"이미 입력한 사유");
+    EXPECT_EQ(window.TopGrid()->GetCellText(1, 7), u"이미 입력한 사유");
+    EXPECT_EQ(window.DetailGrid()->GetReasonText(), u"이미 입력한 사유");
+    EXPECT_EQ(Text(window, 0), u"");
+    EXPECT_EQ(window.TopGrid()->GetCellText(0, 7), u"");
+  });
+}
+
+TEST_F(StdResultWindow, TheReasonEditorsStopAtTheLimitAndLetInOnlyWhatCP949Carries) {
+  resultstest::AddFinding(caller, Finding{});
+  Finding other;
+  other.message = "[중복] 같은 효능";
+  resultstest::AddFinding(caller, other);
+  const std::u16string hundred(100, u'가');
+  Show([&](CVioDlg_2& window) {
+    CStdPopupTopGrid* grid = window.TopGrid();
+    // Pasted past the limit: the editor holds the first 200 bytes and says where it stopped.
+    grid->setCurrentIndex(At(grid, 0, TopGridModel::kTextColumn));
+    QLineEdit* editor = TextEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QString(150, QChar(u'가')));
+    EXPECT_EQ(FromQString(editor->text()), hundred);
+    EXPECT_EQ(FromQString(editor->toolTip()), ReasonLengthNotice());
+    QKeyEvent more(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("나"));
+    QApplication::sendEvent(editor, &more);
+    EXPECT_EQ(FromQString(editor->text()), hundred) << "typing stops at the limit";
+    QTest::keyClick(DropList(grid) != nullptr ? static_cast<QWidget*>(DropList(grid)) : editor,
+                    Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Text(window, 0), hundred);
+    EXPECT_EQ(grid->GetCellText(0, 7), hundred);
+
+    // A character CP949 cannot carry never enters the editor; the user is told which one.
+    grid->setCurrentIndex(At(grid, 1, TopGridModel::kKindColumn));
+    DropClosedEditors();
+    grid->setCurrentIndex(At(grid, 1, TopGridModel::kTextColumn));
+    editor = TextEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    editor->insert(QString::fromUtf16(u"환자 \U0001F600요청"));
+    EXPECT_EQ(FromQString(editor->text()), u"환자 요청");
+    EXPECT_EQ(FromQString(editor->toolTip()), UnsendableTextNotice(u"\U0001F600"));
+    QTest::keyClick(DropList(grid) != nullptr ? static_cast<QWidget*>(DropList(grid)) : editor,
+                    Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Text(window, 1), u"환자 요청");
+    EXPECT_EQ(Cp(Text(window, 1)).find('?'), std::string::npos);
   });
 }
 

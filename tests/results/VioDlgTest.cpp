@@ -31,6 +31,7 @@
 #include "results/OlderListCells.h"
 #include "results/OlderResultWindowHost.h"
 #include "results/ReasonEdit.h"
+#include "results/ReasonSessionText.h"
 #include "shell/controls/QtText.h"
 #include "shell/controls/ResListCtrl.h"
 #include "shell/popups/AutoCompleteDlg.h"
@@ -864,6 +865,65 @@ TEST_F(VioDlgTest, TheThreeCheckBoxes) {
   EXPECT_EQ(ComboText(), u"D:사유 D");
   EXPECT_EQ(EditText(), u"보낸 사유");
   EXPECT_FALSE(window->ReasonEdit()->isEnabled());
+}
+
+TEST_F(VioDlgTest, TheReasonEditStopsAtTheLimitAndLetsInOnlyWhatCP949Carries) {
+  Add({.grade = "B"});
+  Add({.grade = "B"});  // a like row
+  Open();
+  PickCode(LastCode());  // "Text입력"
+  CReasonEdit* edit = window->ReasonEdit();
+  edit->setFocus();
+  // Pasted past the limit: 200 bytes stay, and the user is told where it stopped.
+  edit->insert(QString(2500, QLatin1Char('a')));
+  EXPECT_EQ(EditText(), std::u16string(200, u'a'));
+  EXPECT_EQ(FromQString(edit->toolTip()), ReasonLengthNotice());
+  Type(u"b");
+  EXPECT_EQ(EditText(), std::u16string(200, u'a')) << "typing stops at the limit";
+  // A character CP949 cannot carry never enters.
+  ClearEdit();
+  edit->insert(QString::fromUtf16(u"\U0001F600환자 요청\U0001F600"));
+  EXPECT_EQ(EditText(), u"환자 요청");
+  EXPECT_EQ(FromQString(edit->toolTip()), UnsendableTextNotice(u"\U0001F600"));
+  Key(edit, Qt::Key_Return);
+  ASSERT_TRUE(Confirmed());
+  EXPECT_EQ(Wd(Caller(0)->check.RS_TXT), u"환자 요청");
+  EXPECT_EQ(Wd(Caller(1)->check.RS_TXT), u"환자 요청");
+}
+
+TEST_F(VioDlgTest, AGradeDFindingLeftWithTheTextEntryGoesBackAsA) {
+  Add({.grade = "D"});
+  Open();
+  PickCode(0);  // "D:사유 D"
+  EXPECT_EQ(Code(0), u"D");
+  PickCode(LastCode());  // "Text입력" again, no text typed
+  EXPECT_EQ(Code(0), u"T");
+  QTest::mouseClick(Button(CVioDlg::kOkId), Qt::LeftButton);
+  ASSERT_TRUE(Confirmed());
+  EXPECT_EQ(Caller(0)->check.EXM_RST_GRD, "A");
+  EXPECT_EQ(Caller(0)->check.RS_CD, "");
+  EXPECT_EQ(Caller(0)->check.RS_TXT, "");
+}
+
+TEST_F(VioDlgTest, ManyFindingsOneReasonForAllLikeOnes) {
+  // 120 findings of one kind, message and grade: a text the user corrects reaches none, a good one all.
+  for (int i = 0; i < 120; ++i)
+    Add({.grade = "B"});
+  Open();
+  PickCode(LastCode());
+  prompt.answers = {check::ReasonPrompt::kEdit};
+  Type(kJamo);
+  Key(window->ReasonEdit(), Qt::Key_Return);
+  ASSERT_EQ(prompt.asked.size(), 1u);
+  for (int i = 0; i < 120; ++i)
+    ASSERT_EQ(Text(i), u"") << i;
+  EXPECT_TRUE(EditText().empty());
+  Type(kGood);
+  Key(window->ReasonEdit(), Qt::Key_Return);
+  ASSERT_TRUE(Confirmed());
+  ASSERT_EQ(caller.list.GetCount(), 120);
+  for (int i = 0; i < 120; ++i)
+    EXPECT_EQ(Wd(Caller(i)->check.RS_TXT), kGood) << i;
 }
 
 TEST_F(VioDlgTest, OpeningTrimsBothReasonStores) {

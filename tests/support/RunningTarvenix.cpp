@@ -17,6 +17,7 @@
 #include "automation/dbus/BusNames.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
+#include "tests/support/HelperProcess.h"
 #include "tests/support/QtApp.h"
 
 namespace tvxtest {
@@ -90,6 +91,12 @@ bool RunningTarvenix::UseDisplay() {
   return true;
 }
 
+std::string RunningTarvenix::InstallProgram() {
+  program_ = home_.file("tarvenix");
+  CopyExecutable(ProgramPath(), program_);
+  return program_;
+}
+
 bool RunningTarvenix::StartBus() {
   if (bus_)
     return !busAddress_.isEmpty();
@@ -123,7 +130,7 @@ bool RunningTarvenix::Launch(const QStringList& arguments) {
   process_->setProcessEnvironment(env_);
   process_->setProcessChannelMode(QProcess::SeparateChannels);
   process_->setStandardOutputFile(QProcess::nullDevice());
-  process_->start(QString::fromStdString(ProgramPath()), arguments);
+  process_->start(QString::fromStdString(program_), arguments);
   if (!process_->waitForStarted(10000)) {
     stderr_ = "tarvenix did not start: " + process_->errorString().toStdString();
     return false;

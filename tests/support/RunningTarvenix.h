@@ -46,6 +46,9 @@ class RunningTarvenix {
   QProcessEnvironment& Environment() { return env_; }
   // Runs on the X server of the test's DISPLAY instead (xcb); false when the test has none.
   bool UseDisplay();
+  // Puts a copy of the build's program into the program folder and runs that copy, as an installation
+  // has it (the program file beside its INI files); the path of the copy.
+  std::string InstallProgram();
 
   // Starts the program with `arguments` on the private bus and waits (bounded) until it owns its
   // name. False with the program's standard error in `Failure()` when it did not get there.
@@ -84,6 +87,7 @@ class RunningTarvenix {
   QProcessEnvironment env_;
   std::unique_ptr<QProcess> bus_;
   std::unique_ptr<QProcess> process_;
+  std::string program_ = ProgramPath();
   QString busAddress_;
   std::string stderr_;
 };
