@@ -234,7 +234,7 @@ void CQuvaDurApp::StartNotices() {
     return;
   const FrameParts& parts = frame_->Parts();
   std::u16string title, content;
-  if (!parts.notices || !parts.notices->LoadArchive(title, content))
+  if (!parts.notices || !parts.notices->LoadArchive(frame_->AlimiList(), title, content))
     return;
   if (parts.notifier) {
     parts.notifier->Hide();

@@ -17,6 +17,7 @@
 #include "shell/CronThread.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageSink.h"
+#include "shell/NoticeFetch.h"
 #include "shell/ReportAndAliveCheck.h"
 #include "shell/UnsentResend.h"
 #include "shell/certselect/QtCertSelector.h"
@@ -95,9 +96,13 @@ void StartupServices::UpdateOrbalith() {
   net::UpdateOrbalith(updateHost_);
 }
 
+std::unique_ptr<plat::TimerSet> StartupServices::MakeFrameTimers() {
+  return std::make_unique<plat::QtTimerSet>();
+}
+
 plat::TimerSet& StartupServices::FrameTimers() {
   if (!timers_)
-    timers_ = std::make_unique<plat::QtTimerSet>();
+    timers_ = MakeFrameTimers();
   return *timers_;
 }
 
@@ -117,6 +122,7 @@ FrameParts StartupServices::Parts() {
             g_pMainFrame->Parts().tray->SetIcon(id);
         });
     scheduler_ = std::make_unique<CCronThread>(Clock());
+    notices_ = std::make_unique<CNoticeFetch>(Clock());
   }
   FrameParts parts;
   if (!desktop_)
@@ -126,6 +132,7 @@ FrameParts StartupServices::Parts() {
   parts.resend = resend_.get();
   parts.report = report_.get();
   parts.scheduler = scheduler_.get();
+  parts.notices = notices_.get();
   return parts;
 }
 

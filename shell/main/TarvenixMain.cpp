@@ -11,7 +11,7 @@
 
 #include "shell/MainFrame.h"
 #include "shell/QuvaDurApp.h"
-#include "shell/StartupServices.h"
+#include "shell/main/ProgramServices.h"
 #include "shell/main/ProgramWindows.h"
 
 namespace {
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
 
   tarvenix::ProgramWindows windows;
-  shell::StartupServices services;
+  tarvenix::ProgramServices services;
   shell::CQuvaDurApp tarvenix(QApplication::arguments(), services);
   if (!tarvenix.InitInstance())
     return tarvenix.ExitInstance();
