@@ -301,7 +301,13 @@ int CClient::SendRequest(C점검요청& request, const std::string& messageCode,
     if (item.m_nReplyStatus == kReplyWithFindings) {
       if (item.m_reply.GetItemCount() != 1)
         return kItemCount;
-      request.results.FromItem(*item.m_reply.Items().GetHead());
+      // The reply's findings replace the request's, the local ones included: a table whose rows are
+      // not findings is as malformed as a wrong number of tables, and must not leave a check without
+      // any finding that answers success.
+      const core::CItemMsg& findings = *item.m_reply.Items().GetHead();
+      if (findings.GetRowCount() > 0 && findings.GetColumnCount() != C점검결과::kWireFieldCount)
+        return kItemCount;
+      request.results.FromItem(findings);
     }
     return 0;
   }

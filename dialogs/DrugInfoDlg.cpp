@@ -72,6 +72,8 @@ bool CDrugInfoDlg::OnInitDialog() {
         {u"성분코드", 20, Qt::AlignCenter, shell::CExListCtrl::kSortText, {}},
     }};
     m_list->SetColumns(columns, false);
+    // Shared out once the dialog is laid out, and again whenever it is resized.
+    m_list->SetColumnsFitted(true);
     m_bInitialized = true;
   }
   m_editSearch->setFocus();

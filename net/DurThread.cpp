@@ -92,6 +92,17 @@ void CDurThread::Abandon() {
   m_ticket.Revoke();
 }
 
+bool CDurThread::AbandonUnlessCompleted(const CDurItem* request) {
+  // One lock for the look and the abandoning: a completion posted in between would be dropped.
+  std::lock_guard<std::mutex> g(m_jobMutex);
+  if (request != nullptr && m_pCompleted == request && !m_bAbandoned)
+    return false;
+  m_pCurrent = nullptr;
+  m_bAbandoned = true;
+  m_ticket.Revoke();
+  return true;
+}
+
 void CDurThread::OnSocketData(ISocket::Handle socket, const char* data, size_t length) {
   socket->Owner().OnData(data, length);
 }
@@ -124,6 +135,7 @@ void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
     return;
   m_callback = callback;
   m_pCurrent = request;
+  m_pCompleted = nullptr;
   m_exchange.reset();
   m_nJobState = kRequest;
   if (!request->m_request.FitsCounts()) {
@@ -313,6 +325,7 @@ void CDurThread::Complete(int code) {
   } else {
     PostToOwner(plat::WM_DUR_COMPLETE, static_cast<plat::WParam>(m_callback),
                 reinterpret_cast<plat::LParam>(request));
+    m_pCompleted = request;
   }
 }
 

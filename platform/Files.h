@@ -29,8 +29,13 @@ bool IsPlainName(std::u16string_view name);
 // The folder part of a path ("." when it has none).
 std::string FolderOf(const std::string& path);
 
-// The whole content of a file; nullopt when it cannot be read. `missing` (when given) tells whether the
-// reason is that the file (or a folder on its path) does not exist.
+// Opens `path` for reading only when it is a regular file, without waiting on anything else (a FIFO is
+// opened without blocking, then refused like a folder or a device): the descriptor (close-on-exec,
+// blocking reads), or -1 with errno set (EINVAL for what is not a regular file).
+int OpenRegularFile(const std::string& path);
+
+// The whole content of a regular file (see OpenRegularFile); nullopt when it cannot be read. `missing` (when
+// given) tells whether the reason is that the file (or a folder on its path) does not exist.
 std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing = nullptr);
 
 // Whether the user may change an existing file: it has a write permission bit (a file marked read-only

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 
@@ -103,6 +104,16 @@ void CMultilineList::SetColWidth(int column, int width) {
   ApplyColumns();
   RecalcRowHeights();
   viewport()->update();
+}
+
+int CMultilineList::WidthForText(const std::u16string& text) const {
+  // One pixel more for the grid line on the cell's right edge.
+  return QFontMetrics(font()).horizontalAdvance(ToQString(text)) + 2 * kCellMargin + 1;
+}
+
+int CMultilineList::WidthForHeading(const std::u16string& text) const {
+  const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+  return QFontMetrics(horizontalHeader()->font()).horizontalAdvance(ToQString(text)) + 2 * margin + 1;
 }
 
 void CMultilineList::SetCellText(int column, int row, const std::u16string& text) {

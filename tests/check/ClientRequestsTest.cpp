@@ -136,6 +136,73 @@ TEST_F(ClientRequestsTest, ReportIsTheProgramsOwnWithTheStandardWindowAndIsKeptI
   EXPECT_EQ(StoredChecks().size(), 2u);
 }
 
+// A report supersedes the copy of its prescription that waits in the unsent store: the prescription
+// is stored once at most, whether the report is taken or kept for later itself.
+TEST_F(ClientRequestsTest, AReportReplacesTheStoredCopyOfItsPrescription) {
+  PairRule("B");
+  const struct {
+    const char* name;
+    Reply report;
+    std::vector<std::string> stored;
+  } cases[] = {
+      {"the report is taken", Reply::Status('0'), {}},
+      {"the report is kept for later", Reply::Status('3'), {"16004 R D"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetLocalDatabase();
+    net::g_bUnsentMode = false;
+    service_.Script().On("N0100", Reply::Status('3'));  // the check is kept for later
+    service_.Script().On("N0300", c.report);
+    int code = -1;
+    RunClient([&] {
+      Objects o = Connect();
+      ASSERT_EQ(Code(o.client, u"Check", {o.prescription, o.results}), 0);
+      net::g_bUnsentMode = false;  // the service is back
+      EXPECT_EQ(Code(o.results, u"AddReport", {int32_t{1}, u"", kReason}), 0);
+      code = Code(o.client, u"Report", {o.prescription, o.results});
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(StoredChecks(), c.stored);
+  }
+}
+
+// A stored report is marked for resending by its first finding: "F" when the service gave that
+// finding a management number, else the report's own "R"; after a listed failure as in unsent mode.
+TEST_F(ClientRequestsTest, TheResendMarkOfAStoredReportFollowsItsFirstFindingsManagementNumber) {
+  const struct {
+    const char* name;
+    std::string managementNo;
+    bool unsentMode;
+    std::string stored;
+  } cases[] = {
+      {"a listed failure, no management number", "", false, "16004 R D"},
+      {"a listed failure, a management number", "20261212M0001", false, "16004 F D"},
+      {"unsent mode, no management number", "", true, "33002 R D"},
+      {"unsent mode, a management number", "20261212M0001", true, "33002 F D"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetLocalDatabase();
+    net::g_bUnsentMode = false;
+    net::g_strUnsentErrCode.Set("33002");
+    service_.Script().On(
+        "N0100",
+        EchoFindings({ServiceFinding("1", kDrugA, kIngredientA, "20", "B", "중복", c.managementNo)}));
+    service_.Script().On("N0300", Reply::Status('3'));
+    int code = -1;
+    RunClient([&] {
+      Objects o = Connect();
+      ASSERT_EQ(Code(o.client, u"Check", {o.prescription, o.results}), 0);
+      EXPECT_EQ(Code(o.results, u"AddReport", {int32_t{1}, u"", kReason}), 0);
+      net::g_bUnsentMode = c.unsentMode;
+      code = Code(o.client, u"Report", {o.prescription, o.results});
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(StoredChecks(), std::vector<std::string>{c.stored});
+  }
+}
+
 TEST_F(ClientRequestsTest, MprscCancelInAndOutOfUnsentMode) {
   // A check kept for later, then unsent mode left again.
   service_.Script().On("N0100", Reply::Status('3'));
