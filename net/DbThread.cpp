@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
-#include <set>
 
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
@@ -488,12 +487,7 @@ int CDbThread::Install(const PackageManifest& manifest, std::string& installedNa
     if (std::find(files.begin(), files.end(), f.name) == files.end())
       g_durLogger.Log("CDbThread: not installed: " + f.name, nullptr, LOG_INFO, 0);
   }
-  const std::set<std::string> wanted(files.begin(), files.end());
-  std::vector<std::string> extracted;
-  bool success = true;
-  UnzipAll(extracted, m_strPackagePath, job, success, {},
-           [&](const std::string& name) { return wanted.count(name) > 0; });
-  if (!success || extracted.size() != files.size())
+  if (!UnzipNamed(m_strPackagePath, job, files))
     return kUnzipFailed;
 
   if (m_nIndex == CDurCfg::kHelp)

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <set>
 
 #include <openssl/evp.h>
 
@@ -193,6 +194,16 @@ size_t UnzipAll(std::vector<std::string>& names, const std::string& zipPath, con
   if (root >= 0)
     ::close(root);
   return items.size();
+}
+
+bool UnzipNamed(const std::string& zipPath, const std::string& destFolder,
+                const std::vector<std::string>& names) {
+  const std::set<std::string> wanted(names.begin(), names.end());
+  std::vector<std::string> extracted;
+  bool success = true;
+  UnzipAll(extracted, zipPath, destFolder, success, {},
+           [&](const std::string& name) { return wanted.count(name) > 0; });
+  return success && extracted.size() == names.size();
 }
 
 bool IsExtractListReady(const std::string& path) {

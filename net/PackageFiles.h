@@ -37,6 +37,11 @@ size_t UnzipAll(std::vector<std::string>& names, const std::string& zipPath, con
                 bool& success, const UnzipLimits& limits = {},
                 const std::function<bool(const std::string&)>& wanted = nullptr);
 
+// Extracts exactly the items `names` of `zipPath` into `destFolder`; true when every one of them was
+// there and extracted.
+bool UnzipNamed(const std::string& zipPath, const std::string& destFolder,
+                const std::vector<std::string>& names);
+
 // The sanitised name of a zip item ('\' read as '/'), or empty when the item must be refused.
 std::string SanitizeZipName(const std::string& raw);
 

@@ -110,12 +110,7 @@ int StagePendingPackage(const PendingComponent& component, const std::string& zi
       return refuse(kReplaceFailed, name + " is not a file of this component");
   }
   ClearPending(component, unzipDir);
-  const std::set<std::string> wanted(names.begin(), names.end());
-  std::vector<std::string> extracted;
-  bool success = true;
-  UnzipAll(extracted, zipPath, unzipDir, success, {},
-           [&](const std::string& name) { return wanted.count(name) > 0; });
-  if (!success || extracted.size() != names.size())
+  if (!UnzipNamed(zipPath, unzipDir, names))
     return refuse(kUnzipFailed, "the package's files could not be unpacked");
   std::string why;
   if (HasOlderExecutable(names, unzipDir, moduleDir, why))

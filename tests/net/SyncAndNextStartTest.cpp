@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "automation/client/NamedCalls.h"
 #include "net/PackageFiles.h"
 #include "platform/IniFile.h"
 #include "tests/net/VersionedProgram.h"
@@ -15,8 +14,6 @@
 
 namespace {
 
-using automation::ObjectRef;
-using automation::Variant;
 using tvxtest::PackageFile;
 using tvxtest::Reply;
 using tvxtest::WireTable;
@@ -56,17 +53,7 @@ TEST(SyncAndNextStart, ADataPackagesOtherItemsAreNotInstalledAtTheNextStart) {
   service.Script().SetDefault(Reply::Status('0'));  // every other component is current
 
   ASSERT_TRUE(program.Start()) << program.Failure();
-  Variant code;
-  const bool answered = tvxtest::CallWithin(
-      60000,
-      [&] {
-        auto session = program.Connect();
-        ObjectRef client;
-        ASSERT_EQ(session->CreateObject(u"QuvaDur.Client", client), automation::kOk);
-        EXPECT_EQ(quvadur::CallMember(*client, u"SyncDB", {u"12345678"}, &code), automation::kOk);
-      },
-      [&] { program.Terminate(); });
-  ASSERT_TRUE(answered) << program.LogText();
+  ASSERT_TRUE(program.CallClientMember(u"SyncDB", {u"12345678"})) << program.LogText();
   // The reference database (version and one chunk), then the program, the help and the certificate.
   ASSERT_TRUE(service.Script().WaitForCount(5, 60000)) << program.LogText();
   EXPECT_EQ(program.Terminate(), 0);
