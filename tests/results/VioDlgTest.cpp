@@ -158,6 +158,7 @@ TEST(OlderListCells, EachColumnShowsItsPartOfTheFinding) {
     info.subItem = c.column;
     FillOlderCellInfo(info, *result, c.excluded, c.prscClass);
     EXPECT_EQ(info.text, c.text);
+    EXPECT_EQ(info.tooltip, c.column >= 2 ? c.text : u"") << "a cut text reads whole as the tool tip";
     EXPECT_EQ(info.textMode, c.textMode);
     if (c.textMode == 1) {
       EXPECT_EQ(info.firstPart, c.first);

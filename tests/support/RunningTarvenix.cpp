@@ -209,6 +209,25 @@ void RunningTarvenix::Signal(int signal) const {
     ::kill(static_cast<pid_t>(process_->processId()), signal);
 }
 
+bool RunningTarvenix::WaitUntilHandling(int signal, int boundMs) {
+  if (!process_ || process_->processId() <= 0)
+    return false;
+  // The kernel lists the signals a process catches as a hexadecimal mask (bit n-1 for signal n).
+  const std::string status = "/proc/" + std::to_string(process_->processId()) + "/status";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  while (std::chrono::steady_clock::now() < until) {
+    std::ifstream in(status);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1u))
+        return true;
+    }
+    if (process_->waitForFinished(20))
+      return false;
+  }
+  return false;
+}
+
 std::string RunningTarvenix::Failure() {
   if (process_)
     stderr_ += process_->readAllStandardError().toStdString();

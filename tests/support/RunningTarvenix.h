@@ -65,6 +65,9 @@ class RunningTarvenix {
   int Terminate(int boundMs = 30000);
   // Sends a signal to the program.
   void Signal(int signal) const;
+  // Waits (bounded) until the program has installed its own handler of `signal` (before that, the
+  // signal would end it the default way). False when it did not, or it ended.
+  bool WaitUntilHandling(int signal, int boundMs = 30000);
 
   // A new client session on the program's bus (its own connection).
   std::shared_ptr<quvadur::ClientSession> Connect() const;
