@@ -204,7 +204,7 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
   const bool prescribing = marks.REQ_EXM_TP_CD == "M" && kind == "M";
   bool shown = false;
   bool confirmed = false;
-  if (core::g_cfgDur->m_bStandardResultWindow || class84) {
+  if (ResultWindowShown(core::g_cfgDur->m_bStandardResultWindow || class84)) {
     reasons_.RemoveAll();
     for (auto pos = request.results.list.GetHeadPosition(); pos;) {
       C점검결과* result = request.results.list.GetNext(pos);
@@ -339,6 +339,15 @@ int CClient::EnterUnsentMode(C점검요청& request, int matched, bool force) {
   net::svrError = 0;
   net::g_svrErrorMsg.clear();
   return 0;
+}
+
+bool CClient::ResultWindowShown(bool wanted) {
+  if (!wanted)
+    return false;
+  if (ResultWindows().CanShow())
+    return true;
+  core::g_durLogger.Log("no display: the result window was not shown", nullptr, core::LOG_INFO);
+  return false;
 }
 
 bool CClient::ShowResultWindow(C점검결과모음& results, const std::string& classCode, bool isTest,

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "check/Client.h"
+#include "check/ResultWindowHost.h"
 #include "platform/Registry.h"
 #include "tests/check/ClientTestSupport.h"
 
@@ -437,6 +438,55 @@ TEST_F(ClientRequestsTest, CheckIoHspDailySendsTheHeaderAndTheMedicines) {
   EXPECT_EQ(sent[0].tables[0].at(0).size(), 10u);
   EXPECT_EQ(sent[0].tables[1].size(), 2u);
   EXPECT_EQ(sent[0].tables[1].at(0).size(), 12u);
+}
+
+// Without a display no result window opens: the check, the class that always shows the window and the
+// infectious-disease check answer as with the window switched off, and the billing program reports the
+// reasons itself.
+TEST_F(ClientRequestsTest, WithoutADisplayTheChecksAnswerAsWithTheWindowSwitchedOff) {
+  Reconfigure("Standard_Result_Window=1\n");
+  check::NoDisplayResultWindows noDisplay;
+  check::SetResultWindowHost(&noDisplay);
+  PairRule("B");
+  service_.Script().On("N0100", EchoFindings());
+  service_.Script().On("N0300", Reply::Status('0'));
+  service_.Script().On(
+      "N1500",
+      Reply::Status('2', {WireTable{ServiceFinding("1", kDrugA, kIngredientA, "30", "B", "감염병 확인")}}));
+  const struct {
+    const char16_t* member;
+    std::u16string classCode;
+    std::vector<std::string> findings;
+  } checks[] = {{u"Check", u"01", {"L B 병용금기 시험"}},
+                {u"Check", u"84", {"L B 병용금기 시험"}},
+                {u"ParticularDiseaseCheck", u"84", {"S B 감염병 확인"}}};
+  for (const auto& c : checks) {
+    int code = -1;
+    std::vector<std::string> findings;
+    RunClient([&] {
+      Objects o = Connect({{u"PrscClCode", c.classCode}, {u"MprscIssueAdmin", u"11811111"}});
+      code = Code(o.client, c.member, {o.prescription, o.results});
+      findings = Findings(o.results);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(findings, c.findings);
+  }
+  EXPECT_TRUE(Sent("N0300").empty());
+  size_t notShown = 0;
+  for (const auto& entry : log_->entries)
+    notShown += entry.message == "no display: the result window was not shown";
+  EXPECT_EQ(notShown, 3u);
+
+  int reported = -1;
+  RunClient([&] {
+    Objects o = Connect();
+    ASSERT_EQ(Code(o.client, u"Check", {o.prescription, o.results}), 0);
+    ASSERT_EQ(Code(o.results, u"AddReport", {int32_t{1}, u"", kReason}), 0);
+    reported = Code(o.client, u"Report", {o.prescription, o.results});
+  });
+  EXPECT_EQ(reported, 0);
+  EXPECT_EQ(Sent("N0300").size(), 1u);
+  check::SetResultWindowHost(nullptr);
 }
 
 TEST_F(ClientRequestsTest, ParticularDiseaseCheck) {
