@@ -31,6 +31,8 @@ CDrugInfoDlg::CDrugInfoDlg(QWidget* parent, DrugPageOpener opener)
   keep(kSearchTextId, m_editSearch);
   keep(kSearchId, searchRow.search);
   m_list = new shell::CExListCtrl(this);
+  // Tab goes on to the code box and the buttons; the arrows move between the hits.
+  m_list->setTabKeyNavigation(false);
   keep(kListId, m_list);
   const DrugCodeRow codeRow = MakeDrugCodeRow(this);
   m_editCode = codeRow.code;

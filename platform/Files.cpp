@@ -83,7 +83,7 @@ bool IsPlainName(std::u16string_view name) {
   if (name.empty() || name == u"." || name == u"..")
     return false;
   for (char16_t c : name) {
-    if (c == u'/' || c == u'\\' || c == u'\0')
+    if (c == u'/' || c == u'\\' || c < 0x20 || c == 0x7f)
       return false;
   }
   return true;

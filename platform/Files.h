@@ -23,7 +23,8 @@ bool MakeFolders(const std::string& path, unsigned mode = 0755);
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 // Whether a name from outside (a settings value, a server's offer) is one plain file or folder name that
-// stays in the folder it is joined to: not empty, not "." or "..", without '/', '\\' or NUL.
+// stays in the folder it is joined to and can be written into an INI file: not empty, not "." or "..",
+// without '/', '\\' or a control character (NUL, CR, LF, ... DEL).
 bool IsPlainName(std::u16string_view name);
 // The folder part of a path ("." when it has none).
 std::string FolderOf(const std::string& path);

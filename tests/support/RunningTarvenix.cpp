@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "automation/client/NamedCalls.h"
 #include "automation/dbus/BusNames.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -169,6 +170,21 @@ bool RunningTarvenix::OwnsName() const {
 
 std::shared_ptr<quvadur::ClientSession> RunningTarvenix::Connect() const {
   return quvadur::ClientSession::ConnectToAddress(busAddress_, ServiceName());
+}
+
+bool RunningTarvenix::CallClientMember(std::u16string_view member, std::vector<automation::Variant> args,
+                                       automation::Variant* result, int boundMs) {
+  bool ok = false;
+  const bool answered = CallWithin(
+      boundMs,
+      [&] {
+        auto session = Connect();
+        automation::ObjectRef client;
+        ok = session && session->CreateObject(u"QuvaDur.Client", client) == automation::kOk &&
+             quvadur::CallMember(*client, member, std::move(args), result) == automation::kOk;
+      },
+      [&] { Terminate(); });
+  return answered && ok;
 }
 
 int RunningTarvenix::WaitForExit(int boundMs) {

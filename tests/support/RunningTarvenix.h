@@ -19,7 +19,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "automation/Variant.h"
 #include "automation/client/ClientSession.h"
 #include "tests/support/TempHome.h"
 
@@ -68,6 +71,11 @@ class RunningTarvenix {
 
   // A new client session on the program's bus (its own connection).
   std::shared_ptr<quvadur::ClientSession> Connect() const;
+  // Calls `member` of a new "QuvaDur.Client" in a session of its own, on a thread of its own, bounded
+  // by `boundMs` (the program is ended when the call does not return in time). True when the call
+  // returned kOk in time; its result goes to `result`.
+  bool CallClientMember(std::u16string_view member, std::vector<automation::Variant> args,
+                        automation::Variant* result = nullptr, int boundMs = 60000);
   // Whether the program's name is owned on its bus right now.
   bool OwnsName() const;
 

@@ -13,11 +13,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableView>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,7 +39,18 @@ inline std::vector<std::string> ControlsCutOff(const QWidget& window) {
     if (!text || !w->isVisibleTo(&window))
       continue;
     const QRect at(w->mapTo(&window, QPoint(0, 0)), w->size());
-    const QSize need = qobject_cast<QLineEdit*>(w) ? w->minimumSizeHint() : w->sizeHint();
+    QSize need = qobject_cast<QLineEdit*>(w) ? w->minimumSizeHint() : w->sizeHint();
+    if (auto* wrapped = qobject_cast<QLabel*>(w); wrapped != nullptr && wrapped->wordWrap()) {
+      // A wrapping label needs the height of its lines at the width it has.
+      need = QSize(wrapped->minimumSizeHint().width(), wrapped->heightForWidth(wrapped->width()));
+    } else if (auto* button = qobject_cast<QPushButton*>(w); button != nullptr && !button->text().isEmpty()) {
+      // The room of the text itself, not the least width the style gives every push button.
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.features = QStyleOptionButton::None;
+      const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+      need = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button);
+    }
     const QString what =
         w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
     const QString label = qobject_cast<QLabel*>(w)            ? qobject_cast<QLabel*>(w)->text()
@@ -60,6 +77,8 @@ struct CellFit {
   std::function<int(const QModelIndex&)> drawnWidth;
   // Whether a cell wraps its text over lines.
   std::function<bool(const QModelIndex&)> wraps;
+  // A wrapping cell breaks a word too long for a line (then only its lines must fit the height).
+  bool breaksWords = false;
   // A cell's tool tip when the list shows it otherwise than by its model's tool-tip role.
   std::function<QString(const QModelIndex&)> toolTip;
 };
@@ -67,7 +86,8 @@ struct CellFit {
 inline std::vector<std::string> CellsCutOff(const QAbstractItemView& view, const CellFit& fit = {}) {
   std::vector<std::string> problems;
   const QAbstractItemModel* model = view.model();
-  if (model == nullptr)
+  // A heading row is checked with the list it belongs to.
+  if (model == nullptr || qobject_cast<const QHeaderView*>(&view) != nullptr)
     return problems;
   const auto* table = qobject_cast<const QTableView*>(&view);
   const QString name =
@@ -121,7 +141,11 @@ inline std::vector<std::string> CellsCutOff(const QAbstractItemView& view, const
         continue;  // the whole text is there for the asking
       const QRect cell = view.visualRect(index);
       const QFontMetrics metrics(fontOf(index));
-      const int extra = fit.extra ? fit.extra(index) : 0;
+      int extra = fit.extra ? fit.extra(index) : 0;
+      // A check box or a picture beside the text takes its room.
+      if (index.data(Qt::CheckStateRole).isValid())
+        extra += view.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &view) +
+                 view.style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &view);
       const int room = cell.width() - 2 * fit.padding - extra;
       const QString where =
           QStringLiteral("row ") + QString::number(r) + QStringLiteral(" column ") + QString::number(c);
@@ -129,9 +153,20 @@ inline std::vector<std::string> CellsCutOff(const QAbstractItemView& view, const
         int widest = 0;
         for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
           widest = std::max(widest, metrics.horizontalAdvance(word));
-        const int height =
-            metrics.boundingRect(QRect(0, 0, std::max(room, 1), 100000), Qt::TextWordWrap, text).height();
-        if (widest > room)
+        QTextLayout layout(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator), fontOf(index));
+        QTextOption option;
+        option.setWrapMode(fit.breaksWords ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                           : QTextOption::WordWrap);
+        layout.setTextOption(option);
+        qreal lines = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+          line.setLineWidth(std::max(room, 1));
+          lines += line.height();
+        }
+        layout.endLayout();
+        const int height = static_cast<int>(std::ceil(lines));
+        if (!fit.breaksWords && widest > room)
           report(where, text, room, widest);
         else if (height > cell.height())
           report(where + QStringLiteral(" (lines)"), text, cell.height(), height);

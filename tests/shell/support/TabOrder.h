@@ -67,16 +67,17 @@ inline TabWalk WalkTab(QWidget& window, QWidget* first, Qt::Key key = Qt::Key_Ta
   QApplication::setActiveWindow(&window);
   first->setFocus(Qt::TabFocusReason);
   QApplication::processEvents();
-  QWidget* start = ControlOf(controls, QApplication::focusWidget());
+  // The window's own focus widget: a window that is not the active one keeps it all the same.
+  QWidget* start = ControlOf(controls, window.focusWidget());
   std::vector<QWidget*> reached;
   bool left = false;
   for (int i = 0; i < limit; ++i) {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = window.focusWidget();
     if (focus == nullptr)
       break;
     QTest::keyClick(focus, key, modifiers);
     QApplication::processEvents();
-    QWidget* now = ControlOf(controls, QApplication::focusWidget());
+    QWidget* now = ControlOf(controls, window.focusWidget());
     walk.visited.push_back(NameOf(now));
     if (now != nullptr && std::find(reached.begin(), reached.end(), now) == reached.end())
       reached.push_back(now);
