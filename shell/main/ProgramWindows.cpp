@@ -9,14 +9,21 @@
 #include "results/DetailServices.h"
 #include "results/ReasonLibraryHost.h"
 #include "shell/MainFrame.h"
+#include "shell/MessageSink.h"
 #include "shell/controls/WebViewFactory.h"
 #include "shell/tray/TrayMenu.h"
 
 namespace tarvenix {
 
-ProgramWindows::ProgramWindows()
-    : webViews_(shell::WebViewModuleBesideProgram(),
+ProgramWindows::ProgramWindows(bool windowsSeen)
+    : seen_(windowsSeen),
+      webViews_(shell::WebViewModuleBesideProgram(),
                 [](int level, const std::string& text) { core::g_durLogger.Log(text, "WebView", level); }) {
+  if (!seen_) {
+    shell::SetMessageSink(&noDisplayMessages_);
+    check::SetResultWindowHost(&noDisplayResults_);
+    return;
+  }
   shell::SetWebViewFactory([this](QWidget* parent) { return webViews_.CreateView(parent); });
   // The look-up windows make their browsers from the factory, so they come after it.
   dialogs::InstallLookupDialogs();
@@ -32,6 +39,11 @@ ProgramWindows::ProgramWindows()
 }
 
 ProgramWindows::~ProgramWindows() {
+  if (!seen_) {
+    check::SetResultWindowHost(nullptr);
+    shell::SetMessageSink(nullptr);
+    return;
+  }
   results::SetMedicationHistoryCommand({});
   check::SetReasonPrompt(nullptr);
   check::SetResultWindowHost(nullptr);

@@ -28,10 +28,7 @@ namespace shell {
 // https:// addresses (up to the next blank or line end) as links; nothing else becomes markup.
 QString NoticeHtml(const std::u16string& text);
 
-class CTaskbarNotifier : public QWidget,
-                         public Notifier,
-                         public net::NoticeNotifier,
-                         private NotifierSurface {
+class CTaskbarNotifier : public QWidget, public Notifier, private NotifierSurface {
   Q_OBJECT
  public:
   static constexpr int kSkinWidth = 330;

@@ -1,7 +1,5 @@
 // The medication-history look-up and the consent steps without windows: the session against the fake
 // service, a scripted user (code dialog, page, window) and recorded message boxes.
-#include <dirent.h>
-
 #include <optional>
 
 #include "dialogs/MediHistoryPages.h"
@@ -419,20 +417,7 @@ TEST_F(MediHistoryTest, TheDebugLogHoldsNoCodeAndNoWholeResidentNumber) {
   ASSERT_EQ(session.Run(u"N"), 0);
   ASSERT_EQ(Sent("N1400")[1][4], "48213");
 
-  std::vector<std::string> messages;
-  {
-    std::lock_guard lock(log_->mutex);
-    for (const auto& e : log_->entries)
-      messages.push_back(e.message);
-  }
-  // Every log file written in the run too.
-  if (DIR* dir = ::opendir(home_.file("log").c_str())) {
-    while (const dirent* e = ::readdir(dir)) {
-      if (e->d_name[0] != '.')
-        messages.push_back(home_.read(std::string("log/") + e->d_name));
-    }
-    ::closedir(dir);
-  }
+  const std::vector<std::string> messages = LogTexts();
   int dumped = 0;
   for (const std::string& m : messages) {
     EXPECT_EQ(m.find("48213"), std::string::npos) << m;
@@ -442,6 +427,17 @@ TEST_F(MediHistoryTest, TheDebugLogHoldsNoCodeAndNoWholeResidentNumber) {
       ++dumped;
   }
   EXPECT_GE(dumped, 2) << "both requests were dumped with the parameter hidden";
+}
+
+// The history's answer is health data: the debug log shows its counts and lengths, none of its texts.
+TEST_F(MediHistoryTest, TheDebugLogHoldsNoneOfTheHistorysHealthFields) {
+  Configure(true, true);
+  service_.Script().OnField("N1400", 3, "5", Status("N", "Y", "p-1", "", ""));
+  service_.Script().OnField("N1400", 3, "2", Lists({MedicationRow("20250110", "7")}));
+  MediHistorySession session = Session();
+  ASSERT_EQ(session.Run(u"N"), 0);
+  ASSERT_EQ(user_.windows, 1);
+  ExpectDumpedWithout({"약품7", "ING7", "성분7", "10mg", "페니실린", "가나의원", "인삼", "다라한의원"});
 }
 
 }  // namespace
