@@ -191,6 +191,20 @@ int CreateRstReasonTable(const std::string& path) {
   return 0;
 }
 
+int CreateRstReasonTableIfMissing(const std::string& path) {
+  CDurDb db;
+  if (!db.Open(path))
+    return 1;
+  try {
+    if (!db.tableExists("DUR_RSTREASON"))
+      db.execDML(kCreateRstReasonSql);
+  } catch (const CppSQLite3Exception& e) {
+    core::LogDbException(e);
+    return 2;
+  }
+  return 0;
+}
+
 int SelectRstReason(std::vector<std::u16string>& texts, std::u16string_view patJumin,
                     std::u16string_view medCdA, std::u16string_view gnlCdA, std::u16string_view medCdB,
                     std::u16string_view gnlCdB, std::u16string_view exmKnd, std::u16string_view licenseNo,
