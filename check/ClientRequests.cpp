@@ -11,6 +11,7 @@
 #include "check/DebugLog.h"
 #include "check/Prescription.h"
 #include "check/ResultSet.h"
+#include "check/ResultWindowHost.h"
 #include "check/ServiceRequests.h"
 #include "check/WireChecks.h"
 #include "core/Convert.h"
@@ -79,8 +80,8 @@ bool IsDigits(std::u16string_view text, size_t length) {
 int CClient::Report(automation::AutomationObject* prescription, automation::AutomationObject* resultSet) {
   LogDebug("***** Report() start");
   savedLocal_ = false;
-  // The program reports the reasons of its own result window itself.
-  if (core::g_cfgDur->m_bStandardResultWindow) {
+  // The program reports the reasons of its own result window itself (when it can show one).
+  if (core::g_cfgDur->m_bStandardResultWindow && ResultWindows().CanShow()) {
     LogDebug("Report() - 1", kNotProvided);
     net::SetLastErrorMsg(kNotProvided);
     LogFinish(kNotProvided);
@@ -376,7 +377,7 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
   if (request.results.list.GetCount() == 0)
     return 0;
   resultSet->RewindResult();
-  if (core::g_cfgDur->m_bStandardResultWindow || class84) {
+  if (ResultWindowShown(core::g_cfgDur->m_bStandardResultWindow || class84)) {
     const bool confirmed =
         ShowResultWindow(request.results, Wire(prescription->HeaderText(PrscField::PrscClCode)), false, false,
                          "", u"", u"", true);

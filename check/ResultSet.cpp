@@ -344,6 +344,13 @@ int CResultSet::AddReport(int32_t index, std::u16string_view reasonCode, std::u1
     const std::u16string shown =
         wideText.size() > kShownReasonLength ? wideText.substr(0, kShownReasonLength) + u"..." : wideText;
     ReasonPrompt* prompt = GetReasonPrompt();
+    // Without a box (no user can see one) the question counts as closed without an answer. The log
+    // keeps the question, not the typed text.
+    if (!prompt)
+      core::g_durLogger.Log(plat::FormatC("[MSG] '(%zu characters)'를 입력하셨습니다. 수정하시겠습니까? "
+                                          "(no display: not asked, the text is kept)",
+                                          shown.size()),
+                            nullptr, core::LOG_INFO);
     const int answer = prompt ? prompt->Ask(u"'" + shown + u"'를 입력하셨습니다.") : 0;
     if (answer == ReasonPrompt::kEdit)
       return Fail(13013, "[ERR] - AddReport");

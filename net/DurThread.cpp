@@ -92,6 +92,17 @@ void CDurThread::Abandon() {
   m_ticket.Revoke();
 }
 
+bool CDurThread::AbandonUnlessCompleted(const CDurItem* request) {
+  // One lock for the look and the abandoning: a completion posted in between would be dropped.
+  std::lock_guard<std::mutex> g(m_jobMutex);
+  if (request != nullptr && m_pCompleted == request && !m_bAbandoned)
+    return false;
+  m_pCurrent = nullptr;
+  m_bAbandoned = true;
+  m_ticket.Revoke();
+  return true;
+}
+
 void CDurThread::OnSocketData(ISocket::Handle socket, const char* data, size_t length) {
   socket->Owner().OnData(data, length);
 }
@@ -124,6 +135,7 @@ void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
     return;
   m_callback = callback;
   m_pCurrent = request;
+  m_pCompleted = nullptr;
   m_exchange.reset();
   m_nJobState = kRequest;
   if (!request->m_request.FitsCounts()) {
@@ -222,6 +234,9 @@ void CDurThread::OnMessage() {
           cert ? cert->DecryptAndVerifyData(Body(), ReceiveHeader().IsSigned(), m_exchange.get(), opened)
                : -1;
       if (n < 0) {
+        // The certificate object logged why (or there is none to open it with).
+        if (!cert)
+          LogRefusal("no certificate object to open it with");
         Complete(rc::kOpenFailed);
         return;
       }
@@ -231,6 +246,7 @@ void CDurThread::OnMessage() {
     }
   } else if (request->m_bCrypt && success && BodyLength() != 0) {
     // A protected request takes a successful answer only when it comes enveloped.
+    LogRefusal("a plain success with a body to a protected request");
     Complete(rc::kOpenFailed);
     return;
   } else {
@@ -240,6 +256,7 @@ void CDurThread::OnMessage() {
   // A success whose body holds bytes that are not whole tables ("hello", a table cut by a NUL) is a
   // broken reply, not an answer without tables; an empty success body keeps its meaning.
   if (success && parsedBytes != 0 && !request->m_reply.ParsedWhole()) {
+    LogRefusal("a success whose body is not whole tables");
     m_logOne.SetResult("통신 에러");
     Complete(rc::kProtocolError);
     return;
@@ -270,6 +287,11 @@ void CDurThread::OnMessage() {
   }
   m_logOne.SetResult(text);
   Complete(code);
+}
+
+void CDurThread::LogRefusal(const std::string& reason) const {
+  const std::string code = m_pCurrent ? m_pCurrent->m_strMsgCode : std::string();
+  g_durLogger.Log("[ERR]- reply to " + code + " refused: " + reason, nullptr, LOG_ERROR, 0);
 }
 
 void CDurThread::OnProtocolError() {
@@ -303,6 +325,7 @@ void CDurThread::Complete(int code) {
   } else {
     PostToOwner(plat::WM_DUR_COMPLETE, static_cast<plat::WParam>(m_callback),
                 reinterpret_cast<plat::LParam>(request));
+    m_pCompleted = request;
   }
 }
 

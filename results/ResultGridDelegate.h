@@ -5,10 +5,15 @@
 // (`activated`) is reported as picked(); a reason-text cell is an editable combo box over the
 // registered reasons when it has a list, else a line edit; either lets in only what a reason may hold
 // (ReasonTextValidator) and reports what was typed as edited(). Other cells have no editor.
+//
+// Keys in an editor: Tab (Ctrl+Tab, Shift+Tab) keeps what was typed and moves the focus out of the
+// grid to the window's next control; Up and Down keep it too and go to the grid, which moves its
+// current row (a drop list opens with Alt+Down, F4 or Space, never by the arrows alone).
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
+class QKeyEvent;
 
 namespace results {
 
@@ -36,7 +41,16 @@ class ResultGridDelegate : public QStyledItemDelegate {
  protected:
   bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+  bool eventFilter(QObject* object, QEvent* event) override;
 };
+
+// Moves the focus from `widget` to the window's next control (the previous one with `backward`), as
+// Tab does.
+void MoveFocusOn(QWidget* widget, bool backward);
+// Ctrl+Tab and Ctrl+Shift+Tab in a grid move the focus on like Tab and Shift+Tab (which a grid gives
+// up itself once its tab-key navigation is off; its cells keep the arrow keys). True when `event` was
+// one of them.
+bool PassCtrlTab(QWidget* grid, const QKeyEvent* event);
 
 // Hands an event on a cell of `view` to its delegate (what a view does before it opens an editor), for
 // views that open no editor there; true when the delegate took it.

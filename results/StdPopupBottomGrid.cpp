@@ -1,6 +1,7 @@
 #include "results/StdPopupBottomGrid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include "results/DetailFormat.h"
 #include "results/DetailServices.h"
@@ -55,6 +56,8 @@ CStdPopupBottomGrid::CStdPopupBottomGrid(StdPopupOwner& owner, CStdPopupTopGrid&
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
                   QAbstractItemView::SelectedClicked);
+  // Tab leaves the grid for the window's next control; the arrows move between the cells.
+  setTabKeyNavigation(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Its ten rows fill the template's host static (which never changes its height) to the pixel; a
   // scroll bar would only take the columns' room.
@@ -395,6 +398,12 @@ void CStdPopupBottomGrid::FitColumns() {
   const ColumnWidths shown = FitDetailGrid(kDetailGridWidths, width() - 2 * frameWidth());
   for (int i = 0; i < DetailGridModel::kColumns; ++i)
     setColumnWidth(i, std::max(shown[static_cast<size_t>(i)], 0));
+}
+
+void CStdPopupBottomGrid::keyPressEvent(QKeyEvent* event) {
+  if (PassCtrlTab(this, event))
+    return;
+  QTableView::keyPressEvent(event);
 }
 
 void CStdPopupBottomGrid::resizeEvent(QResizeEvent* event) {

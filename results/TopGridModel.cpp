@@ -478,6 +478,15 @@ QVariant TopGridModel::data(const QModelIndex& index, int role) const {
       return FromColorRef(row == m_nCurrentRow ? kCurrentRowColour : kRowColour);
     case Qt::ForegroundRole:
       return FromColorRef(kTextColour);
+    case Qt::ToolTipRole: {
+      // A text longer than its cell is drawn cut with an ellipsis; the whole of it (the message with
+      // what precedes its bracket too) is read here.
+      if (column < kKindColumn || !Built(row))
+        return {};
+      const std::u16string whole =
+          column == kMessageColumn ? m_session.Cell(row, column) : CellText(row, column);
+      return whole.empty() ? QVariant() : QVariant(ToQString(whole));
+    }
     case Qt::FontRole:
       return GridFont(kFontSize, kRowWeight);
     case Qt::TextAlignmentRole:

@@ -78,6 +78,18 @@ bool CQuvaDurApp::FailAfterFrame(const char* what) {
   return Fail();
 }
 
+bool CQuvaDurApp::Stopped() {
+  if (!services_.StopRequested())
+    return false;
+  core::g_durLogger.Log("CQuvaDurApp::InitInstance() stopped", nullptr, core::LOG_INFO);
+  std::fprintf(stderr, "tarvenix: stopped during the start\n");
+  // What the frame started ends as at any close.
+  if (frame_ && !frame_->IsClosed())
+    frame_->OnClose();
+  exitCode_ = 0;
+  return true;
+}
+
 bool CQuvaDurApp::InitInstance() {
   const CommandLine::Mode mode = commandLine_.GetMode();
 
@@ -88,9 +100,14 @@ bool CQuvaDurApp::InitInstance() {
   core::g_durLogger.Log("CQuvaDurApp::InitInstance() start", nullptr, core::LOG_DEBUG);
 
   if (commandLine_.AutoUpdate() && !AwaitPreviousInstance()) {
+    if (Stopped())
+      return false;
     ShowCommonMessage(kRestartByHandText);
     return Fail();
   }
+  // A stop asked for during the start is heeded after each step.
+  if (Stopped())
+    return false;
   if (mode == CommandLine::Mode::Run) {
     // One resident program per session: a second one leaves here, before it changes anything.
     const plat::InstanceLock::Result held = lock_.TryAcquire();
@@ -118,6 +135,8 @@ bool CQuvaDurApp::InitInstance() {
     ShowCommonMessage(kCertFailedText);
     return Fail();
   }
+  if (Stopped())
+    return false;
 
   check::RegisterQuvaDurClasses(classes_);
   net::g_bUnsentMode = false;
@@ -144,6 +163,8 @@ bool CQuvaDurApp::InitInstance() {
 
   if (!core::g_cfgDur.Initialize())
     return Fail();
+  if (Stopped())
+    return false;
   const auto cfg = core::g_cfgDur.Get();
   cfg->GetAdminCode();  // the institution code of the message headers
   plat::SetAutoRun(cfg->m_bWindowsStartRun);
@@ -179,10 +200,14 @@ bool CQuvaDurApp::InitInstance() {
     frame_.reset();
     return Fail();
   }
+  if (Stopped())
+    return false;
 
   PruneDailyLogs(plat::Utf16ToUtf8(cfg->m_strLogDir), services_.Clock().Now());
   StartNotices();
   services_.UpdateOrbalith();
+  if (Stopped())
+    return false;
 
   if (!server_->Start(services_.ServiceName()))
     return FailAfterFrame(("the bus name " + services_.ServiceName().toStdString() + " is taken").c_str());
@@ -192,7 +217,7 @@ bool CQuvaDurApp::InitInstance() {
 bool CQuvaDurApp::AwaitPreviousInstance() {
   plat::Clock& clock = services_.Clock();
   const uint64_t deadline = clock.TickCount() + kAutoUpdateWaitMs;
-  while (clock.TickCount() < deadline) {
+  while (clock.TickCount() < deadline && !services_.StopRequested()) {
     services_.Sleep(kAutoUpdatePollMs);
     if (lock_.TryAcquire() == plat::InstanceLock::Result::Acquired)
       return true;

@@ -37,11 +37,15 @@ class ShellUpdateHost : public net::UpdateHost {
 
 class StartupServices {
  public:
-  StartupServices();
+  // `windowsSeen`: whether a user can see the program's windows. Without (no display) the certificate
+  // login asks nobody and the frame has no portal or help pages to open.
+  explicit StartupServices(bool windowsSeen = true);
   virtual ~StartupServices();
   StartupServices(const StartupServices&) = delete;
   StartupServices& operator=(const StartupServices&) = delete;
 
+  // True once the program is asked to stop (SIGTERM or SIGINT): the start ends after its running step.
+  virtual bool StopRequested();
   virtual plat::Clock& Clock();
   // The pause between two looks at the previous instance's lock while a self-update's start waits.
   virtual void Sleep(unsigned ms);
@@ -75,6 +79,7 @@ class StartupServices {
   virtual std::unique_ptr<plat::TimerSet> MakeFrameTimers();
 
  private:
+  bool windowsSeen_ = true;
   ShellUpdateHost updateHost_;
   std::unique_ptr<net::CCertManager> cert_;
   std::unique_ptr<plat::TimerSet> timers_;

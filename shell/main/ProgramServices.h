@@ -3,7 +3,9 @@
 // program may shorten periods of the main frame's timers that it cannot wait for (the first notice
 // fetch comes three minutes after the start, the next ones an hour apart) through the environment:
 //   TARVENIX_TIMER_MS="<timer id>=<ms>[,<timer id>=<ms>...]"   (say "100007=300")
-// Every arming of such a timer then runs for the given period. Nothing else changes.
+// Every arming of such a timer then runs for the given period. They also see a stop asked for by a signal
+// and whether a user can see the program's windows.
+#include <csignal>
 #include <map>
 #include <memory>
 
@@ -29,8 +31,17 @@ class OverriddenTimers : public plat::TimerSet {
 };
 
 class ProgramServices : public shell::StartupServices {
+ public:
+  // `stopRequested` is set by the program's signal handler once a stop is asked for.
+  ProgramServices(bool windowsSeen, const volatile std::sig_atomic_t& stopRequested)
+      : StartupServices(windowsSeen), stopRequested_(stopRequested) {}
+  bool StopRequested() override { return stopRequested_ != 0; }
+
  protected:
   std::unique_ptr<plat::TimerSet> MakeFrameTimers() override;
+
+ private:
+  const volatile std::sig_atomic_t& stopRequested_;
 };
 
 }  // namespace tarvenix

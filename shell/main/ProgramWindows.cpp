@@ -8,6 +8,7 @@
 #include "results/DetailServices.h"
 #include "results/ReasonLibraryHost.h"
 #include "shell/MainFrame.h"
+#include "shell/MessageSink.h"
 #include "shell/controls/WebViewFactory.h"
 #include "shell/tray/TrayMenu.h"
 #ifdef TVX_HAVE_WEBENGINE
@@ -16,7 +17,12 @@
 
 namespace tarvenix {
 
-ProgramWindows::ProgramWindows() {
+ProgramWindows::ProgramWindows(bool windowsSeen) : seen_(windowsSeen) {
+  if (!seen_) {
+    shell::SetMessageSink(&noDisplayMessages_);
+    check::SetResultWindowHost(&noDisplayResults_);
+    return;
+  }
 #ifdef TVX_HAVE_WEBENGINE
   shell::SetWebViewFactory([](QWidget* parent) -> shell::IWebView* { return new shell::CExplorer1(parent); });
 #endif
@@ -34,6 +40,11 @@ ProgramWindows::ProgramWindows() {
 }
 
 ProgramWindows::~ProgramWindows() {
+  if (!seen_) {
+    check::SetResultWindowHost(nullptr);
+    shell::SetMessageSink(nullptr);
+    return;
+  }
   results::SetMedicationHistoryCommand({});
   check::SetReasonPrompt(nullptr);
   check::SetResultWindowHost(nullptr);

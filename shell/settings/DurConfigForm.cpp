@@ -372,7 +372,7 @@ bool CDurConfigForm::OnOK() {
           m_services.cert ? m_services.cert->ValidatePwd(m_certPath, m_keyPath, password) : 12002;
       if (valid != 0) {
         m_password.Wipe();
-        Message(kWrongPasswordText);
+        Message(valid == net::CryptoStatus::kExpiredError ? kExpiredCertText : kWrongPasswordText);
         return false;
       }
       if (password.empty()) {

@@ -2,7 +2,6 @@
 // program with and the diagnosis program shows.
 #include <gtest/gtest.h>
 
-#include "automation/client/NamedCalls.h"
 #include "check/Client.h"
 #include "platform/VersionNote.h"
 #include "tests/support/FakeService.h"
@@ -11,7 +10,6 @@
 
 namespace {
 
-using automation::ObjectRef;
 using automation::Variant;
 using tvxtest::Reply;
 using tvxtest::WireTable;
@@ -29,17 +27,8 @@ TEST(ProgramVersion, CheckSWVersionReportsTheVersionOfTheProgramFile) {
   ASSERT_TRUE(program.Start()) << program.Failure();
 
   Variant code;
-  const bool answered = tvxtest::CallWithin(
-      60000,
-      [&] {
-        auto session = program.Connect();
-        ObjectRef client;
-        ASSERT_EQ(session->CreateObject(u"QuvaDur.Client", client), automation::kOk);
-        EXPECT_EQ(quvadur::CallMember(*client, u"CheckSWVersion", {u"12345678", u"v2.1"}, &code),
-                  automation::kOk);
-      },
-      [&] { program.Terminate(); });
-  ASSERT_TRUE(answered) << program.LogText();
+  ASSERT_TRUE(program.CallClientMember(u"CheckSWVersion", {u"12345678", u"v2.1"}, &code))
+      << program.LogText();
   EXPECT_EQ(code.type(), automation::VarType::I4);
   EXPECT_EQ(code.I4(), 0) << program.LogText();
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -29,6 +30,7 @@
 #include "shell/controls/QtText.h"
 #include "shell/controls/WebViewFactory.h"
 #include "tests/shell/support/FakeWebView.h"
+#include "tests/shell/support/FitCheck.h"
 #include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/shell/support/WidgetApp.h"
 #include "tests/support/TempHome.h"
@@ -193,6 +195,28 @@ TEST_F(DrugSearchTest, ThePageAddressIsAnHttpsBaseWithTheFixedPathAndTheCodeEnco
   };
   for (const Case& c : cases)
     EXPECT_EQ(net::MediInfoPageAddress(c.base, c.code), c.address) << c.base << " " << c.code;
+}
+
+TEST_F(DrugSearchTest, TheTraysSearchListSharesItsWidthOutOnceLaidOutAndOnEveryResize) {
+  CDrugInfoDlg dialog(nullptr, recordPage);
+  dialog.OnInitDialog();  // before the dialog has its size, as the tray opens it
+  dialog.show();
+  QApplication::processEvents();
+  shell::CExListCtrl* list = dialog.List();
+  SetText(dialog.Control(CDrugInfoDlg::kSearchTextId), u"타이레놀");
+  Click(dialog.Control(CDrugInfoDlg::kSearchId));
+  ASSERT_EQ(list->GetItemCount(), 2);
+  for (const QSize size : {dialog.size(), QSize(900, 600), QSize(480, 380)}) {
+    SCOPED_TRACE(size.width());
+    dialog.resize(size);
+    QApplication::processEvents();
+    const int available =
+        list->viewport()->width() - list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2), available);
+    EXPECT_EQ(list->columnWidth(0), available * 20 / 70);
+    for (const std::string& problem : shelltest::CellsCutOff(*list))
+      ADD_FAILURE() << "cut off: " << problem;
+  }
 }
 
 TEST_F(DrugSearchTest, TheTraysSearchListsHitsAndOpensThePageOfTheClickedOrTypedCode) {

@@ -30,6 +30,7 @@
 #include "shell/popups/PopupMessages.h"
 #include "tests/dialogs/LookupFixture.h"
 #include "tests/shell/support/FakeWebView.h"
+#include "tests/shell/support/FitCheck.h"
 
 namespace {
 
@@ -211,6 +212,35 @@ TEST_F(LookupWindowsTest, TheHistoryWindowShowsThreePages) {
     EXPECT_EQ(window.CurrentPage(), window.Page(tab));
     EXPECT_EQ(heading->text(), QString::fromUtf8(headings[tab]));
   }
+}
+
+TEST_F(LookupWindowsTest, TheHistoryPagesShowDatesAndCodesWholeInTheirFont) {
+  service_.Script().OnField(
+      "N1400", 3, "2",
+      Reply::Status('2', {WireTable{{"20250110", "641900010", W("타이레놀정500mg"), "100101ATB",
+                                     W("아세트아미노펜"), "500mg", "1.5", "3", "120", "", ""}},
+                          WireTable{{W("페니실린"), "20250102", W("가나의원"), "", ""}},
+                          WireTable{{W("인삼"), "20250103", W("다라한의원"), "20250101", "20250131"}}}));
+  dialogs::CInjectSeftDlg window(kJumin, kAdmin, kLicence);
+  ASSERT_EQ(window.Session().SendRequest("2", u"p"), 0);
+  window.OnInitDialog();
+  window.show();
+  QApplication::processEvents();
+  shelltest::CellFit fit;
+  fit.padding = 2;
+  fit.wraps = [](const QModelIndex&) {
+    return true;
+  };
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE(page);
+    shell::CMultilineList& list = *window.Page(page)->List();
+    for (const std::string& problem : shelltest::CellsCutOff(list, fit))
+      ADD_FAILURE() << "cut off: " << problem;
+  }
+  shell::CMultilineList& medication = *window.Page(0)->List();
+  EXPECT_GE(medication.columnWidth(0), medication.WidthForText(u"2025/01/10"));
+  EXPECT_GE(medication.columnWidth(8), medication.WidthForText(u"641900010"));
+  EXPECT_GE(medication.columnWidth(1), 130) << "never narrower than before";
 }
 
 // The client object's emergency look-up through the installed windows, to the window and back.

@@ -40,7 +40,9 @@
 #include "results/VioDlg2.h"
 #include "shell/controls/QtText.h"
 #include "tests/results/support/ResultWindowFixture.h"
+#include "tests/shell/support/FitCheck.h"
 #include "tests/shell/support/RecordingMessageSink.h"
+#include "tests/shell/support/TabOrder.h"
 #include "tests/shell/support/WidgetApp.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RecordingLogSink.h"
@@ -637,6 +639,103 @@ TEST_F(StdResultWindow, TheReasonEditorsStopAtTheLimitAndLetInOnlyWhatCP949Carri
     QCoreApplication::processEvents();
     EXPECT_EQ(Text(window, 1), u"환자 요청");
     EXPECT_EQ(Cp(Text(window, 1)).find('?'), std::string::npos);
+  });
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names)
+    joined += name + " ";
+  return joined;
+}
+
+TEST_F(StdResultWindow, TabReachesEveryControlAndComesBack) {
+  resultstest::AddFinding(caller, Finding{});
+  Finding other;
+  other.message = "[중복] 같은 효능";
+  resultstest::AddFinding(caller, other);
+  Show([&](CVioDlg_2& window) {
+    struct Way {
+      const char* what;
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+    } ways[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier}, {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier}};
+    for (const Way& way : ways) {
+      SCOPED_TRACE(way.what);
+      const shelltest::TabWalk walk = shelltest::WalkTab(window, window.TopGrid(), way.key, way.modifiers);
+      EXPECT_TRUE(walk.cameBack) << Joined(walk.visited);
+      EXPECT_TRUE(walk.missed.empty()) << "never reached: " << Joined(walk.missed);
+      EXPECT_GE(walk.visited.size(), 6u) << Joined(walk.visited);
+    }
+    // Ctrl+Tab leaves either grid too.
+    for (QWidget* grid :
+         {static_cast<QWidget*>(window.TopGrid()), static_cast<QWidget*>(window.DetailGrid())}) {
+      grid->setFocus();
+      QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+      EXPECT_NE(QApplication::focusWidget(), grid) << shelltest::NameOf(grid);
+    }
+    // From an editor open in a reason cell, Tab leaves the grid (the text typed is kept).
+    CStdPopupTopGrid* grid = window.TopGrid();
+    grid->setCurrentIndex(At(grid, 0, TopGridModel::kTextColumn));
+    QLineEdit* editor = TextEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    editor->setText(QString::fromUtf16(kGoodText));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), window.DetailGrid())
+        << shelltest::NameOf(QApplication::focusWidget());
+    EXPECT_EQ(Text(window, 0), kGoodText);
+  });
+}
+
+TEST_F(StdResultWindow, UpAndDownLeaveACodeCellsDropListForTheNextRow) {
+  for (const char* message : {"[a] 1", "[b] 2", "[c] 3"}) {
+    Finding f;
+    f.message = message;
+    resultstest::AddFinding(caller, f);
+  }
+  Show([&](CVioDlg_2& window) {
+    CStdPopupTopGrid* grid = window.TopGrid();
+    grid->setFocus();
+    grid->setCurrentIndex(At(grid, 0, TopGridModel::kCodeColumn));
+    struct Step {
+      Qt::Key key;
+      int row;
+    } steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}};
+    for (const Step& step : steps) {
+      DropClosedEditors();
+      QComboBox* list = DropList(grid);
+      ASSERT_NE(list, nullptr) << "the code cell's list is open";
+      list->setFocus();
+      QTest::keyClick(list, step.key);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(grid->currentIndex().row(), step.row);
+      EXPECT_EQ(grid->currentIndex().column(), TopGridModel::kCodeColumn);
+      EXPECT_EQ(window.Session()->CurrentRow(), step.row);
+    }
+    for (int row = 0; row < 3; ++row)
+      EXPECT_EQ(Code(window, row), u"T") << "no code was picked on the way";
+  });
+}
+
+TEST_F(StdResultWindow, AMessageLongerThanItsCellCanBeReadWhole) {
+  Finding longer;
+  longer.message =
+      "주의: [병용금기] 에리스로마이신과 테르페나딘은 함께 복용하면 심장 박동에 이상이 생길 수 있으므로 "
+      "병용하지 마십시오. 처방을 바꾸거나 사유를 기재하십시오.";
+  resultstest::AddFinding(caller, longer);
+  Show([&](CVioDlg_2& window) {
+    TopGridModel& model = window.TopGrid()->Model();
+    const QModelIndex message = model.index(0, TopGridModel::kMessageColumn);
+    // The cell shows from the bracket on, cut; its tool tip holds the whole message.
+    EXPECT_EQ(message.data(Qt::ToolTipRole).toString(), QString::fromUtf8(longer.message));
+    EXPECT_TRUE(message.data(Qt::DisplayRole).toString().startsWith(QStringLiteral("[병용금기]")));
+    EXPECT_EQ(model.index(0, TopGridModel::kDrugColumn).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("타이레놀정500mg"));
+    EXPECT_FALSE(model.index(0, TopGridModel::kGradeColumn).data(Qt::ToolTipRole).isValid());
+    for (const std::string& problem : shelltest::CellsCutOff(*window.TopGrid()))
+      ADD_FAILURE() << "cut off: " << problem;
   });
 }
 

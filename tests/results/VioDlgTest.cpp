@@ -37,7 +37,9 @@
 #include "shell/popups/AutoCompleteDlg.h"
 #include "tests/results/support/Cp949Text.h"
 #include "tests/results/support/ScriptedPrompt.h"
+#include "tests/shell/support/Composing.h"
 #include "tests/shell/support/RecordingMessageSink.h"
+#include "tests/shell/support/TabOrder.h"
 #include "tests/shell/support/WidgetApp.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/ReferenceDbFixture.h"
@@ -157,6 +159,7 @@ TEST(OlderListCells, EachColumnShowsItsPartOfTheFinding) {
     info.subItem = c.column;
     FillOlderCellInfo(info, *result, c.excluded, c.prscClass);
     EXPECT_EQ(info.text, c.text);
+    EXPECT_EQ(info.tooltip, c.column >= 2 ? c.text : u"") << "a cut text reads whole as the tool tip";
     EXPECT_EQ(info.textMode, c.textMode);
     if (c.textMode == 1) {
       EXPECT_EQ(info.firstPart, c.first);
@@ -742,6 +745,16 @@ TEST_F(VioDlgTest, TheSuggestionsFollowTheSyllableBeingComposed) {
   EXPECT_EQ(window->Suggestions()->GetText(0), u"가나다 사유");
 }
 
+TEST_F(VioDlgTest, EnterTakesTheSyllableBeingComposedWithIt) {
+  Add({});
+  Open();
+  PickCode(LastCode());
+  tvxtest::CommitThenCompose(window->ReasonEdit(), QStringLiteral("환자 요"), QStringLiteral("청"));
+  Key(window->ReasonEdit(), Qt::Key_Return);
+  ASSERT_TRUE(Confirmed());
+  EXPECT_EQ(Wd(Caller(0)->check.RS_TXT), u"환자 요청");
+}
+
 TEST_F(VioDlgTest, APickedSuggestionIsAppliedAndConfirms) {
   Remember(u"가 첫째");
   Remember(u"가 둘째");
@@ -924,6 +937,31 @@ TEST_F(VioDlgTest, ManyFindingsOneReasonForAllLikeOnes) {
   ASSERT_EQ(caller.list.GetCount(), 120);
   for (int i = 0; i < 120; ++i)
     EXPECT_EQ(Wd(Caller(i)->check.RS_TXT), kGood) << i;
+}
+
+TEST_F(VioDlgTest, TabReachesEveryControlAndComesBack) {
+  Add({.grade = "B", .marker = "I"});
+  Add({.grade = "D", .message = "[중복] 둘째"});
+  Open();
+  PickCode(LastCode());  // the reason edit takes text
+  ASSERT_TRUE(window->ReasonEdit()->isEnabled());
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers(Qt::NoModifier)},
+                                       {Qt::Key_Backtab, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+    SCOPED_TRACE(modifiers == Qt::NoModifier ? "Tab" : "with a modifier");
+    const shelltest::TabWalk walk = shelltest::WalkTab(*window, window->List(), key, modifiers);
+    std::string visited;
+    for (const std::string& name : walk.visited)
+      visited += name + " ";
+    std::string missed;
+    for (const std::string& name : walk.missed)
+      missed += name + " ";
+    EXPECT_TRUE(walk.cameBack) << visited;
+    EXPECT_TRUE(walk.missed.empty()) << "never reached: " << missed;
+  }
+  // Ctrl+Tab leaves the list too.
+  window->List()->setFocus();
+  QTest::keyClick(window->List(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_NE(QApplication::focusWidget(), window->List());
 }
 
 TEST_F(VioDlgTest, OpeningTrimsBothReasonStores) {

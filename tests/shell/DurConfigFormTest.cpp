@@ -471,6 +471,18 @@ TEST_F(DurConfigFormTest, ANewlyTypedPasswordIsCheckedEncryptedAndSaved) {
   EXPECT_EQ(manager->RunCertIf(), 0) << "and it does, automatically";
 }
 
+// A saved certificate that has expired since: a newly typed password is not taken, and the user is told
+// why, as the selection window would.
+TEST_F(DurConfigFormTest, APasswordForAnExpiredCertificateIsRefusedWithTheWindowsWords) {
+  SaveAutoLogin(expiredCert, Encrypted("x"));
+  CDurConfigForm& f = Open();
+  const std::string ini = home.read("tarvenix.ini");
+  ASSERT_TRUE(f.SetPassword("x"));
+  EXPECT_FALSE(f.OnOK());
+  EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kExpiredCertText});
+  EXPECT_EQ(home.read("tarvenix.ini"), ini);
+}
+
 TEST_F(DurConfigFormTest, TheSavedPasswordIsNeverShownAndStaysUntilANewOneIsTyped) {
   const std::string saved = Encrypted(kUserPassword);
   SaveAutoLogin(userCert, saved);

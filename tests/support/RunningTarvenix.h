@@ -19,7 +19,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "automation/Variant.h"
 #include "automation/client/ClientSession.h"
 #include "tests/support/TempHome.h"
 
@@ -62,9 +65,17 @@ class RunningTarvenix {
   int Terminate(int boundMs = 30000);
   // Sends a signal to the program.
   void Signal(int signal) const;
+  // Waits (bounded) until the program has installed its own handler of `signal` (before that, the
+  // signal would end it the default way). False when it did not, or it ended.
+  bool WaitUntilHandling(int signal, int boundMs = 30000);
 
   // A new client session on the program's bus (its own connection).
   std::shared_ptr<quvadur::ClientSession> Connect() const;
+  // Calls `member` of a new "QuvaDur.Client" in a session of its own, on a thread of its own, bounded
+  // by `boundMs` (the program is ended when the call does not return in time). True when the call
+  // returned kOk in time; its result goes to `result`.
+  bool CallClientMember(std::u16string_view member, std::vector<automation::Variant> args,
+                        automation::Variant* result = nullptr, int boundMs = 60000);
   // Whether the program's name is owned on its bus right now.
   bool OwnsName() const;
 
