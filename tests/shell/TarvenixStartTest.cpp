@@ -26,6 +26,7 @@
 #include "platform/Text.h"
 #include "shell/CommandLine.h"
 #include "shell/QuvaDurApp.h"
+#include "tests/check/SampleHeader.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ReferenceDbFixture.h"
@@ -132,25 +133,7 @@ TEST_F(TarvenixStartTest, StartedForAutomationItServesTheClassesUntilItIsStopped
     if (c && p && r) {
       quvadur::GetProperty(*c, u"LastErrorMsg", value);
       lastError = value.BStr();
-      for (const auto& [name, text] : std::initializer_list<std::pair<const char16_t*, const char16_t*>>{
-               {u"AdminType", u"M"},
-               {u"JuminNo", u"8005121234567"},
-               {u"PatNm", u"홍길동"},
-               {u"InsurerType", u"04"},
-               {u"MprscIssueAdmin", u"11111111"},
-               {u"MprscGrantNo", u"2026121200001"},
-               {u"PrscAdminName", u"가나의원"},
-               {u"DrLicNo", u"12345"},
-               {u"PrscName", u"이의사"},
-               {u"PrscClCode", u"01"},
-               {u"PrscPresDt", u"20261212"},
-               {u"AppIssueAdmin", u"12345678"}})
-        quvadur::PutProperty(*p, name, Variant(text));
-      for (const auto& [drug, ingredient] :
-           {std::pair{u"641900010", u"111001ATB"}, {u"642100020", u"222001ATB"}})
-        quvadur::CallMember(
-            *p, u"AddMedicine",
-            {int32_t{3}, drug, u"약", ingredient, u"성분", 1.0f, 3.0f, int32_t{3}, u"A", u"1", u""});
+      tvxtest::FillSamplePrescription(*p);
       quvadur::CallMember(*c, u"CheckOnlyFirstStep", {p, r}, &value);
       code = value.I4();
       quvadur::CallMember(*r, u"NextResult", {});
@@ -235,25 +218,7 @@ TEST(TarvenixFirstStart, FindsEveryLocalTableItReads) {
         ASSERT_EQ(session->CreateObject(u"QuvaDur.Client", c), automation::kOk);
         ASSERT_EQ(session->CreateObject(u"QuvaDur.Prescription", p), automation::kOk);
         ASSERT_EQ(session->CreateObject(u"QuvaDur.ResultSet", r), automation::kOk);
-        for (const auto& [name, text] : std::initializer_list<std::pair<const char16_t*, const char16_t*>>{
-                 {u"AdminType", u"M"},
-                 {u"JuminNo", u"8005121234567"},
-                 {u"PatNm", u"홍길동"},
-                 {u"InsurerType", u"04"},
-                 {u"MprscIssueAdmin", u"12345678"},
-                 {u"MprscGrantNo", u"2026121200001"},
-                 {u"PrscAdminName", u"가나의원"},
-                 {u"DrLicNo", u"12345"},
-                 {u"PrscName", u"이의사"},
-                 {u"PrscClCode", u"01"},
-                 {u"PrscPresDt", u"20261212"},
-                 {u"AppIssueAdmin", u"12345678"}})
-          quvadur::PutProperty(*p, name, Variant(text));
-        for (const auto& [drug, ingredient] :
-             {std::pair{u"641900010", u"111001ATB"}, {u"642100020", u"222001ATB"}})
-          quvadur::CallMember(
-              *p, u"AddMedicine",
-              {int32_t{3}, drug, u"약", ingredient, u"성분", 1.0f, 3.0f, int32_t{3}, u"A", u"1", u""});
+        tvxtest::FillSamplePrescription(*p);
         Variant value;
         quvadur::CallMember(*c, u"CheckOnlyFirstStep", {p, r}, &value);
         firstStep = value.I4();
