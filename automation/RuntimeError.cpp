@@ -6,6 +6,8 @@ namespace automation {
 
 std::u16string RuntimeErrorText(RuntimeErrorNumber number) {
   switch (number) {
+    case RuntimeErrorNumber::kInvalidCall:
+      return u"프로시저 호출 또는 인수가 잘못되었습니다.";
     case RuntimeErrorNumber::kOverflow:
       return u"오버플로";
     case RuntimeErrorNumber::kSubscriptOutOfRange:
@@ -16,6 +18,8 @@ std::u16string RuntimeErrorText(RuntimeErrorNumber number) {
       return u"형식이 일치하지 않습니다.";
     case RuntimeErrorNumber::kFileNotFound:
       return u"파일이 없습니다.";
+    case RuntimeErrorNumber::kPathFileAccess:
+      return u"경로/파일 액세스 오류입니다.";
     case RuntimeErrorNumber::kObjectNotSet:
       return u"개체 변수 또는 With 블록 변수가 설정되어 있지 않습니다.";
   }

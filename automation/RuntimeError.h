@@ -10,11 +10,13 @@
 namespace automation {
 
 enum class RuntimeErrorNumber : uint16_t {
+  kInvalidCall = 5,
   kOverflow = 6,
   kSubscriptOutOfRange = 9,
   kDivisionByZero = 11,
   kTypeMismatch = 13,
   kFileNotFound = 53,
+  kPathFileAccess = 75,
   kObjectNotSet = 91,
 };
 

@@ -27,6 +27,16 @@ Variant I4(int code) {
   return Variant(static_cast<int32_t>(code));
 }
 
+// Runs a member that answers a result code; LastErrorMsg then holds the text of the code answered,
+// whatever path the member took (a server's own text for its own code stays).
+template <class Call>
+Variant AnswerCode(Call&& call) {
+  const uint64_t mark = net::LastErrorSerial();
+  const int code = call();
+  net::KeepAnsweredCode(code, mark);
+  return I4(code);
+}
+
 void AddMethod(DispatchMap& map, DispId id, const char16_t* name, std::vector<P> params, VarType result,
                DispatchEntry::Call call) {
   DispatchEntry entry;
@@ -57,12 +67,19 @@ void AddCheck(DispatchMap& map, DispId id, const char16_t* name,
   AddMethod(map, id, name,
             {P(VarType::Dispatch, false, u"pPrescription"), P(VarType::Dispatch, false, u"pResultSet")},
             VarType::I4, [member](AutomationObject& o, DispatchArgs& a) {
-              return I4((Self(o).*member)(a.Object(0), a.Object(1)));
+              return AnswerCode([&] { return (Self(o).*member)(a.Object(0), a.Object(1)); });
             });
 }
 
-// A member without parameters -> I4.
+// A member without parameters -> I4, a result code.
 void AddCode(DispatchMap& map, DispId id, const char16_t* name, int (CClient::*member)()) {
+  AddMethod(map, id, name, {}, VarType::I4, [member](AutomationObject& o, DispatchArgs&) {
+    return AnswerCode([&] { return (Self(o).*member)(); });
+  });
+}
+
+// A member without parameters -> I4, a number that is no result code (a count, a mode).
+void AddNumber(DispatchMap& map, DispId id, const char16_t* name, int (CClient::*member)()) {
   AddMethod(map, id, name, {}, VarType::I4,
             [member](AutomationObject& o, DispatchArgs&) { return I4((Self(o).*member)()); });
 }
@@ -74,7 +91,7 @@ void AddPatientLookup(DispatchMap& map, DispId id, const char16_t* name,
             {P(VarType::BStr, false, u"patJuminNo"), P(VarType::BStr, false, u"IssueAdmin"),
              P(VarType::BStr, false, u"LicenseNo")},
             VarType::I4, [member](AutomationObject& o, DispatchArgs& a) {
-              return I4((Self(o).*member)(a.BStr(0), a.BStr(1), a.BStr(2)));
+              return AnswerCode([&] { return (Self(o).*member)(a.BStr(0), a.BStr(1), a.BStr(2)); });
             });
 }
 
@@ -87,35 +104,43 @@ std::vector<P> Texts(std::initializer_list<const char16_t*> names) {
 
 DispatchMap BuildMap() {
   DispatchMap m;
-  AddMethod(m, 1, u"SyncDB", Texts({u"yKiHo"}), VarType::I4,
-            [](AutomationObject& o, DispatchArgs& a) { return I4(Self(o).SyncDB(a.BStr(0))); });
+  AddMethod(m, 1, u"SyncDB", Texts({u"yKiHo"}), VarType::I4, [](AutomationObject& o, DispatchArgs& a) {
+    return AnswerCode([&] { return Self(o).SyncDB(a.BStr(0)); });
+  });
   AddCheck(m, 2, u"Check", &CClient::Check);
   AddCheck(m, 3, u"Report", &CClient::Report);
-  AddCode(m, 4, u"GetUnreportedResultsCount", &CClient::GetUnreportedResultsCount);
+  AddNumber(m, 4, u"GetUnreportedResultsCount", &CClient::GetUnreportedResultsCount);
   AddCode(m, 5, u"SendUnreportedResults", &CClient::SendUnreportedResults);
   {
     std::vector<P> params = Texts({u"reasonCd", u"reasonText", u"MakerCode"});
     params.insert(params.begin(), P(VarType::Dispatch, false, u"pPrescription"));
-    AddMethod(m, 6, u"Cancel", std::move(params), VarType::I4,
-              [](AutomationObject& o, DispatchArgs&) { return I4(Self(o).Cancel()); });
+    AddMethod(m, 6, u"Cancel", std::move(params), VarType::I4, [](AutomationObject& o, DispatchArgs&) {
+      return AnswerCode([&] { return Self(o).Cancel(); });
+    });
   }
   AddMethod(m, 7, u"MprscCancel",
             Texts({u"prscMake", u"patJuminNo", u"prscDate", u"yKiHo", u"mprscGrantNo", u"reasonCd",
                    u"reasonText", u"MakerCode"}),
             VarType::I4, [](AutomationObject& o, DispatchArgs& a) {
-              return I4(Self(o).MprscCancel(a.BStr(0), a.BStr(1), a.BStr(2), a.BStr(3), a.BStr(4), a.BStr(5),
-                                            a.BStr(6), a.BStr(7)));
+              return AnswerCode([&] {
+                return Self(o).MprscCancel(a.BStr(0), a.BStr(1), a.BStr(2), a.BStr(3), a.BStr(4), a.BStr(5),
+                                           a.BStr(6), a.BStr(7));
+              });
             });
   AddMethod(m, 8, u"MprscGrantNoUpdate",
             Texts({u"patJuminNo", u"prscData", u"prscIssueAdmin", u"mprscGrantNo", u"MprscGrantNoUpdate"}),
             VarType::I4, [](AutomationObject& o, DispatchArgs& a) {
-              return I4(Self(o).MprscGrantNoUpdate(a.BStr(0), a.BStr(1), a.BStr(2), a.BStr(3), a.BStr(4)));
+              return AnswerCode([&] {
+                return Self(o).MprscGrantNoUpdate(a.BStr(0), a.BStr(1), a.BStr(2), a.BStr(3), a.BStr(4));
+              });
             });
   {
     std::vector<P> params = Texts({u"patJuminNo", u"prscDate", u"prscIssueAdmin", u"prscGrantNo"});
     params.insert(params.begin(), P(VarType::Dispatch, false, u"pPrescription"));
     AddMethod(m, 9, u"MprscInformation", std::move(params), VarType::I4,
-              [](AutomationObject& o, DispatchArgs&) { return I4(Self(o).MprscInformation()); });
+              [](AutomationObject& o, DispatchArgs&) {
+                return AnswerCode([&] { return Self(o).MprscInformation(); });
+              });
   }
   AddMethod(m, 10, u"GetHelpMessage", {P(VarType::I4, false, u"nDurCode")}, VarType::BStr,
             [](AutomationObject& o, DispatchArgs& a) { return Variant(Self(o).GetHelpMessage(a.I4(0))); });
@@ -127,7 +152,9 @@ DispatchMap BuildMap() {
   AddProperty(m, 13, u"LastErrorMsg", VarType::BStr,
               [](AutomationObject& o, DispatchArgs&) { return Variant(Self(o).LastErrorMsg()); });
   AddMethod(m, 14, u"ShowHelp", {P(VarType::I4, false, u"nDurCode")}, VarType::I4,
-            [](AutomationObject& o, DispatchArgs& a) { return I4(Self(o).ShowHelp(a.I4(0))); });
+            [](AutomationObject& o, DispatchArgs& a) {
+              return AnswerCode([&] { return Self(o).ShowHelp(a.I4(0)); });
+            });
   AddCheck(m, 15, u"CheckOnlyFirstStep", &CClient::CheckOnlyFirstStep);
   AddProperty(m, 16, u"CertLogined", VarType::Bool,
               [](AutomationObject& o, DispatchArgs&) { return Variant(Self(o).CertLogined()); });
@@ -135,16 +162,18 @@ DispatchMap BuildMap() {
               [](AutomationObject& o, DispatchArgs&) { return Variant(Self(o).SavedLocal()); });
   AddCode(m, 18, u"LoginCert", &CClient::LoginCert);
   AddMethod(m, 19, u"SendReasonContent", Texts({u"strRC"}), VarType::I4,
-            [](AutomationObject& o, DispatchArgs& a) { return I4(Self(o).SendReasonContent(a.BStr(0))); });
+            [](AutomationObject& o, DispatchArgs& a) {
+              return AnswerCode([&] { return Self(o).SendReasonContent(a.BStr(0)); });
+            });
   AddMethod(m, 20, u"GetReasonContent",
             {P(VarType::BStr, false, u"strRC"), P(VarType::Variant, true, u"pValRCs")}, VarType::I4,
             [](AutomationObject& o, DispatchArgs& a) {
-              return I4(Self(o).GetReasonContent(a.BStr(0), a.Ref(1).Deref()));
+              return AnswerCode([&] { return Self(o).GetReasonContent(a.BStr(0), a.Ref(1).Deref()); });
             });
   AddMethod(m, 21, u"InsertExMedi", Texts({u"strMediCode"}), VarType::Bool,
             [](AutomationObject& o, DispatchArgs& a) { return Variant(Self(o).InsertExMedi(a.BStr(0))); });
   AddCode(m, 22, u"RequestAlimi", &CClient::RequestAlimi);
-  AddCode(m, 23, u"CancelUnrptResultsMode", &CClient::CancelUnrptResultsMode);
+  AddNumber(m, 23, u"CancelUnrptResultsMode", &CClient::CancelUnrptResultsMode);
   AddMethod(m, 24, u"GetUnrptResultsMode", {}, VarType::I4,
             [](AutomationObject& o, DispatchArgs&) { return I4(Self(o).GetUnrptResultsMode()); });
   AddMethod(m, 25, u"GetBizStdInfoURL", {}, VarType::Bool,
@@ -153,22 +182,29 @@ DispatchMap BuildMap() {
             [](AutomationObject& o, DispatchArgs& a) { return Variant(Self(o).SearchMediInfo(a.BStr(0))); });
   AddCheck(m, 27, u"ParticularDiseaseCheck", &CClient::ParticularDiseaseCheck);
   AddPatientLookup(m, 28, u"CheckMediHistory", &CClient::CheckMediHistory);
-  AddMethod(
-      m, 29, u"CheckSWVersion", Texts({u"yKiHo", u"SimVersion"}), VarType::I4,
-      [](AutomationObject& o, DispatchArgs& a) { return I4(Self(o).CheckSWVersion(a.BStr(0), a.BStr(1))); });
+  AddMethod(m, 29, u"CheckSWVersion", Texts({u"yKiHo", u"SimVersion"}), VarType::I4,
+            [](AutomationObject& o, DispatchArgs& a) {
+              return AnswerCode([&] { return Self(o).CheckSWVersion(a.BStr(0), a.BStr(1)); });
+            });
   AddMethod(m, 30, u"SendGenericSubstitution", {P(VarType::Dispatch, false, u"pPrescription")}, VarType::I4,
-            [](AutomationObject& o, DispatchArgs&) { return I4(Self(o).SendGenericSubstitution()); });
+            [](AutomationObject& o, DispatchArgs&) {
+              return AnswerCode([&] { return Self(o).SendGenericSubstitution(); });
+            });
   AddPatientLookup(m, 31, u"CheckAllergySeft", &CClient::CheckAllergySeft);
   AddPatientLookup(m, 32, u"CheckMediHistoryEmy", &CClient::CheckMediHistoryEmy);
   AddPatientLookup(m, 33, u"CheckMediHistoryList", &CClient::CheckMediHistoryList);
   AddMethod(m, 34, u"CheckIoHspDaily", {P(VarType::Dispatch, false, u"pPrescription")}, VarType::I4,
-            [](AutomationObject& o, DispatchArgs& a) { return I4(Self(o).CheckIoHspDaily(a.Object(0))); });
+            [](AutomationObject& o, DispatchArgs& a) {
+              return AnswerCode([&] { return Self(o).CheckIoHspDaily(a.Object(0)); });
+            });
   AddMethod(m, 35, u"InputRstReason",
             Texts({u"patJumin", u"LicenseNo", u"medCdA", u"gnlCdA", u"medCdB", u"gnlCdB", u"exmKnd", u"rsCd",
                    u"rsTxt", u"insCd"}),
             VarType::I4, [](AutomationObject& o, DispatchArgs& a) {
-              return I4(Self(o).InputRstReason(a.BStr(0), a.BStr(1), a.BStr(2), a.BStr(3), a.BStr(4),
-                                               a.BStr(5), a.BStr(6), a.BStr(7), a.BStr(8), a.BStr(9)));
+              return AnswerCode([&] {
+                return Self(o).InputRstReason(a.BStr(0), a.BStr(1), a.BStr(2), a.BStr(3), a.BStr(4),
+                                              a.BStr(5), a.BStr(6), a.BStr(7), a.BStr(8), a.BStr(9));
+              });
             });
   AddMethod(m, 36, u"SearchStandInfo", Texts({u"standParam"}), VarType::Bool,
             [](AutomationObject& o, DispatchArgs& a) { return Variant(Self(o).SearchStandInfo(a.BStr(0))); });

@@ -65,6 +65,10 @@ class CClient : public automation::AutomationObject {
   // `force`) and turns the mode on. 0, 16023 for a reason report that was stored, 11003 when a request
   // could not be stored, or the send's code.
   int SendRequest(C점검요청& request, const std::string& messageCode, bool force);
+  // Whether a check whose findings `wanted` the result window ([Option] Standard_Result_Window, or a
+  // class that always shows it) shows it: not while no user can see a window, which the log then says;
+  // the check answers as with the window switched off.
+  static bool ResultWindowShown(bool wanted);
   // Shows the result window modally over the request's findings; true when the user confirmed.
   bool ShowResultWindow(C점검결과모음& results, const std::string& classCode, bool isTest, bool pregnant,
                         const std::string& requestKind, const std::u16string& residentNo,

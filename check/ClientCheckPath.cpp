@@ -204,7 +204,7 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
   const bool prescribing = marks.REQ_EXM_TP_CD == "M" && kind == "M";
   bool shown = false;
   bool confirmed = false;
-  if (core::g_cfgDur->m_bStandardResultWindow || class84) {
+  if (ResultWindowShown(core::g_cfgDur->m_bStandardResultWindow || class84)) {
     reasons_.RemoveAll();
     for (auto pos = request.results.list.GetHeadPosition(); pos;) {
       C점검결과* result = request.results.list.GetNext(pos);
@@ -301,7 +301,13 @@ int CClient::SendRequest(C점검요청& request, const std::string& messageCode,
     if (item.m_nReplyStatus == kReplyWithFindings) {
       if (item.m_reply.GetItemCount() != 1)
         return kItemCount;
-      request.results.FromItem(*item.m_reply.Items().GetHead());
+      // The reply's findings replace the request's, the local ones included: a table whose rows are
+      // not findings is as malformed as a wrong number of tables, and must not leave a check without
+      // any finding that answers success.
+      const core::CItemMsg& findings = *item.m_reply.Items().GetHead();
+      if (findings.GetRowCount() > 0 && findings.GetColumnCount() != C점검결과::kWireFieldCount)
+        return kItemCount;
+      request.results.FromItem(findings);
     }
     return 0;
   }
@@ -333,6 +339,15 @@ int CClient::EnterUnsentMode(C점검요청& request, int matched, bool force) {
   net::svrError = 0;
   net::g_svrErrorMsg.clear();
   return 0;
+}
+
+bool CClient::ResultWindowShown(bool wanted) {
+  if (!wanted)
+    return false;
+  if (ResultWindows().CanShow())
+    return true;
+  core::g_durLogger.Log("no display: the result window was not shown", nullptr, core::LOG_INFO);
+  return false;
 }
 
 bool CClient::ShowResultWindow(C점검결과모음& results, const std::string& classCode, bool isTest,

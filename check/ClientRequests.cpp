@@ -11,6 +11,7 @@
 #include "check/DebugLog.h"
 #include "check/Prescription.h"
 #include "check/ResultSet.h"
+#include "check/ResultWindowHost.h"
 #include "check/ServiceRequests.h"
 #include "check/WireChecks.h"
 #include "core/Convert.h"
@@ -21,15 +22,13 @@
 #include "net/DurItem.h"
 #include "net/DurItemDump.h"
 #include "net/ErrorCodeTable.h"
+#include "net/GlobalManager.h"
 #include "net/ResultCodes.h"
 #include "net/ShellServices.h"
 #include "net/UnsentMode.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
-
-#ifndef TVX_PROGRAM_VERSION
-#error "the build gives the program's version"
-#endif
+#include "platform/VersionNote.h"
 
 namespace check {
 
@@ -81,8 +80,8 @@ bool IsDigits(std::u16string_view text, size_t length) {
 int CClient::Report(automation::AutomationObject* prescription, automation::AutomationObject* resultSet) {
   LogDebug("***** Report() start");
   savedLocal_ = false;
-  // The program reports the reasons of its own result window itself.
-  if (core::g_cfgDur->m_bStandardResultWindow) {
+  // The program reports the reasons of its own result window itself (when it can show one).
+  if (core::g_cfgDur->m_bStandardResultWindow && ResultWindows().CanShow()) {
     LogDebug("Report() - 1", kNotProvided);
     net::SetLastErrorMsg(kNotProvided);
     LogFinish(kNotProvided);
@@ -266,7 +265,9 @@ int CClient::CheckSWVersion(std::u16string_view yKiHo, std::u16string_view simVe
 
   C버전정보 version;
   version.yKiHo = WireTrimmed(yKiHo);
-  version.VersionDate = VersionDate(TVX_PROGRAM_VERSION);
+  // The version the running program file carries: the value the self-update compares a new program with.
+  const auto note = plat::ReadVersionNote(net::_GetGlobalManager().GetExeFilePath());
+  version.VersionDate = VersionDate(note ? note->DottedText() : std::string());
   version.SimVersion = Wire(simVersion);
   version.Seq = plat::Utf8ToCp949(seq);
   version.Flag1 = "0";
@@ -376,7 +377,7 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
   if (request.results.list.GetCount() == 0)
     return 0;
   resultSet->RewindResult();
-  if (core::g_cfgDur->m_bStandardResultWindow || class84) {
+  if (ResultWindowShown(core::g_cfgDur->m_bStandardResultWindow || class84)) {
     const bool confirmed =
         ShowResultWindow(request.results, Wire(prescription->HeaderText(PrscField::PrscClCode)), false, false,
                          "", u"", u"", true);

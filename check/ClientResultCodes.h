@@ -4,8 +4,8 @@
 
 namespace check {
 
-inline constexpr int kNoMedicine = 16009;        // the prescription has no medicine to check
-inline constexpr int kItemCount = 16012;         // a reply with findings carries other than one item
+inline constexpr int kNoMedicine = 16009;  // the prescription has no medicine to check
+inline constexpr int kItemCount = 16012;   // a reply with findings carries other than one table of findings
 inline constexpr int kMissingObject = 16013;     // an object argument is missing or not this server's
 inline constexpr int kReasonsCancelled = 16025;  // the standard result window's reasons were cancelled
 // The reply status of a service reply that carries findings.

@@ -50,7 +50,7 @@ int LocalCheck::Run(LocalCheckContext& context, C점검요청& request, plat::Cl
     // The first check that cannot be completed ends the walk over every drug.
     const bool goOn = CheckPairs(*drug, request, db, residentNo, checkDate, results, medicines, position) &&
                       CheckAgeLimit(*drug, db, residentNo, checkDate, results) &&
-                      CheckDrugNotice(results, *drug, db, residentNo, checkDate, clock) &&
+                      CheckDrugNotice(results, *drug, db, residentNo, checkDate, context, clock) &&
                       (classCode == "04" || CheckCostEffectiveStrength(db, checkDate, results, *drug)) &&
                       CheckDailyDose(db, *drug, context, checkDate, residentNo) &&
                       CheckPeriod(db, *drug, context, checkDate, residentNo) &&
@@ -60,10 +60,14 @@ int LocalCheck::Run(LocalCheckContext& context, C점검요청& request, plat::Cl
     if (!goOn)
       break;
   }
+  // Reference data that could not be read, or a rule that ran past its budget: what was not checked
+  // is unknown, and a check must not go on as if the rules had found nothing.
+  if (db.Unusable())
+    return kReferenceDbDamaged;
   EvaluateDailyDoses(context, results, medicines);
   EvaluatePeriods(context, results, medicines);
   CheckEfficacyDuplicates(results, medicines, db, checkDate, request);
-  return 0;
+  return db.Unusable() ? kReferenceDbDamaged : 0;
 }
 
 }  // namespace check

@@ -28,9 +28,11 @@ extern core::CSharedTextA g_strLocalMark;
 class LocalCheck {
  public:
   // Runs every local check of the request and appends the findings to request.results. 0 when the
-  // reference database could be opened (also when a check stopped the walk early, and when the check
-  // date is no calendar date, in which case nothing is checked), 11002 when it could not. `clock`
-  // gives today's date for the silenced notices.
+  // reference database could be opened and read (also when a check stopped the walk early for a rule
+  // of its own, and when the check date is no calendar date, in which case nothing is checked); 11002
+  // when it could not be opened, when a rule text could not be looked up, when the file shows itself
+  // damaged or when a rule ran past its budget (ReferenceRules::Unusable; the findings made before
+  // stay). `clock` gives today's date for the silenced notices.
   static int Run(LocalCheckContext& context, C점검요청& request, plat::Clock& clock = plat::SystemClock());
 
   // "00": the drug at `position` against every later drug of the list; results "00", "21", "22", "23".
@@ -41,10 +43,10 @@ class LocalCheck {
   static bool CheckAgeLimit(const core::CMediUnit& drug, ReferenceRules& db, const std::string& residentNo,
                             const std::string& checkDate, C점검결과모음& results);
   // "02": the notice of one drug on the check date; kinds "I" and "J" can be silenced for the day in
-  // DUR_EXP_MDS of the main database (`clock` tells the day).
+  // DUR_EXP_MDS of the main database (`clock` tells the day), which the run's context reads once.
   static bool CheckDrugNotice(C점검결과모음& results, const core::CMediUnit& drug, ReferenceRules& db,
                               const std::string& residentNo, const std::string& checkDate,
-                              plat::Clock& clock);
+                              LocalCheckContext& context, plat::Clock& clock);
   // "05": the cost-effective strength of one drug (not for prescription class "04").
   static bool CheckCostEffectiveStrength(ReferenceRules& db, const std::string& checkDate,
                                          C점검결과모음& results, const core::CMediUnit& drug);

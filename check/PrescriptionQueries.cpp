@@ -42,8 +42,11 @@ int AgeLimitAnswer(std::u16string_view juminNo, std::u16string_view issueDate, s
   if (!OpenReference(db))
     return kReferenceDbDamaged;
   C점검결과모음 results;
-  // A rule that is missing or could not be run to its end says nothing about the drug.
-  if (!LocalCheck::CheckAgeLimit(unit, db, jumin, date, results) || db.Failures() > 0)
+  // A rule that is missing or could not be run to its end says nothing about the drug, and neither
+  // does a rule row that could not be judged (a birth date or an age unit the age arithmetic does not
+  // know): "not contraindicated" would be a guess.
+  if (!LocalCheck::CheckAgeLimit(unit, db, jumin, date, results) || db.Failures() > 0 ||
+      db.NotApplicable() > 0)
     return kReferenceDbDamaged;
   return results.list.IsEmpty() ? 0 : 1;
 }

@@ -19,7 +19,8 @@ int ChkPwCtdDrug(std::u16string_view gnlNmCd, std::u16string_view chkDate);
 // The automation member CheckAgeLimit: the age check of one drug (MedCode, ingredient GnlCode) for the
 // patient JuminNo on IssueDate, all four trimmed. 13000 when JuminNo is not 13 digits, 13022 when
 // IssueDate is not an eight-digit calendar date; 1 when the drug is age-contraindicated, 0 when not;
-// 11002 when the reference database cannot be opened or the rule could not be run to its end. Traced
+// 11002 when the reference database cannot be opened, the rule could not be run to its end or a rule
+// row could not be judged (a birth date that is no date, an unknown age unit). Traced
 // at debug level; the result does not go through the last-error routine (1 is no error code).
 int CheckAgeLimit(std::u16string_view juminNo, std::u16string_view issueDate, std::u16string_view gnlCode,
                   std::u16string_view medCode);

@@ -50,7 +50,9 @@ int CPrescription::Validate() {
     return 13004;
   if (!IsOneOf(h(F::PregWmnYN), {u"Y", u"N", u""}))
     return 13021;
-  if (!relaxed && !core::IsValidYmd(h(F::PrscPresDt)))
+  // "03" and "04" may leave the prescription date out (the check path then takes today), but a date
+  // they give is the check date of a prescribing-side check and must be one.
+  if ((!relaxed || !h(F::PrscPresDt).empty()) && !core::IsValidYmd(h(F::PrscPresDt)))
     return 13022;
   if ((!relaxed && h(F::MprscIssueAdmin).size() != 8) || !core::IsAllDigits(h(F::MprscIssueAdmin)))
     return 13001;

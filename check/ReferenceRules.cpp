@@ -16,6 +16,24 @@ using core::CPPSQLITE_ERROR;
   throw CppSQLite3Exception(code, text);
 }
 
+// Virtual-machine instructions between two calls of the progress handler.
+constexpr int kProgressPeriod = 1000;
+
+// Failures that tell the reference data itself is unusable, not one rule.
+bool IsDataFault(int code) {
+  switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_FORMAT:
+    case SQLITE_INTERRUPT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The lookup of a kind's rule text, in the same template form as the rules themselves.
 const std::string& LookupStatement() {
   static const std::string sql = CompileRuleTemplate("SELECT DSQ FROM TBDUD231 WHERE EXM_KND_CD = %Q;").sql;
@@ -50,7 +68,7 @@ RuleRows::~RuleRows() {
   release();
 }
 
-RuleRows::RuleRows(RuleRows&& other) noexcept : owner_(other.owner_), eof_(other.eof_) {
+RuleRows::RuleRows(RuleRows&& other) noexcept : owner_(other.owner_), eof_(other.eof_), rows_(other.rows_) {
   other.owner_ = nullptr;
   other.eof_ = true;
 }
@@ -60,6 +78,7 @@ RuleRows& RuleRows::operator=(RuleRows&& other) noexcept {
     release();
     owner_ = other.owner_;
     eof_ = other.eof_;
+    rows_ = other.rows_;
     other.owner_ = nullptr;
     other.eof_ = true;
   }
@@ -87,15 +106,16 @@ void RuleRows::nextRow() {
     Raise(CPPSQLITE_ERROR, "Null Virtual Machine pointer");
   if (eof_)
     return;  // stepping a finished statement would start it again
-  const int rc = sqlite3_step(owner_->stmt_);
-  if (rc == SQLITE_ROW)
-    return;
   eof_ = true;
-  if (rc == SQLITE_DONE)
+  if (!owner_->Step())
     return;
-  const std::string text = sqlite3_errmsg(sqlite3_db_handle(owner_->stmt_));
-  sqlite3_reset(owner_->stmt_);
-  Raise(rc, text);
+  ReferenceRules& rules = owner_->rules_;
+  if (++rows_ > rules.budget_.rows) {
+    sqlite3_reset(owner_->stmt_);
+    rules.Raise(SQLITE_INTERRUPT,
+                "the rule statement read more than " + std::to_string(rules.budget_.rows) + " rows");
+  }
+  eof_ = false;
 }
 
 int RuleRows::numFields() const {
@@ -189,13 +209,31 @@ void RuleStatement::Prepare() {
   }
   stmt_ = stmt;
   arguments_ = rule.arguments;
+  bare_ = rule.bare;
+}
+
+bool RuleStatement::Step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW)
+    return true;
+  if (rc == SQLITE_DONE)
+    return false;
+  const std::string text = sqlite3_errmsg(db_.handle());
+  sqlite3_reset(stmt_);
+  rules_.Raise(rc, text);
 }
 
 RuleRows RuleStatement::Run(std::initializer_list<std::string_view> wireArguments) {
+  if (rules_.unusable_)
+    Raise(SQLITE_INTERRUPT, "the reference data failed earlier in this run");
+  rules_.BeginRun();
   if (!prepared_)
     Prepare();
-  if (!failure_.empty())
+  if (!failure_.empty()) {
+    if (IsDataFault(failureCode_))
+      rules_.Raise(failureCode_, failure_);
     Raise(failureCode_, failure_);
+  }
   if (running_)
     Raise(CPPSQLITE_ERROR, "The rule statement is already running");
   if (static_cast<int>(wireArguments.size()) < arguments_)
@@ -206,8 +244,14 @@ RuleRows RuleStatement::Run(std::initializer_list<std::string_view> wireArgument
     if (index > arguments_)
       break;
     const std::string value = FromWire(argument);
-    const int rc =
-        sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    int rc = SQLITE_OK;
+    const auto number = bare_[static_cast<size_t>(index - 1)] ? NumericLiteral(value) : std::nullopt;
+    if (number && std::holds_alternative<int64_t>(*number))
+      rc = sqlite3_bind_int64(stmt_, index, std::get<int64_t>(*number));
+    else if (number)
+      rc = sqlite3_bind_double(stmt_, index, std::get<double>(*number));
+    else
+      rc = sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) {
       sqlite3_clear_bindings(stmt_);
       Raise(rc, sqlite3_errmsg(db_.handle()));
@@ -216,16 +260,10 @@ RuleRows RuleStatement::Run(std::initializer_list<std::string_view> wireArgument
   }
   running_ = true;
   RuleRows rows(this, false);
-  const int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW)
-    return rows;
-  if (rc == SQLITE_DONE) {
-    rows.eof_ = true;
-    return rows;
-  }
-  const std::string text = sqlite3_errmsg(db_.handle());
-  rows.release();
-  Raise(rc, text);
+  // A failed step releases the rows (reset and cleared) as the exception leaves.
+  rows.eof_ = !Step();
+  rows.rows_ = rows.eof_ ? 0 : 1;
+  return rows;
 }
 
 // ---- ReferenceRules -----------------------------------------------------------------------------
@@ -235,36 +273,88 @@ ReferenceRules::~ReferenceRules() = default;
 
 void ReferenceRules::Open(const std::string& pathUtf8) {
   rules_.clear();
+  unusable_ = false;
+  unusableLogged_ = false;
   db_.setBusyTimeout(60000);
   db_.OpenReference(pathUtf8);
+  WatchProgress();
+}
+
+void ReferenceRules::WatchProgress() {
+  if (sqlite3* handle = db_.handle())
+    sqlite3_progress_handler(handle, kProgressPeriod, &ReferenceRules::OnProgress, this);
+}
+
+void ReferenceRules::BeginRun() {
+  progressCalls_ = 0;
+  pastBudget_ = false;
+  deadline_ = std::chrono::steady_clock::now() + budget_.time;
+}
+
+int ReferenceRules::OnProgress(void* context) {
+  auto* rules = static_cast<ReferenceRules*>(context);
+  if (++rules->progressCalls_ * kProgressPeriod > rules->budget_.steps ||
+      std::chrono::steady_clock::now() > rules->deadline_)
+    rules->pastBudget_ = true;
+  return rules->pastBudget_ ? 1 : 0;
+}
+
+void ReferenceRules::Raise(int code, std::string_view text) {
+  if (!IsDataFault(code))
+    check::Raise(code, text);
+  unusable_ = true;
+  if ((code & 0xff) == SQLITE_INTERRUPT && pastBudget_) {
+    check::Raise(code, "the rule statement ran past its budget of " + std::to_string(budget_.steps) +
+                           " steps or " + std::to_string(budget_.time.count()) + " ms");
+  }
+  check::Raise(code, text);
 }
 
 RuleStatement* ReferenceRules::Find(std::string_view kind) {
   if (const auto it = rules_.find(kind); it != rules_.end())
     return it->second.get();
+  BeginRun();
   core::CppSQLite3Query query = db_.execQuery(LookupStatement(), {std::string(kind)});
   std::unique_ptr<RuleStatement> rule;
   if (!query.eof())
-    rule.reset(new RuleStatement(db_, query.getStringField(0)));
+    rule.reset(new RuleStatement(*this, db_, query.getStringField(0)));
   RuleStatement* found = rule.get();
   rules_.emplace(std::string(kind), std::move(rule));
   return found;
 }
 
 RuleStatement* ReferenceRules::FindForRun(std::string_view kind) {
+  if (unusable_)
+    return nullptr;
   try {
     return Find(kind);
-  } catch (const core::CppSQLite3Exception&) {
+  } catch (const core::CppSQLite3Exception& e) {
+    // A rule table that cannot be read is not a missing rule: nothing can be checked.
+    unusable_ = true;
+    const std::string message = (e.errorCode() & 0xff) == SQLITE_INTERRUPT && pastBudget_
+                                    ? "the look-up of the rule text ran past its budget"
+                                    : std::string(e.errorMessage());
+    LogFailure(kind, message);
     return nullptr;
   }
 }
 
 void ReferenceRules::LogFailure(std::string_view kind, std::string_view message) {
   ++failures_;
-  LogNotApplicable(kind, message);
+  if (unusable_) {
+    if (unusableLogged_)
+      return;
+    unusableLogged_ = true;
+  }
+  Log(kind, message);
 }
 
 void ReferenceRules::LogNotApplicable(std::string_view kind, std::string_view message) {
+  ++notApplicable_;
+  Log(kind, message);
+}
+
+void ReferenceRules::Log(std::string_view kind, std::string_view message) {
   core::g_durLogger.Log("[" + std::string(kind) + "] " + std::string(message), nullptr, core::LOG_ERROR, 0);
 }
 

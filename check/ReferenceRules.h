@@ -6,12 +6,21 @@
 //
 // Every failure raises core::CppSQLite3Exception, whose message the checks log ("%s[%d]: %s"); a rule
 // text that the template compiler refuses fails with code 1000 when it is run.
+//
+// The rule texts arrive with the reference data, so a rule statement never runs unbounded: each run
+// has a budget of virtual-machine steps, of time and of rows read (RuleBudget). Past it the statement
+// fails with SQLITE_INTERRUPT. That failure, a failed look-up of a rule text and a failure that shows
+// the file itself is damaged (not a database, corrupt, unreadable) make the reference data unusable
+// for the rest of the run (Unusable): no rule runs any more and the check answers that the reference
+// data is damaged. A rule that is missing, or a rule text that is refused, stays a matter of its check.
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/CommonDb.h"
 #include "core/CppSQLite3.h"
@@ -21,6 +30,15 @@ struct sqlite3_stmt;
 namespace check {
 
 class RuleStatement;
+class ReferenceRules;
+
+// What one run of a rule statement may spend. A run is everything from the statement's first step to
+// its last row read; the look-up of a rule text counts as a run of its own.
+struct RuleBudget {
+  int64_t steps = 100'000'000;  // virtual-machine instructions
+  std::chrono::milliseconds time{3000};
+  int64_t rows = 10'000;  // rows stepped to
+};
 
 // The rows of one run of a rule statement, read like a database cursor: by column position or name,
 // NULL reading as an empty text or 0. Reading a column beyond the row's count raises "Invalid field
@@ -53,6 +71,7 @@ class RuleRows {
 
   RuleStatement* owner_ = nullptr;
   bool eof_ = true;
+  int64_t rows_ = 0;  // rows stepped to in this run
 };
 
 class RuleStatement {
@@ -62,8 +81,9 @@ class RuleStatement {
   RuleStatement& operator=(const RuleStatement&) = delete;
 
   // Binds the arguments (wire texts, CP949, bound as UTF-8) in order and steps to the first row. The
-  // rule reads as many of them as its conversions ask for; fewer than that refuse the run. Only one run
-  // of a statement may be open at a time.
+  // rule reads as many of them as its conversions ask for; fewer than that refuse the run. A value of a
+  // conversion that stood outside quotes is bound as the number it reads as, when it reads as one. Only
+  // one run of a statement may be open at a time.
   RuleRows Run(std::initializer_list<std::string_view> wireArguments);
 
   // The rule text as stored.
@@ -72,15 +92,20 @@ class RuleStatement {
  private:
   friend class ReferenceRules;
   friend class RuleRows;
-  RuleStatement(core::CppSQLite3DB& db, std::string text) : db_(db), text_(std::move(text)) {}
+  RuleStatement(ReferenceRules& rules, core::CppSQLite3DB& db, std::string text)
+      : rules_(rules), db_(db), text_(std::move(text)) {}
   void Prepare();
+  // Steps the statement; raises (through the rules, which judge the failure) on an error.
+  bool Step();
 
+  ReferenceRules& rules_;
   core::CppSQLite3DB& db_;
   std::string text_;
   bool prepared_ = false;
   std::string failure_;  // message of a refused or failed preparation, kept for every later run
   int failureCode_ = 0;
   int arguments_ = 0;
+  std::vector<bool> bare_;  // per argument: bound as a number when it reads as one
   sqlite3_stmt* stmt_ = nullptr;
   bool running_ = false;
 };
@@ -106,18 +131,44 @@ class ReferenceRules {
   RuleStatement* FindForRun(std::string_view kind);
 
   // Logs a failure of a kind's rule (refused, failed to run or to read) at level 2, the kind in front
-  // of the message, and counts it.
+  // of the message, and counts it. Once the reference data is unusable only the first such failure is
+  // logged: every later one follows from it.
   void LogFailure(std::string_view kind, std::string_view message);
   int Failures() const { return failures_; }
   // Logs at level 2, the same way, why a row did not apply (a patient helper could not compute its
-  // date); not counted as a failure of the rule.
+  // date); not counted as a failure of the rule, but counted here.
   void LogNotApplicable(std::string_view kind, std::string_view message);
+  int NotApplicable() const { return notApplicable_; }
+
+  // True once the reference data failed in a way no rule can run past (see above).
+  bool Unusable() const { return unusable_; }
+  // The budget of every later run of a statement.
+  void SetBudget(const RuleBudget& budget) { budget_ = budget; }
+  const RuleBudget& Budget() const { return budget_; }
 
  private:
+  friend class RuleStatement;
+  friend class RuleRows;
+  // Starts the budget of one run.
+  void BeginRun();
+  static int OnProgress(void* rules);
+  // Raises the failure `code` with `text`; one that shows the reference data unusable marks it so.
+  [[noreturn]] void Raise(int code, std::string_view text);
+  // Installs the progress handler on the open connection.
+  void WatchProgress();
+  static void Log(std::string_view kind, std::string_view message);
+
   core::CCommonDb db_;
   // nullptr for a kind looked up without a rule. Statements are finalised before the connection closes.
   std::map<std::string, std::unique_ptr<RuleStatement>, std::less<>> rules_;
   int failures_ = 0;
+  int notApplicable_ = 0;
+  bool unusable_ = false;
+  bool unusableLogged_ = false;
+  RuleBudget budget_;
+  int64_t progressCalls_ = 0;  // of the run under way
+  std::chrono::steady_clock::time_point deadline_;
+  bool pastBudget_ = false;  // the progress handler stopped the run under way
 };
 
 }  // namespace check

@@ -215,6 +215,16 @@ CResultSet::~CResultSet() {
   ClearResult();
 }
 
+uint64_t CResultSet::HeldBytes() const {
+  uint64_t bytes = (exeDate_.size() + prscMatchNo_.size()) * sizeof(char16_t);
+  bytes += static_cast<uint64_t>(results_.GetCount()) * sizeof(core::CVioInfo);
+  for (auto pos = reasons_.GetHeadPosition(); pos;) {
+    const C사유& reason = *reasons_.GetNext(pos);
+    bytes += sizeof(reason) + reason.m_strReasonCd.size() + reason.m_strReasonTxt.size();
+  }
+  return bytes;
+}
+
 void CResultSet::OnFinalRelease() {
   LogDebug("***** CResultSet::OnFinalRelease()");
   // Held until the destructor has released the server lock.
@@ -334,6 +344,13 @@ int CResultSet::AddReport(int32_t index, std::u16string_view reasonCode, std::u1
     const std::u16string shown =
         wideText.size() > kShownReasonLength ? wideText.substr(0, kShownReasonLength) + u"..." : wideText;
     ReasonPrompt* prompt = GetReasonPrompt();
+    // Without a box (no user can see one) the question counts as closed without an answer. The log
+    // keeps the question, not the typed text.
+    if (!prompt)
+      core::g_durLogger.Log(plat::FormatC("[MSG] '(%zu characters)'를 입력하셨습니다. 수정하시겠습니까? "
+                                          "(no display: not asked, the text is kept)",
+                                          shown.size()),
+                            nullptr, core::LOG_INFO);
     const int answer = prompt ? prompt->Ask(u"'" + shown + u"'를 입력하셨습니다.") : 0;
     if (answer == ReasonPrompt::kEdit)
       return Fail(13013, "[ERR] - AddReport");

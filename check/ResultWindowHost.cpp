@@ -12,6 +12,10 @@ int HeadlessResultWindows::ShowModal(ResultWindowRequest&) {
   return kNotShown;
 }
 
+int NoDisplayResultWindows::ShowModal(ResultWindowRequest&) {
+  return HeadlessResultWindows::kNotShown;
+}
+
 void SetResultWindowHost(ResultWindowHost* host) {
   g_resultWindowHost.store(host);
 }

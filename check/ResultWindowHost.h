@@ -2,7 +2,9 @@
 // How the check path shows the findings of a check in a result window and learns whether the user
 // confirmed the reasons entered there. The result windows install a host at start-up; tests install
 // scripted fakes. While none is installed, HeadlessResultWindows answers: no window can be shown, so
-// nothing is ever confirmed.
+// nothing is ever confirmed. A program whose windows nobody can see (no display) installs
+// NoDisplayResultWindows: the check path then opens no window and answers as with the window switched
+// off.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -30,6 +32,8 @@ class ResultWindowHost {
   static constexpr int kConfirmed = 1;  // IDOK: the user confirmed the reasons for sending
 
   virtual ~ResultWindowHost() = default;
+  // False when no user can see a window: the check path does not call ShowModal then.
+  virtual bool CanShow() const { return true; }
   // Shows the window modally and returns how it was closed (kConfirmed or another value). Runs a modal
   // loop, so other calls may arrive before it returns.
   virtual int ShowModal(ResultWindowRequest& request) = 0;
@@ -38,6 +42,12 @@ class ResultWindowHost {
 class HeadlessResultWindows : public ResultWindowHost {
  public:
   static constexpr int kNotShown = -1;
+  int ShowModal(ResultWindowRequest& request) override;
+};
+
+class NoDisplayResultWindows : public ResultWindowHost {
+ public:
+  bool CanShow() const override { return false; }
   int ShowModal(ResultWindowRequest& request) override;
 };
 

@@ -1,5 +1,6 @@
 #include "check/RuleTemplate.h"
 
+#include <charconv>
 #include <vector>
 
 namespace check {
@@ -34,8 +35,10 @@ class Compiler {
         ++pos_;
       }
     }
-    if (!result_.ok())
+    if (!result_.ok()) {
       result_.sql.clear();
+      result_.bare.clear();
+    }
     return std::move(result_);
   }
 
@@ -47,7 +50,10 @@ class Compiler {
       result_.refusal = why + " (at " + std::to_string(pos_) + ")";
   }
 
-  std::string NextParameter() { return "?" + std::to_string(++result_.arguments); }
+  std::string NextParameter(bool bare) {
+    result_.bare.push_back(bare);
+    return "?" + std::to_string(++result_.arguments);
+  }
 
   // pos_ on '%' outside any quote: "%%" or a value conversion.
   void Conversion() {
@@ -55,7 +61,7 @@ class Compiler {
     if (type == '%') {
       result_.sql += '%';
     } else if (type == 's' || type == 'q' || type == 'Q') {
-      result_.sql += NextParameter();
+      result_.sql += NextParameter(type != 'Q');
     } else {
       Refuse(type == '\0' ? "a '%' ends the text" : std::string("unknown conversion %") + type);
       return;
@@ -99,7 +105,7 @@ class Compiler {
           if (!current.empty())
             pieces.push_back('\'' + current + '\'');
           current.clear();
-          pieces.push_back(NextParameter());
+          pieces.push_back(NextParameter(false));
           values = true;
         } else {
           Refuse(type == 'Q' ? "%Q inside a quoted text" : std::string("unknown conversion %") + type);
@@ -184,6 +190,51 @@ class Compiler {
 
 CompiledRule CompileRuleTemplate(std::string_view dsq) {
   return Compiler(dsq).Run();
+}
+
+std::optional<std::variant<int64_t, double>> NumericLiteral(std::string_view value) {
+  auto digits = [&](size_t& at) {
+    const size_t from = at;
+    while (at < value.size() && value[at] >= '0' && value[at] <= '9')
+      ++at;
+    return at - from;
+  };
+  size_t at = 0;
+  if (at < value.size() && (value[at] == '+' || value[at] == '-'))
+    ++at;
+  const size_t integral = digits(at);
+  size_t fraction = 0;
+  bool real = false;
+  if (at < value.size() && value[at] == '.') {
+    ++at;
+    fraction = digits(at);
+    real = true;
+  }
+  if (integral + fraction == 0)
+    return std::nullopt;
+  if (at < value.size() && (value[at] == 'e' || value[at] == 'E')) {
+    ++at;
+    if (at < value.size() && (value[at] == '+' || value[at] == '-'))
+      ++at;
+    if (digits(at) == 0)
+      return std::nullopt;
+    real = true;
+  }
+  if (at != value.size())
+    return std::nullopt;
+  // from_chars takes no '+'.
+  const std::string_view number = value[0] == '+' ? value.substr(1) : value;
+  const char* const end = number.data() + number.size();
+  if (!real) {
+    int64_t whole = 0;
+    if (const auto r = std::from_chars(number.data(), end, whole); r.ec == std::errc() && r.ptr == end)
+      return whole;
+    // Past 64 bits a whole number is read as a real, as SQL reads such a literal.
+  }
+  double x = 0;
+  if (const auto r = std::from_chars(number.data(), end, x); r.ec == std::errc() && r.ptr == end)
+    return x;
+  return std::nullopt;
 }
 
 }  // namespace check

@@ -12,6 +12,8 @@ std::string MaskField(const std::string& field, DumpMask mask) {
       return field.empty() ? field : "***";
     case DumpMask::Secret:
       return "*****";
+    case DumpMask::Length:
+      return "length " + std::to_string(field.size());
     case DumpMask::None:
       break;
   }

@@ -15,7 +15,8 @@ enum class DumpMask {
   None,
   ResidentNumber,
   Name,
-  Secret  // a code or token the user or the service gave: "*****" whatever it holds
+  Secret,  // a code or token the user or the service gave: "*****" whatever it holds
+  Length   // health data (a look-up's answer, a typed allergy text): only its length in bytes
 };
 struct DumpTable {
   int columnCount = 0;
@@ -25,7 +26,8 @@ struct DumpTable {
 
 // Logs a message body at LOG_DEBUG: "Total ItemPacket = [n]", then per table
 // "t: DataMsg Count = r, Column Count = c" and per field "Data[r-c] = <text>". Resident registration
-// numbers keep their first seven characters, patient names are replaced and secrets dump as "*****".
+// numbers keep their first seven characters, patient names are replaced, secrets dump as "*****" and
+// health data as "<length n>".
 void DumpDurItem(const std::vector<DumpTable>& tables, CDurLogger& logger = g_durLogger);
 
 // A field as the dump shows it under `mask`.

@@ -27,17 +27,52 @@ void LogKeyProblem() {
            "; stored checks are not read");
 }
 
+// The header is named by its store key as well as by its primary key: a check stored again under the
+// same primary key since is another check, whose rows stay.
 bool DeleteStoredCheck(CDurDb& db, const C점검일반& stored, const CResidentScramble& key) {
   CDurRow prscRow(g_tblDurPrsc);
   prscRow[prsc::PAT_JUMIN_NO] = key.Apply(stored.patient.PAT_JUMIN_NO);
   prscRow[prsc::PRSC_GRANT_NO] = stored.prescription.PRSC_GRANT_NO;
   prscRow[prsc::PAT_SERIAL] = stored.patient.PAT_SERIAL;
+  prscRow[prsc::PRSC_KEY] = stored.PRSC_KEY;
+  std::vector<int> conditions = g_tblDurPrsc.whereColumns;
+  conditions.push_back(prsc::PRSC_KEY);
+  try {
+    CDurSql sql;
+    sql.BuildDelete(g_tblDurPrsc, &conditions, prscRow);
+    db.execDML(sql.Text(), sql.Params());
+  } catch (const CppSQLite3Exception& e) {
+    LogDbException(e);
+    return false;
+  }
   CDurRow mediRow(g_tblDurMedi);
   mediRow[medi::PRSC_KEY] = stored.PRSC_KEY;
   CDurRow resultRow(g_tblDurResult);
   resultRow[result::PRSC_KEY] = stored.PRSC_KEY;
-  return g_tblDurPrsc.Delete(db, prscRow) && g_tblDurMedi.Delete(db, mediRow) &&
-         g_tblDurResult.Delete(db, resultRow);
+  return g_tblDurMedi.Delete(db, mediRow) && g_tblDurResult.Delete(db, resultRow);
+}
+
+// The highest store key ever given: kept in a table of its own, since the rows that carried it may all
+// be gone. Store keys of rows left by older versions count as given too.
+constexpr const char* kKeyTable = "DUR_PRSC_SEQ";
+
+long long HighestKeyGiven(CppSQLite3DB& db) {
+  db.execDML(std::string("CREATE TABLE IF NOT EXISTS ") + kKeyTable + " (LAST_KEY INTEGER NOT NULL)");
+  std::string sql = std::string("SELECT MAX(LAST_KEY) AS k FROM ") + kKeyTable;
+  for (const CDurTableDef* def : {&g_tblDurPrsc, &g_tblDurMedi, &g_tblDurResult}) {
+    // The cast keeps the order numeric past 999999, where text order would not.
+    if (db.tableExists(def->name))
+      sql += " UNION ALL SELECT MAX(CAST(PRSC_KEY AS INTEGER)) FROM " + def->name;
+  }
+  const CppSQLite3Table table = db.getTable("SELECT MAX(k) FROM (" + sql + ")");
+  if (table.numRows() == 0 || table.fieldIsNull(0))
+    return 0;
+  return std::stoll(table.getStringField(0));
+}
+
+void RememberKeyGiven(CppSQLite3DB& db, long long key) {
+  db.execDML(std::string("DELETE FROM ") + kKeyTable);
+  db.execDML(std::string("INSERT INTO ") + kKeyTable + " (LAST_KEY) VALUES (?)", {std::to_string(key)});
 }
 
 }  // namespace
@@ -58,12 +93,11 @@ bool InsertUnsentPrsc(C점검일반& header, CDurDb& db, const UnsentFailure& fa
       return false;
     if (!MayStoreResidentNumbers(db))
       return false;
-    // On the caller's connection, so that the key and the insert belong to one transaction. The cast
-    // keeps the order numeric past 999999, where text order would not.
-    const CppSQLite3Table table = db.getTable("SELECT MAX(CAST(PRSC_KEY AS INTEGER))+1 FROM DUR_PRSC");
-    long long next = 1;
-    if (table.numRows() > 0 && !table.fieldIsNull(0))
-      next = std::stoll(table.getStringField(0));
+    // On the caller's connection, so that the key and the insert belong to one transaction. A key is
+    // never given twice: whatever still refers to a deleted check by its key (a resend waiting for its
+    // answer) must never meet a later check under it.
+    const long long next = HighestKeyGiven(db) + 1;
+    RememberKeyGiven(db, next);
     key = FormatUnsentKey(next);
   } catch (const CppSQLite3Exception& e) {
     LogDbException(e);
@@ -193,6 +227,18 @@ bool SelectUnsentPrsc(const std::string& juminNo, const std::string& grantNo, CD
   } catch (const CppSQLite3Exception&) {
     return false;
   }
+}
+
+bool SelectUnsentPrscByKey(const std::string& prscKey, CDurDb& db) {
+  if (!db.tableExists(g_tblDurPrsc.name))
+    return false;
+  CDurRow where(g_tblDurPrsc);
+  where[prsc::PRSC_KEY] = prscKey;
+  const std::vector<int> conditions = {prsc::PRSC_KEY};
+  CDurSql sql;
+  sql.BuildSelect(g_tblDurPrsc.selectColumns, g_tblDurPrsc, &conditions, nullptr, false, where);
+  db.PrscQuery() = db.execQuery(sql.Text(), sql.Params());
+  return !db.PrscQuery().eof();
 }
 
 bool ReadPrscRow(C점검일반& header, CDurDb& db) {

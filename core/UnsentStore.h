@@ -19,9 +19,10 @@ namespace core {
 // "%06.6d": six digits, more when the number needs them.
 std::string FormatUnsentKey(long long number);
 
-// Gives the header the next store key (one more than the highest stored, 000001 in an empty table)
-// and inserts its DUR_PRSC row, CPMD_ADM_NM carrying `failure`. Refuses a resident number that is not
-// 13 characters long. On failure the header keeps its old key.
+// Gives the header the next store key and inserts its DUR_PRSC row, CPMD_ADM_NM carrying `failure`.
+// The key is one more than the highest key ever given in this database (000001 in a new one), so a key
+// is never given again after its check was deleted. Refuses a resident number that is not 13
+// characters long. On failure the header keeps its old key.
 bool InsertUnsentPrsc(C점검일반& header, CDurDb& db, const UnsentFailure& failure);
 
 // Stores a whole check in one transaction: the header (InsertUnsentPrsc), its medicines (each given
@@ -30,8 +31,9 @@ bool InsertUnsentPrsc(C점검일반& header, CDurDb& db, const UnsentFailure& fa
 bool StoreUnsentCheck(CDurDb& db, C점검일반& header, const std::vector<CMediUnit*>& medicines,
                       std::vector<CDurRow>& resultRows, const UnsentFailure& failure);
 
-// Deletes one stored check (its DUR_PRSC row by resident number, grant number and serial, and the
-// DUR_MEDI and DUR_RESULT rows of its key) in one transaction.
+// Deletes one stored check (its DUR_PRSC row by resident number, grant number, serial and store key,
+// and the DUR_MEDI and DUR_RESULT rows of its key) in one transaction. A check stored since under the
+// same resident number, grant number and serial has another key and is left alone.
 bool DeleteUnsentCheck(CDurDb& db, const C점검일반& header);
 
 enum class UnsentDeleteResult {
@@ -48,6 +50,10 @@ bool ExistsUnsentPrsc(const std::string& juminNo, const std::string& grantNo);
 // Selects the stored headers of a resident number and grant number into the connection's first
 // cursor, highest PAT_SERIAL first; true when there is at least one.
 bool SelectUnsentPrsc(const std::string& juminNo, const std::string& grantNo, CDurDb& db);
+
+// Selects the stored header of one store key into the connection's first cursor; true when it is
+// still stored. Raises the database layer's exception when the store cannot be read.
+bool SelectUnsentPrscByKey(const std::string& prscKey, CDurDb& db);
 
 // Moves the current DUR_PRSC row of the first cursor into `header` (resident number in clear) and
 // steps on; false at the end of the rows (the header is left as it was), or when the row cannot be

@@ -54,7 +54,7 @@ std::u16string BrokerUnreachable() {
                 u"  (브로커 프로그램의 사용 포트(기본:10001)에 대해 방화벽 규칙을 변경하여 통과시킵니다.)"});
 }
 
-std::array<CheckMessage, 10> BuildTable() {
+std::array<CheckMessage, 11> BuildTable() {
   const std::u16string durHost = DUR_SERVER_HOST;
   const std::u16string syncHost = SYNC_SERVER_HOST;
   return {{
@@ -86,13 +86,20 @@ std::array<CheckMessage, 10> BuildTable() {
       {kSyncBrokerUnreachable, BrokerUnreachable()},
       {kRecentErrors,
        Lines({u"최근 발생한 에러코드가 존재합니다.", u"별도 창에서 확인하여 주시기 바랍니다."})},
+      {kTrustAnchorsMissing,
+       Lines({u"DUR 설치폴더에 신뢰 인증서(ServiceCA.der, ViViru.der, Publisher.der)가 모두 있지 않습니다.",
+              u"이 경우 DUR 점검을 전송하지 못하거나(ViViru.der), 서버의 응답과 새 서버 인증서를 확인하지 "
+              u"못하거나(ServiceCA.der), 기준DB와 프로그램 업데이트를 설치하지 못합니다(Publisher.der).",
+              u"", u"[대처방법]", kStep1,
+              u"2. 서비스와 배포처에서 받은 인증서 파일 세 개를 이름 그대로 설치폴더에 복사합니다.",
+              u"3. 설치 안내의 'Set up'에 따라 각 인증서의 지문이 공개된 값과 같은지 확인합니다."})},
   }};
 }
 
 }  // namespace
 
-const std::array<CheckMessage, 10>& CheckMessageTable() {
-  static const std::array<CheckMessage, 10> table = BuildTable();
+const std::array<CheckMessage, 11>& CheckMessageTable() {
+  static const std::array<CheckMessage, 11> table = BuildTable();
   return table;
 }
 
@@ -105,16 +112,19 @@ std::u16string CheckMessageText(int code) {
 }
 
 const std::array<std::u16string, kCheckRows>& CheckRowLabels() {
-  static const std::array<std::u16string, kCheckRows> labels = {
-      u"DUR 점검서버 설정", u"기준DB 동기화서버 설정", u"DUR 점검서버(브로커) 연결여부",
-      u"기준DB 서버(브로커) 연결여부", u"DUR 오류코드 발생"};
+  static const std::array<std::u16string, kCheckRows> labels = {u"DUR 점검서버 설정",
+                                                                u"기준DB 동기화서버 설정",
+                                                                u"DUR 점검서버(브로커) 연결여부",
+                                                                u"기준DB 서버(브로커) 연결여부",
+                                                                u"DUR 오류코드 발생",
+                                                                u"DUR 신뢰 인증서 설치여부"};
   return labels;
 }
 
 std::u16string CheckVerdict(int row, int code) {
   if (code == kCheckOk)
     return u"정상";
-  return row == kCheckRows - 1 ? u"확인필요" : u"실패";
+  return row == kErrorLogRow ? u"확인필요" : u"실패";
 }
 
 }  // namespace diag

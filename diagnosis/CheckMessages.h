@@ -1,12 +1,15 @@
 #pragma once
-// The texts of the diagnosis page: the five rows, their verdicts, and for every result code the
-// explanation with its remedy (lines separated by CR LF).
+// The texts of the diagnosis page: the six rows, their verdicts, and for every result code the
+// explanation with its remedy (lines separated by CR LF). The sixth row, the installation's trust
+// anchors, follows the five of the original page.
 #include <array>
 #include <string>
 
 namespace diag {
 
-inline constexpr int kCheckRows = 5;
+inline constexpr int kCheckRows = 6;
+// The row whose finding opens the error list.
+inline constexpr int kErrorLogRow = 4;
 
 // Result codes of the rows.
 enum CheckCode : int {
@@ -20,6 +23,7 @@ enum CheckCode : int {
   kSyncUnreachable = 7,
   kSyncBrokerUnreachable = 8,
   kRecentErrors = 9,
+  kTrustAnchorsMissing = 10,
 };
 
 struct CheckMessage {
@@ -27,14 +31,14 @@ struct CheckMessage {
   std::u16string strText;
 };
 
-// One entry per code 0 to 9, in code order.
-const std::array<CheckMessage, 10>& CheckMessageTable();
+// One entry per code 0 to 10, in code order.
+const std::array<CheckMessage, 11>& CheckMessageTable();
 // The text of a code; empty for a code outside the table.
 std::u16string CheckMessageText(int code);
 
 // Column 0 of each row.
 const std::array<std::u16string, kCheckRows>& CheckRowLabels();
-// Column 1 of a row for a code: "정상" for 0; rows 0 to 3 "실패", row 4 "확인필요" otherwise.
+// Column 1 of a row for a code: "정상" for 0; the error row "확인필요", every other row "실패" otherwise.
 std::u16string CheckVerdict(int row, int code);
 
 // Shown by a connect check whose host is digits and dots but no valid IPv4 address.

@@ -2,6 +2,7 @@
 
 #include "diagnosis/CheckMessages.h"
 #include "diagnosis/ErrorLog.h"
+#include "diagnosis/TrustAnchorCheck.h"
 
 namespace diag {
 namespace {
@@ -17,8 +18,10 @@ int RunRow(int row, const CDiagSettings& s, const ServiceHosts& hosts, Connector
       return CheckDurServerConnect(s, hosts, connector, invalidHost);
     case 3:
       return CheckSyncServerConnect(s, hosts, connector, invalidHost);
-    default:
+    case kErrorLogRow:
       return ReadErrorLog(s.InstallFolder(), kDiagnosisLogFiles).empty() ? kCheckOk : kRecentErrors;
+    default:
+      return CheckTrustAnchors(s);
   }
 }
 

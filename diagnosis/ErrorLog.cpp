@@ -1,8 +1,6 @@
 #include "diagnosis/ErrorLog.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,14 +73,10 @@ long LeadingNumber(std::u16string_view text) {
 // until `limit` of them are taken. False when the file cannot be read.
 bool ScanFile(const std::string& path, const std::u16string& date, int limit,
               std::vector<ErrorLogLine>& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Anything else named like a log (a folder, a FIFO that would never answer) is passed over.
+  const int fd = plat::OpenRegularFile(path);
   if (fd < 0)
     return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
   int taken = 0;
   std::string piece;
   bool pendingCr = false;

@@ -75,9 +75,7 @@ std::u16string ProgramFileVersion(const CDiagSettings& s) {
   const auto note = plat::ReadVersionNote(s.InstallFile("tarvenix"));
   if (!note)
     return kNoFile;
-  return plat::Utf8ToUtf16(plat::FormatC("%u.%u.%u.%u", unsigned{note->version[0]},
-                                         unsigned{note->version[1]}, unsigned{note->version[2]},
-                                         unsigned{note->version[3]}));
+  return plat::Utf8ToUtf16(note->DottedText());
 }
 
 }  // namespace diag

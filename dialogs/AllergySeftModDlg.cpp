@@ -23,6 +23,8 @@ CAllergySeftModDlg::CAllergySeftModDlg(CAllergySeftDlg& parent) : QDialog(&paren
   QGridLayout* ids = MakeAllergyIdentifierRow(this, m_pValues);
   auto* label = Numbered(new QLabel(QStringLiteral("알러지/부작용 정보 내용"), this), 1128);
   m_pText = Numbered(new QPlainTextEdit(this), kText);
+  // Tab goes on to "저장" and "닫기" (a tab character is no part of an entry).
+  m_pText->setTabChangesFocus(true);
   auto* save = Numbered(new QPushButton(QStringLiteral("저장"), this), kSave);
   auto* close = Numbered(new QPushButton(QStringLiteral("닫기"), this), kClose);
   save->setAutoDefault(false);

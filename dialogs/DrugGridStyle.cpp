@@ -14,6 +14,8 @@ void SetUpDrugGrid(QTableWidget& grid, std::initializer_list<int> widths,
   grid.setSelectionBehavior(QAbstractItemView::SelectRows);
   grid.setSelectionMode(QAbstractItemView::SingleSelection);
   grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab goes on to the dialog's other controls; the arrows move between the rows.
+  grid.setTabKeyNavigation(false);
   QHeaderView* heading = grid.horizontalHeader();
   heading->setFixedHeight(headingHeight);
   heading->setHighlightSections(false);
@@ -39,6 +41,8 @@ QTableWidgetItem* DrugGridCell(const QString& text, Qt::Alignment alignment) {
   cell->setTextAlignment(alignment);
   cell->setForeground(kDrugGridText);
   cell->setBackground(Qt::white);
+  // A drug name longer than its column is cut with an ellipsis; the whole of it is the cell's tip.
+  cell->setToolTip(text);
   return cell;
 }
 

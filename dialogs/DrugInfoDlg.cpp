@@ -31,6 +31,8 @@ CDrugInfoDlg::CDrugInfoDlg(QWidget* parent, DrugPageOpener opener)
   keep(kSearchTextId, m_editSearch);
   keep(kSearchId, searchRow.search);
   m_list = new shell::CExListCtrl(this);
+  // Tab goes on to the code box and the buttons; the arrows move between the hits.
+  m_list->setTabKeyNavigation(false);
   keep(kListId, m_list);
   const DrugCodeRow codeRow = MakeDrugCodeRow(this);
   m_editCode = codeRow.code;
@@ -72,6 +74,8 @@ bool CDrugInfoDlg::OnInitDialog() {
         {u"성분코드", 20, Qt::AlignCenter, shell::CExListCtrl::kSortText, {}},
     }};
     m_list->SetColumns(columns, false);
+    // Shared out once the dialog is laid out, and again whenever it is resized.
+    m_list->SetColumnsFitted(true);
     m_bInitialized = true;
   }
   m_editSearch->setFocus();

@@ -6,6 +6,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "dialogs/InjectSMS.h"
 #include "dialogs/LookupWidgets.h"
 #include "dialogs/MediHistNTmpCert.h"
@@ -18,27 +20,43 @@ namespace dialogs {
 
 namespace {
 
+// A column's heading, its width in the original font, and what it must show on one line whatever font
+// stands in for that one: a date, a code, a number (nothing for the columns of words, which wrap).
 struct Column {
   const char16_t* heading;
   int width;
+  const char16_t* fits = nullptr;
 };
 
-constexpr Column kMedicationHeadings[] = {{u"조제일자", 65}, {u"성분명", 130}, {u"성분코드", 65},
-                                          {u"함량", 60},     {u"투약량", 60},  {u"투여횟수", 60},
-                                          {u"투여일수", 60}, {u"약품명", 130}, {u"약품코드", 65}};
-constexpr Column kAllergyHeadings[] = {{u"알러지/부작용 정보내용", 445}, {u"등록일", 70}, {u"등록자", 150}};
-constexpr Column kHerbalHeadings[] = {{u"한약 등 복용정보", 445}, {u"복용기간", 150}, {u"등록일", 70}};
+constexpr char16_t kDate[] = u"0000/00/00";
+constexpr char16_t kCode[] = u"000000WWW";
+constexpr char16_t kAmount[] = u"000.000";
+constexpr char16_t kPeriod[] = u"0000/00/00 ~ 0000/00/00";
+
+constexpr Column kMedicationHeadings[] = {
+    {u"조제일자", 65, kDate},   {u"성분명", 130},         {u"성분코드", 65, kCode},
+    {u"함량", 60, kAmount},     {u"투약량", 60, kAmount}, {u"투여횟수", 60, kAmount},
+    {u"투여일수", 60, kAmount}, {u"약품명", 130},         {u"약품코드", 65, kCode}};
+constexpr Column kAllergyHeadings[] = {
+    {u"알러지/부작용 정보내용", 445}, {u"등록일", 70, kDate}, {u"등록자", 150}};
+constexpr Column kHerbalHeadings[] = {
+    {u"한약 등 복용정보", 445}, {u"복용기간", 150, kPeriod}, {u"등록일", 70, kDate}};
 
 constexpr const char16_t* kTabTexts[] = {u"투약이력조회", u"알러지·부작용 조회", u"한약 등 복용정보 조회"};
 constexpr const char16_t* kHeadings[] = {u"님의 개인투약이력 정보입니다.", u"님의 알러지·부작용 정보입니다.",
                                          u"님의 한약 등 복용 정보입니다."};
 
+// The widths follow the list's font: never narrower than the original ones, and wide enough for the
+// heading and for what the column must show on one line.
 template <size_t N>
 void SetColumns(shell::CMultilineList& list, const Column (&columns)[N]) {
   list.SetSize(static_cast<int>(N), 0);
   for (size_t c = 0; c < N; ++c) {
+    int width = std::max(columns[c].width, list.WidthForHeading(columns[c].heading));
+    if (columns[c].fits != nullptr)
+      width = std::max(width, list.WidthForText(columns[c].fits));
     list.SetColHeading(static_cast<int>(c), columns[c].heading);
-    list.SetColWidth(static_cast<int>(c), columns[c].width);
+    list.SetColWidth(static_cast<int>(c), width);
   }
 }
 
@@ -100,9 +118,9 @@ bool CInjectSeftDlg::AskSmsCode(const SmsCodeRequest& request, std::u16string& c
   return RunSmsCodeDialog(request, code);
 }
 
-void CInjectSeftDlg::ShowWebPage(const std::u16string& address) {
+bool CInjectSeftDlg::ShowWebPage(const std::u16string& address) {
   CMediHistNTmpCert page(address);
-  page.DoModal();
+  return page.DoModal() != CMediHistNTmpCert::kNotShown;
 }
 
 bool CInjectSeftDlg::OnInitDialog() {

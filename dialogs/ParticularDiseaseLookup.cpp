@@ -13,6 +13,7 @@ namespace dialogs {
 namespace {
 
 constexpr int kItemCount = 16012;
+constexpr int kProtocolError = 16005;
 constexpr int kReplyWithFindings = '2';
 
 constexpr char16_t kEnd[] = u"감염병 조회를 종료합니다.\r\n";
@@ -66,7 +67,17 @@ int ParticularDiseaseLookup::Check(std::u16string institution, std::u16string re
       End();
       return kItemCount;
     }
-    request.results.FromItem(*item.m_reply.Items().GetHead());
+    // Rows of another width are no findings of this service: a protocol error, not an empty answer.
+    const core::CItemMsg& table = *item.m_reply.Items().GetHead();
+    if (table.IsMalformed() ||
+        (table.GetRowCount() > 0 && table.GetColumnCount() != check::C점검결과::kWireFieldCount)) {
+      const int code = net::SetLastErrorMsg(kProtocolError);
+      m_box.Append(Line(plat::FormatC("***** ParticularDiseaseCheck() RecvCheck : %d\r\n", code)));
+      m_box.Append(Line(plat::FormatC("오류코드:%d, %s\r\n", code, net::g_lastErrorMsg.c_str())));
+      End();
+      return code;
+    }
+    request.results.FromItem(table);
   }
 
   const check::CVioList& results = request.results.list;

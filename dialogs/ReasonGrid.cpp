@@ -31,6 +31,8 @@ void CReasonGrid::OnSetup() {
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab goes on to the library's buttons; the arrows move between the rows.
+  setTabKeyNavigation(false);
   setWordWrap(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -100,6 +102,12 @@ void CReasonGrid::ModifyReason(const std::u16string& numberText, const std::u16s
   ShowAll();
 }
 
+bool CReasonGrid::ModifyStoredReason(const std::u16string& storedText, const std::u16string& text) {
+  const bool modified = m_model.ModifyStoredReason(storedText, text);
+  ShowAll();
+  return modified;
+}
+
 void CReasonGrid::SelectAll() {
   m_model.SelectAll();
   ShowAll();
@@ -138,9 +146,9 @@ void CReasonGrid::OnDClicked(int row, int column) {
   if (column <= 0 || !m_pDlg || row < 0 || row >= m_model.RowCount())
     return;
   const QTableWidgetItem* label = item(row, 0);
-  const QTableWidgetItem* text = item(row, 1);
+  // The stored text itself: the row is found by it when the change is stored.
   m_pDlg->EditRegisteredRow(label ? shell::FromQString(label->text()) : std::u16string(),
-                            text ? shell::FromQString(text->text()) : std::u16string());
+                            m_model.Rows()[static_cast<size_t>(row)].text);
 }
 
 void CReasonGrid::resizeEvent(QResizeEvent* event) {

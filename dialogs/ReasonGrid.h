@@ -26,6 +26,8 @@ class CReasonGrid : public QTableWidget {
 
   void AddReason(const std::u16string& text, bool* added = nullptr);
   void ModifyReason(const std::u16string& numberText, const std::u16string& text);
+  // The row that held `storedText` when it was chosen takes the new text (ReasonGridModel).
+  bool ModifyStoredReason(const std::u16string& storedText, const std::u16string& text);
   void SelectAll();
   void DeselectAll();
   void DeleteSelected();

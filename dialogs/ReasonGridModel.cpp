@@ -89,6 +89,18 @@ void ReasonGridModel::ModifyReason(const std::u16string& numberText, const std::
   LoadRows();
 }
 
+bool ReasonGridModel::ModifyStoredReason(const std::u16string& storedText, const std::u16string& text) {
+  const auto row = std::find_if(m_rows.begin(), m_rows.end(),
+                                [&storedText](const core::ReasonRow& r) { return r.text == storedText; });
+  if (row == m_rows.end()) {
+    Show(u"수정하던 사유가 목록에 없습니다. 다시 더블클릭하여 수정하십시오.");
+    return false;
+  }
+  StoreReasonText(text, row->index);
+  LoadRows();
+  return true;
+}
+
 void ReasonGridModel::SetTicked(int row, bool ticked) {
   if (row >= 0 && row < m_nRows)
     m_rows[static_cast<size_t>(row)].ticked = ticked ? 1 : 0;

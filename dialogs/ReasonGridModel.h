@@ -8,7 +8,8 @@
 // grid of the process ({50, 673} at start; a resized grid writes its new text width back); from 14
 // rows on the text column gives up 15 pixels to the vertical scroll bar.
 //
-// Messages ("DB ERR", "DB: 수정 실패.", "이미 등록된 사유입니다.") are system boxes through
+// Messages ("DB ERR", "DB: 수정 실패.", "이미 등록된 사유입니다.", and the one of a row that went while
+// it was being modified) are system boxes through
 // shell::Messages(). The texts are the user's own words and are never logged. User-interface thread.
 #include <string>
 #include <string_view>
@@ -54,6 +55,10 @@ class ReasonGridModel {
   // Gives the row shown with `numberText` the new text, then reads the rows again (so a refused
   // change shows the stored text). No row with that number: nothing is stored.
   void ModifyReason(const std::u16string& numberText, const std::u16string& text);
+  // Gives the registered reason whose text is `storedText` (its identity in DUR_AC2, whatever place
+  // moves and deletions gave it since it was chosen) the new text, then reads the rows again. When no
+  // row holds that text any more, the user is told and nothing is stored: returns false.
+  bool ModifyStoredReason(const std::u16string& storedText, const std::u16string& text);
   void SetTicked(int row, bool ticked);
   void SelectAll();
   void DeselectAll();

@@ -1,6 +1,7 @@
 #include "dialogs/ReasonRecordDlg.h"
 
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "core/WhiteSpace.h"
 #include "dialogs/ReasonGrid.h"
 #include "platform/Text.h"
+#include "results/ReasonEdit.h"
 #include "shell/MessageSink.h"
 #include "shell/controls/DialogUnits.h"
 #include "shell/controls/QtText.h"
@@ -327,9 +329,13 @@ void CReasonRecordDlg::OnBnClickedModify() {
     return Refuse(WithLength("200자 초과할수 없습니다. (%d)", m_strEdit.size()));
   if (m_strEdit.empty())
     return Refuse(u"입력이 없습니다");
-  m_grid->ModifyReason(shell::FromQString(m_editNumber->text()), m_strEdit);
-  m_strEdit.clear();
-  m_editReason->clear();
+  const bool modified = m_grid->ModifyStoredReason(m_strModifying, m_strEdit);
+  // A row that went meanwhile leaves the typed text in the edit, to be registered instead.
+  if (modified) {
+    m_strEdit.clear();
+    m_editReason->clear();
+  }
+  m_strModifying.clear();
   m_editNumber->clear();
   Control(kModifyId)->setEnabled(false);
   Control(kRegisterId)->setEnabled(true);
@@ -337,6 +343,7 @@ void CReasonRecordDlg::OnBnClickedModify() {
 
 void CReasonRecordDlg::EditRegisteredRow(const std::u16string& number, const std::u16string& text) {
   m_editNumber->setText(shell::ToQString(number));
+  m_strModifying = text;
   SetEditText(text, false);
   Control(kModifyId)->setEnabled(true);
   Control(kRegisterId)->setEnabled(false);
@@ -364,6 +371,8 @@ void CReasonRecordDlg::done(int result) {
 }
 
 bool CReasonRecordDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_editReason && event->type() == QEvent::InputMethod)
+    m_strComposing = static_cast<QInputMethodEvent*>(event)->preeditString();
   if (watched == m_editReason && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if ((key == Qt::Key_Down || key == Qt::Key_Up) && m_pAutoComplete) {
@@ -372,6 +381,7 @@ bool CReasonRecordDlg::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      results::CommitComposition(m_editReason, m_strComposing);
       CommitReasonText();
       return true;
     }

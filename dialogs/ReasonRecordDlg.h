@@ -7,7 +7,8 @@
 // SaveRecentReason also serves without a window: construct, call, destroy.
 //
 // Keys in the reason edit: Down and Up walk the suggestions (and never move the caret), Enter saves
-// the text as recently used and keeps the dialog open. Typed texts are never logged.
+// the text as recently used (the syllable still being composed included) and keeps the dialog open.
+// Typed texts are never logged.
 #include <QDialog>
 
 #include <array>
@@ -71,7 +72,8 @@ class CReasonRecordDlg : public QDialog {
   int SaveRecentReason(const std::u16string& text);
 
   // A double click on a grid row: its number into the hidden edit 1072, its text into the reason edit,
-  // "수정" on and "등록" off.
+  // "수정" on and "등록" off. "수정" then changes that row, found by its stored text, even after the
+  // rows were moved or others deleted.
   void EditRegisteredRow(const std::u16string& number, const std::u16string& text);
 
   // The window to notify as the dialog closes (not owned); set by the opener before DoModal.
@@ -128,6 +130,9 @@ class CReasonRecordDlg : public QDialog {
   std::u16string m_strReason;
   bool m_bFirstOpen = true;
   std::u16string m_strEdit;
+  // The stored text of the row being modified: the row is found by it, wherever it has moved.
+  std::u16string m_strModifying;
+  QString m_strComposing;  // what the input method composes in the reason edit now
   std::array<QRect, kLayoutCount> m_rcLayout;
   bool m_bInitialized = false;
   bool m_bOwnerNotified = false;

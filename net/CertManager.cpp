@@ -6,6 +6,7 @@
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
 #include "net/CertPassword.h"
+#include "net/ShellServices.h"
 #include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
@@ -97,7 +98,30 @@ void CCertManager::ReportToolkitError(const CryptoStatus& status) {
     std::lock_guard<std::mutex> g(m_errorMutex);
     m_strLastError = status.text;
   }
-  g_durLogger.Log(status.text, nullptr, LOG_ERROR, status.code);
+  // A missing trust anchor was told once where it was looked for; requests repeat, the line does not.
+  g_durLogger.Log(status.text, nullptr, status.code == CryptoStatus::kAnchorMissing ? LOG_DEBUG : LOG_ERROR,
+                  status.code);
+}
+
+std::string CCertManager::ServiceCertPath(const CDurCfg& cfg) const {
+  return cfg.m_strCertFilePathA.empty() ? FolderFile(kServiceCertFile) : cfg.m_strCertFilePathA;
+}
+
+bool CCertManager::RefuseExpired(const char* routine, const std::string& certPath, const Certificate& cert) {
+  if (cert.IsValidAt(UnixNow()))
+    return false;
+  const std::string text = std::string("[ERR]") + routine + ": the certificate " + certPath +
+                           " is outside its validity period (" + cert.NotBefore() + " - " + cert.NotAfter() +
+                           ")";
+  // Told once, as the selection window would; a login asked before every request asks again silently.
+  if (m_strExpiredTold != certPath) {
+    m_strExpiredTold = certPath;
+    g_durLogger.Log(text, nullptr, LOG_ERROR, CryptoStatus::kExpiredError);
+    Shell().ShowMessage(kExpiredCertText);
+  } else {
+    Trace(text);
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- login
@@ -123,7 +147,9 @@ int CCertManager::RunCertIf() {
     m_bSignStatus = false;
     return 0;
   }
-  if (m_bSigned && !CheckCertDlgRunTime()) {
+  const std::shared_ptr<const Login> current = CurrentLogin();
+  const bool stillValid = current && current->cert.IsValidAt(UnixNow());
+  if (m_bSigned && !CheckCertDlgRunTime() && stillValid) {
     Trace("***** RunCertIf() - 이미 인증됨");
     m_bSignStatus = false;
     return 0;
@@ -254,16 +280,20 @@ int CCertManager::RunCertAutoLogin() {
     auto login = std::make_shared<Login>();
     login->certPath = cfg->m_strComCertPath;
     CryptoStatus st = m_toolkit->ReadCert(cfg->m_strComCertPath, login->cert);
-    if (st.ok())
-      st = m_toolkit->ReadPriKey(cfg->m_strComKeyPath, password, login->key);
-    if (st.ok() && !CryptoToolkit::KeyMatches(login->cert, login->key))
-      st = CryptoStatus::Fail(CryptoStatus::kFormatError,
-                              "the private key does not belong to the certificate");
-    if (st.ok()) {
-      SwapLogin(std::move(login));
-      code = 0;
+    if (st.ok() && RefuseExpired("RunCertAutoLogin", cfg->m_strComCertPath, login->cert)) {
+      code = kLoginFailed;
     } else {
-      ReportToolkitError(st);
+      if (st.ok())
+        st = m_toolkit->ReadPriKey(cfg->m_strComKeyPath, password, login->key);
+      if (st.ok() && !CryptoToolkit::KeyMatches(login->cert, login->key))
+        st = CryptoStatus::Fail(CryptoStatus::kFormatError,
+                                "the private key does not belong to the certificate");
+      if (st.ok()) {
+        SwapLogin(std::move(login));
+        code = 0;
+      } else {
+        ReportToolkitError(st);
+      }
     }
   }
   password.Wipe();
@@ -281,6 +311,12 @@ int CCertManager::ValidatePwd(const std::string& certPath, const std::string& ke
     CryptoStatus st = m_toolkit->ReadCert(certPath, cert);
     if (!st.ok()) {
       ReportToolkitError(st);
+    } else if (!cert.IsValidAt(UnixNow())) {
+      // The settings window tells the user, as the selection window would.
+      g_durLogger.Log("[ERR]ValidatePwd: the certificate " + certPath + " is outside its validity period (" +
+                          cert.NotBefore() + " - " + cert.NotAfter() + ")",
+                      nullptr, LOG_ERROR, CryptoStatus::kExpiredError);
+      result = CryptoStatus::kExpiredError;
     } else {
       st = m_toolkit->ReadPriKey(keyPath, password, key);
       if (st.ok() && !CryptoToolkit::KeyMatches(cert, key))
@@ -313,10 +349,15 @@ int CCertManager::SignAndEnvelopeData(std::string_view body, std::string& out,
     ReportToolkitError(CryptoStatus::Fail(CryptoStatus::kFormatError, "no certificate login"));
     return -1;
   }
-  const std::string servicePath =
-      cfg->m_strCertFilePathA.empty() ? FolderFile(kServiceCertFile) : cfg->m_strCertFilePathA;
+  if (!login->cert.IsValidAt(UnixNow())) {
+    // A login outlived by its certificate signs nothing; the next request logs in again.
+    DropLogin();
+    ReportToolkitError(CryptoStatus::Fail(
+        CryptoStatus::kExpiredError, "the login's certificate has expired (" + login->cert.NotAfter() + ")"));
+    return -1;
+  }
   Certificate recipient;
-  CryptoStatus st = m_toolkit->ReadCert(servicePath, recipient);
+  CryptoStatus st = ReadTrustAnchor(*m_toolkit, ServiceCertPath(*cfg), kServiceCertFile, recipient);
   auto own = std::make_unique<Exchange>();
   if (st.ok())
     st = m_toolkit->SignAndEnvelope(body, login->cert, login->key, recipient, out, own->session);
@@ -350,14 +391,11 @@ int CCertManager::DecryptAndVerifyData(std::string_view body, bool verify, const
   ServiceTrust trust;
   CryptoStatus st;
   if (verify) {
+    // The signer must be the service's own certificate; with ServiceCA.der it must also chain to it.
+    st = ReadTrustAnchor(*m_toolkit, ServiceCertPath(*cfg), kServiceCertFile, trust.service);
     const std::string caPath = FolderFile(kServiceCaFile);
-    if (plat::FileExists(caPath)) {
+    if (st.ok() && plat::FileExists(caPath))
       st = m_toolkit->ReadCert(caPath, trust.anchor);
-    } else {
-      st = m_toolkit->ReadCert(
-          cfg->m_strCertFilePathA.empty() ? FolderFile(kServiceCertFile) : cfg->m_strCertFilePathA,
-          trust.service);
-    }
   }
   if (st.ok())
     st = m_toolkit->OpenReply(body, own->session, verify, trust, out);

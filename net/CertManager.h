@@ -21,7 +21,12 @@
 #include "net/CertFinder.h"
 #include "net/CertSelector.h"
 #include "net/CryptoToolkit.h"
+#include "net/TrustAnchors.h"
 #include "platform/Clock.h"
+
+namespace core {
+class CDurCfg;
+}
 
 namespace net {
 
@@ -31,10 +36,14 @@ class CCertManager : public CertAccess {
   static constexpr const char* kInstallFailedText =
       "[g_pCert->DoInitialize]DUR 점검 프로그램이 정상적으로 설치되지 못했습니다.\r\n재설치해 주십시오.";
   // Files of the program folder.
-  static constexpr const char* kServiceCertFile = "ViViru.der";
-  static constexpr const char* kServiceCaFile = "ServiceCA.der";
+  static constexpr const char* kServiceCertFile = kServiceCertAnchor;
+  static constexpr const char* kServiceCaFile = kServiceCaAnchor;
   static constexpr const char* kLogoFile = "ruzizavi_rir.ire";
   static constexpr const char* kKorIniFile = "Kor.ini";
+  // What the user is told, once, when the saved certificate of the automatic login has expired: the
+  // selection window's own words for an expired certificate.
+  static constexpr const char* kExpiredCertText =
+      "만료된 인증서는 사용할 수 없습니다.\n다른 인증서를 선택하십시오.";
 
   explicit CCertManager(plat::Clock& clock = plat::SystemClock());
   ~CCertManager() override;
@@ -67,7 +76,8 @@ class CCertManager : public CertAccess {
 
   // Interactive login through the selection window: 0 or 12002.
   int RunCert();
-  // Login from [Option] ComCertPath, ComKeyPath and the saved password ComKeyPW: 0 or 12002.
+  // Login from [Option] ComCertPath, ComKeyPath and the saved password ComKeyPW: 0 or 12002. A
+  // certificate outside its validity period is refused; the user is told once (kExpiredCertText).
   int RunCertAutoLogin();
   // Lets the user choose the certificate of the automatic login (the window's choice-only mode: the
   // password is typed and checked in the settings window): its path and the key file beside it
@@ -75,7 +85,8 @@ class CCertManager : public CertAccess {
   // is refused with 16024, and while a login runs the choice is refused.
   int SetCertAutoLogin(std::string& certPath, std::string& keyPath);
   // 0 when `password` opens the key at `keyPath` and the key belongs to the certificate at `certPath`;
-  // 12002 when the certificate cannot be read; else the toolkit's failure code.
+  // 12002 when the certificate cannot be read; CryptoStatus::kExpiredError when it is outside its
+  // validity period; else the toolkit's failure code.
   int ValidatePwd(const std::string& certPath, const std::string& keyPath, const SecretString& password);
 
   int SignAndEnvelopeData(std::string_view body, std::string& out,
@@ -109,6 +120,10 @@ class CCertManager : public CertAccess {
   // Logs a toolkit failure at level 2 with its code, as the toolkit's error report.
   void ReportToolkitError(const CryptoStatus& status);
   std::string FolderFile(const char* name) const;
+  // ViViru.der: [Option]'s certificate path when set, else the program folder's.
+  std::string ServiceCertPath(const core::CDurCfg& cfg) const;
+  // True (and the user told once per certificate) when `cert` is outside its validity period now.
+  bool RefuseExpired(const char* routine, const std::string& certPath, const Certificate& cert);
 
   plat::Clock& m_clock;
   std::string m_strFolder;  // program folder, ending with "/"
@@ -119,7 +134,8 @@ class CCertManager : public CertAccess {
 
   std::atomic<bool> m_bSigned{false};
   std::atomic<uint64_t> m_nLastLoginTick{0};
-  bool m_bSignStatus = false;  // a login runs (user-interface thread only)
+  bool m_bSignStatus = false;    // a login runs (user-interface thread only)
+  std::string m_strExpiredTold;  // the expired certificate the user was told about (UI thread only)
 
   mutable std::mutex m_loginMutex;  // guards m_login
   std::shared_ptr<const Login> m_login;

@@ -11,6 +11,7 @@
 #include "net/CryptoToolkit.h"
 #include "net/GlobalManager.h"
 #include "net/PackageFiles.h"
+#include "net/PendingUpdate.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 
@@ -46,11 +47,21 @@ int UpdateOrbalith(UpdateHost& host, int stopWaitMs) {
   if (!listed || ::access((unzip + name).c_str(), F_OK) != 0)
     return 0;
 
+  // Only the signed manifest's own file, not older than what is installed, and only once.
+  const PendingComponent& companion = *PendingComponentOf(CDurCfg::kOrbalith);
   std::string why, error;
+  bool anchorMissing = false;
+  PackageManifest manifest;
+  const std::vector<std::string> installing = {name};
   const std::unique_ptr<CryptoToolkit> toolkit = CryptoToolkit::Open(error);
-  if (!toolkit || !HasPublisherSignature(*toolkit, unzip + name, module + kPublisherCertFile, why)) {
-    g_durLogger.Log("[ERR]UpdateOrbalith() : refused: " + (toolkit ? why : error), nullptr, LOG_ERROR);
-    RenameWithTimestamp(unzip, kOrbalithExtractFile);
+  bool may =
+      toolkit && MayInstallPending(*toolkit, companion, names, unzip, module,
+                                   g_cfgDur->GetVersion(CDurCfg::kOrbalith), manifest, why, anchorMissing);
+  may = may && !HasOlderExecutable(installing, unzip, module, why);
+  if (!may) {
+    if (!anchorMissing)
+      g_durLogger.Log("[ERR]UpdateOrbalith() : refused: " + (toolkit ? why : error), nullptr, LOG_ERROR);
+    RetirePendingList(unzip, companion);
     return 0;
   }
 
@@ -66,10 +77,14 @@ int UpdateOrbalith(UpdateHost& host, int stopWaitMs) {
   if (FileFromUnzip(unzip + name, module + name, gm.GetBackupDir() + name)) {
     ::chmod((module + name).c_str(), 0755);
     SFileInfo package;
-    if (ReadPackageInfo(list, package))
-      g_cfgDur.PutFileInfo(package, CDurCfg::ComponentSection(CDurCfg::kOrbalith), package.Version,
-                           plat::Utf8ToUtf16(name));
-    RenameWithTimestamp(unzip, kOrbalithExtractFile);
+    ReadPackageInfo(list, package);
+    package.Version = plat::Utf8ToUtf16(manifest.version);  // the version the publisher signed
+    if (!g_cfgDur.PutFileInfo(package, CDurCfg::ComponentSection(CDurCfg::kOrbalith), package.Version,
+                              plat::Utf8ToUtf16(name)))
+      g_durLogger.Log(
+          "[ERR]UpdateOrbalith() : the service's version " + manifest.version + " could not be recorded",
+          nullptr, LOG_ERROR);
+    RetirePendingList(unzip, companion);
   } else {
     g_durLogger.Log(plat::FormatC("%d, Orbalith 업그레이드 Fail", kReplaceFailed), nullptr, LOG_INFO,
                     kReplaceFailed);

@@ -8,11 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 
 #include "core/DurLogger.h"
-#include "net/CryptoToolkit.h"
-#include "platform/Files.h"
 #include "platform/Text.h"
 
 using namespace core;
@@ -172,26 +169,6 @@ bool FolderFromUnzip(const std::string& sourceFolder, const std::vector<std::str
     LogSystemError(error ? error : EIO);
   }
   return ok;
-}
-
-bool HasPublisherSignature(const CryptoToolkit& toolkit, const std::string& file,
-                           const std::string& publisherCertPath, std::string& why) {
-  Certificate publisher;
-  CryptoStatus st = toolkit.ReadCert(publisherCertPath, publisher);
-  if (!st.ok()) {
-    why = "no publisher certificate: " + st.text;
-    return false;
-  }
-  const std::optional<std::string> bytes = plat::ReadWholeFile(file);
-  const std::optional<std::string> sig = plat::ReadWholeFile(file + kSignatureSuffix);
-  if (!bytes || !sig) {
-    why = "no signature for " + file;
-    return false;
-  }
-  st = toolkit.VerifyDetached(*bytes, *sig, publisher);
-  if (!st.ok())
-    why = file + ": " + st.text;
-  return st.ok();
 }
 
 }  // namespace net

@@ -5,25 +5,24 @@
 // backup. A process that has the old file open (a running check on the reference database) keeps
 // reading the old file until it closes it.
 //
-// Executable components (the program, the companion service) are installed only with a valid
-// detached signature of the publisher: "<name>.p7s" beside the file in the package, a PKCS#7
-// signedData whose signer chains to "Publisher.der" of the program folder.
+// What may be installed at all is decided before: every package is checked by the publisher's signature
+// of its manifest (SignedPackage.h), and the executable components once more at the next start
+// (PendingUpdate.h).
 #include <array>
 #include <string>
 #include <vector>
 
 namespace net {
 
-class CryptoToolkit;
-
-inline constexpr const char* kPublisherCertFile = "Publisher.der";
+// A detached signature beside the file it signs: "<name>.p7s".
 inline constexpr const char* kSignatureSuffix = ".p7s";
 // The program's executable and the companion service's (names of the program folder).
 inline constexpr const char* kProgramExecutable = "tarvenix";
 inline constexpr const char* kCompanionExecutable = "orbalith";
-// Everything the program's own package may install: the self-update touches no other name.
-inline constexpr std::array<const char*, 5> kProgramFiles = {"tarvenix", "wenlotrix", "libolvix.so",
-                                                             "libquvadur-client.so", "quvadur"};
+// Everything the program's own package may install: the self-update touches no other name. The web
+// engine module goes with the program that loads it.
+inline constexpr std::array<const char*, 6> kProgramFiles = {
+    "tarvenix", "tarvenix-webview.so", "wenlotrix", "libolvix.so", "libquvadur-client.so", "quvadur"};
 bool IsProgramFile(const std::string& name);
 
 // Puts `source` in place of `target`, keeping the old target at `backup` (the backup is best effort).
@@ -35,10 +34,5 @@ bool FileFromUnzip(const std::string& source, const std::string& target, const s
 // swapping the two at once; the old folder goes to `backup`. False with `target` untouched on failure.
 bool FolderFromUnzip(const std::string& sourceFolder, const std::vector<std::string>& files,
                      const std::string& target, const std::string& backup);
-
-// Whether `file` carries a valid publisher signature (`file` + ".p7s") chaining to the certificate at
-// `publisherCertPath`; the reason goes to `why` when not.
-bool HasPublisherSignature(const CryptoToolkit& toolkit, const std::string& file,
-                           const std::string& publisherCertPath, std::string& why);
 
 }  // namespace net

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -160,6 +161,49 @@ bool IsSha256(const X509_ALGOR* alg) {
   const ASN1_OBJECT* oid = nullptr;
   X509_ALGOR_get0(&oid, nullptr, nullptr, alg);
   return OBJ_obj2nid(oid) == NID_sha256;
+}
+
+// SHA-256 or a stronger digest of the SHA-2 or SHA-3 families.
+bool IsStrongDigest(const X509_ALGOR* alg) {
+  const ASN1_OBJECT* oid = nullptr;
+  X509_ALGOR_get0(&oid, nullptr, nullptr, alg);
+  switch (OBJ_obj2nid(oid)) {
+    case NID_sha256:
+    case NID_sha384:
+    case NID_sha512:
+    case NID_sha512_256:
+    case NID_sha3_256:
+    case NID_sha3_384:
+    case NID_sha3_512:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Every signer of a signedData used SHA-256 or a stronger digest; the reason otherwise.
+CryptoStatus StrongDigests(PKCS7* p7) {
+  STACK_OF(PKCS7_SIGNER_INFO)* signers = PKCS7_get_signer_info(p7);
+  for (int i = 0; i < sk_PKCS7_SIGNER_INFO_num(signers); ++i) {
+    const X509_ALGOR* alg = sk_PKCS7_SIGNER_INFO_value(signers, i)->digest_alg;
+    if (!IsStrongDigest(alg)) {
+      const ASN1_OBJECT* oid = nullptr;
+      X509_ALGOR_get0(&oid, nullptr, nullptr, alg);
+      return CryptoStatus::Fail(CryptoStatus::kSignatureError, std::string("signed with a weak digest (") +
+                                                                   OBJ_nid2sn(OBJ_obj2nid(oid)) +
+                                                                   "); SHA-256 or stronger is required");
+    }
+  }
+  return CryptoStatus::Ok();
+}
+
+// A certificate meant for signing code: extended key usage codeSigning, and digitalSignature when it
+// states a key usage.
+bool IsCodeSigningCertificate(X509* cert) {
+  const uint32_t flags = X509_get_extension_flags(cert);
+  if (!(flags & EXFLAG_XKUSAGE) || !(X509_get_extended_key_usage(cert) & XKU_CODE_SIGN))
+    return false;
+  return !(flags & EXFLAG_KUSAGE) || (X509_get_key_usage(cert) & KU_DIGITAL_SIGNATURE);
 }
 
 }  // namespace
@@ -774,21 +818,36 @@ CryptoStatus CryptoToolkit::OpenEnvelope(std::string_view der, const Certificate
   return CryptoStatus::Ok();
 }
 
+CryptoStatus CryptoToolkit::SignedData(std::string_view content, const Certificate& signer,
+                                       const PrivateKey& key, std::string_view digest, bool detached,
+                                       std::string& out) const {
+  out.clear();
+  const std::string digestName(digest);
+  std::unique_ptr<EVP_MD, Deleter<EVP_MD, EVP_MD_free>> md(EVP_MD_fetch(m_lib, digestName.c_str(), nullptr));
+  if (!md)
+    return Fail(CryptoStatus::kCryptoError, "no digest " + digestName);
+  const int flags = PKCS7_BINARY | PKCS7_NOSMIMECAP | (detached ? PKCS7_DETACHED : 0);
+  BioPtr data(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
+  Pkcs7Ptr p7(PKCS7_sign_ex(nullptr, nullptr, nullptr, nullptr, flags | PKCS7_PARTIAL, m_lib, nullptr));
+  if (!data || !p7 || !PKCS7_sign_add_signer(p7.get(), signer.get(), key.get(), md.get(), flags) ||
+      PKCS7_final(p7.get(), data.get(), flags) != 1)
+    return Fail(CryptoStatus::kCryptoError, "signing failed");
+  out = ToDer(p7.get());
+  return out.empty() ? Fail(CryptoStatus::kCryptoError, "cannot encode the signature") : CryptoStatus::Ok();
+}
+
 CryptoStatus CryptoToolkit::SealReply(std::string_view content, const SessionKey& session,
-                                      const Certificate* signer, const PrivateKey* key,
-                                      std::string& out) const {
+                                      const Certificate* signer, const PrivateKey* key, std::string& out,
+                                      std::string_view digest) const {
   out.clear();
   if (!session.IsSet())
     return CryptoStatus::Fail(CryptoStatus::kFormatError, "no session key");
   std::string inner(content);
   const bool sign = signer && key;
   if (sign) {
-    BioPtr data(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
-    Pkcs7Ptr signedData(PKCS7_sign_ex(signer->get(), key->get(), nullptr, data.get(),
-                                      PKCS7_BINARY | PKCS7_NOSMIMECAP, m_lib, nullptr));
-    if (!signedData)
-      return Fail(CryptoStatus::kCryptoError, "signing the reply failed");
-    inner = ToDer(signedData.get());
+    CryptoStatus st = SignedData(content, *signer, *key, digest, false, inner);
+    if (!st.ok())
+      return CryptoStatus::Fail(st.code, "signing the reply failed: " + st.text);
   }
   uint8_t iv[kSeedIvSize];
   if (RAND_bytes_ex(m_lib, iv, sizeof iv, 0) != 1)
@@ -847,6 +906,8 @@ CryptoStatus CryptoToolkit::OpenReply(std::string_view der, const SessionKey& se
   if (!outBio || PKCS7_verify(signedData.get(), nullptr, nullptr, nullptr, outBio.get(),
                               PKCS7_NOVERIFY | PKCS7_BINARY) != 1)
     return Fail(CryptoStatus::kSignatureError, "the reply's signature does not verify");
+  if (CryptoStatus digests = StrongDigests(signedData.get()); !digests.ok())
+    return CryptoStatus::Fail(digests.code, "reply " + digests.text);
   X509StackPtr signers(PKCS7_get0_signers(signedData.get(), nullptr, 0));
   if (!signers || sk_X509_num(signers.get()) != 1)
     return Fail(CryptoStatus::kTrustError, "not exactly one reply signer");
@@ -854,7 +915,14 @@ CryptoStatus CryptoToolkit::OpenReply(std::string_view der, const SessionKey& se
   X509_up_ref(signerX509);
   Certificate signer;
   signer.m_x509 = ShareX509(signerX509);
+  if (!trust.service)
+    return CryptoStatus::Fail(CryptoStatus::kTrustError, "no service certificate to check the reply signer");
+  const bool sameKey = signer.SameKey(trust.service);
   if (trust.anchor) {
+    if (!sameKey &&
+        X509_NAME_cmp(X509_get_subject_name(signer.get()), X509_get_subject_name(trust.service.get())) != 0)
+      return CryptoStatus::Fail(CryptoStatus::kTrustError,
+                                "reply signer " + signer.Subject() + " is not the service certificate");
     std::vector<Certificate> helpers;
     STACK_OF(X509)* certs = signedData->d.sign->cert;
     for (int i = 0; i < sk_X509_num(certs); ++i) {
@@ -868,8 +936,12 @@ CryptoStatus CryptoToolkit::OpenReply(std::string_view der, const SessionKey& se
     if (!chain.ok())
       return CryptoStatus::Fail(CryptoStatus::kTrustError,
                                 "reply signer does not chain to the service CA: " + chain.text);
-  } else if (!signer.SameKey(trust.service)) {
+  } else if (!sameKey) {
     return CryptoStatus::Fail(CryptoStatus::kTrustError, "reply signer is not the service certificate");
+  } else if (!signer.IsValidAt(static_cast<int64_t>(std::time(nullptr)))) {
+    return CryptoStatus::Fail(
+        CryptoStatus::kExpiredError,
+        "reply signer is outside its validity period (until " + signer.NotAfter() + ")");
   }
   char* data = nullptr;
   const long n = BIO_get_mem_data(outBio.get(), &data);
@@ -880,15 +952,9 @@ CryptoStatus CryptoToolkit::OpenReply(std::string_view der, const SessionKey& se
 // ---------------------------------------------------------------- detached signatures and chains
 
 CryptoStatus CryptoToolkit::SignDetached(std::string_view content, const Certificate& signer,
-                                         const PrivateKey& key, std::string& out) const {
-  out.clear();
-  BioPtr data(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
-  Pkcs7Ptr p7(PKCS7_sign_ex(signer.get(), key.get(), nullptr, data.get(),
-                            PKCS7_DETACHED | PKCS7_BINARY | PKCS7_NOSMIMECAP, m_lib, nullptr));
-  if (!p7)
-    return Fail(CryptoStatus::kCryptoError, "signing failed");
-  out = ToDer(p7.get());
-  return CryptoStatus::Ok();
+                                         const PrivateKey& key, std::string& out,
+                                         std::string_view digest) const {
+  return SignedData(content, signer, key, digest, true, out);
 }
 
 CryptoStatus CryptoToolkit::VerifyDetached(std::string_view content, std::string_view signature,
@@ -902,10 +968,15 @@ CryptoStatus CryptoToolkit::VerifyDetached(std::string_view content, std::string
   if (!data || content.size() > static_cast<size_t>(INT_MAX) ||
       PKCS7_verify(p7.get(), nullptr, nullptr, data.get(), nullptr, PKCS7_NOVERIFY | PKCS7_BINARY) != 1)
     return Fail(CryptoStatus::kSignatureError, "the signature does not verify");
+  if (CryptoStatus digests = StrongDigests(p7.get()); !digests.ok())
+    return digests;
   X509StackPtr signers(PKCS7_get0_signers(p7.get(), nullptr, 0));
   if (!signers || sk_X509_num(signers.get()) != 1)
     return Fail(CryptoStatus::kTrustError, "not exactly one signer");
   X509* x = sk_X509_value(signers.get(), 0);
+  if (!IsCodeSigningCertificate(x))
+    return CryptoStatus::Fail(CryptoStatus::kTrustError,
+                              "the signer's certificate is not meant for code signing");
   X509_up_ref(x);
   Certificate signer;
   signer.m_x509 = ShareX509(x);

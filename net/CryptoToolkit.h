@@ -37,6 +37,8 @@ struct CryptoStatus {
   static constexpr int kCryptoError = 1004;     // an operation of the library failed
   static constexpr int kSignatureError = 1005;  // a signature or a decryption did not check out
   static constexpr int kTrustError = 1006;      // a signer that is not the trusted one
+  static constexpr int kExpiredError = 1007;    // a certificate outside its validity period now
+  static constexpr int kAnchorMissing = 1008;   // a trust anchor is missing from the program folder
 
   int code = kOk;
   std::string text;
@@ -118,8 +120,9 @@ class SessionKey {
   bool m_bSet = false;
 };
 
-// What a signed reply's signer is checked against: it must chain to `anchor` when there is one,
-// else have the key of `service`.
+// What a signed reply's signer is checked against: it must be the service's own certificate. With
+// `anchor` it must chain to it and carry the key or the subject name of `service` (a renewed service
+// certificate keeps its name); without, it must carry the key of `service` and be valid now.
 struct ServiceTrust {
   Certificate anchor;   // ServiceCA.der, when present
   Certificate service;  // ViViru.der
@@ -161,20 +164,23 @@ class CryptoToolkit {
   CryptoStatus OpenEnvelope(std::string_view der, const Certificate& recipient, const PrivateKey& key,
                             std::string& content, Certificate& signer, SessionKey& session) const;
   // Service: a reply for the exchange of `session`: `content` encrypted (PKCS#7 encryptedData, SEED-CBC,
-  // a fresh IV); when signer/key are given the encrypted content is a signedData of `content`.
+  // a fresh IV); when signer/key are given the encrypted content is a signedData of `content` with the
+  // digest `digest` (an OpenSSL digest name).
   CryptoStatus SealReply(std::string_view content, const SessionKey& session, const Certificate* signer,
-                         const PrivateKey* key, std::string& out) const;
+                         const PrivateKey* key, std::string& out, std::string_view digest = "SHA256") const;
   // Client: decrypts a reply with the exchange's session key and, with `verify`, checks that it is
-  // signed by the service (see ServiceTrust); the content comes out.
+  // signed by the service (see ServiceTrust) with SHA-256 or a stronger digest; the content comes out.
   CryptoStatus OpenReply(std::string_view der, const SessionKey& session, bool verify,
                          const ServiceTrust& trust, std::string& content) const;
 
   // --- detached signatures of published files
-  // A detached PKCS#7 signedData of `content` (DER), signer certificate included.
+  // A detached PKCS#7 signedData of `content` (DER) with the digest `digest` (an OpenSSL digest name),
+  // signer certificate included.
   CryptoStatus SignDetached(std::string_view content, const Certificate& signer, const PrivateKey& key,
-                            std::string& out) const;
-  // Checks a detached signature of `content` whose signer chains to `anchor` (the anchor may also be
-  // the signer's own certificate).
+                            std::string& out, std::string_view digest = "SHA256") const;
+  // Checks a publisher's detached signature of `content`: one signer, SHA-256 or a stronger digest, a
+  // certificate meant for code signing (extended key usage codeSigning, and digitalSignature when it
+  // states a key usage) that chains to `anchor` (the anchor may also be the signer's own certificate).
   CryptoStatus VerifyDetached(std::string_view content, std::string_view signature,
                               const Certificate& anchor) const;
   // Whether `cert` chains to `anchor` (or is it), with `intermediates` as helpers.
@@ -207,6 +213,9 @@ class CryptoToolkit {
 
  private:
   CryptoToolkit() = default;
+  // A signedData of `content` by signer/key with the digest `digest`, the content left out when detached.
+  CryptoStatus SignedData(std::string_view content, const Certificate& signer, const PrivateKey& key,
+                          std::string_view digest, bool detached, std::string& out) const;
   CryptoStatus SeedCbc(bool encrypt, std::string_view in, const uint8_t* key, const uint8_t* iv,
                        std::string& out) const;
   CryptoStatus DecryptSeedSha1Key(std::string_view der, const SecretString& password,

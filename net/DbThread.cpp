@@ -14,7 +14,11 @@
 #include "net/ComponentInstall.h"
 #include "net/CryptoToolkit.h"
 #include "net/PackageFiles.h"
+#include "net/PendingUpdate.h"
 #include "net/ResultCodes.h"
+#include "net/SignedPackage.h"
+#include "net/TrustAnchors.h"
+#include "net/VersionOrder.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
@@ -68,11 +72,6 @@ int ServerCode(const std::string& field) {
     value = value * 10 + (c - '0');
   }
   return value > INT_MAX ? 0 : static_cast<int>(value);
-}
-
-bool IsSignatureName(const std::string& name) {
-  const std::string suffix = kSignatureSuffix;
-  return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 }  // namespace
@@ -388,144 +387,130 @@ void CDbThread::FinishPackage() {
   }
   SFileInfo info{d.folder, d.fileName, d.version, d.hash, d.sizeText};
 
-  std::vector<std::string> names;
-  bool success = true;
-  if (UnzipAll(names, m_strPackagePath, U8(g_cfgDur->m_strUnzipDir), success) == 0) {
-    Complete(kNoItem);
-    return;
+  // Nothing is unpacked before the publisher's signature of the package is checked; its manifest
+  // names this component and the offered version, and that version is not older than the installed.
+  const auto cfg = g_cfgDur.Get();
+  const std::string section(CDurCfg::ComponentSection(m_nIndex));
+  std::string error;
+  const std::unique_ptr<CryptoToolkit> toolkit = CryptoToolkit::Open(error);
+  PackageCheck check;
+  bool ok = false;
+  if (!toolkit) {
+    check.why = error;
+  } else if (CheckSignedPackage(*toolkit, m_strPackagePath, U8(cfg->m_strModuleDir) + kPublisherAnchor,
+                                section, U8(d.version), check)) {
+    ok = !VersionLess(d.version, m_start.version);
+    if (!ok)
+      check.why = "version " + U8(d.version) + " is older than the installed " + U8(m_start.version);
   }
-  if (!success) {
-    Complete(kUnzipFailed);
-    return;
-  }
-  std::string installed;
-  if (const int code = Install(names, installed)) {
+  if (!ok) {
+    const int code = check.code ? check.code : kReplaceFailed;
+    // A missing Publisher.der was said once where it was looked for.
+    if (!check.anchorMissing)
+      g_durLogger.Log("[ERR]CDbThread: " + section + " package refused: " + check.why, nullptr, LOG_ERROR,
+                      code);
     Complete(code);
     return;
   }
-  if (m_nIndex == CDurCfg::kProgram || m_nIndex == CDurCfg::kOrbalith) {
+
+  if (const PendingComponent* pending = PendingComponentOf(m_nIndex)) {
+    const std::string unzip = U8(cfg->m_strUnzipDir);
+    if (const int code =
+            StagePendingPackage(*pending, m_strPackagePath, unzip, U8(cfg->m_strModuleDir), check, Now())) {
+      Complete(code);
+      return;
+    }
     // Recorded in Version.ini by the update that puts the files in place.
-    WritePackageInfo(U8(g_cfgDur->m_strUnzipDir) +
-                         (m_nIndex == CDurCfg::kProgram ? kComExtractFile : kOrbalithExtractFile),
-                     info);
-  } else {
-    const std::string section(CDurCfg::ComponentSection(m_nIndex));
-    plat::MakeFolders(U8(g_cfgDur->m_strDownloadDir) + section + "/" + U8(d.version), 0700);
-    g_cfgDur.PutFileInfo(info, section, d.version, plat::Utf8ToUtf16(installed));
+    WritePackageInfo(unzip + pending->listFile, info);
+    Complete(0);
+    return;
+  }
+  std::string installed;
+  if (const int code = Install(check.manifest, installed)) {
+    Complete(code);
+    return;
+  }
+  plat::MakeFolders(U8(cfg->m_strDownloadDir) + section + "/" + U8(d.version), 0700);
+  if (!g_cfgDur.PutFileInfo(info, section, d.version, plat::Utf8ToUtf16(installed))) {
+    // Installed but not recorded: every later sync would install it again, so it is no success.
+    g_durLogger.Log("[ERR]CDbThread: " + section + " " + U8(d.version) + " installed but not recorded",
+                    nullptr, LOG_ERROR, kReplaceFailed);
+    Complete(kReplaceFailed);
+    return;
   }
   Complete(0);
 }
 
-int CDbThread::WriteProgramList(const std::vector<std::string>& names, const char* listName) {
+int CDbThread::Install(const PackageManifest& manifest, std::string& installedName) {
   const auto cfg = g_cfgDur.Get();
-  const std::string unzip = U8(cfg->m_strUnzipDir);
-  const bool program = m_nIndex == CDurCfg::kProgram;
-  bool ownList = false;
-  std::vector<std::string> files;
-  for (const std::string& name : names) {
-    if (plat::AsciiIEquals(name, listName))
-      ownList = true;
-    else if (!IsSignatureName(name))
-      files.push_back(name);
-  }
-  std::string why;
-  std::string error;
-  const std::unique_ptr<CryptoToolkit> toolkit = CryptoToolkit::Open(error);
-  bool ok = toolkit != nullptr && !files.empty();
-  if (!toolkit)
-    why = error;
-  else if (files.empty())
-    why = "nothing to install";
-  for (const std::string& file : files) {
-    if (!ok)
-      break;
-    if (program ? !IsProgramFile(file) : file != kCompanionExecutable) {
-      why = file + " is not a file of this component";
-      ok = false;
-    } else {
-      ok = HasPublisherSignature(*toolkit, unzip + file, U8(cfg->m_strModuleDir) + kPublisherCertFile, why);
-    }
-  }
-  if (!ok) {
-    // Nothing of a refused package may wait for the next start.
-    g_durLogger.Log("[ERR]CDbThread: package refused: " + why, nullptr, LOG_ERROR, kReplaceFailed);
-    for (const std::string& name : names) {
-      std::error_code ec;
-      if (std::filesystem::is_regular_file(unzip + name, ec))
-        std::filesystem::remove(unzip + name, ec);
-    }
-    return kReplaceFailed;
-  }
-  if (!ownList)
-    WriteExtractList(unzip + listName, files, Now());
-  return 0;
-}
-
-int CDbThread::Install(const std::vector<std::string>& names, std::string& installedName) {
-  const auto cfg = g_cfgDur.Get();
-  const std::string unzip = U8(cfg->m_strUnzipDir);
   const std::string module = U8(cfg->m_strModuleDir);
   const std::string backup = U8(cfg->m_strBackupDir);
-  auto has = [&](const std::string& wanted) {
-    return std::find(names.begin(), names.end(), wanted) != names.end();
-  };
+  // The job's own folder: nothing of the package is left where the updates of the next start look.
+  const std::string job = U8(cfg->m_strUnzipDir) + std::string(CDurCfg::ComponentSection(m_nIndex)) + "/";
+  std::error_code ec;
+  std::filesystem::remove_all(job, ec);
+  struct JobFolder {
+    std::string path;
+    ~JobFolder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } cleanup{job};
+
+  std::vector<std::string> files;
   switch (m_nIndex) {
-    case CDurCfg::kProgram:
-      return WriteProgramList(names, kComExtractFile);
-    case CDurCfg::kOrbalith:
-      return WriteProgramList(names, kOrbalithExtractFile);
-    case CDurCfg::kHelp: {
-      std::vector<std::string> files;
-      for (const std::string& name : names) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(unzip + name, ec))
-          files.push_back(name);
-      }
+    case CDurCfg::kHelp:
       installedName = CDurCfg::DefaultFileName(CDurCfg::kHelp);
-      if (files.empty() || !FolderFromUnzip(unzip, files, module + installedName, backup + installedName))
-        return kReplaceFailed;
-      return 0;
-    }
-    case CDurCfg::kCert: {
-      installedName = CDurCfg::DefaultFileName(CDurCfg::kCert);
-      std::string error;
-      const std::unique_ptr<CryptoToolkit> toolkit = CryptoToolkit::Open(error);
-      Certificate anchor, offered;
-      CryptoStatus st =
-          CryptoStatus::Fail(CryptoStatus::kFileError, "no " + installedName + " in the package");
-      if (!toolkit)
-        st = CryptoStatus::Fail(CryptoStatus::kCryptoError, error);
-      else if (has(installedName) && (st = toolkit->ReadCert(module + "ServiceCA.der", anchor)).ok() &&
-               (st = toolkit->ReadCert(unzip + installedName, offered)).ok())
-        st = toolkit->ChainsTo(offered, anchor);
-      if (!st.ok()) {
-        g_durLogger.Log("[ERR]CDbThread: server certificate refused: " + st.text, nullptr, LOG_ERROR,
-                        kReplaceFailed);
-        return kReplaceFailed;
-      }
+      for (const PackageManifest::File& f : manifest.files)
+        files.push_back(f.name);
       break;
-    }
+    case CDurCfg::kCert:
+      installedName = CDurCfg::DefaultFileName(CDurCfg::kCert);
+      files.push_back(installedName);
+      break;
     case CDurCfg::kRefDb:
     case CDurCfg::kMediDb:
       installedName = U8(cfg->m_arrFileName.size() > static_cast<size_t>(m_nIndex)
                              ? cfg->m_arrFileName[static_cast<size_t>(m_nIndex)]
                              : plat::Utf8ToUtf16(CDurCfg::DefaultFileName(m_nIndex)));
-      if (!has(installedName)) {
-        g_durLogger.Log("[ERR]CDbThread: the package holds no " + installedName, nullptr, LOG_ERROR,
-                        kReplaceFailed);
-        return kReplaceFailed;
-      }
+      files.push_back(installedName);
       break;
     default:
       return kReplaceFailed;
   }
-  for (const std::string& name : names) {
-    if (name != installedName)
-      g_durLogger.Log("CDbThread: not installed: " + name, nullptr, LOG_INFO, 0);
+  if (files.empty() || (m_nIndex != CDurCfg::kHelp && !manifest.Find(installedName))) {
+    g_durLogger.Log("[ERR]CDbThread: the package holds no " + installedName, nullptr, LOG_ERROR,
+                    kReplaceFailed);
+    return kReplaceFailed;
   }
-  return FileFromUnzip(unzip + installedName, module + installedName, backup + installedName)
-             ? 0
-             : kReplaceFailed;
+  for (const PackageManifest::File& f : manifest.files) {
+    if (std::find(files.begin(), files.end(), f.name) == files.end())
+      g_durLogger.Log("CDbThread: not installed: " + f.name, nullptr, LOG_INFO, 0);
+  }
+  if (!UnzipNamed(m_strPackagePath, job, files))
+    return kUnzipFailed;
+
+  if (m_nIndex == CDurCfg::kHelp)
+    return FolderFromUnzip(job, files, module + installedName, backup + installedName) ? 0 : kReplaceFailed;
+  if (m_nIndex == CDurCfg::kCert) {
+    // A new server certificate only from the service's own CA.
+    std::string error;
+    const std::unique_ptr<CryptoToolkit> toolkit = CryptoToolkit::Open(error);
+    Certificate anchor, offered;
+    CryptoStatus st = CryptoStatus::Fail(CryptoStatus::kCryptoError, error);
+    if (toolkit &&
+        (st = ReadTrustAnchor(*toolkit, module + kServiceCaAnchor, kServiceCaAnchor, anchor)).ok() &&
+        (st = toolkit->ReadCert(job + installedName, offered)).ok())
+      st = toolkit->ChainsTo(offered, anchor);
+    if (!st.ok()) {
+      if (st.code != CryptoStatus::kAnchorMissing)
+        g_durLogger.Log("[ERR]CDbThread: server certificate refused: " + st.text, nullptr, LOG_ERROR,
+                        kReplaceFailed);
+      return kReplaceFailed;
+    }
+  }
+  return FileFromUnzip(job + installedName, module + installedName, backup + installedName) ? 0
+                                                                                            : kReplaceFailed;
 }
 
 void CDbThread::Complete(int code) {

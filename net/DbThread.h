@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 
+#include "net/PackageManifest.h"
 #include "net/SockThread.h"
 #include "platform/Event.h"
 #include "platform/UiPost.h"
@@ -135,9 +136,9 @@ class CDbThread : public CSockThread {
   // 0, or the code the job completes with.
   int PrepareDownloadFile(const SDownloadFile& offer);
   void FinishPackage();
-  // 0 or the code of a failed installation of the extracted `names`.
-  int Install(const std::vector<std::string>& names, std::string& installedName);
-  int WriteProgramList(const std::vector<std::string>& names, const char* listName);
+  // Unpacks the checked package's files of this component into the job's own folder and installs them
+  // (a component installed at once); 0 or the code of the failure. The job's folder goes either way.
+  int Install(const PackageManifest& manifest, std::string& installedName);
   void DropDownload();
   void Complete(int code);
   void Post(unsigned id, plat::WParam wParam = 0, plat::LParam lParam = 0);

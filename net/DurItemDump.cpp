@@ -22,10 +22,19 @@ std::vector<IdentityColumn> RequestIdentityColumns(const std::string& msgCode) {
     return {{1, DumpMask::ResidentNumber}, {2, DumpMask::Name}};
   if (msgCode == "N0130" || msgCode == "N0500")
     return {{1, DumpMask::ResidentNumber}};
-  // The look-ups: the patient, and the consent parameter or the code the patient received.
-  if (msgCode == "N1400" || msgCode == "R0100")
+  // The look-ups: the patient, and the consent parameter or the code the patient received; the
+  // allergy look-up also carries the entry text the user typed.
+  if (msgCode == "N1400")
     return {{0, DumpMask::ResidentNumber}, {4, DumpMask::Secret}};
+  if (msgCode == "R0100")
+    return {{0, DumpMask::ResidentNumber}, {4, DumpMask::Secret}, {5, DumpMask::Length}};
   return {};
+}
+
+// The look-ups whose answers are health data: medication history with allergies and herbal use,
+// allergy and side-effect entries, infectious-disease results.
+bool RepliesWithHealthData(const std::string& msgCode) {
+  return msgCode == "N1400" || msgCode == "R0100" || msgCode == "N1500";
 }
 
 // A look-up's consent status row (SMS flag, consent, parameter, web address, channel) hides its
@@ -69,7 +78,7 @@ void CollectIdentity(const CDurItem& item, std::set<std::string>& numbers, std::
   for (const IdentityColumn& id : RequestIdentityColumns(item.m_strMsgCode)) {
     for (int r = 0; r < first->GetRowCount(); ++r) {
       const CDataMsg& row = first->GetRow(r);
-      if (id.column >= row.GetSize() || row.GetAt(id.column).empty())
+      if (id.mask == DumpMask::Length || id.column >= row.GetSize() || row.GetAt(id.column).empty())
         continue;
       // The look-ups' placeholder parameter "0" is no secret, and would hide every zero of a reply.
       if (id.mask == DumpMask::Secret && row.GetAt(id.column) == "0")
@@ -107,7 +116,8 @@ std::vector<DumpTable> MaskedDumpTables(const CDurItem& item, const CPacket& pac
       t.rows.push_back(row.Values());
       for (size_t c = 0; c < columns && c < static_cast<size_t>(row.GetSize()); ++c) {
         const std::string& field = row.GetAt(static_cast<int>(c));
-        if (t.masks[c] == DumpMask::ResidentNumber || t.masks[c] == DumpMask::Secret)
+        if (t.masks[c] == DumpMask::ResidentNumber || t.masks[c] == DumpMask::Secret ||
+            t.masks[c] == DumpMask::Length)
           continue;
         if (secrets.count(field)) {
           t.masks[c] = DumpMask::Secret;
@@ -116,6 +126,13 @@ std::vector<DumpTable> MaskedDumpTables(const CDurItem& item, const CPacket& pac
         } else if (t.masks[c] == DumpMask::None && names.count(field)) {
           t.masks[c] = DumpMask::Name;
         }
+      }
+    }
+    // Of a health answer only the shape is dumped: counts, and each field's length.
+    if (!isRequest && RepliesWithHealthData(item.m_strMsgCode)) {
+      for (DumpMask& mask : t.masks) {
+        if (mask != DumpMask::Secret)
+          mask = DumpMask::Length;
       }
     }
     tables.push_back(std::move(t));

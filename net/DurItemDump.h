@@ -12,6 +12,11 @@
 // columns, so every other table is marked by content: a column with a field that looks like a
 // resident number (13 digits, or 6 and 7 digits around a '-'), or that repeats the request's resident
 // number, patient name or secret, is masked in every row.
+//
+// Health data never reaches the log: the replies of the medication-history, allergy and
+// infectious-disease look-ups ("N1400", "R0100", "N1500") and the allergy entry text a user types
+// (column 5 of an "R0100" request) dump as their lengths only; the counts of tables, rows and columns
+// stay.
 #include <vector>
 
 #include "core/BodyDump.h"

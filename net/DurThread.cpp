@@ -93,6 +93,18 @@ void CDurThread::Abandon() {
   m_ticket.Revoke();
 }
 
+bool CDurThread::AbandonUnlessCompleted(const CDurItem* request) {
+  // One lock for the look and the abandoning: a completion posted in between would be dropped.
+  std::lock_guard<std::mutex> g(m_jobMutex);
+  if (request != nullptr && m_pCompleted == request && !m_bAbandoned)
+    return false;
+  m_pCurrent = nullptr;
+  m_pWaiting = nullptr;
+  m_bAbandoned = true;
+  m_ticket.Revoke();
+  return true;
+}
+
 void CDurThread::OnSocketData(ISocket::Handle socket, const char* data, size_t length) {
   socket->Owner().OnData(data, length);
 }
@@ -148,6 +160,7 @@ void CDurThread::OnConnectOutcome(bool connected) {
 void CDurThread::StartRequest(CDurItem* request, plat::LParam callback) {
   m_callback = callback;
   m_pCurrent = request;
+  m_pCompleted = nullptr;
   m_exchange.reset();
   m_nJobState = kRequest;
   if (!request->m_request.FitsCounts()) {
@@ -246,6 +259,9 @@ void CDurThread::OnMessage() {
           cert ? cert->DecryptAndVerifyData(Body(), ReceiveHeader().IsSigned(), m_exchange.get(), opened)
                : -1;
       if (n < 0) {
+        // The certificate object logged why (or there is none to open it with).
+        if (!cert)
+          LogRefusal("no certificate object to open it with");
         Complete(rc::kOpenFailed);
         return;
       }
@@ -255,6 +271,7 @@ void CDurThread::OnMessage() {
     }
   } else if (request->m_bCrypt && success && BodyLength() != 0) {
     // A protected request takes a successful answer only when it comes enveloped.
+    LogRefusal("a plain success with a body to a protected request");
     Complete(rc::kOpenFailed);
     return;
   } else {
@@ -264,6 +281,7 @@ void CDurThread::OnMessage() {
   // A success whose body holds bytes that are not whole tables ("hello", a table cut by a NUL) is a
   // broken reply, not an answer without tables; an empty success body keeps its meaning.
   if (success && parsedBytes != 0 && !request->m_reply.ParsedWhole()) {
+    LogRefusal("a success whose body is not whole tables");
     m_logOne.SetResult("통신 에러");
     Complete(rc::kProtocolError);
     return;
@@ -294,6 +312,11 @@ void CDurThread::OnMessage() {
   }
   m_logOne.SetResult(text);
   Complete(code);
+}
+
+void CDurThread::LogRefusal(const std::string& reason) const {
+  const std::string code = m_pCurrent ? m_pCurrent->m_strMsgCode : std::string();
+  g_durLogger.Log("[ERR]- reply to " + code + " refused: " + reason, nullptr, LOG_ERROR, 0);
 }
 
 void CDurThread::OnProtocolError() {
@@ -327,6 +350,7 @@ void CDurThread::Complete(int code) {
   } else {
     PostToOwner(plat::WM_DUR_COMPLETE, static_cast<plat::WParam>(m_callback),
                 reinterpret_cast<plat::LParam>(request));
+    m_pCompleted = request;
   }
 }
 

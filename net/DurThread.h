@@ -40,6 +40,10 @@ class CDurThread : public CSockThread {
   // Requester, on the owner window's thread (the UI thread): the worker lets go of the outstanding
   // request, if any, and every message it posted or will post to the owner is dropped.
   void Abandon();
+  // Requester, as Abandon, unless the job of `request` has already ended: its completion then waits in
+  // the owner's queue and is delivered as usual. True when the worker was abandoned. A requester whose
+  // time-out fires just after the answer was taken uses it, so an answer that arrived is never lost.
+  bool AbandonUnlessCompleted(const CDurItem* request);
 
   // The endpoint Prepare chooses, from the current settings.
   static void Endpoint(std::string& host, int& port);
@@ -69,6 +73,8 @@ class CDurThread : public CSockThread {
   // The header with its crypt flag and length, then the body (nothing when it is empty).
   void SendFrame(bool crypt, const std::string& body);
   void Complete(int code);
+  // Logs at level 2 why the reply to the current request is refused (m_jobMutex held).
+  void LogRefusal(const std::string& reason) const;
   static void OnSocketData(ISocket::Handle socket, const char* data, size_t length);
 
   ISocket m_sock;
@@ -80,6 +86,7 @@ class CDurThread : public CSockThread {
   CDurItem* m_pCurrent = nullptr;
   CDurItem* m_pWaiting = nullptr;  // a request posted while connecting (guarded like m_pCurrent)
   plat::LParam m_waitingCallback = 0;
+  const CDurItem* m_pCompleted = nullptr;    // the last request whose completion was posted
   std::unique_ptr<CertExchange> m_exchange;  // the protected job's secret, from signing to the reply
   bool m_bAbandoned = false;                 // the requester gave up; a job still queued is not started
   plat::MessageTarget* m_hOwner = nullptr;

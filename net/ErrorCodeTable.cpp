@@ -137,6 +137,12 @@ std::string g_svrErrorMsg;
 std::string g_lastErrorMsg = "****";
 
 namespace {
+// The code whose text g_lastErrorMsg holds, and how often it was recorded.
+int g_lastErrorCode = 0;
+uint64_t g_lastErrorSerial = 0;
+}  // namespace
+
+namespace {
 
 std::map<int, std::string>& ErrorMap() {
   static std::map<int, std::string> map;
@@ -150,6 +156,8 @@ void InitErrorState() {
   g_svrErrorMsg.clear();
   ErrorMap().clear();
   g_lastErrorMsg = "****";
+  g_lastErrorCode = 0;
+  ++g_lastErrorSerial;
 }
 
 void LoadErrorCodeTable() {
@@ -176,12 +184,28 @@ int SetLastErrorMsg(int code) {
         cert->DropLogin();
     }
     // A server code that is 0 or no number must not read as success.
-    return svrError != 0 ? svrError : rc::kServerFailure;
+    g_lastErrorCode = svrError != 0 ? svrError : rc::kServerFailure;
+    ++g_lastErrorSerial;
+    return g_lastErrorCode;
   }
   g_lastErrorMsg = GetErrorText(code);
+  g_lastErrorCode = code;
+  ++g_lastErrorSerial;
   if (code != 0 && code != rc::kReasonSent)
     g_durLogger.Log(g_lastErrorMsg, "Finish", LOG_ERROR, code);
   return code;
+}
+
+uint64_t LastErrorSerial() {
+  return g_lastErrorSerial;
+}
+
+void KeepAnsweredCode(int code, uint64_t serialBefore) {
+  if (g_lastErrorSerial != serialBefore && g_lastErrorCode == code)
+    return;
+  g_lastErrorMsg = GetErrorText(code);
+  g_lastErrorCode = code;
+  ++g_lastErrorSerial;
 }
 
 }  // namespace net

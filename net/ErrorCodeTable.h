@@ -4,6 +4,7 @@
 // through LastErrorMsg; after a server failure (code 16003) the server's own code and text stand in.
 //
 // The last-error state is written and read on the user-interface thread only. Texts are UTF-8.
+#include <cstdint>
 #include <string>
 
 namespace net {
@@ -31,5 +32,12 @@ std::string GetErrorText(int code);
 // Records the outcome and returns the code the automation client receives: for 16003 the server's
 // code (16003 itself when the server's code is 0, so that a failure never reads as success).
 int SetLastErrorMsg(int code);
+
+// How many outcomes were recorded so far (a mark to take before a call).
+uint64_t LastErrorSerial();
+// After a call that answered `code` (and began at the mark `serialBefore`), LastErrorMsg holds the
+// text of that code: what the call recorded for this very code stays (for a server failure, the
+// server's own text), anything else gives way to the code's own text. Nothing is logged.
+void KeepAnsweredCode(int code, uint64_t serialBefore);
 
 }  // namespace net

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <set>
 
-#include <minizip/unzip.h>
 #include <openssl/evp.h>
 
 #include "net/CryptoToolkit.h"
@@ -22,61 +22,6 @@ namespace net {
 namespace {
 
 constexpr size_t kMaxNameUnits = 259;  // UTF-16 units of an item name
-constexpr size_t kBlock = 16384;
-
-struct Item {
-  std::string name;  // sanitised; empty when refused
-  bool folder = false;
-  bool readOnly = false;
-  bool executable = false;
-  uint64_t size = 0;
-  time_t modified = 0;
-  time_t accessed = 0;
-};
-
-bool IsWindowsHost(unsigned host) {
-  return host == 0 || host == 7 || host == 11 || host == 14;
-}
-
-time_t DosTime(const tm_unz& d) {
-  std::tm t{};
-  t.tm_year = static_cast<int>(d.tm_year) - 1900;
-  t.tm_mon = static_cast<int>(d.tm_mon);
-  t.tm_mday = static_cast<int>(d.tm_mday);
-  t.tm_hour = static_cast<int>(d.tm_hour);
-  t.tm_min = static_cast<int>(d.tm_min);
-  t.tm_sec = static_cast<int>(d.tm_sec);
-  t.tm_isdst = -1;
-  return std::mktime(&t);
-}
-
-uint32_t Le32(const unsigned char* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-// The Info-ZIP extended timestamp ("UT") overrides the DOS times: modified (bit 0), accessed (bit 1).
-void ApplyExtendedTimes(const std::vector<unsigned char>& extra, Item& item) {
-  size_t pos = 0;
-  while (pos + 4 <= extra.size()) {
-    const unsigned id = extra[pos] | extra[pos + 1] << 8;
-    const size_t size = extra[pos + 2] | extra[pos + 3] << 8;
-    const size_t data = pos + 4;
-    if (data + size > extra.size())
-      return;
-    if (id == 0x5455 && size >= 1) {
-      const unsigned flags = extra[data];
-      size_t at = data + 1;
-      const size_t end = data + size;
-      if ((flags & 1) && at + 4 <= end) {
-        item.modified = static_cast<time_t>(static_cast<int32_t>(Le32(&extra[at])));
-        at += 4;
-      }
-      if ((flags & 2) && at + 4 <= end)
-        item.accessed = static_cast<time_t>(static_cast<int32_t>(Le32(&extra[at])));
-    }
-    pos = data + size;
-  }
-}
 
 std::vector<std::string> Parts(const std::string& name) {
   std::vector<std::string> parts;
@@ -109,7 +54,8 @@ int OpenFolder(int root, const std::vector<std::string>& parts, size_t count) {
   return fd;
 }
 
-bool ExtractFile(unzFile zip, int root, const Item& item) {
+bool ExtractFile(ZipItems& zip, size_t index, int root) {
+  const ZipItem& item = zip.Items()[index];
   const std::vector<std::string> parts = Parts(item.name);
   if (parts.empty())
     return false;
@@ -119,24 +65,9 @@ bool ExtractFile(unzFile zip, int root, const Item& item) {
   const char* leaf = parts.back().c_str();
   ::unlinkat(folder, leaf, 0);  // an existing target (or a link planted there) goes first
   const int fd = ::openat(folder, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool ok = fd >= 0 && unzOpenCurrentFile(zip) == UNZ_OK;
-  if (ok) {
-    std::vector<char> buffer(kBlock);
-    uint64_t written = 0;
-    for (;;) {
-      const int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-      if (n == 0)
-        break;
-      // A broken stream, or more bytes than the item declared: the item fails.
-      if (n < 0 || written + static_cast<uint64_t>(n) > item.size ||
-          ::write(fd, buffer.data(), static_cast<size_t>(n)) != n) {
-        ok = false;
-        break;
-      }
-      written += static_cast<uint64_t>(n);
-    }
-    ok = unzCloseCurrentFile(zip) == UNZ_OK && ok && written == item.size;
-  }
+  bool ok = fd >= 0 && zip.Read(index, [fd](std::string_view block) {
+    return ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+  });
   if (fd >= 0) {
     const mode_t mode = (item.readOnly ? 0444 : 0644) | (item.executable ? 0111 : 0);
     ::fchmod(fd, mode);
@@ -152,13 +83,16 @@ bool ExtractFile(unzFile zip, int root, const Item& item) {
 
 }  // namespace
 
-std::string GetFileMd5(const std::string& path) {
+namespace {
+
+// The digest `md` of a file's bytes as lower-case hex; empty when the file cannot be read.
+std::string FileDigest(const std::string& path, const EVP_MD* md) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f)
-    return "-1";
+    return {};
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) == 1;
-  char buffer[1024];
+  bool ok = ctx && EVP_DigestInit_ex(ctx, md, nullptr) == 1;
+  char buffer[16384];
   size_t n;
   while (ok && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
     ok = EVP_DigestUpdate(ctx, buffer, n) == 1;
@@ -166,9 +100,21 @@ std::string GetFileMd5(const std::string& path) {
   std::fclose(f);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned length = 0;
-  ok = ok && EVP_DigestFinal_ex(ctx, digest, &length) == 1 && length == 16;
+  ok = ok && EVP_DigestFinal_ex(ctx, digest, &length) == 1 &&
+       length == static_cast<unsigned>(EVP_MD_get_size(md));
   EVP_MD_CTX_free(ctx);
-  return ok ? CryptoToolkit::Hex(digest, 16) : "-1";
+  return ok ? CryptoToolkit::Hex(digest, length) : std::string();
+}
+
+}  // namespace
+
+std::string GetFileMd5(const std::string& path) {
+  const std::string hex = FileDigest(path, EVP_md5());
+  return hex.empty() ? "-1" : hex;
+}
+
+std::string FileSha256(const std::string& path) {
+  return FileDigest(path, EVP_sha256());
 }
 
 std::string SanitizeZipName(const std::string& raw) {
@@ -203,90 +149,34 @@ std::string SanitizeZipName(const std::string& raw) {
 }
 
 size_t UnzipAll(std::vector<std::string>& names, const std::string& zipPath, const std::string& destFolder,
-                bool& success, const UnzipLimits& limits) {
+                bool& success, const UnzipLimits& limits,
+                const std::function<bool(const std::string&)>& wanted) {
   names.clear();
   if (zipPath.empty() || destFolder.empty())
     return 0;
-  unzFile zip = unzOpen64(zipPath.c_str());
-  if (!zip)
+  // The directory is read and checked against the caps before anything is written.
+  ZipItems zip(zipPath, limits);
+  if (!zip.IsOpen())
     return 0;
-
-  // First pass: read every record and check the caps, before anything is written.
-  std::vector<Item> items;
-  uint64_t total = 0;
-  bool overLimits = false;
-  int r = unzGoToFirstFile(zip);
-  for (; r == UNZ_OK; r = unzGoToNextFile(zip)) {
-    unz_file_info64 info{};
-    r = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
-    if (r != UNZ_OK)
-      break;
-    std::string raw(info.size_filename, '\0');
-    std::vector<unsigned char> extra(info.size_file_extra);
-    r = unzGetCurrentFileInfo64(zip, &info, raw.data(), static_cast<uLong>(raw.size()), extra.data(),
-                                static_cast<uLong>(extra.size()), nullptr, 0);
-    if (r != UNZ_OK)
-      break;
-    if (raw.find('\0') != std::string::npos)
-      raw.clear();
-    Item item;
-    item.name = SanitizeZipName(raw);
-    const unsigned host = static_cast<unsigned>(info.version >> 8);
-    const uint32_t attributes = static_cast<uint32_t>(info.external_fa);
-    if (IsWindowsHost(host)) {
-      item.readOnly = attributes & 0x01;
-      item.folder = attributes & 0x10;
-    } else {
-      const mode_t mode = attributes >> 16;
-      if (S_ISLNK(mode))
-        item.name.clear();  // links are refused
-      item.folder = attributes & (uint32_t{1} << 30);
-      item.readOnly = !(attributes & (uint32_t{1} << 23));
-      item.executable = attributes & (uint32_t{1} << 22);
-    }
-    if (!item.name.empty() && item.name.back() == '/') {
-      item.folder = true;
-      item.name.pop_back();
-    }
-    item.size = info.uncompressed_size;
-    item.modified = item.accessed = DosTime(info.tmu_date);
-    ApplyExtendedTimes(extra, item);
-    if (!item.folder) {
-      total += item.size;
-      overLimits = overLimits || item.size > limits.maxItemBytes;
-    }
-    items.push_back(std::move(item));
-    if (items.size() > limits.maxItems || total > limits.maxTotalBytes) {
-      overLimits = true;
-      break;
-    }
-  }
-
-  // A directory that cannot be read to its end leaves items unseen.
-  if (r != UNZ_END_OF_LIST_OF_FILE && !overLimits)
-    success = false;
-  for (const Item& item : items) {
-    if (!item.name.empty())
+  const std::vector<ZipItem>& items = zip.Items();
+  if (!zip.Complete())
+    success = false;  // over the limits, or a directory that cannot be read to its end leaves items unseen
+  for (const ZipItem& item : items) {
+    if (item.name.empty())
+      success = false;
+    else if (!wanted || wanted(item.name))
       names.push_back(item.name);
-    else
-      success = false;
   }
-  if (overLimits || items.empty()) {
-    if (overLimits)
-      success = false;
-    unzClose(zip);
+  if (zip.OverLimits() || items.empty())
     return items.size();
-  }
 
   plat::MakeFolders(destFolder, 0700);
   const int root = ::open(destFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root < 0)
     success = false;
-  size_t index = 0;
-  for (int r = unzGoToFirstFile(zip); r == UNZ_OK && index < items.size() && root >= 0;
-       r = unzGoToNextFile(zip), ++index) {
-    const Item& item = items[index];
-    if (item.name.empty())
+  for (size_t index = 0; index < items.size() && root >= 0; ++index) {
+    const ZipItem& item = items[index];
+    if (item.name.empty() || (wanted && !wanted(item.name)))
       continue;
     bool ok;
     if (item.folder) {
@@ -296,15 +186,24 @@ size_t UnzipAll(std::vector<std::string>& names, const std::string& zipPath, con
       if (fd >= 0)
         ::close(fd);
     } else {
-      ok = ExtractFile(zip, root, item);
+      ok = ExtractFile(zip, index, root);
     }
     if (!ok)
       success = false;
   }
   if (root >= 0)
     ::close(root);
-  unzClose(zip);
   return items.size();
+}
+
+bool UnzipNamed(const std::string& zipPath, const std::string& destFolder,
+                const std::vector<std::string>& names) {
+  const std::set<std::string> wanted(names.begin(), names.end());
+  std::vector<std::string> extracted;
+  bool success = true;
+  UnzipAll(extracted, zipPath, destFolder, success, {},
+           [&](const std::string& name) { return wanted.count(name) > 0; });
+  return success && extracted.size() == names.size();
 }
 
 bool IsExtractListReady(const std::string& path) {

@@ -9,10 +9,12 @@
 // is refused before anything is written. Files are created under the destination folder only,
 // without following links.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/DurCfg.h"
+#include "net/ZipItems.h"
 #include "platform/Clock.h"
 
 namespace net {
@@ -22,20 +24,23 @@ inline constexpr const char* kOrbalithExtractFile = "OrbalithExtract.ini";
 
 // The MD5 digest of a file as 32 lower-case hex digits; "-1" when the file cannot be read.
 std::string GetFileMd5(const std::string& path);
-
-struct UnzipLimits {
-  uint64_t maxItemBytes = uint64_t{1} << 30;   // one item, uncompressed
-  uint64_t maxTotalBytes = uint64_t{2} << 30;  // all items together
-  uint64_t maxItems = 10000;
-};
+// The SHA-256 digest of a file as 64 lower-case hex digits; empty when the file cannot be read.
+std::string FileSha256(const std::string& path);
 
 // Extracts every item of `zipPath` into `destFolder`. `names` receives the sanitised name of every
 // item, in archive order (folders included, refused items left out); the result is the number of
 // items looked at, refused ones included (0 when a path is empty, the zip cannot be opened or holds
 // nothing). `success` turns false when any item failed or was refused, or the package is over the
-// limits (then nothing is written); a call that looks at no item leaves it as the caller set it.
+// limits (then nothing is written); a call that looks at no item leaves it as the caller set it. With
+// `wanted`, only the items it names are extracted and listed; the others are left in the zip.
 size_t UnzipAll(std::vector<std::string>& names, const std::string& zipPath, const std::string& destFolder,
-                bool& success, const UnzipLimits& limits = {});
+                bool& success, const UnzipLimits& limits = {},
+                const std::function<bool(const std::string&)>& wanted = nullptr);
+
+// Extracts exactly the items `names` of `zipPath` into `destFolder`; true when every one of them was
+// there and extracted.
+bool UnzipNamed(const std::string& zipPath, const std::string& destFolder,
+                const std::vector<std::string>& names);
 
 // The sanitised name of a zip item ('\' read as '/'), or empty when the item must be refused.
 std::string SanitizeZipName(const std::string& raw);

@@ -12,6 +12,7 @@
 #include "net/CryptoToolkit.h"
 #include "net/GlobalManager.h"
 #include "net/PackageFiles.h"
+#include "net/PendingUpdate.h"
 #include "platform/Text.h"
 
 using namespace core;
@@ -28,32 +29,6 @@ void Debug(const std::string& text) {
 
 bool Exists(const std::string& path) {
   return ::access(path.c_str(), F_OK) == 0;
-}
-
-// Every listed name is one of the program's own files, its new file is there and has the publisher's
-// signature. The reason goes to `why` when not.
-bool MayInstall(const std::vector<std::string>& names, const std::string& unzip, const std::string& module,
-                std::string& why) {
-  std::string error;
-  const std::unique_ptr<CryptoToolkit> toolkit = CryptoToolkit::Open(error);
-  if (!toolkit) {
-    why = error;
-    return false;
-  }
-  for (const std::string& name : names) {
-    if (!IsProgramFile(name)) {
-      why = name + " is not a file of the program";
-      return false;
-    }
-    // A listed name without its new file would only lose the current one.
-    if (!Exists(unzip + name)) {
-      why = name + " is not in the package";
-      return false;
-    }
-    if (!HasPublisherSignature(*toolkit, unzip + name, module + kPublisherCertFile, why))
-      return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -116,10 +91,17 @@ int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const s
     Debug("DoMultiUpdateTarvenix() : 1");
     return 0;
   }
-  std::string why;
-  if (!MayInstall(names, unzip, module, why)) {
-    g_durLogger.Log("[ERR]DoMultiUpdateTarvenix() : refused: " + why, nullptr, LOG_ERROR);
-    RenameWithTimestamp(unzip, kComExtractFile);
+  const PendingComponent& program = *PendingComponentOf(CDurCfg::kProgram);
+  std::string why, error;
+  bool anchorMissing = false;
+  PackageManifest manifest;
+  const std::unique_ptr<CryptoToolkit> toolkit = CryptoToolkit::Open(error);
+  if (!toolkit || !MayInstallPending(*toolkit, program, names, unzip, module,
+                                     g_cfgDur->GetVersion(CDurCfg::kProgram), manifest, why, anchorMissing)) {
+    if (!anchorMissing)
+      g_durLogger.Log("[ERR]DoMultiUpdateTarvenix() : refused: " + (toolkit ? why : error), nullptr,
+                      LOG_ERROR);
+    RetirePendingList(unzip, program);
     return 0;
   }
   for (const std::string& name : names) {
@@ -128,14 +110,21 @@ int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const s
       return 0;
     }
   }
+  // Never back to an older file of any of the program's executables.
+  if (HasOlderExecutable(names, unzip, module, why)) {
+    g_durLogger.Log("[ERR]DoMultiUpdateTarvenix() : refused: " + why, nullptr, LOG_ERROR);
+    RetirePendingList(unzip, program);
+    return 0;
+  }
   SFileInfo package;
-  const bool recorded = ReadPackageInfo(listPath, package);
+  ReadPackageInfo(listPath, package);
+  package.Version = plat::Utf8ToUtf16(manifest.version);  // the version the publisher signed
 
   std::vector<std::string> oldPaths, renamedPaths, backupPaths;
   if (gm.RenameCurrentModuleFiles(module, listPath, names, backup, oldPaths, renamedPaths, backupPaths) < 0) {
     const int error = errno;
     gm.RecoveryModuleFiles(renamedPaths, oldPaths);
-    RenameWithTimestamp(unzip, kComExtractFile);
+    RetirePendingList(unzip, program);
     std::string text = plat::FormatC("first MoveFile Error Code:%d,  source line:%d:", error, 1529);
     g_durLogger.Log(text, nullptr, LOG_ERROR);
     GetNoPermissionText(text);
@@ -156,20 +145,22 @@ int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const s
         ::unlink((module + name).c_str());
     }
     gm.RecoveryModuleFiles(renamedPaths, oldPaths);
-    RenameWithTimestamp(unzip, kComExtractFile);
+    RetirePendingList(unzip, program);
     g_durLogger.Log(plat::FormatC("second MoveFile Error Code:%d,  source line:%d:", error, 1564), nullptr,
                     LOG_ERROR);
     Debug("DoMultiUpdateTarvenix() : 4");
     return 0;
   }
   gm.MoveToBackupRenameModuleFiles(renamedPaths, backupPaths);
-  RenameWithTimestamp(unzip, kComExtractFile);
+  RetirePendingList(unzip, program);
   // Programs and libraries, whatever the package's attributes said.
   for (const std::string& name : names)
     ::chmod((module + name).c_str(), 0755);
-  if (recorded)
-    g_cfgDur.PutFileInfo(package, CDurCfg::ComponentSection(CDurCfg::kProgram), package.Version,
-                         plat::Utf8ToUtf16(exeName));
+  if (!g_cfgDur.PutFileInfo(package, CDurCfg::ComponentSection(CDurCfg::kProgram), package.Version,
+                            plat::Utf8ToUtf16(exeName)))
+    g_durLogger.Log(
+        "[ERR]DoMultiUpdateTarvenix() : the program's version " + manifest.version + " could not be recorded",
+        nullptr, LOG_ERROR);
 
   if (g_bStartedForAutomation) {
     Debug("DoMultiUpdateTarvenix() : 5");

@@ -83,7 +83,7 @@ bool IsPlainName(std::u16string_view name) {
   if (name.empty() || name == u"." || name == u"..")
     return false;
   for (char16_t c : name) {
-    if (c == u'/' || c == u'\\' || c == u'\0')
+    if (c == u'/' || c == u'\\' || c < 0x20 || c == 0x7f)
       return false;
   }
   return true;
@@ -96,10 +96,23 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+int OpenRegularFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing) {
   if (missing)
     *missing = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) {
     if (missing)
       *missing = errno == ENOENT || errno == ENOTDIR;

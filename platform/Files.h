@@ -23,13 +23,19 @@ bool MakeFolders(const std::string& path, unsigned mode = 0755);
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 // Whether a name from outside (a settings value, a server's offer) is one plain file or folder name that
-// stays in the folder it is joined to: not empty, not "." or "..", without '/', '\\' or NUL.
+// stays in the folder it is joined to and can be written into an INI file: not empty, not "." or "..",
+// without '/', '\\' or a control character (NUL, CR, LF, ... DEL).
 bool IsPlainName(std::u16string_view name);
 // The folder part of a path ("." when it has none).
 std::string FolderOf(const std::string& path);
 
-// The whole content of a file; nullopt when it cannot be read. `missing` (when given) tells whether the
-// reason is that the file (or a folder on its path) does not exist.
+// Opens `path` for reading only when it is a regular file, without waiting on anything else (a FIFO is
+// opened without blocking, then refused like a folder or a device): the descriptor (close-on-exec,
+// blocking reads), or -1 with errno set (EINVAL for what is not a regular file).
+int OpenRegularFile(const std::string& path);
+
+// The whole content of a regular file (see OpenRegularFile); nullopt when it cannot be read. `missing` (when
+// given) tells whether the reason is that the file (or a folder on its path) does not exist.
 std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing = nullptr);
 
 // Whether the user may change an existing file: it has a write permission bit (a file marked read-only

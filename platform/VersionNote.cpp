@@ -1,11 +1,14 @@
 #include "platform/VersionNote.h"
 
 #include <elf.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace plat {
@@ -15,16 +18,21 @@ namespace {
 constexpr uint64_t kMaxNoteSection = 64 * 1024;
 constexpr uint32_t kWordsBeforeTexts = 6;
 
-// Positioned reads that never go past the end of the file, whatever the file's headers claim.
+// Positioned reads that never go past the end of the file, whatever the file's headers claim. Only a
+// regular file is read: a FIFO or a device under a program's name is no program, and must not block.
 class FileBytes {
  public:
-  explicit FileBytes(const std::string& path) : in_(path, std::ios::binary) {
-    if (in_ && in_.seekg(0, std::ios::end)) {
-      const std::streamoff end = in_.tellg();
-      if (end > 0)
-        size_ = static_cast<uint64_t>(end);
-    }
+  explicit FileBytes(const std::string& path) : fd_(OpenRegularFile(path)) {
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_size > 0)
+      size_ = static_cast<uint64_t>(st.st_size);
   }
+  ~FileBytes() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
 
   uint64_t size() const { return size_; }
 
@@ -32,13 +40,21 @@ class FileBytes {
     if (offset > size_ || length > size_ - offset)
       return false;
     out.assign(static_cast<size_t>(length), '\0');
-    in_.clear();
-    return length == 0 || (in_.seekg(static_cast<std::streamoff>(offset)) &&
-                           in_.read(out.data(), static_cast<std::streamsize>(length)));
+    uint64_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pread(fd_, out.data() + done, static_cast<size_t>(length - done),
+                                static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        return false;
+      done += static_cast<uint64_t>(n);
+    }
+    return true;
   }
 
  private:
-  std::ifstream in_;
+  int fd_;
   uint64_t size_ = 0;
 };
 
@@ -136,6 +152,11 @@ std::optional<VersionNote> FromSections(FileBytes& file) {
 
 std::string VersionNote::VersionText() const {
   return FormatC("%u, %u, %u, %u", unsigned{version[0]}, unsigned{version[1]}, unsigned{version[2]},
+                 unsigned{version[3]});
+}
+
+std::string VersionNote::DottedText() const {
+  return FormatC("%u.%u.%u.%u", unsigned{version[0]}, unsigned{version[1]}, unsigned{version[2]},
                  unsigned{version[3]});
 }
 

@@ -23,6 +23,8 @@ struct VersionNote {
 
   // "a, b, c, d", the form version texts are compared in.
   std::string VersionText() const;
+  // "a.b.c.d", the form the version is shown and reported in.
+  std::string DottedText() const;
 };
 
 // The version note of a file; none when the file is missing, unreadable, not an ELF file of this machine's

@@ -48,6 +48,8 @@ void FillOlderCellInfo(shell::QuickListItemInfo& info, const check::C점검결�
     default:
       break;
   }
+  // A text cut at its cell's end reads whole as the cell's tool tip.
+  info.tooltip = info.subItem >= 2 ? info.text : std::u16string();
 }
 
 }  // namespace results

@@ -35,6 +35,22 @@ void CReasonEdit::inputMethodEvent(QInputMethodEvent* event) {
     emit typed();
 }
 
+void CReasonEdit::CommitComposition() {
+  results::CommitComposition(this, m_preedit);
+}
+
+void CommitComposition(QWidget* edit, const QString& composing) {
+  if (edit == nullptr || composing.isEmpty())
+    return;
+  QGuiApplication::inputMethod()->commit();
+  if (composing.isEmpty())
+    return;  // the input method committed it
+  QInputMethodEvent commit;
+  commit.setCommitString(composing);
+  QCoreApplication::sendEvent(edit, &commit);
+  QGuiApplication::inputMethod()->reset();
+}
+
 void CReasonEdit::SetImeHangul(QWidget* edit) {
   if (edit == nullptr)
     return;

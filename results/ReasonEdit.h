@@ -15,6 +15,8 @@ class CReasonEdit : public QLineEdit {
   QString ShownText() const;
   // True while the input method composes (a syllable not committed yet).
   bool Composing() const { return !m_preedit.isEmpty(); }
+  // The syllable being composed becomes part of the text (Enter takes it with it).
+  void CommitComposition();
 
   // Hangul input for `edit`, best effort. Desktop input methods keep their conversion mode per input
   // context and give programs no way to switch it; the edit stops asking for Latin input and tells the
@@ -33,5 +35,10 @@ class CReasonEdit : public QLineEdit {
   QString m_preedit;
   bool m_bInInputMethod = false;
 };
+
+// Commits what the input method composes in `edit`: the input method is asked to; when `composing`
+// (the composition the owner tracks from the edit's input-method events) is still not empty after
+// that, the edit takes it as committed and the input method's composition is reset.
+void CommitComposition(QWidget* edit, const QString& composing);
 
 }  // namespace results

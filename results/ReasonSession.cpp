@@ -206,6 +206,15 @@ int ReasonSession::AskAboutText(const std::u16string& text) {
   return prompt != nullptr ? prompt->Ask(QuotedReasonText(text)) : 0;
 }
 
+bool ReasonSession::MakeSendable(std::u16string& text) {
+  text = CutReasonText(text);
+  const std::u16string unsendable = WithoutCp949Form(text);
+  if (unsendable.empty())
+    return true;
+  shell::ShowCommonMessage(UnsendableTextNotice(unsendable));
+  return false;
+}
+
 bool ReasonSession::ResultsHaveGradeC() const {
   std::lock_guard lock(g_csResultList);
   for (const Row& row : m_rows) {
@@ -288,8 +297,13 @@ void ReasonSession::NormaliseAndReplace() {
     auto& check = row.row.result->check;
     if (check.RS_CD == textEntry)
       check.RS_CD = "T";
-    if (check.EXM_RST_GRD == "D")
-      check.EXM_RST_GRD = check.RS_CD.empty() && check.RS_TXT.empty() ? "A" : "B";
+    if (check.EXM_RST_GRD != "D")
+      continue;
+    // The text entry without a text is no reason: the windows offer it on every row that may take
+    // one, so an untouched finding carries it.
+    if (check.RS_CD == "T" && check.RS_TXT.empty())
+      check.RS_CD.clear();
+    check.EXM_RST_GRD = check.RS_CD.empty() && check.RS_TXT.empty() ? "A" : "B";
   }
   if (m_in.requestResults == nullptr)
     return;
@@ -319,15 +333,20 @@ ConfirmResult ReasonSession::Confirm() {
     m_controls.sendEnabled = false;
     return ConfirmResult::kStay;
   }
+  // Pending input is applied first; a text the user corrects, or one that cannot be sent, keeps the
+  // window open.
+  const auto refused = [](int result) {
+    return result == kCorrectText || result == kUnsendableText;
+  };
   if (Standard()) {
     m_strReasonText = m_controls.detailText;
-    if (!m_strReasonText.empty() && ApplyReason() == kCorrectText)
+    if (!m_strReasonText.empty() && refused(ApplyReason()))
       return ConfirmResult::kStay;
     m_strReasonText = Cell(m_nCurRow, kTextColumn);
     m_strReasonCode = Cell(m_nCurRow, kCodeColumn);
-    if (!m_strReasonText.empty() && ApplyReason() == kCorrectText)
+    if (!m_strReasonText.empty() && refused(ApplyReason()))
       return ConfirmResult::kStay;
-  } else if (!m_controls.editText.empty() && ApplyReason() == kCorrectText) {
+  } else if (!m_controls.editText.empty() && refused(ApplyReason())) {
     return ConfirmResult::kStay;
   }
 
@@ -366,6 +385,8 @@ int ReasonSession::ApplyReasonStandard() {
   if (r == nullptr)
     return kApplied;
   std::u16string code = FirstCharacter(m_strReasonCode);
+  if (!MakeSendable(m_strReasonText))
+    return kUnsendableText;
   const std::string text = Narrow(m_strReasonText);
   int result = kApplied;
   if (code == u"T") {
@@ -394,8 +415,11 @@ int ReasonSession::ApplyReasonStandard() {
   }
   r->check.RS_CD = Narrow(code);
   r->check.RS_TXT = text;
+  if (code == u"T" || code == u"U")
+    SetCell(m_nCurRow, kTextColumn, m_strReasonText);  // the text as it stopped at the limit
   if (code == u"T")
     RememberText(m_strReasonText);
+  // Only a text that passed reaches the like rows.
   SetReasonOnLikeRows(m_nCurRow, Narrow(code), text);
   return result;
 }
@@ -455,25 +479,53 @@ void ReasonSession::RowChanged(int row, bool listsReady) {
     shell::ShowCommonMessage(RefusedDrugText(*r));
 }
 
+int ReasonSession::ApplyShownRowReason(int row, std::u16string text) {
+  C점검결과* r = FindResult(row);
+  if (r == nullptr)
+    return kApplied;
+  SetCurrentReason(Wide(r->check.RS_CD), text);
+  const int result = ApplyReason();
+  if (result == kCorrectText || result == kUnsendableText)
+    RefuseRowText(row, text);
+  return result;
+}
+
+void ReasonSession::RefuseRowText(int row, const std::u16string& shown) {
+  {
+    std::lock_guard lock(g_csResultList);
+    if (Row* r = RowAt(row))
+      r->row.result->check.RS_TXT.clear();
+  }
+  m_nClearRow = row;
+  m_strClearText = shown;
+  m_events.clearTextSoon = true;
+}
+
+// The text a grid put into a finding, as the user saw it: the cell's own (wide) text when the finding
+// holds its wire form, so that characters CP949 cannot carry are judged, not their '?'.
+std::u16string ReasonSession::ShownText(int row) const {
+  std::lock_guard lock(g_csResultList);
+  const Row* r = RowAt(row);
+  if (r == nullptr)
+    return {};
+  const std::u16string& shown = r->cells[kTextColumn];
+  return Narrow(shown) == r->row.result->check.RS_TXT ? shown : Wide(r->row.result->check.RS_TXT);
+}
+
 void ReasonSession::RowSelected(int row) {
   if (row < 0 || row >= RowCount())
     return;
   m_nCurRow = row;
-  ApplyRowReason(FindResult(row));
+  ApplyShownRowReason(row, ShownText(row));
   m_events.detailRow = row;
 }
 
 void ReasonSession::ReasonEdited(int row) {
-  C점검결과* r = FindResult(row);
-  if (r == nullptr)
+  if (FindResult(row) == nullptr)
     return;
-  std::u16string t = Wide(r->check.RS_TXT);
-  if (ApplyRowReason(r) == kCorrectText) {
-    r->check.RS_TXT.clear();
-    t.clear();
-    m_events.clearTextSoon = true;
-  }
-  m_controls.detailText = t;
+  const int result = ApplyShownRowReason(row, ShownText(row));
+  const bool refused = result == kCorrectText || result == kUnsendableText;
+  m_controls.detailText = refused ? std::u16string() : Wide(FindResult(row)->check.RS_TXT);
 }
 
 void ReasonSession::DetailReasonEdited(int row, const std::u16string& text) {
@@ -481,20 +533,35 @@ void ReasonSession::DetailReasonEdited(int row, const std::u16string& text) {
   C점검결과* r = FindResult(m_nCurRow);
   if (r == nullptr)
     return;
-  std::u16string t = Wide(r->check.RS_TXT);
-  if (ApplyRowReason(r) == kCorrectText) {
-    r->check.RS_TXT.clear();
-    t.clear();
-    m_events.clearTextSoon = true;
-  }
+  const int result = ApplyShownRowReason(m_nCurRow, text);
+  const bool refused = result == kCorrectText || result == kUnsendableText;
+  const std::u16string t = refused ? std::u16string() : Wide(r->check.RS_TXT);
+  if (refused)
+    m_controls.detailText.clear();
   SetCell(row >= 0 ? row : m_nCurRow, kTextColumn, t);
 }
 
-void ReasonSession::ClearRefusedText() {
-  if (C점검결과* r = FindResult(m_nCurRow))
-    r->check.RS_TXT.clear();
-  m_controls.detailText.clear();
-  SetCell(m_nCurRow, kTextColumn, {});
+int ReasonSession::ClearRefusedText() {
+  const int row = m_nClearRow;
+  m_nClearRow = -1;
+  const std::u16string refused = std::move(m_strClearText);
+  m_strClearText.clear();
+  if (row < 0)
+    return -1;
+  {
+    std::lock_guard lock(g_csResultList);
+    Row* r = RowAt(row);
+    if (r == nullptr)
+      return -1;
+    // Only the refused text goes: what the user typed since stays.
+    if (r->row.result->check.RS_TXT == Narrow(refused))
+      r->row.result->check.RS_TXT.clear();
+    if (r->cells[kTextColumn] == refused)
+      r->cells[kTextColumn].clear();
+  }
+  if (row == m_nCurRow && m_controls.detailText == refused)
+    m_controls.detailText.clear();
+  return row;
 }
 
 void ReasonSession::SetDetailRows(std::u16string code, std::u16string text, bool highlighted) {
@@ -643,7 +710,6 @@ void ReasonSession::ReasonCodeChanged(int index) {
 
 int ReasonSession::ApplyReasonOlder() {
   m_strReasonText = m_controls.editText;
-  const std::string text = Narrow(m_strReasonText);
   if (m_nCurRow < 0)
     return kApplied;
   C점검결과* r = FindResult(m_nCurRow);
@@ -651,6 +717,13 @@ int ReasonSession::ApplyReasonOlder() {
     return kNoCodeSelected;
   if (r == nullptr)
     return kApplied;
+  if (!MakeSendable(m_strReasonText)) {
+    m_events.focusEdit = true;
+    return kUnsendableText;
+  }
+  // The edit shows the text as it stopped at the limit.
+  m_controls.editText = m_strReasonText;
+  const std::string text = Narrow(m_strReasonText);
   std::u16string code = ComboCode();
   if (code == u"T") {
     if (text.empty())
@@ -681,7 +754,7 @@ int ReasonSession::ApplyReasonOlder() {
 AcceptOutcome ReasonSession::AcceptReason(AcceptMode mode) {
   m_events.hideSuggestions = true;
   const int applied = ApplyReason();
-  if (applied == kCorrectText)
+  if (applied == kCorrectText || applied == kUnsendableText)
     return mode == AcceptMode::kRowChange ? kAcceptCorrect : kAcceptNotApplied;
   if (applied == kNoCodeSelected || applied == kTextMissing)
     return kAcceptNotApplied;

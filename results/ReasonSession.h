@@ -84,11 +84,13 @@ enum class ConfirmResult {
 
 // ApplyReason's results.
 enum ApplyResult : int {
-  kApplied = 0,           // applied, or nothing to apply
-  kNoCodeSelected = 1,    // older: no item selected in the code combo
-  kTextMissing = 2,       // code "T" with an empty text
-  kCorrectText = 3,       // a meaningless text the user chose to correct
-  kAppliedAsKeptText = 4  // standard: a meaningless text the user kept: applied with code "U"
+  kApplied = 0,            // applied, or nothing to apply
+  kNoCodeSelected = 1,     // older: no item selected in the code combo
+  kTextMissing = 2,        // code "T" with an empty text
+  kCorrectText = 3,        // a meaningless text the user chose to correct
+  kAppliedAsKeptText = 4,  // standard: a meaningless text the user kept: applied with code "U"
+  kUnsendableText = 5      // the text holds characters CP949 cannot carry: the user was told, nothing
+                           // applied (sent, they would arrive as '?')
 };
 
 // AcceptReason's outcomes (older window).
@@ -161,8 +163,10 @@ class ReasonSession {
   // A reason text was typed in the result grid's row, or in the detail grid.
   void ReasonEdited(int row);
   void DetailReasonEdited(int row, const std::u16string& text);
-  // After clearTextSoon: the refused text leaves the finding and both grids.
-  void ClearRefusedText();
+  // After clearTextSoon: the refused text leaves the row it was typed in (whichever row is current
+  // by then) and the detail grid when it still shows that row; a text typed there since stays. The
+  // row cleared, or -1.
+  int ClearRefusedText();
   // The detail grid's reason rows (7 code, 8 text) as the user left them; the window reads them back
   // before every rule, since the detail grid's own picks and edits change them too.
   void SetDetailRows(std::u16string code, std::u16string text, bool highlighted);
@@ -216,6 +220,14 @@ class ReasonSession {
 
   // Asks about a meaningless typed text; the prompt's answer.
   int AskAboutText(const std::u16string& text);
+  // The text as it may travel: cut to the service's limit. False, and the user told, when it holds
+  // characters CP949 cannot carry.
+  bool MakeSendable(std::u16string& text);
+  // Standard: applies the reason the row shows (its code, the text of its text cell); a text refused
+  // (corrected or unsendable) leaves the finding at once and the row's cell shortly.
+  int ApplyShownRowReason(int row, std::u16string text);
+  std::u16string ShownText(int row) const;
+  void RefuseRowText(int row, const std::u16string& shown);
   bool ResultsHaveGradeC() const;
   void SetReasonOnLikeRows(int current, const std::string& code, const std::string& text);
   bool SameKey(const check::C점검결과& result, bool withCode) const;
@@ -267,6 +279,10 @@ class ReasonSession {
   bool m_bPrevMatched = false;
   bool m_bPrevApplied = false;
   bool m_bPrevNoticeShown = false;
+
+  // A refused text waiting to leave its row's cell (ClearRefusedText).
+  int m_nClearRow = -1;
+  std::u16string m_strClearText;
 };
 
 // "'" + text + "'를 입력하셨습니다.", the text cut to its first 10 characters and "..." when longer.

@@ -92,9 +92,13 @@ void ReasonSession::UpdateBatchAvailabilityOlder() {
 void ReasonSession::BatchReasonClicked(bool checked) {
   m_controls.batch.checked = checked;
   if (checked) {
-    const std::u16string t = Standard() ? Cell(m_nCurRow, kTextColumn) : m_controls.editText;
+    std::u16string t = Standard() ? Cell(m_nCurRow, kTextColumn) : m_controls.editText;
     if (t.empty()) {
       shell::ShowCommonMessage(kBatchEmptyText);
+      m_controls.batch.checked = false;
+      return;
+    }
+    if (!MakeSendable(t)) {
       m_controls.batch.checked = false;
       return;
     }

@@ -24,14 +24,61 @@ bool IsGrade(const check::C점검결과& result, std::string_view first, std::st
   return result.check.EXM_RST_GRD == first || result.check.EXM_RST_GRD == second;
 }
 
+namespace {
+
+bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The length in code units of the character that starts at `i`.
+size_t CharacterLength(std::u16string_view text, size_t i) {
+  return IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 1;
+}
+
+}  // namespace
+
+size_t Cp949Length(std::u16string_view text) {
+  return plat::Utf16ToCp949(text).size();
+}
+
 std::u16string CutReasonText(std::u16string_view text) {
-  if (text.size() <= kReasonTextLimit)
-    return std::u16string(text);
-  size_t length = kReasonTextLimit;
-  const char16_t last = text[length - 1];
-  if (last >= 0xD800 && last <= 0xDBFF)
-    --length;
-  return std::u16string(text.substr(0, length));
+  size_t bytes = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t length = CharacterLength(text, i);
+    const size_t size = plat::Utf16ToCp949(text.substr(i, length)).size();
+    if (bytes + size > kReasonTextBytes)
+      break;
+    bytes += size;
+    i += length;
+  }
+  return std::u16string(text.substr(0, i));
+}
+
+std::u16string WithoutCp949Form(std::u16string_view text) {
+  std::u16string found;
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = CharacterLength(text, i);
+    const std::u16string_view character = text.substr(i, length);
+    i += length;
+    if (plat::Cp949ToUtf16(plat::Utf16ToCp949(character)) == character)
+      continue;
+    if (found.find(character) == std::u16string::npos)
+      found += character;
+  }
+  return found;
+}
+
+std::u16string UnsendableTextNotice(std::u16string_view characters) {
+  return u"사유에 전송할 수 없는 문자가 있습니다: " + std::u16string(characters) +
+         u"\n이 문자를 빼고 입력해 주십시오.";
+}
+
+std::u16string ReasonLengthNotice() {
+  return u"사유는 200바이트(한글 100자)까지 입력할 수 있습니다. 그 뒤는 입력되지 않았습니다.";
 }
 
 bool IsInpatient(int prscClass) {

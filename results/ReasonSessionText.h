@@ -15,9 +15,20 @@ std::string Narrow(std::u16string_view text);
 std::u16string FirstCharacter(std::u16string_view text);
 bool BeginsWithT(std::u16string_view text);
 bool IsGrade(const check::C점검결과& result, std::string_view first, std::string_view second);
-// A typed reason keeps at most its first 200 characters (never half of a surrogate pair).
-inline constexpr size_t kReasonTextLimit = 200;
+// A reason text travels as CP949 and the service takes at most 200 bytes of it (a Hangul syllable is
+// two). Both result windows hold every reason to that: an editor stops there, and a longer text from
+// elsewhere keeps its first 200 bytes, never half of a character.
+inline constexpr size_t kReasonTextBytes = 200;
+// The bytes a text takes on the wire (a character without a CP949 form would take one, as '?').
+size_t Cp949Length(std::u16string_view text);
 std::u16string CutReasonText(std::u16string_view text);
+// The characters of a text that CP949 cannot carry (each once, in order of appearance): sent, they
+// would arrive as '?'.
+std::u16string WithoutCp949Form(std::u16string_view text);
+// What the user is told when a text holds such characters.
+std::u16string UnsendableTextNotice(std::u16string_view characters);
+// What the user is told when a text was stopped at the limit.
+std::u16string ReasonLengthNotice();
 // Class 1 and 12 are inpatient prescriptions, which may take the reason code R.
 bool IsInpatient(int prscClass);
 

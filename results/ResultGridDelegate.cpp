@@ -9,8 +9,11 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <vector>
+
 #include "results/GridRoles.h"
 #include "results/ReasonSessionText.h"
+#include "results/ReasonTextValidator.h"
 #include "shell/controls/QtText.h"
 #include "shell/controls/QuickListCell.h"
 
@@ -29,18 +32,36 @@ QColor Colour(const QModelIndex& index, int role, const QColor& fallback) {
   return value.canConvert<QColor>() ? value.value<QColor>() : fallback;
 }
 
+// The runs side by side. When the line does not fit, it ends in an ellipsis inside the cell: a run is
+// drawn whole only when an ellipsis still fits after it, and the run that meets the cell's end is cut
+// (the whole text is the cell's tool tip).
 void PaintRuns(QPainter* painter, const QRect& area, const QList<TextRun>& runs) {
+  std::vector<int> widths;
+  for (const TextRun& run : runs)
+    widths.push_back(QFontMetrics(GridFont(run.pixelSize, run.weight)).horizontalAdvance(run.text));
   int x = area.left();
-  for (const TextRun& run : runs) {
-    if (x >= area.right())
+  for (qsizetype i = 0; i < runs.size(); ++i) {
+    const int room = area.right() - x + 1;
+    if (room <= 0)
       break;
+    const TextRun& run = runs[i];
     const QFont font = GridFont(run.pixelSize, run.weight);
+    int rest = 0;
+    for (qsizetype j = i; j < runs.size(); ++j)
+      rest += widths[static_cast<size_t>(j)];
+    const int after = i + 1 < runs.size() ? QFontMetrics(GridFont(runs[i + 1].pixelSize, runs[i + 1].weight))
+                                                .horizontalAdvance(QChar(0x2026))
+                                          : 0;
+    const int width = widths[static_cast<size_t>(i)];
+    const bool whole = rest <= room || (i + 1 < runs.size() && width + after <= room);
     painter->setFont(font);
     painter->setPen(run.color);
-    const QRect rest(x, area.top(), area.right() - x + 1, area.height());
-    QRect used;
-    painter->drawText(rest, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, run.text, &used);
-    x += QFontMetrics(font).horizontalAdvance(run.text);
+    const QString shown = whole ? run.text : QFontMetrics(font).elidedText(run.text, Qt::ElideRight, room);
+    painter->drawText(QRect(x, area.top(), room, area.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    if (!whole)
+      break;
+    x += width;
   }
 }
 
@@ -133,6 +154,7 @@ QWidget* ResultGridDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     if (tag == kTagReasonText) {
       combo->setEditable(true);
       combo->setInsertPolicy(QComboBox::NoInsert);
+      GuardReasonEditor(combo->lineEdit());
     }
     connect(combo, &QComboBox::activated, self, [self, combo, at](int item) {
       combo->setProperty(kPickedProperty, true);
@@ -147,6 +169,7 @@ QWidget* ResultGridDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     edit->setObjectName(QStringLiteral("reasonEdit"));
     edit->setFont(index.data(Qt::FontRole).value<QFont>());
     edit->setFrame(false);
+    GuardReasonEditor(edit);
     return edit;
   }
   return nullptr;
@@ -217,6 +240,50 @@ bool ResultGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
   }
   emit clicked(QPersistentModelIndex(index));
+  return true;
+}
+
+bool ResultGridDelegate::eventFilter(QObject* object, QEvent* event) {
+  auto* editor = qobject_cast<QWidget*>(object);
+  if (editor == nullptr || event->type() != QEvent::KeyPress)
+    return QStyledItemDelegate::eventFilter(object, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+  auto* combo = qobject_cast<QComboBox*>(editor);
+  const bool arrow = (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+                     !(key->modifiers() & Qt::AltModifier) && combo != nullptr &&
+                     !(combo->view() != nullptr && combo->view()->isVisible());
+  // The grid is the editor's viewport's owner.
+  QWidget* viewport = editor->parentWidget();
+  auto* view = viewport != nullptr ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+  if (view == nullptr || (!tab && !arrow))
+    return QStyledItemDelegate::eventFilter(object, event);
+  const bool backward = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+  const int pressed = key->key();
+  const Qt::KeyboardModifiers modifiers = key->modifiers();
+  emit commitData(editor);
+  emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+  if (tab) {
+    MoveFocusOn(view, backward);
+  } else {
+    view->setFocus();
+    QKeyEvent move(QEvent::KeyPress, pressed, modifiers);
+    QCoreApplication::sendEvent(view, &move);
+  }
+  return true;
+}
+
+void MoveFocusOn(QWidget* widget, bool backward) {
+  QKeyEvent tab(QEvent::KeyPress, backward ? Qt::Key_Backtab : Qt::Key_Tab,
+                backward ? Qt::ShiftModifier : Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &tab);
+}
+
+bool PassCtrlTab(QWidget* grid, const QKeyEvent* event) {
+  const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+  if (!tab || !(event->modifiers() & Qt::ControlModifier))
+    return false;
+  MoveFocusOn(grid, event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier));
   return true;
 }
 

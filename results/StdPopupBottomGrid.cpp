@@ -1,6 +1,7 @@
 #include "results/StdPopupBottomGrid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include "results/DetailFormat.h"
 #include "results/DetailServices.h"
@@ -55,6 +56,8 @@ CStdPopupBottomGrid::CStdPopupBottomGrid(StdPopupOwner& owner, CStdPopupTopGrid&
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
                   QAbstractItemView::SelectedClicked);
+  // Tab leaves the grid for the window's next control; the arrows move between the cells.
+  setTabKeyNavigation(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Its ten rows fill the template's host static (which never changes its height) to the pixel; a
   // scroll bar would only take the columns' room.
@@ -274,9 +277,7 @@ bool CStdPopupBottomGrid::FinishEdit(std::u16string text) {
   text = CutReasonText(text);
   m_pResult->check.RS_TXT = Narrow(text);
   SetValueText(text, kTextRow);
-  const std::u16string code = FirstCharacter(m_top.GetCellText(m_nRow, TopGridModel::kCodeColumn));
-  if (m_top.Model().CopyReasonToLikeRows(m_nRow, code, text))
-    m_top.viewport()->update();
+  // The window judges the text and gives it to the like rows.
   m_owner.SendMessage(WM_POPUP_DETAILREASON, static_cast<plat::WParam>(m_nRow), 0);
   return true;
 }
@@ -334,9 +335,8 @@ void CStdPopupBottomGrid::PickRegisteredReason(const std::u16string& text) {
     return;
   m_pResult->check.RS_TXT = Narrow(text);
   SetValueText(text, kTextRow);
-  const std::u16string code = FirstCharacter(m_top.GetCellText(m_nRow, TopGridModel::kCodeColumn));
-  m_top.Model().CopyReasonToLikeRows(m_nRow, code, text);
-  m_owner.SendMessage(WM_POPUP_DETAILCHANGED, static_cast<plat::WParam>(m_nRow), 0);
+  // A registered reason is a reason text like a typed one: judged, then given to the like rows.
+  m_owner.SendMessage(WM_POPUP_DETAILREASON, static_cast<plat::WParam>(m_nRow), 0);
 }
 
 void CStdPopupBottomGrid::PickService(const std::u16string& name) {
@@ -398,6 +398,12 @@ void CStdPopupBottomGrid::FitColumns() {
   const ColumnWidths shown = FitDetailGrid(kDetailGridWidths, width() - 2 * frameWidth());
   for (int i = 0; i < DetailGridModel::kColumns; ++i)
     setColumnWidth(i, std::max(shown[static_cast<size_t>(i)], 0));
+}
+
+void CStdPopupBottomGrid::keyPressEvent(QKeyEvent* event) {
+  if (PassCtrlTab(this, event))
+    return;
+  QTableView::keyPressEvent(event);
 }
 
 void CStdPopupBottomGrid::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
 
@@ -59,6 +60,8 @@ CStdPopupTopGrid::CStdPopupTopGrid(ReasonSession& session, StdPopupOwner& owner,
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
                   QAbstractItemView::SelectedClicked | QAbstractItemView::AnyKeyPressed);
+  // Tab leaves the grid for the window's next control; the arrows move between the cells.
+  setTabKeyNavigation(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The last column leaves the vertical scroll bar 15 pixels.
   verticalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: 15px; }"));
@@ -203,6 +206,12 @@ void CStdPopupTopGrid::FitColumns() {
   const ColumnWidths shown = FitTopGrid(m_widths, client, m_model->RowCount());
   for (int i = 0; i < TopGridModel::kColumns; ++i)
     setColumnWidth(i, std::max(shown[static_cast<size_t>(i)], 0));
+}
+
+void CStdPopupTopGrid::keyPressEvent(QKeyEvent* event) {
+  if (PassCtrlTab(this, event))
+    return;
+  QTableView::keyPressEvent(event);
 }
 
 void CStdPopupTopGrid::resizeEvent(QResizeEvent* event) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/WhiteSpace.h"
 #include "results/BracketRun.h"
 #include "results/GridPictures.h"
 #include "results/GridRoles.h"
@@ -369,34 +368,6 @@ void TopGridModel::SetReasonTextCell(int row, std::u16string text, char16_t code
 
 // --- Reason edits --------------------------------------------------------------------------------
 
-bool TopGridModel::CopyReasonToLikeRows(int row, const std::u16string& code, const std::u16string& text) {
-  std::vector<int> changed;
-  {
-    std::lock_guard lock(g_csResultList);
-    const C점검결과* source = m_session.FindResult(row);
-    if (source == nullptr)
-      return false;
-    const std::u16string kind = m_session.Cell(row, kKindColumn);
-    const std::u16string message = m_session.Cell(row, kMessageColumn);
-    const std::string grade = source->check.EXM_RST_GRD;
-    for (int i = 0; i < m_nRowCount; ++i) {
-      C점검결과* result = m_session.FindResult(i);
-      if (result == nullptr || m_session.Cell(i, kKindColumn) != kind ||
-          m_session.Cell(i, kMessageColumn) != message || result->check.EXM_RST_GRD != grade ||
-          !core::TrimWide(m_session.Cell(i, kTextColumn)).empty())
-        continue;
-      result->check.RS_CD = Narrow(code);
-      result->check.RS_TXT = Narrow(text);
-      m_session.SetCell(i, kCodeColumn, code);
-      m_session.SetCell(i, kTextColumn, text);
-      changed.push_back(i);
-    }
-  }
-  for (int i : changed)
-    ChangedRow(i, kCodeColumn, kTextColumn);
-  return !changed.empty();
-}
-
 void TopGridModel::FinishEdit(int row, std::u16string text) {
   C점검결과* result = m_session.FindResult(row);
   if (!Built(row) || result == nullptr)
@@ -408,7 +379,6 @@ void TopGridModel::FinishEdit(int row, std::u16string text) {
   }
   m_session.SetCell(row, kTextColumn, text);
   ChangedRow(row, kTextColumn, kTextColumn);
-  CopyReasonToLikeRows(row, FirstCharacter(m_session.Cell(row, kCodeColumn)), text);
 }
 
 TopGridModel::PickOutcome TopGridModel::PickReasonCode(int row, const std::u16string& line) {
@@ -474,7 +444,6 @@ void TopGridModel::PickRegisteredReason(int row, const std::u16string& text) {
   }
   m_session.SetCell(row, kTextColumn, text);
   ChangedRow(row, kTextColumn, kTextColumn);
-  CopyReasonToLikeRows(row, FirstCharacter(m_session.Cell(row, kCodeColumn)), text);
 }
 
 void TopGridModel::SetExcluded(int row, bool excluded) {
@@ -509,6 +478,15 @@ QVariant TopGridModel::data(const QModelIndex& index, int role) const {
       return FromColorRef(row == m_nCurrentRow ? kCurrentRowColour : kRowColour);
     case Qt::ForegroundRole:
       return FromColorRef(kTextColour);
+    case Qt::ToolTipRole: {
+      // A text longer than its cell is drawn cut with an ellipsis; the whole of it (the message with
+      // what precedes its bracket too) is read here.
+      if (column < kKindColumn || !Built(row))
+        return {};
+      const std::u16string whole =
+          column == kMessageColumn ? m_session.Cell(row, column) : CellText(row, column);
+      return whole.empty() ? QVariant() : QVariant(ToQString(whole));
+    }
     case Qt::FontRole:
       return GridFont(kFontSize, kRowWeight);
     case Qt::TextAlignmentRole:

@@ -103,11 +103,9 @@ class TopGridModel : public QAbstractTableModel {
   void SetReasonTextCell(int row, std::u16string text, char16_t code);
 
   // --- Reason edits ----------------------------------------------------------------------------
-  // A text typed into column 7 (cut to 200 characters): the finding's RS_TXT, then like rows.
+  // A text typed into column 7 (cut to the reason limit) becomes the finding's RS_TXT. Like rows take
+  // it only once the window's rules have judged it.
   void FinishEdit(int row, std::u16string text);
-  // Rows with the same kind, message and grade as `row` whose text is blank take `code` and `text`.
-  // True when any row took them.
-  bool CopyReasonToLikeRows(int row, const std::u16string& code, const std::u16string& text);
   // A line picked from the row's reason-code list.
   PickOutcome PickReasonCode(int row, const std::u16string& line);
   // A registered reason picked from the row's reason-text list.

@@ -4,9 +4,9 @@
 #include "core/WhiteSpace.h"
 #include "net/DbThread.h"
 #include "net/ResultCodes.h"
+#include "net/VersionOrder.h"
 #include "results/PopupMessages.h"
 #include "results/SyncSnapshot.h"
-#include "results/VersionOrder.h"
 #include "shell/MessageSink.h"
 
 namespace results {
@@ -263,7 +263,7 @@ void UpdateCheckMachine::OnUpdateFinished(int) {
 
 int UpdateCheckMachine::ShowLastUpdateResult() {
   const ProgramOutcome o = ReadOutcome();
-  if (!o.current.empty() && VersionLess(o.current, o.offered)) {
+  if (!o.current.empty() && net::VersionLess(o.current, o.offered)) {
     if (o.status == net::kSyncInstalled) {
       SetStatusText(UpdatedText(o.offered));
       return 7;
@@ -281,7 +281,7 @@ int UpdateCheckMachine::ShowLastUpdateResult() {
 
 void UpdateCheckMachine::ShowUpdateResult() {
   const ProgramOutcome o = ReadOutcome();
-  if (VersionLess(o.current, o.offered)) {
+  if (net::VersionLess(o.current, o.offered)) {
     if (o.status == net::kSyncInstalled) {
       SetStatusText(UpdatedText(o.offered));
       m_nUpdateState = kInstalled;

@@ -23,6 +23,8 @@
 #include "results/OlderListCells.h"
 #include "results/PopupUpdateWorker.h"
 #include "results/ReasonEdit.h"
+#include "results/ReasonTextValidator.h"
+#include "results/ResultGridDelegate.h"
 #include "results/ResultWindowLayout.h"
 #include "results/ResultWindowSteps.h"
 #include "shell/controls/DialogUnits.h"
@@ -202,6 +204,9 @@ void CVioDlg::BuildControls() {
   m_list->setGeometry(Rect315(7, 7, 524, 107));
   m_list->SetShowSelectionAlways(true);
   m_list->SetItemInfoProvider([this](shell::QuickListItemInfo& info) { OnItemInfo(info); });
+  // Tab leaves the list for the reason controls; the arrows move the selection.
+  m_list->setTabKeyNavigation(false);
+  m_list->installEventFilter(this);
 
   for (const StaticText& s : kStatics)
     MakeLabel(this, s.text, Rect315(s.x, s.y, s.w, s.h), Qt::AlignLeft);
@@ -234,6 +239,7 @@ void CVioDlg::BuildControls() {
   m_edit->setGeometry(Rect315(80, 344, 439, 12));
   m_edit->setEnabled(false);
   m_edit->installEventFilter(this);
+  GuardReasonEditor(m_edit);
 
   m_btnUpdate = MakeButton(this, kUpdateId, u"Update check", Rect315(283, 400, 79, 14));
   m_status = new QLabel(QStringLiteral("___"), this);
@@ -628,6 +634,9 @@ void CVioDlg::PickSuggestion(int row) {
 // --- Keys, timers, messages ------------------------------------------------------------------------------
 
 bool CVioDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_list && event->type() == QEvent::KeyPress &&
+      PassCtrlTab(m_list, static_cast<QKeyEvent*>(event)))
+    return true;
   if (watched == m_edit && event->type() == QEvent::KeyPress && !m_bEnded && m_session != nullptr) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Down || key == Qt::Key_Up) {
@@ -637,6 +646,7 @@ bool CVioDlg::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      m_edit->CommitComposition();
       AcceptReason();
       return true;
     }

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -73,11 +74,18 @@ QPushButton* MakeButton(QWidget* parent, int id, const char16_t* text, const QRe
   return button;
 }
 
+// A check box keeps the top of its place and is as high as its box and text need (the font that stands
+// in for the template's is taller than the template's line).
+QRect BoxRect(const QWidget* box, QRect at) {
+  at.setHeight(std::max(at.height(), box->sizeHint().height()));
+  return at;
+}
+
 QCheckBox* MakeBox(QWidget* parent, int id, const char16_t* text, const QRect& at, int weight) {
   auto* box = new QCheckBox(ToQString(text), parent);
   box->setObjectName(QString::number(id));
-  box->setGeometry(at);
   box->setFont(GridFont(kBoxFontSize, weight));
+  box->setGeometry(BoxRect(box, at));
   // Drawn on the window's white, in the text colour.
   QPalette palette = box->palette();
   palette.setColor(QPalette::WindowText, FromColorRef(kTextColour));
@@ -427,11 +435,11 @@ void CVioDlg_2::OnDetailReason(int row) {
 
 void CVioDlg_2::OnClearReason() {
   const DetailRows before = ReadDetailIn();
-  m_session->ClearRefusedText();
+  // The row the refused text was typed in, whichever row the user is on by now.
+  const int row = m_session->ClearRefusedText();
   ShowRuleOutcome(before, false);
-  const int current = m_session->CurrentRow();
-  if (current >= 0)
-    m_top->RedrawReasonCells(current);
+  if (row >= 0)
+    m_top->RedrawReasonCells(row);
 }
 
 void CVioDlg_2::OnBatchReason(bool checked) {
@@ -592,9 +600,9 @@ void CVioDlg_2::resizeEvent(QResizeEvent* event) {
   m_btnOk->setGeometry(now.okButton);
   m_btnCancel->setGeometry(now.cancelButton);
   m_status->setGeometry(now.status);
-  m_chkCodeR->setGeometry(now.codeRBox);
-  m_chkBatch->setGeometry(now.batchBox);
-  m_chkPrevious->setGeometry(now.previousBox);
+  m_chkCodeR->setGeometry(BoxRect(m_chkCodeR, now.codeRBox));
+  m_chkBatch->setGeometry(BoxRect(m_chkBatch, now.batchBox));
+  m_chkPrevious->setGeometry(BoxRect(m_chkPrevious, now.previousBox));
   update();
 }
 

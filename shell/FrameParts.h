@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "net/NoticeOwner.h"
+
 namespace shell {
 
 class CMainFrame;
@@ -72,15 +74,10 @@ class TrayIcon {
   virtual void SetIcon(unsigned id) = 0;
 };
 
-// The slide-out notice window.
-class Notifier {
+// The slide-out notice window, as the frame makes it and as the notice fetch shows a notice in it.
+class Notifier : public net::NoticeNotifier {
  public:
-  virtual ~Notifier() = default;
   virtual void Create(CMainFrame& owner) = 0;
-  virtual void SetStayTime(uint32_t ms) = 0;
-  virtual void Hide() = 0;
-  // Slides out with the text (plain text; the part before the first CR is the title).
-  virtual void Show(const std::u16string& text) = 0;
 };
 
 // The user's own tray menu.
@@ -91,15 +88,16 @@ class UserMenu {
   virtual void SaveUserMenu() = 0;
 };
 
-// The notice fetch and the notice archive.
+// The notice fetch and the notice archive, for the frame that owns the notice list and the notifier.
 class NoticeService {
  public:
   virtual ~NoticeService() = default;
-  // Asks the service for the newest notice; 0 or a failure code.
-  virtual int TransmitAlimi() = 0;
-  // Reads the notice archive into the frame's notice list: true with the newest notice's title and
-  // content; false when there is no archive, it holds no notice or it cannot be read.
-  virtual bool LoadArchive(std::u16string& title, std::u16string& content) = 0;
+  // Asks the service for the newest notice and shows an accepted one in the owner's notifier; 0 or a
+  // failure code.
+  virtual int TransmitAlimi(net::NoticeOwner& owner) = 0;
+  // Reads the notice archive into `list`: true with the newest notice's title and content; false
+  // when there is no archive, it holds no notice or it cannot be read.
+  virtual bool LoadArchive(net::CAlimiList& list, std::u16string& title, std::u16string& content) = 0;
 };
 
 // The service portal's pages in the web browser and the help topics in the help viewer.
@@ -116,11 +114,12 @@ class DesktopPages {
 class ToolWindows {
  public:
   virtual ~ToolWindows() = default;
-  // Destroys the log, sync-history and settings windows that are open (not the transmission history).
+  // Destroys the log, sync-history and settings windows that are open (not the transmission history),
+  // each once its own handlers have returned: the close may come while one of them waits in a box.
   virtual void CloseForShutdown() = 0;
   // The settings window has saved: it is destroyed.
   virtual void CloseSettingsWindow() = 0;
-  // The program ends: every tool window still open is deleted.
+  // The program ends (its event loops have returned): every tool window still there is deleted.
   virtual void DestroyAll() = 0;
 };
 

@@ -30,6 +30,15 @@ void Log(const char* message, int level, int code = 0) {
   core::g_durLogger.Log(message, nullptr, level, code);
 }
 
+// Where notices go when the program has no notifier.
+class NoNotifier : public net::NoticeNotifier {
+ public:
+  void Hide() override {}
+  void SetStayTime(uint32_t) override {}
+  void SetLink(const std::u16string&) override {}
+  void Show(const std::u16string&) override {}
+};
+
 constexpr char16_t kProgramUpdatedText[] =
     u"Tarvenix 프로그램 최신 버전이 다운로드 됐습니다.\n Tarvenix 프로그램의 정상적인 운용을 위해서는 "
     u"Tarvenix을 수동으로 재시작해 주십시오.";
@@ -355,7 +364,22 @@ int CMainFrame::StartRetransmit(const std::string& reason) {
 }
 
 int CMainFrame::TransmitAlimi() {
-  return parts_.notices ? parts_.notices->TransmitAlimi() : kCannotStart;
+  return parts_.notices ? parts_.notices->TransmitAlimi(*this) : kCannotStart;
+}
+
+bool CMainFrame::HasBackgroundSendThread() const {
+  return workers_.dur.IsSet();
+}
+
+net::NoticeNotifier& CMainFrame::Notifier() {
+  static NoNotifier none;
+  if (parts_.notifier)
+    return *parts_.notifier;
+  return none;
+}
+
+void CMainFrame::ShowMessage(const std::u16string& text) {
+  ShowCommonMessage(text);
 }
 
 void CMainFrame::OnClose() {

@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+#include "net/AlimiData.h"
+#include "net/NoticeOwner.h"
 #include "net/ShellServices.h"
 #include "platform/Messages.h"
 #include "platform/TimerSet.h"
@@ -40,7 +42,7 @@ inline constexpr unsigned ID_APP_EXIT = 57665;
 inline constexpr int kCreateFailed = -1;
 inline constexpr int kCreateNoLocalDb = 11003;  // created, but the local database could not be opened
 
-class CMainFrame : public net::ShellServices {
+class CMainFrame : public net::ShellServices, public net::NoticeOwner {
  public:
   struct Services {
     plat::TimerSet* timers = nullptr;  // the frame's timers (not owned; required)
@@ -104,6 +106,13 @@ class CMainFrame : public net::ShellServices {
   // The message dialog with a UTF-8 text.
   void ShowMessage(const std::string& text) override;
 
+  // What the notice fetch uses of the frame: the background send slot (g_durThread), the notice list,
+  // the notifier (one that shows nothing when the program has none) and the message dialog.
+  bool HasBackgroundSendThread() const override;
+  net::CAlimiList& AlimiList() override { return m_alimiList; }
+  net::NoticeNotifier& Notifier() override;
+  void ShowMessage(const std::u16string& text) override;
+
   // The window worker threads post to; null before LoadFrame.
   plat::UiWindow* Window() const { return window_.get(); }
   plat::TimerSet& Timers() { return timers_; }
@@ -139,6 +148,7 @@ class CMainFrame : public net::ShellServices {
   bool closed_ = false;
   int m_nUnsentAtStart = 0;
   int m_nResendQuota = 0;
+  net::CAlimiList m_alimiList;
 };
 
 // The frame while it exists (set when its creation has made the window, cleared by its destructor).

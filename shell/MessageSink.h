@@ -7,6 +7,7 @@
 // Windows and handlers reach them through Messages(): the program installs the sink that shows real
 // windows at start-up; tests install a recording fake that answers on the user's behalf.
 #include <string>
+#include <vector>
 
 namespace shell {
 
@@ -52,6 +53,12 @@ class MessageSink {
   // A system message box; returns the id of the pressed button (IDOK ... IDNO).
   virtual int ShowMessageBox(const std::u16string& text, const std::u16string& caption, unsigned flags) = 0;
 };
+
+// The ids of a box's buttons, left to right, by the button set of its flags.
+std::vector<int> ButtonIdsOf(unsigned flags);
+// The id of the button that has the focus when the box opens (its default button): the first one unless
+// the flags name another that the set has.
+int DefaultButtonOf(unsigned flags);
 
 // Installs the program's sink (null: back to the default, which shows real windows). The caller keeps
 // ownership and uninstalls it before it goes away.

@@ -2,7 +2,6 @@
 
 #include <QMessageBox>
 #include <QPushButton>
-#include <utility>
 #include <vector>
 
 #include "shell/CommonMessage.h"
@@ -12,21 +11,22 @@ namespace shell {
 
 namespace {
 
-// The buttons of a box's button set, left to right, with the ids they answer.
-std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsOf(unsigned flags) {
-  switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-      return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
-    case MB_ABORTRETRYIGNORE:
-      return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
-    case MB_YESNOCANCEL:
-      return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-    case MB_YESNO:
-      return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
-    case MB_RETRYCANCEL:
-      return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+QMessageBox::StandardButton StandardButtonOf(int id) {
+  switch (id) {
+    case IDCANCEL:
+      return QMessageBox::Cancel;
+    case IDABORT:
+      return QMessageBox::Abort;
+    case IDRETRY:
+      return QMessageBox::Retry;
+    case IDIGNORE:
+      return QMessageBox::Ignore;
+    case IDYES:
+      return QMessageBox::Yes;
+    case IDNO:
+      return QMessageBox::No;
     default:
-      return {{QMessageBox::Ok, IDOK}};
+      return QMessageBox::Ok;
   }
 }
 
@@ -61,25 +61,24 @@ int QtMessageSink::ShowMessageBox(const std::u16string& text, const std::u16stri
                   windowFlags);
   box.setTextFormat(Qt::PlainText);
 
-  const auto buttons = ButtonsOf(flags);
+  const std::vector<int> ids = ButtonIdsOf(flags);
   std::vector<QAbstractButton*> made;
-  for (const auto& [button, id] : buttons)
-    made.push_back(box.addButton(button));
-  size_t defaultIndex = (flags & MB_DEFMASK) >> 8;
-  if (defaultIndex >= made.size())
-    defaultIndex = 0;
-  box.setDefaultButton(static_cast<QPushButton*>(made[defaultIndex]));
+  for (const int id : ids) {
+    made.push_back(box.addButton(StandardButtonOf(id)));
+    if (id == DefaultButtonOf(flags))
+      box.setDefaultButton(static_cast<QPushButton*>(made.back()));
+  }
   box.exec();
 
   // A box closed without a button (Escape, the close box) answers its cancel, or its only button.
   QAbstractButton* pressed = box.clickedButton();
   for (size_t i = 0; i < made.size(); ++i)
     if (made[i] == pressed)
-      return buttons[i].second;
-  for (const auto& [button, id] : buttons)
+      return ids[i];
+  for (const int id : ids)
     if (id == IDCANCEL)
       return IDCANCEL;
-  return buttons.size() == 1 ? buttons.front().second : IDCANCEL;
+  return ids.size() == 1 ? ids.front() : IDCANCEL;
 }
 
 }  // namespace shell

@@ -12,6 +12,7 @@
 #include "core/DurLogger.h"
 #include "core/DurTables.h"
 #include "core/LogFile.h"
+#include "core/ReasonInfo.h"
 #include "net/DurItem.h"
 #include "net/ErrorCodeTable.h"
 #include "net/SelfUpdate.h"
@@ -77,6 +78,18 @@ bool CQuvaDurApp::FailAfterFrame(const char* what) {
   return Fail();
 }
 
+bool CQuvaDurApp::Stopped() {
+  if (!services_.StopRequested())
+    return false;
+  core::g_durLogger.Log("CQuvaDurApp::InitInstance() stopped", nullptr, core::LOG_INFO);
+  std::fprintf(stderr, "tarvenix: stopped during the start\n");
+  // What the frame started ends as at any close.
+  if (frame_ && !frame_->IsClosed())
+    frame_->OnClose();
+  exitCode_ = 0;
+  return true;
+}
+
 bool CQuvaDurApp::InitInstance() {
   const CommandLine::Mode mode = commandLine_.GetMode();
 
@@ -87,9 +100,14 @@ bool CQuvaDurApp::InitInstance() {
   core::g_durLogger.Log("CQuvaDurApp::InitInstance() start", nullptr, core::LOG_DEBUG);
 
   if (commandLine_.AutoUpdate() && !AwaitPreviousInstance()) {
+    if (Stopped())
+      return false;
     ShowCommonMessage(kRestartByHandText);
     return Fail();
   }
+  // A stop asked for during the start is heeded after each step.
+  if (Stopped())
+    return false;
   if (mode == CommandLine::Mode::Run) {
     // One resident program per session: a second one leaves here, before it changes anything.
     const plat::InstanceLock::Result held = lock_.TryAcquire();
@@ -117,6 +135,8 @@ bool CQuvaDurApp::InitInstance() {
     ShowCommonMessage(kCertFailedText);
     return Fail();
   }
+  if (Stopped())
+    return false;
 
   check::RegisterQuvaDurClasses(classes_);
   net::g_bUnsentMode = false;
@@ -143,6 +163,8 @@ bool CQuvaDurApp::InitInstance() {
 
   if (!core::g_cfgDur.Initialize())
     return Fail();
+  if (Stopped())
+    return false;
   const auto cfg = core::g_cfgDur.Get();
   cfg->GetAdminCode();  // the institution code of the message headers
   plat::SetAutoRun(cfg->m_bWindowsStartRun);
@@ -151,6 +173,13 @@ bool CQuvaDurApp::InitInstance() {
   MoveSetAsideProgramFiles(cfg->m_strModuleDirA, plat::Utf16ToUtf8(cfg->m_strBackupDir));
   core::g_logSync.SetPath(cfg->m_strSyncHistPath);
   core::g_logResend.SetPath(cfg->m_strResendHistPath);
+
+  // The frame's creation reads the unsent store already: the tables come first.
+  if (!PrepareLocalTables()) {
+    LogError("[ERR] - InitInstance: local tables");
+    std::fprintf(stderr, "tarvenix: the start failed: local tables\n");
+    return Fail();
+  }
 
   CMainFrame::Services frame;
   frame.timers = &services_.FrameTimers();
@@ -171,13 +200,14 @@ bool CQuvaDurApp::InitInstance() {
     frame_.reset();
     return Fail();
   }
-
-  if (!PrepareLocalTables())
-    return FailAfterFrame("local tables");
+  if (Stopped())
+    return false;
 
   PruneDailyLogs(plat::Utf16ToUtf8(cfg->m_strLogDir), services_.Clock().Now());
   StartNotices();
   services_.UpdateOrbalith();
+  if (Stopped())
+    return false;
 
   if (!server_->Start(services_.ServiceName()))
     return FailAfterFrame(("the bus name " + services_.ServiceName().toStdString() + " is taken").c_str());
@@ -187,7 +217,7 @@ bool CQuvaDurApp::InitInstance() {
 bool CQuvaDurApp::AwaitPreviousInstance() {
   plat::Clock& clock = services_.Clock();
   const uint64_t deadline = clock.TickCount() + kAutoUpdateWaitMs;
-  while (clock.TickCount() < deadline) {
+  while (clock.TickCount() < deadline && !services_.StopRequested()) {
     services_.Sleep(kAutoUpdatePollMs);
     if (lock_.TryAcquire() == plat::InstanceLock::Result::Acquired)
       return true;
@@ -214,6 +244,8 @@ bool CQuvaDurApp::PrepareLocalTables() {
   core::g_tblDurMedi.CreateIfMissing(db);
   core::g_tblDurResult.CreateIfMissing(db);
   db.Close();
+  // The result windows read the reasons stored for a patient from the first check on.
+  core::CreateRstReasonTableIfMissing(core::g_cfgDur->m_strLocalDbPathUtf8);
   return true;
 }
 
@@ -234,7 +266,7 @@ void CQuvaDurApp::StartNotices() {
     return;
   const FrameParts& parts = frame_->Parts();
   std::u16string title, content;
-  if (!parts.notices || !parts.notices->LoadArchive(title, content))
+  if (!parts.notices || !parts.notices->LoadArchive(frame_->AlimiList(), title, content))
     return;
   if (parts.notifier) {
     parts.notifier->Hide();

@@ -9,6 +9,9 @@
 // the wait of a self-update's start, so a second instance leaves before it changes anything (the
 // registration runs take no lock). The bus name is claimed last, when everything it serves is ready.
 //
+// A stop asked for during the start (SIGTERM or SIGINT) ends it after the running step; a self-update's
+// wait for the previous instance looks for it at every poll.
+//
 // Closing (the tray's exit, SIGTERM or SIGINT, or a failure once the frame exists) runs the frame's
 // close, then ExitInstance: the server, the workers joined, the open windows deleted, the certificate
 // layer, the instance lock.
@@ -61,6 +64,8 @@ class CQuvaDurApp {
 
  private:
   bool Fail();
+  // True (the start ends with 0) when a stop was asked for; what the start made so far is closed.
+  bool Stopped();
   bool FailAfterFrame(const char* what);
   bool AwaitPreviousInstance();
   bool Register();

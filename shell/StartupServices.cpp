@@ -17,20 +17,27 @@
 #include "shell/CronThread.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageSink.h"
+#include "shell/NoticeFetch.h"
 #include "shell/ReportAndAliveCheck.h"
 #include "shell/UnsentResend.h"
+#include "shell/certselect/NoDisplayCertSelector.h"
 #include "shell/certselect/QtCertSelector.h"
 #include "shell/tray/DesktopParts.h"
 
 namespace shell {
 
-StartupServices::StartupServices()
-    : random_(static_cast<std::mt19937::result_type>(
+StartupServices::StartupServices(bool windowsSeen)
+    : windowsSeen_(windowsSeen),
+      random_(static_cast<std::mt19937::result_type>(
           std::chrono::system_clock::now().time_since_epoch().count())) {}
 
 StartupServices::~StartupServices() {
   if (cert_)
     ReleaseCertificates();
+}
+
+bool StartupServices::StopRequested() {
+  return false;
 }
 
 plat::Clock& StartupServices::Clock() {
@@ -70,10 +77,11 @@ QString StartupServices::ServiceName() {
 }
 
 bool StartupServices::InitializeCertificates(const std::string& programFolder) {
-  // The login asks the user through the certificate selection window.
-  static QtCertSelector selector;
+  // The login asks the user through the certificate selection window, when the user can see it.
+  static QtCertSelector window;
+  static NoDisplayCertSelector noWindow;
   cert_ = std::make_unique<net::CCertManager>();
-  cert_->SetSelector(&selector);
+  cert_->SetSelector(windowsSeen_ ? static_cast<net::CertSelector*>(&window) : &noWindow);
   net::g_pCert = cert_.get();
   if (!cert_->DoInitialize(programFolder))
     return false;
@@ -95,9 +103,13 @@ void StartupServices::UpdateOrbalith() {
   net::UpdateOrbalith(updateHost_);
 }
 
+std::unique_ptr<plat::TimerSet> StartupServices::MakeFrameTimers() {
+  return std::make_unique<plat::QtTimerSet>();
+}
+
 plat::TimerSet& StartupServices::FrameTimers() {
   if (!timers_)
-    timers_ = std::make_unique<plat::QtTimerSet>();
+    timers_ = MakeFrameTimers();
   return *timers_;
 }
 
@@ -117,15 +129,20 @@ FrameParts StartupServices::Parts() {
             g_pMainFrame->Parts().tray->SetIcon(id);
         });
     scheduler_ = std::make_unique<CCronThread>(Clock());
+    notices_ = std::make_unique<CNoticeFetch>(Clock());
   }
   FrameParts parts;
   if (!desktop_)
     desktop_ = std::make_unique<DesktopParts>();
   desktop_->AddTo(parts);
+  // A page would open in a browser nobody sees.
+  if (!windowsSeen_)
+    parts.pages = nullptr;
   parts.sync = sync_.get();
   parts.resend = resend_.get();
   parts.report = report_.get();
   parts.scheduler = scheduler_.get();
+  parts.notices = notices_.get();
   return parts;
 }
 

@@ -26,6 +26,7 @@ class UnsentResend;
 class ReportAndAliveCheck;
 class CCronThread;
 class DesktopParts;
+class CNoticeFetch;
 
 // What the updates ask of the shell: the message dialog and the start of a program.
 class ShellUpdateHost : public net::UpdateHost {
@@ -36,11 +37,15 @@ class ShellUpdateHost : public net::UpdateHost {
 
 class StartupServices {
  public:
-  StartupServices();
+  // `windowsSeen`: whether a user can see the program's windows. Without (no display) the certificate
+  // login asks nobody and the frame has no portal or help pages to open.
+  explicit StartupServices(bool windowsSeen = true);
   virtual ~StartupServices();
   StartupServices(const StartupServices&) = delete;
   StartupServices& operator=(const StartupServices&) = delete;
 
+  // True once the program is asked to stop (SIGTERM or SIGINT): the start ends after its running step.
+  virtual bool StopRequested();
   virtual plat::Clock& Clock();
   // The pause between two looks at the previous instance's lock while a self-update's start waits.
   virtual void Sleep(unsigned ms);
@@ -60,8 +65,8 @@ class StartupServices {
   // Replaces and restarts the companion service when a package of it waits.
   virtual void UpdateOrbalith();
   // The main frame's timers, its random source, its worker slots and its pieces. The background
-  // pieces (sync, resend, report and keep-alive, scheduler) are made at the first call, on the
-  // user-interface thread, on these timers and slots.
+  // pieces (sync, resend, report and keep-alive, scheduler, notices) are made at the first call, on
+  // the user-interface thread, on these timers and slots.
   virtual plat::TimerSet& FrameTimers();
   virtual std::mt19937& Random();
   FrameWorkers& Workers() { return workers_; }
@@ -69,10 +74,15 @@ class StartupServices {
   // Ends the program's message loop (the main frame's close).
   virtual void EndLoop();
 
+ protected:
+  // Makes the timers FrameTimers gives (at its first call): Qt timers on the user-interface thread.
+  virtual std::unique_ptr<plat::TimerSet> MakeFrameTimers();
+
  private:
+  bool windowsSeen_ = true;
   ShellUpdateHost updateHost_;
   std::unique_ptr<net::CCertManager> cert_;
-  std::unique_ptr<plat::QtTimerSet> timers_;
+  std::unique_ptr<plat::TimerSet> timers_;
   std::mt19937 random_;
   FrameWorkers workers_;
   // Made after the timers and slots they use, gone before them.
@@ -80,6 +90,7 @@ class StartupServices {
   std::unique_ptr<UnsentResend> resend_;
   std::unique_ptr<ReportAndAliveCheck> report_;
   std::unique_ptr<CCronThread> scheduler_;
+  std::unique_ptr<CNoticeFetch> notices_;
   std::unique_ptr<DesktopParts> desktop_;
 };
 

@@ -73,6 +73,7 @@ bool UnsentResend::LoggedInOrBroker() const {
 }
 
 void UnsentResend::EndWorker() {
+  m_pSending = nullptr;
   m_durThread.Quit();
 }
 
@@ -147,7 +148,10 @@ void UnsentResend::BeginResendQueue() {
   m_posResend = m_sendItemList.GetHeadPosition();
   if (!m_posResend)
     return;  // nothing stored: the worker ends by the run's time-out
-  SendNextResend(m_sendItemList.GetNext(m_posResend)->m_pItem);
+  // From here on every exchange has its own bound (TIMER_TIMEOUT_RETR): a run goes on as long as the
+  // service answers, however long the queue takes.
+  m_timers.KillTimer(TIMER_TIMEOUT_RETR_START);
+  SendNextStored();
 }
 
 int UnsentResend::RebuildUnsentRequest() {
@@ -158,6 +162,8 @@ int UnsentResend::RebuildUnsentRequest() {
     return kLocalDbError;
   const bool crypt = !core::g_cfgDur->m_bBroker;
   try {
+    // The run's list names the stored checks by their keys; each is read whole just before it is sent
+    // (ReadStoredCheck), so one replaced or deleted meanwhile is never sent in its old form.
     if (core::g_tblDurPrsc.Select(db, db.PrscQuery(), false, core::CDurRow(core::g_tblDurPrsc))) {
       for (int taken = 0; taken < kMaxPerRun; ++taken) {
         core::C점검일반 header;
@@ -170,37 +176,6 @@ int UnsentResend::RebuildUnsentRequest() {
         item->m_strKeys[kJuminNo] = header.patient.PAT_JUMIN_NO;
         item->m_strKeys[kGrantNo] = header.prescription.PRSC_GRANT_NO;
         item->m_strKeys[kSerial] = header.patient.PAT_SERIAL;
-
-        auto first = NewTable();
-        core::CStringArrayA headerRow;
-        header.ToRow(headerRow);
-        first->AddRow(headerRow);
-        item->m_request.AddItem(std::move(first));
-
-        auto medicines = NewTable();
-        if (core::SelectUnsentMedi(header.PRSC_KEY, db)) {
-          for (auto unit = std::make_unique<core::CMediUnit>(); core::ReadMediRow(*unit, db);
-               unit = std::make_unique<core::CMediUnit>()) {
-            core::CStringArrayA row;
-            unit->ToRow(row);
-            medicines->AddRow(row);
-          }
-        }
-        item->m_request.AddItem(std::move(medicines));
-
-        auto results = NewTable();
-        core::CDurRow where(core::g_tblDurResult);
-        where[core::result::PRSC_KEY] = header.PRSC_KEY;
-        if (core::g_tblDurResult.Select(db, db.ResultQuery(), true, where)) {
-          for (auto finding = std::make_unique<check::C점검결과>();
-               check::ReadDurResultRow(*finding, db.ResultQuery());
-               finding = std::make_unique<check::C점검결과>()) {
-            core::CStringArrayA row;
-            finding->ToRow(row);
-            results->AddRow(row);
-          }
-        }
-        item->m_request.AddItem(std::move(results));
         m_durItemList.AddTail(std::move(item));
       }
     }
@@ -215,12 +190,91 @@ int UnsentResend::RebuildUnsentRequest() {
   return 0;
 }
 
+UnsentResend::StoredCheck UnsentResend::ReadStoredCheck(net::CDurItem& item) {
+  item.m_request.RemoveAll();
+  core::CDurDb db;
+  if (!db.Open())
+    return StoredCheck::Unreadable;
+  try {
+    core::C점검일반 header;
+    if (!core::SelectUnsentPrscByKey(item.m_strKeys[kPrscKey], db) || !core::ReadPrscRow(header, db)) {
+      db.Close();
+      return StoredCheck::Gone;
+    }
+    item.m_strKeys[kJuminNo] = header.patient.PAT_JUMIN_NO;
+    item.m_strKeys[kGrantNo] = header.prescription.PRSC_GRANT_NO;
+    item.m_strKeys[kSerial] = header.patient.PAT_SERIAL;
+
+    auto first = NewTable();
+    core::CStringArrayA headerRow;
+    header.ToRow(headerRow);
+    first->AddRow(headerRow);
+    item.m_request.AddItem(std::move(first));
+
+    auto medicines = NewTable();
+    if (core::SelectUnsentMedi(header.PRSC_KEY, db)) {
+      for (auto unit = std::make_unique<core::CMediUnit>(); core::ReadMediRow(*unit, db);
+           unit = std::make_unique<core::CMediUnit>()) {
+        core::CStringArrayA row;
+        unit->ToRow(row);
+        medicines->AddRow(row);
+      }
+    }
+    item.m_request.AddItem(std::move(medicines));
+
+    auto results = NewTable();
+    core::CDurRow where(core::g_tblDurResult);
+    where[core::result::PRSC_KEY] = header.PRSC_KEY;
+    if (core::g_tblDurResult.Select(db, db.ResultQuery(), true, where)) {
+      for (auto finding = std::make_unique<check::C점검결과>();
+           check::ReadDurResultRow(*finding, db.ResultQuery());
+           finding = std::make_unique<check::C점검결과>()) {
+        core::CStringArrayA row;
+        finding->ToRow(row);
+        results->AddRow(row);
+      }
+    }
+    item.m_request.AddItem(std::move(results));
+  } catch (const core::CppSQLite3Exception& e) {
+    core::LogDbException(e);
+    item.m_request.RemoveAll();
+    db.Close();
+    return StoredCheck::Unreadable;
+  }
+  db.Close();
+  return StoredCheck::Read;
+}
+
 void UnsentResend::FillRetransmitQueue() {
   for (auto pos = m_durItemList.GetHeadPosition(); pos;)
     m_sendItemList.AddTail(std::make_unique<CSendItem>(m_durItemList.GetNext(pos)));
 }
 
+void UnsentResend::SendNextStored() {
+  while (m_posResend) {
+    const CSendItemList::Position entry = m_posResend;
+    net::CDurItem* item = m_sendItemList.GetNext(m_posResend)->m_pItem;
+    switch (ReadStoredCheck(*item)) {
+      case StoredCheck::Read:
+        SendNextResend(item);
+        return;
+      case StoredCheck::Gone:
+        // Sent by a check or replaced by a newer version since the run began: not ours to send.
+        Log("Resend: stored check " + item->m_strKeys[kPrscKey] + " is no longer stored; skipped",
+            core::LOG_DEBUG);
+        m_sendItemList.RemoveAt(entry);
+        continue;
+      case StoredCheck::Unreadable:
+        // The rest wait for a later run.
+        m_posResend = CSendItemList::Position();
+        break;
+    }
+  }
+  EndRun();
+}
+
 void UnsentResend::SendNextResend(net::CDurItem* item) {
+  m_pSending = item;
   m_durThread.Get()->PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(item),
                                        plat::CompletionToLParam(&UnsentResend::OnRetransmitReply));
   m_timers.SetTimer(TIMER_TIMEOUT_RETR, RequestTimeoutMs());
@@ -235,6 +289,7 @@ void UnsentResend::RetransmitReply(net::CDurItem* item) {
   auto* worker = static_cast<net::CDurThread*>(m_durThread.Get());
   if (!worker || !item || !m_durItemList.Find(item))
     return;
+  m_pSending = nullptr;
   const int r = worker->GetResult();
   if (r == 0)
     ++m_nResendOk;
@@ -258,10 +313,12 @@ void UnsentResend::RetransmitReply(net::CDurItem* item) {
   if (const auto entry = m_sendItemList.FindItem(item))
     m_sendItemList.RemoveAt(entry);
 
-  if (m_posResend && r != net::rc::kServiceUnavailable) {
-    SendNextResend(m_sendItemList.GetNext(m_posResend)->m_pItem);
-    return;
-  }
+  if (r == net::rc::kServiceUnavailable)
+    m_posResend = CSendItemList::Position();
+  SendNextStored();
+}
+
+void UnsentResend::EndRun() {
   m_timers.KillTimer(TIMER_TIMEOUT_RETR);
   m_timers.KillTimer(TIMER_TIMEOUT_RETR_START);
   EndWorker();
@@ -337,6 +394,11 @@ void UnsentResend::OnTimer(unsigned id) {
   switch (id) {
     case TIMER_TIMEOUT_RETR:
       if (m_durThread.IsSet()) {
+        // An answer taken just before the time-out waits in the queue: it decides, so a check whose
+        // success arrived is never kept for sending again.
+        auto* worker = static_cast<net::CDurThread*>(m_durThread.Get());
+        if (m_pSending != nullptr && !worker->AbandonUnlessCompleted(m_pSending))
+          break;
         core::SLogOne record = m_runRecord;
         record.SetResult("Retransmit Timeout");
         core::g_logResend.AppendRecord(record);

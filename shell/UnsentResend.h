@@ -1,9 +1,12 @@
 #pragma once
 // The resend of stored unsent checks. A run connects the frame's background worker (the g_durThread
-// slot), sends one keep-alive and, when it is answered, rebuilds up to 100 stored checks (oldest
-// first) as "N0400" requests and sends them one at a time; each stored check the server has taken
-// is deleted, each reply gets one record in the transmission history (log/History.Resend), and the
-// end of the run shows a summary when [SendDur] ExitMsg is on. A run lasts at most [Server] TimeOut.
+// slot), sends one keep-alive and, when it is answered, lists up to 100 stored checks (oldest first)
+// and sends them one at a time as "N0400" requests, each read whole from the store just before it
+// goes: a check deleted or replaced since the run began is skipped. Each stored check the server has
+// taken is deleted by its store key (never given twice, so a check stored again meanwhile keeps its
+// rows), each reply gets one record in the transmission history (log/History.Resend), and the end of
+// the run shows a summary when [SendDur] ExitMsg is on. The keep-alive is bounded by [Server]
+// TimeOut and each request by TimeOut_Connect + TimeOut, so a run goes on while the service answers.
 // Runs start from the resend timer (TIMER_PERIOD_RETR), the tray command and the automation client.
 //
 // Everything here runs on the user-interface thread. A run's worker posts with a ticket of its own
@@ -48,10 +51,19 @@ class UnsentResend : public ResendDriver {
   // The keep-alive's completion (WM_DUR_COMPLETE, argument the answer's status byte).
   static void OnResendPingDone(plat::LParam status);
   void BeginResendQueue();
-  // Rebuilds the oldest stored checks into m_durItemList: 0, or 11003 when the local database cannot
-  // be read.
+  // Lists the oldest stored checks in m_durItemList, as requests that carry only their keys: 0, or
+  // 11003 when the local database cannot be read.
   int RebuildUnsentRequest();
+  enum class StoredCheck {
+    Read,       // the request carries the stored check whole
+    Gone,       // no check is stored under its key any more
+    Unreadable  // the store cannot be read (logged)
+  };
+  // Fills the request's three tables from the check stored under its key.
+  StoredCheck ReadStoredCheck(net::CDurItem& item);
   void FillRetransmitQueue();
+  // Sends the next queued check that is still stored; ends the run when none is left.
+  void SendNextStored();
   void SendNextResend(net::CDurItem* item);
   // A request's completion (WM_DUR_COMPLETE, argument the request).
   static void OnRetransmitReply(plat::LParam item);
@@ -76,6 +88,8 @@ class UnsentResend : public ResendDriver {
   void PingDone(int status);
   void RetransmitReply(net::CDurItem* item);
   void OnScheduledResend();
+  // The queue is done: the worker ends and the summary is shown.
+  void EndRun();
   // Ends the run's worker: it lets go of its request and nothing it posts arrives any more.
   void EndWorker();
   bool LoggedInOrBroker() const;
@@ -86,6 +100,7 @@ class UnsentResend : public ResendDriver {
   CSendItemList m_sendItemList;
   CSendItemList::Position m_posResend;
   CDurItemList m_durItemList;
+  net::CDurItem* m_pSending = nullptr;  // the request out with the worker, until its completion
   int m_nResendOk = 0;
   int m_nResendFail = 0;
   int m_nResendQuota = 0;

@@ -25,7 +25,7 @@ bool ProviderIs(const std::u16string& provider, const char* prefix) {
   return p.rfind(plat::AsciiLower(prefix), 0) == 0;
 }
 
-std::unique_ptr<IDataSource> OpenFor(const ConnectionPairs& pairs) {
+std::unique_ptr<IDataSource> OpenFor(const ConnectionPairs& pairs, int32_t loginTimeoutSeconds) {
   const std::u16string provider = ConnectionKey(pairs, u"Provider");
   if (ProviderIs(provider, "Microsoft.Jet.OLEDB")) {
     const std::string path = plat::Utf16ToUtf8(ConnectionKey(pairs, u"Data Source"));
@@ -37,7 +37,8 @@ std::unique_ptr<IDataSource> OpenFor(const ConnectionPairs& pairs) {
   }
   if (ProviderIs(provider, "SQLOLEDB")) {
     return OpenSqlServerSource(ConnectionKey(pairs, u"Data Source"), ConnectionKey(pairs, u"Initial Catalog"),
-                               ConnectionKey(pairs, u"User ID"), ConnectionKey(pairs, u"Password"));
+                               ConnectionKey(pairs, u"User ID"), ConnectionKey(pairs, u"Password"),
+                               loginTimeoutSeconds);
   }
   throw DataError("the provider is not available");
 }
@@ -51,6 +52,8 @@ const automation::DispatchMap& Connection::Map() {
                                     &Connection::GetConnectionString, &Connection::PutConnectionString));
     m.Add(PropertyEntry<Connection>(kCnCommandTimeout, u"CommandTimeout", VarType::I4, {}, 0,
                                     &Connection::GetCommandTimeout, &Connection::PutCommandTimeout));
+    m.Add(PropertyEntry<Connection>(kCnConnectionTimeout, u"ConnectionTimeout", VarType::I4, {}, 0,
+                                    &Connection::GetConnectionTimeout, &Connection::PutConnectionTimeout));
     m.Add(PropertyEntry<Connection>(kCnMode, u"Mode", VarType::I4, {}, 0, &Connection::GetMode,
                                     &Connection::PutMode));
     m.Add(PropertyEntry<Connection>(kCnState, u"State", VarType::I4, {}, 0, &Connection::GetState, nullptr));
@@ -90,6 +93,14 @@ void Connection::PutCommandTimeout(DispatchArgs&, const Variant& value) {
   commandTimeout_ = value.I4();
 }
 
+Variant Connection::GetConnectionTimeout(DispatchArgs&) {
+  return connectionTimeout_;
+}
+
+void Connection::PutConnectionTimeout(DispatchArgs&, const Variant& value) {
+  connectionTimeout_ = value.I4();
+}
+
 Variant Connection::GetMode(DispatchArgs&) {
   return mode_;
 }
@@ -117,7 +128,7 @@ Variant Connection::Open(DispatchArgs& a) {
   if (!a.BStr(2).empty())
     pairs.emplace_back(u"Password", a.BStr(2));
   try {
-    source_ = OpenFor(pairs);
+    source_ = OpenFor(pairs, connectionTimeout_);
   } catch (const DataError& e) {
     Fail(kProviderError, e.what());
   }

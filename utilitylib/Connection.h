@@ -3,7 +3,8 @@
 // of an ADO connection that it uses. Open picks the backend from the connection text's provider:
 // the Jet providers open the Data Source file, an SQLite file read-write (never created) or an
 // Access file read-only; SQLOLEDB opens SQL Server through FreeTDS. After Open the connection text
-// keeps no password. No database password is used by either file backend.
+// keeps no password. No database password is used by either file backend. A server's login is given
+// up after ConnectionTimeout seconds (15 unless the client sets another; 0 or less means the default).
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@ enum ConnectionId : automation::DispId {
   kCnOpen = 5,
   kCnClose = 6,
   kCnExecute = 7,
+  kCnConnectionTimeout = 8,
 };
 
 class Connection : public automation::AutomationObject {
@@ -47,6 +49,8 @@ class Connection : public automation::AutomationObject {
   void PutConnectionString(DispatchArgs& a, const Variant& value);
   Variant GetCommandTimeout(DispatchArgs& a);
   void PutCommandTimeout(DispatchArgs& a, const Variant& value);
+  Variant GetConnectionTimeout(DispatchArgs& a);
+  void PutConnectionTimeout(DispatchArgs& a, const Variant& value);
   Variant GetMode(DispatchArgs& a);
   void PutMode(DispatchArgs& a, const Variant& value);
   Variant GetState(DispatchArgs& a);
@@ -57,6 +61,7 @@ class Connection : public automation::AutomationObject {
 
   std::u16string connectionString_;
   int32_t commandTimeout_ = 30;
+  int32_t connectionTimeout_ = 15;  // seconds a login may take
   int32_t mode_ = 0;
   std::unique_ptr<IDataSource> source_;
 };

@@ -4,6 +4,33 @@
 
 namespace olvix {
 
+DataTable ReadAll(ICursor& cursor) {
+  DataTable table;
+  table.fields = cursor.Fields();
+  for (std::vector<automation::Variant> row; cursor.Next(row);)
+    table.rows.push_back(std::move(row));
+  return table;
+}
+
+bool TableCursor::Next(std::vector<automation::Variant>& row) {
+  if (next_ >= table_.rows.size()) {
+    row.clear();
+    return false;
+  }
+  row = std::move(table_.rows[next_++]);
+  return true;
+}
+
+std::u16string QuotedName(std::u16string_view name) {
+  std::u16string out = u"\"";
+  for (char16_t c : name) {
+    if (c == u'"')
+      out += u'"';
+    out += c;
+  }
+  return out + u"\"";
+}
+
 std::optional<std::u16string> DelimitedName(std::u16string_view name) {
   const std::u16string text = plat::TrimBlanks16(name);
   std::u16string out;
@@ -32,13 +59,7 @@ std::optional<std::u16string> DelimitedName(std::u16string_view name) {
           std::u16string_view(text).substr(i, dot == std::u16string::npos ? std::u16string::npos : dot - i));
       if (bare.empty())
         return std::nullopt;
-      part = u"\"";
-      for (char16_t c : bare) {
-        if (c == u'"')
-          part += u'"';
-        part += c;
-      }
-      part += u'"';
+      part = QuotedName(bare);
       i = dot == std::u16string::npos ? text.size() : dot;
     }
     out += part;

@@ -52,17 +52,51 @@ class IPreparedStatement {
   virtual void Run(const std::vector<automation::Variant>& values) = 0;
 };
 
+// A query's rows read one at a time: only the current row is held.
+class ICursor {
+ public:
+  virtual ~ICursor() = default;
+  virtual const std::vector<DataField>& Fields() const = 0;
+  // The next row into `row`; false after the last.
+  virtual bool Next(std::vector<automation::Variant>& row) = 0;
+};
+
 class IDataSource {
  public:
   virtual ~IDataSource() = default;
+  // The whole result (nothing is fetched from a statement without columns).
   virtual DataTable Query(const std::u16string& sql) = 0;
+  // The columns a query answers with, without reading a row.
+  virtual std::vector<DataField> Columns(const std::u16string& sql) = 0;
+  virtual std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql) = 0;
   virtual std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) = 0;
   virtual std::vector<std::u16string> TableNames() = 0;
+  // Names the database behind the source (a file, a server's database), so that two sources can tell
+  // whether they reach the same one; never holds a password.
+  virtual std::string Identity() const = 0;
+};
+
+// The rest of a cursor's rows.
+DataTable ReadAll(ICursor& cursor);
+
+// A cursor over rows already read.
+class TableCursor : public ICursor {
+ public:
+  explicit TableCursor(DataTable table) : table_(std::move(table)) {}
+  const std::vector<DataField>& Fields() const override { return table_.fields; }
+  bool Next(std::vector<automation::Variant>& row) override;
+
+ private:
+  DataTable table_;
+  size_t next_ = 0;
 };
 
 // A table or field name as delimited identifiers: each dot-separated part in double quotes (a
 // quote inside doubled); parts already delimited ("..." or [...]) are kept. nullopt for a name
 // that cannot be read so (an empty part, an unclosed delimiter).
 std::optional<std::u16string> DelimitedName(std::u16string_view name);
+
+// A name as a database gave it (a column's), as one delimited identifier whatever it holds.
+std::u16string QuotedName(std::u16string_view name);
 
 }  // namespace olvix

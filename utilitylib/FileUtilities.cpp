@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "automation/RuntimeError.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace olvix {
@@ -81,10 +82,13 @@ void WriteTextLine(const std::u16string& path, const std::u16string& text) {
 }
 
 void LoadItems(const std::u16string& path, Variant& items) {
-  std::ifstream in(PathOf(path), std::ios::binary);
-  if (!in)
-    RaiseRuntimeError(RuntimeErrorNumber::kFileNotFound);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A missing file is error 53; one that is there but cannot be read as a file (a folder, a FIFO, no
+  // permission) is error 75, and nothing is waited on.
+  bool missing = false;
+  const std::optional<std::string> read = plat::ReadWholeFile(plat::Utf16ToUtf8(path), &missing);
+  if (!read)
+    RaiseRuntimeError(missing ? RuntimeErrorNumber::kFileNotFound : RuntimeErrorNumber::kPathFileAccess);
+  const std::string& bytes = *read;
   std::vector<Variant> kept;
   if (items.type() == VarType::Array && items.Array().dimensions() == 1)
     kept = items.Array().elements();

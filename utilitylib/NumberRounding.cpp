@@ -3,10 +3,14 @@
 #include <cmath>
 #include <string>
 
+#include "automation/RuntimeError.h"
 #include "platform/Text.h"
 
 namespace olvix {
 namespace {
+
+using automation::RaiseRuntimeError;
+using automation::RuntimeErrorNumber;
 
 // The number as text with 15 significant digits, without an exponent for fractions.
 std::string FractionText(double fraction) {
@@ -47,10 +51,14 @@ double RoundAtDigit(double number, int16_t count, int32_t mode) {
     return 0;
   double result = number;
   if (plat::FormatC("%.15G", number).find('.') != std::string::npos) {
+    if (count + 2 < 0)
+      RaiseRuntimeError(RuntimeErrorNumber::kInvalidCall);  // the fraction's text cut to a negative length
+    const double scale = std::pow(10.0, count);
+    if (!std::isfinite(scale))
+      RaiseRuntimeError(RuntimeErrorNumber::kOverflow);
     const double whole = std::floor(number);
     const std::string text = FractionText(number - whole);
-    const size_t keep = count + 2 > 0 ? static_cast<size_t>(count + 2) : 0;
-    double digits = LeadingValue(text.substr(0, keep)) * std::pow(10.0, count);
+    double digits = LeadingValue(text.substr(0, static_cast<size_t>(count + 2))) * scale;
     switch (static_cast<RoundMode>(mode)) {
       case RoundMode::kHalfUp:
         digits += 5;
@@ -63,9 +71,14 @@ double RoundAtDigit(double number, int16_t count, int32_t mode) {
       default:
         digits = 0;
     }
-    // The digit sum is whole up to the floating error of the scaling; round that error away first.
-    result = whole + std::floor(std::nearbyint(digits * 1e6) / 1e6 / 10) / std::pow(10.0, count - 1);
+    // The digit sum is whole up to the floating error of the scaling; round that error away first
+    // (where the sum is too large for that, it has no such error left to round).
+    if (const double fine = digits * 1e6; std::isfinite(fine))
+      digits = std::nearbyint(fine) / 1e6;
+    result = whole + std::floor(digits / 10) / std::pow(10.0, count - 1);
   }
+  if (!std::isfinite(result))
+    RaiseRuntimeError(RuntimeErrorNumber::kOverflow);
   return result < 0 ? 0 : result;
 }
 

@@ -3,10 +3,16 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 #include "platform/Text.h"
+#include "utilitylib/ConnectionText.h"
+#include "utilitylib/DriverConnectionText.h"
+#include "utilitylib/LoginWatchdog.h"
 #include "utilitylib/VbConversion.h"
 #include "utilitylib/VbDate.h"
 
@@ -29,17 +35,6 @@ std::string Diagnostic(SQLSMALLINT kind, SQLHANDLE handle) {
 void Check(SQLRETURN rc, SQLSMALLINT kind, SQLHANDLE handle) {
   if (!SQL_SUCCEEDED(rc))
     throw DataError(Diagnostic(kind, handle));
-}
-
-// An ODBC connection value in braces, a closing brace doubled.
-std::string Braced(const std::u16string& value) {
-  std::string out = "{";
-  for (char c : plat::Utf16ToUtf8(value)) {
-    out += c;
-    if (c == '}')
-      out += '}';
-  }
-  return out + "}";
 }
 
 int32_t AdoTypeOf(SQLSMALLINT type) {
@@ -156,21 +151,114 @@ class OdbcStatement : public IPreparedStatement {
   Statement statement_;
 };
 
+// A column's value as text, in pieces of any length; false for NULL.
+bool ColumnText(SQLHSTMT s, SQLSMALLINT column, std::string& value) {
+  value.clear();
+  char buffer[4096];
+  SQLLEN indicator = 0;
+  while (true) {
+    const SQLRETURN got = SQLGetData(s, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+    if (got == SQL_NO_DATA)
+      return true;
+    Check(got, SQL_HANDLE_STMT, s);
+    if (indicator == SQL_NULL_DATA)
+      return false;
+    value += buffer;
+    if (got == SQL_SUCCESS)
+      return true;
+  }
+}
+
+// The columns of an executed or prepared statement (none for a statement without a result).
+std::vector<DataField> Describe(SQLHSTMT s) {
+  std::vector<DataField> fields;
+  SQLSMALLINT columns = 0;
+  Check(SQLNumResultCols(s, &columns), SQL_HANDLE_STMT, s);
+  for (SQLSMALLINT c = 1; c <= columns; ++c) {
+    SQLCHAR name[256] = {};
+    SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    Check(SQLDescribeCol(s, c, name, sizeof name, &nameLength, &type, &size, &digits, &nullable),
+          SQL_HANDLE_STMT, s);
+    fields.push_back({plat::Utf8ToUtf16(reinterpret_cast<char*>(name)), AdoTypeOf(type)});
+  }
+  return fields;
+}
+
+class OdbcCursor : public ICursor {
+ public:
+  OdbcCursor(SQLHDBC dbc, const std::string& sql) : statement_(dbc) {
+    SQLHSTMT s = statement_.get();
+    const SQLRETURN rc =
+        SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+    if (rc != SQL_NO_DATA)  // a change that touched no row
+      Check(rc, SQL_HANDLE_STMT, s);
+    fields_ = Describe(s);
+  }
+  const std::vector<DataField>& Fields() const override { return fields_; }
+  // A statement without columns has no rows to fetch (asking for one is an error to the driver).
+  bool Next(std::vector<Variant>& row) override {
+    row.clear();
+    if (fields_.empty() || done_)
+      return false;
+    SQLHSTMT s = statement_.get();
+    const SQLRETURN rc = SQLFetch(s);
+    if (rc == SQL_NO_DATA) {
+      done_ = true;
+      return false;
+    }
+    Check(rc, SQL_HANDLE_STMT, s);
+    std::string value;
+    for (size_t c = 0; c < fields_.size(); ++c) {
+      const bool present = ColumnText(s, static_cast<SQLSMALLINT>(c + 1), value);
+      row.push_back(present ? ValueOf(value, fields_[c].type) : Variant::Null());
+    }
+    return true;
+  }
+
+ private:
+  Statement statement_;
+  std::vector<DataField> fields_;
+  bool done_ = false;
+};
+
+struct OdbcConnect {
+  std::string text;  // holds the password: never logged or shown
+  std::string identity;
+  bool readOnly = false;
+  int loginTimeoutSeconds = kLoginTimeoutSeconds;
+  std::optional<int> watchedPort;  // the server's port (0: any) when a silent server could hold the login
+};
+
 class OdbcSource : public IDataSource {
  public:
-  OdbcSource(const std::string& connection, bool readOnly) : readOnly_(readOnly) {
+  explicit OdbcSource(const OdbcConnect& connect) : identity_(connect.identity), readOnly_(connect.readOnly) {
     Check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handles_.env), SQL_HANDLE_ENV, SQL_NULL_HANDLE);
     SQLSetEnvAttr(handles_.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     Check(SQLAllocHandle(SQL_HANDLE_DBC, handles_.env, &handles_.dbc), SQL_HANDLE_ENV, handles_.env);
-    SQLSetConnectAttr(handles_.dbc, SQL_ATTR_LOGIN_TIMEOUT,
-                      reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
-    SQLSetConnectAttr(handles_.dbc, SQL_ATTR_CONNECTION_TIMEOUT,
-                      reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
-    const SQLRETURN rc = SQLDriverConnect(handles_.dbc, nullptr,
-                                          reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection.c_str())),
-                                          SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    // Where the watchdog bounds the login, the driver's own time-out stays well behind it: FreeTDS
+    // 1.3, when that time-out runs out during its second login attempt, waits on itself for good. Its
+    // own time-out still ends a connect to a host that never completes the TCP handshake.
+    const intptr_t driverSeconds = connect.watchedPort ? 2 * intptr_t{connect.loginTimeoutSeconds}
+                                                       : intptr_t{connect.loginTimeoutSeconds};
+    SQLSetConnectAttr(handles_.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(driverSeconds), 0);
+    SQLSetConnectAttr(handles_.dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(driverSeconds),
+                      0);
+    SQLRETURN rc;
+    bool timedOut = false;
+    {
+      std::optional<LoginWatchdog> watchdog;
+      if (connect.watchedPort)
+        watchdog.emplace(std::chrono::seconds(connect.loginTimeoutSeconds), *connect.watchedPort);
+      rc = SQLDriverConnect(handles_.dbc, nullptr,
+                            reinterpret_cast<SQLCHAR*>(const_cast<char*>(connect.text.c_str())), SQL_NTS,
+                            nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+      timedOut = watchdog && watchdog->Fired();
+    }
     if (!SQL_SUCCEEDED(rc)) {
-      const std::string why = Diagnostic(SQL_HANDLE_DBC, handles_.dbc);
+      const std::string why = timedOut ? "HYT00 the server did not answer the login within " +
+                                             std::to_string(connect.loginTimeoutSeconds) + " seconds"
+                                       : Diagnostic(SQL_HANDLE_DBC, handles_.dbc);
       SQLFreeHandle(SQL_HANDLE_DBC, handles_.dbc);  // never connected: nothing to disconnect
       handles_.dbc = SQL_NULL_HDBC;
       throw DataError(why);
@@ -178,12 +266,29 @@ class OdbcSource : public IDataSource {
   }
 
   DataTable Query(const std::u16string& sql) override {
+    OdbcCursor cursor(handles_.dbc, plat::Utf16ToUtf8(sql));
+    return ReadAll(cursor);
+  }
+
+  // From the prepared statement where the driver can tell; else the statement runs and its cursor is
+  // closed before any row is fetched.
+  std::vector<DataField> Columns(const std::u16string& sql) override {
     Statement statement(handles_.dbc);
     SQLHSTMT s = statement.get();
     const std::string text = plat::Utf16ToUtf8(sql);
-    Check(SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS),
+    Check(SQLPrepare(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS),
           SQL_HANDLE_STMT, s);
-    return Fetch(s);
+    SQLSMALLINT columns = 0;
+    if (SQL_SUCCEEDED(SQLNumResultCols(s, &columns)) && columns > 0)
+      return Describe(s);
+    Check(SQLExecute(s), SQL_HANDLE_STMT, s);
+    std::vector<DataField> fields = Describe(s);
+    SQLFreeStmt(s, SQL_CLOSE);
+    return fields;
+  }
+
+  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql) override {
+    return std::make_unique<OdbcCursor>(handles_.dbc, plat::Utf16ToUtf8(sql));
   }
 
   std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) override {
@@ -199,75 +304,58 @@ class OdbcSource : public IDataSource {
                     reinterpret_cast<SQLCHAR*>(const_cast<char*>("TABLE")), SQL_NTS),
           SQL_HANDLE_STMT, s);
     std::vector<std::u16string> names;
-    for (const auto& row : Fetch(s).rows)
-      names.push_back(ToText(row.at(2)));
+    std::string name;
+    while (true) {
+      const SQLRETURN rc = SQLFetch(s);
+      if (rc == SQL_NO_DATA)
+        break;
+      Check(rc, SQL_HANDLE_STMT, s);
+      if (ColumnText(s, 3, name))
+        names.push_back(plat::Utf8ToUtf16(name));
+    }
     return names;
   }
 
- private:
-  static DataTable Fetch(SQLHSTMT s) {
-    DataTable table;
-    SQLSMALLINT columns = 0;
-    Check(SQLNumResultCols(s, &columns), SQL_HANDLE_STMT, s);
-    for (SQLSMALLINT c = 1; c <= columns; ++c) {
-      SQLCHAR name[256] = {};
-      SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
-      SQLULEN size = 0;
-      Check(SQLDescribeCol(s, c, name, sizeof name, &nameLength, &type, &size, &digits, &nullable),
-            SQL_HANDLE_STMT, s);
-      table.fields.push_back({plat::Utf8ToUtf16(reinterpret_cast<char*>(name)), AdoTypeOf(type)});
-    }
-    for (SQLRETURN rc; (rc = SQLFetch(s)) != SQL_NO_DATA;) {
-      Check(rc, SQL_HANDLE_STMT, s);
-      std::vector<Variant> row;
-      for (SQLSMALLINT c = 1; c <= columns; ++c) {
-        std::string value;
-        char buffer[4096];
-        SQLLEN indicator = 0;
-        bool null = false;
-        while (true) {
-          const SQLRETURN got = SQLGetData(s, c, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
-          if (got == SQL_NO_DATA)
-            break;
-          Check(got, SQL_HANDLE_STMT, s);
-          if (indicator == SQL_NULL_DATA) {
-            null = true;
-            break;
-          }
-          value += buffer;
-          if (got == SQL_SUCCESS)
-            break;
-        }
-        row.push_back(null ? Variant::Null() : ValueOf(value, table.fields[c - 1].type));
-      }
-      table.rows.push_back(std::move(row));
-    }
-    return table;
-  }
+  std::string Identity() const override { return identity_; }
 
+ private:
   Handles handles_;
+  std::string identity_;
   bool readOnly_;
 };
 
 }  // namespace
 
 std::unique_ptr<IDataSource> OpenAccessSource(const std::string& path) {
-  return std::make_unique<OdbcSource>("DRIVER={MDBTools};DBQ=" + Braced(plat::Utf8ToUtf16(path)) + ";", true);
+  OdbcConnect connect;
+  connect.text = MdbToolsConnectionText(path);
+  connect.identity = "odbc:MDBTools:" + path;
+  connect.readOnly = true;
+  return std::make_unique<OdbcSource>(connect);
 }
 
 std::unique_ptr<IDataSource> OpenSqlServerSource(const std::u16string& server, const std::u16string& database,
-                                                 const std::u16string& user, const std::u16string& password) {
-  std::u16string host = plat::TrimBlanks16(server), port;
-  if (const size_t comma = host.find(u','); comma != std::u16string::npos) {
-    port = plat::TrimBlanks16(std::u16string_view(host).substr(comma + 1));
-    host = plat::TrimBlanks16(std::u16string_view(host).substr(0, comma));
-  }
-  std::string text = "DRIVER={FreeTDS};SERVER=" + Braced(host) + ";";
-  if (!port.empty())
-    text += "PORT=" + Braced(port) + ";";
-  text += "DATABASE=" + Braced(database) + ";UID=" + Braced(user) + ";PWD=" + Braced(password) +
-          ";ClientCharset=UTF-8;";
-  return std::make_unique<OdbcSource>(text, false);
+                                                 const std::u16string& user, const std::u16string& password,
+                                                 int loginTimeoutSeconds) {
+  SqlServerLogin login = SplitServer(server);
+  login.database = database;
+  login.user = user;
+  login.password = password;
+  OdbcConnect connect;
+  connect.text = FreeTdsConnectionText(login);
+  connect.identity = "odbc:FreeTDS:" + plat::Utf16ToUtf8(login.host) + "," + plat::Utf16ToUtf8(login.port) +
+                     "/" + plat::Utf16ToUtf8(database);
+  connect.loginTimeoutSeconds = loginTimeoutSeconds > 0 ? loginTimeoutSeconds : kLoginTimeoutSeconds;
+  connect.watchedPort = login.port.empty() ? 0 : std::stoi(plat::Utf16ToUtf8(login.port));
+  return std::make_unique<OdbcSource>(connect);
+}
+
+std::unique_ptr<IDataSource> OpenOdbcSource(const std::string& connectionText, bool readOnly) {
+  OdbcConnect connect;
+  connect.text = connectionText;
+  connect.identity = "odbc:" + plat::Utf16ToUtf8(WithoutPasswords(plat::Utf8ToUtf16(connectionText)));
+  connect.readOnly = readOnly;
+  return std::make_unique<OdbcSource>(connect);
 }
 
 bool IsAccessFile(const std::string& path) {

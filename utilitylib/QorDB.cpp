@@ -74,9 +74,11 @@ std::u16string Joined(const std::vector<std::u16string>& parts, const std::u16st
   return out;
 }
 
-DataTable Query(automation::AutomationObject* connection, const std::u16string& sql) {
+// A data source's failure as the provider error the client sees.
+template <class F>
+auto Provider(F&& f) -> decltype(f()) {
   try {
-    return ConnectionOf(connection).Source().Query(sql);
+    return f();
   } catch (const DataError& e) {
     throw AutomationException(kProviderError, plat::Utf8ToUtf16(e.what()));
   }
@@ -188,11 +190,13 @@ Variant QorDB::Nothing(DispatchArgs&) {
   return {};
 }
 
+// The names come from the query's column description: no row is read.
 Variant QorDB::FieldNames(DispatchArgs& a) {
   try {
-    const DataTable table = Query(a.Object(0), u"Select * from " + Delimited(a.BStr(1)));
+    IDataSource& source = ConnectionOf(a.Object(0)).Source();
+    const std::u16string sql = u"Select * from " + Delimited(a.BStr(1));
     std::vector<std::u16string> names;
-    for (const DataField& field : table.fields)
+    for (const DataField& field : Provider([&] { return source.Columns(sql); }))
       names.push_back(field.name);
     a.Ref(2) = static_cast<int32_t>(names.size());
     return Joined(names, u",");
@@ -202,41 +206,42 @@ Variant QorDB::FieldNames(DispatchArgs& a) {
 }
 
 Variant QorDB::TableNames(DispatchArgs& a) {
-  std::vector<std::u16string> names;
-  try {
-    names = ConnectionOf(a.Object(0)).Source().TableNames();
-  } catch (const DataError& e) {
-    throw AutomationException(kProviderError, plat::Utf8ToUtf16(e.what()));
-  }
+  IDataSource& source = ConnectionOf(a.Object(0)).Source();
+  const std::vector<std::u16string> names = Provider([&] { return source.TableNames(); });
   int64_t count = a.I4(1);
   count += static_cast<int64_t>(names.size());
   a.Ref(1) = static_cast<int32_t>(count);
   return Joined(names, u"\r\n");
 }
 
+// The column names come from the source's description of the table (no row is read for them) and
+// are quoted whole; the target is only described, to count its fields. The rows then go one at a
+// time, unless both connections reach the same database: there the source is read first, so that
+// the copy never reads its own rows or waits on its own reading.
 Variant QorDB::CopyTable(DispatchArgs& a) {
   try {
     const std::u16string table = Delimited(a.BStr(2));
+    IDataSource& from = ConnectionOf(a.Object(0)).Source();
+    IDataSource& to = ConnectionOf(a.Object(1)).Source();
     std::vector<std::u16string> fields;
-    for (const DataField& field : Query(a.Object(0), u"Select * from " + table).fields)
-      fields.push_back(Delimited(field.name));
+    for (const DataField& field : Provider([&] { return from.Columns(u"Select * from " + table); }))
+      fields.push_back(QuotedName(field.name));
     const std::u16string list = Joined(fields, u",");
     const std::u16string select = u"Select " + list + u" from " + table;
-    const DataTable source = Query(a.Object(0), select);
-    const DataTable target = Query(a.Object(1), select);
-    if (target.fields.size() != fields.size())
-      throw FieldCountMismatch{};
-    std::vector<std::u16string> marks(fields.size(), u"?");
-    std::unique_ptr<IPreparedStatement> insert;
-    try {
-      insert = ConnectionOf(a.Object(1))
-                   .Source()
-                   .Prepare(u"Insert into " + table + u"(" + list + u")" + u"Values(" + Joined(marks, u",") +
-                            u")");
-      for (const auto& row : source.rows) {
-        std::vector<Variant> values;
+    Provider([&] {
+      if (to.Columns(select).size() != fields.size())
+        throw FieldCountMismatch{};
+      std::unique_ptr<ICursor> source = from.OpenCursor(select);
+      if (&from == &to || from.Identity() == to.Identity())
+        source = std::make_unique<TableCursor>(ReadAll(*source));
+      std::vector<std::u16string> marks(fields.size(), u"?");
+      const std::unique_ptr<IPreparedStatement> insert =
+          to.Prepare(u"Insert into " + table + u"(" + list + u")" + u"Values(" + Joined(marks, u",") + u")");
+      std::vector<Variant> row, values;
+      while (source->Next(row)) {
+        values.clear();
         for (size_t i = 0; i < fields.size(); ++i) {
-          const int32_t type = source.fields[i].type;
+          const int32_t type = source->Fields()[i].type;
           if (type == kAdVarChar || type == kAdLongVarChar)
             values.push_back(ToText(Changed(row[i], xStr)));
           else if (type == kAdDate)
@@ -246,9 +251,7 @@ Variant QorDB::CopyTable(DispatchArgs& a) {
         }
         insert->Run(values);
       }
-    } catch (const DataError& e) {
-      throw AutomationException(kProviderError, plat::Utf8ToUtf16(e.what()));
-    }
+    });
     return true;
   } catch (const FieldCountMismatch&) {
     ShowErrorBox(u"양 테이블의 필드 수가 일치하지 않습니다!", u"필드 수 오류!", true);

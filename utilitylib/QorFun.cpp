@@ -271,7 +271,11 @@ Variant QorFun::StrMidHan(DispatchArgs& a) {
 Variant QorFun::DateGetWeek(DispatchArgs& a) {
   static const char16_t* const kNames[] = {u"일요일", u"월요일", u"화요일", u"수요일",
                                            u"목요일", u"금요일", u"토요일"};
-  return std::u16string(kNames[WeekdayOf(a[0].DateValue().days)]);
+  const double serial = a[0].DateValue().days;
+  // A value outside the calendar (no number, or beyond the years 100 to 9999) names no weekday.
+  if (!CivilOf(serial))
+    automation::RaiseRuntimeError(automation::RuntimeErrorNumber::kInvalidCall);
+  return std::u16string(kNames[WeekdayOf(serial)]);
 }
 
 Variant QorFun::NumRound(DispatchArgs& a) {

@@ -76,16 +76,17 @@ Variant ColumnValue(sqlite3_stmt* statement, int column, int32_t type) {
   }
 }
 
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
 class SqliteStatement : public IPreparedStatement {
  public:
-  SqliteStatement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
-  ~SqliteStatement() override { sqlite3_finalize(statement_); }
+  SqliteStatement(sqlite3* db, Statement statement) : db_(db), statement_(std::move(statement)) {}
   void Run(const std::vector<Variant>& values) override {
-    sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
+    sqlite3_reset(statement_.get());
+    sqlite3_clear_bindings(statement_.get());
     for (size_t i = 0; i < values.size(); ++i)
       Bind(static_cast<int>(i) + 1, values[i]);
-    const int rc = sqlite3_step(statement_);
+    const int rc = sqlite3_step(statement_.get());
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
       throw DataError(sqlite3_errmsg(db_));
   }
@@ -97,23 +98,23 @@ class SqliteStatement : public IPreparedStatement {
     switch (plain.type()) {
       case VarType::Null:
       case VarType::Empty:
-        rc = sqlite3_bind_null(statement_, index);
+        rc = sqlite3_bind_null(statement_.get(), index);
         break;
       case VarType::I2:
       case VarType::I4:
-        rc = sqlite3_bind_int64(statement_, index, ToLong(plain));
+        rc = sqlite3_bind_int64(statement_.get(), index, ToLong(plain));
         break;
       case VarType::Bool:
-        rc = sqlite3_bind_int64(statement_, index, plain.Bool() ? -1 : 0);
+        rc = sqlite3_bind_int64(statement_.get(), index, plain.Bool() ? -1 : 0);
         break;
       case VarType::R4:
       case VarType::R8:
       case VarType::Currency:
-        rc = sqlite3_bind_double(statement_, index, ToDouble(plain));
+        rc = sqlite3_bind_double(statement_.get(), index, ToDouble(plain));
         break;
       default: {
         const std::string text = plat::Utf16ToUtf8(ToText(plain));
-        rc = sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
+        rc = sqlite3_bind_text(statement_.get(), index, text.data(), static_cast<int>(text.size()),
                                SQLITE_TRANSIENT);
       }
     }
@@ -122,7 +123,46 @@ class SqliteStatement : public IPreparedStatement {
   }
 
   sqlite3* db_;
-  sqlite3_stmt* statement_;
+  Statement statement_;
+};
+
+std::vector<DataField> FieldsOf(sqlite3_stmt* statement) {
+  std::vector<DataField> fields;
+  const int columns = sqlite3_column_count(statement);
+  for (int c = 0; c < columns; ++c) {
+    const char* name = sqlite3_column_name(statement, c);
+    fields.push_back(
+        {plat::Utf8ToUtf16(name ? name : ""), TypeOfDeclared(sqlite3_column_decltype(statement, c))});
+  }
+  return fields;
+}
+
+class SqliteCursor : public ICursor {
+ public:
+  SqliteCursor(sqlite3* db, Statement statement)
+      : db_(db), statement_(std::move(statement)), fields_(FieldsOf(statement_.get())) {}
+  const std::vector<DataField>& Fields() const override { return fields_; }
+  bool Next(std::vector<Variant>& row) override {
+    row.clear();
+    if (done_)
+      return false;
+    const int rc = sqlite3_step(statement_.get());
+    if (rc == SQLITE_DONE) {
+      done_ = true;
+      return false;
+    }
+    if (rc != SQLITE_ROW)
+      throw DataError(sqlite3_errmsg(db_));
+    for (size_t c = 0; c < fields_.size(); ++c)
+      row.push_back(ColumnValue(statement_.get(), static_cast<int>(c), fields_[c].type));
+    return true;
+  }
+
+ private:
+  sqlite3* db_;
+  Statement statement_;
+  std::vector<DataField> fields_;
+  bool done_ = false;
 };
 
 class SqliteSource : public IDataSource {
@@ -131,28 +171,23 @@ class SqliteSource : public IDataSource {
   ~SqliteSource() override { sqlite3_close_v2(db_); }
 
   DataTable Query(const std::u16string& sql) override {
-    sqlite3_stmt* raw = Compile(sql);
-    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
-    DataTable table;
-    const int columns = sqlite3_column_count(raw);
-    for (int c = 0; c < columns; ++c) {
-      const char* name = sqlite3_column_name(raw, c);
-      table.fields.push_back(
-          {plat::Utf8ToUtf16(name ? name : ""), TypeOfDeclared(sqlite3_column_decltype(raw, c))});
-    }
-    for (int rc; (rc = sqlite3_step(raw)) != SQLITE_DONE;) {
-      if (rc != SQLITE_ROW)
-        throw DataError(sqlite3_errmsg(db_));
-      std::vector<Variant> row;
-      for (int c = 0; c < columns; ++c)
-        row.push_back(ColumnValue(raw, c, table.fields[c].type));
-      table.rows.push_back(std::move(row));
-    }
-    return table;
+    SqliteCursor cursor(db_, Compile(sql));
+    return ReadAll(cursor);
+  }
+
+  std::vector<DataField> Columns(const std::u16string& sql) override { return FieldsOf(Compile(sql).get()); }
+
+  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql) override {
+    return std::make_unique<SqliteCursor>(db_, Compile(sql));
   }
 
   std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) override {
     return std::make_unique<SqliteStatement>(db_, Compile(sql));
+  }
+
+  std::string Identity() const override {
+    const char* file = sqlite3_db_filename(db_, "main");
+    return std::string("sqlite:") + (file ? file : "");
   }
 
   std::vector<std::u16string> TableNames() override {
@@ -166,21 +201,18 @@ class SqliteSource : public IDataSource {
   }
 
  private:
-  sqlite3_stmt* Compile(const std::u16string& sql) {
+  Statement Compile(const std::u16string& sql) {
     const std::string text = plat::Utf16ToUtf8(sql);
-    sqlite3_stmt* statement = nullptr;
+    sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &statement, &tail) !=
-        SQLITE_OK) {
-      sqlite3_finalize(statement);
+    const int rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, &tail);
+    Statement statement(raw, &sqlite3_finalize);
+    if (rc != SQLITE_OK)
       throw DataError(sqlite3_errmsg(db_));
-    }
     if (!statement)
       throw DataError("no statement");
-    if (tail && !plat::TrimBlanks(tail).empty() && plat::TrimBlanks(tail) != ";") {
-      sqlite3_finalize(statement);
+    if (tail && !plat::TrimBlanks(tail).empty() && plat::TrimBlanks(tail) != ";")
       throw DataError("one statement only");
-    }
     return statement;
   }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "automation/AutomationObject.h"
+#include "automation/ErrorInfo.h"
 #include "platform/Text.h"
 #include "utilitylib/GridContract.h"
 #include "utilitylib/VbConversion.h"
@@ -170,6 +171,11 @@ class TableGrid : public AutomationObject {
         table_->setItem(first - 1 + static_cast<int>(i), c, rows[i][c]);
   }
 
+  // The row and column actions work the way the grid QorSp is written for: they move cells and keep
+  // the number of rows and columns, which QorSp changes on its own before or after. Deleting shifts the
+  // following rows up and leaves a blank last row; inserting shifts the rows from the current one down
+  // and drops the last row (QorSp has just added a blank one). An action on a row or column that is not
+  // in the grid fails and changes nothing.
   void Perform(int32_t action) {
     switch (action) {
       case grid::kActionActivateCell:
@@ -177,16 +183,24 @@ class TableGrid : public AutomationObject {
           table_->setCurrentCell(row_ - 1, col_ - 1);
         break;
       case grid::kActionDeleteCol:
+        RequireInGrid(col_, table_->columnCount(), u"column");
         table_->removeColumn(col_ - 1);
+        table_->insertColumn(table_->columnCount());
         break;
       case grid::kActionDeleteRow:
+        RequireInGrid(row_, table_->rowCount(), u"row");
         table_->removeRow(row_ - 1);
+        table_->insertRow(table_->rowCount());
         break;
       case grid::kActionInsertCol:
-        table_->insertColumn(std::clamp(col_ - 1, 0, table_->columnCount()));
+        RequireInGrid(col_, table_->columnCount(), u"column");
+        table_->insertColumn(col_ - 1);
+        table_->removeColumn(table_->columnCount() - 1);
         break;
       case grid::kActionInsertRow:
-        table_->insertRow(std::clamp(row_ - 1, 0, table_->rowCount()));
+        RequireInGrid(row_, table_->rowCount(), u"row");
+        table_->insertRow(row_ - 1);
+        table_->removeRow(table_->rowCount() - 1);
         break;
       case grid::kActionSort:
         SortBlock();
@@ -196,12 +210,24 @@ class TableGrid : public AutomationObject {
     }
   }
 
+  static void RequireInGrid(int32_t index, int count, const char16_t* what) {
+    if (index < 1 || index > count)
+      throw automation::AutomationException(
+          automation::kInvalidArg, u"the " + std::u16string(what) + u" " +
+                                       plat::Utf8ToUtf16(std::to_string(index)) + u" is not in the grid");
+  }
+
+  // The active cell; as on the grid QorSp is written for, there always is one: the first cell until
+  // the user or a program chooses another.
+  int32_t ActiveRow() const { return table_->currentRow() >= 0 ? table_->currentRow() + 1 : 1; }
+  int32_t ActiveCol() const { return table_->currentColumn() >= 0 ? table_->currentColumn() + 1 : 1; }
+
   Variant Read(DispId id, automation::DispatchArgs&) {
     switch (id) {
       case grid::kActiveCol:
-        return int32_t{table_->currentColumn() + 1};
+        return ActiveCol();
       case grid::kActiveRow:
-        return int32_t{table_->currentRow() + 1};
+        return ActiveRow();
       case grid::kCol:
         return int32_t{col_};
       case grid::kCol2:

@@ -2,7 +2,9 @@
 // A QTableWidget as the spreadsheet grid that QorSp drives: it answers the grid's dispatch ids
 // (GridContract.h). Grid row and column 0 are the table's headers, 1 and on its cells. Ids whose
 // meaning inside the grid is left open are accepted and do nothing, except 168, which right-aligns
-// the current cell. Sort order 0 is ascending; colours are BGR colour references.
+// the current cell. Sort order 0 is ascending; colours are BGR colour references. The row and column
+// actions move cells and keep the counts, as QorSp expects of its grid; the active cell is the first
+// one until another is chosen.
 #include "automation/ObjectRef.h"
 
 class QTableWidget;

@@ -69,7 +69,7 @@ void CDURCheckDlg::OnNMClickList(int row) {
   // The table's lines end with CR LF; the text box breaks lines at LF.
   m_editHelp->setPlainText(
       QString::fromStdU16String(CheckMessageText(code)).replace(QStringLiteral("\r\n"), "\n"));
-  if (row == kCheckRows - 1 && code != kCheckOk && runErrorList_)
+  if (row == kErrorLogRow && code != kCheckOk && runErrorList_)
     runErrorList_();
 }
 

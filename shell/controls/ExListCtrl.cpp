@@ -51,32 +51,51 @@ CExListCtrl::CExListCtrl(QWidget* parent) : QTableView(parent) {
 void CExListCtrl::SetColumns(std::span<const ExListColumnSetup> columns, bool checkBoxes) {
   m_sorts.clear();
   std::vector<ExListModel::Header> headers;
-  long long total = 0;
+  m_weights.clear();
   for (const ExListColumnSetup& column : columns) {
     m_sorts.push_back(ColumnSort{1, column.sortType, column.compare});
     headers.push_back({column.heading, column.alignment});
-    total += column.relativeWidth;
+    m_weights.push_back(column.relativeWidth);
   }
   m_model.SetColumns(std::move(headers));
   m_model.SetCheckBoxes(checkBoxes);
+  m_bCheckBoxes = checkBoxes;
+  FitColumns();
 
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setShowGrid(true);
+}
+
+void CExListCtrl::FitColumns() {
+  long long total = 0;
+  for (int weight : m_weights)
+    total += weight;
   const int available = viewport()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-  const int count = static_cast<int>(columns.size());
+  const int count = static_cast<int>(m_weights.size());
   int used = 0;
   for (int i = 0; i < count; ++i) {
     int width = 0;
     if (i == count - 1)
       width = available - used;
-    else if (i == 0 && checkBoxes)
+    else if (i == 0 && m_bCheckBoxes)
       width = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + kCheckColumnExtra;
     else if (total > 0)
-      width = static_cast<int>(available * static_cast<long long>(columns[i].relativeWidth) / total);
+      width = static_cast<int>(available * static_cast<long long>(m_weights[i]) / total);
     setColumnWidth(i, width);
     used += width;
   }
+}
 
-  setSelectionBehavior(QAbstractItemView::SelectRows);
-  setShowGrid(true);
+void CExListCtrl::SetColumnsFitted(bool on) {
+  m_bFitted = on;
+  if (on)
+    FitColumns();
+}
+
+void CExListCtrl::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  if (m_bFitted)
+    FitColumns();
 }
 
 int CExListCtrl::AddRow(const std::u16string& text) {

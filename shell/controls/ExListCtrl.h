@@ -39,6 +39,9 @@ class CExListCtrl : public QTableView {
   // Replaces the columns and shares the viewport width less a scroll bar among them by their relative
   // widths; the last column takes the rest. With check boxes, column 0 is the check mark + 9 pixels.
   void SetColumns(std::span<const ExListColumnSetup> columns, bool checkBoxes);
+  // With `on`, the columns are shared out again whenever the list's width changes (a list set up before
+  // its window was laid out gets its widths once it has its size).
+  void SetColumnsFitted(bool on);
   // Appends a row with `text` in column 0, unchecked; returns its index.
   int AddRow(const std::u16string& text);
 
@@ -56,6 +59,9 @@ class CExListCtrl : public QTableView {
   // A header click: unless sorting is off, negates the column's direction and sorts by it.
   void OnColumnClick(int column);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
   // The built-in comparison of two rows by `column`: equal item data compare equal; otherwise their
   // texts, as integers (kSortNumeric) or by UTF-16 code unit (kSortText); other types compare equal.
   static int CompareRows(const ExListModel::Row& a, const ExListModel::Row& b, int column, int sortType);
@@ -67,8 +73,13 @@ class CExListCtrl : public QTableView {
     ExListCompare compare;
   };
 
+  void FitColumns();
+
   ExListModel m_model;
   std::vector<ColumnSort> m_sorts;
+  std::vector<int> m_weights;  // the relative widths of the columns set last
+  bool m_bCheckBoxes = false;
+  bool m_bFitted = false;
   int m_nSortColumn = -1;
   bool m_bSortingOff = false;
 };

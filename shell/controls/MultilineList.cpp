@@ -4,10 +4,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 #include "shell/controls/QtText.h"
 
@@ -18,10 +22,28 @@ namespace {
 const QColor kGridColor(240, 240, 240);
 constexpr int kCellMargin = 2;    // on each side of the text
 constexpr int kRowExtra = 4 + 1;  // padding and the grid line below the tallest cell
-constexpr int kMeasureHeight = 1 << 20;
 
-int TextFlags(int column) {
-  return Qt::TextWordWrap | Qt::AlignTop | (column == 0 ? Qt::AlignLeft : Qt::AlignHCenter);
+// A cell's text wraps at word boundaries, and a word longer than the cell's width (a drug name written
+// without blanks) breaks where the line ends instead of running out of the cell.
+QTextOption CellTextOption(int column) {
+  QTextOption option(column == 0 ? Qt::AlignLeft : Qt::AlignHCenter);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  return option;
+}
+
+int CellTextHeight(const QFont& font, int width, QString text, int column) {
+  // A line feed starts a new line, as drawing the text does.
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QTextLayout layout(text, font);
+  layout.setTextOption(CellTextOption(column));
+  qreal height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    height += line.height();
+  }
+  layout.endLayout();
+  return static_cast<int>(std::ceil(height));
 }
 
 // Draws a cell: selection fill, wrapped text, and the grid lines on its right and bottom edges.
@@ -38,8 +60,8 @@ class MultilineDelegate : public QStyledItemDelegate {
       painter->fillRect(cell, palette.color(QPalette::Highlight));
     painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(m_list.font());
-    painter->drawText(cell.adjusted(kCellMargin, 0, -kCellMargin, 0), TextFlags(index.column()),
-                      index.data(Qt::DisplayRole).toString());
+    painter->drawText(QRectF(cell.adjusted(kCellMargin, 0, -kCellMargin, 0)),
+                      index.data(Qt::DisplayRole).toString(), CellTextOption(index.column()));
     painter->setPen(kGridColor);
     painter->drawLine(cell.topRight(), cell.bottomRight());
     painter->drawLine(cell.bottomLeft(), cell.bottomRight());
@@ -105,6 +127,16 @@ void CMultilineList::SetColWidth(int column, int width) {
   viewport()->update();
 }
 
+int CMultilineList::WidthForText(const std::u16string& text) const {
+  // One pixel more for the grid line on the cell's right edge.
+  return QFontMetrics(font()).horizontalAdvance(ToQString(text)) + 2 * kCellMargin + 1;
+}
+
+int CMultilineList::WidthForHeading(const std::u16string& text) const {
+  const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+  return QFontMetrics(horizontalHeader()->font()).horizontalAdvance(ToQString(text)) + 2 * margin + 1;
+}
+
 void CMultilineList::SetCellText(int column, int row, const std::u16string& text) {
   if (!m_model.SetCellText(column, row, text))
     return;
@@ -133,16 +165,14 @@ void CMultilineList::ClearRowHeights() {
 }
 
 int CMultilineList::MeasureRow(int row) const {
-  const QFontMetrics metrics(font());
   int tallest = 0;
   for (int column = 0; column < m_model.ColumnCount(); ++column) {
     const int width = m_model.GetColumn(column).width;
     // A hidden column does not make its rows taller.
     if (width <= 0)
       continue;
-    const QRect bounds(0, 0, std::max(width - 2 * kCellMargin, 1), kMeasureHeight);
     const QString text = ToQString(m_model.GetCellText(column, row));
-    tallest = std::max(tallest, metrics.boundingRect(bounds, TextFlags(column), text).height());
+    tallest = std::max(tallest, CellTextHeight(font(), std::max(width - 2 * kCellMargin, 1), text, column));
   }
   return tallest + kRowExtra;
 }

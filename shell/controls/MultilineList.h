@@ -29,6 +29,10 @@ class CMultilineList : public QTableView {
   void SetColHeading(int column, const std::u16string& text);
   // Width 0 hides the column.
   void SetColWidth(int column, int width);
+  // The width a column needs to show `text` on one line, in the list's font (cell margins and grid
+  // line included); a heading is measured in the heading's font.
+  int WidthForText(const std::u16string& text) const;
+  int WidthForHeading(const std::u16string& text) const;
   void SetCellText(int column, int row, const std::u16string& text);
   // " " for a cell never set.
   std::u16string GetCellText(int column, int row) const;

@@ -58,6 +58,9 @@ class CDurConfigForm {
       u"주세요";
   static constexpr char16_t kWrongPasswordText[] =
       u"인증서 비밀번호를 잘못 입력하셨습니다.\n다시 입력 부탁드립니다.";
+  // A certificate outside its validity period, in the selection window's words.
+  static constexpr char16_t kExpiredCertText[] =
+      u"만료된 인증서는 사용할 수 없습니다.\n다른 인증서를 선택하십시오.";
   static constexpr char16_t kNoPasswordText[] =
       u"인증서 자동로그인에 체크되어 있습니다.\n 인증서 비밀번호를 입력하세요";
   static constexpr char16_t kEncryptFailedText[] =

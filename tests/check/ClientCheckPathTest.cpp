@@ -87,20 +87,36 @@ TEST_F(ClientCheckPathTest, TheFirstStepOnlyChecksLocallyAndSendsNothing) {
 }
 
 TEST_F(ClientCheckPathTest, PrescriptionRulesBeforeAnythingIsChecked) {
+  PairRule("B");
   const struct {
     const char16_t* classCode;
     const char16_t* issuer;
     int code;
+    const char16_t* date = u"20261212";
   } cases[] = {
-      {u"03", u"11111111", 13050}, {u"04", u"11111111", 13051}, {u"84", u"11111111", 13051},
-      {u"03", u"1", 13050},        {u"04", u"11", 13051},  // one or two characters: no '8' in third place
-      {u"01", u"1111111", 13001},                          // the plain validation follows
+      {u"03", u"11111111", 13050},
+      {u"04", u"11111111", 13051},
+      {u"84", u"11111111", 13051},
+      {u"03", u"1", 13050},
+      {u"04", u"11", 13051},       // one or two characters: no '8' in third place
+      {u"01", u"1111111", 13001},  // the plain validation follows
+      {u"01", u"11111111", 13022, u"20261301"},
+      // The date is the check date of these classes too: one that is no date checks nothing.
+      {u"03", u"11811111", 13022, u"20261301"},
+      {u"04", u"11811111", 13022, u"20261301"},
+      {u"84", u"11811111", 13022, u"2026121"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(plat::Utf16ToUtf8(c.classCode) + " " + plat::Utf16ToUtf8(c.issuer));
-    const Outcome out = RunCheck(u"Check", {{u"PrscClCode", c.classCode}, {u"MprscIssueAdmin", c.issuer}});
-    EXPECT_EQ(out.code, c.code);
-    EXPECT_EQ(out.lastError, ErrorText(c.code));
+    SCOPED_TRACE(plat::Utf16ToUtf8(c.classCode) + " " + plat::Utf16ToUtf8(c.issuer) + " " +
+                 plat::Utf16ToUtf8(c.date));
+    const std::vector<std::pair<const char16_t*, std::u16string>> fields = {
+        {u"PrscClCode", c.classCode}, {u"MprscIssueAdmin", c.issuer}, {u"PrscPresDt", c.date}};
+    for (const char16_t* member : {u"Check", u"CheckOnlyFirstStep"}) {
+      const Outcome out = RunCheck(member, fields);
+      EXPECT_EQ(out.code, c.code) << plat::Utf16ToUtf8(member);
+      EXPECT_EQ(out.lastError, ErrorText(c.code));
+      EXPECT_TRUE(out.findings.empty());
+    }
   }
   EXPECT_EQ(service_.Script().Count(), 0u);
 
@@ -257,15 +273,40 @@ TEST_F(ClientCheckPathTest, ACheckThatCannotBeStoredIsNotReportedAsSaved) {
   EXPECT_FALSE(inMode.savedLocal);
 }
 
-TEST_F(ClientCheckPathTest, AReplyWithFindingsMustCarryExactlyOneTable) {
-  service_.Script().On("N0100", Reply::Status('2', {WireTable{}, WireTable{}}));
-  EXPECT_EQ(RunCheck().code, 16012);
-  // Another status keeps the local findings.
+// A reply with findings replaces the request's findings, the local ones too: it must carry one table
+// of findings, or the check would answer success with none.
+TEST_F(ClientCheckPathTest, AReplyWithFindingsMustCarryExactlyOneTableOfFindings) {
   PairRule("B");
-  service_.Script().On("N0100", Reply::Status('0', {WireTable{}, WireTable{}}));
-  const Outcome out = RunCheck();
-  EXPECT_EQ(out.code, 0);
-  EXPECT_EQ(out.findings, std::vector<std::string>{"L B 병용금기 시험"});
+  auto table = [](int rows, int columns) {
+    return WireTable(static_cast<size_t>(rows), std::vector<std::string>(static_cast<size_t>(columns), "x"));
+  };
+  const struct {
+    const char* name;
+    Reply reply;
+    int code;
+    std::vector<std::string> findings;
+  } cases[] = {
+      {"two tables", Reply::Status('2', {WireTable{}, WireTable{}}), 16012, {}},
+      {"rows of 40 fields", Reply::Status('2', {table(200, 40)}), 16012, {}},
+      {"rows of 99 fields", Reply::Status('2', {table(999, 99)}), 16012, {}},
+      {"rows of 41 fields",
+       EchoFindings({ServiceFinding("1", kDrugA, kIngredientA, "20", "B", "중복")}),
+       0,
+       {"L B 병용금기 시험", "S B 중복"}},
+      // Another status keeps the local findings.
+      {"status 0 with two tables", Reply::Status('0', {WireTable{}, WireTable{}}), 0, {"L B 병용금기 시험"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service_.Script().On("N0100", c.reply);
+    const Outcome out = RunCheck();
+    EXPECT_EQ(out.code, c.code);
+    EXPECT_EQ(out.lastError, ErrorText(c.code));
+    EXPECT_EQ(out.findings, c.findings);
+    EXPECT_FALSE(out.savedLocal);
+    EXPECT_FALSE(net::g_bUnsentMode) << "a malformed reply is an answer of the service";
+    EXPECT_TRUE(StoredChecks().empty());
+  }
 }
 
 TEST_F(ClientCheckPathTest, Class84IsSentAs04AndShowsTheWindowWhoseAnswerDecides) {
@@ -370,23 +411,124 @@ TEST_F(ClientCheckPathTest, ReasonsOfAPrescribersCheckGoToTheReasonTableBeforeTh
   EXPECT_EQ(reasonsShown, (std::vector<std::string>{"", ""}));
 }
 
+// LastErrorMsg reads the text of the outcome the billing program just had, whatever gave it, a code
+// without an entry in the table included; the billing program cannot set it.
 TEST_F(ClientCheckPathTest, LastErrorMsgReadsTheTextOfEachOutcome) {
-  const int codes[] = {0, 16009, 13051, 16012, 16023, 16025, 11003, 9999};
-  for (const int code : codes) {
-    net::SetLastErrorMsg(code);
+  PairRule("B");
+  service_.Script().On("N0300", Reply::Status('0'));
+  const std::vector<std::pair<const char16_t*, std::u16string>> class84 = {{u"PrscClCode", u"84"},
+                                                                           {u"MprscIssueAdmin", u"11811111"}};
+  const struct {
+    const char* name;
+    std::function<void()> before;
+    std::vector<std::pair<const char16_t*, std::u16string>> fields;
+    std::function<int32_t(Objects&)> member;
+    int code;
+  } cases[] = {
+      {"a check the service answered",
+       [&] { service_.Script().On("N0100", EchoFindings()); },
+       {},
+       [](Objects& o) {
+         return Code(o.client, u"Check", {o.prescription, o.results});
+       },
+       0},
+      {"no medicine",
+       [] {},
+       {},
+       [](Objects& o) {
+         Invoke(o.prescription, u"ClearMedicine");
+         return Code(o.client, u"Check", {o.prescription, o.results});
+       },
+       16009},
+      {"class 04 without an issuer of that kind",
+       [] {},
+       {{u"PrscClCode", u"04"}},
+       [](Objects& o) {
+         return Code(o.client, u"CheckOnlyFirstStep", {o.prescription, o.results});
+       },
+       13051},
+      {"a malformed reply",
+       [&] {
+         service_.Script().On("N0100", Reply::Status('2', {WireTable{}, WireTable{}}));
+       },
+       {},
+       [](Objects& o) {
+         return Code(o.client, u"Check", {o.prescription, o.results});
+       },
+       16012},
+      {"reasons sent from the window",
+       [&] {
+         service_.Script().On("N0100", EchoFindings());
+         windows_.answer = check::ResultWindowHost::kConfirmed;
+       },
+       class84,
+       [](Objects& o) {
+         return Code(o.client, u"Check", {o.prescription, o.results});
+       },
+       16023},
+      {"the window closed without sending", [&] { windows_.answer = 2; }, class84,
+       [](Objects& o) {
+         return Code(o.client, u"Check", {o.prescription, o.results});
+       },
+       16025},
+      {"a check that cannot be kept",
+       [&] {
+         std::filesystem::remove(core::g_cfgDur->m_strLocalDbPathUtf8);
+         std::filesystem::create_directory(core::g_cfgDur->m_strLocalDbPathUtf8);
+         service_.Script().On("N0100", Reply::Status('3'));
+       },
+       {},
+       [](Objects& o) {
+         return Code(o.client, u"Check", {o.prescription, o.results});
+       },
+       11003},
+      {"Cancel, whose code has no text of its own",
+       [] {},
+       {},
+       [](Objects& o) {
+         return Code(o.client, u"Cancel", {o.prescription, u"1", u"x", u"y"});
+       },
+       9999},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    net::g_bUnsentMode = false;
+    int code = -1;
     std::u16string text;
     RunClient([&] {
-      auto session = quvadur::ClientSession::Connect(serviceName_);
-      ObjectRef client;
-      ASSERT_EQ(session->CreateObject(u"QuvaDur.Client", client), automation::kOk);
-      text = Text(client, u"LastErrorMsg");
+      Objects o = Connect(c.fields);
+      code = c.member(o);
+      text = Text(o.client, u"LastErrorMsg");
       automation::ErrorInfo error;
-      EXPECT_EQ(quvadur::PutProperty(*client, u"LastErrorMsg", Variant(u"x"), &error),
+      EXPECT_EQ(quvadur::PutProperty(*o.client, u"LastErrorMsg", Variant(u"x"), &error),
                 automation::kException);
       EXPECT_EQ(error.scode, automation::kSetNotSupported);
     });
-    EXPECT_EQ(text, ErrorText(code)) << code;
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(text, ErrorText(c.code));
   }
+  EXPECT_EQ(ErrorText(9999), u"정의되지 않은 에러 코드 입니다. 9999");
+}
+
+// The reason-entry texts of the local findings outlive the service's reply, which replaces the
+// findings: each goes to the reply's first finding about the same drug, where the result window reads
+// it (here the kind of a notice that can be silenced for the day).
+TEST_F(ClientCheckPathTest, TheLocalFindingsEntryTextsCarryOverToTheReplysFindings) {
+  Reconfigure("Standard_Result_Window=1\n");
+  ref_->Insert("TB_NOTICE", {{"MDS_CD", kDrugA}, {"KIND", "I"}, {"MSG", "안전성 서한"}, {"GRD", "A"}});
+  service_.Script().On("N0100", EchoFindings({ServiceFinding("2", kDrugB, kIngredientB, "20", "B", "중복")}));
+  windows_.answer = 2;
+  std::vector<std::string> entries;
+  windows_.edit = [&](check::C점검결과모음& results) {
+    for (auto pos = results.list.GetHeadPosition(); pos;) {
+      const check::C점검결과* f = results.list.GetNext(pos);
+      entries.push_back(f->dosage.MDS_CD + " " + f->check.EXM_KND_CD + " [" + f->m_strLocalInfo3 + "]");
+    }
+  };
+  EXPECT_EQ(RunCheck().code, 16025);
+  EXPECT_EQ(entries,
+            (std::vector<std::string>{std::string(kDrugA) + " 02 [I]", std::string(kDrugB) + " 20 []"}));
 }
 
 // A billing program written against the bus alone (python3-dbus) runs a whole check.

@@ -193,6 +193,69 @@ TEST_F(ClientMembersTest, BackgroundRequestsWithoutAShell) {
   EXPECT_EQ(shell_.alimiRequests, 1);
 }
 
+// Whatever path a member takes, LastErrorMsg afterwards holds the text of the code it answered (for a
+// server failure, the server's own code and text); members answering a count or a mode leave it alone.
+TEST_F(ClientMembersTest, EveryMemberThatAnswersACodeLeavesThatCodesText) {
+  home_.write("Sched.ini", "[SendDur]\nUser=0\n");  // the user may not resend
+  ASSERT_TRUE(core::g_cfgDur.Initialize());
+  shell_.alimiAnswer = 13001;
+  lookups_.answer = 7;
+  service_.Script().On("N0100", tvxtest::Reply::Failure("32100", plat::Utf8ToCp949("서버 점검 중")));
+  const std::vector<Variant> patient = {u"8005121234567", u"11111111", u"12345"};
+  Variant texts;
+  struct Case {
+    const char16_t* member;
+    std::function<std::vector<Variant>(const Objects&, const ObjectRef& empty)> args;
+    std::string text;  // empty: the answered code's own text
+  };
+  const Case cases[] = {
+      {u"SyncDB", [](auto&, auto&) { return std::vector<Variant>{u"1234567"}; }, ""},
+      {u"SendUnreportedResults", [](auto&, auto&) { return std::vector<Variant>{}; }, ""},
+      {u"RequestAlimi", [](auto&, auto&) { return std::vector<Variant>{}; }, ""},
+      {u"SendReasonContent", [](auto&, auto&) { return std::vector<Variant>{u""}; }, ""},
+      {u"GetReasonContent",
+       [&](auto&, auto&) {
+         return std::vector<Variant>{u"환", Variant::Ref(&texts)};
+       },
+       ""},
+      {u"CheckMediHistory", [&](auto&, auto&) { return patient; }, ""},
+      {u"CheckMediHistoryEmy", [&](auto&, auto&) { return patient; }, ""},
+      {u"CheckAllergySeft", [&](auto&, auto&) { return patient; }, ""},
+      {u"CheckIoHspDaily", [](auto&, const ObjectRef& empty) { return std::vector<Variant>{empty}; }, ""},
+      {u"ParticularDiseaseCheck",
+       [](const Objects& o, const ObjectRef& empty) {
+         return std::vector<Variant>{empty, o.results};
+       },
+       ""},
+      {u"SendGenericSubstitution",
+       [](const Objects& o, auto&) { return std::vector<Variant>{o.prescription}; }, ""},
+      {u"Check",
+       [](const Objects& o, auto&) {
+         return std::vector<Variant>{o.prescription, o.results};
+       },
+       "서버 점검 중"},
+  };
+  RunClient([&] {
+    Objects o = Connect();
+    ObjectRef empty;
+    ASSERT_EQ(o.session->CreateObject(u"QuvaDur.Prescription", empty), automation::kOk);
+    const std::vector<Variant> cancel = {o.prescription, u"", u"", u""};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(plat::Utf16ToUtf8(c.member));
+      EXPECT_EQ(Code(o.client, u"Cancel", cancel), 9999);  // an earlier member's text
+      const int result = Code(o.client, c.member, c.args(o, empty));
+      EXPECT_EQ(Text(o.client, u"LastErrorMsg"),
+                plat::Utf8ToUtf16(c.text.empty() ? net::GetErrorText(result) : c.text));
+    }
+    // A count and a mode are no codes.
+    Code(o.client, u"Cancel", cancel);
+    Code(o.client, u"GetUnreportedResultsCount");
+    Code(o.client, u"GetUnrptResultsMode");
+    Code(o.client, u"CancelUnrptResultsMode");
+    EXPECT_EQ(Text(o.client, u"LastErrorMsg"), plat::Utf8ToUtf16(net::GetErrorText(9999)));
+  });
+}
+
 TEST_F(ClientMembersTest, LookupWindowsGetTheTrimmedIdentifiersAndAnswerForThemselves) {
   lookups_.answer = 7;
   std::vector<Variant> results;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "check/Client.h"
+#include "check/ResultWindowHost.h"
 #include "platform/Registry.h"
 #include "tests/check/ClientTestSupport.h"
 
@@ -134,6 +135,73 @@ TEST_F(ClientRequestsTest, ReportIsTheProgramsOwnWithTheStandardWindowAndIsKeptI
   EXPECT_TRUE(savedLocal);
   EXPECT_EQ(Sent("N0300").size(), 1u);
   EXPECT_EQ(StoredChecks().size(), 2u);
+}
+
+// A report supersedes the copy of its prescription that waits in the unsent store: the prescription
+// is stored once at most, whether the report is taken or kept for later itself.
+TEST_F(ClientRequestsTest, AReportReplacesTheStoredCopyOfItsPrescription) {
+  PairRule("B");
+  const struct {
+    const char* name;
+    Reply report;
+    std::vector<std::string> stored;
+  } cases[] = {
+      {"the report is taken", Reply::Status('0'), {}},
+      {"the report is kept for later", Reply::Status('3'), {"16004 R D"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetLocalDatabase();
+    net::g_bUnsentMode = false;
+    service_.Script().On("N0100", Reply::Status('3'));  // the check is kept for later
+    service_.Script().On("N0300", c.report);
+    int code = -1;
+    RunClient([&] {
+      Objects o = Connect();
+      ASSERT_EQ(Code(o.client, u"Check", {o.prescription, o.results}), 0);
+      net::g_bUnsentMode = false;  // the service is back
+      EXPECT_EQ(Code(o.results, u"AddReport", {int32_t{1}, u"", kReason}), 0);
+      code = Code(o.client, u"Report", {o.prescription, o.results});
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(StoredChecks(), c.stored);
+  }
+}
+
+// A stored report is marked for resending by its first finding: "F" when the service gave that
+// finding a management number, else the report's own "R"; after a listed failure as in unsent mode.
+TEST_F(ClientRequestsTest, TheResendMarkOfAStoredReportFollowsItsFirstFindingsManagementNumber) {
+  const struct {
+    const char* name;
+    std::string managementNo;
+    bool unsentMode;
+    std::string stored;
+  } cases[] = {
+      {"a listed failure, no management number", "", false, "16004 R D"},
+      {"a listed failure, a management number", "20261212M0001", false, "16004 F D"},
+      {"unsent mode, no management number", "", true, "33002 R D"},
+      {"unsent mode, a management number", "20261212M0001", true, "33002 F D"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetLocalDatabase();
+    net::g_bUnsentMode = false;
+    net::g_strUnsentErrCode.Set("33002");
+    service_.Script().On(
+        "N0100",
+        EchoFindings({ServiceFinding("1", kDrugA, kIngredientA, "20", "B", "중복", c.managementNo)}));
+    service_.Script().On("N0300", Reply::Status('3'));
+    int code = -1;
+    RunClient([&] {
+      Objects o = Connect();
+      ASSERT_EQ(Code(o.client, u"Check", {o.prescription, o.results}), 0);
+      EXPECT_EQ(Code(o.results, u"AddReport", {int32_t{1}, u"", kReason}), 0);
+      net::g_bUnsentMode = c.unsentMode;
+      code = Code(o.client, u"Report", {o.prescription, o.results});
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(StoredChecks(), std::vector<std::string>{c.stored});
+  }
 }
 
 TEST_F(ClientRequestsTest, MprscCancelInAndOutOfUnsentMode) {
@@ -370,6 +438,55 @@ TEST_F(ClientRequestsTest, CheckIoHspDailySendsTheHeaderAndTheMedicines) {
   EXPECT_EQ(sent[0].tables[0].at(0).size(), 10u);
   EXPECT_EQ(sent[0].tables[1].size(), 2u);
   EXPECT_EQ(sent[0].tables[1].at(0).size(), 12u);
+}
+
+// Without a display no result window opens: the check, the class that always shows the window and the
+// infectious-disease check answer as with the window switched off, and the billing program reports the
+// reasons itself.
+TEST_F(ClientRequestsTest, WithoutADisplayTheChecksAnswerAsWithTheWindowSwitchedOff) {
+  Reconfigure("Standard_Result_Window=1\n");
+  check::NoDisplayResultWindows noDisplay;
+  check::SetResultWindowHost(&noDisplay);
+  PairRule("B");
+  service_.Script().On("N0100", EchoFindings());
+  service_.Script().On("N0300", Reply::Status('0'));
+  service_.Script().On(
+      "N1500",
+      Reply::Status('2', {WireTable{ServiceFinding("1", kDrugA, kIngredientA, "30", "B", "감염병 확인")}}));
+  const struct {
+    const char16_t* member;
+    std::u16string classCode;
+    std::vector<std::string> findings;
+  } checks[] = {{u"Check", u"01", {"L B 병용금기 시험"}},
+                {u"Check", u"84", {"L B 병용금기 시험"}},
+                {u"ParticularDiseaseCheck", u"84", {"S B 감염병 확인"}}};
+  for (const auto& c : checks) {
+    int code = -1;
+    std::vector<std::string> findings;
+    RunClient([&] {
+      Objects o = Connect({{u"PrscClCode", c.classCode}, {u"MprscIssueAdmin", u"11811111"}});
+      code = Code(o.client, c.member, {o.prescription, o.results});
+      findings = Findings(o.results);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(findings, c.findings);
+  }
+  EXPECT_TRUE(Sent("N0300").empty());
+  size_t notShown = 0;
+  for (const auto& entry : log_->entries)
+    notShown += entry.message == "no display: the result window was not shown";
+  EXPECT_EQ(notShown, 3u);
+
+  int reported = -1;
+  RunClient([&] {
+    Objects o = Connect();
+    ASSERT_EQ(Code(o.client, u"Check", {o.prescription, o.results}), 0);
+    ASSERT_EQ(Code(o.results, u"AddReport", {int32_t{1}, u"", kReason}), 0);
+    reported = Code(o.client, u"Report", {o.prescription, o.results});
+  });
+  EXPECT_EQ(reported, 0);
+  EXPECT_EQ(Sent("N0300").size(), 1u);
+  check::SetResultWindowHost(nullptr);
 }
 
 TEST_F(ClientRequestsTest, ParticularDiseaseCheck) {

@@ -2,7 +2,10 @@
 // the check date, and the safety of the rule statements.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "core/DurCfg.h"
 #include "platform/Text.h"
@@ -68,6 +71,118 @@ TEST_F(LocalCheckEngineTest, ReferenceDatabaseThatCannotBeOpened) {
   EXPECT_EQ(Findings().size(), 1u);
 }
 
+// A reference database that cannot be read is not one without rules: the check answers that the
+// reference data is damaged, and the log says why, with the kind whose rule met the damage.
+TEST_F(LocalCheckEngineTest, DamagedReferenceDataIsAnErrorNotAnEmptyCheck) {
+  const std::string path = core::g_cfgDur->m_strRefDbPathUtf8;
+  constexpr int kPage = 4096;
+  auto rootPage = [&](const char* table) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?", -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
+    const int page = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return page;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> damage;
+    const char* logged;  // the start of the one error line
+  } cases[] = {
+      {"not a database",
+       [&] { std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(8192, 'x'); },
+       "[00] SQLITE_NOTADB[26]: "},
+      {"truncated to nothing", [&] { std::filesystem::resize_file(path, 0); }, "[00] SQLITE_ERROR[1]: "},
+      {"truncated after its rule table",
+       [&] { std::filesystem::resize_file(path, static_cast<uintmax_t>(rootPage("TBDUD231")) * kPage); },
+       "[00] SQLITE_CORRUPT[11]: "},
+      {"a bad page in a rule's table",
+       [&] {
+         std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+         file.seekp(static_cast<std::streamoff>(rootPage("TB_AGE") - 1) * kPage);
+         file << std::string(kPage, '\xff');
+       },
+       "[01] SQLITE_CORRUPT[11]: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ref = std::make_unique<ReferenceDbFixture>(path);
+    AgeRow("100101ATB");
+    for (int i = 0; i < 200; ++i)  // a table of more than one page
+      AgeRow("9" + std::to_string(100000 + i));
+    ref.reset();
+    c.damage();
+    request.results.list.RemoveAll();
+    request.medicines.RemoveAll();
+    sink->entries.clear();
+    Add("A00000001", "100101ATB");
+    Add("B00000002", "200101ATB");
+    EXPECT_EQ(Run(), 11002);
+    const Strings errors = Errors();
+    ASSERT_EQ(errors.size(), 1u) << "one line: what follows from it is not logged again";
+    EXPECT_EQ(errors[0].rfind(c.logged, 0), 0u) << errors[0];
+  }
+}
+
+// A rule statement never runs unbounded: past its budget of steps or time, or of rows read, it fails
+// as damaged reference data, logged with its kind, and no other rule runs in that check.
+TEST_F(LocalCheckEngineTest, ARuleThatDoesNotEndFailsAtItsBudget) {
+  const std::string endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ";
+  {
+    check::ReferenceRules rules;
+    rules.SetBudget({1'000'000, std::chrono::minutes(1), 5});
+    ref->SetRule("05", endless + "SELECT x, 'i', 1 FROM c WHERE x = 0 AND '%s' <> ''");
+    ref->SetRule("01", endless + "SELECT x, 50, 3, 'n', 'B', '', '세', '>' FROM c WHERE '%s' <> ''");
+    rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
+    check::RuleStatement* rows = rules.FindForRun("01");
+    ASSERT_NE(rows, nullptr);
+    check::RuleRows read = rows->Run({"100101ATB"});
+    int seen = 1;
+    try {
+      for (; !read.eof(); read.nextRow())
+        ++seen;
+      ADD_FAILURE() << "the rows did not end at the cap";
+    } catch (const core::CppSQLite3Exception& e) {
+      EXPECT_EQ(e.errorCode(), SQLITE_INTERRUPT);
+      EXPECT_STREQ(e.errorMessage(), "SQLITE_INTERRUPT[9]: the rule statement read more than 5 rows");
+    }
+    EXPECT_EQ(seen, 6);
+    EXPECT_TRUE(rules.Unusable());
+    EXPECT_EQ(rules.FindForRun("05"), nullptr) << "nothing runs after it";
+  }
+  {
+    check::ReferenceRules rules;
+    rules.SetBudget({1'000'000, std::chrono::minutes(1), 5});
+    rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
+    check::RuleStatement* endlessRule = rules.FindForRun("05");
+    ASSERT_NE(endlessRule, nullptr);
+    try {
+      endlessRule->Run({"A00000001"});
+      ADD_FAILURE() << "the statement did not stop";
+    } catch (const core::CppSQLite3Exception& e) {
+      EXPECT_STREQ(
+          e.errorMessage(),
+          "SQLITE_INTERRUPT[9]: the rule statement ran past its budget of 1000000 steps or 60000 ms");
+    }
+    EXPECT_TRUE(rules.Unusable());
+  }
+
+  // The engine with its own budget: a statement that never ends stops the check.
+  ref->SetRule("01", ReferenceDbFixture::DefaultRule("01"));
+  AgeRow("200101ATB");
+  Add("A00000001", "100101ATB");
+  Add("B00000002", "200101ATB");
+  EXPECT_EQ(Run(), 11002);
+  EXPECT_TRUE(Findings().empty()) << "the second drug's age rule never ran";
+  const check::RuleBudget budget;
+  EXPECT_EQ(Errors(), (Strings{"[05] SQLITE_INTERRUPT[9]: the rule statement ran past its budget of " +
+                               std::to_string(budget.steps) + " steps or " +
+                               std::to_string(budget.time.count()) + " ms"}));
+}
+
 TEST_F(LocalCheckEngineTest, TheCheckDateByRequestKind) {
   AgeRow("100101ATB", "20200602", "20200602");  // the dispensing date only
   Add("A00000001", "100101ATB");
@@ -102,6 +217,33 @@ TEST_F(LocalCheckEngineTest, ValuesNeverChangeAStatement) {
   Add("O'Brien01", "200101ATB");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(Summary(), (Strings{"05 3 D 비용효과적인 함량 사용대상 의약품"}));
+  EXPECT_TRUE(Errors().empty());
+}
+
+// A rule text may compare a value it does not quote with numbers; the filled text had the number
+// there, so the bound value is that number, and one that is no number stays text.
+TEST_F(LocalCheckEngineTest, AValueOutsideQuotesComparesAsTheNumberItStoodFor) {
+  ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"MULTIPLE", "1"}});
+  ref->Insert("TB_STRENGTH", {{"MDS_CD", "B00000002"}, {"MULTIPLE", "1"}});
+  ref->SetRule("05",
+               "SELECT S.MDS_CD, S.INFO, S.MULTIPLE FROM TB_STRENGTH S "
+               "WHERE S.MDS_CD = %Q AND %s BETWEEN 20200101 AND 20201231");
+  Add("A00000001", "100101ATB");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Summary(), (Strings{"05 1 D 비용효과적인 함량 사용대상 의약품"}));
+
+  request.header.prescription.PRSC_DD = "20210601";  // outside the window
+  request.results.list.RemoveAll();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(Findings().empty());
+
+  // The drug code stood bare too: no number, so it stays the text it is.
+  ref->SetRule("05",
+               "SELECT S.MDS_CD, S.INFO, S.MULTIPLE FROM TB_STRENGTH S WHERE S.MDS_CD = %s AND %Q <> ''");
+  request.medicines.RemoveAll();
+  Add("B00000002", "100101ATB");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Summary(), (Strings{"05 1 D 비용효과적인 함량 사용대상 의약품"}));
   EXPECT_TRUE(Errors().empty());
 }
 

@@ -88,6 +88,29 @@ TEST_F(PrescriptionQueriesTest, CheckAgeLimit) {
   EXPECT_EQ(check::CheckAgeLimit(u"1005123234567", u"20200601", u"100101ATB", u"A00000001"), 11002);
 }
 
+// "Not contraindicated" is an answer about the patient: when a rule row applies to the drug but cannot
+// be judged for the patient, there is no such answer.
+TEST_F(PrescriptionQueriesTest, CheckAgeLimitCannotAnswerForARowItCannotJudge) {
+  ref->Insert("TB_AGE", {{"CMPT_CD", "100101ATB"}, {"AGE", "12"}, {"AGE_UNIT", "3"}, {"OP", "<"}});
+  ref->Insert("TB_AGE", {{"CMPT_CD", "300101ATB"}, {"AGE", "12"}, {"AGE_UNIT", "9"}, {"OP", "<"}});
+  const struct {
+    const char* name;
+    const char16_t* jumin;
+    const char16_t* ingredient;
+    int expected;
+  } cases[] = {
+      {"a birth date in month 13", u"8013121234567", u"100101ATB", 11002},
+      {"an unknown age unit", u"1005123234567", u"300101ATB", 11002},
+      {"a birth date in month 13 and no rule row", u"8013121234567", u"200101ATB", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink->entries.clear();
+    EXPECT_EQ(check::CheckAgeLimit(c.jumin, u"20200601", c.ingredient, u"A00000001"), c.expected);
+    EXPECT_EQ(Errors().size(), c.expected == 0 ? 0u : 1u) << "the log says why";
+  }
+}
+
 TEST_F(PrescriptionQueriesTest, ThroughThePrescriptionsDispatchMap) {
   ref->Insert("TB_PREG", {{"CMPT_CD", "100101ATB"}, {"MSG", "임부금기"}});
   ref->Insert("TB_AGE", {{"CMPT_CD", "100101ATB"}, {"AGE", "12"}, {"AGE_UNIT", "3"}, {"OP", "<"}});

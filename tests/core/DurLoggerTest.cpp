@@ -187,9 +187,12 @@ TEST_F(DurLoggerTest, DumpDurItemListsTablesAndHidesPersonalFields) {
   logger.SetSink(sink);
   DumpDurItem({DumpTable{}}, logger);
   DumpTable patient;
-  patient.columnCount = 4;
-  patient.rows = {{"8001011234567", plat::Utf8ToCp949("홍길동"), plat::Utf8ToCp949("약"), "48213"}, {"123"}};
-  patient.masks = {DumpMask::ResidentNumber, DumpMask::Name, DumpMask::None, DumpMask::Secret};
+  patient.columnCount = 5;
+  patient.rows = {{"8001011234567", plat::Utf8ToCp949("홍길동"), plat::Utf8ToCp949("약"), "48213",
+                   plat::Utf8ToCp949("페니실린")},
+                  {"123"}};
+  patient.masks = {DumpMask::ResidentNumber, DumpMask::Name, DumpMask::None, DumpMask::Secret,
+                   DumpMask::Length};
   DumpDurItem({patient}, logger);
 
   std::vector<std::string> lines;
@@ -198,11 +201,11 @@ TEST_F(DurLoggerTest, DumpDurItemListsTablesAndHidesPersonalFields) {
     lines.push_back(e.message);
   }
   EXPECT_EQ(lines,
-            (std::vector<std::string>{"Total ItemPacket = [1]", "0: DataMsg Count = 0, Column Count = 0",
-                                      "Total ItemPacket = [1]", "0: DataMsg Count = 2, Column Count = 4",
-                                      "Data[0-0] = <8001011******>", "Data[0-1] = <***>", "Data[0-2] = <약>",
-                                      "Data[0-3] = <*****>", "Data[1-0] = <123>", "Data[1-1] = <>",
-                                      "Data[1-2] = <>", "Data[1-3] = <*****>"}));
+            (std::vector<std::string>{
+                "Total ItemPacket = [1]", "0: DataMsg Count = 0, Column Count = 0", "Total ItemPacket = [1]",
+                "0: DataMsg Count = 2, Column Count = 5", "Data[0-0] = <8001011******>", "Data[0-1] = <***>",
+                "Data[0-2] = <약>", "Data[0-3] = <*****>", "Data[0-4] = <length 8>", "Data[1-0] = <123>",
+                "Data[1-1] = <>", "Data[1-2] = <>", "Data[1-3] = <*****>", "Data[1-4] = <length 0>"}));
 }
 
 TEST_F(DurLoggerTest, DumpDurItemWritesNothingWithDebugOff) {

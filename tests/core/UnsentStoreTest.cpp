@@ -365,10 +365,37 @@ TEST_F(UnsentStoreTest, DeleteRemovesWholeChecksOfOnePrescription) {
 
   ASSERT_TRUE(DeleteUnsentCheck(db, other));
   EXPECT_EQ(Count("DUR_PRSC") + Count("DUR_MEDI") + Count("DUR_RESULT"), 0);
-  // The key of a deleted highest row is given again.
+  // A key is never given again, not even after every stored check is gone.
   C점검일반 again = Header("001");
   ASSERT_TRUE(Store(again));
-  EXPECT_EQ(again.PRSC_KEY, "000001");
+  EXPECT_EQ(again.PRSC_KEY, "000004");
+}
+
+// What refers to a deleted check by its key (a resend waiting for its answer) must not reach the
+// check stored after it, whether that is the same prescription again or another one.
+TEST_F(UnsentStoreTest, DeletingAnOldCopyByItsKeyLeavesTheCheckStoredAfterIt) {
+  auto m = Medicine("1", "A");
+  for (const char* jumin : {kJumin.c_str(), "9001012345678"}) {
+    SCOPED_TRACE(jumin);
+    for (const char* table : {"DUR_PRSC", "DUR_MEDI", "DUR_RESULT"})
+      db.execDML(std::string("DELETE FROM ") + table);
+    C점검일반 old = Header("1");
+    ASSERT_TRUE(Store(old, {m.get()}, {Result("1", "A")}));
+    ASSERT_EQ(DeleteUnsentChecks(db, kJumin, kGrant), UnsentDeleteResult::Deleted);
+    C점검일반 next = Header("1", jumin);
+    ASSERT_TRUE(Store(next, {m.get()}, {Result("1", "A")}));
+    EXPECT_NE(next.PRSC_KEY, old.PRSC_KEY);
+
+    ASSERT_TRUE(DeleteUnsentCheck(db, old));
+    EXPECT_EQ(Count("DUR_PRSC"), 1);
+    EXPECT_EQ(Count("DUR_MEDI"), 1);
+    EXPECT_EQ(Count("DUR_RESULT"), 1);
+  }
+  // Rows that an older version left without their header keep their key from being given.
+  db.execDML("INSERT INTO DUR_MEDI (PRSC_KEY, MDS_TP_SNO) VALUES ('000050', '1')");
+  C점검일반 later = Header("2");
+  ASSERT_TRUE(Store(later));
+  EXPECT_EQ(later.PRSC_KEY, "000051");
 }
 
 TEST_F(UnsentStoreTest, CursorThatWasNeverFilledRaises) {

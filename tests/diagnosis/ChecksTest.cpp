@@ -244,13 +244,15 @@ TEST(Checks, ConnectorIsBoundedAndCancellable) {
 
 TEST(Checks, MessageTableHoldsOneTextPerCode) {
   const auto& table = CheckMessageTable();
-  for (int code = 0; code < 10; ++code)
+  for (int code = 0; code < 11; ++code)
     EXPECT_EQ(table[static_cast<size_t>(code)].nCode, code);
   EXPECT_EQ(CheckMessageText(0), u"점검 성공");
   EXPECT_EQ(CheckMessageText(9),
             u"최근 발생한 에러코드가 존재합니다.\r\n별도 창에서 확인하여 주시기 바랍니다.");
   EXPECT_EQ(CheckMessageText(6), CheckMessageText(8));
-  EXPECT_EQ(CheckMessageText(10), u"");
+  EXPECT_EQ(CheckMessageText(11), u"");
+  for (const char16_t* anchor : {u"ServiceCA.der", u"ViViru.der", u"Publisher.der"})
+    EXPECT_NE(CheckMessageText(kTrustAnchorsMissing).find(anchor), std::u16string::npos);
   EXPECT_NE(CheckMessageText(1).find(u"'Host2=" + std::u16string(DUR_SERVER_HOST) + u"'이 맞는지"),
             std::u16string::npos);
   EXPECT_NE(CheckMessageText(3).find(u"'Host1=" + std::u16string(SYNC_SERVER_HOST) + u"'이 맞는지"),
@@ -278,8 +280,9 @@ TEST(Checks, MessageTableHoldsOneTextPerCode) {
     int row, code;
     const char16_t* text;
   };
-  for (const Verdict& v : {Verdict{0, 0, u"정상"}, Verdict{0, 1, u"실패"}, Verdict{3, 8, u"실패"},
-                           Verdict{4, 0, u"정상"}, Verdict{4, 9, u"확인필요"}})
+  for (const Verdict& v :
+       {Verdict{0, 0, u"정상"}, Verdict{0, 1, u"실패"}, Verdict{3, 8, u"실패"}, Verdict{4, 0, u"정상"},
+        Verdict{4, 9, u"확인필요"}, Verdict{5, 0, u"정상"}, Verdict{5, 10, u"실패"}})
     EXPECT_EQ(CheckVerdict(v.row, v.code), v.text) << v.row << "/" << v.code;
 }
 
@@ -290,7 +293,7 @@ struct RecordingSink : DiagnosisSink {
   std::vector<int> invalid;
 };
 
-TEST(CheckThreadProc, FiveRowsInOrderAndTheBrokerSkipsTheSettingRows) {
+TEST(CheckThreadProc, SixRowsInOrderAndTheBrokerSkipsTheSettingRows) {
   tvxtest::EnsureQtApp();
   LoopbackSocket open(8);
   diagtest::TempInstall install;
@@ -302,17 +305,19 @@ TEST(CheckThreadProc, FiveRowsInOrderAndTheBrokerSkipsTheSettingRows) {
   {
     RecordingSink sink;
     CheckThreadProc(install.Load(), loopback, connector, sink, cancelled);
-    // Port 9201 on loopback has no listener here, the log folder is missing.
-    const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 3}, {2, 5}, {3, 0}, {4, 0}};
+    // Port 9201 on loopback has no listener here, the log folder and the trust anchors are missing.
+    const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 3}, {2, 5}, {3, 0}, {4, 0}, {5, 10}};
     EXPECT_EQ(sink.rows, expected);
   }
   install.Write("log/log_20240101.txt", diagtest::TempInstall::LogLine(2, "[ERR] 접속 실패", 12001));
   install.Write("tarvenix.ini",
                 "[Server]\r\nHost1=wrong\r\n[Broker]\r\nBroker=1\r\nBRO_Host1=10.0.0.300\r\n");
+  for (const char* anchor : {"ServiceCA.der", "ViViru.der", "Publisher.der"})
+    install.Write(anchor, "certificate");
   {
     RecordingSink sink;
     CheckThreadProc(install.Load(), loopback, connector, sink, cancelled);
-    const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 0}, {2, 6}, {3, 8}, {4, 9}};
+    const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 0}, {2, 6}, {3, 8}, {4, 9}, {5, 0}};
     EXPECT_EQ(sink.rows, expected);
     EXPECT_EQ(sink.invalid, (std::vector<int>{2, 3}));
   }

@@ -10,6 +10,7 @@
 #include "diagnosis/InstallProbes.h"
 #include "platform/Text.h"
 #include "tests/diagnosis/DiagFixture.h"
+#include "tests/support/Fifos.h"
 
 using namespace diag;
 using diagtest::TempInstall;
@@ -131,6 +132,23 @@ TEST(InstallProbes, FieldsOfAnInstallation) {
 
   install.Write("tarvenix", "#!/bin/sh\n");  // a program without a version note
   EXPECT_EQ(ProgramFileVersion(install.Load()), kNoFile);
+}
+
+TEST(InstallProbes, FifosNamedLikeTheProgramOrALogAreNeverWaitedOn) {
+  TempInstall install;
+  install.Write("log/log_20240101.txt", TempInstall::LogLine(2, "오류", 12001));
+  install.Write("log/.keep", "");
+  SystemSources sources;
+  sources.cpuInfo = install.folder() + "/none";
+  sources.memInfo = install.folder() + "/none";
+  sources.osRelease = {install.folder() + "/none"};
+  PcEnvironment env;
+  EXPECT_TRUE(tvxtest::ReturnsBesideFifos(
+      {install.folder() + "/tarvenix", install.folder() + "/log/log_20240102.txt"},
+      [&] { env = CollectPcEnvironment(install.Load(), sources); }));
+  EXPECT_EQ(env.fields[kProgramVersion], kNoFile);
+  ASSERT_EQ(env.errors.size(), 1u);
+  EXPECT_EQ(env.errors[0].date, u"20240101");
 }
 
 TEST(InstallProbes, CryptoVersionNeedsTheLegacyProvider) {

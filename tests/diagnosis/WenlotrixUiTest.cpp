@@ -20,6 +20,8 @@
 #include <memory>
 
 #include "diagnosis/CheckMessages.h"
+#include "diagnosis/DiagSettings.h"
+#include "diagnosis/PcEnvironment.h"
 #include "diagnosis/ServiceContacts.h"
 #include "diagnosis/SocketConnector.h"
 #include "diagnosis/ui/AboutDlg.h"
@@ -29,8 +31,10 @@
 #include "diagnosis/ui/Logos.h"
 #include "diagnosis/ui/PcConfDlg.h"
 #include "diagnosis/ui/WenlotrixDlg.h"
+#include "platform/Registry.h"
 #include "platform/Text.h"
 #include "tests/diagnosis/DiagFixture.h"
+#include "tests/support/RunningTarvenix.h"
 
 using namespace diag;
 using diagtest::TempInstall;
@@ -172,7 +176,7 @@ TEST(WenlotrixUi, TabsInOrderWithTheDiagnosisPageFirst) {
   EXPECT_TRUE(versionShown);
 }
 
-TEST(WenlotrixUi, ARunFillsFiveRowsAndClicksExplainThem) {
+TEST(WenlotrixUi, ARunFillsSixRowsAndClicksExplainThem) {
   SocketConnector connector;
   Harness h(connector);
   Port refused(false), open(true);
@@ -188,7 +192,8 @@ TEST(WenlotrixUi, ARunFillsFiveRowsAndClicksExplainThem) {
   EXPECT_EQ(errorLists, 0);
 
   ASSERT_TRUE(h.CheckThreadProc());
-  EXPECT_EQ(h.Verdicts(), (std::vector<std::u16string>{u"실패", u"실패", u"실패", u"정상", u"확인필요"}));
+  EXPECT_EQ(h.Verdicts(),
+            (std::vector<std::u16string>{u"실패", u"실패", u"실패", u"정상", u"확인필요", u"실패"}));
   EXPECT_TRUE(h.Dialog().DiagnosisPage()->CheckButton()->isEnabled());
   EXPECT_EQ(h.ClickRow(0), Shown(kDurPortWrong));
   EXPECT_EQ(h.ClickRow(1), Shown(kSyncPortWrong));
@@ -197,14 +202,19 @@ TEST(WenlotrixUi, ARunFillsFiveRowsAndClicksExplainThem) {
   EXPECT_EQ(errorLists, 0);
   EXPECT_EQ(h.ClickRow(4), Shown(kRecentErrors));
   EXPECT_EQ(errorLists, 1);  // only row 4, only with code 9
+  EXPECT_EQ(h.ClickRow(5), Shown(kTrustAnchorsMissing)) << "the trust anchors are a finding of their own";
+  EXPECT_EQ(errorLists, 1);
   EXPECT_TRUE(h.prompter.shown.empty());
 
   // The logs emptied and the broker turned on: a second run overwrites every row.
   std::filesystem::remove(h.install.folder() + "/log/log_20240101.txt");
   h.install.Write("tarvenix.ini",
                   "[Broker]\r\nBroker=1\r\nBRO_Host1=10.0.0.300\r\nBRO_Port1=" + open.number() + "\r\n");
+  for (const char* anchor : {"ServiceCA.der", "ViViru.der", "Publisher.der"})
+    h.install.Write(anchor, "certificate");
   ASSERT_TRUE(h.CheckThreadProc());
-  EXPECT_EQ(h.Verdicts(), (std::vector<std::u16string>{u"정상", u"정상", u"실패", u"실패", u"정상"}));
+  EXPECT_EQ(h.Verdicts(),
+            (std::vector<std::u16string>{u"정상", u"정상", u"실패", u"실패", u"정상", u"정상"}));
   EXPECT_EQ(h.prompter.shown, (std::vector<std::u16string>{kInvalidHostMessage, kInvalidHostMessage}));
   EXPECT_EQ(h.ClickRow(2), Shown(kDurBrokerUnreachable));
   EXPECT_EQ(h.ClickRow(3), Shown(kSyncBrokerUnreachable));
@@ -316,6 +326,28 @@ TEST(WenlotrixUi, EnterAndEscapeLeaveThePagesAndTheErrorListOpen) {
   EXPECT_TRUE(list.isVisible());
   QTest::keyClick(dlg.DiagnosisPage()->CheckButton(), Qt::Key_Return);  // a focused button ignores Enter too
   EXPECT_TRUE(dlg.DiagnosisPage()->CheckButton()->isEnabled());
+}
+
+TEST(WenlotrixUi, TheEnvironmentPageShowsTheVersionOfTheInstalledProgram) {
+  // An installation as the build's program makes it: the program file in its folder, started once.
+  tvxtest::TempHome home;
+  tvxtest::RunningTarvenix program(home);
+  program.InstallProgram();
+  ASSERT_TRUE(program.Start()) << program.Failure();
+
+  // wenlotrix finds it the way it does at every start: by the registry value the program wrote.
+  const plat::Registry registry(plat::RegistryStore::Volatile);
+  const std::optional<CDiagSettings> settings = LoadDiagSettings(registry);
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->InstallFolder(), home.path() + "/");
+  RecordingOpener opener;
+  RecordingPrompter prompter;
+  SocketConnector connector;
+  DiagServices services{opener, prompter, connector, registry, {}, {}};
+  CWenlotrixDlg dialog(services, *settings);
+  EXPECT_EQ(dialog.EnvironmentPage()->Field(kProgramVersion)->text(),
+            QStringLiteral(TVX_PROGRAM_FILE_VERSION));
+  EXPECT_EQ(program.Terminate(), 0);
 }
 
 }  // namespace

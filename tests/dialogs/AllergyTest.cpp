@@ -253,4 +253,17 @@ TEST_F(AllergyTest, AFailedSaveLeavesTheListAsItWas) {
   EXPECT_EQ(Texts(*session)[0], u"페니실린 발진");
 }
 
+// The entries of the list and the texts the user types are health data: the debug log shows the
+// exchanges' counts and lengths, none of the texts.
+TEST_F(AllergyTest, TheDebugLogHoldsNoneOfTheEntriesOrTypedTexts) {
+  Configure(true, true);
+  user_.editText = u"새우 알러지 호흡곤란";
+  auto session = Opened();
+  session->EditEntry("2", -1);
+  session->EditEntry("3", 1);
+  ASSERT_EQ(Sent("R0100").size(), 4u);
+  ExpectDumpedWithout(
+      {"페니실린 발진", "아스피린 두드러기", "가나의원", "다라병원", "마바의원", "새우 알러지"});
+}
+
 }  // namespace

@@ -138,6 +138,16 @@ TEST_F(DiseaseLookupTest, FailuresAndEmptyAnswersAreLinesOfTheResultBox) {
        start + u"감염병 조회 결과가 없습니다.\r\n" + end, 1},
       {"status 2 with two tables", u"8001011234567", Reply::Status('2', {WireTable{}, WireTable{}}), 16012,
        start + u"***** ParticularDiseaseCheck() RecvCheck : 16012\r\n" + end, 1},
+      {"status 2 with rows of 40 fields", u"8001011234567",
+       Reply::Status('2', {WireTable{std::vector<std::string>(40, "x")}}), 16005,
+       start + u"***** ParticularDiseaseCheck() RecvCheck : 16005\r\n" +
+           u"오류코드:16005, 서버의 잡코드 오류 등 프로토콜 오류\r\n" + end,
+       1},
+      {"status 2 with rows of 42 fields", u"8001011234567",
+       Reply::Status('2', {WireTable{std::vector<std::string>(42, "x")}}), 16005,
+       start + u"***** ParticularDiseaseCheck() RecvCheck : 16005\r\n" +
+           u"오류코드:16005, 서버의 잡코드 오류 등 프로토콜 오류\r\n" + end,
+       1},
       {"server failure", u"8001011234567", Reply::Failure("30003", W("조회 실패")), 30003,
        start + u"***** ParticularDiseaseCheck() Send : 30003\r\n" + end, 1},
       {"resident number with letters", u"80010112345ab", Reply::Status('0'), 13000,
@@ -179,6 +189,14 @@ TEST_F(DiseaseLookupTest, SentInUnsentModeAndProtectedWithoutTheBroker) {
   EXPECT_EQ(received[0].envelopedFlag, 'T');
   EXPECT_TRUE(received[0].opened);
   EXPECT_EQ(received[0].tables.at(0).at(0), (std::vector<std::string>{kJumin, kAdmin, "1", "0"}));
+}
+
+// An infectious-disease result is health data: the debug log shows its counts and lengths only.
+TEST_F(DiseaseLookupTest, TheDebugLogHoldsNoneOfTheResultsTexts) {
+  Configure(true, true);
+  service_.Script().On("N1500", Reply::Status('2', {WireTable{Finding("1", "결핵 관리대상", "격리 권고")}}));
+  EXPECT_EQ(Check(u"11111111", u"800101-1234567", u"12345"), 0);
+  ExpectDumpedWithout({"결핵 관리대상", "격리 권고"});
 }
 
 }  // namespace

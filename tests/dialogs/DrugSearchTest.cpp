@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -29,6 +30,7 @@
 #include "shell/controls/QtText.h"
 #include "shell/controls/WebViewFactory.h"
 #include "tests/shell/support/FakeWebView.h"
+#include "tests/shell/support/FitCheck.h"
 #include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/shell/support/WidgetApp.h"
 #include "tests/support/TempHome.h"
@@ -195,6 +197,28 @@ TEST_F(DrugSearchTest, ThePageAddressIsAnHttpsBaseWithTheFixedPathAndTheCodeEnco
     EXPECT_EQ(net::MediInfoPageAddress(c.base, c.code), c.address) << c.base << " " << c.code;
 }
 
+TEST_F(DrugSearchTest, TheTraysSearchListSharesItsWidthOutOnceLaidOutAndOnEveryResize) {
+  CDrugInfoDlg dialog(nullptr, recordPage);
+  dialog.OnInitDialog();  // before the dialog has its size, as the tray opens it
+  dialog.show();
+  QApplication::processEvents();
+  shell::CExListCtrl* list = dialog.List();
+  SetText(dialog.Control(CDrugInfoDlg::kSearchTextId), u"타이레놀");
+  Click(dialog.Control(CDrugInfoDlg::kSearchId));
+  ASSERT_EQ(list->GetItemCount(), 2);
+  for (const QSize size : {dialog.size(), QSize(900, 600), QSize(480, 380)}) {
+    SCOPED_TRACE(size.width());
+    dialog.resize(size);
+    QApplication::processEvents();
+    const int available =
+        list->viewport()->width() - list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2), available);
+    EXPECT_EQ(list->columnWidth(0), available * 20 / 70);
+    for (const std::string& problem : shelltest::CellsCutOff(*list))
+      ADD_FAILURE() << "cut off: " << problem;
+  }
+}
+
 TEST_F(DrugSearchTest, TheTraysSearchListsHitsAndOpensThePageOfTheClickedOrTypedCode) {
   CDrugInfoDlg dialog(nullptr, recordPage);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("약품조회"));
@@ -359,6 +383,34 @@ TEST_F(DrugSearchTest, TheDrugPageIsCentredOnTopAndLoadsTheEncodedAddress) {
   page.OnInitDialog();
   EXPECT_TRUE(page.PageAddress().empty());
   EXPECT_TRUE(dynamic_cast<tvxtest::FakeWebView*>(page.Browser())->navigations.empty());
+}
+
+// Without a browser, or when the browser loses the page while it is open, the user reads that the
+// page cannot be shown and the automation member answers false.
+TEST_F(DrugSearchTest, ADrugPageThatCannotBeShownIsSaidAndAnsweredFalse) {
+  for (const bool withBrowser : {true, false}) {
+    SCOPED_TRACE(withBrowser ? "page lost while open" : "no browser");
+    sink.shown.clear();
+    if (!withBrowser)
+      shell::SetWebViewFactory([](QWidget*) { return nullptr; });
+    bool pageOpened = false;
+    if (withBrowser) {
+      OnModal([&](QWidget* modal) {
+        auto* page = qobject_cast<CMediInfoDlg*>(modal);
+        ASSERT_NE(page, nullptr);
+        auto* view = dynamic_cast<tvxtest::FakeWebView*>(page->Browser());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->pageLost);
+        pageOpened = true;
+        view->pageLost();
+      });
+    }
+    LookupWindows lookups;
+    EXPECT_FALSE(lookups.ShowMediInfo(u"641900010"));
+    EXPECT_EQ(pageOpened, withBrowser);
+    EXPECT_EQ(sink.Texts(), std::vector<std::u16string>{shell::kWebPageUnavailable});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
 }
 
 TEST_F(DrugSearchTest, TheTrayCommandRunsTheSearchModally) {

@@ -3,6 +3,7 @@
 // (through the broker, or protected to the check server), the error table, a recording message sink
 // that answers the boxes, a recording log window, a scripted user of the consent steps, a visibly sealing
 // certificate object for protected requests, and readers of what the service received.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -45,7 +46,10 @@ class ScriptedConsentUser : public Ui {
     code = *smsCode;
     return true;
   }
-  void ShowWebPage(const std::u16string& address) override { pages.push_back(address); }
+  bool ShowWebPage(const std::u16string& address) override {
+    pages.push_back(address);
+    return true;
+  }
 
   std::optional<std::u16string> smsCode;
   std::vector<dialogs::SmsCodeRequest> smsRequests;
@@ -154,6 +158,36 @@ class LookupTest : public ::testing::Test {
   static Reply Status(const std::string& sms, const std::string& consent, const std::string& param,
                       const std::string& address, const std::string& channel) {
     return Reply::Status('0', {WireTable{{sms, consent, param, address, channel}}});
+  }
+
+  // Every entry the log window received and the text of every log file the run wrote (UTF-8).
+  std::vector<std::string> LogTexts() {
+    std::vector<std::string> texts;
+    {
+      std::lock_guard lock(log_->mutex);
+      for (const auto& e : log_->entries)
+        texts.push_back(e.message);
+    }
+    if (DIR* dir = ::opendir(home_.file("log").c_str())) {
+      while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] != '.')
+          texts.push_back(plat::Cp949ToUtf8(home_.read(std::string("log/") + e->d_name)));
+      }
+      ::closedir(dir);
+    }
+    return texts;
+  }
+  // With [Log] Debug on, the exchanges were dumped, and none of `healthTexts` (UTF-8) is in any log.
+  void ExpectDumpedWithout(const std::vector<std::string>& healthTexts) {
+    const std::vector<std::string> texts = LogTexts();
+    int lengths = 0;
+    for (const std::string& text : texts) {
+      for (const std::string& health : healthTexts)
+        EXPECT_EQ(text.find(health), std::string::npos) << health << " in " << text;
+      if (text.find("= <length ") != std::string::npos)
+        ++lengths;
+    }
+    EXPECT_GT(lengths, 0) << "the answers were dumped as lengths";
   }
 
   // The texts of every message dialog and box shown, in order.

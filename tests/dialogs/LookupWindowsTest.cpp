@@ -30,6 +30,7 @@
 #include "shell/popups/PopupMessages.h"
 #include "tests/dialogs/LookupFixture.h"
 #include "tests/shell/support/FakeWebView.h"
+#include "tests/shell/support/FitCheck.h"
 
 namespace {
 
@@ -213,6 +214,35 @@ TEST_F(LookupWindowsTest, TheHistoryWindowShowsThreePages) {
   }
 }
 
+TEST_F(LookupWindowsTest, TheHistoryPagesShowDatesAndCodesWholeInTheirFont) {
+  service_.Script().OnField(
+      "N1400", 3, "2",
+      Reply::Status('2', {WireTable{{"20250110", "641900010", W("타이레놀정500mg"), "100101ATB",
+                                     W("아세트아미노펜"), "500mg", "1.5", "3", "120", "", ""}},
+                          WireTable{{W("페니실린"), "20250102", W("가나의원"), "", ""}},
+                          WireTable{{W("인삼"), "20250103", W("다라한의원"), "20250101", "20250131"}}}));
+  dialogs::CInjectSeftDlg window(kJumin, kAdmin, kLicence);
+  ASSERT_EQ(window.Session().SendRequest("2", u"p"), 0);
+  window.OnInitDialog();
+  window.show();
+  QApplication::processEvents();
+  shelltest::CellFit fit;
+  fit.padding = 2;
+  fit.wraps = [](const QModelIndex&) {
+    return true;
+  };
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE(page);
+    shell::CMultilineList& list = *window.Page(page)->List();
+    for (const std::string& problem : shelltest::CellsCutOff(list, fit))
+      ADD_FAILURE() << "cut off: " << problem;
+  }
+  shell::CMultilineList& medication = *window.Page(0)->List();
+  EXPECT_GE(medication.columnWidth(0), medication.WidthForText(u"2025/01/10"));
+  EXPECT_GE(medication.columnWidth(8), medication.WidthForText(u"641900010"));
+  EXPECT_GE(medication.columnWidth(1), 130) << "never narrower than before";
+}
+
 // The client object's emergency look-up through the installed windows, to the window and back.
 TEST_F(LookupWindowsTest, AnEmergencyLookUpThroughTheInstalledWindows) {
   dialogs::LookupWindows& windows = dialogs::InstallLookupDialogs();
@@ -252,6 +282,39 @@ TEST_F(LookupWindowsTest, TheServicesPageIsShownInTheWebView) {
   ASSERT_EQ(navigations.size(), 1u);
   EXPECT_EQ(navigations[0].url, u"https://cert.example.test/page");
   EXPECT_TRUE(navigations[0].postData.empty());
+}
+
+// Without a browser (the web engine module could not be loaded), or when the browser loses the page
+// while it is open, the user reads that the page cannot be shown and the look-up does not answer 0.
+TEST_F(LookupWindowsTest, AServicesPageThatCannotBeShownIsSaidAndNotAnsweredAsShown) {
+  const std::u16string offer = u"제3자 정보제공 동의가 되어있지 않습니다.\n임시인증을 하시겠습니까?";
+  for (const bool withBrowser : {true, false}) {
+    SCOPED_TRACE(withBrowser ? "page lost while open" : "no browser");
+    dialogs::LookupWindows windows;
+    service_.Script().OnField("N1400", 3, "5", Status("N", "N", "", "https://cert.example.test/t", "C"));
+    service_.Script().OnField("N1400", 3, "6", Status("N", "N", "", "https://cert.example.test/page", "C"));
+    sink_.shown.clear();
+    sink_.answers = {shell::IDOK};
+    views_.clear();
+    if (!withBrowser)
+      shell::SetWebViewFactory([](QWidget*) { return nullptr; });
+    bool pageOpened = false;
+    sink_.onShow = [&](const tvxtest::RecordingMessageSink::Shown& shown) {
+      if (shown.text != offer || !withBrowser)
+        return;
+      WhenModal([&](QWidget& modal) {
+        ASSERT_NE(qobject_cast<dialogs::CMediHistNTmpCert*>(&modal), nullptr);
+        ASSERT_EQ(views_.size(), 1u);
+        ASSERT_TRUE(views_[0]->pageLost);
+        pageOpened = true;
+        views_[0]->pageLost();
+      });
+    };
+    EXPECT_EQ(windows.RunMediHistory(kJumin, kAdmin, kLicence, "N"), -1);
+    EXPECT_EQ(pageOpened, withBrowser);
+    EXPECT_EQ(Shown(), (std::vector<std::u16string>{offer, shell::kWebPageUnavailable}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
 }
 
 TEST_F(LookupWindowsTest, UnsentModeOpensNoWindow) {

@@ -1,7 +1,5 @@
 // The medication-history look-up and the consent steps without windows: the session against the fake
 // service, a scripted user (code dialog, page, window) and recorded message boxes.
-#include <dirent.h>
-
 #include <optional>
 
 #include "dialogs/MediHistoryPages.h"
@@ -228,19 +226,37 @@ TEST_F(MediHistoryTest, EmergencyLookUpAsksTheLegalGroundInsteadOfConsent) {
   }
 }
 
-// An emergency look-up answered with one table reads it as a status row: channel "C" shows the page.
-TEST_F(MediHistoryTest, EmergencyStatusRowWithChannelCShowsThePage) {
-  service_.Script().OnField("N1400", 3, "3", Status("N", "N", "", "http://cert.example.test/e", "C"));
-  sink_.answers = {shell::IDOK};
-  MediHistorySession session = Session();
-  session.SetEmergency(u"Y");
-  EXPECT_EQ(session.Run(u"Y"), 0);
-  EXPECT_EQ(user_.pages, std::vector<std::u16string>{u"http://cert.example.test/e"});
-  EXPECT_EQ(user_.windows, 0);
+// An emergency look-up answered with one table reads it as a status row: channel "C" shows the page,
+// which loads over https only.
+TEST_F(MediHistoryTest, EmergencyStatusRowWithChannelCShowsThePageOverHttpsOnly) {
+  struct Case {
+    const char* address;
+    int result;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"https://cert.example.test/e", 0, true},
+      {"http://cert.example.test/e", 16005, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    service_.Script().OnField("N1400", 3, "3", Status("N", "N", "", c.address, "C"));
+    sink_.shown.clear();
+    sink_.answers = {shell::IDOK};
+    user_ = ScriptedUser();
+    MediHistorySession session = Session();
+    session.SetEmergency(u"Y");
+    EXPECT_EQ(session.Run(u"Y"), c.result);
+    EXPECT_EQ(user_.pages, c.shown ? std::vector<std::u16string>{plat::Utf8ToUtf16(c.address)}
+                                   : std::vector<std::u16string>{});
+    EXPECT_EQ(user_.windows, 0);
+  }
 }
 
-TEST_F(MediHistoryTest, OnlyWebAddressesAreShownAsTheServicesPage) {
-  for (const char* address : {"javascript:alert(1)", "file:///etc/passwd", "", "https://"}) {
+// The service's page loads over https only: any other address is refused as the service's fault.
+TEST_F(MediHistoryTest, OnlyHttpsAddressesAreShownAsTheServicesPage) {
+  for (const char* address : {"http://cert.example.test/t", "HTTP://cert.example.test/t",
+                              "javascript:alert(1)", "file:///etc/passwd", "", "https://"}) {
     SCOPED_TRACE(address);
     service_.Script().OnField("N1400", 3, "5", Status("N", "N", "", address, "C"));
     service_.Script().OnField("N1400", 3, "6", Status("N", "N", "", address, "C"));
@@ -401,20 +417,7 @@ TEST_F(MediHistoryTest, TheDebugLogHoldsNoCodeAndNoWholeResidentNumber) {
   ASSERT_EQ(session.Run(u"N"), 0);
   ASSERT_EQ(Sent("N1400")[1][4], "48213");
 
-  std::vector<std::string> messages;
-  {
-    std::lock_guard lock(log_->mutex);
-    for (const auto& e : log_->entries)
-      messages.push_back(e.message);
-  }
-  // Every log file written in the run too.
-  if (DIR* dir = ::opendir(home_.file("log").c_str())) {
-    while (const dirent* e = ::readdir(dir)) {
-      if (e->d_name[0] != '.')
-        messages.push_back(home_.read(std::string("log/") + e->d_name));
-    }
-    ::closedir(dir);
-  }
+  const std::vector<std::string> messages = LogTexts();
   int dumped = 0;
   for (const std::string& m : messages) {
     EXPECT_EQ(m.find("48213"), std::string::npos) << m;
@@ -424,6 +427,17 @@ TEST_F(MediHistoryTest, TheDebugLogHoldsNoCodeAndNoWholeResidentNumber) {
       ++dumped;
   }
   EXPECT_GE(dumped, 2) << "both requests were dumped with the parameter hidden";
+}
+
+// The history's answer is health data: the debug log shows its counts and lengths, none of its texts.
+TEST_F(MediHistoryTest, TheDebugLogHoldsNoneOfTheHistorysHealthFields) {
+  Configure(true, true);
+  service_.Script().OnField("N1400", 3, "5", Status("N", "Y", "p-1", "", ""));
+  service_.Script().OnField("N1400", 3, "2", Lists({MedicationRow("20250110", "7")}));
+  MediHistorySession session = Session();
+  ASSERT_EQ(session.Run(u"N"), 0);
+  ASSERT_EQ(user_.windows, 1);
+  ExpectDumpedWithout({"약품7", "ING7", "성분7", "10mg", "페니실린", "가나의원", "인삼", "다라한의원"});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "shell/controls/QtText.h"
 #include "shell/popups/AutoCompleteDlg.h"
 #include "tests/dialogs/ReasonFixture.h"
+#include "tests/shell/support/Composing.h"
 
 using dialogs::CReasonRecordDlg;
 
@@ -148,6 +149,52 @@ TEST_F(ReasonRecordDlgTest, ModifyingTakesADoubleClickedRowAndRefusesAnEmptyOrLo
   EXPECT_TRUE(number->text().isEmpty());
   EXPECT_FALSE(modify->isEnabled());
   EXPECT_TRUE(registerButton->isEnabled());
+}
+
+TEST_F(ReasonRecordDlgTest, ModifyingKeepsTheRowItWasChosenForWhateverMovedOrWent) {
+  struct Case {
+    const char* what;
+    int tick;                            // the row ticked after the double click on B (row 1)
+    int button;                          // then pressed
+    std::vector<std::u16string> stored;  // afterwards, in the user's order
+    bool refused;                        // B went: the user is told and nothing is stored
+  } cases[] = {
+      {"C moved above B", 2, CReasonRecordDlg::kUpId, {u"A 사유", u"C 사유", u"새 사유"}, false},
+      {"B moved below C", 1, CReasonRecordDlg::kDownId, {u"A 사유", u"C 사유", u"새 사유"}, false},
+      {"A deleted", 0, CReasonRecordDlg::kDeleteId, {u"새 사유", u"C 사유"}, false},
+      {"B deleted", 1, CReasonRecordDlg::kDeleteId, {u"A 사유", u"C 사유"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    core::CppSQLite3DB db;
+    db.open(path);
+    db.execDML("DROP TABLE IF EXISTS DUR_AC2");
+    Register({u"A 사유", u"B 사유", u"C 사유"});
+    sink.shown.clear();
+    auto dialog = Open();
+    emit dialog->Grid()->cellDoubleClicked(1, 1);
+    ASSERT_EQ(EditText(*dialog), u"B 사유");
+    dialog->Grid()->item(c.tick, 0)->setCheckState(Qt::Checked);
+    Click(*dialog, c.button);
+    Type(*dialog, u"새 사유");
+    Click(*dialog, CReasonRecordDlg::kModifyId);
+    EXPECT_EQ(RegisteredTexts(), c.stored);
+    EXPECT_EQ(sink.shown.size(), c.refused ? 1u : 0u);
+    EXPECT_EQ(EditText(*dialog), c.refused ? u"새 사유" : u"") << "a refused change stays to be registered";
+    EXPECT_FALSE(dialog->Control(CReasonRecordDlg::kModifyId)->isEnabled());
+    EXPECT_TRUE(dialog->Control(CReasonRecordDlg::kRegisterId)->isEnabled());
+  }
+}
+
+TEST_F(ReasonRecordDlgTest, EnterCommitsTheSyllableTheInputMethodIsComposing) {
+  auto dialog = Open();
+  tvxtest::CommitThenCompose(dialog->ReasonEdit(), QStringLiteral("환자 요"), QStringLiteral("청"));
+  ASSERT_EQ(EditText(*dialog), u"환자 요") << "the syllable is still being composed";
+  Key(*dialog, Qt::Key_Return);
+  EXPECT_EQ(dialog->Reason(), u"환자 요청");
+  EXPECT_FALSE(RecentTime(u"환자 요청").empty());
+  EXPECT_TRUE(RecentTime(u"환자 요").empty());
+  EXPECT_EQ(EditText(*dialog), u"환자 요청") << "the edit shows what was saved";
 }
 
 TEST_F(ReasonRecordDlgTest, EnterSavesTheTypedTextAsRecentAndKeepsTheDialogOpen) {

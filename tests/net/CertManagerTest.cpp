@@ -12,6 +12,7 @@
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
 #include "net/CertPassword.h"
+#include "net/ShellServices.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestPki.h"
@@ -364,6 +365,41 @@ TEST_F(CertManagerTest, ValidatePwdTellsWhetherThePasswordOpensTheKey) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(manager->ValidatePwd(c.cert, c.key, SecretString(c.password)), c.code);
   }
+}
+
+// A certificate past its validity period is refused wherever it would be used, not only in the window:
+// the check of a typed password, and the automatic login, which tells the user once, in the window's
+// words, however often a request asks for it.
+TEST_F(CertManagerTest, AnExpiredCertificateIsRefusedOnEveryPathAndTheUserToldOnce) {
+  class TellingShell : public HeadlessShell {
+   public:
+    void ShowMessage(const std::string& text) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+  } shell;
+  SetShellServices(&shell);
+  const std::string oldCert = home.path() + "/NPKI/TestCA/USER/old/signCert.der";
+  const std::string oldKey = home.path() + "/NPKI/TestCA/USER/old/signPri.key";
+
+  EXPECT_EQ(manager->ValidatePwd(oldCert, oldKey, SecretString("x")), CryptoStatus::kExpiredError);
+
+  Edit([&](CDurCfg& cfg) {
+    cfg.m_bBroker = false;
+    cfg.m_nCertTime = 0;  // a login before every request
+    cfg.m_bUseCertAutoLogin = 1;
+    cfg.m_strComCertPath = oldCert;
+    cfg.m_strComKeyPath = oldKey;
+    cfg.m_strComKeyPW = Saved("x");
+  });
+  for (int request = 0; request < 3; ++request) {
+    EXPECT_EQ(manager->RunCertIf(), 12002);
+    EXPECT_FALSE(manager->IsSigned());
+  }
+  EXPECT_EQ(selector.shown, 0);
+  EXPECT_EQ(shell.shown, std::vector<std::string>{CCertManager::kExpiredCertText});
+  std::string sealed;
+  std::unique_ptr<CertExchange> exchange;
+  EXPECT_LT(manager->SignAndEnvelopeData("body", sealed, exchange), 1) << "nothing is signed";
+  SetShellServices(nullptr);
 }
 
 TEST_F(CertManagerTest, SavedPasswordsUseTheInstallationsOwnKey) {

@@ -12,10 +12,8 @@
 #include "core/DurLogger.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
-#include "tests/support/TestPki.h"
 
 using namespace net;
-using tvxtest::TestPki;
 namespace fs = std::filesystem;
 
 namespace {
@@ -162,29 +160,11 @@ TEST_F(InstallTest, AFolderIsSwappedWhole) {
   EXPECT_EQ(home.read("help/index.htm"), "current");
 }
 
-TEST_F(InstallTest, ExecutablesNeedThePublishersSignature) {
-  const TestPki& pki = TestPki::Get();
-  const std::string program = home.write("unzip/tarvenix",
-                                         "\x7f"
-                                         "ELF new program");
-  auto sign = [&](const tvxtest::TestIdentity& who, const std::string& content) {
-    std::string sig;
-    EXPECT_TRUE(pki.Toolkit().SignDetached(content, who.cert, who.key, sig).ok());
-    home.write("unzip/tarvenix.p7s", sig);
-  };
-  const std::string publisher = home.write("Publisher.der", pki.publisherCa.certDer);
-  std::string why;
-  sign(pki.publisher, home.read("unzip/tarvenix"));
-  EXPECT_TRUE(HasPublisherSignature(pki.Toolkit(), program, publisher, why)) << why;
-  sign(pki.user, home.read("unzip/tarvenix"));
-  EXPECT_FALSE(HasPublisherSignature(pki.Toolkit(), program, publisher, why));
-  sign(pki.publisher, "other bytes");
-  EXPECT_FALSE(HasPublisherSignature(pki.Toolkit(), program, publisher, why));
-  fs::remove(home.file("unzip/tarvenix.p7s"));
-  EXPECT_FALSE(HasPublisherSignature(pki.Toolkit(), program, publisher, why));
-  sign(pki.publisher, home.read("unzip/tarvenix"));
-  EXPECT_FALSE(HasPublisherSignature(pki.Toolkit(), program, home.file("missing.der"), why));
+TEST(ComponentFiles, OnlyTheProgramsOwnNamesAreProgramFiles) {
   EXPECT_TRUE(IsProgramFile("tarvenix"));
+  EXPECT_TRUE(IsProgramFile("tarvenix-webview.so"));
+  EXPECT_TRUE(IsProgramFile("libquvadur-client.so"));
   EXPECT_FALSE(IsProgramFile("orbalith"));
   EXPECT_FALSE(IsProgramFile("Tarvenix"));
+  EXPECT_FALSE(IsProgramFile("ComExtract.ini"));
 }

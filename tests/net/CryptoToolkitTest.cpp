@@ -227,15 +227,15 @@ TEST(CryptoToolkit, RepliesOpenOnlyWithTheirSessionAndTrustedSigner) {
       Kit().SignAndEnvelope("req", pki.user.cert, pki.user.key, pki.service.cert, request, session).ok());
   ASSERT_TRUE(
       Kit().SignAndEnvelope("req", pki.user.cert, pki.user.key, pki.service.cert, request, other).ok());
-  const ServiceTrust byCa{pki.serviceCa.cert, {}};
+  const ServiceTrust byCa{pki.serviceCa.cert, pki.service.cert};
   const ServiceTrust byKey{{}, pki.service.cert};
   const std::string body = "reply body";
-  auto seal = [&](const tvxtest::TestIdentity* signer, const SessionKey& key) {
+  auto seal = [&](const tvxtest::TestIdentity* signer, const SessionKey& key, const char* digest = "SHA256") {
     std::string out;
-    EXPECT_TRUE(
-        Kit()
-            .SealReply(body, key, signer ? &signer->cert : nullptr, signer ? &signer->key : nullptr, out)
-            .ok());
+    EXPECT_TRUE(Kit()
+                    .SealReply(body, key, signer ? &signer->cert : nullptr, signer ? &signer->key : nullptr,
+                               out, digest)
+                    .ok());
     return out;
   };
   std::string tampered = seal(&pki.service, session);
@@ -255,6 +255,15 @@ TEST(CryptoToolkit, RepliesOpenOnlyWithTheirSessionAndTrustedSigner) {
        CryptoStatus::kTrustError},
       {"foreign signer, no CA", seal(&pki.foreignService, session), true, byKey, CryptoStatus::kTrustError},
       {"signed by the user's CA chain", seal(&pki.user, session), true, byCa, CryptoStatus::kTrustError},
+      {"another certificate of the service CA", seal(&pki.otherService, session), true, byCa,
+       CryptoStatus::kTrustError},
+      {"the service's name on a renewed key", seal(&pki.renewedService, session), true, byCa, 0},
+      {"the renewed key, no CA", seal(&pki.renewedService, session), true, byKey, CryptoStatus::kTrustError},
+      {"SHA-1, CA present", seal(&pki.service, session, "SHA1"), true, byCa, CryptoStatus::kSignatureError},
+      {"SHA-1, no CA", seal(&pki.service, session, "SHA1"), true, byKey, CryptoStatus::kSignatureError},
+      {"SHA-384", seal(&pki.service, session, "SHA384"), true, byCa, 0},
+      {"no service certificate", seal(&pki.service, session), true, ServiceTrust{pki.serviceCa.cert, {}},
+       CryptoStatus::kTrustError},
       {"another exchange's key", seal(&pki.service, other), true, byCa, -1},
       {"tampered", tampered, true, byCa, -1},
       {"not a structure", "garbage", true, byCa, CryptoStatus::kFormatError},
@@ -277,9 +286,20 @@ TEST(CryptoToolkit, DetachedSignaturesChainToThePublisher) {
   const std::string program =
       "\x7f"
       "ELF program bytes";
-  std::string byPublisher, byUser;
+  std::string byPublisher, byUser, withMd5, withSha1, notForCode;
   ASSERT_TRUE(Kit().SignDetached(program, pki.publisher.cert, pki.publisher.key, byPublisher).ok());
   ASSERT_TRUE(Kit().SignDetached(program, pki.user.cert, pki.user.key, byUser).ok());
+  ASSERT_TRUE(Kit().SignDetached(program, pki.publisher.cert, pki.publisher.key, withMd5, "MD5").ok());
+  ASSERT_TRUE(Kit().SignDetached(program, pki.publisher.cert, pki.publisher.key, withSha1, "SHA1").ok());
+  ASSERT_TRUE(Kit()
+                  .SignDetached(program, pki.publisherWithoutCodeSigning.cert,
+                                pki.publisherWithoutCodeSigning.key, notForCode)
+                  .ok());
+  EXPECT_EQ(Kit().VerifyDetached(program, withMd5, pki.publisherCa.cert).code, CryptoStatus::kSignatureError);
+  EXPECT_EQ(Kit().VerifyDetached(program, withSha1, pki.publisherCa.cert).code,
+            CryptoStatus::kSignatureError);
+  EXPECT_EQ(Kit().VerifyDetached(program, notForCode, pki.publisherCa.cert).code, CryptoStatus::kTrustError)
+      << "a certificate of the publisher's CA that is not for code signing";
   EXPECT_TRUE(Kit().VerifyDetached(program, byPublisher, pki.publisherCa.cert).ok());
   EXPECT_TRUE(Kit().VerifyDetached(program, byPublisher, pki.publisher.cert).ok()) << "anchor = the signer";
   EXPECT_EQ(Kit().VerifyDetached(program + "x", byPublisher, pki.publisherCa.cert).code,

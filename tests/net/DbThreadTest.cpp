@@ -9,6 +9,8 @@
 #include "net/PackageFiles.h"
 #include "platform/IniFile.h"
 #include "tests/net/NetFixture.h"
+#include "tests/net/VersionedProgram.h"
+#include "tests/support/PublishedPackage.h"
 #include "tests/support/TestPki.h"
 #include "tests/support/ZipBuilder.h"
 
@@ -40,10 +42,7 @@ std::string Md5(const std::string& bytes) {
 }
 
 ZipEntry File(const std::string& name, const std::string& data) {
-  ZipEntry e;
-  e.name = name;
-  e.data = data;
-  return e;
+  return tvxtest::PackageFile(name, data);
 }
 
 struct Posted {
@@ -66,6 +65,7 @@ class SyncTest : public NetTest {
     cfg.CreateFolders();
     g_cfgDur.Publish(cfg);
     home.write("m.db", "old database");
+    home.write("Publisher.der", TestPki::Get().publisherCa.certDer);
     g_syncResult.Reset();
     for (auto& e : g_syncErrors)
       e = -1;
@@ -95,6 +95,28 @@ class SyncTest : public NetTest {
     const std::string zip = tvxtest::MakeZip(entries);
     Offer(zip, Md5(zip), version);
     return zip;
+  }
+  // A package of `component` as the publisher signs it.
+  std::string OfferPackage(const std::string& component, const std::vector<ZipEntry>& files,
+                           const std::string& version = "20261212") {
+    const std::string zip = tvxtest::SignedPackage(component, version, files);
+    Offer(zip, Md5(zip), version);
+    return zip;
+  }
+  // The installed version of a component, as Version.ini and the settings hold it.
+  void SetInstalledVersion(const char* component, const std::string& version) {
+    plat::WriteProfileString(home.file("Version.ini"), component, "Version", version);
+    ASSERT_TRUE(g_cfgDur.Initialize());
+  }
+  // What the unzip folder holds (relative names), folders included.
+  std::vector<std::string> UnzipFolder() {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(home.file("backup/unzip"), ec), end; !ec && it != end;
+         it.increment(ec))
+      out.push_back(fs::relative(it->path(), home.file("backup/unzip")).string());
+    std::sort(out.begin(), out.end());
+    return out;
   }
 
   struct Outcome {
@@ -181,9 +203,13 @@ TEST_F(SyncTest, TheSameVersionCompletesAtOnce) {
 
 TEST_F(SyncTest, APackageArrivesInChunksAndIsInstalled) {
   const std::string db = Noise(90000, 1);
-  std::string zip = tvxtest::MakeZip({File("m.db", db)});
+  std::vector<ZipEntry> entries = {File("m.db", db)};
+  const std::string manifest = tvxtest::ManifestOf("DURMASTERDB", "20261212", entries);
+  for (ZipEntry& e : tvxtest::ManifestEntries(manifest, tvxtest::PublisherSignature(manifest)))
+    entries.push_back(std::move(e));
+  std::string zip = tvxtest::MakeZip(entries);
   ASSERT_LT(zip.size(), 100000u);
-  zip = tvxtest::MakeZip({File("m.db", db)}, std::string(100000 - zip.size(), 'c'));
+  zip = tvxtest::MakeZip(entries, std::string(100000 - zip.size(), 'c'));
   ASSERT_EQ(zip.size(), 100000u);
   for (const bool upper : {false, true}) {
     SCOPED_TRACE(upper ? "hash in upper case" : "hash in lower case");
@@ -213,11 +239,12 @@ TEST_F(SyncTest, APackageArrivesInChunksAndIsInstalled) {
     EXPECT_EQ(VersionIni("DURMASTERDB", "Version"), "20261212");
     EXPECT_EQ(VersionIni("DURMASTERDB", "FileName"), "m.db");
     EXPECT_EQ(g_cfgDur->GetVersion(0), u"20261212");
+    EXPECT_TRUE(UnzipFolder().empty()) << "the job leaves nothing behind";
   }
 }
 
 TEST_F(SyncTest, FailuresCompleteTheJobWithTheirCode) {
-  const std::string good = tvxtest::MakeZip({File("m.db", "new database")});
+  const std::string good = tvxtest::SignedPackage("DURMASTERDB", "1", {File("m.db", "new database")});
   auto offer = [](std::vector<std::string> row) {
     return Reply::Status('2', {WireTable{std::move(row)}});
   };
@@ -285,6 +312,21 @@ TEST_F(SyncTest, FailuresCompleteTheJobWithTheirCode) {
        16016,
        "실패/업데이트 실패",
        1003},
+      // Versions Version.ini cannot hold are refused before anything is replaced.
+      {"version with a line break",
+       offer({"DURMASTERDB", "m.zip", "1\n2", hash, size}),
+       {},
+       good,
+       16016,
+       "실패/업데이트 실패",
+       1003},
+      {"version with a control character",
+       offer({"DURMASTERDB", "m.zip", std::string("1\x01", 2), hash, size}),
+       {},
+       good,
+       16016,
+       "실패/업데이트 실패",
+       1003},
       {"size not a number",
        offer({"DURMASTERDB", "m.zip", "1", hash, "12a"}),
        {},
@@ -331,16 +373,49 @@ TEST_F(SyncTest, FailuresCompleteTheJobWithTheirCode) {
   }
 }
 
-TEST_F(SyncTest, PackagesThatCannotBeUnpackedOrInstalledAreRefused) {
+// A package is checked by the publisher's signature of its manifest before anything of it is unpacked:
+// the MD5 of the offer only says that the download arrived whole.
+TEST_F(SyncTest, PackagesThatAreNotSignedAsTheyClaimOrCannotBeUnpackedAreRefused) {
+  const TestPki& pki = TestPki::Get();
+  const std::vector<ZipEntry> db = {File("m.db", "new database")};
+  const std::string manifest = tvxtest::ManifestOf("DURMASTERDB", "20261212", db);
+  // The files of `files` with the manifest `text` signed by `signer` with `digest`.
+  auto with = [](std::vector<ZipEntry> files, const std::string& text,
+                 const tvxtest::TestIdentity* signer = nullptr, const std::string& digest = "SHA256") {
+    for (ZipEntry& e : tvxtest::ManifestEntries(text, tvxtest::PublisherSignature(text, signer, digest)))
+      files.push_back(std::move(e));
+    return files;
+  };
+  std::vector<ZipEntry> extra = db;
+  extra.push_back(File("ComExtract.ini", "[COMMON]\nExtractTime=x\n[FILELIST]\nFileIndex_0=wenlotrix\n"));
   const struct {
     const char* name;
     std::vector<ZipEntry> entries;
     int code;
   } cases[] = {
       {"no items", {}, 16014},
-      {"an item climbing out", {File("../m.db", "evil"), File("m.db", "new")}, 16026},
-      {"an absolute item", {File("/tmp/m.db", "evil")}, 16026},
-      {"no m.db in it", {File("other.db", "new")}, 16027},
+      {"an item climbing out", with({File("../m.db", "evil"), File("m.db", "new")}, manifest), 16026},
+      {"an absolute item", with({File("/tmp/m.db", "evil")}, manifest), 16026},
+      {"the same item twice", with({File("m.db", "new database"), File("M.DB", "evil")}, manifest), 16026},
+      {"a valid MD5 but no signature", db, 16027},
+      {"a manifest without its signature",
+       {File("m.db", "new database"), File("Package.manifest", manifest)},
+       16027},
+      {"signed by a foreign certificate", with(db, manifest, &pki.foreignService), 16027},
+      {"signed by the user", with(db, manifest, &pki.user), 16027},
+      {"signed by the publisher's CA for something else",
+       with(db, manifest, &pki.publisherWithoutCodeSigning), 16027},
+      {"an MD5-digest signature", with(db, manifest, nullptr, "MD5"), 16027},
+      {"a SHA-1 signature", with(db, manifest, nullptr, "SHA1"), 16027},
+      {"signed for another component", with(db, tvxtest::ManifestOf("MEDIDB", "20261212", db)), 16027},
+      {"signed for another version", with(db, tvxtest::ManifestOf("DURMASTERDB", "20261211", db)), 16027},
+      {"a file the manifest does not list", with(extra, manifest), 16027},
+      {"a file the manifest lists is missing", with({}, manifest), 16027},
+      {"another file under a listed name", with({File("m.db", "evil")}, manifest), 16027},
+      {"signed, but no m.db in it",
+       with({File("other.db", "new")},
+            tvxtest::ManifestOf("DURMASTERDB", "20261212", {File("other.db", "new")})),
+       16027},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -348,8 +423,33 @@ TEST_F(SyncTest, PackagesThatCannotBeUnpackedOrInstalledAreRefused) {
     EXPECT_EQ(Run(CDurCfg::kRefDb).code, c.code);
     EXPECT_EQ(home.read("m.db"), "old database");
     EXPECT_EQ(VersionIni("DURMASTERDB", "Version"), "");
+    EXPECT_TRUE(UnzipFolder().empty()) << "nothing of a refused package is unpacked";
   }
   EXPECT_FALSE(fs::exists(home.file("backup/m.db"))) << "nothing escaped the unzip folder";
+
+  // A signed package older than the installed database.
+  SetInstalledVersion("DURMASTERDB", "20261213");
+  OfferPackage("DURMASTERDB", db, "20261212");
+  EXPECT_EQ(Run(CDurCfg::kRefDb).code, 16027);
+  EXPECT_EQ(home.read("m.db"), "old database");
+  EXPECT_EQ(VersionIni("DURMASTERDB", "Version"), "20261213");
+
+  // Without Publisher.der nothing is taken; the log says why once, not at every retry.
+  fs::remove(home.file("Publisher.der"));
+  for (int run = 0; run < 2; ++run) {
+    OfferPackage("DURMASTERDB", db, "20261214");
+    EXPECT_EQ(Run(CDurCfg::kRefDb).code, 16027);
+  }
+  EXPECT_EQ(home.read("m.db"), "old database");
+  {
+    std::lock_guard lock(log->mutex);
+    EXPECT_EQ(std::count_if(log->entries.begin(), log->entries.end(),
+                            [](const SLogEntry& e) {
+                              return e.level == LOG_ERROR &&
+                                     e.message.find("Publisher.der") != std::string::npos;
+                            }),
+              1);
+  }
 
   // A package file that cannot be opened for writing.
   OfferZip({File("m.db", "new")}, "777");
@@ -373,7 +473,7 @@ TEST_F(SyncTest, AShortChunkEndsTheJobWithoutAFurtherRequest) {
 }
 
 TEST_F(SyncTest, EachRequesterGetsItsOwnMessages) {
-  const std::string zip = tvxtest::MakeZip({File("m.db", Noise(50000, 3))});
+  const std::string zip = tvxtest::SignedPackage("DURMASTERDB", "20261212", {File("m.db", Noise(50000, 3))});
   ASSERT_GT(zip.size(), 40960u);
   using plat::WM_DB_ALIVE, plat::WM_DB_COMPLETE, plat::WM_DB_PROGRESS, plat::WM_DB_REPLY,
       plat::WM_DUR_COMPLETE;
@@ -404,7 +504,7 @@ TEST_F(SyncTest, EachRequesterGetsItsOwnMessages) {
 
 TEST_F(SyncTest, AnInterruptedDownloadLeavesTheInstalledFileWhole) {
   const std::string db = Noise(120000, 4);
-  const std::string zip = tvxtest::MakeZip({File("m.db", db)});
+  const std::string zip = tvxtest::SignedPackage("DURMASTERDB", "20261212", {File("m.db", db)});
   // The first job stops between chunk writes: the server goes quiet after the first chunk and the
   // requester gives up on the job, as when the program is stopped.
   Offer(zip, Md5(zip), "20261212", "DURMASTERDB", "m.zip", 40960);
@@ -439,78 +539,135 @@ TEST_F(SyncTest, EachComponentInstallsOnlyItsOwnFiles) {
   const TestPki& pki = TestPki::Get();
   home.write("ServiceCA.der", pki.serviceCa.certDer);
   home.write("ViViru.der", "old certificate");
-  home.write("Publisher.der", pki.publisherCa.certDer);
   home.write("help/old.htm", "old help");
-  auto signature = [&](const tvxtest::TestIdentity& who, const std::string& content) {
-    std::string sig;
-    EXPECT_TRUE(pki.Toolkit().SignDetached(content, who.cert, who.key, sig).ok());
-    return sig;
-  };
   const std::string program =
       "\x7f"
       "ELF tarvenix 1";
 
   // The server certificate: only one that chains to ServiceCA.der.
-  OfferZip({File("ViViru.der", pki.foreignService.certDer)});
+  OfferPackage("CERT", {File("ViViru.der", pki.foreignService.certDer)});
   EXPECT_EQ(Run(CDurCfg::kCert).code, 16027);
   EXPECT_EQ(home.read("ViViru.der"), "old certificate");
-  OfferZip({File("ViViru.der", pki.service.certDer), File("m.db", "not for this component")});
+  OfferPackage("CERT", {File("ViViru.der", pki.service.certDer), File("m.db", "not for this component")});
   EXPECT_EQ(Run(CDurCfg::kCert).code, 0);
   EXPECT_EQ(home.read("ViViru.der"), pki.service.certDer);
   EXPECT_EQ(home.read("m.db"), "old database");
   EXPECT_EQ(VersionIni("CERT", "FileName"), "ViViru.der");
+  EXPECT_TRUE(UnzipFolder().empty());
 
   // The help topics replace the help folder.
-  OfferZip({File("index.htm", "new help"), File("Errorcode_16027.htm", "16027")});
+  OfferPackage("HELP", {File("index.htm", "new help"), File("Errorcode_16027.htm", "16027")});
   EXPECT_EQ(Run(CDurCfg::kHelp).code, 0);
   EXPECT_EQ(home.read("help/index.htm"), "new help");
   EXPECT_FALSE(fs::exists(home.file("help/old.htm")));
   EXPECT_EQ(home.read("backup/help/old.htm"), "old help");
+  EXPECT_TRUE(UnzipFolder().empty());
 
-  // The program: listed for the next start, only signed and only its own names.
+  // The program: listed for the next start with the signed manifest, and only its own names.
   const std::string list = home.file("backup/unzip/ComExtract.ini");
+  auto oldScheme = [&](const tvxtest::TestIdentity& who, const std::string& name,
+                       const std::string& content) {
+    std::string sig;
+    EXPECT_TRUE(pki.Toolkit().SignDetached(content, who.cert, who.key, sig).ok());
+    return File(name + ".p7s", sig);
+  };
+  const std::vector<ZipEntry> tarvenix = {File("tarvenix", program)};
   const struct {
     const char* name;
-    std::vector<ZipEntry> entries;
+    std::string version;
+    std::string zip;
     int code;
     std::vector<std::string> listed;
   } programs[] = {
-      {"unsigned", {File("tarvenix", program)}, 16027, {}},
-      {"signed by someone else",
-       {File("tarvenix", program), File("tarvenix.p7s", signature(pki.user, program))},
+      {"a signature of the file alone",
+       "030101",
+       tvxtest::MakeZip({tarvenix[0], oldScheme(pki.publisher, "tarvenix", program)}),
+       16027,
+       {}},
+      {"signed as another component",
+       "030101",
+       tvxtest::SignedPackage("ORBALITH", "030101", tarvenix),
        16027,
        {}},
       {"a name not of the program",
-       {File("tarvenix", program), File("tarvenix.p7s", signature(pki.publisher, program)),
-        File("evil.so", "x"), File("evil.so.p7s", signature(pki.publisher, "x"))},
+       "030101",
+       tvxtest::SignedPackage("TARVENIX", "030101", {tarvenix[0], File("evil.so", "x")}),
        16027,
        {}},
-      {"signed",
-       {File("tarvenix", program), File("tarvenix.p7s", signature(pki.publisher, program))},
+      {"signed", "030101", tvxtest::SignedPackage("TARVENIX", "030101", tarvenix), 0, {"tarvenix"}},
+      {"with a list of its own: the list names the signed files",
+       "030102",
+       tvxtest::SignedPackage("TARVENIX", "030102",
+                              {tarvenix[0], File("ComExtract.ini", "[FILELIST]\nFileIndex_0=wenlotrix\n")}),
        0,
        {"tarvenix"}},
   };
   for (const auto& c : programs) {
     SCOPED_TRACE(c.name);
     fs::remove(list);
-    OfferZip(c.entries, "030101");
+    Offer(c.zip, Md5(c.zip), c.version);
     EXPECT_EQ(Run(CDurCfg::kProgram).code, c.code);
     std::vector<std::string> listed;
     ReadExtractList(list, listed);
     EXPECT_EQ(listed, c.listed);
     EXPECT_EQ(fs::exists(home.file("backup/unzip/tarvenix")), c.code == 0);
+    EXPECT_EQ(fs::exists(home.file("backup/unzip/TARVENIX.manifest")), c.code == 0);
+    EXPECT_FALSE(fs::exists(home.file("backup/unzip/evil.so")));
   }
   core::SFileInfo package;
   ASSERT_TRUE(ReadPackageInfo(list, package));
-  EXPECT_EQ(package.Version, u"030101");
+  EXPECT_EQ(package.Version, u"030102");
   EXPECT_EQ(VersionIni("TARVENIX", "Version"), "") << "recorded once the update has put it in place";
+}
 
-  // A package with its own list keeps it.
-  home.write("own.ini", "[COMMON]\nExtractTime=2026-01-01 00:00:00.000\n[FILELIST]\nFileIndex_0=tarvenix\n");
-  OfferZip({File("tarvenix", program), File("tarvenix.p7s", signature(pki.publisher, program)),
-            File("ComExtract.ini", home.read("own.ini"))},
-           "030102");
-  EXPECT_EQ(Run(CDurCfg::kProgram).code, 0);
-  EXPECT_EQ(plat::GetProfileString(list, "COMMON", "ExtractTime", ""), "2026-01-01 00:00:00.000");
-  EXPECT_EQ(plat::GetProfileString(list, "PACKAGE", "Version", ""), "030102");
+// No executable component goes back to an older version: not by a signed package of an older version
+// than the installed one, nor by a file whose version note is older than the installed file's. The
+// packages also carry each file's own signature as packages once did, so a file signature alone would
+// let them in.
+TEST_F(SyncTest, OlderSignedExecutablesAreRefusedForEveryExecutable) {
+  const TestPki& pki = TestPki::Get();
+  auto signedFile = [&](const std::string& name, const std::string& data) {
+    std::string sig;
+    EXPECT_TRUE(pki.Toolkit().SignDetached(data, pki.publisher.cert, pki.publisher.key, sig).ok());
+    return std::vector<ZipEntry>{File(name, data), File(name + ".p7s", sig)};
+  };
+  const struct {
+    int index;
+    const char* key;
+    const char* name;
+    const char* installed;
+    const char* older;
+  } executables[] = {
+      {CDurCfg::kProgram, "TARVENIX", "tarvenix", "030102", "030101"},
+      {CDurCfg::kProgram, "TARVENIX", "wenlotrix", "030102", "030101"},
+      {CDurCfg::kProgram, "TARVENIX", "libolvix.so", "030102", "030101"},
+      {CDurCfg::kProgram, "TARVENIX", "libquvadur-client.so", "030102", "030101"},
+      {CDurCfg::kProgram, "TARVENIX", "quvadur", "030102", "030101"},
+      {CDurCfg::kOrbalith, "ORBALITH", "orbalith", "7", "6"},
+  };
+  const std::string current = nettest::Program({1, 2, 3, 5});
+  const std::string olderFile = nettest::Program({1, 2, 3, 4});
+  for (const auto& e : executables) {
+    SCOPED_TRACE(e.name);
+    SetInstalledVersion(e.key, e.installed);
+    home.write(e.name, current);
+    // An older package.
+    OfferPackage(e.key, signedFile(e.name, nettest::Program({1, 2, 3, 6})), e.older);
+    EXPECT_EQ(Run(e.index).code, 16027);
+    EXPECT_TRUE(UnzipFolder().empty()) << "nothing waits for the next start";
+    // A newer package with an older file.
+    OfferPackage(e.key, signedFile(e.name, olderFile), std::string(e.installed) + "1");
+    EXPECT_EQ(Run(e.index).code, 16027);
+    EXPECT_TRUE(UnzipFolder().empty()) << "nothing waits for the next start";
+    // The same package at the installed version with the installed file's version is taken.
+    OfferPackage(e.key, signedFile(e.name, current), e.installed);
+    EXPECT_EQ(Run(e.index).code, 0);
+    std::vector<std::string> listed;
+    ReadExtractList(home.file(std::string("backup/unzip/") +
+                              (e.index == CDurCfg::kProgram ? "ComExtract.ini" : "OrbalithExtract.ini")),
+                    listed);
+    EXPECT_EQ(listed, std::vector<std::string>{e.name});
+    fs::remove_all(home.file("backup/unzip"));
+    EXPECT_TRUE(home.read(e.name) == current);
+  }
 }

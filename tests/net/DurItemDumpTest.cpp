@@ -31,7 +31,8 @@ std::vector<DumpMask> Masks(const DumpTable& t) {
 }  // namespace
 
 TEST(MaskedDumpTables, RequestIdentityColumnsByMessageCode) {
-  const auto N = DumpMask::None, R = DumpMask::ResidentNumber, M = DumpMask::Name, S = DumpMask::Secret;
+  const auto N = DumpMask::None, R = DumpMask::ResidentNumber, M = DumpMask::Name, S = DumpMask::Secret,
+             L = DumpMask::Length;
   const struct {
     std::string msgCode;
     std::vector<std::string> row;
@@ -46,7 +47,7 @@ TEST(MaskedDumpTables, RequestIdentityColumnsByMessageCode) {
       {"N1700", {"a", "b", "c"}, {N, N, N}},
       {"N1700", {"a", "800101-1234567", "c"}, {N, R, N}},  // found by its form
       {"N1400", {"x", "11111111", "123456", "2", "54321", "B"}, {R, N, N, N, S, N}},
-      {"R0100", {"x", "11111111", "123456", "1", "8001011234567", "0", "0", "C"}, {R, N, N, N, S, N, N, N}},
+      {"R0100", {"x", "11111111", "123456", "1", "8001011234567", "0", "0", "C"}, {R, N, N, N, S, L, N, N}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.msgCode);
@@ -78,7 +79,7 @@ TEST(MaskedDumpTables, ReplyColumnsThatCarryTheIdentityAreMasked) {
 }
 
 TEST(MaskedDumpTables, ConsentStatusRowsOfTheLookUpsHideTheirParameter) {
-  const auto N = DumpMask::None, S = DumpMask::Secret;
+  const auto N = DumpMask::None, S = DumpMask::Secret, L = DumpMask::Length;
   const WireTable status = {{"Y", "N", "token-1", "https://example.test/c", "C"}};
   const WireTable entries = {{"text", "20260101", "registrant", "7", "Y"}};
   const struct {
@@ -88,15 +89,16 @@ TEST(MaskedDumpTables, ConsentStatusRowsOfTheLookUpsHideTheirParameter) {
     std::vector<WireTable> reply;
     std::vector<std::vector<DumpMask>> masks;
   } cases[] = {
-      {"history status", "N1400", "5", {status}, {{N, N, S, N, N}}},
+      {"history status", "N1400", "5", {status}, {{L, L, S, L, L}}},
       {"history lists",
        "N1400",
        "2",
        {entries, entries, entries},
-       {{N, N, N, N, N}, {N, N, N, N, N}, {N, N, N, N, N}}},
-      {"allergy status", "R0100", "5", {status}, {{N, N, S, N, N}}},
-      {"allergy entry list", "R0100", "1", {entries}, {{N, N, N, N, N}}},
-      {"another request", "N1500", "5", {status}, {{N, N, N, N, N}}},
+       {{L, L, L, L, L}, {L, L, L, L, L}, {L, L, L, L, L}}},
+      {"allergy status", "R0100", "5", {status}, {{L, L, S, L, L}}},
+      {"allergy entry list", "R0100", "1", {entries}, {{L, L, L, L, L}}},
+      {"infectious-disease results", "N1500", "5", {status}, {{L, L, L, L, L}}},
+      {"another request", "N1700", "5", {status}, {{N, N, N, N, N}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,7 +127,7 @@ TEST(MaskedDumpTables, ConsentStatusRowsOfTheLookUpsHideTheirParameter) {
   table->AddRow(row);
   request->m_reply.AddItem(std::move(table));
   request->m_reply.AddItem(std::make_unique<CItemMsg>());
-  EXPECT_EQ(MaskedDumpTables(*request, request->m_reply)[0].masks, (std::vector<DumpMask>{N, S, N}));
+  EXPECT_EQ(MaskedDumpTables(*request, request->m_reply)[0].masks, (std::vector<DumpMask>{L, S, L}));
 }
 
 class DebugDumpTest : public NetTest {};

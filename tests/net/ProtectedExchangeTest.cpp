@@ -79,6 +79,30 @@ TEST_F(ProtectedTest, RepliesOpenOnlyWhenSealedForTheExchangeAndSignedByTheServi
        12010,
        {}},
       {"signed by the user", true, Sealed(Reply::Status('0', kResultTables), true, &pki.user), 12010, {}},
+      {"another certificate of the service CA",
+       true,
+       Sealed(Reply::Status('0', kResultTables), true, &pki.otherService),
+       12010,
+       {}},
+      {"the service's name on a renewed key", true,
+       Sealed(Reply::Status('0', kResultTables), true, &pki.renewedService), 0, kResultTables},
+      {"the renewed key without ServiceCA.der",
+       false,
+       Sealed(Reply::Status('0', kResultTables), true, &pki.renewedService),
+       12010,
+       {}},
+      {"signed with SHA-1",
+       true,
+       Sealed(Reply::Status('0', kResultTables), true, nullptr, "SHA1"),
+       12010,
+       {}},
+      {"SHA-1 without ServiceCA.der",
+       false,
+       Sealed(Reply::Status('0', kResultTables), true, nullptr, "SHA1"),
+       12010,
+       {}},
+      {"signed with SHA-512", true, Sealed(Reply::Status('0', kResultTables), true, nullptr, "SHA512"), 0,
+       kResultTables},
       {"plain success with a body", true, Reply::Status('0', kResultTables), 12010, {}},
       {"plain success without a body", true, plainEmpty, 0, {}},
   };
@@ -89,22 +113,35 @@ TEST_F(ProtectedTest, RepliesOpenOnlyWhenSealedForTheExchangeAndSignedByTheServi
     else
       std::remove(home.file("ServiceCA.der").c_str());
     service.Script().On("N0100", c.reply);
+    {
+      std::lock_guard lock(log->mutex);
+      log->entries.clear();
+    }
     std::vector<WireTable> reply;
     EXPECT_EQ(Send(&reply), c.code);
     EXPECT_EQ(reply, c.tables);
+    // Every refusal says why, beyond the bare result code.
+    std::lock_guard lock(log->mutex);
+    EXPECT_EQ(std::any_of(log->entries.begin(), log->entries.end(),
+                          [](const SLogEntry& e) { return e.level == LOG_ERROR && e.code != 12010; }),
+              c.code != 0);
   }
 }
 
+// A missing anchor is said once, not at every request that needs it.
 TEST_F(ProtectedTest, WithoutTheServiceCertificateNothingIsSent) {
   std::remove(home.file("ViViru.der").c_str());
   service.Script().On("N0100", Sealed(Reply::Status('0', kResultTables)));
   EXPECT_EQ(Send(), 12009);
+  EXPECT_EQ(Send(), 12009);
   EXPECT_EQ(service.Script().Count(), 0u);
   std::lock_guard lock(log->mutex);
-  EXPECT_TRUE(std::any_of(log->entries.begin(), log->entries.end(), [](const SLogEntry& e) {
-    return e.level == LOG_ERROR && e.code == CryptoStatus::kFileError &&
-           e.message.find("ViViru.der") != std::string::npos;
-  }));
+  EXPECT_EQ(std::count_if(log->entries.begin(), log->entries.end(),
+                          [](const SLogEntry& e) {
+                            return e.level == LOG_ERROR && e.code == CryptoStatus::kAnchorMissing &&
+                                   e.message.find("ViViru.der") != std::string::npos;
+                          }),
+            1);
 }
 
 // Decisions on replies that are taken without a signature (docs/wire-protection.md).

@@ -38,9 +38,11 @@ class ProtectedNetTest : public NetTest {
     core::g_cfgDur.Publish(cfg);
   }
 
-  // A reply sealed with the request's session key, signed by `signer` (the service when null) or not.
-  tvxtest::Reply Sealed(tvxtest::Reply r, bool sign = true, const tvxtest::TestIdentity* signer = nullptr) {
-    r.transform = sign ? peer.Signed(signer) : peer.Unsigned();
+  // A reply sealed with the request's session key, signed by `signer` (the service when null) with the
+  // digest `digest`, or not signed.
+  tvxtest::Reply Sealed(tvxtest::Reply r, bool sign = true, const tvxtest::TestIdentity* signer = nullptr,
+                        const std::string& digest = "SHA256") {
+    r.transform = sign ? peer.Signed(signer, digest) : peer.Unsigned();
     r.signedFlag = sign ? 'T' : 'F';
     r.envelopedFlag = 'T';
     return r;

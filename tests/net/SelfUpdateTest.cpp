@@ -9,9 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 
 #include "core/DurCfg.h"
@@ -21,8 +19,12 @@
 #include "net/PackageFiles.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
+#include "platform/VersionNote.h"
+#include "tests/net/VersionedProgram.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/PublishedPackage.h"
 #include "tests/support/RecordingLogSink.h"
+#include "tests/support/RunningTarvenix.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestPki.h"
 
@@ -35,23 +37,16 @@ namespace {
 
 constexpr const char* kStamp = "2026-12-12_09-00-00";
 
-// The test helper program (version 1.2.3.4) with the four numbers of its version note replaced.
-std::string Program(const std::array<uint32_t, 4>& version) {
-  std::ifstream in(TVX_TEST_HELPER, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto words = [](const std::array<uint32_t, 4>& v) {
-    std::string out(std::string("Tarvenix\0\0\0\0", 12));
-    for (uint32_t w : v)
-      out.append(reinterpret_cast<const char*>(&w), sizeof w);
-    return out;
-  };
-  const std::string from = words({1, 2, 3, 4});
-  const size_t at = bytes.find(from);
-  EXPECT_NE(at, std::string::npos);
-  if (at != std::string::npos)
-    bytes.replace(at, from.size(), words(version));
-  return bytes;
-}
+using nettest::Program;
+
+// How a test signs the manifest beside an extraction list.
+struct Signing {
+  const tvxtest::TestIdentity* signer;  // the publisher when null
+  std::string digest;
+  std::string component;           // the list's own when empty
+  std::vector<std::string> files;  // the listed names when empty
+};
+const Signing kPublisherSigns = {nullptr, "SHA256", "", {}};
 
 class FakeHost : public UpdateHost {
  public:
@@ -86,23 +81,35 @@ class UpdateTest : public ::testing::Test {
     g_cfgDur.Publish(CDurCfg());
   }
 
-  // A new file in the unzip folder, signed by `signer` (the publisher when null, none with `unsigned`).
+  // A new file in the unzip folder, with its own signature beside it as packages once had it (by
+  // `signer`, the publisher when null; none with `sign` false): a signature of the file alone must never
+  // be enough.
   void Stage(const std::string& name, const std::string& bytes, bool sign = true,
              const tvxtest::TestIdentity* signer = nullptr) {
     home.write("backup/unzip/" + name, bytes);
     fs::permissions(home.file("backup/unzip/" + name), fs::perms::owner_all);
     fs::remove(home.file("backup/unzip/" + name + ".p7s"));
-    if (sign) {
-      const tvxtest::TestIdentity& who = signer ? *signer : pki.publisher;
-      std::string sig;
-      ASSERT_TRUE(pki.Toolkit().SignDetached(bytes, who.cert, who.key, sig).ok());
-      home.write("backup/unzip/" + name + ".p7s", sig);
-    }
+    if (sign)
+      home.write("backup/unzip/" + name + ".p7s", tvxtest::PublisherSignature(bytes, signer));
   }
-  void List(const char* listName, const std::vector<std::string>& names, const char* version = "030101") {
+  // The extraction list `listName` of `names` with the package's record, and beside it the manifest of
+  // the staged `files` at `version` as the sync keeps it.
+  void List(const char* listName, const std::vector<std::string>& names, const char* version = "030101",
+            const Signing& signing = kPublisherSigns) {
     const std::string path = home.file(std::string("backup/unzip/") + listName);
     WriteExtractList(path, names, clock.Now());
     WritePackageInfo(path, SFileInfo{u"x", u"p.zip", plat::Utf8ToUtf16(version), u"hash", u"1"});
+    const std::string own = listName == std::string(kComExtractFile) ? "TARVENIX" : "ORBALITH";
+    std::vector<tvxtest::ZipEntry> files;
+    for (const std::string& name : signing.files.empty() ? names : signing.files) {
+      if (fs::exists(home.file("backup/unzip/" + name)))
+        files.push_back(tvxtest::PackageFile(name, home.read("backup/unzip/" + name)));
+    }
+    const std::string manifest =
+        tvxtest::ManifestOf(signing.component.empty() ? own : signing.component, version, files);
+    home.write("backup/unzip/" + own + ".manifest", manifest);
+    home.write("backup/unzip/" + own + ".manifest.p7s",
+               tvxtest::PublisherSignature(manifest, signing.signer, signing.digest));
   }
   bool Logged(const std::string& prefix, int level) {
     std::lock_guard lock(log->mutex);
@@ -206,11 +213,16 @@ TEST_F(SelfUpdateTest, OtherWaysThroughTheUpdate) {
   EXPECT_TRUE(Logged("[ERR]DoMultiUpdateTarvenix() : the updated program did not start", LOG_ERROR));
 }
 
+// Nothing in the unzip folder is taken on its word: the list is installed only with the signed
+// manifest the sync kept beside it, naming each listed file as it is.
 TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
+  const std::function<void()> none;
   const struct {
     const char* name;
-    std::function<void()> arrange;
+    std::function<void()> before;  // before the list is written and signed
     std::vector<std::string> listed;
+    Signing signing;
+    std::function<void()> after;
     bool listStays;
     bool newExecutableStays;
   } cases[] = {
@@ -221,6 +233,8 @@ TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
                "ELF no note");
        },
        {"tarvenix"},
+       kPublisherSigns,
+       none,
        true,
        false},
       {"an older executable",
@@ -228,26 +242,78 @@ TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
          Stage("tarvenix", Program({1, 2, 3, 2}));
        },
        {"tarvenix"},
+       kPublisherSigns,
+       none,
        true,
        false},
       {"a name that is not the program's",
        [&] { Stage("evil.so", "x"); },
        {"tarvenix", "evil.so"},
+       kPublisherSigns,
+       none,
        false,
        true},
       {"a listed file missing from the package",
-       [&] { fs::remove(home.file("backup/unzip/wenlotrix")); },
+       none,
        {"tarvenix", "wenlotrix"},
+       kPublisherSigns,
+       [&] { fs::remove(home.file("backup/unzip/wenlotrix")); },
        false,
        true},
-      {"unsigned",
-       [&] { Stage("wenlotrix", "new wenlotrix", false); },
+      {"no signature of the manifest",
+       none,
        {"tarvenix", "wenlotrix"},
+       kPublisherSigns,
+       [&] { fs::remove(home.file("backup/unzip/TARVENIX.manifest.p7s")); },
        false,
        true},
       {"signed by someone else",
-       [&] { Stage("wenlotrix", "new wenlotrix", true, &pki.user); },
+       none,
        {"tarvenix", "wenlotrix"},
+       {&pki.user, "SHA256", "", {}},
+       none,
+       false,
+       true},
+      {"an MD5-digest signature",
+       none,
+       {"tarvenix", "wenlotrix"},
+       {nullptr, "MD5", "", {}},
+       none,
+       false,
+       true},
+      {"a certificate of the publisher not for code signing",
+       none,
+       {"tarvenix", "wenlotrix"},
+       {&pki.publisherWithoutCodeSigning, "SHA256", "", {}},
+       none,
+       false,
+       true},
+      {"signed for the companion service",
+       none,
+       {"tarvenix", "wenlotrix"},
+       {nullptr, "SHA256", "ORBALITH", {}},
+       none,
+       false,
+       true},
+      {"a file changed after it was signed",
+       none,
+       {"tarvenix", "wenlotrix"},
+       kPublisherSigns,
+       [&] { Stage("wenlotrix", "evil wenlotrix"); },
+       false,
+       true},
+      {"a signed file under another name",
+       [&] { Stage("libolvix.so", "new wenlotrix"); },
+       {"libolvix.so"},
+       {nullptr, "SHA256", "", {"wenlotrix"}},
+       none,
+       false,
+       true},
+      {"a name listed twice",
+       none,
+       {"tarvenix", "wenlotrix", "tarvenix"},
+       {nullptr, "SHA256", "", {"tarvenix", "wenlotrix"}},
+       none,
        false,
        true},
   };
@@ -256,21 +322,50 @@ TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
     fs::remove(Retired());
     Stage("tarvenix", newProgram);
     Stage("wenlotrix", "new wenlotrix");
-    c.arrange();
-    List("ComExtract.ini", c.listed);
+    if (c.before)
+      c.before();
+    List("ComExtract.ini", c.listed, "030101", c.signing);
+    if (c.after)
+      c.after();
     host = FakeHost();
     EXPECT_EQ(UpdateTarvenix(host), 0);
     EXPECT_TRUE(home.read("tarvenix") == oldProgram);
     EXPECT_EQ(home.read("wenlotrix"), "old wenlotrix");
     EXPECT_FALSE(fs::exists(home.file("evil.so")));
+    EXPECT_FALSE(fs::exists(home.file("libolvix.so")));
+    EXPECT_FALSE(fs::exists(home.file("backup/" + Renamed("tarvenix")))) << "nothing was renamed";
     EXPECT_TRUE(host.starts.empty());
     EXPECT_EQ(fs::exists(ListPath()), c.listStays);
     EXPECT_EQ(fs::exists(home.file("backup/unzip/tarvenix")), c.newExecutableStays);
+    fs::remove(home.file("backup/unzip/libolvix.so"));
   }
   // An empty list is deleted and nothing else happens.
   home.write("backup/unzip/ComExtract.ini", "[COMMON]\nExtractTime=2026-12-12 09:00:00.000\n");
   EXPECT_EQ(UpdateTarvenix(host), 0);
   EXPECT_FALSE(fs::exists(ListPath()));
+}
+
+// A list left waiting is checked against what is installed when it is applied: an older package of the
+// program is not installed, whichever of its executables it brings.
+TEST_F(SelfUpdateTest, AnOlderSignedPackageIsNotInstalled) {
+  plat::WriteProfileString(home.file("Version.ini"), "TARVENIX", "Version", "030102");
+  ASSERT_TRUE(g_cfgDur.Initialize());
+  for (const char* name : {"tarvenix", "wenlotrix", "libolvix.so", "libquvadur-client.so", "quvadur"}) {
+    SCOPED_TRACE(name);
+    fs::remove(Retired());
+    home.write(name, oldProgram);
+    Stage(name, newProgram);
+    List("ComExtract.ini", {name}, "030101");
+    EXPECT_EQ(UpdateTarvenix(host), 0);
+    EXPECT_TRUE(home.read(name) == oldProgram);
+    EXPECT_TRUE(host.starts.empty());
+    EXPECT_TRUE(Logged("[ERR]DoMultiUpdateTarvenix() : refused: version 030101 is older", LOG_ERROR));
+  }
+  // The same package at the installed version goes in.
+  Stage("quvadur", newProgram);
+  List("ComExtract.ini", {"quvadur"}, "030102");
+  EXPECT_EQ(UpdateTarvenix(host), -1);
+  EXPECT_TRUE(home.read("quvadur") == newProgram);
 }
 
 TEST_F(SelfUpdateTest, FailedMovesPutEverythingBack) {
@@ -308,6 +403,31 @@ TEST_F(SelfUpdateTest, FailedMovesPutEverythingBack) {
 }
 
 // ---------------------------------------------------------------- the companion service
+
+TEST_F(SelfUpdateTest, TheBuiltProgramIsComparedByTheVersionItsFileCarries) {
+  // The program as the build makes it, installed: its own file's version decides what replaces it.
+  tvxtest::CopyExecutable(tvxtest::RunningTarvenix::ProgramPath(), home.file("tarvenix"));
+  const std::string installed = home.read("tarvenix");
+  const auto own = plat::ReadVersionNote(home.file("tarvenix"));
+  ASSERT_TRUE(own) << "the program file carries no version";
+  EXPECT_EQ(own->DottedText(), TVX_PROGRAM_FILE_VERSION);
+  const std::array<uint32_t, 4> current = {own->version[0], own->version[1], own->version[2],
+                                           own->version[3]};
+  ASSERT_GT(current[0], 0u);
+
+  Stage("tarvenix", Program({current[0] - 1, 65535, 65535, 65535}));
+  List("ComExtract.ini", {"tarvenix"});
+  EXPECT_EQ(UpdateTarvenix(host), 0);
+  EXPECT_TRUE(home.read("tarvenix") == installed) << "an older program replaced the installed one";
+  EXPECT_TRUE(Logged("[ERR]CheckNewProgramVersion: older than the running program", LOG_ERROR));
+
+  fs::remove(Retired());
+  const std::string newer = Program({current[0] + 1, 0, 0, 0});
+  Stage("tarvenix", newer);
+  List("ComExtract.ini", {"tarvenix"});
+  EXPECT_EQ(UpdateTarvenix(host), -1);
+  EXPECT_TRUE(home.read("tarvenix") == newer);
+}
 
 namespace {
 
@@ -393,21 +513,76 @@ TEST_F(CompanionTest, OnlyTheServiceItselfIsStopped) {
 }
 
 TEST_F(CompanionTest, WhatIsNotInstalledLeavesTheServiceAsItWas) {
+  const std::function<void()> none;
   const struct {
     const char* name;
-    std::function<void()> arrange;
+    std::function<void()> before;  // before the list is written and signed
+    std::vector<std::string> listed;
+    const char* version;
+    Signing signing;
+    std::function<void()> after;
     bool listStays;
   } cases[] = {
-      {"a list of other files", [&] { List("OrbalithExtract.ini", {"other.dll"}); }, true},
-      {"no new executable", [&] { fs::remove(home.file("backup/unzip/orbalith")); }, true},
-      {"unsigned", [&] { Stage("orbalith", newService, false); }, false},
-      {"signed by someone else", [&] { Stage("orbalith", newService, true, &pki.user); }, false},
+      {"a list of other files", none, {"other.dll"}, "030101", kPublisherSigns, none, true},
+      {"no new executable",
+       none,
+       {"orbalith"},
+       "030101",
+       kPublisherSigns,
+       [&] { fs::remove(home.file("backup/unzip/orbalith")); },
+       true},
+      {"a signature of the file alone",
+       none,
+       {"orbalith"},
+       "030101",
+       kPublisherSigns,
+       [&] { fs::remove(home.file("backup/unzip/ORBALITH.manifest.p7s")); },
+       false},
+      {"signed by someone else", none, {"orbalith"}, "030101", {&pki.user, "SHA256", "", {}}, none, false},
+      {"signed for the program",
+       none,
+       {"orbalith"},
+       "030101",
+       {nullptr, "SHA256", "TARVENIX", {}},
+       none,
+       false},
+      {"a name listed twice",
+       none,
+       {"orbalith", "orbalith"},
+       "030101",
+       {nullptr, "SHA256", "", {"orbalith"}},
+       none,
+       false},
+      {"an older package",
+       [&] {
+         plat::WriteProfileString(home.file("Version.ini"), "ORBALITH", "Version", "7");
+         ASSERT_TRUE(g_cfgDur.Initialize());
+       },
+       {"orbalith"},
+       "6",
+       kPublisherSigns,
+       none,
+       false},
+      {"an older file",
+       [&] {
+         Stage("orbalith", Program({1, 2, 3, 3}));
+       },
+       {"orbalith"},
+       "030101",
+       kPublisherSigns,
+       none,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    fs::remove(home.file("Version.ini"));
+    ASSERT_TRUE(g_cfgDur.Initialize());
     Stage("orbalith", newService);
-    List("OrbalithExtract.ini", {"orbalith"});
-    c.arrange();
+    if (c.before)
+      c.before();
+    List("OrbalithExtract.ini", c.listed, c.version, c.signing);
+    if (c.after)
+      c.after();
     host = FakeHost();
     const pid_t service = Spawn(home.file("orbalith"));
     EXPECT_EQ(UpdateOrbalith(host, 100), 0);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
+#include "tests/support/Fifos.h"
 #include "tests/support/TempHome.h"
 
 using namespace plat;
@@ -174,6 +176,24 @@ TEST_F(SharedFilesTest, AnUpdateWaitsForTheLockOfAnotherWriter) {
   int status = 0;
   ASSERT_EQ(::waitpid(holder, &status, WNOHANG), holder) << "the write did not wait for the lock";
   EXPECT_EQ(home_.read("shared.ini"), "[A]\r\nx=2\r\n");
+}
+
+TEST_F(SharedFilesTest, OnlyRegularFilesAreReadAndNothingElseIsWaitedOn) {
+  home_.write("plain.ini", "[a]\r\nk=v\r\n");
+  home_.write("folder.ini/.keep", "");
+  bool missing = true;
+  EXPECT_EQ(ReadWholeFile(home_.file("plain.ini"), &missing), "[a]\r\nk=v\r\n");
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(ReadWholeFile(home_.file("folder.ini"), &missing), std::nullopt);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(ReadWholeFile(home_.file("gone.ini"), &missing), std::nullopt);
+  EXPECT_TRUE(missing);
+  std::optional<std::string> fromFifo = "unread";
+  EXPECT_TRUE(tvxtest::ReturnsBesideFifos(
+      {home_.file("fifo.ini")}, [&] { fromFifo = ReadWholeFile(home_.file("fifo.ini"), &missing); }));
+  EXPECT_EQ(fromFifo, std::nullopt);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(GetProfileString(home_.file("fifo.ini"), "a", "k", "default"), "default");
 }
 
 }  // namespace

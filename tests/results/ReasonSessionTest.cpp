@@ -15,6 +15,7 @@
 #include "core/DurLogger.h"
 #include "core/ReasonInfo.h"
 #include "platform/Text.h"
+#include "results/ReasonSessionText.h"
 #include "tests/results/support/Cp949Text.h"
 #include "tests/results/support/ScriptedPrompt.h"
 #include "tests/shell/support/RecordingMessageSink.h"
@@ -109,6 +110,16 @@ class ReasonSessionTest : public ::testing::Test {
   void OfferEveryRow() {
     for (int i = 0; i < session->RowCount(); ++i)
       Offer(i, {{u"D", u"사유 D"}, {u"E", u"사유 E"}});
+  }
+
+  // Two like findings of grade "B", the standard window's rows offering their codes.
+  void OpenWithALikeRow(ResultWindowFlavour flavour) {
+    caller.list.RemoveAll();
+    Add({.grade = "B"});
+    Add({.grade = "B"});
+    Open(flavour);
+    if (flavour == kStandard)
+      OfferEveryRow();
   }
 
   // Makes `row` current with a typed text, as each window does when the user types.
@@ -753,6 +764,193 @@ TEST_F(ReasonSessionTest, ReasonTextsNeverReachTheLog) {
   std::lock_guard lock(logSink->mutex);
   for (const auto& e : logSink->entries)
     EXPECT_EQ(e.message.find("비밀"), std::string::npos) << e.message;
+}
+
+TEST_F(ReasonSessionTest, AnUntouchedGradeDFindingIsSentAsA) {
+  // The windows put the text entry ("T") on every row that may take a reason; without a text it is no
+  // reason, and such a finding goes back as "A" without a code.
+  struct Case {
+    std::u16string code, text;
+    const char* grade;
+    const char* code_sent;
+  } cases[] = {
+      {u"", u"", "A", ""},   {u"T", u"", "A", ""},    {kTextEntryItem, u"", "A", ""}, {u"A", u"", "B", "A"},
+      {u"", kGood, "B", ""}, {u"T", kGood, "B", "T"}, {u"U", kJamo, "B", "U"},
+  };
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    SCOPED_TRACE(Name(flavour));
+    caller.list.RemoveAll();
+    for (const Case& c : cases)
+      Add({.grade = "D", .code = c.code, .text = c.text});
+    Open(flavour);
+    ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_EQ(Caller(static_cast<int>(i))->check.EXM_RST_GRD, cases[i].grade) << i;
+      EXPECT_EQ(Caller(static_cast<int>(i))->check.RS_CD, cases[i].code_sent) << i;
+    }
+  }
+}
+
+TEST_F(ReasonSessionTest, OlderTextEntryPickedAgainOnAGradeDRowStaysAnUntouchedFinding) {
+  Add({.grade = "D"});
+  Open(kOlder);
+  session->ReasonCodeChanged(0);  // "D:사유 D"
+  EXPECT_EQ(Code(0), u"D");
+  session->ReasonCodeChanged(2);  // "Text입력" again: code "T" and the row's own (empty) text
+  EXPECT_EQ(Code(0), u"T");
+  ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
+  EXPECT_EQ(Caller(0)->check.EXM_RST_GRD, "A");
+  EXPECT_EQ(Caller(0)->check.RS_CD, "");
+}
+
+TEST_F(ReasonSessionTest, TheClearAfterCorrectingActsOnTheRowTheTextWasTypedIn) {
+  struct Case {
+    const char* what;
+    bool detail;  // typed in the detail grid, else in the result grid
+    int moveTo;   // the row the user is on when the clear runs
+    bool retype;  // the user typed a new text into the refused row before the clear
+  } cases[] = {
+      {"grid, stays", false, 0, false},
+      {"grid, moves on", false, 2, false},
+      {"detail, moves on", true, 2, false},
+      {"grid, typed again", false, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    caller.list.RemoveAll();
+    Add({.grade = "B"});                                                       // 0: the text is typed here
+    Add({.grade = "B", .message = "다른 내용"});                               // 1
+    Add({.grade = "B", .message = "셋째 내용", .code = u"T", .text = kGood});  // 2: has a reason
+    Open(kStandard);
+    OfferEveryRow();
+    session->RowChanged(0, true);
+    prompt.answers = {check::ReasonPrompt::kEdit};
+    if (c.detail) {
+      session->FindResult(0)->check.RS_TXT = Cp(kJamo);
+      session->DetailReasonEdited(0, kJamo);
+    } else {
+      TypeInGrid(0, kJamo);
+      session->ReasonEdited(0);
+    }
+    EXPECT_TRUE(session->TakeEvents().clearTextSoon);
+    EXPECT_EQ(Text(0), u"") << "the refused text left the finding at once";
+    if (c.retype) {
+      TypeInGrid(0, u"다시 쓴 사유");
+      session->SetCurrentReason(u"T", u"다시 쓴 사유");
+      ASSERT_EQ(session->ApplyReason(), kApplied);
+    }
+    session->RowChanged(c.moveTo, false);
+    session->SetDetailRows(u"Text입력", Wd(session->FindResult(c.moveTo)->check.RS_TXT), true);
+    EXPECT_EQ(session->ClearRefusedText(), 0);
+    EXPECT_EQ(Text(2), kGood) << "another row keeps its reason";
+    EXPECT_EQ(session->Cell(2, ReasonSession::kTextColumn), kGood);
+    const std::u16string left = c.retype ? u"다시 쓴 사유" : u"";
+    EXPECT_EQ(Text(0), left);
+    EXPECT_EQ(session->Cell(0, ReasonSession::kTextColumn), left);
+    if (c.moveTo == 2) {
+      EXPECT_EQ(session->Controls().detailText, kGood) << "the detail grid shows row 2";
+    }
+    EXPECT_EQ(session->ClearRefusedText(), -1) << "one clear per refusal";
+  }
+}
+
+TEST_F(ReasonSessionTest, AReasonTextStopsAtTheBytesTheServiceTakes) {
+  // 200 CP949 bytes: 100 Hangul syllables, 200 ASCII characters.
+  const std::u16string hangul(150, u'가');
+  const std::u16string ascii(2500, u'a');
+  std::u16string mixed = u"a";
+  mixed += std::u16string(120, u'나');  // 1 + 240 bytes: 99 syllables fit after the 'a'
+  struct Case {
+    std::u16string typed, kept;
+  } cases[] = {
+      {hangul, std::u16string(100, u'가')},
+      {ascii, std::u16string(200, u'a')},
+      {mixed, u"a" + std::u16string(99, u'나')},
+      {std::u16string(100, u'가'), std::u16string(100, u'가')},
+  };
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(Name(flavour)) + " " + std::to_string(c.typed.size()));
+      OpenWithALikeRow(flavour);
+      Type(flavour, 0, c.typed);
+      ASSERT_EQ(session->ApplyReason(), kApplied);
+      EXPECT_EQ(Text(0), c.kept);
+      EXPECT_LE(Cp(Text(0)).size(), 200u);
+      EXPECT_EQ(Text(1), c.kept);
+      // What the window shows is what is sent.
+      if (flavour == kStandard)
+        EXPECT_EQ(session->Cell(0, ReasonSession::kTextColumn), c.kept);
+      else
+        EXPECT_EQ(session->Controls().editText, c.kept);
+      ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
+      EXPECT_EQ(Wd(Caller(0)->check.RS_TXT), c.kept);
+    }
+  }
+}
+
+TEST_F(ReasonSessionTest, ATextWithCharactersCP949CannotCarryIsNeverSent) {
+  struct Case {
+    std::u16string text;
+    std::u16string told;  // the characters named to the user
+  } cases[] = {
+      {u"\U0001F600\U0001F600", u"\U0001F600"},
+      {u"환자 요청 \u2603 \U0001F48A", u"\u2603\U0001F48A"},
+  };
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Name(flavour));
+      OpenWithALikeRow(flavour);
+      messages.shown.clear();
+      prompt.asked.clear();
+      Type(flavour, 0, c.text);
+      EXPECT_EQ(session->ApplyReason(), kUnsendableText);
+      ASSERT_EQ(messages.Texts(), std::vector<std::u16string>{UnsendableTextNotice(c.told)});
+      EXPECT_TRUE(prompt.asked.empty());
+      EXPECT_EQ(Text(0), u"");
+      EXPECT_EQ(Text(1), u"");
+      EXPECT_EQ(session->Confirm(), ConfirmResult::kStay) << "the text stays for the user to change";
+      EXPECT_EQ(Caller(0)->check.RS_TXT, "");
+    }
+  }
+  // In the result grid the finding only ever held the text's '?' form: the cell's own text is judged.
+  caller.list.RemoveAll();
+  Add({.grade = "B"});
+  Open(kStandard);
+  OfferEveryRow();
+  session->RowChanged(0, true);
+  TypeInGrid(0, u"\U0001F600");
+  session->ReasonEdited(0);
+  EXPECT_EQ(Text(0), u"");
+  EXPECT_TRUE(session->TakeEvents().clearTextSoon);
+  EXPECT_EQ(session->ClearRefusedText(), 0);
+  EXPECT_EQ(session->Cell(0, ReasonSession::kTextColumn), u"");
+}
+
+TEST_F(ReasonSessionTest, ManyFindingsTakeAJudgedReasonTogether) {
+  // 150 findings of one kind, message and grade: a text the user corrects reaches none of them, a
+  // good one reaches every one still without a reason.
+  for (int i = 0; i < 150; ++i)
+    Add({.grade = i % 3 == 2 ? "D" : "B",
+         .message = i % 3 == 2 ? "[상병] 확인" : "[병용금기] 함께 쓰지 않음"});
+  Open(kStandard);
+  OfferEveryRow();
+  session->RowChanged(0, true);
+  prompt.answers = {check::ReasonPrompt::kEdit};
+  TypeInGrid(0, kJamo);
+  session->ReasonEdited(0);
+  EXPECT_EQ(prompt.asked.size(), 1u);
+  for (int i = 0; i < 150; ++i)
+    ASSERT_EQ(Text(i), u"") << i;
+  TypeInGrid(0, kGood);
+  session->ReasonEdited(0);
+  EXPECT_EQ(prompt.asked.size(), 1u);
+  ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
+  ASSERT_EQ(caller.list.GetCount(), 150);
+  for (int i = 0; i < 150; ++i) {
+    const bool d = i % 3 == 2;
+    EXPECT_EQ(Caller(i)->check.EXM_RST_GRD, d ? "A" : "B") << i;
+    EXPECT_EQ(Wd(Caller(i)->check.RS_TXT), d ? u"" : kGood) << i;
+  }
 }
 
 }  // namespace

@@ -315,11 +315,17 @@ TEST(ResultCells, ColourReferencesAndTexts) {
   EXPECT_EQ(shell::FromColorRef(0x0000FF), QColor(255, 0, 0));
   EXPECT_EQ(shell::FromColorRef(0xE4CFB5), QColor(0xB5, 0xCF, 0xE4));
 
+  // 200 CP949 bytes: a Hangul syllable takes two.
   const std::u16string long250(250, u'가');
-  EXPECT_EQ(CutReasonText(long250), std::u16string(200, u'가'));
-  std::u16string pair(199, u'a');
-  pair += u"\U0001F600";  // a surrogate pair over the 200th unit stays whole or goes
-  EXPECT_EQ(CutReasonText(pair), std::u16string(199, u'a'));
+  EXPECT_EQ(CutReasonText(long250), std::u16string(100, u'가'));
+  std::u16string straddling(199, u'a');
+  straddling += u"가";  // its second byte would be the 201st: it goes whole
+  EXPECT_EQ(CutReasonText(straddling), std::u16string(199, u'a'));
+  std::u16string pair(200, u'a');
+  pair += u"\U0001F600";  // a surrogate pair past the limit goes whole
+  EXPECT_EQ(CutReasonText(pair), std::u16string(200, u'a'));
+  EXPECT_EQ(Cp949Length(u"가a"), 3u);
+  EXPECT_EQ(WithoutCp949Form(u"가\U0001F600a\u2603\U0001F600?"), u"\U0001F600\u2603");
 
   EXPECT_FALSE(SplitBracketRun(u"]먼저[").marked);
   const BracketRun run = SplitBracketRun(u"[A] [B] c");

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -32,12 +33,16 @@
 #include "results/DrugItems.h"
 #include "results/GridPictures.h"
 #include "results/GridRoles.h"
+#include "results/ReasonSessionText.h"
 #include "results/StdPopupBottomGrid.h"
 #include "results/StdPopupTopGrid.h"
 #include "results/StdResultWindowHost.h"
 #include "results/VioDlg2.h"
+#include "shell/controls/QtText.h"
 #include "tests/results/support/ResultWindowFixture.h"
+#include "tests/shell/support/FitCheck.h"
 #include "tests/shell/support/RecordingMessageSink.h"
+#include "tests/shell/support/TabOrder.h"
 #include "tests/shell/support/WidgetApp.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RecordingLogSink.h"
@@ -51,6 +56,7 @@ static bool RunUntil(const std::function<bool()>& done) {
   return tvxtest::RunUntil(done, 20000);
 }
 using resultstest::Wd;
+using shell::FromQString;
 
 namespace {
 
@@ -150,6 +156,8 @@ class StdResultWindow : public ::testing::Test, public tvxtest::WithWidgetApp {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
   }
 
+  // Editors closed earlier go now, so that the editor found is the one open.
+  static void DropClosedEditors() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   QComboBox* DropList(QAbstractItemView* view) { return view->viewport()->findChild<QComboBox*>(); }
   QLineEdit* TextEditor(QAbstractItemView* view) {
     if (QComboBox* combo = DropList(view))
@@ -161,6 +169,9 @@ class StdResultWindow : public ::testing::Test, public tvxtest::WithWidgetApp {
   // opens when the cell becomes current) and accepts it with Enter.
   void TypeReason(CVioDlg_2& window, int row, const std::u16string& text) {
     CStdPopupTopGrid* grid = window.TopGrid();
+    // Into the row first, then into its text cell, as a click there does.
+    grid->setCurrentIndex(At(grid, row, TopGridModel::kKindColumn));
+    DropClosedEditors();
     grid->setCurrentIndex(At(grid, row, TopGridModel::kTextColumn));
     QLineEdit* editor = TextEditor(grid);
     ASSERT_NE(editor, nullptr) << "the text cell opened no editor";
@@ -378,14 +389,20 @@ TEST_F(StdResultWindow, ALongTypedReasonIsCutAndFillsOnlyBlankLikeRows) {
   while (text.size() < 250)
     text += std::u16string(kGoodText) + u" ";
   text.resize(250);
+  // 200 CP949 bytes: Hangul syllables take two, blanks one.
+  const std::u16string kept = CutReasonText(text);
+  ASSERT_LT(kept.size(), 200u);
+  ASSERT_GE(Cp(kept).size(), 199u);
+  ASSERT_LE(Cp(kept).size(), 200u);
   Show([&](CVioDlg_2& window) {
     TypeReason(window, 0, text);
-    EXPECT_EQ(Text(window, 0), text.substr(0, 200));
+    EXPECT_EQ(Text(window, 0), kept);
+    EXPECT_EQ(window.TopGrid()->GetCellText(0, 7), kept);
     EXPECT_EQ(Text(window, 1), u"이미 입력한 사유");
-    EXPECT_EQ(Text(window, 2), text.substr(0, 200));
-    EXPECT_EQ(window.TopGrid()->GetCellText(2, 7), text.substr(0, 200));
+    EXPECT_EQ(Text(window, 2), kept);
+    EXPECT_EQ(window.TopGrid()->GetCellText(2, 7), kept);
     EXPECT_EQ(Text(window, 3), u"");
-    EXPECT_EQ(window.DetailGrid()->GetReasonText(), text.substr(0, 200));
+    EXPECT_EQ(window.DetailGrid()->GetReasonText(), kept);
   });
 }
 
@@ -522,6 +539,203 @@ TEST_F(StdResultWindow, TheWindowIsFittedToTheScreenAndItsButtonsFollowResizes) 
     EXPECT_EQ(window.minimumSize(), QSize(800, 600).boundedTo(screen.size()));
     EXPECT_EQ(window.maximumSize(), QSize(2400, 1200));
     EXPECT_EQ(window.SupportText(), u"고객지원센터 : 1234-5678");
+  });
+}
+
+TEST_F(StdResultWindow, ATypedTextIsJudgedBeforeLikeRowsTakeItAmongManyFindings) {
+  // 150 findings of one kind and message; every third one is grade "D", the rest "B".
+  for (int i = 0; i < 150; ++i) {
+    Finding f;
+    f.grade = i % 3 == 2 ? "D" : "B";
+    resultstest::AddFinding(caller, f);
+  }
+  prompt.answers = {check::ReasonPrompt::kEdit};
+  const int answer = Show([&](CVioDlg_2& window) {
+    TypeReason(window, 0, u"ㄱㄴ");
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    for (int i = 0; i < 150; ++i) {
+      ASSERT_EQ(Text(window, i), u"") << i;
+      ASSERT_EQ(Code(window, i), u"T") << i;
+      ASSERT_EQ(window.TopGrid()->GetCellText(i, 7), u"") << i;
+    }
+    timers.Advance(CVioDlg_2::kClearReasonMs);
+    timers.Advance(CVioDlg_2::kClearPauseMs);
+    TypeReason(window, 0, kGoodText);
+    EXPECT_EQ(Text(window, 1), kGoodText);
+    QTest::mouseClick(window.Control(CVioDlg_2::kOkId), Qt::LeftButton);
+  });
+  EXPECT_EQ(answer, check::ResultWindowHost::kConfirmed);
+  EXPECT_EQ(prompt.asked.size(), 1u) << "a good text is not asked about";
+  const std::vector<Snapshot> sent = Take(caller);
+  ASSERT_EQ(sent.size(), 150u);
+  for (size_t i = 0; i < sent.size(); ++i) {
+    const bool d = i % 3 == 2;
+    // The "D" findings are not like the "B" ones and were left alone: they go back as "A".
+    EXPECT_EQ(sent[i].grade, d ? "A" : "B") << i;
+    EXPECT_EQ(sent[i].code, d ? "" : "T") << i;
+    EXPECT_EQ(Wd(sent[i].text), d ? u"" : kGoodText) << i;
+  }
+}
+
+TEST_F(StdResultWindow, TheClearAfterCorrectingLeavesTheRowTheUserMovedTo) {
+  resultstest::AddFinding(caller, Finding{});
+  Finding other;
+  other.message = "[중복] 같은 효능";
+  other.code = "T";
+  other.text = "이미 입력한 사유";
+  resultstest::AddFinding(caller, other);
+  prompt.answers = {check::ReasonPrompt::kEdit};
+  Show([&](CVioDlg_2& window) {
+    TypeReason(window, 0, u"ㄱㄴ");
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    // Before the clear comes, the user is on the next row.
+    window.TopGrid()->MoveToRow(1);
+    ASSERT_EQ(window.Session()->CurrentRow(), 1);
+    timers.Advance(CVioDlg_2::kClearReasonMs);
+    timers.Advance(CVioDlg_2::kClearPauseMs);
+    EXPECT_EQ(Text(window, 1), u"이미 입력한 사유");
+    EXPECT_EQ(window.TopGrid()->GetCellText(1, 7), u"이미 입력한 사유");
+    EXPECT_EQ(window.DetailGrid()->GetReasonText(), u"이미 입력한 사유");
+    EXPECT_EQ(Text(window, 0), u"");
+    EXPECT_EQ(window.TopGrid()->GetCellText(0, 7), u"");
+  });
+}
+
+TEST_F(StdResultWindow, TheReasonEditorsStopAtTheLimitAndLetInOnlyWhatCP949Carries) {
+  resultstest::AddFinding(caller, Finding{});
+  Finding other;
+  other.message = "[중복] 같은 효능";
+  resultstest::AddFinding(caller, other);
+  const std::u16string hundred(100, u'가');
+  Show([&](CVioDlg_2& window) {
+    CStdPopupTopGrid* grid = window.TopGrid();
+    // Pasted past the limit: the editor holds the first 200 bytes and says where it stopped.
+    grid->setCurrentIndex(At(grid, 0, TopGridModel::kTextColumn));
+    QLineEdit* editor = TextEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QString(150, QChar(u'가')));
+    EXPECT_EQ(FromQString(editor->text()), hundred);
+    EXPECT_EQ(FromQString(editor->toolTip()), ReasonLengthNotice());
+    QKeyEvent more(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("나"));
+    QApplication::sendEvent(editor, &more);
+    EXPECT_EQ(FromQString(editor->text()), hundred) << "typing stops at the limit";
+    QTest::keyClick(DropList(grid) != nullptr ? static_cast<QWidget*>(DropList(grid)) : editor,
+                    Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Text(window, 0), hundred);
+    EXPECT_EQ(grid->GetCellText(0, 7), hundred);
+
+    // A character CP949 cannot carry never enters the editor; the user is told which one.
+    grid->setCurrentIndex(At(grid, 1, TopGridModel::kKindColumn));
+    DropClosedEditors();
+    grid->setCurrentIndex(At(grid, 1, TopGridModel::kTextColumn));
+    editor = TextEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    editor->insert(QString::fromUtf16(u"환자 \U0001F600요청"));
+    EXPECT_EQ(FromQString(editor->text()), u"환자 요청");
+    EXPECT_EQ(FromQString(editor->toolTip()), UnsendableTextNotice(u"\U0001F600"));
+    QTest::keyClick(DropList(grid) != nullptr ? static_cast<QWidget*>(DropList(grid)) : editor,
+                    Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Text(window, 1), u"환자 요청");
+    EXPECT_EQ(Cp(Text(window, 1)).find('?'), std::string::npos);
+  });
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names)
+    joined += name + " ";
+  return joined;
+}
+
+TEST_F(StdResultWindow, TabReachesEveryControlAndComesBack) {
+  resultstest::AddFinding(caller, Finding{});
+  Finding other;
+  other.message = "[중복] 같은 효능";
+  resultstest::AddFinding(caller, other);
+  Show([&](CVioDlg_2& window) {
+    struct Way {
+      const char* what;
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+    } ways[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier}, {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier}};
+    for (const Way& way : ways) {
+      SCOPED_TRACE(way.what);
+      const shelltest::TabWalk walk = shelltest::WalkTab(window, window.TopGrid(), way.key, way.modifiers);
+      EXPECT_TRUE(walk.cameBack) << Joined(walk.visited);
+      EXPECT_TRUE(walk.missed.empty()) << "never reached: " << Joined(walk.missed);
+      EXPECT_GE(walk.visited.size(), 6u) << Joined(walk.visited);
+    }
+    // Ctrl+Tab leaves either grid too.
+    for (QWidget* grid :
+         {static_cast<QWidget*>(window.TopGrid()), static_cast<QWidget*>(window.DetailGrid())}) {
+      grid->setFocus();
+      QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+      EXPECT_NE(QApplication::focusWidget(), grid) << shelltest::NameOf(grid);
+    }
+    // From an editor open in a reason cell, Tab leaves the grid (the text typed is kept).
+    CStdPopupTopGrid* grid = window.TopGrid();
+    grid->setCurrentIndex(At(grid, 0, TopGridModel::kTextColumn));
+    QLineEdit* editor = TextEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    editor->setText(QString::fromUtf16(kGoodText));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), window.DetailGrid())
+        << shelltest::NameOf(QApplication::focusWidget());
+    EXPECT_EQ(Text(window, 0), kGoodText);
+  });
+}
+
+TEST_F(StdResultWindow, UpAndDownLeaveACodeCellsDropListForTheNextRow) {
+  for (const char* message : {"[a] 1", "[b] 2", "[c] 3"}) {
+    Finding f;
+    f.message = message;
+    resultstest::AddFinding(caller, f);
+  }
+  Show([&](CVioDlg_2& window) {
+    CStdPopupTopGrid* grid = window.TopGrid();
+    grid->setFocus();
+    grid->setCurrentIndex(At(grid, 0, TopGridModel::kCodeColumn));
+    struct Step {
+      Qt::Key key;
+      int row;
+    } steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}};
+    for (const Step& step : steps) {
+      DropClosedEditors();
+      QComboBox* list = DropList(grid);
+      ASSERT_NE(list, nullptr) << "the code cell's list is open";
+      list->setFocus();
+      QTest::keyClick(list, step.key);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(grid->currentIndex().row(), step.row);
+      EXPECT_EQ(grid->currentIndex().column(), TopGridModel::kCodeColumn);
+      EXPECT_EQ(window.Session()->CurrentRow(), step.row);
+    }
+    for (int row = 0; row < 3; ++row)
+      EXPECT_EQ(Code(window, row), u"T") << "no code was picked on the way";
+  });
+}
+
+TEST_F(StdResultWindow, AMessageLongerThanItsCellCanBeReadWhole) {
+  Finding longer;
+  longer.message =
+      "주의: [병용금기] 에리스로마이신과 테르페나딘은 함께 복용하면 심장 박동에 이상이 생길 수 있으므로 "
+      "병용하지 마십시오. 처방을 바꾸거나 사유를 기재하십시오.";
+  resultstest::AddFinding(caller, longer);
+  Show([&](CVioDlg_2& window) {
+    TopGridModel& model = window.TopGrid()->Model();
+    const QModelIndex message = model.index(0, TopGridModel::kMessageColumn);
+    // The cell shows from the bracket on, cut; its tool tip holds the whole message.
+    EXPECT_EQ(message.data(Qt::ToolTipRole).toString(), QString::fromUtf8(longer.message));
+    EXPECT_TRUE(message.data(Qt::DisplayRole).toString().startsWith(QStringLiteral("[병용금기]")));
+    EXPECT_EQ(model.index(0, TopGridModel::kDrugColumn).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("타이레놀정500mg"));
+    EXPECT_FALSE(model.index(0, TopGridModel::kGradeColumn).data(Qt::ToolTipRole).isValid());
+    for (const std::string& problem : shelltest::CellsCutOff(*window.TopGrid()))
+      ADD_FAILURE() << "cut off: " << problem;
   });
 }
 

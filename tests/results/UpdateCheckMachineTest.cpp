@@ -395,7 +395,7 @@ TEST(UpdateCheckMachine, TheCallbackFinishesTheOpenWindowOfItsKindOnly) {
 
 }  // namespace
 
-#include "results/VersionOrder.h"
+#include "net/VersionOrder.h"
 
 namespace {
 
@@ -426,7 +426,7 @@ TEST(VersionOrder, DigitGroupsCompareAsNumbersAndAnythingElseByCodeUnit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a.begin(), c.a.end()) + " < " + std::string(c.b.begin(), c.b.end()));
-    EXPECT_EQ(results::VersionLess(c.a, c.b), c.less);
+    EXPECT_EQ(net::VersionLess(c.a, c.b), c.less);
   }
 }
 

@@ -31,12 +31,15 @@
 #include "results/OlderListCells.h"
 #include "results/OlderResultWindowHost.h"
 #include "results/ReasonEdit.h"
+#include "results/ReasonSessionText.h"
 #include "shell/controls/QtText.h"
 #include "shell/controls/ResListCtrl.h"
 #include "shell/popups/AutoCompleteDlg.h"
 #include "tests/results/support/Cp949Text.h"
 #include "tests/results/support/ScriptedPrompt.h"
+#include "tests/shell/support/Composing.h"
 #include "tests/shell/support/RecordingMessageSink.h"
+#include "tests/shell/support/TabOrder.h"
 #include "tests/shell/support/WidgetApp.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/ReferenceDbFixture.h"
@@ -156,6 +159,7 @@ TEST(OlderListCells, EachColumnShowsItsPartOfTheFinding) {
     info.subItem = c.column;
     FillOlderCellInfo(info, *result, c.excluded, c.prscClass);
     EXPECT_EQ(info.text, c.text);
+    EXPECT_EQ(info.tooltip, c.column >= 2 ? c.text : u"") << "a cut text reads whole as the tool tip";
     EXPECT_EQ(info.textMode, c.textMode);
     if (c.textMode == 1) {
       EXPECT_EQ(info.firstPart, c.first);
@@ -741,6 +745,16 @@ TEST_F(VioDlgTest, TheSuggestionsFollowTheSyllableBeingComposed) {
   EXPECT_EQ(window->Suggestions()->GetText(0), u"가나다 사유");
 }
 
+TEST_F(VioDlgTest, EnterTakesTheSyllableBeingComposedWithIt) {
+  Add({});
+  Open();
+  PickCode(LastCode());
+  tvxtest::CommitThenCompose(window->ReasonEdit(), QStringLiteral("환자 요"), QStringLiteral("청"));
+  Key(window->ReasonEdit(), Qt::Key_Return);
+  ASSERT_TRUE(Confirmed());
+  EXPECT_EQ(Wd(Caller(0)->check.RS_TXT), u"환자 요청");
+}
+
 TEST_F(VioDlgTest, APickedSuggestionIsAppliedAndConfirms) {
   Remember(u"가 첫째");
   Remember(u"가 둘째");
@@ -864,6 +878,90 @@ TEST_F(VioDlgTest, TheThreeCheckBoxes) {
   EXPECT_EQ(ComboText(), u"D:사유 D");
   EXPECT_EQ(EditText(), u"보낸 사유");
   EXPECT_FALSE(window->ReasonEdit()->isEnabled());
+}
+
+TEST_F(VioDlgTest, TheReasonEditStopsAtTheLimitAndLetsInOnlyWhatCP949Carries) {
+  Add({.grade = "B"});
+  Add({.grade = "B"});  // a like row
+  Open();
+  PickCode(LastCode());  // "Text입력"
+  CReasonEdit* edit = window->ReasonEdit();
+  edit->setFocus();
+  // Pasted past the limit: 200 bytes stay, and the user is told where it stopped.
+  edit->insert(QString(2500, QLatin1Char('a')));
+  EXPECT_EQ(EditText(), std::u16string(200, u'a'));
+  EXPECT_EQ(FromQString(edit->toolTip()), ReasonLengthNotice());
+  Type(u"b");
+  EXPECT_EQ(EditText(), std::u16string(200, u'a')) << "typing stops at the limit";
+  // A character CP949 cannot carry never enters.
+  ClearEdit();
+  edit->insert(QString::fromUtf16(u"\U0001F600환자 요청\U0001F600"));
+  EXPECT_EQ(EditText(), u"환자 요청");
+  EXPECT_EQ(FromQString(edit->toolTip()), UnsendableTextNotice(u"\U0001F600"));
+  Key(edit, Qt::Key_Return);
+  ASSERT_TRUE(Confirmed());
+  EXPECT_EQ(Wd(Caller(0)->check.RS_TXT), u"환자 요청");
+  EXPECT_EQ(Wd(Caller(1)->check.RS_TXT), u"환자 요청");
+}
+
+TEST_F(VioDlgTest, AGradeDFindingLeftWithTheTextEntryGoesBackAsA) {
+  Add({.grade = "D"});
+  Open();
+  PickCode(0);  // "D:사유 D"
+  EXPECT_EQ(Code(0), u"D");
+  PickCode(LastCode());  // "Text입력" again, no text typed
+  EXPECT_EQ(Code(0), u"T");
+  QTest::mouseClick(Button(CVioDlg::kOkId), Qt::LeftButton);
+  ASSERT_TRUE(Confirmed());
+  EXPECT_EQ(Caller(0)->check.EXM_RST_GRD, "A");
+  EXPECT_EQ(Caller(0)->check.RS_CD, "");
+  EXPECT_EQ(Caller(0)->check.RS_TXT, "");
+}
+
+TEST_F(VioDlgTest, ManyFindingsOneReasonForAllLikeOnes) {
+  // 120 findings of one kind, message and grade: a text the user corrects reaches none, a good one all.
+  for (int i = 0; i < 120; ++i)
+    Add({.grade = "B"});
+  Open();
+  PickCode(LastCode());
+  prompt.answers = {check::ReasonPrompt::kEdit};
+  Type(kJamo);
+  Key(window->ReasonEdit(), Qt::Key_Return);
+  ASSERT_EQ(prompt.asked.size(), 1u);
+  for (int i = 0; i < 120; ++i)
+    ASSERT_EQ(Text(i), u"") << i;
+  EXPECT_TRUE(EditText().empty());
+  Type(kGood);
+  Key(window->ReasonEdit(), Qt::Key_Return);
+  ASSERT_TRUE(Confirmed());
+  ASSERT_EQ(caller.list.GetCount(), 120);
+  for (int i = 0; i < 120; ++i)
+    EXPECT_EQ(Wd(Caller(i)->check.RS_TXT), kGood) << i;
+}
+
+TEST_F(VioDlgTest, TabReachesEveryControlAndComesBack) {
+  Add({.grade = "B", .marker = "I"});
+  Add({.grade = "D", .message = "[중복] 둘째"});
+  Open();
+  PickCode(LastCode());  // the reason edit takes text
+  ASSERT_TRUE(window->ReasonEdit()->isEnabled());
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers(Qt::NoModifier)},
+                                       {Qt::Key_Backtab, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+    SCOPED_TRACE(modifiers == Qt::NoModifier ? "Tab" : "with a modifier");
+    const shelltest::TabWalk walk = shelltest::WalkTab(*window, window->List(), key, modifiers);
+    std::string visited;
+    for (const std::string& name : walk.visited)
+      visited += name + " ";
+    std::string missed;
+    for (const std::string& name : walk.missed)
+      missed += name + " ";
+    EXPECT_TRUE(walk.cameBack) << visited;
+    EXPECT_TRUE(walk.missed.empty()) << "never reached: " << missed;
+  }
+  // Ctrl+Tab leaves the list too.
+  window->List()->setFocus();
+  QTest::keyClick(window->List(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_NE(QApplication::focusWidget(), window->List());
 }
 
 TEST_F(VioDlgTest, OpeningTrimsBothReasonStores) {

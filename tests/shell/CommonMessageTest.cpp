@@ -8,12 +8,16 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
+#include "core/DurLogger.h"
 #include "shell/CommonMessage.h"
 #include "shell/MessageSink.h"
+#include "shell/NoDisplayMessageSink.h"
 #include "shell/QtMessageSink.h"
 #include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/shell/support/WidgetApp.h"
+#include "tests/support/RecordingLogSink.h"
 
 using shell::CCommonMessage;
 
@@ -179,6 +183,29 @@ TEST_F(CommonMessageTest, TopmostBoxesStayOnTop) {
     });
     sink.ShowMessageBox(u"투약이력", u"Tarvenix", flags);
   }
+}
+
+// Without a display nothing opens: each message goes to the log with its text, and a box answers its
+// default button at once.
+TEST_F(CommonMessageTest, WithoutADisplayTheSinkLogsAndAnswersTheDefaultButtonAtOnce) {
+  auto log = std::make_shared<tvxtest::RecordingSink>();
+  core::g_durLogger.SetSink(log);
+  shell::NoDisplayMessageSink sink;
+  const struct {
+    unsigned flags;
+    int answer;
+  } cases[] = {{shell::MB_OK, shell::IDOK},
+               {shell::MB_YESNO | shell::MB_ICONQUESTION, shell::IDYES},
+               {shell::MB_YESNO | shell::MB_DEFBUTTON2, shell::IDNO},
+               {shell::MB_ABORTRETRYIGNORE | shell::MB_DEFBUTTON3, shell::IDIGNORE},
+               {shell::MB_OKCANCEL | shell::MB_DEFBUTTON3, shell::IDOK}};
+  for (const auto& c : cases)
+    EXPECT_EQ(sink.ShowMessageBox(u"종료를\n하시겠습니까?", u"Tarvenix", c.flags), c.answer) << c.flags;
+  sink.ShowCommonMessage(u"요양기관코드 설정이 안되었습니다.");
+  core::g_durLogger.SetSink(nullptr);
+  ASSERT_EQ(log->entries.size(), 6u);
+  EXPECT_EQ(log->entries[2].message, "[MSG] 종료를 하시겠습니까? (no display: not shown, answered No)");
+  EXPECT_EQ(log->entries[5].message, "[MSG] 요양기관코드 설정이 안되었습니다. (no display: not shown)");
 }
 
 TEST_F(CommonMessageTest, TheShorthandsGoToTheInstalledSink) {

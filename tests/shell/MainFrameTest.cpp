@@ -18,6 +18,7 @@
 #include "platform/TimerSet.h"
 #include "platform/WorkerThread.h"
 #include "shell/MainFrame.h"
+#include "shell/NoticeFetch.h"
 #include "tests/shell/support/RecordingFrameParts.h"
 #include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/shell/support/WidgetApp.h"
@@ -534,6 +535,42 @@ TEST_F(MainFrameTest, ACompletionPostedWhileTheFrameIsDestroyedNeverRuns) {
   frame_.reset();
   QCoreApplication::processEvents();
   EXPECT_EQ(completions, 0);
+}
+
+// The frame is what the notice fetch works on: its background send slot, its notice list, its notifier
+// and its message box.
+TEST_F(MainFrameTest, TheNoticeFetchWorksOnTheFramesSlotListNotifierAndBox) {
+  Configure("", "[Alimi]\r\nExitMsg=1\r\n");
+  tvxtest::RecordingMessageSink messages;
+  tvxtest::ScopedMessageSink installed(messages);
+  CNoticeFetch notices(plat::SystemClock());
+  FrameParts parts = parts_.All();
+  parts.notices = &notices;
+  CMainFrame& frame = Loaded(parts);
+
+  // While a resend or a settings report holds the slot, the fetch refuses and asks nothing.
+  auto dur = std::make_unique<plat::Worker<PostingWorker>>(*frame.Window());
+  ASSERT_TRUE(dur->Resume());
+  frame.DurThread().Set(std::move(dur));
+  EXPECT_TRUE(frame.HasBackgroundSendThread());
+  EXPECT_EQ(frame.TransmitAlimi(), 12006);
+  EXPECT_TRUE(messages.shown.empty());
+  frame.DurThread().Quit();
+  EXPECT_FALSE(frame.HasBackgroundSendThread());
+  // Then it runs: without an institution code it says so in the frame's box.
+  EXPECT_EQ(frame.TransmitAlimi(), 13001);
+  EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{u"요양기관코드 설정이 안되었습니다."});
+
+  // A notice goes to the frame's notifier; a frame without one shows nothing and takes it all the same.
+  events_.events.clear();
+  frame.Notifier().Show(u"점검");
+  EXPECT_EQ(events_.events, std::vector<std::string>{"notifier.Show 점검"});
+  parts.notifier = nullptr;
+  CMainFrame& bare = Loaded(parts);
+  events_.events.clear();
+  bare.Notifier().Hide();
+  bare.Notifier().Show(u"점검");
+  EXPECT_TRUE(events_.events.empty());
 }
 
 }  // namespace

@@ -114,6 +114,20 @@ TEST_F(MultilineListTest, ALongCellWrapsAndItsRowShrinksAgainWhenTheColumnWidens
   EXPECT_EQ(list.rowHeight(0), single);
 }
 
+TEST_F(MultilineListTest, AWordLongerThanItsColumnBreaksOverLinesInsteadOfRunningOut) {
+  list.SetSize(1, 2);
+  list.SetColWidth(0, 80);
+  list.SetCellText(0, 0, u"short");
+  // A drug name written without blanks, far wider than the column.
+  const std::u16string name = u"아스피린프로텍트정100밀리그램아스피린프로텍트정";
+  list.SetCellText(0, 1, name);
+  const int single = list.rowHeight(0);
+  const int width = QFontMetrics(list.font()).horizontalAdvance(QString::fromUtf16(name.data(), name.size()));
+  ASSERT_GT(width, 2 * 80);
+  EXPECT_GE(list.rowHeight(1), single + 2 * QFontMetrics(list.font()).height() - 2)
+      << "at least three lines, every character of the word shown";
+}
+
 TEST_F(MultilineListTest, APressSelectsTheRowHitOrNoneAndAlwaysNotifiesAfterwards) {
   FillRows({1, 2, 1});
   QSignalSpy spy(&list, &CMultilineList::command);

@@ -9,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QLabel>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "core/DurCfg.h"
@@ -47,6 +48,7 @@ class TestServices : public StartupServices {
     name = QStringLiteral("kr.quva.QuvaDurTest.p%1.n%2").arg(::getpid()).arg(++serial);
   }
 
+  bool StopRequested() override { return stop && stop(); }
   plat::Clock& Clock() override { return clock; }
   void Sleep(unsigned ms) override {
     ++polls;
@@ -83,6 +85,7 @@ class TestServices : public StartupServices {
   int polls = 0;
   int releaseAfter = -1;
   plat::InstanceLock* holder = nullptr;
+  std::function<bool()> stop;  // whether a stop has been asked for by now
   bool foldersOk = true, busOk = true, certOk = true;
   bool ownBackground = false;  // the program's own sync, resend, report and scheduler
   int update = 0;
@@ -268,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         FailingStep{"localDatabase",
                     [](QuvaDurAppTest& t) { fs::create_directories(t.home_.file("tarvenix.db")); }, false,
-                    nullptr, true, true, true}),
+                    nullptr, true, true, false}),
     [](const ::testing::TestParamInfo<FailingStep>& info) { return std::string(info.param.name); });
 
 TEST_F(QuvaDurAppTest, ATakenBusNameEndsTheStartAfterEverythingElseWithoutAMessage) {
@@ -339,6 +342,37 @@ TEST_F(QuvaDurAppTest, ASelfUpdatesStartWaitsForThePreviousInstance) {
   EXPECT_FALSE(Start({QStringLiteral("-Embedding"), QStringLiteral("/AutoUpdate")}));
   EXPECT_EQ(services_.polls, 0);
   EXPECT_EQ(app_->ExitCode(), 0) << "a second instance";
+}
+
+// A stop asked for during the start (a signal) ends it after the running step, with 0 and no message:
+// a self-update's wait for a previous instance that never ends at its next look, and a start whose frame
+// exists with the frame's close, before the bus name is claimed.
+TEST_F(QuvaDurAppTest, AStopAskedForDuringTheStartEndsItAfterTheRunningStep) {
+  plat::InstanceLock previous(CQuvaDurApp::kInstanceLockName);
+  ASSERT_EQ(previous.TryAcquire(), plat::InstanceLock::Result::Acquired);
+  services_.stop = [this] {
+    return services_.polls >= 3;
+  };
+  EXPECT_FALSE(Start({QStringLiteral("/AutoUpdate")}));
+  EXPECT_EQ(app_->ExitCode(), 0);
+  EXPECT_EQ(services_.polls, 3);
+  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_FALSE(InstallPath().has_value());
+  EXPECT_TRUE(previous.IsHeld());
+  app_.reset();
+  previous.Release();
+
+  services_.stop = [this] {
+    return events_.Has("update.Orbalith");
+  };
+  EXPECT_FALSE(Start({QStringLiteral("-Embedding")}));
+  EXPECT_EQ(app_->ExitCode(), 0);
+  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_TRUE(events_.Has("scheduler.Stop"));
+  EXPECT_TRUE(events_.Has("endLoop"));
+  EXPECT_FALSE(NameClaimed());
+  EXPECT_EQ(app_->ExitInstance(), 0);
+  EXPECT_FALSE(app_->HoldsInstanceLock());
 }
 
 TEST_F(QuvaDurAppTest, RegistrationRunsWriteOrRemoveTheRegistrationOnly) {

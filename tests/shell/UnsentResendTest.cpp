@@ -5,9 +5,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
+#include "check/CheckRequest.h"
 #include "check/CheckResult.h"
 #include "core/CheckRequestHeader.h"
 #include "core/DurDb.h"
@@ -52,6 +56,27 @@ Reply Sealed(Reply reply) {
   return reply;
 }
 
+// Holds the service's answer until the test lets it go; bounded, so that a failing test still ends.
+class Gate {
+ public:
+  void Wait() {
+    std::unique_lock lock(mu_);
+    cv_.wait_for(lock, std::chrono::seconds(20), [&] { return open_; });
+  }
+  void Open() {
+    {
+      std::lock_guard lock(mu_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
 class UnsentResendTest : public shelltest::BackgroundTest {
  protected:
   void SetUp() override {
@@ -60,15 +85,20 @@ class UnsentResendTest : public shelltest::BackgroundTest {
     service.Script().On("N1100", Reply::Status('0'));
   }
   void TearDown() override {
+    gate->Open();
     resend.reset();
     BackgroundTest::TearDown();
   }
 
   plat::LParam Route(unsigned id, plat::WParam w, plat::LParam l) override {
     // As the frame: an answer that begins starts the request's time-out over, the keep-alive's end
-    // stops it.
-    if (id == plat::WM_DUR_REPLY && durThread.IsSet())
-      timers.SetTimer(shell::TIMER_TIMEOUT_RETR, kTimeOutConnect + kTimeOut);
+    // stops it. A service that takes `answerMs` to answer lets that much virtual time pass first.
+    if (id == plat::WM_DUR_REPLY && durThread.IsSet()) {
+      if (answerMs != 0)
+        timers.Advance(answerMs);
+      if (durThread.IsSet())
+        timers.SetTimer(shell::TIMER_TIMEOUT_RETR, kTimeOutConnect + kTimeOut);
+    }
     if (id == plat::WM_DUR_PINGDONE && durThread.IsSet())
       timers.KillTimer(shell::TIMER_TIMEOUT_RETR);
     return BackgroundTest::Route(id, w, l);
@@ -144,7 +174,65 @@ class UnsentResendTest : public shelltest::BackgroundTest {
     return out;
   }
 
+  // The service answers the first "N0400" only when the gate opens, the others at once.
+  void HoldTheFirstAnswer() {
+    service.Script().OnEach("N0400",
+                            [gate = gate, calls = std::make_shared<int>(0)](const tvxtest::ReceivedMessage&) {
+                              if (++*calls == 1)
+                                gate->Wait();
+                              return Sealed(Reply::Status('0'));
+                            });
+  }
+  // A check of prescription `n` as the check path builds it, with `medicines` medicines and one
+  // finding; PAT_SERIAL is left as the path leaves it after deleting a stored copy.
+  static std::unique_ptr<check::C점검요청> Check(int n, int medicines) {
+    auto request = std::make_unique<check::C점검요청>();
+    request->header = Header(n);
+    request->header.patient.PAT_SERIAL.clear();
+    for (int i = 1; i <= medicines; ++i) {
+      auto unit = std::make_unique<core::CMediUnit>();
+      unit->MDS_TP_SNO = std::to_string(i);
+      unit->dosage.MDS_CD = plat::FormatC("B%08d", n * 10 + i);
+      request->medicines.AddTail(std::move(unit));
+    }
+    auto finding = std::make_unique<check::C점검결과>("1");
+    finding->check.EXM_KND_CD = "01";
+    request->results.list.AddTail(std::move(finding));
+    return request;
+  }
+  // The stored checks as "grant number: medicines, results", oldest first.
+  std::vector<std::string> StoredRows() {
+    std::vector<std::string> out;
+    core::CDurDb db;
+    EXPECT_TRUE(db.Open());
+    for (auto q = db.execQuery("SELECT PRSC_GRANT_NO, (SELECT COUNT(*) FROM DUR_MEDI m WHERE m.PRSC_KEY = "
+                               "p.PRSC_KEY), (SELECT COUNT(*) FROM DUR_RESULT r WHERE r.PRSC_KEY = "
+                               "p.PRSC_KEY) FROM DUR_PRSC p ORDER BY CRE_YMD_HMS, PRSC_KEY");
+         !q.eof(); q.nextRow())
+      out.push_back(q.getStringField(0) + ": " + q.getStringField(1) + ", " + q.getStringField(2));
+    db.Close();
+    return out;
+  }
+  static std::string Grant(int n) { return plat::FormatC("20261212%05d", n); }
+  // The grant numbers of the "N0400" requests received, with their numbers of medicines and findings.
+  std::vector<std::string> SentRows() {
+    core::C점검일반 marked;
+    marked.prescription.PRSC_GRANT_NO = "\x7f";
+    core::CStringArrayA row;
+    marked.ToRow(row);
+    const auto values = row.Values();
+    const size_t grant =
+        static_cast<size_t>(std::find(values.begin(), values.end(), "\x7f") - values.begin());
+    std::vector<std::string> out;
+    for (const auto& m : Requests())
+      out.push_back(m.tables.at(0).at(0).at(grant) + ": " + std::to_string(m.tables.at(1).size()) + ", " +
+                    std::to_string(m.tables.at(2).size()));
+    return out;
+  }
+
   std::unique_ptr<UnsentResend> resend = std::make_unique<UnsentResend>(timers, durThread);
+  std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+  unsigned answerMs = 0;
 };
 
 TEST_F(UnsentResendTest, StoredChecksGoOutAsN0400WithTheResidentNumberRestored) {
@@ -350,23 +438,39 @@ TEST_F(UnsentResendTest, ARunRefusesToStartWhenItCannot) {
   EXPECT_FALSE(durThread.IsSet());
 }
 
-TEST_F(UnsentResendTest, ALateReplyAfterTheRequestTimedOutReachesNothing) {
+// A check whose success was taken is never kept for sending again, even when the request's time-out
+// fires before the answer is handled; an answer that comes after the time-out reaches nothing.
+TEST_F(UnsentResendTest, AnAnswerTakenBeforeTheTimeOutCountsAndALaterOneReachesNothing) {
   Store(1);
   Store(2);
-  // The run starts with a long limit; the settings then shorten the request time-out below it.
-  Ini("tarvenix.ini", "Server", "TimeOut", "30000");
-  Reload();
+  HoldTheFirstAnswer();
   ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
-  Ini("tarvenix.ini", "Server", "TimeOut", std::to_string(kTimeOut));
-  Reload();
   // The first request's completion is queued but not yet delivered when its time-out fires.
-  ASSERT_TRUE(RunUntil([&] { return watch.Count(plat::WM_DUR_COMPLETE) == 1; }));
-  Deliver();
+  ASSERT_TRUE(RunUntil([&] { return Requests().size() == 1; }));
+  gate->Open();
   ASSERT_TRUE(watch.WaitFor(plat::WM_DUR_COMPLETE, 2));
   EXPECT_EQ(timers.Remaining(shell::TIMER_TIMEOUT_RETR), kTimeOutConnect + kTimeOut);
   timers.Advance(kTimeOutConnect + kTimeOut);
+  EXPECT_TRUE(durThread.IsSet()) << "the answer is in: it decides";
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"처리 완료", "처리 완료"}));
+  EXPECT_EQ(Stored(), 0);
+  EXPECT_EQ(Requests().size(), 2u);
+
+  // An answer held past the time-out: the run ends, and the answer finds nobody.
+  core::g_logResend.SetPath(plat::Utf8ToUtf16(home.file("log/late")));
+  messages.shown.clear();
+  Store(3);
+  Store(4);
+  gate = std::make_shared<Gate>();
+  HoldTheFirstAnswer();
+  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(RunUntil([&] { return Requests().size() == 3; }));
+  timers.Advance(kTimeOutConnect + kTimeOut);
   EXPECT_FALSE(durThread.IsSet());
   EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"Retransmit Timeout"}));
+  gate->Open();
+  EXPECT_TRUE(retired.JoinAll(plat::WorkerThread::kJoinBoundMs));
   Deliver();
   EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"Retransmit Timeout"}));
   EXPECT_EQ(Stored(), 2) << "the late answer deleted nothing";
@@ -380,17 +484,107 @@ TEST_F(UnsentResendTest, ALateReplyAfterTheRequestTimedOutReachesNothing) {
   EXPECT_EQ(Stored(), 0);
 }
 
-TEST_F(UnsentResendTest, TheRunsLimitCutsALongQueue) {
+// Each request has its own bound; the keep-alive's bound does not cut a queue that is moving.
+TEST_F(UnsentResendTest, ASilentServiceEndsTheRunAfterOneRequestsBound) {
   for (int n = 1; n <= 3; ++n)
     Store(n);
   service.Script().On("N0400", Reply::Silent());
   ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
   ASSERT_TRUE(RunUntil([&] { return Requests().size() == 1; }));
   timers.Advance(kTimeOut);
+  EXPECT_TRUE(durThread.IsSet()) << "the request's own bound is longer";
+  timers.Advance(kTimeOutConnect);
   EXPECT_FALSE(durThread.IsSet());
   EXPECT_FALSE(timers.IsSet(shell::TIMER_TIMEOUT_RETR));
-  EXPECT_TRUE(History(core::g_logResend).empty());
+  EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"Retransmit Timeout"}));
   EXPECT_EQ(Stored(), 3);
+  EXPECT_EQ(Requests().size(), 1u);
+}
+
+TEST_F(UnsentResendTest, FiftyStoredChecksDrainInOneRunAgainstAServiceAnsweringInASecond) {
+  for (int n = 1; n <= 50; ++n)
+    Store(n);
+  answerMs = 1000;  // far more than the keep-alive's bound of 3000 ms over the whole queue
+  ASSERT_EQ(resend->StartRetransmit("스케줄러"), 0);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(Requests().size(), 50u);
+  EXPECT_EQ(Stored(), 0);
+  EXPECT_EQ(messages.Texts(), (std::vector<std::u16string>{u"재전송 완료: 성공 = 50, 미완료 = 0"}));
+}
+
+// While a resend run goes on, the billing program keeps checking: a check is deleted when its
+// prescription is checked again and stored again when that check cannot be sent. The run sends each
+// stored check as it is stored when its turn comes, and the answer to one sent check removes that
+// check's rows and nobody else's.
+TEST_F(UnsentResendTest, ChecksStoredOrDeletedDuringARunAreNeverHurt) {
+  const core::UnsentFailure failure{"12001", "20261212100000"};
+  const struct {
+    const char* name;
+    std::vector<int> stored;                    // before the run; the first one's answer is held
+    std::function<void()> meanwhile;            // while the first answer is held
+    std::vector<std::string> sentInTheRun;      // grant: medicines, findings
+    std::vector<std::string> storedAfterwards;  // sent whole by the next run
+  } cases[] = {
+      {"the same prescription stored again with one more medicine",
+       {1},
+       [&] {
+         auto again = Check(1, 2);
+         again->DeletePending();
+         ASSERT_TRUE(again->SaveToPending("N", failure));
+       },
+       {Grant(1) + ": 1, 1"},
+       {Grant(1) + ": 2, 1"}},
+      {"another prescription stored after the sent one was deleted",
+       {1},
+       [&] {
+         Check(1, 2)->DeletePending();  // its check went to the service at once
+         ASSERT_TRUE(Check(2, 3)->SaveToPending("N", failure));
+       },
+       {Grant(1) + ": 1, 1"},
+       {Grant(2) + ": 3, 1"}},
+      {"a queued check sent by a check meanwhile",
+       {1, 2},
+       [&] { Check(2, 2)->DeletePending(); },
+       {Grant(1) + ": 1, 1"},
+       {}},
+      {"a queued check replaced by a newer version",
+       {1, 2},
+       [&] {
+         auto again = Check(2, 2);
+         again->DeletePending();
+         ASSERT_TRUE(again->SaveToPending("N", failure));
+       },
+       {Grant(1) + ": 1, 1"},
+       {Grant(2) + ": 2, 1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("tarvenix.db",
+        "DROP TABLE IF EXISTS DUR_PRSC; DROP TABLE IF EXISTS DUR_MEDI; DROP TABLE IF EXISTS DUR_RESULT;");
+    const size_t before = Requests().size();
+    for (const int n : c.stored)
+      Store(n);
+    gate = std::make_shared<Gate>();
+    HoldTheFirstAnswer();
+    ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+    ASSERT_TRUE(RunUntil([&] { return Requests().size() == before + 1; }));
+    c.meanwhile();
+    gate->Open();
+    ASSERT_TRUE(RunToEnd());
+    std::vector<std::string> sent = SentRows();
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<long>(before), sent.end()), c.sentInTheRun);
+    EXPECT_EQ(StoredRows(), c.storedAfterwards);
+
+    const size_t afterFirst = Requests().size();
+    ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+    ASSERT_TRUE(c.storedAfterwards.empty() ? RunUntil([&] { return resend->DurItems().GetCount() == 0; })
+                                           : RunToEnd());
+    sent = SentRows();
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<long>(afterFirst), sent.end()),
+              c.storedAfterwards);
+    durThread.Quit();
+    timers.KillTimer(shell::TIMER_TIMEOUT_RETR_START);
+  }
 }
 
 TEST_F(UnsentResendTest, TheScheduledResendFollowsTheQuota) {

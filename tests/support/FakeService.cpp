@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 
 namespace tvxtest {
@@ -141,6 +142,34 @@ Reply Reply::Silent() {
   Reply r;
   r.answer = false;
   return r;
+}
+
+Reply NoticeReply(const ReceivedMessage& request, const std::string& regDate, const std::string& title,
+                  const std::string& content) {
+  std::vector<std::string> asked;
+  if (!request.tables.empty() && !request.tables[0].empty())
+    asked = request.tables[0][0];
+  asked.resize(3);
+  std::string number = asked[1].empty() ? std::string(11, '0') : asked[1];
+  // One more, as decimal text: carry from the last digit on.
+  size_t i = number.size();
+  while (i > 0 && number[i - 1] == '9')
+    number[--i] = '0';
+  if (i == 0)
+    number.insert(number.begin(), '1');
+  else
+    ++number[i - 1];
+  const std::string userType = asked[2].empty() ? "U" : asked[2];
+  return Reply::Status('0', {WireTable{{asked[0], number, userType, regDate, title, content}}});
+}
+
+std::string TodayYmd() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d", &local);
+  return text;
 }
 
 void FakeScript::On(const std::string& msgCode, Reply reply) {

@@ -81,6 +81,15 @@ struct Reply {
   static Reply Silent();
 };
 
+// The service's answer to a notice request "N1300" (whose one row is the institution code, the number
+// of the last notice shown and the user type): one table of one notice for that institution, numbered
+// one after the last one shown (a decimal text of the same width), of the user type asked for, with
+// the registration date `regDate` (yyyymmdd), `title` and `content` (wire bytes).
+Reply NoticeReply(const ReceivedMessage& request, const std::string& regDate, const std::string& title,
+                  const std::string& content);
+// Today's local date as yyyymmdd, the registration date of a notice the service publishes today.
+std::string TodayYmd();
+
 // The script and the record of one side of the service.
 class FakeScript {
  public:

@@ -2,14 +2,17 @@
 // with the given status (default '2') and no tables, or per message code with --reply CODE=STATUS;
 // --findings CODE=FILE answers a check as the service does, with status '2' and one table: the
 // findings the request carried (its third table) followed by the service's own, one per line of FILE
-// (UTF-8, fields separated by tabs, sent as CP949). Logs each received message to stderr. Runs until
-// interrupted.
+// (UTF-8, fields separated by tabs, sent as CP949); --notice TITLE=CONTENT answers every notice request
+// "N1300" with the next notice for the asking institution, registered today. Logs each received
+// message to stderr. Runs until interrupted.
 //   tvx-fakeservice [--port N] [--status S] [--reply N0100=0 ...] [--findings N0100=FILE ...]
+//                   [--notice TITLE=CONTENT]
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
   char status = '2';
   std::vector<std::pair<std::string, char>> perCode;
   std::vector<std::pair<std::string, tvxtest::WireTable>> findings;
+  std::optional<std::pair<std::string, std::string>> notice;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -83,9 +87,18 @@ int main(int argc, char** argv) {
         return 2;
       }
       findings.push_back({entry.substr(0, eq), std::move(rows)});
+    } else if (arg == "--notice" && hasValue) {
+      const std::string entry = argv[++i];
+      const size_t eq = entry.find('=');
+      if (eq == std::string::npos) {
+        std::fprintf(stderr, "bad --notice %s (expected TITLE=CONTENT)\n", entry.c_str());
+        return 2;
+      }
+      notice = {plat::Utf8ToCp949(entry.substr(0, eq)), plat::Utf8ToCp949(entry.substr(eq + 1))};
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--port N] [--status S] [--reply CODE=S ...] [--findings CODE=FILE ...]\n",
+                   "usage: %s [--port N] [--status S] [--reply CODE=S ...] [--findings CODE=FILE ...] "
+                   "[--notice TITLE=CONTENT]\n",
                    argv[0]);
       return 2;
     }
@@ -99,6 +112,11 @@ int main(int argc, char** argv) {
       service.Script().On(code, tvxtest::Reply::Status(s));
     for (auto& [code, rows] : findings)
       service.Script().On(code, FindingsReply(std::move(rows)));
+    if (notice) {
+      service.Script().OnEach("N1300", [text = *notice](const tvxtest::ReceivedMessage& msg) {
+        return tvxtest::NoticeReply(msg, tvxtest::TodayYmd(), text.first, text.second);
+      });
+    }
     std::printf("%d\n", service.Port());
     std::fflush(stdout);
     size_t seen = 0;

@@ -21,23 +21,25 @@ void PeerProtection::Open(ReceivedMessage& msg) {
 
 namespace {
 
-std::string Seal(const ReceivedMessage& msg, const std::string& body, const TestIdentity* signer) {
+std::string Seal(const ReceivedMessage& msg, const std::string& body, const TestIdentity* signer,
+                 const std::string& digest = "SHA256") {
   net::SessionKey session;
   if (msg.sessionKey.size() != net::SessionKey::kSize)
     return "no session";
   session.Set(reinterpret_cast<const uint8_t*>(msg.sessionKey.data()));
   std::string out;
   TestPki::Get().Toolkit().SealReply(body, session, signer ? &signer->cert : nullptr,
-                                     signer ? &signer->key : nullptr, out);
+                                     signer ? &signer->key : nullptr, out, digest);
   return out;
 }
 
 }  // namespace
 
-PeerProtection::Transform PeerProtection::Signed(const TestIdentity* signer) const {
+PeerProtection::Transform PeerProtection::Signed(const TestIdentity* signer,
+                                                 const std::string& digest) const {
   const TestIdentity* who = signer ? signer : &recipient_;
-  return [who](const ReceivedMessage& msg, std::string body) {
-    return Seal(msg, body, who);
+  return [who, digest](const ReceivedMessage& msg, std::string body) {
+    return Seal(msg, body, who, digest);
   };
 }
 

@@ -20,8 +20,8 @@ class PeerProtection : public FakeProtection {
   void Open(ReceivedMessage& msg) override;
 
   // Reply transforms (Reply::transform): the body encrypted with the request's session key, signed by
-  // `signer` (the service when null) or not signed.
-  Transform Signed(const TestIdentity* signer = nullptr) const;
+  // `signer` (the service when null) with the digest `digest`, or not signed.
+  Transform Signed(const TestIdentity* signer = nullptr, const std::string& digest = "SHA256") const;
   Transform Unsigned() const;
 
  private:

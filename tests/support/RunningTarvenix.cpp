@@ -14,9 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "automation/client/NamedCalls.h"
 #include "automation/dbus/BusNames.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
+#include "tests/support/HelperProcess.h"
 #include "tests/support/QtApp.h"
 
 namespace tvxtest {
@@ -90,6 +92,12 @@ bool RunningTarvenix::UseDisplay() {
   return true;
 }
 
+std::string RunningTarvenix::InstallProgram() {
+  program_ = home_.file("tarvenix");
+  CopyExecutable(ProgramPath(), program_);
+  return program_;
+}
+
 bool RunningTarvenix::StartBus() {
   if (bus_)
     return !busAddress_.isEmpty();
@@ -123,7 +131,7 @@ bool RunningTarvenix::Launch(const QStringList& arguments) {
   process_->setProcessEnvironment(env_);
   process_->setProcessChannelMode(QProcess::SeparateChannels);
   process_->setStandardOutputFile(QProcess::nullDevice());
-  process_->start(QString::fromStdString(ProgramPath()), arguments);
+  process_->start(QString::fromStdString(program_), arguments);
   if (!process_->waitForStarted(10000)) {
     stderr_ = "tarvenix did not start: " + process_->errorString().toStdString();
     return false;
@@ -164,6 +172,21 @@ std::shared_ptr<quvadur::ClientSession> RunningTarvenix::Connect() const {
   return quvadur::ClientSession::ConnectToAddress(busAddress_, ServiceName());
 }
 
+bool RunningTarvenix::CallClientMember(std::u16string_view member, std::vector<automation::Variant> args,
+                                       automation::Variant* result, int boundMs) {
+  bool ok = false;
+  const bool answered = CallWithin(
+      boundMs,
+      [&] {
+        auto session = Connect();
+        automation::ObjectRef client;
+        ok = session && session->CreateObject(u"QuvaDur.Client", client) == automation::kOk &&
+             quvadur::CallMember(*client, member, std::move(args), result) == automation::kOk;
+      },
+      [&] { Terminate(); });
+  return answered && ok;
+}
+
 int RunningTarvenix::WaitForExit(int boundMs) {
   if (!process_)
     return -1;
@@ -184,6 +207,25 @@ int RunningTarvenix::Terminate(int boundMs) {
 void RunningTarvenix::Signal(int signal) const {
   if (process_ && process_->processId() > 0)
     ::kill(static_cast<pid_t>(process_->processId()), signal);
+}
+
+bool RunningTarvenix::WaitUntilHandling(int signal, int boundMs) {
+  if (!process_ || process_->processId() <= 0)
+    return false;
+  // The kernel lists the signals a process catches as a hexadecimal mask (bit n-1 for signal n).
+  const std::string status = "/proc/" + std::to_string(process_->processId()) + "/status";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  while (std::chrono::steady_clock::now() < until) {
+    std::ifstream in(status);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1u))
+        return true;
+    }
+    if (process_->waitForFinished(20))
+      return false;
+  }
+  return false;
 }
 
 std::string RunningTarvenix::Failure() {

@@ -19,7 +19,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "automation/Variant.h"
 #include "automation/client/ClientSession.h"
 #include "tests/support/TempHome.h"
 
@@ -46,6 +49,9 @@ class RunningTarvenix {
   QProcessEnvironment& Environment() { return env_; }
   // Runs on the X server of the test's DISPLAY instead (xcb); false when the test has none.
   bool UseDisplay();
+  // Puts a copy of the build's program into the program folder and runs that copy, as an installation
+  // has it (the program file beside its INI files); the path of the copy.
+  std::string InstallProgram();
 
   // Starts the program with `arguments` on the private bus and waits (bounded) until it owns its
   // name. False with the program's standard error in `Failure()` when it did not get there.
@@ -59,9 +65,17 @@ class RunningTarvenix {
   int Terminate(int boundMs = 30000);
   // Sends a signal to the program.
   void Signal(int signal) const;
+  // Waits (bounded) until the program has installed its own handler of `signal` (before that, the
+  // signal would end it the default way). False when it did not, or it ended.
+  bool WaitUntilHandling(int signal, int boundMs = 30000);
 
   // A new client session on the program's bus (its own connection).
   std::shared_ptr<quvadur::ClientSession> Connect() const;
+  // Calls `member` of a new "QuvaDur.Client" in a session of its own, on a thread of its own, bounded
+  // by `boundMs` (the program is ended when the call does not return in time). True when the call
+  // returned kOk in time; its result goes to `result`.
+  bool CallClientMember(std::u16string_view member, std::vector<automation::Variant> args,
+                        automation::Variant* result = nullptr, int boundMs = 60000);
   // Whether the program's name is owned on its bus right now.
   bool OwnsName() const;
 
@@ -84,6 +98,7 @@ class RunningTarvenix {
   QProcessEnvironment env_;
   std::unique_ptr<QProcess> bus_;
   std::unique_ptr<QProcess> process_;
+  std::string program_ = ProgramPath();
   QString busAddress_;
   std::string stderr_;
 };

@@ -31,9 +31,10 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
 }
 
 // A certificate for a new RSA key (1024 bits: quick to make, and strength is not under test here), signed by
-// `issuer` (self-signed when null), valid from `fromDays` to `toDays` around now.
+// `issuer` (self-signed when null), valid from `fromDays` to `toDays` around now, with the extended key
+// usage `extendedUsage` when given.
 Made MakeCert(const std::string& cn, const Made* issuer, bool ca, long serial, int fromDays = -1,
-              int toDays = 365) {
+              int toDays = 365, const char* extendedUsage = nullptr) {
   Made m;
   m.key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(1024));
   m.cert = X509_new();
@@ -56,6 +57,8 @@ Made MakeCert(const std::string& cn, const Made* issuer, bool ca, long serial, i
       m.cert, issuerCert, NID_key_usage,
       ca ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature,nonRepudiation,keyEncipherment");
   AddExtension(m.cert, issuerCert, NID_subject_key_identifier, "hash");
+  if (extendedUsage)
+    AddExtension(m.cert, issuerCert, NID_ext_key_usage, extendedUsage);
   if (X509_sign(m.cert, issuer ? issuer->key : m.key, EVP_sha256()) <= 0)
     throw std::runtime_error("test PKI: signing failed");
   return m;
@@ -129,7 +132,10 @@ TestPki::TestPki() {
   Made fca = MakeCert("Foreign CA", nullptr, true, ++serial);
   Made fsvc = MakeCert("DUR Service", &fca, false, ++serial);
   Made pca = MakeCert("Publisher Test CA", nullptr, true, ++serial);
-  Made pub = MakeCert("Program Publisher", &pca, false, ++serial);
+  Made pub = MakeCert("Program Publisher", &pca, false, ++serial, -1, 365, "codeSigning");
+  Made pubTls = MakeCert("Publisher Web Server", &pca, false, ++serial, -1, 365, "serverAuth");
+  Made other = MakeCert("Other Service", &ca, false, ++serial);
+  Made renewed = MakeCert("DUR Service", &ca, false, ++serial);
   // Identities keep copies; the generated objects go.
   finish(serviceCa, ca);
   finish(service, svc);
@@ -141,7 +147,10 @@ TestPki::TestPki() {
   finish(foreignService, fsvc);
   finish(publisherCa, pca);
   finish(publisher, pub);
-  for (Made* m : {&ca, &svc, &uca, &usr, &usr2, &old, &fca, &fsvc, &pca, &pub}) {
+  finish(publisherWithoutCodeSigning, pubTls);
+  finish(otherService, other);
+  finish(renewedService, renewed);
+  for (Made* m : {&ca, &svc, &uca, &usr, &usr2, &old, &fca, &fsvc, &pca, &pub, &pubTls, &other, &renewed}) {
     X509_free(m->cert);
     EVP_PKEY_free(m->key);
   }

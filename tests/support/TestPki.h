@@ -1,8 +1,9 @@
 #pragma once
 // A test PKI, made once per test process: the service's CA ("ServiceCA.der") and its server
 // certificate ("ViViru.der"), an accredited user CA with a user certificate, a foreign CA with a
-// foreign server certificate (a signer the program must not trust), and a publisher of program
-// packages. Helpers write them where the program and the fake service expect them.
+// foreign server certificate (a signer the program must not trust), and a publisher of packages (its
+// CA and a code-signing certificate). Helpers write them where the program and the fake service
+// expect them.
 #include <string>
 
 #include "net/CryptoToolkit.h"
@@ -38,6 +39,11 @@ class TestPki {
 
   TestIdentity serviceCa, service, userCa, user, secondUser, foreignCa, foreignService, publisherCa,
       publisher;
+  // A certificate of the publisher's CA for something else than code signing (a web server's).
+  TestIdentity publisherWithoutCodeSigning;
+  // Other certificates of the service's CA: another server ("Other Service"), and the service's own name
+  // on a new key (a renewal).
+  TestIdentity otherService, renewedService;
   // A user certificate that expired yesterday.
   TestIdentity expiredUser;
 

@@ -3,17 +3,26 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/Text.h"
+#include "tests/support/AllocationMeter.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/TempHome.h"
 #include "tests/utilitylib/support/Invoker.h"
+#include "tests/utilitylib/support/LoopbackListener.h"
 #include "utilitylib/Connection.h"
+#include "utilitylib/DriverConnectionText.h"
 #include "utilitylib/ErrorBox.h"
+#include "utilitylib/OdbcSource.h"
 #include "utilitylib/OlvixEnums.h"
 #include "utilitylib/OlvixLibrary.h"
 
@@ -49,11 +58,18 @@ class RecordingConnection : public AutomationObject {
 // Answers every query with two fields, so that a copy meets a field count it does not expect.
 class TwoFieldSource : public IDataSource {
  public:
-  DataTable Query(const std::u16string&) override { return {{{u"a", kAdVarChar}, {u"b", kAdInteger}}, {}}; }
+  DataTable Query(const std::u16string&) override { return {Columns(u""), {}}; }
+  std::vector<DataField> Columns(const std::u16string&) override {
+    return {{u"a", kAdVarChar}, {u"b", kAdInteger}};
+  }
+  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql) override {
+    return std::make_unique<TableCursor>(Query(sql));
+  }
   std::unique_ptr<IPreparedStatement> Prepare(const std::u16string&) override {
     throw DataError("read only");
   }
   std::vector<std::u16string> TableNames() override { return {}; }
+  std::string Identity() const override { return "two fields"; }
 };
 
 void Exec(const std::string& path, const char* sql) {
@@ -108,6 +124,40 @@ class QorDBTest : public ::testing::Test {
     db_.Put(u"MDB_PassWord", {u"secret"});
     EXPECT_EQ(db_.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
     EXPECT_EQ(db_.result, Variant(expected)) << path;
+    return cn.object;
+  }
+
+  // An "Olvix.Connection" that DB_Connection opens for SQL Server (type 1) on this machine's `port`,
+  // with `property` set to `value` after the others; `timeout` its ConnectionTimeout when not 0.
+  Invoker SqlServer(int port, const std::u16string& property = u"", const std::u16string& value = u"",
+                    int32_t timeout = 0) {
+    Invoker cn;
+    EXPECT_EQ(OlvixClasses().Create(kConnectionProgId, cn.object), kOk);
+    if (timeout != 0) {
+      EXPECT_EQ(cn.Put(u"ConnectionTimeout", {timeout}), kOk);
+    }
+    db_.Put(u"DB_Type", {DB_SQL});
+    db_.Put(u"SQL_Server", {u"127.0.0.1," + plat::Utf8ToUtf16(std::to_string(port))});
+    db_.Put(u"SQL_DbName", {u"dur"});
+    db_.Put(u"SQL_ID", {u"sa"});
+    db_.Put(u"SQL_PassWord", {u"pw"});
+    if (!property.empty())
+      db_.Put(property, {value});
+    return cn;
+  }
+
+  // An "Olvix.Connection" on an SQLite file through SQLite's own ODBC driver, for the ODBC paths that
+  // need no server; null (the test skips) when the driver is missing outside CI.
+  ObjectRef OpenOdbc(const std::string& path) {
+    Invoker cn;
+    EXPECT_EQ(OlvixClasses().Create(kConnectionProgId, cn.object), kOk);
+    try {
+      static_cast<Connection&>(*cn.object)
+          .OpenWith(OpenOdbcSource("DRIVER=SQLite3;Database=" + path + ";", false));
+    } catch (const DataError& e) {
+      EXPECT_FALSE(ToolsRequired()) << "SQLite's ODBC driver (scripts/setup installs it): " << e.what();
+      return nullptr;
+    }
     return cn.object;
   }
 
@@ -262,6 +312,192 @@ TEST_F(QorDBTest, CopyingATableKeepsApostrophesAndReportsItsErrorsInBoxes) {
   EXPECT_EQ(db_.result, Variant(false));
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1], u"필드 수 오류!|양 테이블의 필드 수가 일치하지 않습니다!|critical");
+}
+
+TEST_F(QorDBTest, NoConnectionValueReachesAnotherPort) {
+  LoopbackListener server(LoopbackListener::Mode::kClose);     // the configured one
+  LoopbackListener elsewhere(LoopbackListener::Mode::kClose);  // where a value tries to send the login
+  const std::u16string other = plat::Utf8ToUtf16(std::to_string(elsewhere.Port()));
+  struct Case {
+    const char16_t* property;
+    std::u16string value;
+    bool reachesServer;  // a value that stays one value goes to the configured server
+  };
+  const Case cases[] = {
+      {u"SQL_DbName", u"x};PORT={" + other, false},
+      {u"SQL_ID", u"x};PORT={" + other, false},
+      {u"SQL_PassWord", u"x};PORT={" + other, false},
+      {u"SQL_PassWord", u"x}};PORT=" + other + u";", false},
+      {u"SQL_Server", u"127.0.0.1};PORT={" + other, false},
+      {u"SQL_Server", u"127.0.0.1,1};PORT={" + other, false},
+      {u"SQL_Server", u"127.0.0.1,+" + other, false},
+      {u"SQL_PassWord", u"p;PORT=" + other + u";w={x", true},
+      {u"SQL_DbName", u"d;PORT=" + other, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::Utf16ToUtf8(std::u16string(c.property) + u"=" + c.value));
+    const int before = server.Accepted();
+    Invoker cn = SqlServer(server.Port(), c.property, c.value);
+    ASSERT_EQ(db_.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
+    EXPECT_EQ(db_.result, Variant(false));
+    EXPECT_EQ(elsewhere.Accepted(), 0);
+    EXPECT_EQ(server.Accepted() > before, c.reachesServer);
+  }
+}
+
+TEST_F(QorDBTest, ALoginToAServerThatNeverAnswersEndsWithinItsBound) {
+  LoopbackListener silent(LoopbackListener::Mode::kSilent);
+  // The login runs in a child process: one that never ends then fails the test instead of holding it.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    Invoker cn = SqlServer(silent.Port(), u"", u"", 1);
+    const bool refused = db_.Call(u"DB_Connection", {Variant(cn.object)}) == kOk &&
+                         db_.result == Variant(false) && cn.Get(u"State") == kOk &&
+                         cn.result == Variant(int32_t{0});
+    ::_exit(refused ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  ASSERT_GE(pidfd, 0);
+  pollfd ended{pidfd, POLLIN, 0};
+  const bool inTime = ::poll(&ended, 1, 60000) == 1;  // a guard far beyond the bound of one second
+  ::close(pidfd);
+  if (!inTime)
+    ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(inTime) << "DB_Connection still waited on the silent server";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the connection did not answer False, closed";
+  EXPECT_GE(silent.Accepted(), 1) << "the login went to the server";
+
+  Invoker cn;
+  ASSERT_EQ(OlvixClasses().Create(kConnectionProgId, cn.object), kOk);
+  ASSERT_EQ(cn.Get(u"ConnectionTimeout"), kOk);
+  EXPECT_EQ(cn.result, Variant(int32_t{15}));
+  ASSERT_EQ(cn.Put(u"ConnectionTimeout", {int32_t{1}}), kOk);
+  ASSERT_EQ(cn.Get(u"ConnectionTimeout"), kOk);
+  EXPECT_EQ(cn.result, Variant(int32_t{1}));
+}
+
+TEST(DriverConnectionTextTest, ValuesTheDriverWouldReadAsMoreThanOneValueAreRefused) {
+  struct FreeTdsCase {
+    SqlServerLogin login;
+    std::string text;  // "" when refused
+  };
+  const FreeTdsCase freeTds[] = {
+      {{u"db1", u"1433", u"dur", u"sa", u"p;w={x"},
+       "DRIVER={FreeTDS};SERVER={db1};PORT=1433;DATABASE={dur};UID={sa};PWD={p;w={x};ClientCharset=UTF-8;"},
+      {{u"db1", u"", u"", u"", u""},
+       "DRIVER={FreeTDS};SERVER={db1};DATABASE={};UID={};PWD={};ClientCharset=UTF-8;"},
+      {{u"db1", u"1433", u"dur", u"sa", u"a}b"}, ""},
+      {{u"db1", u"1433", u"d}", u"sa", u"pw"}, ""},
+      {{u"db1", u"1433", u"dur", std::u16string(u"s\0a", 3), u"pw"}, ""},
+      {{u"db}1", u"1433", u"dur", u"sa", u"pw"}, ""},
+      {{u"", u"1433", u"dur", u"sa", u"pw"}, ""},
+      {{u"db1", u"0", u"dur", u"sa", u"pw"}, ""},
+      {{u"db1", u"65536", u"dur", u"sa", u"pw"}, ""},
+      {{u"db1", u"14 33", u"dur", u"sa", u"pw"}, ""},
+  };
+  for (const FreeTdsCase& c : freeTds) {
+    SCOPED_TRACE(&c - freeTds);
+    if (c.text.empty())
+      EXPECT_THROW(FreeTdsConnectionText(c.login), DataError);
+    else
+      EXPECT_EQ(FreeTdsConnectionText(c.login), c.text);
+  }
+  EXPECT_EQ(SplitServer(u" db1 , 1433 ").host, u"db1");
+  EXPECT_EQ(SplitServer(u" db1 , 1433 ").port, u"1433");
+
+  EXPECT_EQ(MdbToolsConnectionText("/data/a b{}.mdb"), "DRIVER={MDBTools};DBQ=/data/a b{}.mdb;");
+  for (const std::string& path :
+       std::vector<std::string>{"/data/a;DRIVER=/tmp/x.so;.mdb", "/data/myDSN=x.mdb", " /data/a.mdb",
+                                "{/data/a.mdb}", std::string("/data/a\0b.mdb", 13), ""}) {
+    SCOPED_TRACE(path);
+    EXPECT_THROW(MdbToolsConnectionText(path), DataError);
+  }
+}
+
+TEST_F(QorDBTest, ColumnNamesFromTheDatabaseAreQuotedWhole) {
+  const char* table = "CREATE TABLE odd(\"c.d\" TEXT, \"[e]\" INTEGER, \"x\"\"y\" TEXT, \"a b\" TEXT);";
+  Exec(source_, table);
+  Exec(source_, "INSERT INTO odd VALUES('v', 2, 'w', 'z');");
+  Exec(target_, table);
+  const ObjectRef from = Open(source_);
+  const ObjectRef to = Open(target_);
+  Variant count = int32_t{0};
+  ASSERT_EQ(db_.Call(u"FunDB_FieldName", {Variant(from), u"odd", Variant::Ref(&count)}), kOk);
+  EXPECT_EQ(db_.result, Variant(u"c.d,[e],x\"y,a b"));
+  EXPECT_EQ(count, Variant(int32_t{4}));
+  ASSERT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(from), Variant(to), u"odd"}), kOk);
+  EXPECT_EQ(db_.result, Variant(true)) << (boxes_.empty() ? "" : plat::Utf16ToUtf8(boxes_[0]));
+  EXPECT_EQ(Rows(target_, "SELECT * FROM odd"), (std::vector<std::string>{"v|2|w|z"}));
+
+  // A copy within one database reads its source before it writes.
+  ASSERT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(to), Variant(to), u"odd"}), kOk);
+  EXPECT_EQ(db_.result, Variant(true));
+  EXPECT_EQ(Rows(target_, "SELECT count(*) FROM odd"), (std::vector<std::string>{"2"}));
+}
+
+TEST_F(QorDBTest, FieldNamesAndACopyHoldNoMoreThanARowOfALargeTable) {
+  constexpr int kRows = 30000;
+  Exec(source_,
+       ("CREATE TABLE big(a TEXT, b INTEGER); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+        "FROM n WHERE i < " +
+        std::to_string(kRows) + ") INSERT INTO big SELECT 'row ' || i, i FROM n;")
+           .c_str());
+  Exec(target_, "CREATE TABLE big(a TEXT, b INTEGER);");
+  const ObjectRef from = Open(source_);
+  Invoker to;
+  to.object = Open(target_);
+  // The target's rows need not reach the disk one by one here.
+  ASSERT_EQ(to.Call(u"Execute", {u"PRAGMA synchronous = OFF"}), kOk);
+  ASSERT_EQ(to.Call(u"Execute", {u"PRAGMA journal_mode = MEMORY"}), kOk);
+  constexpr long long kBudget = 256 * 1024;  // the whole table as variants would take megabytes
+
+  Variant count = int32_t{0};
+  long long held = AllocationMeter::Held();
+  AllocationMeter::ResetPeak();
+  ASSERT_EQ(db_.Call(u"FunDB_FieldName", {Variant(from), u"big", Variant::Ref(&count)}), kOk);
+  EXPECT_LT(AllocationMeter::PeakSince(held), kBudget);
+  EXPECT_EQ(db_.result, Variant(u"a,b"));
+  EXPECT_EQ(count, Variant(int32_t{2}));
+
+  held = AllocationMeter::Held();
+  AllocationMeter::ResetPeak();
+  ASSERT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(from), Variant(to.object), u"big"}), kOk);
+  EXPECT_LT(AllocationMeter::PeakSince(held), kBudget);
+  EXPECT_EQ(db_.result, Variant(true));
+  EXPECT_EQ(Rows(target_, "SELECT count(*), sum(b) FROM big"),
+            (std::vector<std::string>{std::to_string(kRows) + "|" +
+                                      std::to_string(static_cast<long long>(kRows) * (kRows + 1) / 2)}));
+}
+
+TEST_F(QorDBTest, OdbcStatementsWithoutAResultFetchNothing) {
+  Invoker cn;
+  cn.object = OpenOdbc(source_);
+  if (!cn.object)
+    GTEST_SKIP() << "SQLite's ODBC driver is not installed";
+  ASSERT_EQ(cn.Call(u"Execute", {u"INSERT INTO other VALUES(8)"}), kOk)
+      << plat::Utf16ToUtf8(cn.error.description);
+  ASSERT_EQ(cn.Call(u"Execute", {u"UPDATE other SET x = x + 1"}), kOk)
+      << plat::Utf16ToUtf8(cn.error.description);
+  ASSERT_EQ(cn.Call(u"Execute", {u"DELETE FROM other WHERE x = 0"}), kOk);
+  EXPECT_EQ(Rows(source_, "SELECT x FROM other"), (std::vector<std::string>{"9"}));
+  ASSERT_EQ(cn.Call(u"Execute", {u"SELECT x FROM other"}), kOk);
+  Invoker rows;
+  rows.object = cn.result.Object();
+  ASSERT_EQ(rows.Get(u"RecordCount"), kOk);
+  EXPECT_EQ(rows.result, Variant(int32_t{1}));
+
+  // The names and the copy over the ODBC path.
+  Variant count = int32_t{0};
+  ASSERT_EQ(db_.Call(u"FunDB_FieldName", {Variant(cn.object), u"t", Variant::Ref(&count)}), kOk);
+  EXPECT_EQ(db_.result, Variant(u"a,b,c"));
+  const ObjectRef to = Open(target_);
+  ASSERT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(cn.object), Variant(to), u"t"}), kOk);
+  EXPECT_EQ(db_.result, Variant(true)) << (boxes_.empty() ? "" : plat::Utf16ToUtf8(boxes_[0]));
+  EXPECT_EQ(Rows(target_, "SELECT a, b FROM t ORDER BY rowid"),
+            (std::vector<std::string>{"O'Brien|1", "|0"}));
 }
 
 }  // namespace

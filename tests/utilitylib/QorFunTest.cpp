@@ -10,11 +10,13 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
 #include "automation/RuntimeError.h"
 #include "platform/Text.h"
 #include "platform/UserFolders.h"
+#include "tests/support/Fifos.h"
 #include "tests/support/TempHome.h"
 #include "tests/utilitylib/support/Invoker.h"
 #include "utilitylib/OlvixEnums.h"
@@ -30,6 +32,8 @@ using namespace olvix;
 
 constexpr HRESULT kMismatch = RuntimeErrorCode(RuntimeErrorNumber::kTypeMismatch);
 constexpr HRESULT kOverflow6 = RuntimeErrorCode(RuntimeErrorNumber::kOverflow);
+constexpr HRESULT kInvalidCall5 = RuntimeErrorCode(RuntimeErrorNumber::kInvalidCall);
+constexpr HRESULT kFileAccess75 = RuntimeErrorCode(RuntimeErrorNumber::kPathFileAccess);
 
 std::string Narrow(const std::u16string& text) {
   return plat::Utf16ToUtf8(text);
@@ -160,6 +164,14 @@ TEST_F(QorFunTest, NumbersAmountsAndDates) {
       {u"NumRound", {-3.0, int16_t{1}, x반올림}, kOk, 0.0},
       {u"NumRound", {3.456, int16_t{0}, x반올림}, kOk, 0.0},
       {u"NumRound", {3.456, int16_t{2}, int32_t{0}}, kOk, 3.0},
+      {u"NumRound", {3.456, int16_t{-2}, x반올림}, kOk, 3.0},  // the fraction cut to nothing
+      {u"NumRound", {3.456, int16_t{-3}, x반올림}, kInvalidCall5, {}},
+      {u"NumRound", {3.456, int16_t{-32768}, x버림}, kInvalidCall5, {}},
+      {u"NumRound", {3.456, int16_t{32767}, x반올림}, kOverflow6, {}},
+      {u"NumRound", {3.456, int16_t{309}, x올림}, kOverflow6, {}},
+      {u"NumRound", {std::nan(""), int16_t{2}, x반올림}, kOverflow6, {}},
+      {u"NumRound", {HUGE_VAL, int16_t{2}, x반올림}, kOverflow6, {}},
+      {u"NumRound", {7.0, int16_t{32767}, x반올림}, kOk, 7.0},  // no fraction: the count is not used
       {u"ChkSwitch", {int16_t{2}}, kOk, int16_t{1}},
       {u"ChkSwitch", {int16_t{-1}}, kOk, int16_t{0}},
       {u"ChkSwitch", {int16_t{0}}, kOk, int16_t{1}},
@@ -180,6 +192,10 @@ TEST_F(QorFunTest, NumbersAmountsAndDates) {
       {u"DateGetWeek", {tuesday}, kOk, u"화요일"},
       {u"DateGetWeek", {Date{0}}, kOk, u"토요일"},
       {u"DateGetWeek", {Date{-1.25}}, kOk, u"금요일"},
+      {u"DateGetWeek", {Date{-657434}}, kOk, u"금요일"},  // 0100-01-01
+      {u"DateGetWeek", {Date{std::nan("")}}, kInvalidCall5, {}},
+      {u"DateGetWeek", {Date{1e300}}, kInvalidCall5, {}},
+      {u"DateGetWeek", {Date{2958466}}, kInvalidCall5, {}},
       {u"FormatX", {int32_t{1234567}, xMoney_o}, kOk, u"1,234,567"},
       {u"FormatX", {int32_t{0}, xMoney_o}, kOk, u"0"},
       {u"FormatX", {int32_t{0}, xMoney_x}, kOk, u""},
@@ -261,6 +277,28 @@ TEST_F(QorFunTest, FilesInTheAnsiCodePage) {
   EXPECT_EQ(
       fun_.Raised(fun_.Call(u"FileLoad", {Variant::Ref(&items), plat::Utf8ToUtf16(home.file("gone.txt"))})),
       RuntimeErrorCode(RuntimeErrorNumber::kFileNotFound));
+  // What is there but no file to read: a folder, a FIFO (never waited on), a file without permission.
+  home.write("folder/.keep", "");
+  home.write("closed.txt", "x");
+  std::filesystem::permissions(home.file("closed.txt"), std::filesystem::perms::none);
+  const bool canBypass = ::access(home.file("closed.txt").c_str(), R_OK) == 0;  // the superuser
+  for (const char* name : {"folder", "fifo.txt", "closed.txt"}) {
+    if (canBypass && std::string(name) == "closed.txt")
+      continue;
+    SCOPED_TRACE(name);
+    HRESULT raised = kOk;
+    const auto load = [&] {
+      raised =
+          fun_.Raised(fun_.Call(u"FileLoad", {Variant::Ref(&items), plat::Utf8ToUtf16(home.file(name))}));
+    };
+    if (std::string(name) == "fifo.txt")
+      EXPECT_TRUE(ReturnsBesideFifos({home.file(name)}, load));
+    else
+      load();
+    EXPECT_EQ(raised, kFileAccess75);
+    EXPECT_EQ(fun_.error.description, u"경로/파일 액세스 오류입니다.");
+  }
+  EXPECT_EQ(Texts(items), (std::vector<std::u16string>{u"old0", u"a", u"b,c", u"d", u"가나"}));
 
   home.write("d/B.txt", "1");
   home.write("d/a.TXT", "2");

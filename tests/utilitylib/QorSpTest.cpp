@@ -6,6 +6,7 @@
 #include <QTableWidget>
 
 #include "automation/RuntimeError.h"
+#include "platform/Text.h"
 #include "tests/utilitylib/support/Invoker.h"
 #include "tests/utilitylib/support/RecordingGrid.h"
 #include "utilitylib/OlvixEnums.h"
@@ -209,13 +210,17 @@ TEST_F(QorSpTest, DateTextsAndDuplicateSearch) {
   EXPECT_EQ(sp_.result, Variant(int32_t{4}));
 }
 
-TEST(QorSpTableAdapterTest, CellsColoursAndSortOnAQTableWidget) {
+void EnsureWidgetsApp() {
   if (!QCoreApplication::instance()) {
     static int argc = 1;
     static char name[] = "olvix-test";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
   }
+}
+
+TEST(QorSpTableAdapterTest, CellsColoursAndSortOnAQTableWidget) {
+  EnsureWidgetsApp();
   QTableWidget table(0, 2);
   Invoker sp;
   ASSERT_EQ(OlvixClasses().Create(kQorSpProgId, sp.object), kOk);
@@ -246,6 +251,80 @@ TEST(QorSpTableAdapterTest, CellsColoursAndSortOnAQTableWidget) {
   EXPECT_EQ(table.rowCount(), 1);
   EXPECT_EQ(table.item(0, 1)->text(), "5,000");
   EXPECT_TRUE(table.item(0, 1)->textAlignment() & Qt::AlignRight);
+}
+
+// Each member that adds or removes rows or columns, on a 5 x 2 table whose cells name themselves: the
+// row or column it names goes or comes, every other cell stays where the member leaves it.
+TEST(QorSpTableAdapterTest, RowAndColumnMembersKeepTheOtherCells) {
+  EnsureWidgetsApp();
+  struct Case {
+    const char16_t* member;
+    std::vector<Variant> args;
+    int currentRow, currentCol;  // the table's current cell (0: none)
+    bool raises;
+    std::vector<std::string> rows;  // the cells of each row afterwards, joined by '|'
+  };
+  const std::vector<std::string> all = {"11|12", "21|22", "31|32", "41|42", "51|52"};
+  const Case cases[] = {
+      {u"spDelRow", {int32_t{2}}, 0, 0, false, {"11|12", "31|32", "41|42", "51|52"}},
+      {u"spDelRow", {int32_t{5}}, 0, 0, false, {"11|12", "21|22", "31|32", "41|42"}},
+      {u"spDelRow", {}, 3, 1, false, {"11|12", "21|22", "41|42", "51|52"}},
+      {u"spDelRow", {}, 0, 0, false, {"21|22", "31|32", "41|42", "51|52"}},  // the first cell is active
+      {u"spDelRow", {int32_t{6}}, 0, 0, true, all},
+      {u"spInsRow", {int32_t{2}}, 0, 0, false, {"11|12", "|", "21|22", "31|32", "41|42", "51|52"}},
+      {u"spInsRow", {}, 4, 2, false, {"11|12", "21|22", "31|32", "|", "41|42", "51|52"}},
+      {u"spInsRow", {int32_t{6}}, 0, 0, false, {"11|12", "21|22", "31|32", "41|42", "51|52", "|"}},
+      {u"spInsRow", {int32_t{9}}, 0, 0, true, {"11|12", "21|22", "31|32", "41|42", "51|52", "|"}},
+      {u"spDelCol", {int32_t{2}}, 0, 0, false, {"11", "21", "31", "41", "51"}},
+      {u"spDelCol", {}, 2, 1, false, {"12", "22", "32", "42", "52"}},
+      {u"spDelCol", {int32_t{3}}, 0, 0, true, all},
+      {u"spInsCol", {int32_t{2}}, 0, 0, false, {"11||12", "21||22", "31||32", "41||42", "51||52"}},
+      {u"spInsCol", {}, 1, 1, false, {"|11|12", "|21|22", "|31|32", "|41|42", "|51|52"}},
+      {u"spLineAdd", {}, 0, 0, false, {"11|12", "21|22", "31|32", "41|42", "51|52", "|"}},
+      {u"spLineAdd",
+       {int32_t{0}, int32_t{0}, true},
+       0,
+       0,
+       false,
+       {"11|12|", "21|22|", "31|32|", "41|42|", "51|52|"}},
+      {u"spLineAdd", {int32_t{2}}, 0, 0, false, {"11|12", "|", "21|22", "31|32", "41|42", "51|52"}},
+      {u"spLineAdd",
+       {int32_t{0}, int32_t{2}},
+       0,
+       0,
+       false,
+       {"11||12", "21||22", "31||32", "41||42", "51||52"}},
+      {u"spLineAdd",
+       {int32_t{5}, int32_t{1}},
+       0,
+       0,
+       false,
+       {"|11|12", "|21|22", "|31|32", "|41|42", "||", "|51|52"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::Utf16ToUtf8(c.member) + " #" + std::to_string(&c - cases));
+    QTableWidget table(5, 2);
+    for (int r = 0; r < 5; ++r)
+      for (int col = 0; col < 2; ++col)
+        table.setItem(r, col, new QTableWidgetItem(QString::number((r + 1) * 10 + col + 1)));
+    if (c.currentRow > 0)
+      table.setCurrentCell(c.currentRow - 1, c.currentCol - 1);
+    Invoker sp;
+    ASSERT_EQ(OlvixClasses().Create(kQorSpProgId, sp.object), kOk);
+    ASSERT_EQ(sp.Call(u"curSP", {Variant(WrapTableWidget(&table))}, kPropertyPutRef), kOk);
+    EXPECT_EQ(sp.Call(c.member, c.args), c.raises ? kException : kOk)
+        << plat::Utf16ToUtf8(sp.error.description);
+    std::vector<std::string> rows;
+    for (int r = 0; r < table.rowCount(); ++r) {
+      std::string row;
+      for (int col = 0; col < table.columnCount(); ++col) {
+        const QTableWidgetItem* item = table.item(r, col);
+        row += (col ? "|" : "") + (item ? item->text().toStdString() : std::string());
+      }
+      rows.push_back(row);
+    }
+    EXPECT_EQ(rows, c.rows);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Shows the older result window on a real X server (the test runs it under xvfb-run) over findings of
 // a check, with the suggestion pop-up open under the reason edit, grabs it from the screen into
 //   <folder>/older-result-window.png
-// and fails when the window is not centred on the screen, when a shown control's text does not fit it
-// or when a control lies outside the window.
+// and fails when the window is not centred on the screen, when a shown control's or cell's text does
+// not fit it (a cell's tool tip may hold it whole), when a control lies outside the window, or when Tab
+// does not go round the window's controls.
 //   tvx-results-grab <folder>
 #include <QApplication>
 #include <QImage>
@@ -23,8 +24,10 @@
 #include "results/UpdateCheckMachine.h"
 #include "results/VioDlg.h"
 #include "shell/controls/QtText.h"
+#include "shell/controls/ResListCtrl.h"
 #include "shell/popups/AutoCompleteDlg.h"
 #include "tests/shell/support/FitCheck.h"
+#include "tests/shell/support/TabOrder.h"
 #include "tests/support/ReferenceDbFixture.h"
 #include "tests/support/TempHome.h"
 
@@ -162,6 +165,29 @@ int main(int argc, char** argv) {
   std::printf("saved %s (%dx%d)\n", path.c_str(), shot.width(), shot.height());
   for (const std::string& problem : shelltest::ControlsCutOff(window)) {
     Fail("cut off: " + problem);
+    ok = false;
+  }
+  // The list's cells: a text cut at its cell's end reads whole as the cell's tool tip.
+  shelltest::CellFit fit;
+  fit.toolTip = [&window](const QModelIndex& index) {
+    return shell::ToQString(window.List()->ToolTipText(index.row(), index.column()));
+  };
+  for (const std::string& problem : shelltest::CellsCutOff(*window.List(), fit)) {
+    Fail("cell cut off: " + problem);
+    ok = false;
+  }
+  // Tab goes round the window's controls and comes back.
+  window.Suggestions()->ResetAndHide();
+  const shelltest::TabWalk walk = shelltest::WalkTab(window, window.List());
+  std::string visited;
+  for (const std::string& name : walk.visited)
+    visited += name + " ";
+  if (!walk.cameBack) {
+    Fail("Tab never came back: " + visited);
+    ok = false;
+  }
+  for (const std::string& missed : walk.missed) {
+    Fail("Tab never reached " + missed + " (went " + visited + ")");
     ok = false;
   }
   return ok ? 0 : 1;

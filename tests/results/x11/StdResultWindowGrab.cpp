@@ -2,7 +2,8 @@
 // path does, over findings of every grade in a temporary program folder, grabs it from the screen into
 //   <png>
 // and fails when the window is not mapped centred on the screen, its rows or reason codes never came,
-// or a grid paints nothing.
+// a grid paints nothing, a shown text does not fit its control or cell, or Tab does not go round the
+// window's controls.
 //   tvx-results-StdResultWindowOnX11 <png>
 #include <QApplication>
 #include <QImage>
@@ -20,7 +21,10 @@
 #include "results/StdPopupTopGrid.h"
 #include "results/StdResultWindowHost.h"
 #include "results/VioDlg2.h"
+#include "tests/results/support/ResultCellFit.h"
 #include "tests/results/support/ResultWindowFixture.h"
+#include "tests/shell/support/FitCheck.h"
+#include "tests/shell/support/TabOrder.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -73,6 +77,24 @@ void GrabAndCheck(results::CVioDlg_2& window, const std::string& path) {
     Fail("the result grid shows nothing");
   if (!Painted(shot, window.DetailGrid()->geometry()))
     Fail("the detail grid shows nothing");
+
+  // Every shown text fits its control or its cell (a cut one reads whole as its tool tip).
+  for (const std::string& problem : shelltest::ControlsCutOff(window))
+    Fail("cut off: " + problem);
+  for (QAbstractItemView* grid : {static_cast<QAbstractItemView*>(window.TopGrid()),
+                                  static_cast<QAbstractItemView*>(window.DetailGrid())}) {
+    for (const std::string& problem : shelltest::CellsCutOff(*grid, resultstest::ResultGridFit()))
+      Fail("cell cut off: " + problem);
+  }
+  // Tab goes round the window's controls and comes back.
+  const shelltest::TabWalk walk = shelltest::WalkTab(window, window.TopGrid());
+  std::string visited;
+  for (const std::string& name : walk.visited)
+    visited += name + " ";
+  if (!walk.cameBack)
+    Fail("Tab never came back: " + visited);
+  for (const std::string& missed : walk.missed)
+    Fail("Tab never reached " + missed + " (went " + visited + ")");
 }
 
 }  // namespace
@@ -98,8 +120,11 @@ int main(int argc, char** argv) {
   resultstest::MakeReasonCodes(core::g_cfgDur->m_strRefDbPathUtf8);
   check::C점검결과모음 findings;
   const char* const grades[] = {"A", "B", "C", "D"};
-  const char* const messages[] = {"[주의] 노인 주의 의약품", "[병용금기] 함께 쓰지 않음",
-                                  "[사용중지] 처방할 수 없음", "[상병확인] 상병을 확인하십시오"};
+  const char* const messages[] = {
+      "[주의] 노인 주의 의약품",
+      "[병용금기] 에리스로마이신과 테르페나딘은 함께 복용하면 심장 박동에 이상이 생길 수 있으므로 "
+      "병용하지 마십시오.",
+      "[사용중지] 처방할 수 없음", "[상병확인] 상병을 확인하십시오"};
   for (int i = 0; i < 4; ++i) {
     resultstest::Finding finding;
     finding.grade = grades[i];

@@ -82,6 +82,7 @@ struct RecordingNotifier : shell::Notifier {
   void Create(shell::CMainFrame&) override { log.Add("notifier.Create"); }
   void SetStayTime(uint32_t ms) override { log.Add("notifier.StayTime " + std::to_string(ms)); }
   void Hide() override { log.Add("notifier.Hide"); }
+  void SetLink(const std::u16string& url) override { log.Add("notifier.Link " + plat::Utf16ToUtf8(url)); }
   void Show(const std::u16string& text) override { log.Add("notifier.Show " + plat::Utf16ToUtf8(text)); }
   FrameEvents& log;
 };
@@ -95,11 +96,11 @@ struct RecordingUserMenu : shell::UserMenu {
 
 struct RecordingNotices : shell::NoticeService {
   explicit RecordingNotices(FrameEvents& e) : log(e) {}
-  int TransmitAlimi() override {
+  int TransmitAlimi(net::NoticeOwner&) override {
     log.Add("notices.Transmit");
     return 0;
   }
-  bool LoadArchive(std::u16string& t, std::u16string& c) override {
+  bool LoadArchive(net::CAlimiList&, std::u16string& t, std::u16string& c) override {
     log.Add("notices.LoadArchive");
     t = title;
     c = content;

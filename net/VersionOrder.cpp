@@ -1,8 +1,8 @@
-#include "results/VersionOrder.h"
+#include "net/VersionOrder.h"
 
 #include <vector>
 
-namespace results {
+namespace net {
 
 namespace {
 
@@ -52,4 +52,4 @@ bool VersionLess(std::u16string_view a, std::u16string_view b) {
   return a < b;
 }
 
-}  // namespace results
+}  // namespace net

@@ -1,0 +1,47 @@
+#pragma once
+// The start-up services of the tarvenix program: the default ones, except that a test of the running
+// program may shorten periods of the main frame's timers that it cannot wait for (the first notice
+// fetch comes three minutes after the start, the next ones an hour apart) through the environment:
+//   TARVENIX_TIMER_MS="<timer id>=<ms>[,<timer id>=<ms>...]"   (say "100007=300")
+// Every arming of such a timer then runs for the given period. They also see a stop asked for by a signal
+// and whether a user can see the program's windows.
+#include <csignal>
+#include <map>
+#include <memory>
+
+#include "platform/TimerSet.h"
+#include "shell/StartupServices.h"
+
+namespace tarvenix {
+
+// Timers on the user-interface thread whose listed ids run for the listed periods.
+class OverriddenTimers : public plat::TimerSet {
+ public:
+  explicit OverriddenTimers(std::map<unsigned, unsigned> periods);
+  void SetTimer(unsigned id, unsigned ms) override;
+  void KillTimer(unsigned id) override;
+  bool IsSet(unsigned id) const override;
+
+  // "id=ms" pairs separated by commas; a pair that is not two numbers is skipped.
+  static std::map<unsigned, unsigned> Parse(const char* text);
+
+ private:
+  std::map<unsigned, unsigned> periods_;
+  plat::QtTimerSet timers_;
+};
+
+class ProgramServices : public shell::StartupServices {
+ public:
+  // `stopRequested` is set by the program's signal handler once a stop is asked for.
+  ProgramServices(bool windowsSeen, const volatile std::sig_atomic_t& stopRequested)
+      : StartupServices(windowsSeen), stopRequested_(stopRequested) {}
+  bool StopRequested() override { return stopRequested_ != 0; }
+
+ protected:
+  std::unique_ptr<plat::TimerSet> MakeFrameTimers() override;
+
+ private:
+  const volatile std::sig_atomic_t& stopRequested_;
+};
+
+}  // namespace tarvenix

@@ -1,0 +1,31 @@
+#pragma once
+// The connection texts handed to the ODBC drivers. A client's value must stay one value: neither
+// driver reads quoting the way the ODBC rules write it (FreeTDS ends a braced value at the first "};",
+// so a doubled "}}" does not keep it inside; MDBTools takes braces as part of the value and ends it at
+// the first ';'), so a value such a driver would read as more than itself is refused with a DataError,
+// never passed on.
+#include <string>
+
+namespace olvix {
+
+struct SqlServerLogin {
+  std::u16string host;
+  std::u16string port;  // digits, or empty for the driver's default
+  std::u16string database;
+  std::u16string user;
+  std::u16string password;
+};
+
+// "host" or "host,port" as the SQL_Server property writes it.
+SqlServerLogin SplitServer(const std::u16string& server);
+
+// For the FreeTDS driver: every value in braces; a value holding '}' or a NUL, a host that is empty
+// and a port that is not a number from 1 to 65535 are refused.
+std::string FreeTdsConnectionText(const SqlServerLogin& login);
+
+// For the MDBTools driver: the file's path as it stands; a path holding ';', a NUL or "DSN" (which
+// the driver takes for a data source name anywhere in the text), or starting with a blank or '{', is
+// refused.
+std::string MdbToolsConnectionText(const std::string& path);
+
+}  // namespace olvix

@@ -1,0 +1,43 @@
+#pragma once
+// Bounds a database login that waits on a server which took the connection and never answers: the
+// FreeTDS driver does not apply its login time-out to that wait, so the caller would be held for as
+// long as the server keeps the connection open. Made right before the driver's connect call and
+// destroyed right after it. Once the bound has passed, each TCP socket that the process opened since
+// then and that is connected to the server's port is shut down; the driver reads that as the server
+// closing the connection, and the connect call fails.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace olvix {
+
+class LoginWatchdog {
+ public:
+  // `port` 0 watches sockets to any port.
+  LoginWatchdog(std::chrono::milliseconds bound, int port);
+  // Ends the watch (the connect call has returned) and joins the watching thread.
+  ~LoginWatchdog();
+  LoginWatchdog(const LoginWatchdog&) = delete;
+  LoginWatchdog& operator=(const LoginWatchdog&) = delete;
+
+  // Whether the bound passed while the connect call was still running.
+  bool Fired() const { return fired_.load(); }
+
+ private:
+  void Watch();
+  void ShutDownNewSockets() const;
+
+  const std::chrono::milliseconds bound_;
+  const int port_;
+  const std::set<int> before_;  // the descriptors open when the watch began
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool finished_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+
+}  // namespace olvix
