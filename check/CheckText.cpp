@@ -20,6 +20,16 @@ size_t SkipBlanksAndSign(std::string_view text) {
   return i;
 }
 
+// Codes, dates and numbers are plain ASCII, the same bytes in both encodings: they are taken as they
+// are, which spares the rules most of their conversions.
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool HasWholeNumber(std::string_view text) {
@@ -60,11 +70,11 @@ std::string CleanNotice(std::string_view text) {
 }
 
 std::string ToWire(std::string_view utf8) {
-  return plat::Utf8ToCp949(utf8);
+  return IsAscii(utf8) ? std::string(utf8) : plat::Utf8ToCp949(utf8);
 }
 
 std::string FromWire(std::string_view cp949) {
-  return plat::Cp949ToUtf8(cp949);
+  return IsAscii(cp949) ? std::string(cp949) : plat::Cp949ToUtf8(cp949);
 }
 
 }  // namespace check

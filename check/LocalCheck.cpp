@@ -50,7 +50,7 @@ int LocalCheck::Run(LocalCheckContext& context, C점검요청& request, plat::Cl
     // The first check that cannot be completed ends the walk over every drug.
     const bool goOn = CheckPairs(*drug, request, db, residentNo, checkDate, results, medicines, position) &&
                       CheckAgeLimit(*drug, db, residentNo, checkDate, results) &&
-                      CheckDrugNotice(results, *drug, db, residentNo, checkDate, clock) &&
+                      CheckDrugNotice(results, *drug, db, residentNo, checkDate, context, clock) &&
                       (classCode == "04" || CheckCostEffectiveStrength(db, checkDate, results, *drug)) &&
                       CheckDailyDose(db, *drug, context, checkDate, residentNo) &&
                       CheckPeriod(db, *drug, context, checkDate, residentNo) &&

@@ -43,10 +43,10 @@ class LocalCheck {
   static bool CheckAgeLimit(const core::CMediUnit& drug, ReferenceRules& db, const std::string& residentNo,
                             const std::string& checkDate, C점검결과모음& results);
   // "02": the notice of one drug on the check date; kinds "I" and "J" can be silenced for the day in
-  // DUR_EXP_MDS of the main database (`clock` tells the day).
+  // DUR_EXP_MDS of the main database (`clock` tells the day), which the run's context reads once.
   static bool CheckDrugNotice(C점검결과모음& results, const core::CMediUnit& drug, ReferenceRules& db,
                               const std::string& residentNo, const std::string& checkDate,
-                              plat::Clock& clock);
+                              LocalCheckContext& context, plat::Clock& clock);
   // "05": the cost-effective strength of one drug (not for prescription class "04").
   static bool CheckCostEffectiveStrength(ReferenceRules& db, const std::string& checkDate,
                                          C점검결과모음& results, const core::CMediUnit& drug);

@@ -1,10 +1,13 @@
 #pragma once
 // The state of one local check run: the daily-dose rows and the period rows that the per-medicine
-// checks keep while the run walks the medicines, and that the evaluations after the walk add up. The
-// caller owns the context (empty at the start) and destroys it when it has no further use for it.
+// checks keep while the run walks the medicines, and that the evaluations after the walk add up, and
+// the notices the user silenced for today. The caller owns the context (empty at the start) and
+// destroys it when it has no further use for it.
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "check/SilencedNotices.h"
 
 namespace check {
 
@@ -48,6 +51,8 @@ class LocalCheckContext {
  public:
   std::vector<DailyDoseRow> dailyDoses;
   std::vector<PeriodRow> periods;
+  // The notices silenced for today, read when the run meets its first notice that can be silenced.
+  SilencedNotices silenced;
 };
 
 }  // namespace check

@@ -6,10 +6,6 @@
 #include "check/LocalCheck.h"
 #include "check/LocalFinding.h"
 #include "check/PatientData.h"
-#include "core/DurCfg.h"
-#include "core/DurDb.h"
-#include "core/DurTableDef.h"
-#include "core/DurTables.h"
 #include "platform/Text.h"
 
 namespace check {
@@ -38,23 +34,11 @@ struct NoticeRow {
   }
 };
 
-// True when the user silenced the drug's notices today. Rows of other days are no longer valid and are
-// deleted first. Raises CppSQLite3Exception when the table cannot be read or changed.
-bool SilencedToday(core::CDurDb& local, const std::string& drugCode, const std::string& today) {
-  core::CDurTableDef def;
-  core::InitExpMdsTableDef(def);
-  def.CreateIfMissing(local);
-  local.execDML("DELETE FROM DUR_EXP_MDS WHERE CRE_DD IS NULL OR CRE_DD <> ?", {today});
-  core::CppSQLite3Query query =
-      local.execQuery("SELECT MDS_CD FROM DUR_EXP_MDS WHERE MDS_CD = ? AND CRE_DD = ?", {drugCode, today});
-  return !query.eof();
-}
-
 }  // namespace
 
 bool LocalCheck::CheckDrugNotice(C점검결과모음& results, const core::CMediUnit& drug, ReferenceRules& db,
                                  const std::string& residentNo, const std::string& checkDate,
-                                 plat::Clock& clock) {
+                                 LocalCheckContext& context, plat::Clock& clock) {
   RuleStatement* rule = db.FindForRun(kKind);
   if (rule == nullptr)
     return false;
@@ -93,18 +77,14 @@ bool LocalCheck::CheckDrugNotice(C점검결과모음& results, const core::CMedi
 
   if (row->kind == "I" || row->kind == "J") {
     // A notice is dropped only when the silencing list says so; when the list cannot be read the
-    // notice is shown.
-    core::CDurDb local;
-    if (local.Open(core::g_cfgDur->m_strLocalDbPathUtf8)) {
-      const plat::LocalTime now = clock.Now();
-      const std::string today = plat::FormatC("%04d%02d%02d", now.year, now.month, now.day);
-      try {
-        if (SilencedToday(local, drug.dosage.MDS_CD, today))
-          return true;
-      } catch (const core::CppSQLite3Exception& e) {
-        db.LogNotApplicable(kKind, e.errorMessage());
-      }
-    }
+    // notice is shown (and the run says why once).
+    const plat::LocalTime now = clock.Now();
+    const std::string today = plat::FormatC("%04d%02d%02d", now.year, now.month, now.day);
+    const std::optional<bool> silenced = context.silenced.IsSilenced(drug.dosage.MDS_CD, today);
+    if (silenced.value_or(false))
+      return true;
+    if (const std::string error = context.silenced.TakeError(); !error.empty())
+      db.LogNotApplicable(kKind, error);
   }
   results.list.AddTail(std::move(finding));
   return true;

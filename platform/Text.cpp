@@ -134,6 +134,24 @@ bool IsCp949LeadByte(unsigned char b) {
   return b >= 0x81 && b <= 0xFE;
 }
 
+// The whole text through iconv in one call; false, with `out` left as it was, when any part of it does
+// not convert (the callers then go character by character, which decides each part on its own).
+bool ConvertWhole(Iconv& cd, std::string_view in, std::string& out, size_t outCapacity) {
+  if (!cd.ok())
+    return false;
+  cd.reset();
+  std::string converted(outCapacity, '\0');
+  char* inp = const_cast<char*>(in.data());
+  size_t inLeft = in.size();
+  char* outp = converted.data();
+  size_t outLeft = converted.size();
+  if (iconv(cd.get(), &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+    return false;
+  converted.resize(converted.size() - outLeft);
+  out += converted;
+  return true;
+}
+
 }  // namespace
 
 std::string Utf16ToUtf8(std::u16string_view text) {
@@ -206,6 +224,14 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 std::string Utf16ToCp949(std::u16string_view text) {
   std::string out;
   out.reserve(text.size() * 2);
+  // Text that converts whole (the usual case) takes one call instead of one a character.
+  std::string units(text.size() * 2, '\0');
+  for (size_t k = 0; k < text.size(); ++k) {
+    units[2 * k] = static_cast<char>(text[k] & 0xFF);
+    units[2 * k + 1] = static_cast<char>(text[k] >> 8);
+  }
+  if (ConvertWhole(ToCp949(), units, out, text.size() * 2))  // a unit never needs more than two bytes
+    return out;
   for (size_t i = 0; i < text.size();) {
     char16_t c = text[i];
     if (c < 0x80) {
@@ -228,6 +254,14 @@ std::string Utf16ToCp949(std::u16string_view text) {
 std::u16string Cp949ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
+  // Text that converts whole (the usual case) takes one call instead of one a character.
+  std::string units;
+  if (ConvertWhole(FromCp949(), text, units, text.size() * 2)) {  // a byte never gives more than a unit
+    for (size_t k = 0; k + 1 < units.size(); k += 2)
+      out += static_cast<char16_t>(static_cast<unsigned char>(units[k]) |
+                                   (static_cast<unsigned char>(units[k + 1]) << 8));
+    return out;
+  }
   for (size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {

@@ -1,12 +1,21 @@
-// The local check engine (every exam kind) on a 20-drug prescription against a generated reference
-// database of about 50,000 rule rows, against a baseline measured in the same run: the same filled statements
-// (each rule text filled with sqlite3_mprintf, as a varargs formatter would) prepared, stepped through every
-// row and finalised directly with SQLite on a connection of their own. The engine does more than the
-// baseline (rule look-ups, findings, date arithmetic) and binds values instead of pasting them; the
-// goal is to stay within 1.3x. Run it repeated (--benchmark_repetitions=5): the medians are then used.
+// The local check engine (every exam kind) on a 30-drug prescription against a generated reference
+// database of about 100,000 rule rows, in three columns: no drug, a quarter of the drugs and every drug
+// carrying a notice of the kinds that can be silenced for the day ("I", "J"; such a notice makes the
+// engine look at the day's silenced drugs in the main database).
+//
+// Baseline, measured in the same run: the same rules prepared once per check and run per drug, what any
+// reader of these rules has to do for one check: open the reference database, look up each kind's rule
+// text once, prepare it once with its values as parameters, then for every statement the engine runs
+// bind the values, step through every row and read every column. The engine does more (findings, date
+// arithmetic, the silenced notices, its budget and authorizer); the goal is to stay within 1.2x in each
+// column. A second line keeps the older baseline, every filled statement prepared anew, which measures
+// SQL parsing more than the engine. Each iteration times a baseline and the engine back to back, so the
+// ratios hold on a busy machine; with --benchmark_repetitions the median over the repetitions is used.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -16,16 +25,28 @@
 
 #include "check/LocalCheck.h"
 #include "check/LocalFinding.h"
+#include "check/RuleTemplate.h"
 #include "core/DurCfg.h"
+#include "core/DurDb.h"
+#include "core/ReasonStores.h"
+#include "platform/Clock.h"
 #include "tests/support/ReferenceDbFixture.h"
 #include "tests/support/TempHome.h"
 
 namespace {
 
-constexpr int kDrugs = 20;
-constexpr int kIngredients = 2000;
-constexpr int kDrugCodes = 5000;
+constexpr int kDrugs = 30;
+constexpr int kIngredients = 4000;
+constexpr int kDrugCodes = 10000;
 const char* const kCheckDate = "20200601";
+
+// The columns: how many of the prescription's drugs carry a notice that can be silenced.
+struct Column {
+  const char* label;
+  int noticed;
+};
+constexpr Column kColumns[] = {
+    {"no notices", 0}, {"a quarter with I/J notices", kDrugs / 4}, {"all with I/J notices", kDrugs}};
 
 std::string Ingredient(int i) {
   char text[16];
@@ -47,7 +68,9 @@ std::string IngredientOfDrug(int i) {
 struct Environment {
   tvxtest::TempHome home;
   check::C점검요청 request;
+  std::vector<int> drugs;
   int rows = 0;
+  int noticed = -1;
 
   Environment() {
     core::g_cfgDur.Initialize();
@@ -58,7 +81,6 @@ struct Environment {
     };
     // The prescription's drugs: codes 0, 37, 74, ...; their ingredients get extra rules below so that
     // every kind has hits.
-    std::vector<int> drugs;
     for (int i = 0; i < kDrugs; ++i)
       drugs.push_back(i * 37);
 
@@ -68,8 +90,8 @@ struct Environment {
       ref.Insert(table, values);
       ++rows;
     };
-    for (int i = 0; i < 15000; ++i) {
-      const bool ours = i < 40;  // pairs among the prescription's drugs
+    for (int i = 0; i < 30000; ++i) {
+      const bool ours = i < 60;  // pairs among the prescription's drugs
       const int a = ours ? drugs[static_cast<size_t>(pick(kDrugs))] % kIngredients : pick(kIngredients);
       const int b = ours ? drugs[static_cast<size_t>(pick(kDrugs))] % kIngredients : pick(kIngredients);
       insert("TB_PAIR", {{"CMPT_A", Ingredient(a)},
@@ -85,7 +107,7 @@ struct Environment {
                          {"ONEDAY", i % 5 == 0 ? "1" : "0"},
                          {"FLAG", i % 2 ? "Y" : tvxtest::ReferenceDbFixture::kNull}});
     }
-    for (int i = 0; i < 6000; ++i)
+    for (int i = 0; i < 12000; ++i)
       insert("TB_AGE", {{"CMPT_CD", Ingredient(pick(kIngredients))},
                         {"MDS_CD", DrugCode(pick(kDrugCodes))},
                         {"AGE", std::to_string(1 + i % 70)},
@@ -95,7 +117,15 @@ struct Environment {
                         {"NTC", "연령 주의"},
                         {"BRACKET", i % 3 ? "" : "소아"},
                         {"UNIT_WORD", "세"}});
-    for (int i = 0; i < 5000; ++i)
+    // Every drug of the prescription has a notice, the first rows of the table (row i + 1 for drug i;
+    // its kind is the column's, see SetNoticed), and other drugs have notices of every kind.
+    for (const int drug : drugs)
+      insert("TB_NOTICE", {{"MDS_CD", DrugCode(drug)},
+                           {"KIND", "A"},
+                           {"NTC", "안전성 서한"},
+                           {"MSG", "의약품 안내"},
+                           {"GRD", "A"}});
+    for (int i = 0; i < 10000; ++i)
       insert("TB_NOTICE", {{"MDS_CD", DrugCode(pick(kDrugCodes))},
                            {"KIND", i % 4 ? "A" : "I"},
                            {"NTC", "안내문"},
@@ -105,21 +135,21 @@ struct Environment {
                            {"AGE", "12"},
                            {"AGE_UNIT", "3"},
                            {"OP", ">="}});
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 6000; ++i)
       insert("TB_STRENGTH", {{"MDS_CD", DrugCode(pick(kDrugCodes))},
                              {"INFO", "info"},
                              {"MULTIPLE", std::to_string(1 + i % 3)}});
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 6000; ++i)
       insert("TB_PREG", {{"CMPT_CD", Ingredient(pick(kIngredients))},
                          {"GRD", "X"},
                          {"NTC", "임부 주의"},
                          {"MSG", "임부금기"}});
-    for (int i = 0; i < 4000; ++i)
+    for (int i = 0; i < 8000; ++i)
       insert("TB_EFFI", {{"CMPT_CD", Ingredient(i % kIngredients)},
                          {"CLASS_CD", std::to_string(1000 + i % 40) + std::to_string(2000 + i % 97)},
                          {"GRD", i % 2 ? "A" : "B"},
                          {"NTC", "효능군 안내"}});
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 10000; ++i)
       insert("TB_DDOSE", {{"GNL_NM_CD", Ingredient(pick(kIngredients))},
                           {"MDS_CD", DrugCode(pick(kDrugCodes))},
                           {"SME_CMPN_GRP_TP_CD", "G" + std::to_string(i % 50)},
@@ -131,7 +161,7 @@ struct Environment {
                           {"PRCL_AGE_UNIT_CD", "3"},
                           {"OFFR_MSG", "msg"},
                           {"CND_CD", ">="}});
-    for (int i = 0; i < 4000; ++i)
+    for (int i = 0; i < 8000; ++i)
       insert("TB_PERIOD", {{"CMPT_CD", Ingredient(pick(kIngredients))},
                            {"MDS_CD", DrugCode(pick(kDrugCodes))},
                            {"MAX_INJC_TRM_DDCNT", "5"},
@@ -140,11 +170,11 @@ struct Environment {
                            {"PRCL_AGE_UNIT_CD", ""},
                            {"OFFR_MSG", ""},
                            {"CND_CD", ""}});
-    for (int i = 0; i < 2500; ++i)
+    for (int i = 0; i < 5000; ++i)
       insert("TB_SPLIT", {{"CMPT_CD", Ingredient(pick(kIngredients))},
                           {"FRACTION", i % 2 ? "0.5" : "0.25"},
                           {"NTC", "분할 주의"}});
-    for (int i = 0; i < 2500; ++i)
+    for (int i = 0; i < 4970; ++i)
       insert("TB_AGETH", {{"CMPT_CD", Ingredient(pick(kIngredients))},
                           {"AGE", std::to_string(i % 90)},
                           {"MSG", "연령 기준"},
@@ -152,6 +182,10 @@ struct Environment {
                           {"GRD", "B"}});
     ref.Commit();
     ref.Exec("ANALYZE");
+
+    // The day's silenced drugs in the main database: others than the prescription's.
+    for (int i = 0; i < 20; ++i)
+      core::InsertExpMds(DrugCode(kDrugCodes + i), core::g_cfgDur->m_strLocalDbPathUtf8, plat::SystemClock());
 
     request.header.PRSC_CPMD_CL_TP_CD = "M";
     request.header.patient.PAT_JUMIN_NO = "8005122234567";  // a woman born 1980-05-12
@@ -169,6 +203,26 @@ struct Environment {
       unit->dosage.TOT_MDC_DD = std::to_string(3 + i % 5);
       request.medicines.AddTail(std::move(unit));
     }
+  }
+
+  // The first `count` drugs' notices become of kind "I" or "J", the others of kind "A".
+  void SetNoticed(int count) {
+    if (count == noticed)
+      return;
+    sqlite3* db = nullptr;
+    sqlite3_open(core::g_cfgDur->m_strRefDbPathUtf8.c_str(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < kDrugs; ++i) {
+      sqlite3_stmt* stmt = nullptr;
+      sqlite3_prepare_v2(db, "UPDATE TB_NOTICE SET KIND = ? WHERE SEQ = ?", -1, &stmt, nullptr);
+      sqlite3_bind_text(stmt, 1, i < count ? (i % 2 ? "J" : "I") : "A", -1, SQLITE_STATIC);
+      sqlite3_bind_int(stmt, 2, i + 1);
+      sqlite3_step(stmt);
+      sqlite3_finalize(stmt);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    noticed = count;
   }
 };
 
@@ -214,6 +268,17 @@ std::vector<Filled> EngineStatements(const check::C점검요청& request) {
   return out;
 }
 
+std::string RuleText(sqlite3* db, const std::string& kind) {
+  std::string text;
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT DSQ FROM TBDUD231 WHERE EXM_KND_CD = ?", -1, &stmt, nullptr);
+  sqlite3_bind_text(stmt, 1, kind.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(stmt) == SQLITE_ROW)
+    text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  sqlite3_finalize(stmt);
+  return text;
+}
+
 // The filled texts, as a varargs formatter makes them (extra arguments are not read).
 std::vector<std::string> FilledTexts(const std::vector<Filled>& statements) {
   sqlite3* db = nullptr;
@@ -221,14 +286,8 @@ std::vector<std::string> FilledTexts(const std::vector<Filled>& statements) {
   std::map<std::string, std::string> rules;
   std::vector<std::string> out;
   for (const Filled& s : statements) {
-    if (!rules.count(s.kind)) {
-      sqlite3_stmt* stmt = nullptr;
-      sqlite3_prepare_v2(db, "SELECT DSQ FROM TBDUD231 WHERE EXM_KND_CD = ?", -1, &stmt, nullptr);
-      sqlite3_bind_text(stmt, 1, s.kind.c_str(), -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(stmt) == SQLITE_ROW)
-        rules[s.kind] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-      sqlite3_finalize(stmt);
-    }
+    if (!rules.count(s.kind))
+      rules[s.kind] = RuleText(db, s.kind);
     std::vector<const char*> a(11, "");
     for (size_t i = 0; i < s.args.size() && i < a.size(); ++i)
       a[i] = s.args[i].c_str();
@@ -241,83 +300,163 @@ std::vector<std::string> FilledTexts(const std::vector<Filled>& statements) {
   return out;
 }
 
-void BM_Engine(benchmark::State& state) {
-  Environment& env = Env();
-  size_t findings = 0;
-  for (auto _ : state) {
-    env.request.results.list.RemoveAll();
-    check::LocalCheckContext context;
-    if (check::LocalCheck::Run(context, env.request) != 0)
-      state.SkipWithError("the engine could not open the reference database");
-    findings = static_cast<size_t>(env.request.results.list.GetCount());
-  }
-  state.counters["findings"] = static_cast<double>(findings);
+// One check by the engine; the number of its findings.
+size_t RunEngine(Environment& env, benchmark::State& state) {
+  env.request.results.list.RemoveAll();
+  check::LocalCheckContext context;
+  if (check::LocalCheck::Run(context, env.request) != 0)
+    state.SkipWithError("the engine could not read the reference database");
+  return static_cast<size_t>(env.request.results.list.GetCount());
 }
 
-void BM_FilledStatementsDirect(benchmark::State& state) {
-  Environment& env = Env();
-  const std::vector<std::string> texts = FilledTexts(EngineStatements(env.request));
+// The rules prepared once: open, look up and prepare each kind's rule once, then bind, step and read
+// every column per statement. The number of rows read.
+size_t RunRulesPreparedOnce(const std::vector<Filled>& statements, benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(core::g_cfgDur->m_strRefDbPathUtf8.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::map<std::string, sqlite3_stmt*> prepared;
   size_t rows = 0;
-  for (auto _ : state) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(core::g_cfgDur->m_strRefDbPathUtf8.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    rows = 0;
-    for (const std::string& text : texts) {
-      sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v2(db, text.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+  for (const Filled& s : statements) {
+    sqlite3_stmt*& stmt = prepared[s.kind];
+    if (stmt == nullptr) {
+      const check::CompiledRule rule = check::CompileRuleTemplate(RuleText(db, s.kind));
+      if (sqlite3_prepare_v3(db, rule.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+          SQLITE_OK) {
         state.SkipWithError(sqlite3_errmsg(db));
         break;
       }
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0, n = sqlite3_column_count(stmt); c < n; ++c)
-          benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-        ++rows;
-      }
-      sqlite3_finalize(stmt);
     }
-    sqlite3_close(db);
+    const int parameters = sqlite3_bind_parameter_count(stmt);
+    for (int i = 0; i < parameters && i < static_cast<int>(s.args.size()); ++i)
+      sqlite3_bind_text(stmt, i + 1, s.args[static_cast<size_t>(i)].c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      for (int c = 0, n = sqlite3_column_count(stmt); c < n; ++c)
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+      ++rows;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
   }
-  state.counters["statements"] = static_cast<double>(texts.size());
-  state.counters["rows"] = static_cast<double>(rows);
+  for (auto& [kind, stmt] : prepared)
+    sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return rows;
 }
 
-BENCHMARK(BM_FilledStatementsDirect)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Engine)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// The older baseline: every filled statement prepared anew. The number of rows read.
+size_t RunFilledStatements(const std::vector<std::string>& texts, benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(core::g_cfgDur->m_strRefDbPathUtf8.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  size_t rows = 0;
+  for (const std::string& text : texts) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, text.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      state.SkipWithError(sqlite3_errmsg(db));
+      break;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      for (int c = 0, n = sqlite3_column_count(stmt); c < n; ++c)
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+      ++rows;
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty())
+    return 0;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Each iteration times the baseline and the engine back to back (in turn first), so that a machine
+// busy with other work weighs on both alike; the ratio is the median of the iterations' ratios.
+template <class Baseline>
+void Compare(benchmark::State& state, const Baseline& baseline) {
+  Environment& env = Env();
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> baselineUs, engineUs, ratios;
+  size_t findings = 0;
+  bool engineFirst = false;
+  for (auto _ : state) {
+    double b = 0, e = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const auto start = Clock::now();
+      if ((turn == 0) == engineFirst)
+        findings = RunEngine(env, state);
+      else
+        baseline();
+      const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+      ((turn == 0) == engineFirst ? e : b) = us;
+    }
+    engineFirst = !engineFirst;
+    baselineUs.push_back(b);
+    engineUs.push_back(e);
+    ratios.push_back(e / b);
+  }
+  state.counters["baseline_us"] = Median(baselineUs);
+  state.counters["engine_us"] = Median(engineUs);
+  state.counters["ratio"] = Median(ratios);
+  state.counters["findings"] = static_cast<double>(findings);
+}
+
+void BM_EngineAgainstRulesPreparedOnce(benchmark::State& state) {
+  Environment& env = Env();
+  env.SetNoticed(kColumns[state.range(0)].noticed);
+  const std::vector<Filled> statements = EngineStatements(env.request);
+  Compare(state, [&] { benchmark::DoNotOptimize(RunRulesPreparedOnce(statements, state)); });
+}
+
+void BM_EngineAgainstFilledStatements(benchmark::State& state) {
+  Environment& env = Env();
+  env.SetNoticed(kColumns[state.range(0)].noticed);
+  const std::vector<std::string> texts = FilledTexts(EngineStatements(env.request));
+  Compare(state, [&] { benchmark::DoNotOptimize(RunFilledStatements(texts, state)); });
+}
+
+BENCHMARK(BM_EngineAgainstRulesPreparedOnce)->DenseRange(0, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineAgainstFilledStatements)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred)
+      if (run.error_occurred || run.run_type == Run::RT_Aggregate)
         continue;
-      const std::string name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median")
-          medians_[name] = run.GetAdjustedRealTime();
-      } else if (run.iterations > 0) {
-        singles_[name] = run.GetAdjustedRealTime();
-      }
+      const auto ratio = run.counters.find("ratio");
+      if (ratio != run.counters.end())
+        ratios_[run.run_name.function_name + "/" + run.run_name.args].push_back(ratio->second.value);
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  void PrintRatio() const {
-    const double direct = Get("BM_FilledStatementsDirect"), engine = Get("BM_Engine");
-    if (direct <= 0 || engine <= 0)
-      return;
-    std::printf("\nEngine / the same filled statements run directly: %.2fx (goal: within 1.3x: %s)\n",
-                engine / direct, engine / direct <= 1.3 ? "yes" : "no");
+  void PrintRatios() const {
+    std::printf("\n");
+    for (int i = 0; i < 3; ++i) {
+      const double ratio = Get("BM_EngineAgainstRulesPreparedOnce/" + std::to_string(i));
+      if (ratio <= 0)
+        continue;
+      std::printf("Engine / rules prepared once (%s): %.2fx (goal: within 1.2x)%s\n", kColumns[i].label,
+                  ratio, ratio <= 1.2 ? "" : " -- missed");
+    }
+    const double filled = Get("BM_EngineAgainstFilledStatements/0");
+    if (filled > 0)
+      std::printf("Engine / every filled statement prepared anew (%s; older baseline): %.2fx\n",
+                  kColumns[0].label, filled);
   }
 
  private:
+  // The median over the repetitions.
   double Get(const std::string& name) const {
-    if (auto it = medians_.find(name); it != medians_.end())
-      return it->second;
-    auto it = singles_.find(name);
-    return it == singles_.end() ? 0.0 : it->second;
+    const auto it = ratios_.find(name);
+    return it == ratios_.end() ? 0.0 : Median(it->second);
   }
 
-  std::map<std::string, double> medians_, singles_;
+  std::map<std::string, std::vector<double>> ratios_;
 };
 
 }  // namespace
@@ -326,7 +465,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
+  reporter.PrintRatios();
   benchmark::Shutdown();
   return 0;
 }

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -21,6 +20,7 @@
 #include "shell/controls/QtText.h"
 #include "shell/popups/AutoCompleteDlg.h"
 #include "tests/dialogs/ReasonFixture.h"
+#include "tests/shell/support/Composing.h"
 
 using dialogs::CReasonRecordDlg;
 
@@ -188,13 +188,7 @@ TEST_F(ReasonRecordDlgTest, ModifyingKeepsTheRowItWasChosenForWhateverMovedOrWen
 
 TEST_F(ReasonRecordDlgTest, EnterCommitsTheSyllableTheInputMethodIsComposing) {
   auto dialog = Open();
-  QPlainTextEdit* edit = dialog->ReasonEdit();
-  edit->setFocus();
-  QInputMethodEvent committed(QString(), {});
-  committed.setCommitString(QStringLiteral("환자 요"));
-  QApplication::sendEvent(edit, &committed);
-  QInputMethodEvent composing(QStringLiteral("청"), {});
-  QApplication::sendEvent(edit, &composing);
+  tvxtest::CommitThenCompose(dialog->ReasonEdit(), QStringLiteral("환자 요"), QStringLiteral("청"));
   ASSERT_EQ(EditText(*dialog), u"환자 요") << "the syllable is still being composed";
   Key(*dialog, Qt::Key_Return);
   EXPECT_EQ(dialog->Reason(), u"환자 요청");

@@ -112,6 +112,16 @@ class ReasonSessionTest : public ::testing::Test {
       Offer(i, {{u"D", u"사유 D"}, {u"E", u"사유 E"}});
   }
 
+  // Two like findings of grade "B", the standard window's rows offering their codes.
+  void OpenWithALikeRow(ResultWindowFlavour flavour) {
+    caller.list.RemoveAll();
+    Add({.grade = "B"});
+    Add({.grade = "B"});
+    Open(flavour);
+    if (flavour == kStandard)
+      OfferEveryRow();
+  }
+
   // Makes `row` current with a typed text, as each window does when the user types.
   void Type(ResultWindowFlavour flavour, int row, const std::u16string& text) {
     if (flavour == kStandard) {
@@ -861,12 +871,7 @@ TEST_F(ReasonSessionTest, AReasonTextStopsAtTheBytesTheServiceTakes) {
   for (const ResultWindowFlavour flavour : kFlavours) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(Name(flavour)) + " " + std::to_string(c.typed.size()));
-      caller.list.RemoveAll();
-      Add({.grade = "B"});
-      Add({.grade = "B"});  // a like row
-      Open(flavour);
-      if (flavour == kStandard)
-        OfferEveryRow();
+      OpenWithALikeRow(flavour);
       Type(flavour, 0, c.typed);
       ASSERT_EQ(session->ApplyReason(), kApplied);
       EXPECT_EQ(Text(0), c.kept);
@@ -894,12 +899,7 @@ TEST_F(ReasonSessionTest, ATextWithCharactersCP949CannotCarryIsNeverSent) {
   for (const ResultWindowFlavour flavour : kFlavours) {
     for (const Case& c : cases) {
       SCOPED_TRACE(Name(flavour));
-      caller.list.RemoveAll();
-      Add({.grade = "B"});
-      Add({.grade = "B"});  // a like row
-      Open(flavour);
-      if (flavour == kStandard)
-        OfferEveryRow();
+      OpenWithALikeRow(flavour);
       messages.shown.clear();
       prompt.asked.clear();
       Type(flavour, 0, c.text);

@@ -37,6 +37,7 @@
 #include "shell/popups/AutoCompleteDlg.h"
 #include "tests/results/support/Cp949Text.h"
 #include "tests/results/support/ScriptedPrompt.h"
+#include "tests/shell/support/Composing.h"
 #include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/shell/support/TabOrder.h"
 #include "tests/shell/support/WidgetApp.h"
@@ -748,14 +749,8 @@ TEST_F(VioDlgTest, EnterTakesTheSyllableBeingComposedWithIt) {
   Add({});
   Open();
   PickCode(LastCode());
-  CReasonEdit* edit = window->ReasonEdit();
-  edit->setFocus();
-  QInputMethodEvent committed(QString(), {});
-  committed.setCommitString(QStringLiteral("환자 요"));
-  QApplication::sendEvent(edit, &committed);
-  QInputMethodEvent composing(QStringLiteral("청"), {});
-  QApplication::sendEvent(edit, &composing);
-  Key(edit, Qt::Key_Return);
+  tvxtest::CommitThenCompose(window->ReasonEdit(), QStringLiteral("환자 요"), QStringLiteral("청"));
+  Key(window->ReasonEdit(), Qt::Key_Return);
   ASSERT_TRUE(Confirmed());
   EXPECT_EQ(Wd(Caller(0)->check.RS_TXT), u"환자 요청");
 }
