@@ -10,6 +10,7 @@
 #include "net/ErrorCodeTable.h"
 #include "net/ResultCodes.h"
 #include "net/ShellServices.h"
+#include "platform/AppExit.h"
 #include "platform/Text.h"
 
 using namespace core;
@@ -30,9 +31,18 @@ std::unique_ptr<plat::Worker<CDurThread>> g_retiredThread;
 // Every Send still has a thread and a connection of its own.
 std::unique_ptr<plat::Worker<CDurThread>> g_nextThread;
 
+void EndNextThread() {
+  g_nextThread.reset();
+}
+
 void StartNextThread() {
   if (g_nextThread)
     return;
+  // A waiting thread is ended with the application object at the latest: a program that leaves main
+  // without EndRequestThread would otherwise stop it from a static destructor, without its loop's
+  // owner.
+  static const bool endsWithTheApp = (plat::RunAtAppExit(&EndNextThread), true);
+  (void)endsWithTheApp;
   auto thread = std::make_unique<plat::Worker<CDurThread>>();
   if (thread->Resume())
     g_nextThread = std::move(thread);
