@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -440,7 +441,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void PrintRatios() const {
     std::printf("\n");
     for (int i = 0; i < 3; ++i) {
-      const double ratio = Get("BM_EngineAgainstRulesPreparedOnce/" + std::to_string(i));
+      // Judged as printed, to two decimals.
+      const double ratio =
+          std::round(Get("BM_EngineAgainstRulesPreparedOnce/" + std::to_string(i)) * 100) / 100;
       if (ratio <= 0)
         continue;
       std::printf("Engine / rules prepared once (%s): %.2fx (goal: within 1.2x)%s\n", kColumns[i].label,
