@@ -36,6 +36,9 @@ class AutomationObject {
 
   // Name of the class for logs and error sources.
   virtual std::u16string ClassName() const = 0;
+  // Roughly how many bytes the object keeps of what its callers gave it (texts, list entries), so
+  // that a server can bound what one client makes it hold; 0 for an object that keeps nothing.
+  virtual uint64_t HeldBytes() const { return 0; }
 
   // Outgoing events: a client hands a sink object whose members the object calls by dispatch id
   // and gets a cookie for Unadvise. Objects without events answer kNoConnection.

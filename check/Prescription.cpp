@@ -229,6 +229,21 @@ CPrescription::~CPrescription() {
   current_ = nullptr;
 }
 
+uint64_t CPrescription::HeldBytes() const {
+  auto text = [](const std::u16string& s) {
+    return static_cast<uint64_t>(s.size() * sizeof(char16_t));
+  };
+  uint64_t bytes = 0;
+  for (const std::u16string& field : header_)
+    bytes += text(field);
+  for (auto pos = medicines_.GetHeadPosition(); pos;) {
+    const core::C처방약품& m = *medicines_.GetNext(pos);
+    bytes += sizeof(m) + text(m.medcCD) + text(m.medcNM) + text(m.GnlNMCD) + text(m.gnlNM) +
+             text(m.insudmdtype) + text(m.ioHsp) + text(m.prscUsg);
+  }
+  return bytes;
+}
+
 void CPrescription::OnFinalRelease() {
   LogDebug("***** CPrescription::OnFinalRelease()");
   // Held until the destructor has released the server lock.

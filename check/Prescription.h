@@ -38,6 +38,8 @@ class CPrescription : public automation::AutomationObject, public core::Prescrip
   static void RegisterIn(automation::ClassRegistry& registry);
 
   std::u16string ClassName() const override { return u"CPrescription"; }
+  // Its header texts and its medicines.
+  uint64_t HeldBytes() const override;
 
   // core::PrescriptionSource
   std::u16string HeaderText(core::PrscField field) const override;

@@ -215,6 +215,16 @@ CResultSet::~CResultSet() {
   ClearResult();
 }
 
+uint64_t CResultSet::HeldBytes() const {
+  uint64_t bytes = (exeDate_.size() + prscMatchNo_.size()) * sizeof(char16_t);
+  bytes += static_cast<uint64_t>(results_.GetCount()) * sizeof(core::CVioInfo);
+  for (auto pos = reasons_.GetHeadPosition(); pos;) {
+    const C사유& reason = *reasons_.GetNext(pos);
+    bytes += sizeof(reason) + reason.m_strReasonCd.size() + reason.m_strReasonTxt.size();
+  }
+  return bytes;
+}
+
 void CResultSet::OnFinalRelease() {
   LogDebug("***** CResultSet::OnFinalRelease()");
   // Held until the destructor has released the server lock.

@@ -39,6 +39,8 @@ class CResultSet : public automation::AutomationObject {
   static void RegisterIn(automation::ClassRegistry& registry);
 
   std::u16string ClassName() const override { return u"CResultSet"; }
+  // Its findings and the reasons given for them.
+  uint64_t HeldBytes() const override;
 
   // Numbers the finding (1, 2, ...), marks a 'D' finding as select, counts it by level and appends it.
   void AddResult(std::unique_ptr<core::CVioInfo> result);

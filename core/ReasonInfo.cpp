@@ -178,17 +178,31 @@ int InsertRstReason(std::u16string_view patJumin, std::u16string_view licenseNo,
   return 0;
 }
 
-int CreateRstReasonTable(const std::string& path) {
+namespace {
+
+// Creates the table (`always`: also when it exists, which fails): 0; 1; 2.
+int CreateTable(const std::string& path, bool always) {
   CDurDb db;
   if (!db.Open(path))
     return 1;
   try {
-    db.execDML(kCreateRstReasonSql);
+    if (always || !db.tableExists("DUR_RSTREASON"))
+      db.execDML(kCreateRstReasonSql);
   } catch (const CppSQLite3Exception& e) {
     core::LogDbException(e);
     return 2;
   }
   return 0;
+}
+
+}  // namespace
+
+int CreateRstReasonTable(const std::string& path) {
+  return CreateTable(path, true);
+}
+
+int CreateRstReasonTableIfMissing(const std::string& path) {
+  return CreateTable(path, false);
 }
 
 int SelectRstReason(std::vector<std::u16string>& texts, std::u16string_view patJumin,

@@ -71,6 +71,8 @@ int InsertRstReason(std::u16string_view patJumin, std::u16string_view licenseNo,
 
 // 0 created; 1; 2 the statement failed (for example the table exists).
 int CreateRstReasonTable(const std::string& path);
+// 0 when the table exists or was created; 1; 2 the statement failed.
+int CreateRstReasonTableIfMissing(const std::string& path);
 
 // Appends RS_TXT to `texts` and RS_CD to `codes` for every stored reason of the patient, drug pair and
 // kind of check (and licence number when one is given), INS_CD descending, then oldest first.

@@ -82,9 +82,9 @@ bool CAllergySeftDlg::AskSmsCode(const SmsCodeRequest& request, std::u16string& 
   return RunSmsCodeDialog(request, code);
 }
 
-void CAllergySeftDlg::ShowWebPage(const std::u16string& address) {
+bool CAllergySeftDlg::ShowWebPage(const std::u16string& address) {
   CMediHistNTmpCert page(address);
-  page.DoModal();
+  return page.DoModal() != CMediHistNTmpCert::kNotShown;
 }
 
 bool CAllergySeftDlg::OnInitDialog() {

@@ -55,7 +55,7 @@ class CAllergySeftDlg : public QDialog, public AllergyUi {
   void ShowEntries() override;
   int EditEntry(const std::string& type, std::u16string& text) override;
   bool AskSmsCode(const SmsCodeRequest& request, std::u16string& code) override;
-  void ShowWebPage(const std::u16string& address) override;
+  bool ShowWebPage(const std::u16string& address) override;
 
  private:
   void Edit(const std::string& type);

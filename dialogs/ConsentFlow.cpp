@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/DurLogger.h"
 #include "dialogs/LookupTransport.h"
 #include "net/ResultCodes.h"
 #include "platform/ShellOpen.h"
@@ -88,10 +89,12 @@ int ConsentFlow::RunTempCert() {
 }
 
 int ConsentFlow::ShowWebPage() {
-  if (!plat::IsWebAddress(plat::Utf16ToUtf8(m_status.webAddress)))
+  // The service's pages load over https only: any other address is the service's fault.
+  if (!plat::IsHttpsAddress(plat::Utf16ToUtf8(m_status.webAddress))) {
+    core::g_durLogger.Log("the service's page is not an https address: not shown", nullptr, core::LOG_ERROR);
     return ShowLookupError(net::rc::kProtocolError);
-  m_ui.ShowWebPage(m_status.webAddress);
-  return 0;
+  }
+  return m_ui.ShowWebPage(m_status.webAddress) ? 0 : -1;
 }
 
 }  // namespace dialogs

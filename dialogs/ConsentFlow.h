@@ -40,8 +40,9 @@ class ConsentUi {
   virtual ~ConsentUi() = default;
   // The code dialog, modal: true when the user confirmed a code, which is then in `code`.
   virtual bool AskSmsCode(const SmsCodeRequest& request, std::u16string& code) = 0;
-  // The temporary certification's page (CMediHistNTmpCert), modal, on an http or https address.
-  virtual void ShowWebPage(const std::u16string& address) = 0;
+  // The temporary certification's page (CMediHistNTmpCert), modal, on an https address: false when
+  // the page could not be shown (the user has been told).
+  virtual bool ShowWebPage(const std::u16string& address) = 0;
 };
 
 class ConsentFlow {
@@ -60,8 +61,8 @@ class ConsentFlow {
   int CheckConsent();
   // 0 when the user entered a code and confirmed (it becomes the parameter), else -1.
   int RunSmsConfirm();
-  // Temporary certification: 0, -1 when its request failed, or 16005 when the allergy look-up's page
-  // address is not a web address.
+  // Temporary certification: 0, -1 when its request failed or its page could not be shown, or 16005
+  // when the allergy look-up's page address is not an https address.
   int RunTempCert();
 
   // Sends one request of the look-up and keeps any consent status row it answers; 0 or a code.
@@ -73,7 +74,8 @@ class ConsentFlow {
  protected:
   // The three identifiers of the look-up's record (wire text).
   virtual void Identifiers(std::string& juminNo, std::string& adminCode, std::string& licenseNo) const = 0;
-  // Shows the page at the status's web address: 0, or 16005 (shown) when it is not http or https.
+  // Shows the page at the status's web address: 0, 16005 (shown) when it is not an https address, or
+  // -1 when the page could not be shown.
   int ShowWebPage();
 
   const Kind m_kind;

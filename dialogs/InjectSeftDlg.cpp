@@ -118,9 +118,9 @@ bool CInjectSeftDlg::AskSmsCode(const SmsCodeRequest& request, std::u16string& c
   return RunSmsCodeDialog(request, code);
 }
 
-void CInjectSeftDlg::ShowWebPage(const std::u16string& address) {
+bool CInjectSeftDlg::ShowWebPage(const std::u16string& address) {
   CMediHistNTmpCert page(address);
-  page.DoModal();
+  return page.DoModal() != CMediHistNTmpCert::kNotShown;
 }
 
 bool CInjectSeftDlg::OnInitDialog() {

@@ -82,7 +82,7 @@ class CInjectSeftDlg : public QDialog, public MediHistoryUi {
   // MediHistoryUi
   void ShowHistory() override;
   bool AskSmsCode(const SmsCodeRequest& request, std::u16string& code) override;
-  void ShowWebPage(const std::u16string& address) override;
+  bool ShowWebPage(const std::u16string& address) override;
 
  private:
   MediHistorySession m_session;

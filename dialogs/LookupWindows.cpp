@@ -31,8 +31,7 @@ int LookupWindows::InquireAllergy(const std::string& juminNo, const std::string&
 }
 
 bool LookupWindows::ShowMediInfo(const std::u16string& drugCode) {
-  ShowMediInfoPage(drugCode);
-  return true;
+  return ShowMediInfoPage(drugCode) != CMediInfoDlg::kNotShown;
 }
 
 int LookupWindows::ShowDrugSearch() {

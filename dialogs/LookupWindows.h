@@ -23,7 +23,8 @@ class LookupWindows : public check::LookupDialogs {
   // CAllergySeftDlg::Inquire.
   int InquireAllergy(const std::string& juminNo, const std::string& issueAdmin,
                      const std::string& licenseNo) override;
-  // CMediInfoDlg of the code with the desktop as parent; true once it was shown and closed.
+  // CMediInfoDlg of the code with the desktop as parent; true once it was shown and closed, false when
+  // the page could not be shown (the user has been told).
   bool ShowMediInfo(const std::u16string& drugCode) override;
   // CDrugInfoDlg, modal; how its modal loop ended.
   int ShowDrugSearch() override;

@@ -16,10 +16,12 @@ CMediHistNTmpCert::CMediHistNTmpCert(std::u16string address, QWidget* parent)
   resize(900, 700);
   auto* layout = new QVBoxLayout(this);
   m_pView = shell::CreateWebView(this);
-  if (m_pView != nullptr)
+  if (m_pView != nullptr) {
     layout->addWidget(Numbered(m_pView->Widget(), kBrowser), 1);
-  else
+    m_pView->OnPageLost([this] { PageLost(); });
+  } else {
     layout->addStretch(1);
+  }
   auto* close = Numbered(new QPushButton(QStringLiteral("닫기"), this), kClose);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -29,8 +31,17 @@ CMediHistNTmpCert::CMediHistNTmpCert(std::u16string address, QWidget* parent)
 }
 
 int CMediHistNTmpCert::DoModal() {
+  if (m_pView == nullptr) {
+    shell::ShowWebPageUnavailable();
+    return kNotShown;
+  }
   OnInitDialog();
   return exec();
+}
+
+void CMediHistNTmpCert::PageLost() {
+  shell::ShowWebPageUnavailable();
+  done(kNotShown);
 }
 
 bool CMediHistNTmpCert::OnInitDialog() {

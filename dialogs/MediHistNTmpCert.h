@@ -3,9 +3,10 @@
 // (dialog 342, "세리반"): a web view on the address the service returned, and "닫기". Nothing is read
 // back from the page.
 //
-// The web view comes from the factory the program installs (shell::SetWebViewFactory, the QtWebEngine
-// browser); tests install a recording fake. Without a factory the dialog has no view and the page is
-// not loaded.
+// The web view comes from the factory the program installs (shell::SetWebViewFactory, the browser of
+// the web engine module); tests install a recording fake. Without a view the dialog does not open and
+// the user is told that the page cannot be shown; the same when the view loses the page while it is
+// open, which then closes the dialog.
 #include <QDialog>
 
 #include <string>
@@ -20,9 +21,12 @@ class CMediHistNTmpCert : public QDialog {
   static constexpr int kTemplateId = 342;
   static constexpr int kBrowser = 1105;
   static constexpr int kClose = 1;
+  // What DoModal answers when the page could not be shown.
+  static constexpr int kNotShown = -1;
 
   explicit CMediHistNTmpCert(std::u16string address, QWidget* parent = nullptr);
 
+  // How the dialog's modal loop ended, or kNotShown.
   int DoModal();
   // Loads the address into the view.
   bool OnInitDialog();
@@ -31,6 +35,8 @@ class CMediHistNTmpCert : public QDialog {
   shell::IWebView* View() const { return m_pView; }
 
  private:
+  void PageLost();
+
   std::u16string m_strAddress;
   shell::IWebView* m_pView = nullptr;
 };

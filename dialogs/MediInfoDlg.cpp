@@ -22,6 +22,7 @@ CMediInfoDlg::CMediInfoDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::W
   if (m_pBrowser) {
     m_pBrowser->Widget()->setObjectName(QString::number(kBrowserId));
     layout->addWidget(m_pBrowser->Widget());
+    m_pBrowser->OnPageLost([this] { PageLost(); });
   }
   resize(kWidth, kHeight);
 }
@@ -29,8 +30,17 @@ CMediInfoDlg::CMediInfoDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::W
 CMediInfoDlg::~CMediInfoDlg() = default;
 
 int CMediInfoDlg::DoModal() {
+  if (!m_pBrowser) {
+    shell::ShowWebPageUnavailable();
+    return kNotShown;
+  }
   OnInitDialog();
   return exec();
+}
+
+void CMediInfoDlg::PageLost() {
+  shell::ShowWebPageUnavailable();
+  done(kNotShown);
 }
 
 bool CMediInfoDlg::OnInitDialog() {

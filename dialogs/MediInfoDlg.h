@@ -2,7 +2,9 @@
 // The drug-information page "약품정보조회" (dialog 330) of one drug code: the drug-information site's
 // page in the browser (control 1105), in a window centred on the screen that stays on top of the
 // others. The site's https base address is [Server] MediInfoURL of tarvenix.ini; without a usable
-// one no page loads.
+// one no page loads. Without a browser (the web engine module could not be loaded) the window does
+// not open and the user is told that the page cannot be shown; the same when the browser loses the
+// page while it is open, which then closes the window.
 //
 // Use: construct (the search dialogs and the automation method pass no parent, the desktop), set
 // m_strDrugCode, DoModal.
@@ -23,10 +25,13 @@ class CMediInfoDlg : public QDialog {
   static constexpr int kBrowserId = 1105;
   static constexpr int kWidth = 1024;
   static constexpr int kHeight = 768;
+  // What DoModal answers when the page could not be shown.
+  static constexpr int kNotShown = -1;
 
   explicit CMediInfoDlg(QWidget* parent = nullptr);
   ~CMediInfoDlg() override;
 
+  // How the window's modal loop ended, or kNotShown.
   int DoModal();
   // Centres the window on the screen (it stays on top) and loads the page; DoModal then shows it.
   bool OnInitDialog();
@@ -40,10 +45,13 @@ class CMediInfoDlg : public QDialog {
   std::u16string m_strDrugCode;
 
  private:
+  void PageLost();
+
   shell::IWebView* m_pBrowser = nullptr;  // a child widget of this window
 };
 
-// The page of `drugCode`, modal, with the desktop as parent; returns how its modal loop ended.
+// The page of `drugCode`, modal, with the desktop as parent; returns how its modal loop ended, or
+// CMediInfoDlg::kNotShown.
 int ShowMediInfoPage(const std::u16string& drugCode);
 
 }  // namespace dialogs

@@ -19,9 +19,10 @@ inline constexpr const char* kSignatureSuffix = ".p7s";
 // The program's executable and the companion service's (names of the program folder).
 inline constexpr const char* kProgramExecutable = "tarvenix";
 inline constexpr const char* kCompanionExecutable = "orbalith";
-// Everything the program's own package may install: the self-update touches no other name.
-inline constexpr std::array<const char*, 5> kProgramFiles = {"tarvenix", "wenlotrix", "libolvix.so",
-                                                             "libquvadur-client.so", "quvadur"};
+// Everything the program's own package may install: the self-update touches no other name. The web
+// engine module goes with the program that loads it.
+inline constexpr std::array<const char*, 6> kProgramFiles = {
+    "tarvenix", "tarvenix-webview.so", "wenlotrix", "libolvix.so", "libquvadur-client.so", "quvadur"};
 bool IsProgramFile(const std::string& name);
 
 // Puts `source` in place of `target`, keeping the old target at `backup` (the backup is best effort).

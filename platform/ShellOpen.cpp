@@ -28,6 +28,10 @@ bool IsWebAddress(std::string_view target) {
   return true;
 }
 
+bool IsHttpsAddress(std::string_view target) {
+  return IsWebAddress(target) && StartsWithNoCase(target, "https://");
+}
+
 bool IsShellOpenTarget(std::string_view target) {
   if (IsWebAddress(target))
     return true;

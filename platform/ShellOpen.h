@@ -10,6 +10,8 @@ namespace plat {
 // True for an http or https address (scheme in any case) with more than the scheme and without blanks
 // or control characters.
 bool IsWebAddress(std::string_view target);
+// The same for https only: the addresses of the service's pages that the program itself shows.
+bool IsHttpsAddress(std::string_view target);
 
 // True for what may be opened: an http or https address without blanks or control characters, or the
 // absolute path of an existing file or folder.

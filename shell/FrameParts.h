@@ -114,11 +114,12 @@ class DesktopPages {
 class ToolWindows {
  public:
   virtual ~ToolWindows() = default;
-  // Destroys the log, sync-history and settings windows that are open (not the transmission history).
+  // Destroys the log, sync-history and settings windows that are open (not the transmission history),
+  // each once its own handlers have returned: the close may come while one of them waits in a box.
   virtual void CloseForShutdown() = 0;
   // The settings window has saved: it is destroyed.
   virtual void CloseSettingsWindow() = 0;
-  // The program ends: every tool window still open is deleted.
+  // The program ends (its event loops have returned): every tool window still there is deleted.
   virtual void DestroyAll() = 0;
 };
 

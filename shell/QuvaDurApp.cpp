@@ -12,6 +12,7 @@
 #include "core/DurLogger.h"
 #include "core/DurTables.h"
 #include "core/LogFile.h"
+#include "core/ReasonInfo.h"
 #include "net/DurItem.h"
 #include "net/ErrorCodeTable.h"
 #include "net/SelfUpdate.h"
@@ -173,6 +174,13 @@ bool CQuvaDurApp::InitInstance() {
   core::g_logSync.SetPath(cfg->m_strSyncHistPath);
   core::g_logResend.SetPath(cfg->m_strResendHistPath);
 
+  // The frame's creation reads the unsent store already: the tables come first.
+  if (!PrepareLocalTables()) {
+    LogError("[ERR] - InitInstance: local tables");
+    std::fprintf(stderr, "tarvenix: the start failed: local tables\n");
+    return Fail();
+  }
+
   CMainFrame::Services frame;
   frame.timers = &services_.FrameTimers();
   frame.random = &services_.Random();
@@ -194,9 +202,6 @@ bool CQuvaDurApp::InitInstance() {
   }
   if (Stopped())
     return false;
-
-  if (!PrepareLocalTables())
-    return FailAfterFrame("local tables");
 
   PruneDailyLogs(plat::Utf16ToUtf8(cfg->m_strLogDir), services_.Clock().Now());
   StartNotices();
@@ -239,6 +244,8 @@ bool CQuvaDurApp::PrepareLocalTables() {
   core::g_tblDurMedi.CreateIfMissing(db);
   core::g_tblDurResult.CreateIfMissing(db);
   db.Close();
+  // The result windows read the reasons stored for a patient from the first check on.
+  core::CreateRstReasonTableIfMissing(core::g_cfgDur->m_strLocalDbPathUtf8);
   return true;
 }
 

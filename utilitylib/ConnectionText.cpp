@@ -1,6 +1,7 @@
 #include "utilitylib/ConnectionText.h"
 
 #include "platform/Text.h"
+#include "utilitylib/DataSource.h"
 
 namespace olvix {
 namespace {
@@ -20,13 +21,7 @@ std::u16string ConnectionValue(const std::u16string& value) {
                                             value.front() == u'\t' || value.back() == u'\t');
   if (value.find_first_of(u";\"'") == std::u16string::npos && !edgeBlank)
     return value;
-  std::u16string out = u"\"";
-  for (char16_t c : value) {
-    if (c == u'"')
-      out += u'"';
-    out += c;
-  }
-  return out + u"\"";
+  return QuotedName(value);  // the same form: in double quotes, a quote inside doubled
 }
 
 ConnectionPairs ParseConnectionText(const std::u16string& text) {

@@ -3,11 +3,12 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace olvix {
 namespace {
@@ -30,13 +31,20 @@ std::set<int> OpenDescriptors() {
   return found;
 }
 
+// Whether a descriptor is a socket, told by its link in /proc: the descriptor itself is not touched,
+// so whatever else the driver has open (its event descriptors, files) is left alone.
+bool IsSocket(int fd) {
+  char target[64] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  return n > 0 && std::string_view(target, static_cast<size_t>(n)).starts_with("socket:");
+}
+
 // The peer port of a connected TCP socket, -1 for anything else.
 int PeerPort(int fd) {
-  struct stat st {};
   int type = 0;
   socklen_t typeLength = sizeof type;
-  if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) ||
-      ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_STREAM)
+  if (!IsSocket(fd) || ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_STREAM)
     return -1;
   sockaddr_storage peer{};
   socklen_t length = sizeof peer;

@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -173,8 +174,17 @@ void AutomationServer::RunInvoke(BusCall& call, BusAnswer& answer) {
     Fail(answer, kRetryLater, u"the server is inside too many modal calls; call again later");
     return;
   }
+  // A call that may keep its arguments must leave the caller's objects within their share.
+  if (call.flags != kPropertyGet) {
+    const auto held = bytesPerClient_.find(call.client);
+    if ((held == bytesPerClient_.end() ? 0 : held->second) + call.bytes > limits_.objectBytesPerClient) {
+      Fail(answer, kQuotaExceeded, u"the client's objects hold as much as the server allows");
+      return;
+    }
+  }
   // Holding the object keeps it alive through the call, even if the client leaves meanwhile.
   ObjectRef object = target->object;
+  std::vector<uint64_t> touched = {call.objectId};  // the exports the call may change
   // A path received stands for one of the caller's own objects, or else for something foreign.
   for (Variant& value : call.args) {
     MapObjects(value, [&](ObjectRef& carried) {
@@ -186,6 +196,7 @@ void AutomationServer::RunInvoke(BusCall& call, BusAnswer& answer) {
         auto own = exports_.find(id);
         if (own != exports_.end() && own->second.owner == call.client) {
           carried = own->second.object;
+          touched.push_back(id);
           return true;
         }
       }
@@ -204,6 +215,12 @@ void AutomationServer::RunInvoke(BusCall& call, BusAnswer& answer) {
   ++running_;
   const HRESULT hr = object->Invoke(call.dispid, call.flags, args, result, error);
   --running_;
+  // The exports may have gone meanwhile (released inside a modal call, or their client left).
+  for (uint64_t id : touched) {
+    auto it = exports_.find(id);
+    if (it != exports_.end())
+      Measure(it->second);
+  }
   if (Failed(hr)) {
     answer.hr = hr;
     answer.error = error;
@@ -258,10 +275,18 @@ QString AutomationServer::HandOut(const ObjectRef& object, const QString& owner)
     return ExportPath(known->second);
   }
   const uint64_t id = nextId_++;
-  exports_[id] = Export{object, owner, 1};
+  Export& entry = exports_[id] = Export{object, owner, 1};
   ids_[key] = id;
   ++exportsPerClient_[owner];
+  Measure(entry);
   return ExportPath(id);
+}
+
+void AutomationServer::Measure(Export& entry) {
+  const uint64_t now = entry.object ? entry.object->HeldBytes() : 0;
+  uint64_t& held = bytesPerClient_[entry.owner];
+  held = held - entry.bytes + now;
+  entry.bytes = now;
 }
 
 void AutomationServer::ToBusPaths(Variant& value, const QString& owner) {
@@ -275,11 +300,16 @@ void AutomationServer::Drop(std::map<uint64_t, Export>::iterator it) {
   // The object is released after the tables are consistent (its final release may call back).
   ObjectRef object = std::move(it->second.object);
   const QString owner = it->second.owner;
+  const uint64_t bytes = it->second.bytes;
   ids_.erase({object.get(), owner});
   exports_.erase(it);
   auto held = exportsPerClient_.find(owner);
-  if (held != exportsPerClient_.end() && --held->second == 0)
+  if (held != exportsPerClient_.end() && --held->second == 0) {
     exportsPerClient_.erase(held);
+    bytesPerClient_.erase(owner);
+  } else if (auto kept = bytesPerClient_.find(owner); kept != bytesPerClient_.end()) {
+    kept->second -= std::min(kept->second, bytes);
+  }
 }
 
 void AutomationServer::ReleaseClient(const QString& owner) {
@@ -294,6 +324,7 @@ void AutomationServer::ReleaseClient(const QString& owner) {
     it = exports_.erase(it);
   }
   exportsPerClient_.erase(owner);
+  bytesPerClient_.erase(owner);
 }
 
 void AutomationServer::Reply(BusAnswer answer) {

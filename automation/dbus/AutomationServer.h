@@ -51,6 +51,7 @@ class AutomationServer : public QObject {
     ObjectRef object;
     QString owner;  // unique bus name of the client
     quint32 references = 0;
+    uint64_t bytes = 0;  // what the object held when it was last measured for its owner
   };
 
   void Run(BusCall& call);
@@ -59,6 +60,8 @@ class AutomationServer : public QObject {
   QString HandOut(const ObjectRef& object, const QString& owner);
   void ToBusPaths(Variant& value, const QString& owner);
   void Drop(std::map<uint64_t, Export>::iterator it);
+  // Measures again what an export's object holds, for its owner's share.
+  void Measure(Export& entry);
   void ReleaseClient(const QString& owner);
   void Reply(BusAnswer answer);
 
@@ -74,6 +77,7 @@ class AutomationServer : public QObject {
   std::map<uint64_t, Export> exports_;
   std::map<std::pair<AutomationObject*, QString>, uint64_t> ids_;  // (object, owner) -> export
   std::map<QString, uint32_t> exportsPerClient_;
+  std::map<QString, uint64_t> bytesPerClient_;  // what each client's objects hold
 };
 
 }  // namespace automation::bus

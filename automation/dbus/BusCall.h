@@ -32,6 +32,7 @@ struct BusCall {
   uint16_t flags = 0;
   std::vector<Variant> args;
   std::vector<bool> byRef;
+  uint64_t bytes = 0;  // the call's encoded size on the bus
 };
 
 struct BusAnswer {

@@ -17,6 +17,10 @@ inline constexpr uint64_t kBusArrayLimit = 64 * kMiB;
 struct BusLimits {
   // Objects one client holds at a time (created, or received in results).
   uint32_t objectsPerClient = 10000;
+  // What the objects one client holds keep (their texts and lists, as AutomationObject::HeldBytes
+  // counts them): a call that could store its arguments past it is refused until the client frees
+  // some (smaller texts, fewer entries, released objects).
+  uint64_t objectBytesPerClient = 64 * kMiB;
   // One text value (argument, array element or name), in UTF-16 code units.
   uint32_t textLength = 1u << 20;
   // The arguments of one call, counted as their encoded size on the bus.

@@ -110,6 +110,7 @@ bool BusTransport::handleMessage(const QDBusMessage& message, const QDBusConnect
   }
   call.handle = nextHandle_++;
   call.client = name;
+  call.bytes = bytes;
   pending_[call.handle] = Pending{message, name, bytes};
   heldBytes_ += bytes;
   ++client.calls;

@@ -1,10 +1,12 @@
 // From exec to the bus name claimed, and the resident size once idle: tarvenix started for automation
 // on the default program folder, against a bare Qt widgets program that only claims a name, in one run
-// and on the same bus. Prints both ratios; the goals are a start within 1.5x of the bare program's and
-// an idle resident size below 60 MB.
+// and on the same bus. Prints both ratios; the goals are both within 1.5x of the bare program's.
+// Then the first page opening, which the program pays only when a web page is first wanted: the web
+// engine module loaded, the engine started and a page on loopback loaded into its view (reported, no
+// goal).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
@@ -13,10 +15,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
+#include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 
+#include "shell/controls/IWebView.h"
+#include "shell/controls/WebViewModule.h"
+#include "tests/support/LoopbackWebServer.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -113,6 +120,42 @@ void BM_Tarvenix(benchmark::State& state) {
 }
 BENCHMARK(BM_Tarvenix)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// Milliseconds from loading the web engine module to the first page's content asked for (the page's
+// picture, which the engine requests once it has the page); negative when it never came.
+double FirstPageOpeningMs() {
+  tvxtest::LoopbackWebServer https(tvxtest::LoopbackWebServer::Scheme::Https);
+  https.Page("/page", "<html><body><p>page</p><img src='/picture'></body></html>");
+  // The server's certificate is its own; the engine takes it as if it were installed.
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--ignore-certificate-errors");
+  QWidget window;
+  window.resize(1024, 768);
+  QElapsedTimer clock;
+  clock.start();
+  shell::WebViewModule module(TVX_WEBVIEW_MODULE, {});
+  shell::IWebView* view = module.CreateView(&window);
+  if (!view)
+    return -1;
+  view->Widget()->resize(window.size());
+  window.show();
+  const std::string url = https.Url("/page");
+  view->Navigate(std::u16string(url.begin(), url.end()), 0, u"", "", u"");
+  QEventLoop loop;
+  QTimer poll, guard;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    const auto& asked = https.Requests();
+    if (std::find(asked.begin(), asked.end(), "/picture") != asked.end())
+      loop.quit();
+  });
+  QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+  poll.start(1);
+  guard.start(60000);
+  loop.exec();
+  const auto& asked = https.Requests();
+  if (std::find(asked.begin(), asked.end(), "/picture") == asked.end())
+    return -1;
+  return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -132,7 +175,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // The first page opens in a window of this process, which needs no display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (!QDBusConnection::sessionBus().isConnected()) {
     std::fprintf(stderr, "no session bus (run inside dbus-run-session)\n");
@@ -148,9 +194,17 @@ int main(int argc, char** argv) {
   if (bare > 0 && tarvenix > 0 && bareMb > 0) {
     std::printf("exec to bus name: tarvenix / bare Qt program = %.2f (goal: within 1.5)\n", tarvenix / bare);
     std::printf(
-        "idle resident size: tarvenix %.1f MB, bare Qt program %.1f MB, ratio %.2f (goal: below 60 MB)\n",
+        "idle resident size: tarvenix %.1f MB, bare Qt program %.1f MB, ratio %.2f (goal: within 1.5)\n",
         tarvenixMb, bareMb, tarvenixMb / bareMb);
   }
+  const double firstPage = FirstPageOpeningMs();
+  if (firstPage >= 0)
+    std::printf(
+        "first page opening: %.0f ms (web engine module loaded, engine started, a loopback page loaded; "
+        "no goal)\n",
+        firstPage);
+  else
+    std::printf("first page opening: the web engine module could not show a page\n");
   g_programs = nullptr;
   return 0;
 }

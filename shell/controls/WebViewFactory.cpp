@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "shell/MessageSink.h"
 #include "shell/controls/IWebView.h"
 
 namespace shell {
@@ -20,6 +21,10 @@ void SetWebViewFactory(WebViewFactory factory) {
 IWebView* CreateWebView(QWidget* parent) {
   const WebViewFactory& factory = Factory();
   return factory ? factory(parent) : nullptr;
+}
+
+void ShowWebPageUnavailable() {
+  ShowCommonMessage(kWebPageUnavailable);
 }
 
 }  // namespace shell

@@ -1,7 +1,8 @@
 #pragma once
-// Where the web dialogs get their browser: the program installs a factory that makes CExplorer1
-// (QtWebEngine) at start-up, tests one that makes a recording fake. Without a factory there is no
-// browser and a web dialog shows its frame only.
+// Where the web dialogs get their browser: the program installs a factory that makes CExplorer1 from
+// the web engine module it loads on first use (WebViewModule), tests one that makes a recording fake.
+// Without a factory, or when the factory makes none, there is no browser: the web dialog tells the
+// user that the page cannot be shown and does not open.
 #include <functional>
 
 class QWidget;
@@ -17,5 +18,10 @@ using WebViewFactory = std::function<IWebView*(QWidget* parent)>;
 void SetWebViewFactory(WebViewFactory factory);
 // A new web view in `parent`, or null when no factory is installed.
 IWebView* CreateWebView(QWidget* parent);
+
+// What the user reads when a web page cannot be shown (no browser, or its page process ended).
+inline constexpr char16_t kWebPageUnavailable[] = u"웹 페이지를 표시할 수 없습니다.";
+// Tells the user, in the message dialog, that the page cannot be shown.
+void ShowWebPageUnavailable();
 
 }  // namespace shell

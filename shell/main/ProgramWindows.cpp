@@ -2,6 +2,7 @@
 
 #include "check/ReasonPrompt.h"
 #include "check/ResultWindowHost.h"
+#include "core/DurLogger.h"
 #include "dialogs/LookupWindows.h"
 #include "dialogs/TrayLookupWindows.h"
 #include "platform/Messages.h"
@@ -11,21 +12,19 @@
 #include "shell/MessageSink.h"
 #include "shell/controls/WebViewFactory.h"
 #include "shell/tray/TrayMenu.h"
-#ifdef TVX_HAVE_WEBENGINE
-#include "shell/controls/webengine/Explorer1.h"
-#endif
 
 namespace tarvenix {
 
-ProgramWindows::ProgramWindows(bool windowsSeen) : seen_(windowsSeen) {
+ProgramWindows::ProgramWindows(bool windowsSeen)
+    : seen_(windowsSeen),
+      webViews_(shell::WebViewModuleBesideProgram(),
+                [](int level, const std::string& text) { core::g_durLogger.Log(text, "WebView", level); }) {
   if (!seen_) {
     shell::SetMessageSink(&noDisplayMessages_);
     check::SetResultWindowHost(&noDisplayResults_);
     return;
   }
-#ifdef TVX_HAVE_WEBENGINE
-  shell::SetWebViewFactory([](QWidget* parent) -> shell::IWebView* { return new shell::CExplorer1(parent); });
-#endif
+  shell::SetWebViewFactory([this](QWidget* parent) { return webViews_.CreateView(parent); });
   // The look-up windows make their browsers from the factory, so they come after it.
   dialogs::InstallLookupDialogs();
   dialogs::InstallTrayLookups();

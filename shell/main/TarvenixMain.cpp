@@ -47,11 +47,6 @@ bool WindowsSeen() {
 
 int main(int argc, char** argv) {
   ChoosePlatform();
-#ifdef TVX_HAVE_WEBENGINE
-  // The web dialogs' browser shares its rendering contexts; this must be said before the application
-  // object exists.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-#endif
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
 

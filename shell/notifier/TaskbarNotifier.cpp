@@ -85,7 +85,12 @@ CTaskbarNotifier::CTaskbarNotifier(plat::TimerSet* timers, CUrlStatic::Opener op
   setMouseTracking(true);
   m_timers.SetHandler([this](unsigned id) { m_slide.OnTimer(id); });
   m_bPlaces = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  m_slide.SetSkinSize(kSkinWidth, kSkinHeight);
+}
 
+void CTaskbarNotifier::BuildContent() {
+  if (m_pText)
+    return;
   m_pLink = new CUrlStatic(this, m_opener);
   m_pLink->setGeometry(127, 135, 118, 18);
   m_pLink->hide();
@@ -99,18 +104,28 @@ CTaskbarNotifier::CTaskbarNotifier(plat::TimerSet* timers, CUrlStatic::Opener op
   m_pText->viewport()->setAutoFillBackground(false);
   connect(m_pText, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { OnLinkClicked(url); });
   SetTextFont();
+  SetSkin();
+}
+
+QTextBrowser& CTaskbarNotifier::TextControl() {
+  BuildContent();
+  return *m_pText;
+}
+
+CUrlStatic& CTaskbarNotifier::LinkLabel() {
+  BuildContent();
+  return *m_pLink;
 }
 
 CTaskbarNotifier::~CTaskbarNotifier() {
   m_timers.SetHandler({});
 }
 
-void CTaskbarNotifier::Create(CMainFrame&) {
-  SetSkin();
-  SetTextFont();
-}
+// The skin and the text font wait for the first notice (BuildContent).
+void CTaskbarNotifier::Create(CMainFrame&) {}
 
 bool CTaskbarNotifier::SetSkin() {
+  BuildContent();
   QPixmap skin(kSkinWidth, kSkinHeight);
   QPainter painter(&skin);
   QLinearGradient body(0, 0, 0, kSkinHeight);
@@ -136,6 +151,7 @@ bool CTaskbarNotifier::SetSkin() {
 }
 
 void CTaskbarNotifier::SetTextFont() {
+  BuildContent();
   QFont font(QStringLiteral("NanumGothic"));
   font.setPointSize(10);
   m_pText->setFont(font);
@@ -147,7 +163,7 @@ void CTaskbarNotifier::SetStayTime(uint32_t ms) {
 }
 
 void CTaskbarNotifier::SetLink(const std::u16string& url) {
-  m_pLink->m_strUrl = url;
+  LinkLabel().m_strUrl = url;
 }
 
 void CTaskbarNotifier::Hide() {
@@ -159,7 +175,7 @@ void CTaskbarNotifier::Show(const std::u16string& text) {
   if (text != m_strLastText)
     m_slide.ClearActed();
   m_strLastText = text;
-  m_pText->setHtml(NoticeHtml(text));
+  TextControl().setHtml(NoticeHtml(text));
   QScreen* screen = QGuiApplication::primaryScreen();
   ScreenRect work;
   int width = 0, height = 0;

@@ -5,6 +5,10 @@
 // slides the window out, as a click on the close corner does. A notice that slides out on its own
 // writes "0" unless the user acted in this run. Under Wayland the compositor places the window (no
 // slide); it still stays and goes by the same timers.
+//
+// The program makes its notifier at start but may never show a notice in a day: the window's content
+// (the text control, the link label and the painted skin, which load the fonts) is built when it is
+// first needed, so the resident program starts and idles without them.
 #include <QWidget>
 
 #include <memory>
@@ -35,6 +39,7 @@ class CTaskbarNotifier : public QWidget, public Notifier, private NotifierSurfac
   ~CTaskbarNotifier() override;
 
   void Create(CMainFrame& owner) override;
+  // Paints the skin; builds the window's content first when needed.
   bool SetSkin();
   void SetTextFont();
   void SetStayTime(uint32_t ms) override;
@@ -47,8 +52,10 @@ class CTaskbarNotifier : public QWidget, public Notifier, private NotifierSurfac
   void OnLinkClicked(const QUrl& url);
 
   NotifierSlide& Slide() { return m_slide; }
-  QTextBrowser& TextControl() const { return *m_pText; }
-  CUrlStatic& LinkLabel() const { return *m_pLink; }
+  // The content, built when first asked for.
+  QTextBrowser& TextControl();
+  CUrlStatic& LinkLabel();
+  bool HasContent() const { return m_pText != nullptr; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -61,6 +68,8 @@ class CTaskbarNotifier : public QWidget, public Notifier, private NotifierSurfac
   void Place(int x, int y, int width, int height) override;
   void Repaint() override;
   void WriteCheckMsg(const char* value) override;
+  // The text control and the link label, once.
+  void BuildContent();
 
   std::unique_ptr<plat::TimerSet> m_ownTimers;
   plat::TimerSet& m_timers;

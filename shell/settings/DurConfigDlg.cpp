@@ -68,6 +68,8 @@ CDurConfigDlg* CDurConfigDlg::Open(CDurConfigDlg*& slot, ConfigServices services
   dialog->SetOwnerPointer(&slot);
   slot = dialog;
   dialog->Initialize();
+  if (dialog->Destroying())
+    return nullptr;
   dialog->show();
   dialog->raise();
   dialog->activateWindow();
@@ -387,7 +389,10 @@ void CDurConfigDlg::Measure() {
 }
 
 void CDurConfigDlg::Initialize() {
-  m_form.Open();
+  const DeleteWhenIdle::Scope handling(m_deletion);
+  m_form.Open();  // may show a message
+  if (m_deletion.Requested())
+    return;
   PushToControls();
 }
 
@@ -451,8 +456,11 @@ void CDurConfigDlg::PushToControls() {
 
 template <typename Event>
 void CDurConfigDlg::Run(Event event) {
+  const DeleteWhenIdle::Scope handling(m_deletion);
   PullFromControls();
-  event();
+  event();  // may show messages
+  if (m_deletion.Requested())
+    return;
   PushToControls();
 }
 
@@ -487,7 +495,7 @@ void CDurConfigDlg::PostDestroy() {
     *m_ppOwner = nullptr;
   m_ppOwner = nullptr;
   hide();
-  deleteLater();
+  m_deletion.Request();
 }
 
 }  // namespace shell

@@ -12,6 +12,7 @@
 
 #include <map>
 
+#include "shell/controls/DeleteWhenIdle.h"
 #include "shell/settings/DurConfigForm.h"
 
 class QLabel;
@@ -27,8 +28,8 @@ class CDurConfigDlg : public QDialog {
   Q_OBJECT
  public:
   // The main frame's command: shows a new window when `slot` is empty and keeps it there, or raises
-  // and activates the open one. The window clears `slot` when it goes. When `services` names no
-  // message box, standard message boxes over the window are used.
+  // and activates the open one. The window clears `slot` when it goes (null when it went while it
+  // loaded). When `services` names no message box, standard message boxes over the window are used.
   static CDurConfigDlg* Open(CDurConfigDlg*& slot, ConfigServices services, QWidget* parent = nullptr);
 
   explicit CDurConfigDlg(ConfigServices services, QWidget* parent = nullptr);
@@ -38,8 +39,10 @@ class CDurConfigDlg : public QDialog {
   void SetOwnerPointer(CDurConfigDlg** owner) { m_ppOwner = owner; }
   // Loads the form (reloading the settings) and arranges the controls; the window is then shown.
   void Initialize();
-  // WM_DESTROY posted to the window: it goes at the next turn of the event loop.
+  // WM_DESTROY posted to the window: it is hidden and goes once its own handlers have returned (one of
+  // them may be waiting in a message box).
   void PostDestroy();
+  bool Destroying() const { return m_deletion.Requested(); }
 
   CDurConfigForm& Form() { return m_form; }
   // The control with this number (null when there is none).
@@ -96,6 +99,7 @@ class CDurConfigDlg : public QDialog {
   bool m_bArranged = false;
   QSize m_normal;
   bool m_bClosing = false;
+  DeleteWhenIdle m_deletion{*this};
 };
 
 }  // namespace shell

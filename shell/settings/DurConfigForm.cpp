@@ -3,8 +3,10 @@
 #include <climits>
 #include <utility>
 
+#include "core/DurLogger.h"
 #include "net/CertManager.h"
 #include "net/CertPassword.h"
+#include "platform/FilesSnapshot.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "platform/TimerSet.h"
@@ -317,10 +319,17 @@ void CDurConfigForm::StoreControls(core::CDurCfg& cfg) const {
 }
 
 bool CDurConfigForm::SaveAndPublish(const std::function<bool(core::CDurCfg&)>& change) {
-  const bool saved = m_services.settings.Update([&](core::CDurCfg& cfg) {
-    bool ok = change(cfg);
-    ok &= cfg.SaveIni();
-    ok &= cfg.SaveSched();
+  // The two files and the published settings change together or not at all: a file that may not be
+  // written refuses the save before anything is written, and a write that fails half-way puts back
+  // what was written.
+  const auto current = m_services.settings.Get();
+  const plat::FilesSnapshot files(
+      {plat::Utf16ToUtf8(current->m_strIniPath), plat::Utf16ToUtf8(current->m_strSchedIniPath)});
+  const bool saved = files.MayChangeAll() && m_services.settings.Update([&](core::CDurCfg& cfg) {
+    const bool ok = change(cfg) && cfg.SaveIni() && cfg.SaveSched();
+    if (!ok && !files.Restore())
+      core::g_durLogger.Log("the settings files could not be put back as they were", nullptr,
+                            core::LOG_ERROR);
     return ok;
   });
   if (!saved)

@@ -236,7 +236,14 @@ bool CDbDlg::RunChooser(CSyncDlg& chooser) {
   return chooser.DoModal() == QDialog::Accepted;
 }
 
+void CDbDlg::Destroy() {
+  if (m_pChooser)
+    m_pChooser->reject();
+  done(QDialog::Rejected);
+}
+
 void CDbDlg::OnStartSync() {
+  const DeleteWhenIdle::Scope handling(m_deletion);
   if (net::IsSyncRunning()) {
     Messages().ShowMessageBox(u"현재 파일 동기화 작업 중입니다.\n파일 동기화 후 재동기화를 시작하세요.",
                               kProgramTitle, MB_OK);
@@ -256,7 +263,10 @@ void CDbDlg::OnStartSync() {
   m_tasks.clear();
   CSyncDlg chooser(this);
   FillSyncGroups(chooser);
-  if (!RunChooser(chooser))
+  m_pChooser = &chooser;
+  const bool chosen = RunChooser(chooser);
+  m_pChooser = nullptr;
+  if (!chosen || m_deletion.Requested())
     return;
   std::vector<std::u16string> names = chooser.m_arrChosen;
   if (std::find(names.begin(), names.end(), u"전체파일") != names.end()) {
@@ -371,6 +381,9 @@ bool CDbDlg::StepTimerArmed() const {
 }
 
 plat::LParam CDbDlg::WindowProc(unsigned id, plat::WParam, plat::LParam lParam) {
+  const DeleteWhenIdle::Scope handling(m_deletion);  // the next step's failure shows a message
+  if (m_deletion.Requested())
+    return 0;
   if (id == plat::WM_DB_COMPLETE) {
     // A completion that comes after its step timed out (or after the window gave it up) is dropped.
     if (m_bSyncing && m_step->IsRunning())
@@ -411,6 +424,7 @@ void CDbDlg::OnSyncFileComplete(int result) {
 }
 
 void CDbDlg::OnStepTimeout() {
+  const DeleteWhenIdle::Scope handling(m_deletion);  // the next step's failure shows a message
   m_stepTimer->stop();
   if (!m_step->IsRunning())
     return;
@@ -426,6 +440,8 @@ void CDbDlg::OnStepTimeout() {
 }
 
 void CDbDlg::StartNextTask() {
+  if (m_deletion.Requested())
+    return;
   for (const auto& task : m_tasks) {
     if (!task.done) {
       StartSyncFile(kStartReason, task);
@@ -440,17 +456,18 @@ bool CDbDlg::ConfirmClose() {
                               MB_OK);
     return false;
   }
+  // Each message runs a nested loop, after which the window may be going already.
   if (m_bProgramUpdated)
     Messages().ShowMessageBox(
         u"Tarvenix 프로그램 최신 버전이 다운로드 됐습니다.\n Tarvenix 프로그램의 정상적인 운용을 "
         u"위해서는 Tarvenix을 수동으로 재시작해 주십시오.",
         kProgramTitle, MB_OK);
-  if (m_bLibraryUpdated)
+  if (m_bLibraryUpdated && !m_deletion.Requested())
     Messages().ShowMessageBox(
         u"KSign 라이브러리 최신 버전이 다운로드 됐습니다.\n Tarvenix e 프로그램의 정상적인 운용을 "
         u"위해서는 Tarvenix를 수동으로 재시작해 주십시오.",
         kProgramTitle, MB_OK);
-  if (m_bServiceUpdated && !m_bProgramUpdated)
+  if (m_bServiceUpdated && !m_bProgramUpdated && !m_deletion.Requested())
     Messages().ShowMessageBox(
         u"Orbalith가 업데이트 되었습니다.\n최신 버전을 사용하기 위해서는 Tarvenix을 수동으로 "
         u"재시작하시고\nOrbalith를 다시 실행해 주십시오.",
@@ -459,7 +476,12 @@ bool CDbDlg::ConfirmClose() {
 }
 
 void CDbDlg::closeEvent(QCloseEvent* event) {
-  if (!ConfirmClose()) {
+  const DeleteWhenIdle::Scope handling(m_deletion);
+  if (m_deletion.Requested()) {
+    event->accept();
+    return;
+  }
+  if (!ConfirmClose() && !m_deletion.Requested()) {
     event->ignore();
     return;
   }
@@ -472,7 +494,7 @@ void CDbDlg::done(int result) {
   if (m_ppOwner && *m_ppOwner == this)
     *m_ppOwner = nullptr;
   m_ppOwner = nullptr;
-  deleteLater();
+  m_deletion.Request();
 }
 
 }  // namespace shell

@@ -13,6 +13,7 @@
 #include "net/DbThread.h"
 #include "net/SyncClaim.h"
 #include "platform/UiPost.h"
+#include "shell/controls/DeleteWhenIdle.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -63,6 +64,10 @@ class CDbDlg : public QDialog {
   ~CDbDlg() override;
 
   bool OnInitDialog();
+  // WM_DESTROY: the window goes without asking (the program ends); an open chooser is cancelled, and
+  // the window is deleted once its own handlers have returned (one may be waiting in a message box).
+  void Destroy();
+  bool Destroying() const { return m_deletion.Requested(); }
   void OnQuery();      // 1077 "조회"
   void OnDeleteAll();  // 1078 "전체 삭제"
   void OnStartSync();  // 1079 "동기화시작"
@@ -128,6 +133,8 @@ class CDbDlg : public QDialog {
   QDateEdit* m_pTo = nullptr;
   QCheckBox* m_pAll = nullptr;
   QPushButton* m_pStart = nullptr;
+  QPointer<CSyncDlg> m_pChooser;  // while "동기화시작" runs it
+  DeleteWhenIdle m_deletion{*this};
 };
 
 }  // namespace shell

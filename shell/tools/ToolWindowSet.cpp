@@ -1,5 +1,8 @@
 #include "shell/tools/ToolWindowSet.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include "core/DurCfg.h"
 #include "core/LogFile.h"
 #include "net/CertManager.h"
@@ -66,9 +69,15 @@ void CToolWindowSet::OpenConfig(CMainFrame& frame) {
 }
 
 void CToolWindowSet::CloseForShutdown() {
-  DeleteNow(g_pLogDlg);
-  DeleteNow(g_pSyncHistDlg);
-  DeleteNow(g_pConfigDlg);
+  // The close may come inside a nested loop of one of these windows (logging out while its message box
+  // is open): each goes with deleteLater() once its own handlers have returned, and clears its pointer
+  // now.
+  if (g_pLogDlg)
+    static_cast<QDialog*>(g_pLogDlg)->done(QDialog::Rejected);
+  if (g_pSyncHistDlg)
+    g_pSyncHistDlg->Destroy();
+  if (g_pConfigDlg)
+    g_pConfigDlg->PostDestroy();
 }
 
 void CToolWindowSet::CloseSettingsWindow() {
@@ -77,10 +86,13 @@ void CToolWindowSet::CloseSettingsWindow() {
 }
 
 void CToolWindowSet::DestroyAll() {
+  // The program's loops have ended, so no handler of these windows is running any more.
   DeleteNow(g_pLogDlg);
   DeleteNow(g_pSyncHistDlg);
   DeleteNow(g_pSendHistDlg);
   DeleteNow(g_pConfigDlg);
+  // And those that went before are deleted now, with no loop left to do it.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace shell

@@ -266,6 +266,37 @@ attempt("within limits", lambda: invoke(o, 5, i4(1), i4(2), text("t" * 1000)))
   ExpectFreshClientServed();
 }
 
+// Fault: within its object quota one client could make the server hold any amount (10,000 objects
+// with a text of a million characters each), freed only when it left. What a client's objects hold
+// is bounded like their number: a call that could keep its arguments past the share is refused until
+// the client frees some, reading stays possible, and other clients are served.
+TEST_F(BusAbuseTest, WhatAClientsObjectsHoldIsBoundedLikeTheirNumber) {
+  BusLimits limits;
+  limits.objectBytesPerClient = 100000;  // two names of 20000 characters (40000 bytes each)
+  StartServer(limits);
+  auto client = Script(QStringLiteral(R"PY(
+f = factory()
+a, b, c = [obj(f.CreateObject("Tvx.Sample")) for i in range(3)]
+name = "n" * 20000
+attempt("first name", lambda: invoke(a, 2, text(name), flags=4))
+attempt("second name", lambda: invoke(b, 2, text(name), flags=4))
+attempt("third name", lambda: invoke(c, 2, text(name), flags=4))
+attempt("third by a method", lambda: invoke(c, 10, text(name)))
+attempt("reading", lambda: invoke(a, 2, flags=2))
+attempt("first name emptied", lambda: invoke(a, 2, text(""), flags=4))
+attempt("third name again", lambda: invoke(c, 2, text(name), flags=4))
+b.Release()
+attempt("after a release", lambda: invoke(a, 2, text(name), flags=4))
+)PY"));
+  EXPECT_EQ(Output(*client),
+            (QStringList{QStringLiteral("first name ok"), QStringLiteral("second name ok"),
+                         QStringLiteral("third name hr=0x8007000E scode=0x00000000 arg=-1"),
+                         QStringLiteral("third by a method hr=0x8007000E scode=0x00000000 arg=-1"),
+                         QStringLiteral("reading ok"), QStringLiteral("first name emptied ok"),
+                         QStringLiteral("third name again ok"), QStringLiteral("after a release ok")}));
+  ExpectFreshClientServed();
+}
+
 // Small faults: an array of no dimensions is not an array; an object has one path only (no leading
 // zeros: elsewhere such a path is foreign); clients that leave, with objects or with a call still
 // running, leave nothing behind on either thread of the server.

@@ -55,7 +55,11 @@ collect(40, send)
   ASSERT_EQ(client->Line().value_or(QString()), QStringLiteral("ready"));
   client->Send(QStringLiteral("go"));
   EXPECT_EQ(client->LineWhileBusy(120000).value_or(QString()), QStringLiteral("sent"));
-  const QStringList answers = Output(*client, 120000);
+  // The program's thread stays busy until the server holds all it may: the first answer can only be a
+  // refusal, however fast or slow the calls come in.
+  QStringList answers = {client->LineWhileBusy(120000).value_or(QString())};
+  EXPECT_EQ(answers.front(), kRetryLaterCode);
+  answers += Output(*client, 120000);
   EXPECT_EQ(answers.size(), 40);
   EXPECT_GE(answers.count(QStringLiteral("ok")), 1);
   EXPECT_GE(answers.count(kRetryLaterCode), 1);

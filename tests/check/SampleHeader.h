@@ -1,7 +1,12 @@
 #pragma once
 // The header properties of the prescription that the client tests and the check benchmark put before
 // adding their two drugs: a prescribing institution's outpatient prescription that a check accepts.
+// FillSamplePrescription puts them and the two drugs through a client's calls.
+#include <cstdint>
 #include <utility>
+
+#include "automation/AutomationObject.h"
+#include "automation/client/NamedCalls.h"
 
 namespace tvxtest {
 
@@ -19,5 +24,16 @@ inline constexpr std::pair<const char16_t*, const char16_t*> kSampleHeader[] = {
     {u"PrscClCode", u"01"},
     {u"PrscPresDt", u"20261212"},
     {u"AppIssueAdmin", u"12345678"}};
+
+// The sample prescription of the default program folder: its two drugs make a pair of its reference
+// rules.
+inline void FillSamplePrescription(automation::AutomationObject& prescription) {
+  for (const auto& [name, text] : kSampleHeader)
+    quvadur::PutProperty(prescription, name, automation::Variant(text));
+  for (const auto& [drug, ingredient] : {std::pair{u"641900010", u"111001ATB"}, {u"642100020", u"222001ATB"}})
+    quvadur::CallMember(
+        prescription, u"AddMedicine",
+        {int32_t{3}, drug, u"약", ingredient, u"성분", 1.0f, 3.0f, int32_t{3}, u"A", u"1", u""});
+}
 
 }  // namespace tvxtest

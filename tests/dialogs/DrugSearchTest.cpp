@@ -385,6 +385,34 @@ TEST_F(DrugSearchTest, TheDrugPageIsCentredOnTopAndLoadsTheEncodedAddress) {
   EXPECT_TRUE(dynamic_cast<tvxtest::FakeWebView*>(page.Browser())->navigations.empty());
 }
 
+// Without a browser, or when the browser loses the page while it is open, the user reads that the
+// page cannot be shown and the automation member answers false.
+TEST_F(DrugSearchTest, ADrugPageThatCannotBeShownIsSaidAndAnsweredFalse) {
+  for (const bool withBrowser : {true, false}) {
+    SCOPED_TRACE(withBrowser ? "page lost while open" : "no browser");
+    sink.shown.clear();
+    if (!withBrowser)
+      shell::SetWebViewFactory([](QWidget*) { return nullptr; });
+    bool pageOpened = false;
+    if (withBrowser) {
+      OnModal([&](QWidget* modal) {
+        auto* page = qobject_cast<CMediInfoDlg*>(modal);
+        ASSERT_NE(page, nullptr);
+        auto* view = dynamic_cast<tvxtest::FakeWebView*>(page->Browser());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->pageLost);
+        pageOpened = true;
+        view->pageLost();
+      });
+    }
+    LookupWindows lookups;
+    EXPECT_FALSE(lookups.ShowMediInfo(u"641900010"));
+    EXPECT_EQ(pageOpened, withBrowser);
+    EXPECT_EQ(sink.Texts(), std::vector<std::u16string>{shell::kWebPageUnavailable});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+}
+
 TEST_F(DrugSearchTest, TheTrayCommandRunsTheSearchModally) {
   LookupWindows lookups;
   OnModal([](QWidget* modal) {

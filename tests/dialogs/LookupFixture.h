@@ -46,7 +46,10 @@ class ScriptedConsentUser : public Ui {
     code = *smsCode;
     return true;
   }
-  void ShowWebPage(const std::u16string& address) override { pages.push_back(address); }
+  bool ShowWebPage(const std::u16string& address) override {
+    pages.push_back(address);
+    return true;
+  }
 
   std::optional<std::u16string> smsCode;
   std::vector<dialogs::SmsCodeRequest> smsRequests;

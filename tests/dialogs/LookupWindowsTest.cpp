@@ -284,6 +284,39 @@ TEST_F(LookupWindowsTest, TheServicesPageIsShownInTheWebView) {
   EXPECT_TRUE(navigations[0].postData.empty());
 }
 
+// Without a browser (the web engine module could not be loaded), or when the browser loses the page
+// while it is open, the user reads that the page cannot be shown and the look-up does not answer 0.
+TEST_F(LookupWindowsTest, AServicesPageThatCannotBeShownIsSaidAndNotAnsweredAsShown) {
+  const std::u16string offer = u"제3자 정보제공 동의가 되어있지 않습니다.\n임시인증을 하시겠습니까?";
+  for (const bool withBrowser : {true, false}) {
+    SCOPED_TRACE(withBrowser ? "page lost while open" : "no browser");
+    dialogs::LookupWindows windows;
+    service_.Script().OnField("N1400", 3, "5", Status("N", "N", "", "https://cert.example.test/t", "C"));
+    service_.Script().OnField("N1400", 3, "6", Status("N", "N", "", "https://cert.example.test/page", "C"));
+    sink_.shown.clear();
+    sink_.answers = {shell::IDOK};
+    views_.clear();
+    if (!withBrowser)
+      shell::SetWebViewFactory([](QWidget*) { return nullptr; });
+    bool pageOpened = false;
+    sink_.onShow = [&](const tvxtest::RecordingMessageSink::Shown& shown) {
+      if (shown.text != offer || !withBrowser)
+        return;
+      WhenModal([&](QWidget& modal) {
+        ASSERT_NE(qobject_cast<dialogs::CMediHistNTmpCert*>(&modal), nullptr);
+        ASSERT_EQ(views_.size(), 1u);
+        ASSERT_TRUE(views_[0]->pageLost);
+        pageOpened = true;
+        views_[0]->pageLost();
+      });
+    };
+    EXPECT_EQ(windows.RunMediHistory(kJumin, kAdmin, kLicence, "N"), -1);
+    EXPECT_EQ(pageOpened, withBrowser);
+    EXPECT_EQ(Shown(), (std::vector<std::u16string>{offer, shell::kWebPageUnavailable}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+}
+
 TEST_F(LookupWindowsTest, UnsentModeOpensNoWindow) {
   dialogs::LookupWindows windows;
   net::g_bUnsentMode = true;

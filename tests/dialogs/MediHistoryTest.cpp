@@ -226,19 +226,37 @@ TEST_F(MediHistoryTest, EmergencyLookUpAsksTheLegalGroundInsteadOfConsent) {
   }
 }
 
-// An emergency look-up answered with one table reads it as a status row: channel "C" shows the page.
-TEST_F(MediHistoryTest, EmergencyStatusRowWithChannelCShowsThePage) {
-  service_.Script().OnField("N1400", 3, "3", Status("N", "N", "", "http://cert.example.test/e", "C"));
-  sink_.answers = {shell::IDOK};
-  MediHistorySession session = Session();
-  session.SetEmergency(u"Y");
-  EXPECT_EQ(session.Run(u"Y"), 0);
-  EXPECT_EQ(user_.pages, std::vector<std::u16string>{u"http://cert.example.test/e"});
-  EXPECT_EQ(user_.windows, 0);
+// An emergency look-up answered with one table reads it as a status row: channel "C" shows the page,
+// which loads over https only.
+TEST_F(MediHistoryTest, EmergencyStatusRowWithChannelCShowsThePageOverHttpsOnly) {
+  struct Case {
+    const char* address;
+    int result;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"https://cert.example.test/e", 0, true},
+      {"http://cert.example.test/e", 16005, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    service_.Script().OnField("N1400", 3, "3", Status("N", "N", "", c.address, "C"));
+    sink_.shown.clear();
+    sink_.answers = {shell::IDOK};
+    user_ = ScriptedUser();
+    MediHistorySession session = Session();
+    session.SetEmergency(u"Y");
+    EXPECT_EQ(session.Run(u"Y"), c.result);
+    EXPECT_EQ(user_.pages, c.shown ? std::vector<std::u16string>{plat::Utf8ToUtf16(c.address)}
+                                   : std::vector<std::u16string>{});
+    EXPECT_EQ(user_.windows, 0);
+  }
 }
 
-TEST_F(MediHistoryTest, OnlyWebAddressesAreShownAsTheServicesPage) {
-  for (const char* address : {"javascript:alert(1)", "file:///etc/passwd", "", "https://"}) {
+// The service's page loads over https only: any other address is refused as the service's fault.
+TEST_F(MediHistoryTest, OnlyHttpsAddressesAreShownAsTheServicesPage) {
+  for (const char* address : {"http://cert.example.test/t", "HTTP://cert.example.test/t",
+                              "javascript:alert(1)", "file:///etc/passwd", "", "https://"}) {
     SCOPED_TRACE(address);
     service_.Script().OnField("N1400", 3, "5", Status("N", "N", "", address, "C"));
     service_.Script().OnField("N1400", 3, "6", Status("N", "N", "", address, "C"));

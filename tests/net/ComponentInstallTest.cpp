@@ -162,6 +162,7 @@ TEST_F(InstallTest, AFolderIsSwappedWhole) {
 
 TEST(ComponentFiles, OnlyTheProgramsOwnNamesAreProgramFiles) {
   EXPECT_TRUE(IsProgramFile("tarvenix"));
+  EXPECT_TRUE(IsProgramFile("tarvenix-webview.so"));
   EXPECT_TRUE(IsProgramFile("libquvadur-client.so"));
   EXPECT_FALSE(IsProgramFile("orbalith"));
   EXPECT_FALSE(IsProgramFile("Tarvenix"));

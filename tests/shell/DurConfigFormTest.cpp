@@ -348,6 +348,58 @@ TEST_F(DurConfigFormTest, ASettingsFileThatCannotBeWrittenIsReportedAndNothingIs
   EXPECT_TRUE(frame.posted.empty());
 }
 
+// One save writes both settings files or neither: a file that may not be written (or that fails while
+// it is written) leaves the other as it was, and nothing is published or posted.
+TEST_F(DurConfigFormTest, TheTwoSettingsFilesAreSavedBothOrNeither) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& ini, const std::string& sched)> refuse;
+  } cases[] = {
+      {"tarvenix.ini is read-only",
+       [](const std::string& ini, const std::string&) {
+         fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read);
+       }},
+      {"Sched.ini is read-only",
+       [](const std::string&, const std::string& sched) {
+         fs::permissions(sched, fs::perms::owner_read | fs::perms::group_read);
+       }},
+      {"Sched.ini fails while it is written",
+       [](const std::string&, const std::string& sched) {
+         fs::remove(sched);
+         fs::create_directory(sched);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSettings(true, "11112345");
+    messages.clear();
+    frame.posted.clear();
+    CDurConfigForm& f = Open();
+    c.refuse(home.file("tarvenix.ini"), home.file("Sched.ini"));
+    const std::string ini = home.read("tarvenix.ini");
+    const bool schedIsFile = fs::is_regular_file(home.file("Sched.ini"));
+    const std::string sched = schedIsFile ? home.read("Sched.ini") : std::string();
+    const auto before = core::g_cfgDur.Get();
+    f.SetText(kHost1, u"sync.example.kr");
+    f.SetText(kAlimiRetryCycle, u"90");
+    EXPECT_FALSE(f.OnOK());
+    EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kSaveFailedText});
+    EXPECT_EQ(home.read("tarvenix.ini"), ini);
+    if (schedIsFile) {
+      EXPECT_EQ(home.read("Sched.ini"), sched);
+    }
+    EXPECT_EQ(core::g_cfgDur.Get(), before);
+    EXPECT_TRUE(frame.posted.empty());
+    for (const char* file : {"tarvenix.ini", "Sched.ini"}) {
+      if (fs::is_directory(home.file(file)))
+        fs::remove(home.file(file));
+      else
+        fs::permissions(home.file(file), fs::perms::owner_read | fs::perms::owner_write);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- the automatic login
 
 std::string Decrypted(const net::CCertManager& manager, const std::string& saved) {

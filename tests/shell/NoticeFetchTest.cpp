@@ -4,7 +4,6 @@
 // notifier itself is seen on a real X server (tests/shell/x11/NoticeGrab.cpp).
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -24,20 +23,11 @@ using automation::Variant;
 
 constexpr int kCallBoundMs = 30000;
 
-std::string Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y%m%d", &local);
-  return text;
-}
-
 class NoticeFetchTest : public ::testing::Test {
  protected:
   NoticeFetchTest() {
     service_.Script().OnEach("N1300", [](const tvxtest::ReceivedMessage& msg) {
-      return tvxtest::NoticeReply(msg, Today(), plat::Utf8ToCp949("점검 안내"),
+      return tvxtest::NoticeReply(msg, tvxtest::TodayYmd(), plat::Utf8ToCp949("점검 안내"),
                                   plat::Utf8ToCp949("12월 13일 서비스 점검 http://example.kr/notice"));
     });
   }

@@ -182,6 +182,17 @@ class NotifierWindowTest : public ::testing::Test, tvxtest::WithWidgetApp {
                              }};
 };
 
+// The program makes its notifier at start; its content (text control, link label, painted skin), which
+// loads the fonts, waits for the first notice.
+TEST_F(NotifierWindowTest, TheContentWaitsForTheFirstNotice) {
+  EXPECT_FALSE(notifier_.HasContent());
+  EXPECT_TRUE(notifier_.findChildren<QWidget*>().isEmpty());
+  notifier_.SetStayTime(60000);
+  notifier_.Show(u"알림\r\n\r\n본문 ");
+  EXPECT_TRUE(notifier_.HasContent());
+  EXPECT_TRUE(notifier_.TextControl().toPlainText().contains(QStringLiteral("본문")));
+}
+
 TEST_F(NotifierWindowTest, LinkOpensMarksReadAndSlidesOut) {
   ASSERT_TRUE(notifier_.SetSkin());
   notifier_.SetStayTime(60000);

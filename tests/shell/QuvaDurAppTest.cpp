@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         FailingStep{"localDatabase",
                     [](QuvaDurAppTest& t) { fs::create_directories(t.home_.file("tarvenix.db")); }, false,
-                    nullptr, true, true, true}),
+                    nullptr, true, true, false}),
     [](const ::testing::TestParamInfo<FailingStep>& info) { return std::string(info.param.name); });
 
 TEST_F(QuvaDurAppTest, ATakenBusNameEndsTheStartAfterEverythingElseWithoutAMessage) {

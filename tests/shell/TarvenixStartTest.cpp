@@ -26,8 +26,11 @@
 #include "platform/Text.h"
 #include "shell/CommandLine.h"
 #include "shell/QuvaDurApp.h"
+#include "tests/check/SampleHeader.h"
+#include "tests/support/FakeService.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ReferenceDbFixture.h"
+#include "tests/support/RunningTarvenix.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -54,8 +57,8 @@ class TarvenixStartTest : public ::testing::Test {
     env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   }
 
-  // Runs the program with a switch to its end.
-  int RunToEnd(const QString& option) {
+  // Runs the program with a switch to its end; what it wrote to standard error goes to `errors`.
+  int RunToEnd(const QString& option, std::string* errors = nullptr) {
     QProcess process;
     process.setProcessEnvironment(env_);
     QEventLoop loop;
@@ -64,6 +67,8 @@ class TarvenixStartTest : public ::testing::Test {
     process.start(program_, {option});
     if (process.state() != QProcess::NotRunning)
       loop.exec();
+    if (errors)
+      *errors = process.readAllStandardError().toStdString();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   }
 
@@ -103,6 +108,15 @@ TEST_F(TarvenixStartTest, RegistrationRunsWriteOrRemoveTheBusRegistrationOnly) {
   EXPECT_FALSE(fs::exists(introspection));
 }
 
+// The test home's runtime folder is the user's alone, as a session's is, so Qt has nothing to warn
+// about at a start (benchmarks and tests start the program many times).
+TEST_F(TarvenixStartTest, TheTestHomesRuntimeFolderIsOwnerOnly) {
+  EXPECT_EQ(fs::status(home_.file("runtime")).permissions(), fs::perms::owner_all);
+  std::string errors;
+  EXPECT_EQ(RunToEnd(QStringLiteral("-Regserver"), &errors), 0);
+  EXPECT_EQ(errors.find("wrong permissions on runtime directory"), std::string::npos) << errors;
+}
+
 TEST_F(TarvenixStartTest, StartedForAutomationItServesTheClassesUntilItIsStopped) {
   QProcess program;
   program.setProcessEnvironment(env_);
@@ -130,25 +144,7 @@ TEST_F(TarvenixStartTest, StartedForAutomationItServesTheClassesUntilItIsStopped
     if (c && p && r) {
       quvadur::GetProperty(*c, u"LastErrorMsg", value);
       lastError = value.BStr();
-      for (const auto& [name, text] : std::initializer_list<std::pair<const char16_t*, const char16_t*>>{
-               {u"AdminType", u"M"},
-               {u"JuminNo", u"8005121234567"},
-               {u"PatNm", u"홍길동"},
-               {u"InsurerType", u"04"},
-               {u"MprscIssueAdmin", u"11111111"},
-               {u"MprscGrantNo", u"2026121200001"},
-               {u"PrscAdminName", u"가나의원"},
-               {u"DrLicNo", u"12345"},
-               {u"PrscName", u"이의사"},
-               {u"PrscClCode", u"01"},
-               {u"PrscPresDt", u"20261212"},
-               {u"AppIssueAdmin", u"12345678"}})
-        quvadur::PutProperty(*p, name, Variant(text));
-      for (const auto& [drug, ingredient] :
-           {std::pair{u"641900010", u"111001ATB"}, {u"642100020", u"222001ATB"}})
-        quvadur::CallMember(
-            *p, u"AddMedicine",
-            {int32_t{3}, drug, u"약", ingredient, u"성분", 1.0f, 3.0f, int32_t{3}, u"A", u"1", u""});
+      tvxtest::FillSamplePrescription(*p);
       quvadur::CallMember(*c, u"CheckOnlyFirstStep", {p, r}, &value);
       code = value.I4();
       quvadur::CallMember(*r, u"NextResult", {});
@@ -212,6 +208,57 @@ TEST_F(TarvenixStartTest, StartedForAutomationItServesTheClassesUntilItIsStopped
   sqlite3_close(db);
   EXPECT_EQ(tables, 3);
   EXPECT_TRUE(fs::exists(fs::path(home_.path()) / "log"));
+}
+
+// A first start and its first checks find every local table they read: none is read before the start
+// has made it (the log shows no "no such table").
+TEST(TarvenixFirstStart, FindsEveryLocalTableItReads) {
+  tvxtest::TempHome home;
+  tvxtest::FakeService service;
+  service.Script().SetDefault(tvxtest::Reply::Status('0'));
+  tvxtest::RunningTarvenix program(home);
+  program.UseBroker(service.Port());
+  program.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
+  ASSERT_TRUE(program.Start()) << program.Failure();
+  int check = -1, firstStep = -1;
+  const bool returned = tvxtest::CallWithin(
+      30000,
+      [&] {
+        auto session = program.Connect();
+        ObjectRef c, p, r;
+        ASSERT_EQ(session->CreateObject(u"QuvaDur.Client", c), automation::kOk);
+        ASSERT_EQ(session->CreateObject(u"QuvaDur.Prescription", p), automation::kOk);
+        ASSERT_EQ(session->CreateObject(u"QuvaDur.ResultSet", r), automation::kOk);
+        tvxtest::FillSamplePrescription(*p);
+        Variant value;
+        quvadur::CallMember(*c, u"CheckOnlyFirstStep", {p, r}, &value);
+        firstStep = value.I4();
+        quvadur::CallMember(*c, u"Check", {p, r}, &value);
+        check = value.I4();
+      },
+      [&] { program.Terminate(); });
+  ASSERT_TRUE(returned);
+  EXPECT_EQ(firstStep, 0);
+  EXPECT_EQ(check, 0);
+  EXPECT_EQ(program.Terminate(), 0) << program.Failure();
+  const std::string log = program.LogText();
+  EXPECT_NE(log.find("started...."), std::string::npos) << "the log is written";
+  EXPECT_EQ(log.find("no such table"), std::string::npos) << log;
+  // What the result windows read from the first check on is there too.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(home.file("tarvenix.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  int tables = 0;
+  sqlite3_exec(
+      db,
+      "SELECT count(*) FROM sqlite_master WHERE name IN ('DUR_PRSC', 'DUR_MEDI', 'DUR_RESULT', "
+      "'DUR_RSTREASON')",
+      [](void* out, int, char** values, char**) {
+        *static_cast<int*>(out) = std::atoi(values[0]);
+        return 0;
+      },
+      &tables, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(tables, 4);
 }
 
 // The sample reference database keeps the layout and the rule texts of the engine's fixture, so that

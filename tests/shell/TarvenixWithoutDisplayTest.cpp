@@ -44,17 +44,6 @@ class TarvenixWithoutDisplayTest : public ::testing::Test {
   tvxtest::RunningTarvenix program_{home_};
 };
 
-// The sample prescription of the default program folder: its two drugs make a pair of its reference
-// rules.
-void FillSamplePrescription(automation::AutomationObject& prescription) {
-  for (const auto& [name, text] : tvxtest::kSampleHeader)
-    quvadur::PutProperty(prescription, name, Variant(text));
-  for (const auto& [drug, ingredient] : {std::pair{u"641900010", u"111001ATB"}, {u"642100020", u"222001ATB"}})
-    quvadur::CallMember(
-        prescription, u"AddMedicine",
-        {int32_t{3}, drug, u"약", ingredient, u"성분", 1.0f, 3.0f, int32_t{3}, u"A", u"1", u""});
-}
-
 TEST_F(TarvenixWithoutDisplayTest, ACheckAnswersItsFindingsAndMembersThatWouldOpenAWindowReturn) {
   // The service answers with the findings the request carried (the local pair finding).
   Reply findings = Reply::Status('2');
@@ -70,7 +59,7 @@ TEST_F(TarvenixWithoutDisplayTest, ACheckAnswersItsFindingsAndMembersThatWouldOp
   ASSERT_EQ(session->CreateObject(u"QuvaDur.Client", client), automation::kOk);
   ASSERT_EQ(session->CreateObject(u"QuvaDur.Prescription", prescription), automation::kOk);
   ASSERT_EQ(session->CreateObject(u"QuvaDur.ResultSet", results), automation::kOk);
-  FillSamplePrescription(*prescription);
+  tvxtest::FillSamplePrescription(*prescription);
 
   struct Case {
     const char* what;

@@ -1,15 +1,18 @@
 // The log window, the sync and transmission history window and the sync chooser, offscreen: the log
 // filter, threads that log while the window clears, the history records and their period, the sync
 // chain over a fake step (completions, a late completion, a time-out, a failed connection), and the
-// chooser's components that are not offered.
+// chooser's components that are not offered; logging out while a window waits in a box.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QEventLoop>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -18,8 +21,10 @@
 #include "core/LogFile.h"
 #include "net/SyncClaim.h"
 #include "platform/Text.h"
+#include "platform/TimerSet.h"
 #include "shell/controls/CheckComboBox.h"
 #include "shell/controls/ExListCtrl.h"
+#include "shell/settings/DurConfigDlg.h"
 #include "shell/tools/DbDlg.h"
 #include "shell/tools/HistoryRecords.h"
 #include "shell/tools/LogDlg.h"
@@ -406,6 +411,103 @@ TEST_F(ToolWindowsTest, WindowsOpenOnceAndGoAtShutdown) {
   EXPECT_EQ(windows.g_pLogDlg, nullptr);
   EXPECT_EQ(windows.g_pSyncHistDlg, nullptr);
   EXPECT_NE(windows.g_pSendHistDlg, nullptr);
+}
+
+// The main frame as the settings window posts to it.
+struct QuietFrame : plat::MessageTarget {
+  using plat::MessageTarget::Post;
+  bool Post(unsigned, plat::WParam, plat::LParam, plat::PostTicket) override { return true; }
+};
+
+// Logging out while a tool window waits in a message box or in its chooser: the frame's close asks the
+// windows to go from inside that nested loop. None goes while its handler is still below the loop
+// (nothing works on a deleted window afterwards), no sync starts, and every window has gone once the
+// program's loops have ended.
+TEST_F(ToolWindowsTest, ALogoutWhileAWindowWaitsInABoxLeavesItUntilItsHandlerReturns) {
+  home_.write("tarvenix.ini",
+              "[Log]\r\nLog=0\r\n[Server]\r\nHost1=127.0.0.1\r\nPort1=9203\r\nPort2=9201\r\n[Menu]\r\n"
+              "DurSetting=1\r\n[Option]\r\nUseCertAutoLogin=1\r\n");
+  ASSERT_TRUE(core::g_cfgDur.Initialize());
+  QuietFrame frame;
+  plat::FakeTimerSet timers;
+  enum class Wait {
+    Box,
+    Chooser
+  };
+  struct Case {
+    const char* name;
+    Wait wait;
+    std::function<QWidget*(CToolWindowSet&)> open;  // the window, open
+    std::function<void(QWidget&)> act;              // what the user does in it
+    const char16_t* box;                            // the box it waits in (Box)
+  };
+  const Case cases[] = {
+      {"the settings window refuses an automatic login without a certificate", Wait::Box,
+       [&](CToolWindowSet& windows) -> QWidget* {
+         ConfigServices services{core::g_cfgDur, nullptr, frame, timers, [](const std::u16string& text) {
+                                   ShowMessageBox(text, MB_OK);
+                                 }};
+         return CDurConfigDlg::Open(windows.g_pConfigDlg, std::move(services));
+       },
+       [](QWidget& window) { static_cast<CDurConfigDlg&>(window).accept(); },
+       CDurConfigForm::kNoCertificateText},
+      {"the sync history asks for three months", Wait::Box,
+       [](CToolWindowSet& windows) -> QWidget* {
+         windows.OpenSyncHistory();
+         return windows.g_pSyncHistDlg;
+       },
+       [](QWidget& window) { static_cast<CDbDlg&>(window).OnStartSync(); }, nullptr},
+      {"the sync history's chooser is open", Wait::Chooser,
+       [](CToolWindowSet& windows) -> QWidget* {
+         windows.OpenSyncHistory();
+         CDbDlg* history = windows.g_pSyncHistDlg;
+         history->FromDate().setDate(history->ToDate().date().addDays(-120));
+         return history;
+       },
+       [](QWidget& window) { static_cast<CDbDlg&>(window).OnStartSync(); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink_.shown.clear();
+    CToolWindowSet windows;
+    QPointer<QWidget> window = c.open(windows);
+    ASSERT_FALSE(window.isNull());
+    bool aliveUnderTheHandler = false;
+    // The logout, inside the nested loop: the frame closes the windows, and the loop then does what
+    // it does with what was asked to go.
+    auto logout = [&] {
+      windows.CloseForShutdown();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      aliveUnderTheHandler = !window.isNull();
+    };
+    if (c.wait == Wait::Box) {
+      sink_.onShow = [&](const tvxtest::RecordingMessageSink::Shown&) {
+        QEventLoop box;
+        QTimer::singleShot(0, &box, [&] {
+          logout();
+          box.quit();
+        });
+        box.exec();
+      };
+    } else {
+      sink_.onShow = nullptr;
+      QTimer::singleShot(0, logout);  // comes inside the chooser's own loop
+    }
+    c.act(*window);
+    sink_.onShow = nullptr;
+    EXPECT_TRUE(aliveUnderTheHandler);
+    if (c.wait == Wait::Box) {
+      ASSERT_FALSE(sink_.shown.empty());
+      if (c.box) {
+        EXPECT_EQ(sink_.shown.front().text, c.box);
+      }
+    }
+    EXPECT_FALSE(net::IsSyncRunning());
+    EXPECT_EQ(windows.g_pConfigDlg, nullptr);
+    EXPECT_EQ(windows.g_pSyncHistDlg, nullptr);
+    windows.DestroyAll();
+    EXPECT_TRUE(window.isNull());
+  }
 }
 
 }  // namespace

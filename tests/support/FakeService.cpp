@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 
 namespace tvxtest {
@@ -160,6 +161,15 @@ Reply NoticeReply(const ReceivedMessage& request, const std::string& regDate, co
     ++number[i - 1];
   const std::string userType = asked[2].empty() ? "U" : asked[2];
   return Reply::Status('0', {WireTable{{asked[0], number, userType, regDate, title, content}}});
+}
+
+std::string TodayYmd() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d", &local);
+  return text;
 }
 
 void FakeScript::On(const std::string& msgCode, Reply reply) {

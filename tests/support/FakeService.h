@@ -87,6 +87,8 @@ struct Reply {
 // the registration date `regDate` (yyyymmdd), `title` and `content` (wire bytes).
 Reply NoticeReply(const ReceivedMessage& request, const std::string& regDate, const std::string& title,
                   const std::string& content);
+// Today's local date as yyyymmdd, the registration date of a notice the service publishes today.
+std::string TodayYmd();
 
 // The script and the record of one side of the service.
 class FakeScript {

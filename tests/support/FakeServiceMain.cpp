@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -115,12 +114,7 @@ int main(int argc, char** argv) {
       service.Script().On(code, FindingsReply(std::move(rows)));
     if (notice) {
       service.Script().OnEach("N1300", [text = *notice](const tvxtest::ReceivedMessage& msg) {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        char today[16];
-        std::strftime(today, sizeof today, "%Y%m%d", &local);
-        return tvxtest::NoticeReply(msg, today, text.first, text.second);
+        return tvxtest::NoticeReply(msg, tvxtest::TodayYmd(), text.first, text.second);
       });
     }
     std::printf("%d\n", service.Port());

@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace tvxtest {
@@ -63,6 +65,42 @@ void CopyExecutable(const std::string& from, const std::string& to) {
   std::filesystem::create_directories(std::filesystem::path(to).parent_path());
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::permissions(to, std::filesystem::perms::owner_all);
+}
+
+std::vector<pid_t> DescendantsWith(pid_t parent, const std::string& part) {
+  // Parent of every process, from /proc/<pid>/stat (the field after the parenthesised name).
+  std::vector<std::pair<pid_t, pid_t>> parents;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    std::istringstream rest(text.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (state != "Z")
+      parents.emplace_back(static_cast<pid_t>(std::stol(name)), ppid);
+  }
+  std::vector<pid_t> below = {parent};
+  for (size_t i = 0; i < below.size(); ++i)
+    for (const auto& [pid, ppid] : parents)
+      if (ppid == below[i])
+        below.push_back(pid);
+  std::vector<pid_t> found;
+  for (size_t i = 1; i < below.size(); ++i) {
+    std::ifstream cmdline("/proc/" + std::to_string(below[i]) + "/cmdline");
+    std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    if (text.find(part) != std::string::npos)
+      found.push_back(below[i]);
+  }
+  return found;
 }
 
 }  // namespace tvxtest

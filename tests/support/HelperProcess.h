@@ -18,5 +18,7 @@ int Reap(pid_t pid);
 bool IsRunning(pid_t pid);
 // A copy of the file at `from` made at `to` (parents created), executable.
 void CopyExecutable(const std::string& from, const std::string& to);
+// The running processes below `parent` (its children, theirs, ...) whose command line holds `part`.
+std::vector<pid_t> DescendantsWith(pid_t parent, const std::string& part);
 
 }  // namespace tvxtest

@@ -22,6 +22,9 @@ TempHome::TempHome() {
       saved_[i] = old;
     if (i >= 2)
       std::filesystem::create_directories(values[i]);
+    // A runtime folder is the user's alone (Qt warns at every start about any other mode).
+    if (i == 3)
+      std::filesystem::permissions(values[i], std::filesystem::perms::owner_all);
     setenv(kVars[i], values[i].c_str(), 1);
   }
 }

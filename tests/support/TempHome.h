@@ -1,6 +1,7 @@
 #pragma once
 // A temporary program folder for one test: creates a fresh folder, points TARVENIX_HOME and
-// TARVENIX_REGISTRY (and XDG_CONFIG_HOME / XDG_RUNTIME_DIR) into it, and removes it afterwards.
+// TARVENIX_REGISTRY (and XDG_CONFIG_HOME / XDG_RUNTIME_DIR, the runtime folder owner-only as a
+// session's is) into it, and removes it afterwards.
 #include <optional>
 #include <string>
 

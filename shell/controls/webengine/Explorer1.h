@@ -1,18 +1,23 @@
 #pragma once
-// The web browser of the web dialogs on QtWebEngine. Its QtWebEngine view lives in the source file,
-// so that including this header costs no QtWebEngine headers.
+// The web browser of the web dialogs on QtWebEngine, made by the web engine module. Its QtWebEngine
+// view lives in the source file, so that including this header costs no QtWebEngine headers.
 #include <QWidget>
 
-#include <memory>
+#include <functional>
+#include <string>
 
 #include "shell/controls/IWebView.h"
 
 namespace shell {
 
+class HttpsOnlyPage;
+
 class CExplorer1 : public QWidget, public IWebView {
   Q_OBJECT
  public:
-  explicit CExplorer1(QWidget* parent = nullptr);
+  using Log = std::function<void(int level, const std::string& text)>;
+
+  explicit CExplorer1(QWidget* parent = nullptr, Log log = {});
   ~CExplorer1() override;
 
   // Places the browser in `parent` at `rect` with the control id `id`, and shows it.
@@ -21,13 +26,19 @@ class CExplorer1 : public QWidget, public IWebView {
 
   QWidget* Widget() override { return this; }
   // A POST when `postData` is not empty, with `headers` as extra request headers. QtWebEngine has no
-  // named frames nor navigation flags: every page loads into this view.
+  // named frames nor navigation flags: every page loads into this view. An address other than https is
+  // refused and logged; the page keeps every later navigation on https as well.
   void Navigate(const std::u16string& url, int flags, const std::u16string& targetFrame,
                 const std::string& postData, const std::u16string& headers) override;
+  void OnPageLost(std::function<void()> handler) override;
 
  private:
-  struct Browser;
-  std::unique_ptr<Browser> m_browser;
+  void PageProcessEnded(int status, int exitCode);
+
+  Log m_log;
+  HttpsOnlyPage* m_page = nullptr;  // owned by the view
+  QWidget* m_view = nullptr;        // the QWebEngineView, a child of this widget
+  std::function<void()> m_pageLost;
   int m_nID = 0;
 };
 

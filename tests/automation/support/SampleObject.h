@@ -22,6 +22,7 @@ class SampleObject : public AutomationObject {
   ~SampleObject() override { --live; }
 
   std::u16string ClassName() const override { return u"SampleObject"; }
+  uint64_t HeldBytes() const override { return name_.size() * sizeof(char16_t); }
 
   static const char16_t* ProgId() { return u"Tvx.Sample"; }
   static Guid Clsid() { return Guid::FromText(u"{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}"); }

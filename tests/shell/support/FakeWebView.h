@@ -2,7 +2,9 @@
 // A web view that loads nothing and records every navigation, for tests of the web dialogs.
 #include <QWidget>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/controls/IWebView.h"
@@ -27,7 +29,10 @@ class FakeWebView : public QWidget, public shell::IWebView {
     navigations.push_back({url, flags, targetFrame, postData, headers});
   }
 
+  void OnPageLost(std::function<void()> handler) override { pageLost = std::move(handler); }
+
   std::vector<Navigation> navigations;
+  std::function<void()> pageLost;  // what the dialog asked to run when the page is lost
 };
 
 }  // namespace tvxtest

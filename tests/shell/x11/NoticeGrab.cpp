@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -37,15 +36,6 @@ constexpr int kBoundMs = 30000;
 int Fail(const std::string& what) {
   std::fprintf(stderr, "notice grab: %s\n", what.c_str());
   return 1;
-}
-
-std::string Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y%m%d", &local);
-  return text;
 }
 
 // Where the notifier stands once it has slid in: the bottom right corner of the work area.
@@ -105,7 +95,7 @@ int main(int argc, char** argv) {
   tvxtest::FakeService service;
   service.Script().OnEach("N1300", [](const tvxtest::ReceivedMessage& msg) {
     return tvxtest::NoticeReply(
-        msg, Today(), plat::Utf8ToCp949("12월 정기 점검 안내"),
+        msg, tvxtest::TodayYmd(), plat::Utf8ToCp949("12월 정기 점검 안내"),
         plat::Utf8ToCp949("12월 13일 02시부터 04시까지 서비스 점검이 있습니다. 자세한 내용: "
                           "http://dur.example.kr/notice/1213"));
   });

@@ -1,15 +1,16 @@
 #pragma once
 // A TCP listener on loopback that stands in for a database server in the connection tests: it counts
-// the connections it takes and either closes each at once or holds it open without a word (a server
-// that never answers). A connection is counted before it is closed, so a client that saw it closed
-// has been counted.
+// the connections it gets and either closes each at once (a thread takes them as they come, counting
+// each before it closes it, so a client that saw its connection closed has been counted) or leaves
+// them unanswered (a server that never answers: no thread, the connections wait in the queue and are
+// counted when asked).
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,40 +31,42 @@ class LoopbackListener {
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0 && ::listen(fd_, 16) == 0)
       port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Serve(); });
+    if (mode_ == Mode::kClose)
+      thread_ = std::thread([this] { Serve(); });
+    else
+      ::fcntl(fd_, F_SETFL, O_NONBLOCK);
   }
   ~LoopbackListener() {
-    ::shutdown(fd_, SHUT_RDWR);  // ends the blocked accept
-    thread_.join();
+    if (thread_.joinable()) {
+      ::shutdown(fd_, SHUT_RDWR);  // ends the blocked accept
+      thread_.join();
+    }
     ::close(fd_);
-    CloseHeld();
+    for (int fd : held_)
+      ::close(fd);
   }
   LoopbackListener(const LoopbackListener&) = delete;
   LoopbackListener& operator=(const LoopbackListener&) = delete;
 
   int Port() const { return port_; }
-  int Accepted() const { return accepted_.load(); }
-
- private:
-  void CloseHeld() {
-    std::lock_guard lock(mutex_);
-    for (int fd : held_)
-      ::close(fd);
-    held_.clear();
+  int Accepted() {
+    if (mode_ == Mode::kSilent) {
+      for (int fd; (fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+        held_.push_back(fd);
+        ++accepted_;
+      }
+    }
+    return accepted_.load();
   }
 
+ private:
   void Serve() {
     for (;;) {
       const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0)
         return;
       ++accepted_;
-      if (mode_ == Mode::kClose) {
-        ::close(fd);
-      } else {
-        std::lock_guard lock(mutex_);
-        held_.push_back(fd);
-      }
+      ::close(fd);
     }
   }
 
@@ -71,8 +74,7 @@ class LoopbackListener {
   const int fd_;
   int port_ = 0;
   std::atomic<int> accepted_{0};
-  std::mutex mutex_;
-  std::vector<int> held_;
+  std::vector<int> held_;  // silent: the connections taken when counting, open until the end
   std::thread thread_;
 };
 

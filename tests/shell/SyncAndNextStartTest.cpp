@@ -1,12 +1,13 @@
 // The running program: a component sync, then the next start. What a package of one component brings
 // beside its own file is never installed, neither by the sync nor by the self-update of the next start.
+// (Here, not with the transport's tests: those also run under ThreadSanitizer, which cannot start
+// programs from a test that already runs threads.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "net/PackageFiles.h"
 #include "platform/IniFile.h"
-#include "tests/net/VersionedProgram.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/PublishedPackage.h"
 #include "tests/support/RunningTarvenix.h"
@@ -27,12 +28,16 @@ TEST(SyncAndNextStart, ADataPackagesOtherItemsAreNotInstalledAtTheNextStart) {
   program.UseBroker(service.Port());
   program.SetIni("tarvenix.ini", "Option", "Windows_Start_Run", "1");  // no sync of its own in the test
   home.write("Publisher.der", pki.publisherCa.certDer);
-  const std::string current = nettest::Program({1, 2, 3, 5});
+  const std::string current =
+      "\x7f"
+      "ELF wenlotrix, as installed";
   home.write("wenlotrix", current);
 
   // A reference database package, signed by the publisher as it is, that also brings an extraction list
   // and an older wenlotrix with its own signature.
-  const std::string older = nettest::Program({1, 0, 0, 0});
+  const std::string older =
+      "\x7f"
+      "ELF wenlotrix, an older one";
   std::string olderSignature;
   ASSERT_TRUE(pki.Toolkit().SignDetached(older, pki.publisher.cert, pki.publisher.key, olderSignature).ok());
   const std::string zip = tvxtest::SignedPackage(
