@@ -178,14 +178,15 @@ int main(int argc, char** argv) {
   // The first page opens in a window of this process, which needs no display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The temporary program folder and runtime folder first: this process runs in them as well.
+  Programs programs;
+  g_programs = &programs;
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (!QDBusConnection::sessionBus().isConnected()) {
     std::fprintf(stderr, "no session bus (run inside dbus-run-session)\n");
     return 1;
   }
-  Programs programs;
-  g_programs = &programs;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double bare = reporter.seconds["BM_BareQtProgram"], tarvenix = reporter.seconds["BM_Tarvenix"];

@@ -2,6 +2,8 @@
 // the fake service as its broker, driven through the client library.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -57,6 +59,9 @@ class ProgramCheckTest : public ::testing::Test {
     return answer.I4();
   }
 
+  // A frozen program cannot end on its own: killing it makes the calls waiting on it fail.
+  void Unfreeze() { program_.Signal(SIGKILL); }
+
   tvxtest::TempHome home_;
   tvxtest::FakeService service_;
   tvxtest::RunningTarvenix program_{home_};
@@ -92,7 +97,7 @@ TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServes
               otherText = text.BStr();
           }
         },
-        [&] { program_.Terminate(); });
+        [&] { Unfreeze(); });
   });
   const bool answered = tvxtest::CallWithin(
       kBoundMs,
@@ -100,7 +105,7 @@ TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServes
         checking = true;
         code = RunCheck(u"CheckOnlyFirstStep");
       },
-      [&] { program_.Terminate(); });
+      [&] { Unfreeze(); });
   checking = true;
   other.join();
 
@@ -115,7 +120,7 @@ TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServes
 
   // The full check says the same and sends nothing either.
   EXPECT_TRUE(tvxtest::CallWithin(
-      kBoundMs, [&] { code = RunCheck(u"Check"); }, [&] { program_.Terminate(); }));
+      kBoundMs, [&] { code = RunCheck(u"Check"); }, [&] { Unfreeze(); }));
   EXPECT_EQ(code, 11002);
   EXPECT_EQ(ChecksReceived(), 0u);
   EXPECT_EQ(program_.Terminate(), 0);

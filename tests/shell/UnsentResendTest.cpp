@@ -163,9 +163,10 @@ class UnsentResendTest : public shelltest::BackgroundTest {
         out.push_back(m);
     return out;
   }
-  // Runs a started resend until its worker has left the slot.
-  bool RunToEnd() {
-    return RunUntil([&] { return !durThread.IsSet(); });
+  // Runs a started resend until its worker has left the slot; a long queue gets a longer bound (under a
+  // sanitizer on a busy machine a hundred exchanges take more than the default).
+  bool RunToEnd(int boundMs = 10000) {
+    return RunUntil([&] { return !durThread.IsSet(); }, boundMs);
   }
   std::vector<std::string> HistoryResults() {
     std::vector<std::string> out;
@@ -379,7 +380,7 @@ TEST_F(UnsentResendTest, OneRunTakesTheHundredOldest) {
   Ini("Sched.ini", "SendDur", "ExitMsg", "0");
   Reload();
   ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
-  ASSERT_TRUE(RunToEnd());
+  ASSERT_TRUE(RunToEnd(60000));
   const auto sent = Requests();
   ASSERT_EQ(sent.size(), 100u);
   EXPECT_EQ(sent.front().tables[0][0][1], Jumin(150));
@@ -506,7 +507,7 @@ TEST_F(UnsentResendTest, FiftyStoredChecksDrainInOneRunAgainstAServiceAnsweringI
     Store(n);
   answerMs = 1000;  // far more than the keep-alive's bound of 3000 ms over the whole queue
   ASSERT_EQ(resend->StartRetransmit("스케줄러"), 0);
-  ASSERT_TRUE(RunToEnd());
+  ASSERT_TRUE(RunToEnd(60000));
   EXPECT_EQ(Requests().size(), 50u);
   EXPECT_EQ(Stored(), 0);
   EXPECT_EQ(messages.Texts(), (std::vector<std::u16string>{u"재전송 완료: 성공 = 50, 미완료 = 0"}));
