@@ -43,10 +43,9 @@ ReasonSessionInputs SessionInputsOf(const Window& window) {
   return inputs;
 }
 
-// The window's reason rules over its own copies of the findings (made at ReasonSession::Open).
-std::unique_ptr<ReasonSession> MakeWindowSession(ResultWindowFlavour flavour, ReasonSessionInputs inputs,
-                                                 check::ReasonPrompt* prompt, const std::string& localDbPath,
-                                                 const std::string& refDbPath, const plat::Clock* clock);
+// What the window's reason rules use besides its inputs.
+ReasonSession::Services WindowSessionServices(check::ReasonPrompt* prompt, const std::string& localDbPath,
+                                              const std::string& refDbPath, const plat::Clock* clock);
 
 // A reason box as the rules left it: shown or hidden, enabled, checked.
 void ApplyBox(QCheckBox* box, const CheckBoxState& state);

@@ -311,8 +311,8 @@ bool CVioDlg::OnInitDialog() {
 
   m_list->InitColumns();
 
-  m_session = MakeWindowSession(ResultWindowFlavour::kOlder, SessionInputsOf(*this), m_services.prompt,
-                                m_localDb, m_refDb, m_services.clock);
+  m_session = std::make_unique<OlderReasonSession>(
+      SessionInputsOf(*this), WindowSessionServices(m_services.prompt, m_localDb, m_refDb, m_services.clock));
 
   if (m_bConfirmOnly)
     m_btnOk->setText(ToQString(kConfirmOnlyText));

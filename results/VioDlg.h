@@ -25,7 +25,7 @@
 #include "platform/Clock.h"
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
-#include "results/ReasonSession.h"
+#include "results/OlderReasonSession.h"
 #include "results/UpdateCheckMachine.h"
 #include "shell/controls/QuickListItemInfo.h"
 
@@ -102,7 +102,7 @@ class CVioDlg : public QDialog, public UpdateCheckView {
   check::C점검결과* FindResult(int row);
 
   // --- Parts (for the host and tests) -------------------------------------------------------------
-  ReasonSession* Session() { return m_session.get(); }
+  OlderReasonSession* Session() { return m_session.get(); }
   shell::CResListCtrl* List() const { return m_list; }
   QComboBox* CodeCombo() const { return m_combo; }
   CReasonEdit* ReasonEdit() const { return m_edit; }
@@ -172,7 +172,7 @@ class CVioDlg : public QDialog, public UpdateCheckView {
   std::unique_ptr<plat::UiWindow> m_target;
   std::unique_ptr<UpdateWorker> m_ownWorker;
   std::unique_ptr<UpdateCheckMachine> m_machine;
-  std::unique_ptr<ReasonSession> m_session;
+  std::unique_ptr<OlderReasonSession> m_session;
   std::string m_localDb;
   std::string m_refDb;
 

@@ -197,8 +197,8 @@ bool CVioDlg_2::OnInitDialog() {
   m_bInitialised = true;
   g_pCurVioDlg2 = this;
 
-  m_session = MakeWindowSession(ResultWindowFlavour::kStandard, SessionInputsOf(*this), m_services.prompt,
-                                m_localDb, m_refDb, m_services.clock);
+  m_session = std::make_unique<StdReasonSession>(
+      SessionInputsOf(*this), WindowSessionServices(m_services.prompt, m_localDb, m_refDb, m_services.clock));
 
   // The grids in their host statics.
   CStdPopupTopGrid::Services grid;

@@ -24,9 +24,9 @@
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
 #include "results/ReasonLibraryHost.h"
-#include "results/ReasonSession.h"
 #include "results/ResultWindowLayout.h"
 #include "results/StdPopupOwner.h"
+#include "results/StdReasonSession.h"
 #include "results/UpdateCheckMachine.h"
 
 class QCheckBox;
@@ -93,7 +93,7 @@ class CVioDlg_2 : public QDialog, public StdPopupOwner, public UpdateCheckView, 
   bool OnInitDialog();
 
   // --- Parts (for the host and tests) -------------------------------------------------------------
-  ReasonSession* Session() { return m_session.get(); }
+  StdReasonSession* Session() { return m_session.get(); }
   CStdPopupTopGrid* TopGrid() { return m_top; }
   CStdPopupBottomGrid* DetailGrid() { return m_detail; }
   UpdateCheckMachine* UpdateCheck() { return m_machine.get(); }
@@ -171,7 +171,7 @@ class CVioDlg_2 : public QDialog, public StdPopupOwner, public UpdateCheckView, 
   std::unique_ptr<UpdateWorker> m_ownWorker;
   std::unique_ptr<ServiceOpener> m_ownServices;
   std::unique_ptr<UpdateCheckMachine> m_machine;
-  std::unique_ptr<ReasonSession> m_session;
+  std::unique_ptr<StdReasonSession> m_session;
   std::string m_localDb;
   std::string m_refDb;
 
