@@ -11,7 +11,7 @@
 #include "platform/Text.h"
 #include "results/ReasonSessionText.h"
 #include "results/ResultListLock.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace results {
 
@@ -211,7 +211,7 @@ bool ReasonSession::MakeSendable(std::u16string& text) {
   const std::u16string unsendable = WithoutCp949Form(text);
   if (unsendable.empty())
     return true;
-  shell::ShowCommonMessage(UnsendableTextNotice(unsendable));
+  ui::ShowCommonMessage(UnsendableTextNotice(unsendable));
   return false;
 }
 
@@ -273,7 +273,7 @@ void ReasonSession::SetReasonOnLikeRows(int current, const std::string& code, co
 
 void ReasonSession::RememberText(const std::u16string& text) {
   if (core::SaveRecentReason(text, m_localDb, true, m_clock) == core::kReasonStoreFailed)
-    shell::ShowMessageBox(u"DB ERR", shell::MB_OK);
+    ui::ShowMessageBox(u"DB ERR", ui::MB_OK);
 }
 
 int ReasonSession::ApplyReason() {
@@ -360,7 +360,7 @@ ConfirmResult ReasonSession::Confirm() {
     }
   }
   if (missing >= 0) {
-    shell::ShowCommonMessage(u"사유 입력이 안된 점검항목이 있습니다.");
+    ui::ShowCommonMessage(u"사유 입력이 안된 점검항목이 있습니다.");
     if (!Standard()) {
       m_nClickedRow = missing;
       SelectResult(missing);
@@ -476,7 +476,7 @@ void ReasonSession::RowChanged(int row, bool listsReady) {
   }
   m_events.detailRow = row;
   if (refused && !listsReady)
-    shell::ShowCommonMessage(RefusedDrugText(*r));
+    ui::ShowCommonMessage(RefusedDrugText(*r));
 }
 
 int ReasonSession::ApplyShownRowReason(int row, std::u16string text) {
@@ -643,7 +643,7 @@ void ReasonSession::SelectResult(int row) {
     LoadRowKey(r);
     UpdateBatchAvailability();
   } else if (r->check.EXM_RST_GRD == "C" && !m_in.noReasons) {
-    shell::ShowCommonMessage(RefusedDrugText(*r));
+    ui::ShowCommonMessage(RefusedDrugText(*r));
     m_controls.sendEnabled = false;
     m_controls.comboEnabled = false;
     m_controls.editEnabled = false;

@@ -8,7 +8,7 @@
 #include "results/ReasonSession.h"
 #include "results/ReasonSessionText.h"
 #include "results/ResultListLock.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace results {
 
@@ -94,7 +94,7 @@ void ReasonSession::BatchReasonClicked(bool checked) {
   if (checked) {
     std::u16string t = Standard() ? Cell(m_nCurRow, kTextColumn) : m_controls.editText;
     if (t.empty()) {
-      shell::ShowCommonMessage(kBatchEmptyText);
+      ui::ShowCommonMessage(kBatchEmptyText);
       m_controls.batch.checked = false;
       return;
     }
@@ -107,13 +107,13 @@ void ReasonSession::BatchReasonClicked(bool checked) {
     if (IsMeaninglessVerdict(core::ValidateReasonText(t))) {
       if (!Standard())
         m_events.hideSuggestions = true;
-      shell::ShowCommonMessage(QuotedReasonText(m_strReasonText) + kBatchMeaningless);
+      ui::ShowCommonMessage(QuotedReasonText(m_strReasonText) + kBatchMeaningless);
       m_controls.batch.checked = false;
       if (!Standard())
         m_events.focusEdit = true;
       return;
     }
-    if (shell::ShowMessageBox(kBatchNotice, shell::MB_OKCANCEL) == shell::IDOK) {
+    if (ui::ShowMessageBox(kBatchNotice, ui::MB_OKCANCEL) == ui::IDOK) {
       ApplyBatchReason(true);
     } else {
       m_controls.batch.checked = false;
@@ -235,8 +235,8 @@ void ReasonSession::ReasonCodeRClicked(bool checked) {
   m_controls.codeR.checked = checked;
   if (m_controls.previous.checked) {
     // Code R replaces an applied previous reason: the user is asked first.
-    if (shell::ShowMessageBox(Standard() ? kPreviousFirstStandard : kPreviousFirstOlder,
-                              shell::MB_OKCANCEL) != shell::IDOK) {
+    if (ui::ShowMessageBox(Standard() ? kPreviousFirstStandard : kPreviousFirstOlder, ui::MB_OKCANCEL) !=
+        ui::IDOK) {
       m_controls.codeR.checked = false;
       return;
     }

@@ -7,7 +7,7 @@
 #include "results/ReasonSession.h"
 #include "results/ReasonSessionText.h"
 #include "results/ResultListLock.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace results {
 
@@ -89,7 +89,7 @@ void ReasonSession::PreviousReasonsClicked(bool checked) {
     m_controls.previous.checked = false;
   };
   if (!m_bPrevNoticeShown) {
-    if (shell::ShowMessageBox(kPreviousNotice, shell::MB_OKCANCEL) != shell::IDOK) {
+    if (ui::ShowMessageBox(kPreviousNotice, ui::MB_OKCANCEL) != ui::IDOK) {
       refuse();
       return;
     }
@@ -99,7 +99,7 @@ void ReasonSession::PreviousReasonsClicked(bool checked) {
   core::SelectRstReason(texts, m_in.juminNo, m_prevKey.drugA, m_prevKey.ingredientA, m_prevKey.drugB,
                         m_prevKey.ingredientB, m_prevKey.examKind, m_in.licenceNo, codes, m_localDb);
   if (texts.empty()) {
-    shell::ShowMessageBox(kNoPreviousReason, shell::MB_OK | shell::MB_ICONINFORMATION);
+    ui::ShowMessageBox(kNoPreviousReason, ui::MB_OK | ui::MB_ICONINFORMATION);
     refuse();
     m_bPrevApplied = false;
     return;
@@ -132,7 +132,7 @@ void ReasonSession::PreviousReasonsClicked(bool checked) {
     }
   }
   if (!found) {
-    shell::ShowMessageBox(kPreviousNotOffered, shell::MB_OK | shell::MB_ICONINFORMATION);
+    ui::ShowMessageBox(kPreviousNotOffered, ui::MB_OK | ui::MB_ICONINFORMATION);
     refuse();
     return;
   }

@@ -27,7 +27,7 @@
 #include "platform/UiPost.h"
 #include "results/ReasonSession.h"
 #include "results/UpdateCheckMachine.h"
-#include "shell/controls/QuickListItemInfo.h"
+#include "ui/controls/QuickListItemInfo.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,10 +35,10 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 
-namespace shell {
+namespace ui {
 class CAutoCompleteDlg;
 class CResListCtrl;
-}  // namespace shell
+}  // namespace ui
 
 namespace results {
 
@@ -103,10 +103,10 @@ class CVioDlg : public QDialog, public UpdateCheckView {
 
   // --- Parts (for the host and tests) -------------------------------------------------------------
   ReasonSession* Session() { return m_session.get(); }
-  shell::CResListCtrl* List() const { return m_list; }
+  ui::CResListCtrl* List() const { return m_list; }
   QComboBox* CodeCombo() const { return m_combo; }
   CReasonEdit* ReasonEdit() const { return m_edit; }
-  shell::CAutoCompleteDlg* Suggestions() const { return m_pSuggest; }
+  ui::CAutoCompleteDlg* Suggestions() const { return m_pSuggest; }
   UpdateCheckMachine* UpdateCheck() { return m_machine.get(); }
   // A control by its resource id (buttons, check boxes, the status line, the detail fields).
   QWidget* Control(int id) const;
@@ -119,8 +119,8 @@ class CVioDlg : public QDialog, public UpdateCheckView {
   // --- Handlers ------------------------------------------------------------------------------------
   void OnOK();
   void OnListClick(int row);
-  void OnListCellClick(const shell::QlClick& click);
-  void OnItemInfo(shell::QuickListItemInfo& info);
+  void OnListCellClick(const ui::QlClick& click);
+  void OnItemInfo(ui::QuickListItemInfo& info);
   void OnReasonCodeChange(int index);
   void OnChangeReason();
   // Fills and places the suggestion pop-up from the reason edit's text: 0, or 2 for an empty text, or
@@ -176,7 +176,7 @@ class CVioDlg : public QDialog, public UpdateCheckView {
   std::string m_localDb;
   std::string m_refDb;
 
-  shell::CResListCtrl* m_list = nullptr;
+  ui::CResListCtrl* m_list = nullptr;
   QComboBox* m_combo = nullptr;
   CReasonEdit* m_edit = nullptr;
   QPushButton* m_btnOk = nullptr;
@@ -186,7 +186,7 @@ class CVioDlg : public QDialog, public UpdateCheckView {
   QCheckBox* m_chkCodeR = nullptr;
   QCheckBox* m_chkPrevious = nullptr;
   QLabel* m_status = nullptr;
-  shell::CAutoCompleteDlg* m_pSuggest = nullptr;
+  ui::CAutoCompleteDlg* m_pSuggest = nullptr;
 
   bool m_bInitialised = false;
   bool m_bEnded = false;

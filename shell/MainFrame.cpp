@@ -10,7 +10,7 @@
 #include "net/CertAccess.h"
 #include "platform/Autostart.h"
 #include "platform/Text.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
@@ -317,9 +317,9 @@ plat::LParam CMainFrame::AliveCheckComplete() {
 
 plat::LParam CMainFrame::OnComponentUpdated(plat::LParam lParam) {
   if (lParam == 1)
-    ShowMessageBox(kProgramUpdatedText);
+    ui::ShowMessageBox(kProgramUpdatedText);
   else if (lParam == 2)
-    ShowMessageBox(kCertLibraryUpdatedText);
+    ui::ShowMessageBox(kCertLibraryUpdatedText);
   return 0;
 }
 
@@ -347,7 +347,7 @@ void CMainFrame::SetResendTimer(unsigned periodMs) {
 bool CMainFrame::OpenPortalPage(const std::string& menuId) {
   if (parts_.pages)
     return parts_.pages->OpenPortalPage(menuId);
-  ShowCommonMessage(u"서비스를 준비중 입니다.");
+  ui::ShowCommonMessage(u"서비스를 준비중 입니다.");
   return false;
 }
 
@@ -356,7 +356,7 @@ bool CMainFrame::OpenHelpTopic(const std::string& topicPath) {
 }
 
 void CMainFrame::ShowMessage(const std::string& text) {
-  ShowCommonMessage(plat::Utf8ToUtf16(text));
+  ui::ShowCommonMessage(plat::Utf8ToUtf16(text));
 }
 
 int CMainFrame::StartRetransmit(const std::string& reason) {
@@ -379,7 +379,7 @@ net::NoticeNotifier& CMainFrame::Notifier() {
 }
 
 void CMainFrame::ShowMessage(const std::u16string& text) {
-  ShowCommonMessage(text);
+  ui::ShowCommonMessage(text);
 }
 
 void CMainFrame::OnClose() {

@@ -13,15 +13,18 @@
 #include "net/DbThread.h"
 #include "net/SyncClaim.h"
 #include "platform/UiPost.h"
-#include "shell/controls/DeleteWhenIdle.h"
+#include "ui/controls/DeleteWhenIdle.h"
 
 class QCheckBox;
 class QDateEdit;
 class QPushButton;
 
+namespace ui {
+class CExListCtrl;
+}  // namespace ui
+
 namespace shell {
 
-class CExListCtrl;
 class CSyncDlg;
 
 // One component step's worker, as the window drives it.
@@ -85,7 +88,7 @@ class CDbDlg : public QDialog {
   // The window's messages (WM_DB_COMPLETE, WM_DB_PROGRESS).
   plat::LParam WindowProc(unsigned id, plat::WParam wParam, plat::LParam lParam);
 
-  CExListCtrl& List() const { return *m_pList; }
+  ui::CExListCtrl& List() const { return *m_pList; }
   QDateEdit& FromDate() const { return *m_pFrom; }
   QDateEdit& ToDate() const { return *m_pTo; }
   QPushButton& StartButton() const { return *m_pStart; }
@@ -128,13 +131,13 @@ class CDbDlg : public QDialog {
   std::u16string m_strVersion;
   std::string m_strReason;
 
-  CExListCtrl* m_pList = nullptr;
+  ui::CExListCtrl* m_pList = nullptr;
   QDateEdit* m_pFrom = nullptr;
   QDateEdit* m_pTo = nullptr;
   QCheckBox* m_pAll = nullptr;
   QPushButton* m_pStart = nullptr;
   QPointer<CSyncDlg> m_pChooser;  // while "동기화시작" runs it
-  DeleteWhenIdle m_deletion{*this};
+  ui::DeleteWhenIdle m_deletion{*this};
 };
 
 }  // namespace shell
