@@ -34,6 +34,11 @@ class CStringArrayA {
   // Replaces an existing field; an index outside the array changes nothing and returns false.
   bool SetAt(int index, std::string value);
   void RemoveAll() { m_values.clear(); }
+  // Removes the empty fields at the end.
+  void DropEmptyTail() {
+    while (!m_values.empty() && m_values.back().empty())
+      m_values.pop_back();
+  }
   void Reserve(int count);
 
   // Empties this array and appends a copy of every string of `other`, in order.

@@ -1,9 +1,9 @@
 #include "core/ItemMsg.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -52,24 +52,66 @@ std::string_view TableContent(std::string_view text) {
   return text;
 }
 
-// Position of the first 0x10 at or after `pos`, or `size` when there is none. Fields are short (a few
-// to a few dozen bytes): one 16-byte compare usually finds the end, cheaper than a library call per
-// field.
-size_t FindFieldEnd(const char* data, size_t pos, size_t size) {
-#if defined(__SSE2__)
-  const __m128i separators = _mm_set1_epi8(kFieldEnd);
-  while (size - pos >= 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, separators)));
-    if (mask != 0) {
-      return pos + static_cast<size_t>(std::countr_zero(mask));
-    }
-    pos += 16;
+// The field ends (0x10 bytes) of a table's content, handed out in order. The content is looked at
+// 64 bytes at a time, each block turned into one bit per byte that is a field end; the next end is
+// then the lowest bit left. Finding an end does not wait for the end before it (as a search from
+// each field's start would, its load depending on the last search's result), so the search keeps
+// pace with the copies of the fields instead of adding its latency to every field. Nothing is
+// allocated: one block's bits are held at a time.
+class FieldEnds {
+ public:
+  FieldEnds(const char* data, size_t size, size_t pos) : data_(data), size_(size), block_(pos) {
+    bits_ = pos < size ? BlockBits(pos) : 0;
   }
+
+  // Position of the next field end, or the content's size when there is none.
+  size_t Next() {
+    while (bits_ == 0) {
+      block_ += kBlock;
+      if (block_ >= size_)
+        return size_;
+      bits_ = BlockBits(block_);
+    }
+    const size_t end = block_ + static_cast<size_t>(std::countr_zero(bits_));
+    bits_ &= bits_ - 1;
+    return end;
+  }
+
+ private:
+  static constexpr size_t kBlock = 64;
+
+  // One bit per byte of the block at `at` (fewer bytes at the end of the content) that is a field end.
+  uint64_t BlockBits(size_t at) const {
+    const size_t left = size_ - at;
+    if (left < kBlock) {
+      char tail[kBlock] = {};
+      std::memcpy(tail, data_ + at, left);
+      return Bits(tail);
+    }
+    return Bits(data_ + at);
+  }
+
+  static uint64_t Bits(const char* block) {
+#if defined(__SSE2__)
+    const __m128i ends = _mm_set1_epi8(kFieldEnd);
+    const auto bits16 = [&](int i) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+      return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, ends))));
+    };
+    return bits16(0) | (bits16(1) << 16) | (bits16(2) << 32) | (bits16(3) << 48);
+#else
+    uint64_t bits = 0;
+    for (size_t i = 0; i < kBlock; ++i)
+      bits |= static_cast<uint64_t>(block[i] == kFieldEnd) << i;
+    return bits;
 #endif
-  const void* end = std::memchr(data + pos, kFieldEnd, size - pos);
-  return end ? static_cast<size_t>(static_cast<const char*>(end) - data) : size;
-}
+  }
+
+  const char* data_;
+  size_t size_;
+  size_t block_;   // where the current block starts
+  uint64_t bits_;  // the ends of the current block not yet handed out
+};
 
 }  // namespace
 
@@ -171,36 +213,55 @@ size_t CItemMsg::ParseCut(std::string_view text, std::string_view content) {
   // The content holds neither NUL nor 0x01, so fields are simply the runs between 0x10 bytes. Only
   // what the bytes hold is kept: a row keeps its fields up to its last one that is not empty, and
   // rows are kept up to the last one that holds such a field; every other announced field reads as
-  // empty through the row widths. Rows and fields are made where they stay.
+  // empty through the row widths. One pass, with rows and fields made where they stay: a row is made
+  // at its first field that is not empty, and its empty fields at the end are dropped again.
   const char* const data = content.data();
   const size_t size = content.size();
   size_t pos = 5;
   bool ranOut = false;
-  std::vector<std::string_view> fields;
+  FieldEnds ends(data, size, pos);
   for (int r = 0; r < rows && !ranOut; ++r) {
-    fields.clear();
-    size_t kept = 0;  // fields up to the last one that is not empty
-    for (int c = 0; c < columns; ++c) {
-      if (pos >= size) {
+    // The empty fields at the start of the row.
+    int c = 0;
+    size_t stop = ends.Next();
+    for (; c < columns && stop == pos; ++c) {
+      if (stop == size) {
         ranOut = true;  // this field and every further one are empty
         break;
       }
-      const size_t stop = FindFieldEnd(data, pos, size);
-      fields.emplace_back(data + pos, stop - pos);
-      if (stop > pos)
-        kept = fields.size();
-      pos = stop < size ? stop + 1 : npos;
+      pos = stop + 1;
+      if (c + 1 < columns)
+        stop = ends.Next();
     }
-    if (kept == 0)
-      continue;
+    if (ranOut || c == columns)
+      continue;  // nothing held: the row reads as blank
+    // Room for every row up to the last one the bytes can hold, made once at the first row kept: a
+    // later row is only read once each row before it was read whole, one 0x10 at least per field.
+    if (m_arrData.IsEmpty())
+      m_arrData.Reserve(
+          std::min(rows, r + 1 + static_cast<int>((size - stop) / static_cast<size_t>(columns))));
     // Announced rows before this one that held nothing read as blank rows.
     while (m_arrData.GetSize() < r)
       m_arrData.Add(m_blankRow);
     CDataMsg& row = m_arrData.AddNew();
     row.SetWidth(columns);
-    row.Reserve(static_cast<int>(kept));
-    for (size_t c = 0; c < kept; ++c)
-      row.AddBytes(fields[c]);
+    // The fields read so far and at most one per byte that is left.
+    row.Reserve(
+        static_cast<int>(std::min(static_cast<size_t>(columns), static_cast<size_t>(c) + 1 + (size - stop))));
+    for (int i = 0; i < c; ++i)
+      row.AddBytes({});
+    for (;;) {
+      row.AddBytes(std::string_view(data + pos, stop - pos));
+      if (stop == size) {
+        ranOut = true;  // the fields after this one are empty
+        break;
+      }
+      pos = stop + 1;
+      if (++c == columns)
+        break;
+      stop = ends.Next();
+    }
+    row.DropEmptyTail();
   }
   return ranOut ? npos : pos;
 }

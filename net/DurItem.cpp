@@ -10,6 +10,7 @@
 #include "net/ErrorCodeTable.h"
 #include "net/ResultCodes.h"
 #include "net/ShellServices.h"
+#include "platform/AppExit.h"
 #include "platform/Text.h"
 
 using namespace core;
@@ -24,6 +25,28 @@ std::unique_ptr<plat::Worker<CDurThread>> g_requestThread;
 // wait) at the next Send or at EndRequestThread, by when it has long ended, so no Send waits for the
 // end of its own thread.
 std::unique_ptr<plat::Worker<CDurThread>> g_retiredThread;
+// The thread the next Send will use: made and started while an exchange is under way, not yet
+// prepared, connected or given anything. A new thread can take long to be first scheduled on a
+// loaded machine, while a waiting one wakes at once; so no exchange waits for its thread to start.
+// Every Send still has a thread and a connection of its own.
+std::unique_ptr<plat::Worker<CDurThread>> g_nextThread;
+
+void EndNextThread() {
+  g_nextThread.reset();
+}
+
+void StartNextThread() {
+  if (g_nextThread)
+    return;
+  // A waiting thread is ended with the application object at the latest: a program that leaves main
+  // without EndRequestThread would otherwise stop it from a static destructor, without its loop's
+  // owner.
+  static const bool endsWithTheApp = (plat::RunAtAppExit(&EndNextThread), true);
+  (void)endsWithTheApp;
+  auto thread = std::make_unique<plat::Worker<CDurThread>>();
+  if (thread->Resume())
+    g_nextThread = std::move(thread);
+}
 
 void ForgetRequestThread() {
   g_retiredThread.reset();
@@ -34,25 +57,52 @@ void ForgetRequestThread() {
 
 }  // namespace
 
-int CreateRequestThread() {
+int CreateRequestThread(CDurItem* job) {
+  int code = 0;
+  bool connecting = false;
+  if (!g_requestThread) {
+    const bool started = g_nextThread != nullptr;
+    g_requestThread = started ? std::move(g_nextThread) : std::make_unique<plat::Worker<CDurThread>>();
+    // Prepared before it is asked anything: the worker reads what Prepare wrote only once it takes
+    // the connect request from its queue.
+    code = g_requestThread->Prepare(true);
+    if (code == 0 && !started && !g_requestThread->Resume())
+      code = rc::kUnknownFailure;
+    if (code == 0)
+      code = g_requestThread->BeginConnect("");
+    connecting = code == 0;
+  }
+  // The job waits on the worker behind the connect request rather than for the requester to hear
+  // of the connection: it goes out as soon as the connection stands.
+  if (code == 0 && job) {
+    g_requestThread->CompletionEvent().Reset();
+    if (!g_requestThread->PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(job), 0))
+      code = rc::kUnknownFailure;
+  }
+  // While the worker connects: the thread of the previous Send is joined and the next one started.
   g_retiredThread.reset();
-  if (g_requestThread)
-    return 0;
-  g_requestThread = std::make_unique<plat::Worker<CDurThread>>();
-  int code = g_requestThread->Prepare(true);
-  if (code == 0 && !g_requestThread->Resume())
-    code = rc::kUnknownFailure;
-  if (code == 0)
-    code = g_requestThread->Connect("", static_cast<int>(g_cfgDur->m_nTimeOutConnect));
-  // A thread that is not ready is never left behind for the next request.
-  if (code != 0)
+  StartNextThread();
+  if (code == 0 && connecting)
+    code = g_requestThread->WaitConnected(static_cast<int>(g_cfgDur->m_nTimeOutConnect));
+  // A thread that is not ready is never left behind for the next request, and a job queued on it is
+  // let go of before the caller may free it.
+  if (code != 0 && g_requestThread) {
+    g_requestThread->Abandon();
     ForgetRequestThread();
+  }
   return code;
+}
+
+void SettleRequestThreads() {
+  g_retiredThread.reset();
+  if (g_nextThread)
+    g_nextThread->WaitStarted(plat::WorkerThread::kJoinBoundMs);
 }
 
 void EndRequestThread() {
   ForgetRequestThread();
   g_retiredThread.reset();
+  g_nextThread.reset();
 }
 
 int CDurItem::Send() {
@@ -63,7 +113,7 @@ int CDurItem::Send() {
       return login;
   }
 
-  const int created = CreateRequestThread();
+  const int created = CreateRequestThread(this);
   if (created != 0) {
     std::string host;
     int port = 0;
@@ -74,25 +124,20 @@ int CDurItem::Send() {
   }
 
   CDurThread& thread = *g_requestThread;
-  thread.CompletionEvent().Reset();
   int result = rc::kUnknownFailure;
-  if (thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(this), 0)) {
-    const int timeout = static_cast<int>(g_cfgDur->m_nTimeOut);
-    if (thread.CompletionEvent().Wait(timeout) == plat::WaitResult::Timeout) {
-      // Let go of this request before it can be freed; a late reply finds no request.
-      thread.Abandon();
-      result = rc::kTimeout;
-    } else {
-      if (g_cfgDur->m_bDebug) {
-        g_durLogger.Log("***** RECV", nullptr, LOG_DEBUG, 0);
-        DumpReply(*this);
-      }
-      result = thread.GetResult();
-      if (result == rc::kServerFailure)
-        result = ParseServerError();
-    }
-  } else {
+  const int timeout = static_cast<int>(g_cfgDur->m_nTimeOut);
+  if (thread.CompletionEvent().Wait(timeout) == plat::WaitResult::Timeout) {
+    // Let go of this request before it can be freed; a late reply finds no request.
     thread.Abandon();
+    result = rc::kTimeout;
+  } else {
+    if (g_cfgDur->m_bDebug) {
+      g_durLogger.Log("***** RECV", nullptr, LOG_DEBUG, 0);
+      DumpReply(*this);
+    }
+    result = thread.GetResult();
+    if (result == rc::kServerFailure)
+      result = ParseServerError();
   }
   ForgetRequestThread();
   return result;

@@ -35,8 +35,13 @@ class CDurItem {
 };
 
 // Starts the synchronous check thread of Send when none exists; 0 when it is connected and ready.
-int CreateRequestThread();
-// Ends the synchronous check thread, if any (program exit).
+// `job`, when given, is queued behind the connect request and starts on the worker the moment the
+// connection stands. Unless 0 is returned, the thread is gone and the job was never started.
+int CreateRequestThread(CDurItem* job = nullptr);
+// Waits, with the bounded waits, until the thread of the last Send has ended (the next Send would
+// otherwise join it) and the thread made ready for the next Send has started.
+void SettleRequestThreads();
+// Ends the synchronous check threads, if any (program exit).
 void EndRequestThread();
 
 }  // namespace net

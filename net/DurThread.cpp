@@ -88,6 +88,7 @@ int CDurThread::Prepare(bool synchronous) {
 void CDurThread::Abandon() {
   std::lock_guard<std::mutex> g(m_jobMutex);
   m_pCurrent = nullptr;
+  m_pWaiting = nullptr;
   m_bAbandoned = true;
   m_ticket.Revoke();
 }
@@ -98,6 +99,7 @@ bool CDurThread::AbandonUnlessCompleted(const CDurItem* request) {
   if (request != nullptr && m_pCompleted == request && !m_bAbandoned)
     return false;
   m_pCurrent = nullptr;
+  m_pWaiting = nullptr;
   m_bAbandoned = true;
   m_ticket.Revoke();
   return true;
@@ -133,6 +135,29 @@ void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
   std::lock_guard<std::mutex> g(m_jobMutex);
   if (m_bAbandoned)
     return;
+  switch (GetConnectState()) {
+    case ConnectState::Connecting:
+      m_pWaiting = request;
+      m_waitingCallback = callback;
+      return;
+    case ConnectState::Failed:
+      return;  // nothing can be sent; the requester hears 12001 from its connect
+    case ConnectState::NotAsked:
+    case ConnectState::Connected:
+      break;
+  }
+  StartRequest(request, callback);
+}
+
+void CDurThread::OnConnectOutcome(bool connected) {
+  std::lock_guard<std::mutex> g(m_jobMutex);
+  CDurItem* request = m_pWaiting;
+  m_pWaiting = nullptr;
+  if (connected && request && !m_bAbandoned)
+    StartRequest(request, m_waitingCallback);
+}
+
+void CDurThread::StartRequest(CDurItem* request, plat::LParam callback) {
   m_callback = callback;
   m_pCurrent = request;
   m_pCompleted = nullptr;

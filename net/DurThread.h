@@ -10,6 +10,10 @@
 // job still queued, and nothing it posted to the owner window is delivered any more, not even what
 // already waits in the window's queue (every post carries the thread's ticket, which Abandon revokes).
 // A thread whose job was given up only waits for its end: nothing reconnects or takes new jobs.
+//
+// A request posted while the thread is still connecting waits on the worker and starts the moment the
+// connection stands (a requester need not wait for the connect before it posts); when the connect
+// fails, the request is never started.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,6 +52,8 @@ class CDurThread : public CSockThread {
   void OnThreadMessage(unsigned id, plat::WParam wParam, plat::LParam lParam) override;
   void OnMessage() override;
   void OnProtocolError() override;
+  void OnConnectOutcome(bool connected) override;
+  void OnConnectWaitFailed() override { Abandon(); }
 
   void OnSendAliveCheck(plat::LParam callback);
   // Worker: true when the job that just ended was a keep-alive exchange; the thread is idle afterwards.
@@ -62,6 +68,8 @@ class CDurThread : public CSockThread {
   };
 
   void OnSendRequest(CDurItem* request, plat::LParam callback);
+  // Starts the request job (m_jobMutex held, the connection standing or never asked for).
+  void StartRequest(CDurItem* request, plat::LParam callback);
   // The header with its crypt flag and length, then the body (nothing when it is empty).
   void SendFrame(bool crypt, const std::string& body);
   void Complete(int code);
@@ -76,6 +84,8 @@ class CDurThread : public CSockThread {
   JobState m_nJobState = kIdle;
   std::mutex m_jobMutex;  // guards m_pCurrent against Abandon
   CDurItem* m_pCurrent = nullptr;
+  CDurItem* m_pWaiting = nullptr;  // a request posted while connecting (guarded like m_pCurrent)
+  plat::LParam m_waitingCallback = 0;
   const CDurItem* m_pCompleted = nullptr;    // the last request whose completion was posted
   std::unique_ptr<CertExchange> m_exchange;  // the protected job's secret, from signing to the reply
   bool m_bAbandoned = false;                 // the requester gave up; a job still queued is not started

@@ -36,6 +36,11 @@ void CSockThread::CancelConnect() {
 }
 
 int CSockThread::Connect(const std::string& label, int timeoutMs) {
+  const int code = BeginConnect(label);
+  return code != 0 ? code : WaitConnected(timeoutMs);
+}
+
+int CSockThread::BeginConnect(const std::string& label) {
   m_logOne.Clear();
   m_logOne.SetLabel(label);
   m_logOne.SetStart(Now());
@@ -52,9 +57,16 @@ int CSockThread::Connect(const std::string& label, int timeoutMs) {
     m_logOne.SetResult("CONNECT event fail");
     return rc::kConnectFailed;
   }
+  return 0;
+}
+
+int CSockThread::WaitConnected(int timeoutMs) {
   const int which = plat::Event::WaitEither(m_connectedEvent, m_failedEvent, timeoutMs);
   if (which == 0 && !m_bConnectCancelled)
     return 0;
+  // The worker may yet connect and start a job queued behind the connect: it lets go of it before
+  // the status record is written here.
+  OnConnectWaitFailed();
   StampEndTime();
   m_logOne.SetResult(which < 0 ? "CONNECT timeout" : "CONNECT fail");
   return rc::kConnectFailed;
@@ -62,6 +74,7 @@ int CSockThread::Connect(const std::string& label, int timeoutMs) {
 
 void CSockThread::HandleConnectRequest(bool logFailures) {
   m_bConnectLogFailures = logFailures;
+  m_connectState = ConnectState::Connecting;
   m_pSocket = std::make_unique<CExSocket>(*this);
   m_pSocket->SetSink(m_pSink);
   m_pSocket->Open(m_strHost, m_nPort);
@@ -69,9 +82,13 @@ void CSockThread::HandleConnectRequest(bool logFailures) {
 
 void CSockThread::OnOpenResult(int openResult) {
   if (openResult == CExSocket::kConnected) {
+    m_connectState = ConnectState::Connected;
+    OnConnectOutcome(true);
     m_connectedEvent.Set();
     return;
   }
+  m_connectState = ConnectState::Failed;
+  OnConnectOutcome(false);
   if (m_bConnectLogFailures) {
     const char* text =
         openResult == CExSocket::kCreateFailed ? "[ERR]- Socket Create" : "[ERR]- Socket Connect";

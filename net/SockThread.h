@@ -36,6 +36,12 @@ class CSockThread : public plat::WorkerThread {
   bool Init(const std::string& host, int port, ISocket* sink);
   // Requester: connects within `timeoutMs`; 0 or 12001 (the reason in the status record).
   int Connect(const std::string& label, int timeoutMs);
+  // Connect in two steps, so that a requester can queue its job behind the connect request before it
+  // waits: the worker then starts the job the moment the connection stands. BeginConnect starts the
+  // status record and asks the worker to connect (0, or 12001 when the request cannot be posted);
+  // after a 0, WaitConnected waits at most `timeoutMs` for the outcome (0 or 12001).
+  int BeginConnect(const std::string& label);
+  int WaitConnected(int timeoutMs);
   // Any thread: records the outcome and wakes a requester waiting in Connect.
   virtual void SetResult(int code);
   // Any thread: a requester that gives its job up makes the Connect that waits, or any later one,
@@ -57,8 +63,22 @@ class CSockThread : public plat::WorkerThread {
   void OnData(const char* data, size_t length);
 
  protected:
+  enum class ConnectState {
+    NotAsked,
+    Connecting,
+    Connected,
+    Failed
+  };
   // Worker: creates the socket and starts connecting; failures are logged when `logFailures`.
   void HandleConnectRequest(bool logFailures);
+  // Worker: where the connect of this thread stands.
+  ConnectState GetConnectState() const { return m_connectState; }
+  // Worker: the connect has succeeded or failed, just before a requester waiting in WaitConnected
+  // hears of it.
+  virtual void OnConnectOutcome(bool /*connected*/) {}
+  // Requester: WaitConnected ends without a connection; whatever was queued behind the connect must
+  // not be started or touched by the worker any more.
+  virtual void OnConnectWaitFailed() {}
   // Worker: the outcome of a job (no wake-up; the subclass signals its own completion).
   void SetResultCode(int code) { m_nResult = code; }
   // Worker: expect a reply header next.
@@ -101,6 +121,7 @@ class CSockThread : public plat::WorkerThread {
   core::SocketMessageHeader m_recvHeader;
   bool m_bReadingHeader = false;
   bool m_bConnectLogFailures = true;
+  ConnectState m_connectState = ConnectState::NotAsked;
   uint32_t m_nMaxBodyLength = kDefaultMaxBodyLength;
   plat::Clock* m_pClock;
 };

@@ -1,5 +1,6 @@
 #include "platform/WorkerThread.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -19,15 +20,18 @@ namespace {
 
 class LoopThread : public QThread {
  public:
-  explicit LoopThread(std::function<void()> atExit) : atExit_(std::move(atExit)) {}
+  LoopThread(std::function<void()> atStart, std::function<void()> atExit)
+      : atStart_(std::move(atStart)), atExit_(std::move(atExit)) {}
 
  protected:
   void run() override {
+    atStart_();
     exec();
     atExit_();
   }
 
  private:
+  std::function<void()> atStart_;
   std::function<void()> atExit_;
 };
 
@@ -46,14 +50,28 @@ struct WorkerThread::Impl {
   std::unique_ptr<LoopThread> thread;
   std::unique_ptr<QObject> receiver;  // lives on the worker; a queued call on it drains one message
   std::mutex mu;
-  std::condition_variable ended;
+  std::condition_variable changed;  // loopWaited or finished became true
   std::deque<Message> queue;
   bool started = false;
+  bool loopWaited = false;  // the loop has come to wait for messages once
   bool finished = false;
 };
 
 WorkerThread::WorkerThread(const WorkerKey&) : d_(std::make_unique<Impl>()) {
-  d_->thread = std::make_unique<LoopThread>([this] { RunExit(); });
+  d_->thread = std::make_unique<LoopThread>(
+      [this] {
+        // Started means the loop has done what it had to and is about to wait for messages for the
+        // first time.
+        QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher();
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this, once] {
+          QObject::disconnect(*once);
+          std::lock_guard<std::mutex> g(d_->mu);
+          d_->loopWaited = true;
+          d_->changed.notify_all();
+        });
+      },
+      [this] { RunExit(); });
   // A worker runs one event loop and small handlers: a small stack is plenty, and it keeps the cost of
   // a short-lived worker (one per check exchange) low, since the C library can keep many such stacks
   // for reuse instead of mapping and unmapping a full-size one each time.
@@ -73,7 +91,7 @@ void WorkerThread::RunExit() {
     std::lock_guard<std::mutex> g(d_->mu);
     d_->finished = true;
     d_->queue.clear();
-    d_->ended.notify_all();
+    d_->changed.notify_all();
   }
 }
 
@@ -122,13 +140,22 @@ bool WorkerThread::Join(int timeoutMs) {
     return d_->finished;
   };
   if (timeoutMs < 0) {
-    d_->ended.wait(lk, done);
-  } else if (!d_->ended.wait_for(lk, std::chrono::milliseconds(timeoutMs), done)) {
+    d_->changed.wait(lk, done);
+  } else if (!d_->changed.wait_for(lk, std::chrono::milliseconds(timeoutMs), done)) {
     return false;
   }
   lk.unlock();
   d_->thread->wait();  // run() is past its last statement
   return true;
+}
+
+bool WorkerThread::WaitStarted(int timeoutMs) {
+  std::unique_lock<std::mutex> lk(d_->mu);
+  if (!d_->started)
+    return false;
+  return d_->changed.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] {
+    return d_->loopWaited || d_->finished;
+  }) && !d_->finished;
 }
 
 bool WorkerThread::Stop(int timeoutMs) {

@@ -8,6 +8,7 @@
 #include "core/DurLogger.h"
 #include "net/DbThread.h"
 #include "net/ErrorCodeTable.h"
+#include "net/ResultCodes.h"
 #include "net/ShellServices.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -65,13 +66,13 @@ int ComponentSync::StartSyncUser(const std::string& reason) {
     }
     plat::MessageTarget* window = net::g_hMainWnd.load();
     if (!window)
-      return kCannotCreate;
+      return net::rc::kThreadCreateFailed;
     {
       std::lock_guard<std::mutex> lock(m_queueMutex);
       m_queued.push_back(reason);
     }
     window->Post(plat::WM_DUR_COMPLETE, plat::CompletionToWParam(&ComponentSync::QueuedStartCallback), 0);
-    return kStarted;
+    return net::rc::kSyncStarted;
   }
 
   if (net::IsSyncRunning()) {
@@ -91,7 +92,7 @@ int ComponentSync::StartSyncUser(const std::string& reason) {
   }
   m_bDrugDbRun = m_nSyncIndex == kDrugDbIndex;
   const int r = StartSync(reason);
-  if (r != 0 && r != kStarted)
+  if (r != 0 && r != net::rc::kSyncStarted)
     m_claim.Release();
   Log(plat::FormatC("CMainFrame::StartSyncUser() end : %d", r), core::LOG_DEBUG);
   return r;
@@ -168,11 +169,11 @@ int ComponentSync::StartSync(const std::string& reason) {
 
   if (m_dbThread.IsSet()) {
     Log("StartSync() : 동기화 수행중", core::LOG_DEBUG);
-    return kStepRunning;
+    return net::rc::kStepRunning;
   }
   if (adminCode.size() != 8) {
     Log("[ERR] - StartSync: 기관명 설정이 안되어 있음", core::LOG_ERROR);
-    return kNoAdminCode;
+    return net::rc::kBadAdminCode;
   }
   auto created = std::make_unique<plat::Worker<net::CDbThread>>();
   net::CDbThread* worker = created.get();
@@ -186,7 +187,7 @@ int ComponentSync::StartSync(const std::string& reason) {
   if (!worker->Resume()) {
     m_dbThread.Quit();
     Log("StartSync() : 쓰레드 재시작 실패", core::LOG_DEBUG);
-    return kCannotResume;
+    return net::rc::kThreadResumeFailed;
   }
   if (const int e = worker->Connect(reason, static_cast<int>(cfg->m_nTimeOutConnect)); e != 0) {
     net::g_syncErrors[static_cast<size_t>(index)] = 1;
@@ -208,7 +209,7 @@ int ComponentSync::StartSync(const std::string& reason) {
   worker->PostThreadMessage(plat::WM_DB_CHECKVERSION, static_cast<plat::WParam>(index));
   m_timers.SetTimer(TIMER_TIMEOUT_SYNC, cfg->m_nTimeOut);
   Log("StartSync() end - 기준DB동기화/미전송내역 송신 요청 시작함", core::LOG_DEBUG);
-  return kStarted;
+  return net::rc::kSyncStarted;
 }
 
 void ComponentSync::SyncStepCallback(plat::LParam result) {
@@ -232,7 +233,7 @@ void ComponentSync::OnSyncComplete(int result) {
   }
   if (m_nSyncIndex < kDrugDbIndex) {
     const int r = StartSync(m_strSyncReason);
-    if (r != 0 && r != kStarted)
+    if (r != 0 && r != net::rc::kSyncStarted)
       m_claim.Release();
     return;
   }
@@ -272,7 +273,7 @@ void ComponentSync::OnSyncTimeout() {
   record.SetDetail(ComponentText(m_nSyncIndex, m_stepVersion));
   core::g_logSync.AppendRecord(record);
   m_dbThread.Quit();
-  ScheduleRetry(kStepRunning);
+  ScheduleRetry(net::rc::kStepRunning);
 }
 
 void ComponentSync::OnDbReply() {

@@ -25,13 +25,6 @@ namespace shell {
 
 class ComponentSync : public SyncDriver {
  public:
-  // Results of a start.
-  static constexpr int kStarted = 16000;
-  static constexpr int kStepRunning = 12005;
-  static constexpr int kNoAdminCode = 13001;
-  static constexpr int kCannotCreate = 12007;
-  static constexpr int kCannotResume = 12008;
-
   // Component indexes of a run: 0 to 4 in order, or the drug database alone.
   static constexpr int kCompanionIndex = 4;
   static constexpr int kDrugDbIndex = 5;

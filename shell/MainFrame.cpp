@@ -8,6 +8,7 @@
 #include "core/DurLogger.h"
 #include "core/UnsentStore.h"
 #include "net/CertAccess.h"
+#include "net/ResultCodes.h"
 #include "platform/Autostart.h"
 #include "platform/Text.h"
 #include "ui/messages/MessageSink.h"
@@ -17,9 +18,6 @@ namespace shell {
 CMainFrame* g_pMainFrame = nullptr;
 
 namespace {
-
-// What a start of work answers when the program has no piece to run it (no worker thread).
-constexpr int kCannotStart = 12007;
 
 constexpr unsigned kAllTimers[] = {TIMER_TIMEOUT_SYNC,    TIMER_TIMEOUT_RETR,  TIMER_TIMEOUT_RETR_START,
                                    TIMER_SCHEDULE_SYNC,   TIMER_PERIOD_RETR,   TIMER_START_CERT,
@@ -140,7 +138,7 @@ int CMainFrame::OnCreate() {
 
   core::CDurDb db;
   if (!db.Open())
-    return kCreateNoLocalDb;
+    return net::rc::kLocalDbError;
   Log("CMainFrame::OnCreate() - e", core::LOG_DEBUG);
   m_nUnsentAtStart = core::GetUnsentCount(db, db.PrscQuery());
   m_nResendQuota = parts_.resend ? parts_.resend->ResendQuota(m_nUnsentAtStart) : 0;
@@ -337,7 +335,7 @@ void CMainFrame::OnSyncDrugDb() {
 }
 
 int CMainFrame::StartSyncUser(const std::string& reason) {
-  return parts_.sync ? parts_.sync->StartSyncUser(reason) : kCannotStart;
+  return parts_.sync ? parts_.sync->StartSyncUser(reason) : net::rc::kThreadCreateFailed;
 }
 
 void CMainFrame::SetResendTimer(unsigned periodMs) {
@@ -360,11 +358,11 @@ void CMainFrame::ShowMessage(const std::string& text) {
 }
 
 int CMainFrame::StartRetransmit(const std::string& reason) {
-  return parts_.resend ? parts_.resend->StartRetransmit(reason) : kCannotStart;
+  return parts_.resend ? parts_.resend->StartRetransmit(reason) : net::rc::kThreadCreateFailed;
 }
 
 int CMainFrame::TransmitAlimi() {
-  return parts_.notices ? parts_.notices->TransmitAlimi(*this) : kCannotStart;
+  return parts_.notices ? parts_.notices->TransmitAlimi(*this) : net::rc::kThreadCreateFailed;
 }
 
 bool CMainFrame::HasBackgroundSendThread() const {

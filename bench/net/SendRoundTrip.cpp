@@ -100,9 +100,9 @@ void BM_SendAgainstRawExchange(benchmark::State& state) {
     const auto t2 = Clock::now();
     raw += t1 - t0;
     send += t2 - t1;
-    // The thread Send told to quit ends in the background; join it outside both timings so that its
-    // end does not land inside the next baseline exchange.
-    EndRequestThread();
+    // The thread Send told to quit ends, and the one the next Send will use starts, in the background;
+    // both are settled outside both timings, so that neither lands inside the next baseline exchange.
+    SettleRequestThreads();
   }
   using us = std::chrono::duration<double, std::micro>;
   const double n = static_cast<double>(state.iterations());

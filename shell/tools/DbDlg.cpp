@@ -16,6 +16,7 @@
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
 #include "net/ErrorCodeTable.h"
+#include "net/ResultCodes.h"
 #include "platform/Messages.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
@@ -44,7 +45,7 @@ class DbThreadStep : public HistorySyncStep {
     m_worker->SetRequester("STDDLG");
     if (!m_worker->Resume()) {
       m_worker.reset();
-      return 12008;
+      return net::rc::kThreadResumeFailed;
     }
     return m_worker->Connect(reason, connectTimeoutMs);
   }
@@ -299,7 +300,7 @@ int CDbDlg::StartSyncFile(const std::string& reason, const CSyncTask& task) {
   m_claim = net::SyncClaim::TryTake();
   if (!m_claim.IsHeld()) {
     markDone();
-    return 12007;
+    return net::rc::kThreadCreateFailed;
   }
   m_bSyncing = true;
   core::g_cfgDur.Initialize();
@@ -340,12 +341,12 @@ int CDbDlg::StartSyncFile(const std::string& reason, const CSyncTask& task) {
     return code;
   };
   if (start.adminCode.size() != 8)
-    return fail("[ERR] - StartSyncFile: 기관명 설정이 안되어 있음", 13001);
+    return fail("[ERR] - StartSyncFile: 기관명 설정이 안되어 있음", net::rc::kBadAdminCode);
   const int result = m_step->Start(start, reason, static_cast<int>(cfg->m_nTimeOutConnect));
-  if (result == 12007)
-    return fail("StartSyncFile() : 쓰레드 생성 실패", 12007);
-  if (result == 12008)
-    return fail("StartSyncFile() : 쓰레드 재시작 실패", 12008);
+  if (result == net::rc::kThreadCreateFailed)
+    return fail("StartSyncFile() : 쓰레드 생성 실패", result);
+  if (result == net::rc::kThreadResumeFailed)
+    return fail("StartSyncFile() : 쓰레드 재시작 실패", result);
   if (result != 0) {
     Log("StartSyncFile() : S2");
     core::SLogOne record = m_step->Record();

@@ -422,8 +422,8 @@ TEST(PacketRoundTripTest, BuiltBodiesParseBackToTheSameTables) {
   EXPECT_EQ(reply.Build(), body);
 }
 
-// Rows of fields of every length from empty to well past one 16-byte compare, of any byte but the
-// framing ones, parse back exactly.
+// Rows of fields of every length from empty to past two of the 64-byte blocks the reader looks at,
+// of any byte but the framing ones, parse back exactly.
 TEST(PacketRoundTripTest, FieldsOfAnyLengthParseBack) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
@@ -431,7 +431,7 @@ TEST(PacketRoundTripTest, FieldsOfAnyLengthParseBack) {
     const size_t columns = 1 + random() % 8;
     for (auto& row : rows) {
       for (size_t c = 0; c < columns; ++c) {
-        std::string field(random() % 41, ' ');
+        std::string field(random() % 150, ' ');
         for (char& ch : field) {
           do {
             ch = static_cast<char>(random() % 256);

@@ -221,6 +221,23 @@ TEST_F(SendTest, ConnectFailuresGive12001) {
   EXPECT_EQ(SendPlain(), 12001);
 }
 
+// Every Send has a connection of its own, also when the thread it runs on was made ready while the
+// previous exchange was under way; and the settings of the moment decide its endpoint.
+TEST_F(SendTest, EverySendConnectsAfreshToTheEndpointOfTheMoment) {
+  service.Script().On("N0100", Reply::Status('0'));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(SendPlain(), 0);
+  EXPECT_EQ(service.Connections(), 3);
+  EXPECT_EQ(service.Script().Count(), 3u);
+
+  tvxtest::FakeService other;
+  other.Script().On("N0100", Reply::Status('0'));
+  Configure("127.0.0.1", other.Port());
+  EXPECT_EQ(SendPlain(), 0);
+  EXPECT_EQ(other.Script().Count(), 1u);
+  EXPECT_EQ(service.Connections(), 3);
+}
+
 TEST_F(SendTest, MissingEndpointGives11001) {
   struct Line {
     std::string message;

@@ -83,6 +83,47 @@ TEST_F(NetTest, ConnectFailuresLeaveTheirTextInTheStatusRecord) {
   EXPECT_EQ(CountLog("[ERR]- Socket Connect"), 1) << "a time-out is not a connect failure";
 }
 
+// A request posted right behind the connect request waits on the worker and goes out the moment the
+// connection stands; behind a connect that fails it is never started, so it refreshes no institution
+// code and is never built into a frame.
+TEST_F(NetTest, ARequestQueuedBehindTheConnectStartsOnlyOnceConnected) {
+  std::vector<std::string> row(28, "x");
+  row[0] = "P";
+  row[27] = "22222222";
+  const auto queueBehindConnect = [](plat::Worker<CDurThread>& thread, CDurItem& request) {
+    ASSERT_EQ(thread.Prepare(true), 0);
+    thread.Resume();
+    thread.PostThreadMessage(plat::WM_SOCK_CONNECT);
+    thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(&request));
+  };
+  service.Script().On("N0100", Reply::Status('0', {WireTable{{"ok"}}}));
+  {
+    plat::Worker<CDurThread> thread;
+    auto request = MakeRequest("N0100", {row}, false);
+    ASSERT_NO_FATAL_FAILURE(queueBehindConnect(thread, *request));
+    ASSERT_EQ(thread.CompletionEvent().Wait(5000), plat::WaitResult::Signaled);
+    EXPECT_EQ(thread.GetResult(), 0);
+    EXPECT_EQ(Tables(request->m_reply), (std::vector<WireTable>{WireTable{{"ok"}}}));
+    EXPECT_EQ(service.Script().Count(), 1u);
+  }
+
+  g_strAdminCodeA.Set("11111111");
+  int closedPort = 0;
+  {
+    tvxtest::FakeService gone;
+    closedPort = gone.Port();
+  }
+  Configure("127.0.0.1", closedPort);
+  plat::Worker<CDurThread> thread;
+  auto request = MakeRequest("N0100", {row}, false);
+  ASSERT_NO_FATAL_FAILURE(queueBehindConnect(thread, *request));
+  ASSERT_TRUE(RunUntil([&] { return CountLog("[ERR]- Socket Connect") == 1; }));
+  EXPECT_TRUE(thread.Stop());
+  EXPECT_EQ(g_strAdminCodeA.Get(), "11111111");
+  EXPECT_TRUE(request->m_request.GetText().empty()) << "the request was started";
+  EXPECT_EQ(thread.CompletionEvent().Wait(0), plat::WaitResult::Timeout);
+}
+
 TEST_F(MainWindowTest, KeepAlivePostsItsReplyAndTheStatusByte) {
   const struct {
     Reply reply;

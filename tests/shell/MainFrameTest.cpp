@@ -11,6 +11,7 @@
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
 #include "net/CertAccess.h"
+#include "net/ResultCodes.h"
 #include "net/ShellServices.h"
 #include "platform/Autostart.h"
 #include "platform/Event.h"
@@ -237,7 +238,7 @@ TEST_F(MainFrameTest, ACreationThatFailsStartsNothing) {
 TEST_F(MainFrameTest, WithoutTheLocalDatabaseTheFrameExistsButSkipsItsLastStep) {
   fs::create_directories(home_.file("tarvenix.db"));
   CMainFrame& frame = Loaded();
-  EXPECT_EQ(frame.CreateResult(), kCreateNoLocalDb);
+  EXPECT_EQ(frame.CreateResult(), net::rc::kLocalDbError);
   EXPECT_FALSE(timers_.IsSet(TIMER_PERIOD_ALIVECHK));
   EXPECT_FALSE(events_.Has("menu.Load 4"));
   EXPECT_TRUE(events_.Has("notifier.Create"));

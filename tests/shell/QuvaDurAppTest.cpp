@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/DurCfg.h"
+#include "net/ResultCodes.h"
 #include "net/SelfUpdate.h"
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
@@ -194,8 +195,8 @@ TEST_F(QuvaDurAppTest, TheProgramRunsItsOwnBackgroundWorkOnTheFramesTimersAndSlo
   EXPECT_EQ(&frame.AliveThread(), &services_.Workers().alive);
 
   // Without an institution code the sync and the resend refuse through the frame.
-  EXPECT_EQ(frame.StartSyncUser("청구"), ComponentSync::kNoAdminCode);
-  EXPECT_EQ(frame.StartRetransmit("청구"), UnsentResend::kNoAdminCode);
+  EXPECT_EQ(frame.StartSyncUser("청구"), net::rc::kBadAdminCode);
+  EXPECT_EQ(frame.StartRetransmit("청구"), net::rc::kBadAdminCode);
   // The keep-alive runs on the frame's timer and shows its outcome on the frame's tray icon.
   services_.timers.Advance(ReportAndAliveCheck::kAliveMs);
   EXPECT_TRUE(events_.Has("tray.Icon 395"));

@@ -1,0 +1,11 @@
+#include "platform/AppExit.h"
+
+#include <QCoreApplication>
+
+namespace plat {
+
+void RunAtAppExit(void (*routine)()) {
+  qAddPostRoutine(routine);
+}
+
+}  // namespace plat
