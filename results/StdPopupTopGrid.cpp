@@ -28,7 +28,7 @@ constexpr char16_t kMenuDrugInfoText[] = u"약품조회";
 
 }  // namespace
 
-CStdPopupTopGrid::CStdPopupTopGrid(ReasonSession& session, StdPopupOwner& owner, Services services,
+CStdPopupTopGrid::CStdPopupTopGrid(StdReasonSession& session, StdPopupOwner& owner, Services services,
                                    QWidget* parent)
     : QTableView(parent), m_session(session), m_owner(owner), m_services(std::move(services)) {
   setObjectName(QString::number(kHostId));

@@ -46,7 +46,7 @@ QStringList CodeListLines(const std::vector<ReasonCodeItem>& items) {
   return lines;
 }
 
-TopGridModel::TopGridModel(ReasonSession& session, QObject* parent)
+TopGridModel::TopGridModel(StdReasonSession& session, QObject* parent)
     : QAbstractTableModel(parent), m_session(session) {}
 
 // --- Loading -----------------------------------------------------------------------------------

@@ -51,8 +51,7 @@ class TopGridCells : public ::testing::Test, public tvxtest::WithWidgetApp {
   }
 
   TopGridModel& Load(int prscClass, const std::u16string& side = u"P") {
-    session = std::make_unique<ReasonSession>(
-        ResultWindowFlavour::kStandard,
+    session = std::make_unique<StdReasonSession>(
         ReasonSessionInputs{&caller, prscClass, false, u"8001011234567", u"1"}, ReasonSession::Services{});
     session->Open();
     model = std::make_unique<TopGridModel>(*session);
@@ -76,7 +75,7 @@ class TopGridCells : public ::testing::Test, public tvxtest::WithWidgetApp {
   tvxtest::TempHome home;
   std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
   check::C점검결과모음 caller;
-  std::unique_ptr<ReasonSession> session;
+  std::unique_ptr<StdReasonSession> session;
   std::unique_ptr<TopGridModel> model;
 };
 
