@@ -8,16 +8,6 @@
 
 namespace results {
 
-ReasonSession::Services WindowSessionServices(check::ReasonPrompt* prompt, const std::string& localDbPath,
-                                              const std::string& refDbPath, const plat::Clock* clock) {
-  ReasonSession::Services rules;
-  rules.prompt = prompt;
-  rules.localDbPath = localDbPath;
-  rules.refDbPath = refDbPath;
-  rules.clock = clock;
-  return rules;
-}
-
 void ApplyBox(QCheckBox* box, const CheckBoxState& state) {
   box->setVisible(state.visible);
   box->setEnabled(state.enabled);

@@ -16,12 +16,10 @@
 #include <algorithm>
 
 #include "check/ResultWindowHost.h"
-#include "core/DurCfg.h"
 #include "core/ReasonTables.h"
 #include "platform/Text.h"
 #include "results/OlderDetail.h"
 #include "results/OlderListCells.h"
-#include "results/PopupUpdateWorker.h"
 #include "results/ReasonEdit.h"
 #include "results/ReasonTextValidator.h"
 #include "results/ResultGridDelegate.h"
@@ -160,31 +158,8 @@ std::u16string CutText(std::u16string text, size_t limit) {
 
 CVioDlg::CVioDlg() : CVioDlg(Services()) {}
 
-CVioDlg::CVioDlg(Services services)
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      m_services(std::move(services)) {
-  setObjectName(QString::number(kTemplateId));
-  setWindowTitle(QStringLiteral("점검 결과"));
-  setModal(true);
+CVioDlg::CVioDlg(Services services) : ResultWindow(kTemplateId, ResultWindowFlavour::kOlder, services) {
   setFont(DialogFont());
-  if (m_services.timers == nullptr)
-    m_ownTimers = std::make_unique<plat::QtTimerSet>();
-  m_timers = m_services.timers != nullptr ? m_services.timers : m_ownTimers.get();
-  m_timers->SetHandler([this](unsigned id) { OnTimer(id); });
-  m_target = std::make_unique<plat::UiWindow>(
-      [this](unsigned id, plat::WParam w, plat::LParam l) { return WindowProc(id, w, l); });
-  if (m_services.updateWorker == nullptr) {
-    m_ownWorker = std::make_unique<PopupUpdateWorker>(*m_target);
-    m_services.updateWorker = m_ownWorker.get();
-  }
-  const std::shared_ptr<const core::CDurCfg> cfg = core::g_cfgDur.Get();
-  m_localDb = m_services.localDbPath.empty() ? cfg->m_strLocalDbPathUtf8 : m_services.localDbPath;
-  m_refDb = m_services.refDbPath.empty() ? cfg->m_strRefDbPathUtf8 : m_services.refDbPath;
-  if (m_services.supportTel.empty())
-    m_services.supportTel = cfg->m_strSupportTel;
-  m_machine = std::make_unique<UpdateCheckMachine>(ResultWindowFlavour::kOlder, *m_timers, *this,
-                                                   *m_services.updateWorker);
   setFixedSize(shell::DialogUnitsX(538), shell::DialogUnitsY(419));
   BuildControls();
 }
@@ -284,22 +259,11 @@ QTextEdit* CVioDlg::MakeDetailField(int id, const char16_t* label, int labelLeft
   return field;
 }
 
-QWidget* CVioDlg::Control(int id) const {
-  return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
-}
-
 QTextEdit* CVioDlg::DetailField(int id) const {
   return qobject_cast<QTextEdit*>(Control(id));
 }
 
 // --- Opening -------------------------------------------------------------------------------------
-
-int CVioDlg::DoModal() {
-  if (!m_bInitialised)
-    OnInitDialog();
-  const int result = exec();
-  return result == QDialog::Accepted ? IDOK : IDCANCEL;
-}
 
 bool CVioDlg::OnInitDialog() {
   m_bInitialised = true;
@@ -311,8 +275,7 @@ bool CVioDlg::OnInitDialog() {
 
   m_list->InitColumns();
 
-  m_session = std::make_unique<OlderReasonSession>(
-      SessionInputsOf(*this), WindowSessionServices(m_services.prompt, m_localDb, m_refDb, m_services.clock));
+  m_session = std::make_unique<OlderReasonSession>(SessionInputs(), SessionServices());
 
   if (m_bConfirmOnly)
     m_btnOk->setText(ToQString(kConfirmOnlyText));
@@ -353,7 +316,7 @@ bool CVioDlg::OnInitDialog() {
 
   m_machine->Open();
   g_pCurVioDlg = this;
-  LogOpeningTerm("VioDlg", m_services.clock);
+  LogOpeningTerm("VioDlg", m_clock);
   return true;
 }
 
@@ -684,46 +647,12 @@ plat::LParam CVioDlg::WindowProc(unsigned id, plat::WParam wParam, plat::LParam 
   return 0;
 }
 
-// --- UpdateCheckView ------------------------------------------------------------------------------------
+// --- Ending and painting --------------------------------------------------------------------------
 
-void CVioDlg::SetStatusText(const std::u16string& text) {
-  m_status->setText(ToQString(text));
-}
-
-void CVioDlg::EnableUpdateButton(bool enable) {
-  m_btnUpdate->setEnabled(enable);
-}
-
-bool CVioDlg::HasResults() const {
-  return m_session != nullptr && m_session->RowCount() > 0;
-}
-
-// --- Ending and painting
-// ------------------------------------------------------------------------------------
-
-void CVioDlg::EndWindow() {
-  if (m_bEnded)
-    return;
-  m_bEnded = true;
+void CVioDlg::OnEnding() {
   if (g_pCurVioDlg == this)
     g_pCurVioDlg = nullptr;
   HideSuggestions();
-  // The update check's workers and claim end with the window, however it ends.
-  m_machine->Shutdown();
-}
-
-void CVioDlg::done(int result) {
-  EndWindow();
-  QDialog::done(result);
-}
-
-void CVioDlg::closeEvent(QCloseEvent* event) {
-  EndWindow();
-  QDialog::closeEvent(event);
-}
-
-std::u16string CVioDlg::SupportText() const {
-  return u"고객지원센터 : " + m_services.supportTel;
 }
 
 void CVioDlg::paintEvent(QPaintEvent* event) {

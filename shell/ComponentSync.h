@@ -30,8 +30,6 @@ class ComponentSync : public SyncDriver {
   static constexpr int kDrugDbIndex = 5;
   // A sync after a failed run.
   static constexpr unsigned kRetryMs = 600000;
-  // A component file of this size or smaller counts as missing.
-  static constexpr long long kMinComponentSize = 100;
 
   // `timers` are the frame's (TIMER_TIMEOUT_SYNC, TIMER_SCHEDULE_SYNC), `dbThread` its sync worker
   // slot. Made on the user-interface thread; the frame's window (g_hMainWnd) receives the workers'
@@ -70,8 +68,6 @@ class ComponentSync : public SyncDriver {
  private:
   static void QueuedStartCallback(plat::LParam);
   void RunQueuedStarts();
-  // The component's current version, replaced in the settings when its file is missing or tiny.
-  std::u16string CheckComponentFile(int index);
   bool CompanionInstalled() const;
 
   plat::TimerSet& m_timers;
