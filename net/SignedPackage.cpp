@@ -6,6 +6,7 @@
 #include <set>
 
 #include "net/CryptoToolkit.h"
+#include "net/Encodings.h"
 #include "net/ResultCodes.h"
 #include "net/ZipItems.h"
 #include "platform/Text.h"
@@ -39,7 +40,7 @@ std::string ItemSha256(ZipItems& zip, size_t index) {
   unsigned length = 0;
   if (!read || EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1 || length != 32)
     return {};
-  return CryptoToolkit::Hex(digest, length);
+  return HexLower(digest, length);
 }
 
 bool Refuse(PackageCheck& check, int code, std::string why) {

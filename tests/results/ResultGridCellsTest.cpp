@@ -140,7 +140,7 @@ TEST_F(TopGridCells, ReasonColumnsBeforeAndAfterTheWorkersLists) {
   a.grade = "A";
   resultstest::AddFinding(caller, a);
   Finding coded;
-  coded.code = "E";
+  coded.code = u"E";
   coded.message = "[중복] 다른 약";
   resultstest::AddFinding(caller, coded);
   Load(3, u"M");

@@ -378,8 +378,8 @@ TEST_F(StdResultWindow, PickingACodeThenTheTextEntryAgain) {
 TEST_F(StdResultWindow, ALongTypedReasonIsCutAndFillsOnlyBlankLikeRows) {
   resultstest::AddFinding(caller, Finding{});
   Finding typed;
-  typed.code = "T";
-  typed.text = "이미 입력한 사유";
+  typed.code = u"T";
+  typed.text = u"이미 입력한 사유";
   resultstest::AddFinding(caller, typed);
   resultstest::AddFinding(caller, Finding{});
   Finding other;
@@ -581,8 +581,8 @@ TEST_F(StdResultWindow, TheClearAfterCorrectingLeavesTheRowTheUserMovedTo) {
   resultstest::AddFinding(caller, Finding{});
   Finding other;
   other.message = "[중복] 같은 효능";
-  other.code = "T";
-  other.text = "이미 입력한 사유";
+  other.code = u"T";
+  other.text = u"이미 입력한 사유";
   resultstest::AddFinding(caller, other);
   prompt.answers = {check::ReasonPrompt::kEdit};
   Show([&](CVioDlg_2& window) {
