@@ -20,13 +20,15 @@
 #include "results/ResultWindowFlavour.h"
 #include "tests/results/support/Cp949Text.h"
 #include "tests/results/support/ScriptedPrompt.h"
-#include "tests/shell/support/RecordingMessageSink.h"
+#include "tests/results/support/TestFinding.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/RecordingMessageSink.h"
 
 using namespace results;
 using check::C점검결과;
 using resultstest::Cp;
+using resultstest::Finding;
 using resultstest::ScriptedPrompt;
 using resultstest::Wd;
 
@@ -39,18 +41,6 @@ constexpr ResultWindowFlavour kFlavours[] = {kStandard, kOlder};
 const char* Name(ResultWindowFlavour f) {
   return f == kStandard ? "standard" : "older";
 }
-
-struct Finding {
-  const char* grade = "B";
-  const char* type = "M";
-  const char* message = "[병용금기] 함께 쓰지 않음";
-  const char* kind = "07";
-  const char* drugA = "641900010";
-  const char* drugB = "642100020";
-  const char* marker = "";
-  std::u16string code = {};
-  std::u16string text = {};
-};
 
 constexpr char16_t kJamo[] = u"ㄱㄴ";  // two lone jamo: meaningless
 constexpr char16_t kGood[] = u"환자 상태 확인 후 처방";
@@ -72,19 +62,8 @@ class ReasonSessionTest : public ::testing::Test {
   }
 
   void Add(const Finding& f) {
-    auto r = std::make_unique<C점검결과>();
+    std::unique_ptr<C점검결과> r = resultstest::MakeFinding(f);
     r->RESULT_NO = "9";
-    r->check.EXM_RST_GRD = f.grade;
-    r->check.EXM_TY = f.type;
-    r->check.EXM_RST_TXT = plat::Utf8ToCp949(f.message);
-    r->check.EXM_KND_CD = f.kind;
-    r->dosage.MDS_CD = f.drugA;
-    r->dosage.CMPT_CD = std::string(f.drugA) + "C";
-    r->dpDosage.MDS_CD = f.drugB;
-    r->dpDosage.CMPT_CD = std::string(f.drugB) + "C";
-    r->m_strLocalInfo3 = f.marker;
-    r->check.RS_CD = Cp(f.code);
-    r->check.RS_TXT = Cp(f.text);
     caller.list.AddTail(std::move(r));
   }
 
@@ -539,7 +518,7 @@ TEST_F(ReasonSessionTest, TheBatchReasonFillsOpenRowsAndTakesItsTextBack) {
       TypeInGrid(0, kGood);
     else
       Older().SetEditText(kGood);
-    messages.answers = {shell::IDCANCEL, shell::IDOK};
+    messages.answers = {ui::IDCANCEL, ui::IDOK};
     session->BatchReasonClicked(true);
     EXPECT_FALSE(session->Controls().batch.checked);
     EXPECT_EQ(Text(1), u"");
@@ -659,18 +638,18 @@ TEST_F(ReasonSessionTest, PreviousReasonNoticeIsAskedOnceAndAStoredTextIsOffered
     ASSERT_TRUE(session->Controls().previous.enabled);
     messages.shown.clear();
 
-    messages.answers = {shell::IDCANCEL};
+    messages.answers = {ui::IDCANCEL};
     session->PreviousReasonsClicked(true);
     EXPECT_FALSE(session->Controls().previous.enabled);
     EXPECT_FALSE(session->Controls().previous.checked);
 
     // Nothing stored yet: the notice is asked again, then the lack is told.
-    messages.answers = {shell::IDOK};
+    messages.answers = {ui::IDOK};
     session->PreviousReasonsClicked(true);
     EXPECT_FALSE(session->Controls().previous.enabled);
     EXPECT_EQ(messages.shown.size(), 3u);
     EXPECT_EQ(messages.shown[2].text, u"기존DUR사유정보 입력된 내용이 없습니다.");
-    EXPECT_EQ(messages.shown[2].flags & shell::MB_ICONINFORMATION, shell::MB_ICONINFORMATION);
+    EXPECT_EQ(messages.shown[2].flags & ui::MB_ICONINFORMATION, ui::MB_ICONINFORMATION);
 
     Store("T", u"먼저 보낸 사유");
     Store("T", u"나중에 보낸 사유");
@@ -746,7 +725,7 @@ TEST_F(ReasonSessionTest, ConfirmingAfterAPreviousReasonDeletesThePatientsStored
         OfferEveryRow();
         Std().RowChanged(0, true);
       }
-      messages.answers = {shell::IDOK};
+      messages.answers = {ui::IDOK};
       if (applied)
         session->PreviousReasonsClicked(true);
       messages.answers.clear();
