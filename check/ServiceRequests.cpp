@@ -8,15 +8,6 @@ namespace check {
 
 namespace {
 
-std::unique_ptr<core::CItemMsg> OneRow(std::initializer_list<const std::string*> fields) {
-  core::CStringArrayA row;
-  for (const std::string* field : fields)
-    row.Add(*field);
-  auto item = std::make_unique<core::CItemMsg>();
-  item->AddRow(row);
-  return item;
-}
-
 bool IsKnownCancelReason(const std::string& code) {
   for (const char* known : {"M1", "M2", "M3", "M4", "M5", "M8", "MT", "V"}) {
     if (code == known)
@@ -51,20 +42,20 @@ int C취소요청::Validate() const {
 }
 
 std::unique_ptr<core::CItemMsg> C취소요청::ToItem() const {
-  return OneRow(
+  return core::OneRowItem(
       {&prscMake, &patJuminNo, &prscDate, &yKiHo, &mprscGrantNo, &reasonCd, &reasonText, &MakerCode});
 }
 
 std::unique_ptr<core::CItemMsg> C도움말요청::ToItem() const {
-  return OneRow({&code});
+  return core::OneRowItem({&code});
 }
 
 std::unique_ptr<core::CItemMsg> C교부번호변경요청::ToItem() const {
-  return OneRow({&patJuminNo, &prscData, &prscIssueAdmin, &mprscGrantNo, &MprscGrantNoUpdate});
+  return core::OneRowItem({&patJuminNo, &prscData, &prscIssueAdmin, &mprscGrantNo, &MprscGrantNoUpdate});
 }
 
 std::unique_ptr<core::CItemMsg> C버전정보::ToItem() const {
-  return OneRow({&yKiHo, &VersionDate, &SimVersion, &Seq, &Flag1, &Flag2});
+  return core::OneRowItem({&yKiHo, &VersionDate, &SimVersion, &Seq, &Flag1, &Flag2});
 }
 
 int C특정질병::Validate() const {
@@ -76,7 +67,7 @@ int C특정질병::Validate() const {
 }
 
 std::unique_ptr<core::CItemMsg> C특정질병::ToItem() const {
-  return OneRow({&JuminNo, &AdminCode, &LicenseNo, &Code});
+  return core::OneRowItem({&JuminNo, &AdminCode, &LicenseNo, &Code});
 }
 
 }  // namespace check

@@ -121,6 +121,15 @@ constexpr int kMaxColumns = 99;  // two digits
 const CDataMsg kNoRow;
 }  // namespace
 
+std::unique_ptr<CItemMsg> OneRowItem(std::initializer_list<const std::string*> fields) {
+  CStringArrayA row;
+  for (const std::string* field : fields)
+    row.Add(*field);
+  auto item = std::make_unique<CItemMsg>();
+  item->AddRow(row);
+  return item;
+}
+
 void CItemMsg::AddRow(const CStringArrayA& row) {
   m_arrData.Add(CDataMsg(row));
   m_nColumnCount = row.GetSize();

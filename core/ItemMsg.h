@@ -5,6 +5,8 @@
 // then every row (each field followed by 0x10), then 0x01. A table without rows is the single 0x01.
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -74,6 +76,9 @@ class CItemMsg {
   bool m_bMalformed = false;
   CDataMsgArray m_arrData;
 };
+
+// A table of one row holding copies of `fields`, in order (how a request puts its fields on the wire).
+std::unique_ptr<CItemMsg> OneRowItem(std::initializer_list<const std::string*> fields);
 
 // The tables of one body, in order; the list owns them.
 class CItemMsgList : public CDurPtrList<CItemMsg> {

@@ -10,15 +10,6 @@ namespace dialogs {
 
 namespace {
 
-std::unique_ptr<core::CItemMsg> OneRow(std::initializer_list<const std::string*> fields) {
-  core::CStringArrayA row;
-  for (const std::string* field : fields)
-    row.Add(*field);
-  auto item = std::make_unique<core::CItemMsg>();
-  item->AddRow(row);
-  return item;
-}
-
 bool IsDigitsOfLength(const std::string& field, size_t length) {
   const std::u16string wide = plat::Cp949ToUtf16(field);
   return wide.size() == length && core::IsAllDigits(wide);
@@ -51,7 +42,7 @@ int C투약이력::Validate() const {
 }
 
 std::unique_ptr<core::CItemMsg> C투약이력::MakeItemMsg() const {
-  return OneRow({&JuminNo, &AdminCode, &LicenseNo, &RequestType, &Param, &ConnType});
+  return core::OneRowItem({&JuminNo, &AdminCode, &LicenseNo, &RequestType, &Param, &ConnType});
 }
 
 int C알러지::Validate() const {
@@ -67,7 +58,7 @@ std::unique_ptr<core::CItemMsg> C알러지::MakeItemMsg() const {
   const std::string* param = IsOneOf(RequestType, {"1", "2", "3", "4"}) ? &Param : &zero;
   const std::string* content = IsOneOf(RequestType, {"2", "3"}) ? &Content : &zero;
   const std::string* sno = IsOneOf(RequestType, {"3", "4"}) ? &Sno : &zero;
-  return OneRow({&JuminNo, &AdminCode, &LicenseNo, &RequestType, param, content, sno, &ConnType});
+  return core::OneRowItem({&JuminNo, &AdminCode, &LicenseNo, &RequestType, param, content, sno, &ConnType});
 }
 
 std::string ConnectionType() {

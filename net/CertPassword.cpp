@@ -9,6 +9,7 @@
 
 #include <openssl/crypto.h>
 
+#include "net/Encodings.h"
 #include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 
@@ -83,7 +84,7 @@ int EncryptWithKey(const CryptoToolkit& toolkit, const SecretString& text, std::
     return st.code;
   std::string packed(reinterpret_cast<const char*>(iv.data()), iv.size());
   packed += cipher;
-  out = CryptoToolkit::Base64Encode(packed);
+  out = Base64Encode(packed);
   return 0;
 }
 
@@ -91,7 +92,7 @@ int DecryptWithKey(const CryptoToolkit& toolkit, const std::string& saved, Secre
                    const CryptoToolkit::SeedKey& key) {
   out.Wipe();
   std::string packed;
-  if (!CryptoToolkit::Base64Decode(saved, packed) || packed.size() <= CryptoToolkit::kSeedIvSize)
+  if (!Base64Decode(saved, packed) || packed.size() <= CryptoToolkit::kSeedIvSize)
     return CryptoStatus::kFormatError;
   CryptoToolkit::SeedIv iv{};
   std::copy_n(packed.begin(), iv.size(), iv.begin());

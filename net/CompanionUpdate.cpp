@@ -12,16 +12,13 @@
 #include "net/GlobalManager.h"
 #include "net/PackageFiles.h"
 #include "net/PendingUpdate.h"
+#include "net/ResultCodes.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 
 using namespace core;
 
 namespace net {
-
-namespace {
-constexpr int kReplaceFailed = 16027;
-}
 
 int FindProcessByName(const std::string& name) {
   return plat::FindProcess(_GetGlobalManager().GetModuleDir(), name);
@@ -86,8 +83,8 @@ int UpdateOrbalith(UpdateHost& host, int stopWaitMs) {
           nullptr, LOG_ERROR);
     RetirePendingList(unzip, companion);
   } else {
-    g_durLogger.Log(plat::FormatC("%d, Orbalith 업그레이드 Fail", kReplaceFailed), nullptr, LOG_INFO,
-                    kReplaceFailed);
+    g_durLogger.Log(plat::FormatC("%d, Orbalith 업그레이드 Fail", rc::kReplaceFailed), nullptr, LOG_INFO,
+                    rc::kReplaceFailed);
   }
   // The old executable stays in place when the copy failed, so a stopped service comes back either way.
   if (wasRunning)

@@ -3,7 +3,8 @@
 // read from disk, the protection profile of messages (a request signed and enveloped for the service,
 // its reply encrypted with the request's session key and, as a rule, signed by the service; see
 // docs/wire-protection.md), detached signatures of published files, SEED-CBC with a given key and IV,
-// SHA-256, MD5 and Base64.
+// SHA-256 and SHA-1. Certificates and keys are in Certificate.h, the profile's session key and trust in
+// ProtectionProfile.h, Base64 and hex in Encodings.h.
 //
 // A toolkit works in an OpenSSL library context of its own (not the process's default one) with the
 // default and the legacy provider (SEED lives in the legacy one). Once opened it is never changed, so
@@ -19,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
+#include "net/Certificate.h"
+#include "net/ProtectionProfile.h"
 #include "net/SecretString.h"
 
-struct x509_st;
-struct evp_pkey_st;
 struct ossl_lib_ctx_st;
 struct evp_cipher_st;
 
@@ -45,87 +46,6 @@ struct CryptoStatus {
   bool ok() const { return code == kOk; }
   static CryptoStatus Ok() { return {}; }
   static CryptoStatus Fail(int code, std::string text) { return {code, std::move(text)}; }
-};
-
-// An X.509 certificate (shared, never changed).
-class Certificate {
- public:
-  Certificate() = default;
-  explicit operator bool() const { return m_x509 != nullptr; }
-  std::string Der() const;
-  // One-line names (RFC 2253 order), UTF-8.
-  std::string Subject() const;
-  std::string Issuer() const;
-  // Validity bounds as "YYYY-MM-DD HH:MM:SS" (UTC).
-  std::string NotBefore() const;
-  std::string NotAfter() const;
-  // Whether `unixTime` lies inside the validity period.
-  bool IsValidAt(int64_t unixTime) const;
-  // The first value of one attribute of the subject or the issuer (by its short name: "CN", "O",
-  // "OU"), UTF-8; empty when the name has none.
-  std::string SubjectField(const char* shortName) const;
-  std::string IssuerField(const char* shortName) const;
-  // The serial number in upper-case hex.
-  std::string SerialNumber() const;
-  // The key-usage extension as KeyUsage bits; 0 when the certificate has none.
-  enum KeyUsage : uint32_t {
-    kDigitalSignature = 1u << 0,
-    kNonRepudiation = 1u << 1,
-    kKeyEncipherment = 1u << 2,
-    kDataEncipherment = 1u << 3,
-    kKeyAgreement = 1u << 4,
-    kKeyCertSign = 1u << 5,
-    kCrlSign = 1u << 6
-  };
-  uint32_t KeyUsageBits() const;
-  // The certificate policies, as dotted object identifiers, in the certificate's order.
-  std::vector<std::string> Policies() const;
-  // Same public key as `other`.
-  bool SameKey(const Certificate& other) const;
-  x509_st* get() const { return m_x509.get(); }
-
- private:
-  friend class CryptoToolkit;
-  std::shared_ptr<x509_st> m_x509;
-};
-
-// A private key (shared, never changed); freed by OpenSSL, which clears key material on release.
-class PrivateKey {
- public:
-  PrivateKey() = default;
-  explicit operator bool() const { return m_key != nullptr; }
-  evp_pkey_st* get() const { return m_key.get(); }
-
- private:
-  friend class CryptoToolkit;
-  std::shared_ptr<evp_pkey_st> m_key;
-};
-
-// The content-encryption key of one request: the service encrypts its reply with it. Wiped when it
-// goes away.
-class SessionKey {
- public:
-  static constexpr size_t kSize = 16;
-  SessionKey() = default;
-  SessionKey(const SessionKey&) = default;
-  SessionKey& operator=(const SessionKey&) = default;
-  ~SessionKey();
-  bool IsSet() const { return m_bSet; }
-  const uint8_t* data() const { return m_key.data(); }
-  void Set(const uint8_t* bytes);
-  void Clear();
-
- private:
-  std::array<uint8_t, kSize> m_key{};
-  bool m_bSet = false;
-};
-
-// What a signed reply's signer is checked against: it must be the service's own certificate. With
-// `anchor` it must chain to it and carry the key or the subject name of `service` (a renewed service
-// certificate keeps its name); without, it must carry the key of `service` and be valid now.
-struct ServiceTrust {
-  Certificate anchor;   // ServiceCA.der, when present
-  Certificate service;  // ViViru.der
 };
 
 class CryptoToolkit {
@@ -193,15 +113,10 @@ class CryptoToolkit {
   // One SEED block in ECB mode, for checking the cipher against its published vectors.
   CryptoStatus EncryptBlock(const uint8_t key[16], const uint8_t in[16], uint8_t out[16]) const;
 
-  // --- hashes, Base64, randomness (no provider of ours needed)
+  // --- hashes and randomness (no provider of ours needed); Base64 and hex are in Encodings.h
   static std::array<uint8_t, 32> Sha256(std::string_view data);
   static std::array<uint8_t, 20> Sha1(std::string_view data);
-  static std::string Base64Encode(std::string_view data);
-  // False for text that is not Base64 (blanks and line ends are not allowed).
-  static bool Base64Decode(std::string_view text, std::string& out);
   static bool RandomBytes(uint8_t* out, size_t n);
-  // Lower-case hex of bytes.
-  static std::string Hex(const uint8_t* data, size_t n);
 
   // The older key scheme's derivation (PBKDF1 with SHA-1: key = the first 16 bytes of the derived
   // 20, IV = the first 16 bytes of SHA-1 of the last 4), exposed for checking.

@@ -33,13 +33,6 @@ std::array<std::atomic<int>, kComponentCount> g_syncErrors = {-1, -1, -1, -1, -1
 
 namespace {
 
-constexpr int kNoItem = 16014;
-constexpr int kBadMd5 = 16015;
-constexpr int kBadFolder = 16016;
-constexpr int kNoPackageFile = 16017;
-constexpr int kUnzipFailed = 16026;
-constexpr int kReplaceFailed = 16027;
-
 std::string U8(std::u16string_view text) {
   return plat::Utf16ToUtf8(text);
 }
@@ -286,8 +279,8 @@ void CDbThread::OnVersionReply() {
           offer.size > kMaxPackageSize) {
         g_durLogger.Log("[ERR]CDbThread: refused offer " + U8(offer.folder) + " " + U8(offer.fileName) + " " +
                             U8(offer.version) + " " + U8(offer.sizeText),
-                        nullptr, LOG_ERROR, kBadFolder);
-        Complete(kBadFolder);
+                        nullptr, LOG_ERROR, rc::kBadPackageOffer);
+        Complete(rc::kBadPackageOffer);
         return;
       }
       g_syncResult.SetComponentNewVersion(m_nIndex, offer.version);
@@ -323,14 +316,14 @@ int CDbThread::PrepareDownloadFile(const SDownloadFile& offer) {
   const std::string folder = U8(g_cfgDur->m_strDownloadDir) + U8(offer.folder);
   const std::string versionFolder = folder + "/" + U8(offer.version);
   if (!plat::MakeFolders(folder, 0700) || !plat::MakeFolders(versionFolder, 0700))
-    return kBadFolder;
+    return rc::kBadPackageOffer;
   m_strPackagePath = versionFolder + "/" + U8(offer.fileName);
   if (::unlink(m_strPackagePath.c_str()) != 0 && errno != ENOENT)
-    return kBadFolder;
+    return rc::kBadPackageOffer;
   if (m_fdPackage >= 0)
     ::close(m_fdPackage);
   m_fdPackage = ::open(m_strPackagePath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  return m_fdPackage < 0 ? kNoPackageFile : 0;
+  return m_fdPackage < 0 ? rc::kNoPackageFile : 0;
 }
 
 void CDbThread::DropDownload() {
@@ -362,7 +355,7 @@ void CDbThread::OnFileChunk() {
       continue;
     if (n <= 0) {
       DropDownload();
-      Complete(kNoPackageFile);
+      Complete(rc::kNoPackageFile);
       return;
     }
     done += static_cast<size_t>(n);
@@ -382,7 +375,7 @@ void CDbThread::FinishPackage() {
   }
   const SDownloadFile& d = *m_pDownload;
   if (!plat::AsciiIEquals(GetFileMd5(m_strPackagePath), U8(d.hash))) {
-    Complete(kBadMd5);
+    Complete(rc::kBadPackageHash);
     return;
   }
   SFileInfo info{d.folder, d.fileName, d.version, d.hash, d.sizeText};
@@ -404,7 +397,7 @@ void CDbThread::FinishPackage() {
       check.why = "version " + U8(d.version) + " is older than the installed " + U8(m_start.version);
   }
   if (!ok) {
-    const int code = check.code ? check.code : kReplaceFailed;
+    const int code = check.code ? check.code : rc::kReplaceFailed;
     // A missing Publisher.der was said once where it was looked for.
     if (!check.anchorMissing)
       g_durLogger.Log("[ERR]CDbThread: " + section + " package refused: " + check.why, nullptr, LOG_ERROR,
@@ -434,8 +427,8 @@ void CDbThread::FinishPackage() {
   if (!g_cfgDur.PutFileInfo(info, section, d.version, plat::Utf8ToUtf16(installed))) {
     // Installed but not recorded: every later sync would install it again, so it is no success.
     g_durLogger.Log("[ERR]CDbThread: " + section + " " + U8(d.version) + " installed but not recorded",
-                    nullptr, LOG_ERROR, kReplaceFailed);
-    Complete(kReplaceFailed);
+                    nullptr, LOG_ERROR, rc::kReplaceFailed);
+    Complete(rc::kReplaceFailed);
     return;
   }
   Complete(0);
@@ -476,22 +469,23 @@ int CDbThread::Install(const PackageManifest& manifest, std::string& installedNa
       files.push_back(installedName);
       break;
     default:
-      return kReplaceFailed;
+      return rc::kReplaceFailed;
   }
   if (files.empty() || (m_nIndex != CDurCfg::kHelp && !manifest.Find(installedName))) {
     g_durLogger.Log("[ERR]CDbThread: the package holds no " + installedName, nullptr, LOG_ERROR,
-                    kReplaceFailed);
-    return kReplaceFailed;
+                    rc::kReplaceFailed);
+    return rc::kReplaceFailed;
   }
   for (const PackageManifest::File& f : manifest.files) {
     if (std::find(files.begin(), files.end(), f.name) == files.end())
       g_durLogger.Log("CDbThread: not installed: " + f.name, nullptr, LOG_INFO, 0);
   }
   if (!UnzipNamed(m_strPackagePath, job, files))
-    return kUnzipFailed;
+    return rc::kUnzipFailed;
 
   if (m_nIndex == CDurCfg::kHelp)
-    return FolderFromUnzip(job, files, module + installedName, backup + installedName) ? 0 : kReplaceFailed;
+    return FolderFromUnzip(job, files, module + installedName, backup + installedName) ? 0
+                                                                                       : rc::kReplaceFailed;
   if (m_nIndex == CDurCfg::kCert) {
     // A new server certificate only from the service's own CA.
     std::string error;
@@ -505,12 +499,13 @@ int CDbThread::Install(const PackageManifest& manifest, std::string& installedNa
     if (!st.ok()) {
       if (st.code != CryptoStatus::kAnchorMissing)
         g_durLogger.Log("[ERR]CDbThread: server certificate refused: " + st.text, nullptr, LOG_ERROR,
-                        kReplaceFailed);
-      return kReplaceFailed;
+                        rc::kReplaceFailed);
+      return rc::kReplaceFailed;
     }
   }
-  return FileFromUnzip(job + installedName, module + installedName, backup + installedName) ? 0
-                                                                                            : kReplaceFailed;
+  return FileFromUnzip(job + installedName, module + installedName, backup + installedName)
+             ? 0
+             : rc::kReplaceFailed;
 }
 
 void CDbThread::Complete(int code) {

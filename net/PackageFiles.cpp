@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 
 #include "net/CryptoToolkit.h"
+#include "net/Encodings.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
@@ -103,7 +104,7 @@ std::string FileDigest(const std::string& path, const EVP_MD* md) {
   ok = ok && EVP_DigestFinal_ex(ctx, digest, &length) == 1 &&
        length == static_cast<unsigned>(EVP_MD_get_size(md));
   EVP_MD_CTX_free(ctx);
-  return ok ? CryptoToolkit::Hex(digest, length) : std::string();
+  return ok ? HexLower(digest, length) : std::string();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "net/ComponentInstall.h"
 #include "net/GlobalManager.h"
 #include "net/PackageFiles.h"
+#include "net/ResultCodes.h"
 #include "net/SignedPackage.h"
 #include "net/TrustAnchors.h"
 #include "net/VersionOrder.h"
@@ -23,8 +24,6 @@ namespace net {
 
 namespace {
 
-constexpr int kUnzipFailed = 16026;
-constexpr int kReplaceFailed = 16027;
 constexpr const char* kManifestSuffix = ".manifest";
 
 const PendingComponent kPending[] = {{CDurCfg::kProgram, "TARVENIX", kComExtractFile},
@@ -104,21 +103,21 @@ int StagePendingPackage(const PendingComponent& component, const std::string& zi
     return code;
   };
   if (names.empty())
-    return refuse(kReplaceFailed, "nothing to install");
+    return refuse(rc::kReplaceFailed, "nothing to install");
   for (const std::string& name : names) {
     if (!IsFileOfComponent(component, name))
-      return refuse(kReplaceFailed, name + " is not a file of this component");
+      return refuse(rc::kReplaceFailed, name + " is not a file of this component");
   }
   ClearPending(component, unzipDir);
   if (!UnzipNamed(zipPath, unzipDir, names))
-    return refuse(kUnzipFailed, "the package's files could not be unpacked");
+    return refuse(rc::kUnzipFailed, "the package's files could not be unpacked");
   std::string why;
   if (HasOlderExecutable(names, unzipDir, moduleDir, why))
-    return refuse(kReplaceFailed, why);
+    return refuse(rc::kReplaceFailed, why);
   const std::string manifest = PendingManifestPath(unzipDir, component);
   if (!plat::WriteFileAtomically(manifest, check.manifestText, 0600) ||
       !plat::WriteFileAtomically(manifest + kSignatureSuffix, check.signature, 0600))
-    return refuse(kReplaceFailed, "the manifest cannot be kept with the list");
+    return refuse(rc::kReplaceFailed, "the manifest cannot be kept with the list");
   WriteExtractList(unzipDir + component.listFile, names, now);
   return 0;
 }

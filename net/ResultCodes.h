@@ -1,29 +1,45 @@
 #pragma once
-// Named result codes of the error-code table that the transport itself produces or acts on, and the
-// server's own codes that it acts on. Their texts are in the table (ErrorCodeTable.h).
+// Named result codes of the error-code table that the program itself produces or acts on, and the
+// server's own codes that it acts on. Their texts are in the table (ErrorCodeTable.h). Every layer
+// names these codes from here; nothing declares them again.
 
 namespace net::rc {
 
 inline constexpr int kUnknownFailure = 10001;
-inline constexpr int kNoEndpoint = 11001;  // no host or port configured
+inline constexpr int kRefDbError = 11002;    // the reference database cannot be read
+inline constexpr int kLocalDbError = 11003;  // the local database (unsent checks) cannot be used
+inline constexpr int kNoEndpoint = 11001;    // no host or port configured
 inline constexpr int kConnectFailed = 12001;
-inline constexpr int kNotLoggedIn = 12002;         // no valid certificate login outside broker mode
-inline constexpr int kThreadCreateFailed = 12007;  // also: another sync or update check is running
-inline constexpr int kThreadResumeFailed = 12008;
+inline constexpr int kNotLoggedIn = 12002;  // no valid certificate login outside broker mode
 inline constexpr int kNoCertModule = 12004;
+inline constexpr int kStepRunning = 12005;  // a component sync step still runs
 inline constexpr int kSendRunning = 12006;  // the main frame's background send thread is busy
+// The worker could not be made; also: another sync or update check is running, or the program has no
+// piece to run the work (no main window).
+inline constexpr int kThreadCreateFailed = 12007;
+inline constexpr int kThreadResumeFailed = 12008;
 inline constexpr int kSignFailed = 12009;
 inline constexpr int kOpenFailed = 12010;        // a protected reply could not be opened
 inline constexpr int kMalformedFailure = 12011;  // a failure reply without a readable code
 inline constexpr int kBadAdminCode = 13001;      // no institution code, or not 8 characters
+inline constexpr int kSyncStarted = 16000;       // a component sync run has started (or was queued)
 inline constexpr int kServerFailure = 16003;     // the server's own code and text stand in
 inline constexpr int kServiceUnavailable = 16004;
 inline constexpr int kProtocolError = 16005;
 inline constexpr int kTimeout = 16006;
+inline constexpr int kEmptyPackage = 16014;     // a package that is no zip or holds no file
+inline constexpr int kBadPackageHash = 16015;   // a downloaded package whose MD5 is not the offered one
+inline constexpr int kBadPackageOffer = 16016;  // an offer that names no plain path, or is too large
+inline constexpr int kNoPackageFile = 16017;    // the downloaded package cannot be written or read
 inline constexpr int kReasonSent = 16023;
+inline constexpr int kLoginRunning = 16024;  // the certificate login window is open already
+inline constexpr int kUnzipFailed = 16026;
+inline constexpr int kReplaceFailed = 16027;  // a file could not be installed (or was refused)
 
 // The server's codes for a login it no longer accepts; 32004 also asks for a component sync.
 inline constexpr int kLoginRefused = 32001;
 inline constexpr int kLoginOutdated = 32004;
+// The server's code for a keep-alive it refuses.
+inline constexpr int kAliveRefused = 32006;
 
 }  // namespace net::rc

@@ -1,6 +1,7 @@
 #include "net/ShellServices.h"
 
 #include "core/DurLogger.h"
+#include "net/ResultCodes.h"
 
 namespace net {
 
@@ -11,17 +12,17 @@ std::atomic<ShellServices*> g_shellServices{nullptr};
 std::atomic<plat::MessageTarget*> g_hMainWnd{nullptr};
 
 int HeadlessShell::StartSyncUser(const std::string&) {
-  return kCannotStart;
+  return rc::kThreadCreateFailed;
 }
 
 void HeadlessShell::SetResendTimer(unsigned) {}
 
 int HeadlessShell::StartRetransmit(const std::string&) {
-  return kCannotStart;
+  return rc::kThreadCreateFailed;
 }
 
 int HeadlessShell::TransmitAlimi() {
-  return kCannotStart;
+  return rc::kThreadCreateFailed;
 }
 
 bool HeadlessShell::OpenPortalPage(const std::string&) {

@@ -43,8 +43,6 @@ class ShellServices {
 // resend timer has no window to run on.
 class HeadlessShell : public ShellServices {
  public:
-  static constexpr int kCannotStart = 12007;
-
   int StartSyncUser(const std::string& reason) override;
   void SetResendTimer(unsigned periodMs) override;
   int StartRetransmit(const std::string& reason) override;

@@ -1,11 +1,9 @@
 #include "results/OlderResultWindowHost.h"
 
-#include "results/ResultWindowSteps.h"
-
 namespace results {
 
 void OlderResultWindowHost::SetInputs(CVioDlg& window, check::ResultWindowRequest& request) {
-  SetWindowInputs(window, request);
+  window.SetInputs(request);
 }
 
 int OlderResultWindowHost::ShowModal(check::ResultWindowRequest& request) {

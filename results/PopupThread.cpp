@@ -1,15 +1,12 @@
 #include "results/PopupThread.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <vector>
 
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
 #include "net/ErrorCodeTable.h"
 #include "net/ResultCodes.h"
+#include "net/SyncStepStart.h"
 #include "platform/Text.h"
 #include "results/SyncSnapshot.h"
 
@@ -23,17 +20,6 @@ namespace {
 
 void Debug(const std::string& text) {
   g_durLogger.Log(text, nullptr, LOG_DEBUG);
-}
-
-// True when the file opens for reading and is longer than `minBytes`.
-bool IsInstalledFile(const std::string& path, long minBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  struct stat st {};
-  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > minBytes;
-  ::close(fd);
-  return ok;
 }
 
 // Pop-up workers that did not end within the bound; the owners' thread only.
@@ -184,47 +170,14 @@ int CPopupThread::StartSyncFile() {
       return net::rc::kThreadCreateFailed;
   }
   Debug("CVioDlg_2::StartSyncFile() start");
-  g_cfgDur.Initialize();
-
-  // Without a usable installed program file the check asks for the whole package.
-  std::shared_ptr<const core::CDurCfg> cfg = g_cfgDur.Get();
-  if (index >= 0 && static_cast<size_t>(index) < cfg->m_arrFileName.size() &&
-      static_cast<size_t>(index) < cfg->m_arrVersion.size()) {
-    const std::string installed =
-        plat::Utf16ToUtf8(cfg->m_strModuleDir + cfg->m_arrFileName[static_cast<size_t>(index)]);
-    if (!IsInstalledFile(installed, kMinProgramFileBytes)) {
-      core::CDurCfg changed = *cfg;
-      changed.m_arrVersion[static_cast<size_t>(index)] = index == kProgramIndex ? u"030000" : u"0";
-      g_cfgDur.Publish(std::move(changed));
-      cfg = g_cfgDur.Get();
-    }
-  }
-
-  net::SStartDll start;
-  start.callback = m_updateFinished;
-  start.owner = &m_gate;
-  start.host = cfg->m_bBroker ? cfg->m_strBroHost1 : cfg->m_strHost1;
-  start.port = static_cast<unsigned>(cfg->m_bBroker ? cfg->m_nBroPort1 : cfg->m_nPort1);
-  start.adminCode = plat::Cp949ToUtf16(core::g_strAdminCodeA.Get());
-  start.synchronous = false;
-  start.downloadDir = cfg->m_strDownloadDir;
-  start.key = plat::Utf8ToUtf16(core::CDurCfg::ComponentSection(index));
-  start.index = index;
-  start.version = cfg->GetVersion(index);
-
-  if (start.adminCode.size() != 8) {
+  const net::SStartDll start = net::MakeSyncStepStart(index, m_updateFinished, &m_gate);
+  if (!net::HasInstitutionCode(start)) {
     g_durLogger.Log("[ERR] - StartSyncFile: 기관명 설정이 안되어 있음", nullptr, core::LOG_ERROR);
     ReleaseClaim();
     return net::rc::kBadAdminCode;
   }
 
   auto thread = std::make_unique<plat::Worker<net::CDbThread>>();
-  if (const int prepared = thread->Prepare(start)) {
-    Debug("StartSyncFile() : g_dbThread->Prepare(startDll) failure");
-    ReleaseClaim();
-    return prepared;
-  }
-  thread->SetRequester("STDPOP");
   net::CDbThread* db = thread.get();
   {
     // Published before the connect, so that the owner's EndJob can cut it short.
@@ -233,17 +186,17 @@ int CPopupThread::StartSyncFile() {
       return net::rc::kThreadCreateFailed;
     m_pDbThread = std::move(thread);
   }
-  if (!db->Resume()) {
+  const int connected =
+      net::StartSyncStep(*db, start, "STDPOP", "점검 결과", static_cast<int>(g_cfgDur->m_nTimeOutConnect));
+  if (connected == net::rc::kThreadResumeFailed) {
     ForgetDbThread();
     Debug("StartSyncFile() : 쓰레드 재시작 실패");
     ReleaseClaim();
-    return net::rc::kThreadResumeFailed;
+    return connected;
   }
-
-  const int connected = db->Connect("점검 결과", static_cast<int>(cfg->m_nTimeOutConnect));
   if (connected == 0) {
     Debug("StartSyncFile() : S1");
-    db->PostThreadMessage(plat::WM_DB_CHECKVERSION, static_cast<plat::WParam>(index));
+    net::AskComponentVersion(*db, index);
     return 0;
   }
   Debug("StartSyncFile() : S2");

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/DurCfg.h"
 #include "net/DbThread.h"
 #include "net/SyncClaim.h"
 #include "platform/UiPost.h"
@@ -45,11 +46,8 @@ class JobGate : public plat::MessageTarget {
 class CPopupThread : public plat::WorkerThread {
  public:
   // The program component and its key, as the update check asks for them.
-  static constexpr int kProgramIndex = 1;
+  static constexpr int kProgramIndex = core::CDurCfg::kProgram;
   static constexpr char16_t kProgramKey[] = u"TARVENIX";
-  // An installed program file this long or shorter counts as missing: the check asks for the whole
-  // package.
-  static constexpr long kMinProgramFileBytes = 100;
 
   explicit CPopupThread(const plat::WorkerKey& key);  // made as plat::Worker<CPopupThread>
 

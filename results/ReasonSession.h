@@ -1,15 +1,16 @@
 #pragma once
-// The reason rules of a result window, apart from its widgets: the window's own copies of the
+// The reason rules a result window applies, apart from its widgets: the window's own copies of the
 // findings with their rows and exclusion entries, how a picked code or a typed text becomes a
 // finding's reason (RS_CD, RS_TXT) and reaches like findings, the batch reason, the inpatient code R,
 // the previous reasons stored for the patient, and whether the user may confirm. A window feeds the
 // user's actions in, shows Controls() and the cell texts afterwards, and acts on the events.
 //
-// Two flavours share the rules with small differences: the standard window (a result grid with a
-// reason-code list per row and a detail grid) and the older window (a list with one code combo and
-// one reason edit for the current row). Questions go through the reason prompt (a meaningless typed
-// text) and shell::Messages() (notices, OK/Cancel boxes). Reason texts are judged on the wide text,
-// stored in the findings as CP949, remembered in DUR_AC as UTF-8, and never logged.
+// ReasonSession holds what both result windows share; each window has its own session over it:
+// StdReasonSession for the standard window (a result grid with a reason-code list per row and a
+// detail grid) and OlderReasonSession for the older window (a list with one code combo and one reason
+// edit for the current row). Questions go through the reason prompt (a meaningless typed text) and
+// ui::Messages() (notices, OK/Cancel boxes). Reason texts are judged on the wide text, stored in the
+// findings as CP949, remembered in DUR_AC as UTF-8, and never logged.
 //
 // Runs on the user-interface thread. The findings and rows are walked under g_csResultList, which is
 // never held across a question, so the standard window's worker may read and fill rows meanwhile.
@@ -26,11 +27,6 @@
 #include "results/ResultRows.h"
 
 namespace results {
-
-enum class ResultWindowFlavour {
-  kStandard,
-  kOlder
-};
 
 // What the check path hands a result window.
 struct ReasonSessionInputs {
@@ -93,21 +89,6 @@ enum ApplyResult : int {
                            // applied (sent, they would arrive as '?')
 };
 
-// AcceptReason's outcomes (older window).
-enum AcceptOutcome : int {
-  kAcceptCorrect = 1,     // row change: the user corrects the text of the row being left
-  kAcceptNotApplied = 2,  // nothing applied
-  kAcceptMissing = 3,     // applied, but a grade-"B" finding still lacks a reason
-  kAcceptApplied = 4,     // row change: applied and nothing is missing
-  kAcceptConfirmed = 5,   // confirming: the caller's findings were replaced (IDOK)
-  kAcceptRefused = 6,     // confirming: applied, but a grade-"C" finding forbids confirmation
-};
-
-enum class AcceptMode {
-  kRowChange,
-  kConfirming
-};
-
 class ReasonSession {
  public:
   struct Services {
@@ -125,17 +106,15 @@ class ReasonSession {
     kTextColumn = 7
   };
 
-  ReasonSession(ResultWindowFlavour flavour, ReasonSessionInputs inputs, Services services);
-  ~ReasonSession();
+  virtual ~ReasonSession();
   ReasonSession(const ReasonSession&) = delete;
   ReasonSession& operator=(const ReasonSession&) = delete;
 
   // Opening: copies the caller's findings (a copy has no result number and no code R), builds the
-  // rows and the exclusion entries, trims the reason stores; the older window makes row 0 current.
-  void Open();
+  // rows and the exclusion entries, trims the reason stores.
+  virtual void Open();
 
   // --- State -----------------------------------------------------------------------------------
-  ResultWindowFlavour Flavour() const { return m_flavour; }
   int RowCount() const;
   check::C점검결과* FindResult(int row);
   int CurrentRow() const { return m_nCurRow; }
@@ -151,107 +130,109 @@ class ReasonSession {
   void SetExcluded(int row, bool excluded);
   const core::C사유정보목록& PreviousReasons() const { return m_prevReasons; }
   const std::u16string& BatchText() const { return m_strBatchText; }
-
-  // --- Standard window ---------------------------------------------------------------------------
-  // The result grid's current row changed (listsReady: its reason-code lists have just been filled).
-  void RowChanged(int row, bool listsReady);
-  // A row's code was picked again: it becomes current and its stored reason is applied anew.
-  void RowSelected(int row);
-  void SetCurrentReason(std::u16string code, std::u16string text);
-  int ApplyReason();
-  int ApplyRowReason(check::C점검결과* result);
-  // A reason text was typed in the result grid's row, or in the detail grid.
-  void ReasonEdited(int row);
-  void DetailReasonEdited(int row, const std::u16string& text);
-  // After clearTextSoon: the refused text leaves the row it was typed in (whichever row is current
-  // by then) and the detail grid when it still shows that row; a text typed there since stays. The
-  // row cleared, or -1.
-  int ClearRefusedText();
-  // The detail grid's reason rows (7 code, 8 text) as the user left them; the window reads them back
-  // before every rule, since the detail grid's own picks and edits change them too.
-  void SetDetailRows(std::u16string code, std::u16string text, bool highlighted);
-  // The grids disable the batch reason when a listed code is picked (and a message may enable it).
-  void SetBatchEnabled(bool enabled);
-  // Columns 6 and 7 of the row drawn again from its codes and finding (a coded row takes its code's
-  // text as its reason text).
-  void RedrawReasonCells(int row);
-  void SetCell(int row, int column, std::u16string text);
-
-  // --- Older window ------------------------------------------------------------------------------
-  // A click on a row of the list: the row becomes the clicked row (the one code R is applied to) and
-  // is made current.
-  void ClickResult(int row);
-  // Makes a row current.
-  void SelectResult(int row);
-  // The reason edit's text as the user left it (the window reads it back before every rule).
-  void SetEditText(std::u16string text);
-  // An item of the code combo was picked (-1: none).
-  void ReasonCodeChanged(int index);
-  AcceptOutcome AcceptReason(AcceptMode mode);
+  // True while a grade-"B" finding has no reason (no text, and no code or only "T").
   bool HasMissingReason() const;
 
-  // --- Both ------------------------------------------------------------------------------------
+  // --- The user's actions, as the window's flavour takes them --------------------------------------
+  // The reason the user left for the current row.
+  virtual int ApplyReason() = 0;
   // Button 1.
-  ConfirmResult Confirm();
-  void BatchReasonClicked(bool checked);
-  void UpdateBatchAvailability();
-  void ReasonCodeRClicked(bool checked);
-  void ApplyReasonCodeR();
+  virtual ConfirmResult Confirm();
+  virtual void BatchReasonClicked(bool checked) = 0;
+  virtual void UpdateBatchAvailability() = 0;
+  virtual void ReasonCodeRClicked(bool checked) = 0;
   void PreviousReasonsClicked(bool checked);
-  void ClearPreviousReason();
-  // Standard: the current row's reason from its last offered code.
-  void RestoreRowReason();
 
- private:
+ protected:
   struct PrevKey {
     std::u16string examKind, reasonCode, drugA, ingredientA, drugB, ingredientB;
   };
   struct Row {
     ResultRow row;
-    std::u16string cells[8];  // standard window: the grid's cell texts
+    std::u16string cells[8];  // the standard grid's cell texts (the older list reads the finding)
+  };
+  // How the batch box ended (ClickBatch).
+  enum class BatchOutcome {
+    kRefused,      // no text, or one that cannot be sent: the box is unticked
+    kMeaningless,  // a meaningless text: the user was told, the box is unticked
+    kDeclined,     // the user cancelled the notice: the box is unticked
+    kApplied,      // the text went to the open rows
+    kTakenBack     // unticked: the batch text left the rows it went to
   };
 
-  bool Standard() const { return m_flavour == ResultWindowFlavour::kStandard; }
+  ReasonSession(ReasonSessionInputs inputs, Services services);
+
   Row* RowAt(int row);
   const Row* RowAt(int row) const;
-  int RowOf(const check::C점검결과* result) const;
-  std::u16string CodeCell(const Row& row) const;
-  std::u16string TextCell(const Row& row) const;
 
+  // --- How the flavour shows a row's reason ---------------------------------------------------------
+  virtual std::u16string CodeCell(const Row& row) const = 0;
+  virtual std::u16string TextCell(const Row& row) const = 0;
+  // Columns 0, 1, 4 and 5 of a row, as the window keeps them.
+  virtual std::u16string OtherCell(const Row& row, int column) const;
+  // Whether the row shows a reason, so that a like row's reason leaves it alone.
+  virtual bool ShowsReason(const Row& row) const = 0;
+  // The finding of `row` takes a reason (the standard window shows the code in its cell at once).
+  virtual void WriteReason(Row& row, const std::string& code, const std::string& text);
+  // The code a finding goes back to when the reason it was given is taken back.
+  virtual std::string ClearedCode() const = 0;
+
+  // --- Confirmation ------------------------------------------------------------------------------
+  // Applies what the user typed and has not applied yet; false keeps the window open (the text is to
+  // be corrected or cannot be sent).
+  virtual bool TakePendingInput() = 0;
+  // Button 1 found `row` without a reason; the user has been told.
+  virtual void ShowMissingReason(int row);
+  static bool IsRefusedText(int applied) { return applied == kCorrectText || applied == kUnsendableText; }
+  // The first grade-"B" finding without a reason, or -1.
+  int FirstMissingReason() const;
+  bool ResultsHaveGradeC() const;
+  void NormaliseAndReplace();
+  void StoreExclusionsAndForgetPrevious();
+
+  // --- Reasons -----------------------------------------------------------------------------------
   // Asks about a meaningless typed text; the prompt's answer.
   int AskAboutText(const std::u16string& text);
   // The text as it may travel: cut to the service's limit. False, and the user told, when it holds
   // characters CP949 cannot carry.
   bool MakeSendable(std::u16string& text);
-  // Standard: applies the reason the row shows (its code, the text of its text cell); a text refused
-  // (corrected or unsendable) leaves the finding at once and the row's cell shortly.
-  int ApplyShownRowReason(int row, std::u16string text);
-  std::u16string ShownText(int row) const;
-  void RefuseRowText(int row, const std::u16string& shown);
-  bool ResultsHaveGradeC() const;
-  void SetReasonOnLikeRows(int current, const std::string& code, const std::string& text);
+  // The reason goes to the like rows of `current` that show none yet (or, once a previous reason is in
+  // play, to the rows of the same key); the rows changed.
+  std::vector<int> SetReasonOnLikeRows(int current, const std::string& code, const std::string& text);
   bool SameKey(const check::C점검결과& result, bool withCode) const;
   void RememberText(const std::u16string& text);
-  void NormaliseAndReplace();
-  void StoreExclusionsAndForgetPrevious();
 
-  // Older window.
-  int ApplyReasonOlder();
-  void ShowDetailReason(check::C점검결과* result, bool reselected);
-  void LoadRowKey(check::C점검결과* result);
-  std::u16string ComboCode() const;
-  // Standard window.
-  int ApplyReasonStandard();
-  void LookUpPreviousReason(check::C점검결과* result);
+  // --- Batch reason ------------------------------------------------------------------------------
+  // The box ticked (with `text`, the reason shown for the current row) or unticked.
+  BatchOutcome ClickBatch(bool checked, std::u16string text);
+  // The batch text to the open rows (on), or back out of the rows that hold it (off).
+  virtual void ApplyBatchReason(bool on) = 0;
+  // More distinct messages among the findings that may take a reason than one would type singly.
+  bool ManyReasonMessages() const;
+
+  // --- Reason code R -----------------------------------------------------------------------------
+  // The row's finding, when an inpatient prescription lets code R reach it.
+  check::C점검결과* CodeRTarget(int row);
+  bool OffersCodeR(const check::C점검결과& result) const;
   // The first R item of TBDUD201, or none.
   bool LoadCodeR(ReasonCodeItem& item) const;
+  // The rows whose finding has the kind, message and grade of `current`'s.
+  std::vector<int> CodeRRows(int current) const;
+  // Code R replaces an applied previous reason: the user is asked first. False when declined (the
+  // box is unticked); else the previous reason is gone.
+  bool DropPreviousForCodeR(const char16_t* question);
 
-  void UpdateBatchAvailabilityStandard();
-  void UpdateBatchAvailabilityOlder();
-  void ApplyBatchReason(bool on);
+  // --- Previous reasons --------------------------------------------------------------------------
+  void LookUpPreviousReason(check::C점검결과* result);
   void MatchPreviousReason();
+  // The box unticked: the previous reason leaves its rows.
+  virtual void TakeBackPreviousReason() = 0;
+  // A stored reason offered for the current row: false, with nothing applied, when the row does not
+  // offer its code.
+  virtual bool ApplyStoredReason(const std::u16string& code, const std::u16string& text) = 0;
+  // Forgets the applied previous reason and takes it back from its rows.
+  virtual void ClearPreviousReason();
 
-  ResultWindowFlavour m_flavour;
   ReasonSessionInputs m_in;
   check::ReasonPrompt* m_prompt;
   std::string m_localDb;
@@ -265,13 +246,8 @@ class ReasonSession {
   ReasonSessionEvents m_events;
 
   int m_nCurRow = -1;
-  int m_nClickedRow = 0;
-  std::u16string m_strReasonCode;
   std::u16string m_strReasonText;
   std::u16string m_strBatchText;
-  std::u16string m_strRowText;
-  std::vector<std::u16string> m_codes;
-  std::vector<std::u16string> m_texts;
 
   PrevKey m_prevKey;
   core::C사유정보목록 m_prevReasons;
@@ -279,10 +255,6 @@ class ReasonSession {
   bool m_bPrevMatched = false;
   bool m_bPrevApplied = false;
   bool m_bPrevNoticeShown = false;
-
-  // A refused text waiting to leave its row's cell (ClearRefusedText).
-  int m_nClearRow = -1;
-  std::u16string m_strClearText;
 };
 
 // "'" + text + "'를 입력하셨습니다.", the text cut to its first 10 characters and "..." when longer.

@@ -7,7 +7,7 @@
 #include "results/ReasonSession.h"
 #include "results/ReasonSessionText.h"
 #include "results/ResultListLock.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace results {
 
@@ -61,26 +61,10 @@ void ReasonSession::LookUpPreviousReason(C점검결과* result) {
   MatchPreviousReason();
 }
 
-void ReasonSession::LoadRowKey(C점검결과* result) {
-  m_controls.comboEnabled = true;
-  m_controls.editEnabled = true;
-  LookUpPreviousReason(result);
-}
-
 void ReasonSession::PreviousReasonsClicked(bool checked) {
   m_controls.previous.checked = checked;
   if (!checked) {
-    ClearPreviousReason();
-    // The standard window applies what its row shows now that the reason is gone; the reason just
-    // taken back would otherwise fill the rows it has just emptied.
-    if (Standard())
-      SetCurrentReason(Cell(m_nCurRow, kCodeColumn), Cell(m_nCurRow, kTextColumn));
-    const int applied = ApplyReason();
-    if (Standard() && applied == kCorrectText)
-      return;
-    m_bPrevApplied = false;
-    if (Standard())
-      RestoreRowReason();
+    TakeBackPreviousReason();
     return;
   }
 
@@ -89,7 +73,7 @@ void ReasonSession::PreviousReasonsClicked(bool checked) {
     m_controls.previous.checked = false;
   };
   if (!m_bPrevNoticeShown) {
-    if (shell::ShowMessageBox(kPreviousNotice, shell::MB_OKCANCEL) != shell::IDOK) {
+    if (ui::ShowMessageBox(kPreviousNotice, ui::MB_OKCANCEL) != ui::IDOK) {
       refuse();
       return;
     }
@@ -99,7 +83,7 @@ void ReasonSession::PreviousReasonsClicked(bool checked) {
   core::SelectRstReason(texts, m_in.juminNo, m_prevKey.drugA, m_prevKey.ingredientA, m_prevKey.drugB,
                         m_prevKey.ingredientB, m_prevKey.examKind, m_in.licenceNo, codes, m_localDb);
   if (texts.empty()) {
-    shell::ShowMessageBox(kNoPreviousReason, shell::MB_OK | shell::MB_ICONINFORMATION);
+    ui::ShowMessageBox(kNoPreviousReason, ui::MB_OK | ui::MB_ICONINFORMATION);
     refuse();
     m_bPrevApplied = false;
     return;
@@ -108,55 +92,10 @@ void ReasonSession::PreviousReasonsClicked(bool checked) {
   const std::u16string code = codes.size() == texts.size() ? codes.back() : std::u16string();
 
   // The stored code must be one the row offers.
-  bool found = false;
-  ReasonCodeItem offered;
-  if (!code.empty()) {
-    if (Standard()) {
-      const ResultRow row = CopyRow(m_nCurRow);
-      for (const ReasonCodeItem& item : row.reasonCodes) {
-        if (item.code.compare(0, code.size(), code) == 0) {
-          offered = item;
-          found = true;
-          break;
-        }
-      }
-    } else {
-      m_controls.comboSelection = -1;
-      for (size_t i = 0; i < m_controls.comboItems.size(); ++i) {
-        if (!m_controls.comboItems[i].empty() && m_controls.comboItems[i].front() == code.front()) {
-          m_controls.comboSelection = static_cast<int>(i);
-          found = true;
-          break;
-        }
-      }
-    }
-  }
-  if (!found) {
-    shell::ShowMessageBox(kPreviousNotOffered, shell::MB_OK | shell::MB_ICONINFORMATION);
+  if (code.empty() || !ApplyStoredReason(code, text)) {
+    ui::ShowMessageBox(kPreviousNotOffered, ui::MB_OK | ui::MB_ICONINFORMATION);
     refuse();
     return;
-  }
-
-  if (Standard()) {
-    const std::u16string first = FirstCharacter(offered.code);
-    SetCell(m_nCurRow, kCodeColumn, first);
-    m_controls.detailCode = offered.code;
-    m_controls.detailText = text;
-    m_controls.detailHighlighted = BeginsWithT(offered.code);
-    m_strReasonText = text;
-    m_strReasonCode = first;
-    if (C점검결과* r = FindResult(m_nCurRow)) {
-      r->check.RS_CD = Narrow(first);
-      r->check.RS_TXT = Narrow(text);
-    }
-    RedrawReasonCells(m_nCurRow);
-    if (code == u"R")
-      m_controls.codeR.checked = false;
-  } else {
-    m_controls.editText = text;
-    m_controls.editEnabled = code == u"T";
-    if (code != u"R")
-      m_controls.codeR.checked = false;
   }
   m_bPrevMatched = true;
   m_bPrevApplied = true;
@@ -172,17 +111,9 @@ void ReasonSession::PreviousReasonsClicked(bool checked) {
   const auto pos = m_prevReasons.AddTail(std::move(record));
   if (m_prevReasons.GetCount() == 1)
     m_posPrevReason = pos;
-  if (!Standard())
-    m_strReasonText = m_controls.editText;
 }
 
 void ReasonSession::ClearPreviousReason() {
-  if (!Standard()) {
-    m_controls.editText.clear();
-    m_controls.editEnabled = true;
-    m_controls.comboEnabled = true;
-    m_controls.comboSelection = static_cast<int>(m_controls.comboItems.size()) - 1;
-  }
   m_controls.codeR.checked = false;
 
   if (C점검결과* current = FindResult(m_nCurRow)) {
@@ -193,46 +124,15 @@ void ReasonSession::ClearPreviousReason() {
              r.dosage.CMPT_CD == current->dosage.CMPT_CD && r.dpDosage.MDS_CD == current->dpDosage.MDS_CD &&
              r.dpDosage.CMPT_CD == current->dpDosage.CMPT_CD;
     };
+    const std::string cleared = ClearedCode();
     for (Row& row : m_rows) {
-      C점검결과& r = *row.row.result;
-      if (!same(r))
-        continue;
-      // The standard grid goes back to a typed reason; the older list to no reason at all.
-      r.check.RS_CD = Standard() ? "T" : "";
-      r.check.RS_TXT.clear();
-      if (Standard()) {
-        row.cells[kCodeColumn] = u"T";
-        row.cells[kTextColumn].clear();
-      }
+      if (same(*row.row.result))
+        WriteReason(row, cleared, std::string());
     }
   }
   if (m_posPrevReason) {
     m_prevReasons.RemoveAt(m_posPrevReason);
     m_posPrevReason = {};
-  }
-  if (Standard())
-    m_events.detailRow = m_nCurRow;
-}
-
-void ReasonSession::RestoreRowReason() {
-  C점검결과* r = FindResult(m_nCurRow);
-  if (r == nullptr)
-    return;
-  const ResultRow row = CopyRow(m_nCurRow);
-  if (row.reasonCodes.empty()) {
-    r->check.RS_CD.clear();
-    return;
-  }
-  const ReasonCodeItem& last = row.reasonCodes.back();
-  r->check.RS_CD = Narrow(FirstCharacter(last.code));
-  r->check.RS_TXT = Narrow(last.text);
-  m_controls.detailCode = last.code;
-  if (BeginsWithT(last.code)) {
-    m_controls.detailText.clear();
-    m_controls.detailHighlighted = true;
-  } else {
-    m_controls.detailText = last.text;
-    m_controls.detailHighlighted = false;
   }
 }
 

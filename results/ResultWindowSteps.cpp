@@ -8,17 +8,6 @@
 
 namespace results {
 
-std::unique_ptr<ReasonSession> MakeWindowSession(ResultWindowFlavour flavour, ReasonSessionInputs inputs,
-                                                 check::ReasonPrompt* prompt, const std::string& localDbPath,
-                                                 const std::string& refDbPath, const plat::Clock* clock) {
-  ReasonSession::Services rules;
-  rules.prompt = prompt;
-  rules.localDbPath = localDbPath;
-  rules.refDbPath = refDbPath;
-  rules.clock = clock;
-  return std::make_unique<ReasonSession>(flavour, std::move(inputs), rules);
-}
-
 void ApplyBox(QCheckBox* box, const CheckBoxState& state) {
   box->setVisible(state.visible);
   box->setEnabled(state.enabled);

@@ -13,13 +13,13 @@
 #include "results/StdPopupBottomGrid.h"
 #include "results/StdPopupMessages.h"
 #include "results/StdPopupOwner.h"
-#include "shell/MessageSink.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/QtText.h"
+#include "ui/messages/MessageSink.h"
 
 namespace results {
 
-using shell::FromQString;
-using shell::ToQString;
+using ui::FromQString;
+using ui::ToQString;
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr char16_t kMenuDrugInfoText[] = u"약품조회";
 
 }  // namespace
 
-CStdPopupTopGrid::CStdPopupTopGrid(ReasonSession& session, StdPopupOwner& owner, Services services,
+CStdPopupTopGrid::CStdPopupTopGrid(StdReasonSession& session, StdPopupOwner& owner, Services services,
                                    QWidget* parent)
     : QTableView(parent), m_session(session), m_owner(owner), m_services(std::move(services)) {
   setObjectName(QString::number(kHostId));
@@ -315,7 +315,7 @@ void CStdPopupTopGrid::OnMenuCommand(unsigned command, int row, int column) {
   else if (column == TopGridModel::kOtherDrugColumn)
     ReasonLibrary().ShowMediInfo(Wide(result->dpDosage.MDS_CD));
   else
-    shell::ShowMessageBox(kMenuHint, shell::MB_OK | shell::MB_ICONINFORMATION);
+    ui::ShowMessageBox(kMenuHint, ui::MB_OK | ui::MB_ICONINFORMATION);
 }
 
 }  // namespace results

@@ -47,7 +47,7 @@ class CStdPopupTopGrid : public QTableView {
     bool blink = true;                 // [Option] LEDONOFF
   };
 
-  CStdPopupTopGrid(ReasonSession& session, StdPopupOwner& owner, Services services,
+  CStdPopupTopGrid(StdReasonSession& session, StdPopupOwner& owner, Services services,
                    QWidget* parent = nullptr);
   ~CStdPopupTopGrid() override;
 
@@ -94,7 +94,7 @@ class CStdPopupTopGrid : public QTableView {
   void OnPicked(const QPersistentModelIndex& index, const QString& text);
   void OnEdited(const QPersistentModelIndex& index, const QString& text);
 
-  ReasonSession& m_session;
+  StdReasonSession& m_session;
   StdPopupOwner& m_owner;
   Services m_services;
   std::unique_ptr<plat::TimerSet> m_ownTimers;

@@ -1,12 +1,11 @@
 #include "results/StdResultWindowHost.h"
 
 #include "core/DurLogger.h"
-#include "results/ResultWindowSteps.h"
 
 namespace results {
 
 void StdResultWindowHost::SetInputs(CVioDlg_2& window, check::ResultWindowRequest& request) {
-  SetWindowInputs(window, request);
+  window.SetInputs(request);
 }
 
 int StdResultWindowHost::ShowModal(check::ResultWindowRequest& request) {

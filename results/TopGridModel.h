@@ -16,7 +16,7 @@
 
 #include "core/ReasonTables.h"
 #include "results/ReasonFill.h"
-#include "results/ReasonSession.h"
+#include "results/StdReasonSession.h"
 
 namespace results {
 
@@ -51,7 +51,7 @@ class TopGridModel : public QAbstractTableModel {
     kCodedReason,  // a listed code: WM_POPUP_DISABLEBATCH (11), then WM_POPUP_ROWSELECTED
   };
 
-  explicit TopGridModel(ReasonSession& session, QObject* parent = nullptr);
+  explicit TopGridModel(StdReasonSession& session, QObject* parent = nullptr);
 
   // --- Loading ---------------------------------------------------------------------------------
   void SetRows(int resultCount, int prscClass, std::u16string requestSide);
@@ -138,7 +138,7 @@ class TopGridModel : public QAbstractTableModel {
   void CodeCell(ReasonCells& cells, const ResultRow& row, bool fresh) const;
   void ChangedRow(int row, int first = 0, int last = kColumns - 1);
 
-  ReasonSession& m_session;
+  StdReasonSession& m_session;
   int m_nShownRows = kEmptyRows;
   int m_nRowCount = 0;
   int m_nResultCount = 0;

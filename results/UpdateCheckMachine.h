@@ -19,7 +19,7 @@
 
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
-#include "results/ReasonSession.h"  // ResultWindowFlavour: kStandard CVioDlg_2, kOlder CVioDlg
+#include "results/ResultWindowFlavour.h"
 
 namespace results {
 

@@ -10,41 +10,31 @@
 // the selection. Typing in 1027 offers the recently used reasons that begin with the text (the
 // composition of the input method included) in a suggestion pop-up of its own; Down and Up move through
 // them, Enter or a pick applies the text and confirms when nothing is missing. The update check (button
-// 1097, status line 1143) is the shared UpdateCheckMachine. Every way of ending (button 1 or 2,
-// Escape, the close box) ends the update check's workers and releases its claim.
+// 1097, status line 1143), the inputs and the way every end (button 1 or 2, Escape, the close box)
+// ends the update check's workers and releases its claim are those of every ResultWindow.
 //
 // Use: construct, set the m_ members, DoModal (IDOK 1 or IDCANCEL 2). User-interface thread only.
-#include <QDialog>
-
-#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "check/CheckResults.h"
-#include "check/ReasonPrompt.h"
-#include "platform/Clock.h"
-#include "platform/TimerSet.h"
-#include "platform/UiPost.h"
-#include "results/ReasonSession.h"
-#include "results/UpdateCheckMachine.h"
-#include "shell/controls/QuickListItemInfo.h"
+#include "results/OlderReasonSession.h"
+#include "results/ResultWindow.h"
+#include "ui/controls/QuickListItemInfo.h"
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
-class QPushButton;
 class QTextEdit;
 
-namespace shell {
+namespace ui {
 class CAutoCompleteDlg;
 class CResListCtrl;
-}  // namespace shell
+}  // namespace ui
 
 namespace results {
 
 class CReasonEdit;
 
-class CVioDlg : public QDialog, public UpdateCheckView {
+class CVioDlg : public ResultWindow {
   Q_OBJECT
  public:
   static constexpr int kTemplateId = 315;
@@ -64,63 +54,36 @@ class CVioDlg : public QDialog, public UpdateCheckView {
   // The suggestion pop-up: at most this many rows high, each this many pixels.
   static constexpr int kShownSuggestions = 5;
   static constexpr int kSuggestionRowHeight = 13;
-  // DoModal's results.
-  static constexpr int IDOK = 1;
-  static constexpr int IDCANCEL = 2;
 
-  struct Services {
-    plat::TimerSet* timers = nullptr;       // 10001 and 10002; null: the window's own
-    UpdateWorker* updateWorker = nullptr;   // null: a pop-up worker of the window's own
-    check::ReasonPrompt* prompt = nullptr;  // null: the installed prompt
-    const plat::Clock* clock = nullptr;     // null: the system clock
-    std::string localDbPath;                // empty: from the settings
-    std::string refDbPath;                  // empty: from the settings
-    std::u16string supportTel;              // empty: [Option] SupportTel
-  };
+  using Services = ResultWindowServices;  // timers: 10001 and 10002
 
   CVioDlg();
   explicit CVioDlg(Services services);
   ~CVioDlg() override;
 
-  // --- Inputs (set before DoModal) --------------------------------------------------------------
-  check::C점검결과모음* m_pRequestResults = nullptr;  // not owned; null counts as no findings
-  int32_t m_nPrscClass = 0;
-  std::u16string m_strJuminNo;
-  std::u16string m_strLicenceNo;
-  bool m_bNoReasons = false;
-  bool m_bConfirmOnly = false;
-  bool m_bHideCancel = false;
-  bool m_bPregnant = false;         // not used by this window
-  std::u16string m_strRequestKind;  // not used by this window
-
-  int DoModal();
+  // m_bPregnant and m_strRequestKind are not used by this window.
   // Opens the window: places it centred and on top, copies the findings, makes row 0 current and
   // starts the update check's opening tick. DoModal calls it.
-  bool OnInitDialog();
+  bool OnInitDialog() override;
 
   // The window's copy of the finding in `row`, or null.
   check::C점검결과* FindResult(int row);
 
   // --- Parts (for the host and tests) -------------------------------------------------------------
-  ReasonSession* Session() { return m_session.get(); }
-  shell::CResListCtrl* List() const { return m_list; }
+  OlderReasonSession* Session() { return m_session.get(); }
+  ui::CResListCtrl* List() const { return m_list; }
   QComboBox* CodeCombo() const { return m_combo; }
   CReasonEdit* ReasonEdit() const { return m_edit; }
-  shell::CAutoCompleteDlg* Suggestions() const { return m_pSuggest; }
-  UpdateCheckMachine* UpdateCheck() { return m_machine.get(); }
-  // A control by its resource id (buttons, check boxes, the status line, the detail fields).
-  QWidget* Control(int id) const;
+  ui::CAutoCompleteDlg* Suggestions() const { return m_pSuggest; }
   QTextEdit* DetailField(int id) const;
   // The row the detail pane shows, -1 before any.
   int DetailRow() const { return m_nDetailRow; }
-  // The support line painted near the bottom: the help desk's telephone number.
-  std::u16string SupportText() const;
 
   // --- Handlers ------------------------------------------------------------------------------------
   void OnOK();
   void OnListClick(int row);
-  void OnListCellClick(const shell::QlClick& click);
-  void OnItemInfo(shell::QuickListItemInfo& info);
+  void OnListCellClick(const ui::QlClick& click);
+  void OnItemInfo(ui::QuickListItemInfo& info);
   void OnReasonCodeChange(int index);
   void OnChangeReason();
   // Fills and places the suggestion pop-up from the reason edit's text: 0, or 2 for an empty text, or
@@ -133,18 +96,13 @@ class CVioDlg : public QDialog, public UpdateCheckView {
   void OnBatchReason(bool checked);
   void OnReasonCodeR(bool checked);
   void OnViewPreviousReasons(bool checked);
-  void OnTimer(unsigned id);
-  plat::LParam WindowProc(unsigned id, plat::WParam wParam, plat::LParam lParam);
-
-  // UpdateCheckView
-  void SetStatusText(const std::u16string& text) override;
-  void EnableUpdateButton(bool enable) override;
-  bool HasResults() const override;
+  void OnTimer(unsigned id) override;
+  plat::LParam WindowProc(unsigned id, plat::WParam wParam, plat::LParam lParam) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void done(int result) override;
-  void closeEvent(QCloseEvent* event) override;
+  const ReasonSession* Rules() const override { return m_session.get(); }
+  void OnEnding() override;
   void keyPressEvent(QKeyEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -164,32 +122,19 @@ class CVioDlg : public QDialog, public UpdateCheckView {
   void AcceptReason();
   void HideSuggestions();
   void PlaceSuggestions(int rows);
-  void EndWindow();
 
-  Services m_services;
-  std::unique_ptr<plat::TimerSet> m_ownTimers;
-  plat::TimerSet* m_timers;
-  std::unique_ptr<plat::UiWindow> m_target;
-  std::unique_ptr<UpdateWorker> m_ownWorker;
-  std::unique_ptr<UpdateCheckMachine> m_machine;
-  std::unique_ptr<ReasonSession> m_session;
-  std::string m_localDb;
-  std::string m_refDb;
+  std::unique_ptr<OlderReasonSession> m_session;
 
-  shell::CResListCtrl* m_list = nullptr;
+  ui::CResListCtrl* m_list = nullptr;
   QComboBox* m_combo = nullptr;
   CReasonEdit* m_edit = nullptr;
   QPushButton* m_btnOk = nullptr;
   QPushButton* m_btnCancel = nullptr;
-  QPushButton* m_btnUpdate = nullptr;
   QCheckBox* m_chkBatch = nullptr;
   QCheckBox* m_chkCodeR = nullptr;
   QCheckBox* m_chkPrevious = nullptr;
-  QLabel* m_status = nullptr;
-  shell::CAutoCompleteDlg* m_pSuggest = nullptr;
+  ui::CAutoCompleteDlg* m_pSuggest = nullptr;
 
-  bool m_bInitialised = false;
-  bool m_bEnded = false;
   bool m_bSendRefused = false;  // a grade "C" finding: button 1 stays disabled
   bool m_bFirstSelect = true;
   int m_nDetailRow = -1;

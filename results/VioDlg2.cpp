@@ -21,22 +21,21 @@
 #include "results/DrugItems.h"
 #include "results/GridPictures.h"
 #include "results/GridRoles.h"
-#include "results/PopupUpdateWorker.h"
 #include "results/ReasonSessionText.h"
 #include "results/ResultListLock.h"
 #include "results/ResultWindowSteps.h"
 #include "results/StdPopupBottomGrid.h"
 #include "results/StdPopupMessages.h"
 #include "results/StdPopupTopGrid.h"
-#include "shell/controls/QtText.h"
-#include "shell/controls/QuickListCell.h"
+#include "ui/controls/QtText.h"
+#include "ui/controls/QuickListCell.h"
 
 namespace results {
 
 using check::C점검결과;
-using shell::FromColorRef;
-using shell::FromQString;
-using shell::ToQString;
+using ui::FromColorRef;
+using ui::FromQString;
+using ui::ToQString;
 
 CVioDlg_2* g_pCurVioDlg2 = nullptr;
 
@@ -103,35 +102,13 @@ void DrawTextAt(QPainter& painter, int left, int top, const QString& text) {
 CVioDlg_2::CVioDlg_2() : CVioDlg_2(Services()) {}
 
 CVioDlg_2::CVioDlg_2(Services services)
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      m_services(std::move(services)) {
-  setObjectName(QString::number(kTemplateId));
-  setWindowTitle(QStringLiteral("점검 결과"));
-  setModal(true);
-  if (m_services.timers == nullptr)
-    m_ownTimers = std::make_unique<plat::QtTimerSet>();
-  m_timers = m_services.timers != nullptr ? m_services.timers : m_ownTimers.get();
-  m_timers->SetHandler([this](unsigned id) { OnTimer(id); });
-  m_target = std::make_unique<plat::UiWindow>(
-      [this](unsigned id, plat::WParam w, plat::LParam l) { return WindowProc(id, w, l); });
-  if (m_services.updateWorker == nullptr) {
-    m_ownWorker = std::make_unique<PopupUpdateWorker>(*m_target);
-    m_services.updateWorker = m_ownWorker.get();
-  }
+    : ResultWindow(kTemplateId, ResultWindowFlavour::kStandard, services), m_services(std::move(services)) {
   if (m_services.services == nullptr) {
     m_ownServices = std::make_unique<ProgramServiceOpener>();
     m_services.services = m_ownServices.get();
   }
-  const std::shared_ptr<const core::CDurCfg> cfg = core::g_cfgDur.Get();
-  m_localDb = m_services.localDbPath.empty() ? cfg->m_strLocalDbPathUtf8 : m_services.localDbPath;
-  m_refDb = m_services.refDbPath.empty() ? cfg->m_strRefDbPathUtf8 : m_services.refDbPath;
   if (m_services.ledOnOff < 0)
-    m_services.ledOnOff = cfg->m_bLedOnOff;
-  if (m_services.supportTel.empty())
-    m_services.supportTel = cfg->m_strSupportTel;
-  m_machine = std::make_unique<UpdateCheckMachine>(ResultWindowFlavour::kStandard, *m_timers, *this,
-                                                   *m_services.updateWorker);
+    m_services.ledOnOff = core::g_cfgDur->m_bLedOnOff;
 
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Qt::white);
@@ -180,25 +157,13 @@ void CVioDlg_2::BuildControls() {
   connect(m_chkPrevious, &QCheckBox::clicked, this, [this](bool checked) { OnViewPreviousReasons(checked); });
 }
 
-QWidget* CVioDlg_2::Control(int id) const {
-  return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
-}
-
 // --- Opening -------------------------------------------------------------------------------------
-
-int CVioDlg_2::DoModal() {
-  if (!m_bInitialised)
-    OnInitDialog();
-  const int result = exec();
-  return result == QDialog::Accepted ? IDOK : IDCANCEL;
-}
 
 bool CVioDlg_2::OnInitDialog() {
   m_bInitialised = true;
   g_pCurVioDlg2 = this;
 
-  m_session = MakeWindowSession(ResultWindowFlavour::kStandard, SessionInputsOf(*this), m_services.prompt,
-                                m_localDb, m_refDb, m_services.clock);
+  m_session = std::make_unique<StdReasonSession>(SessionInputs(), SessionServices());
 
   // The grids in their host statics.
   CStdPopupTopGrid::Services grid;
@@ -222,7 +187,7 @@ bool CVioDlg_2::OnInitDialog() {
   move(m_placed.topLeft());
 
   m_machine->Open();
-  LogOpeningTerm("VioDlg_2", m_services.clock);
+  LogOpeningTerm("VioDlg_2", m_clock);
   return true;
 }
 
@@ -535,36 +500,22 @@ void CVioDlg_2::FillDrugPairs() {
 // --- UpdateCheckView ------------------------------------------------------------------------------------
 
 void CVioDlg_2::SetStatusText(const std::u16string& text) {
-  m_status->setText(ToQString(text));
+  ResultWindow::SetStatusText(text);
   update(m_status->geometry());
-}
-
-void CVioDlg_2::EnableUpdateButton(bool enable) {
-  m_btnUpdate->setEnabled(enable);
-}
-
-bool CVioDlg_2::HasResults() const {
-  return m_session != nullptr && m_session->RowCount() > 0;
 }
 
 // --- Ending ---------------------------------------------------------------------------------------------
 
-void CVioDlg_2::EndWindow() {
-  if (m_bEnded)
-    return;
-  m_bEnded = true;
+void CVioDlg_2::OnEnding() {
   if (g_pCurVioDlg2 == this)
     g_pCurVioDlg2 = nullptr;
   m_timers->KillTimer(TIMER_CLEAR_REASON);
-  // The update check's workers and claim, and the reason worker, end with the window however it ends.
-  m_machine->Shutdown();
-  if (m_top != nullptr)
-    m_top->CloseGrid();
 }
 
-void CVioDlg_2::done(int result) {
-  EndWindow();
-  QDialog::done(result);
+void CVioDlg_2::OnEnded() {
+  // The reason worker ends with the window too.
+  if (m_top != nullptr)
+    m_top->CloseGrid();
 }
 
 void CVioDlg_2::closeEvent(QCloseEvent* event) {
@@ -572,7 +523,7 @@ void CVioDlg_2::closeEvent(QCloseEvent* event) {
   check::g_tickResultWindow = 0;
   EndWindow();
   g_drugPairs.clear();
-  QDialog::closeEvent(event);
+  ResultWindow::closeEvent(event);
 }
 
 void CVioDlg_2::keyPressEvent(QKeyEvent* event) {
@@ -604,10 +555,6 @@ void CVioDlg_2::resizeEvent(QResizeEvent* event) {
   m_chkBatch->setGeometry(BoxRect(m_chkBatch, now.batchBox));
   m_chkPrevious->setGeometry(BoxRect(m_chkPrevious, now.previousBox));
   update();
-}
-
-std::u16string CVioDlg_2::SupportText() const {
-  return u"고객지원센터 : " + m_services.supportTel;
 }
 
 void CVioDlg_2::paintEvent(QPaintEvent* event) {

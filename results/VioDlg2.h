@@ -6,31 +6,23 @@
 //
 // The window holds the result grid (1135) and the detail grid (1136), the three check boxes of the
 // batch reason (1120), reason code R (1138) and previous reasons (1137), the update check (button 1097
-// and status line 1140, UpdateCheckMachine) and the reason library (1098). It stays on top, centred
+// and status line 1140, as every ResultWindow) and the reason library (1098). It stays on top, centred
 // on the screen. The reason rules are the session's; the window hands the user's actions to it and
 // shows what it leaves in its controls, cells and events.
 //
 // Use: construct, set the m_ members, DoModal (IDOK 1 or IDCANCEL 2). User-interface thread only.
-#include <QDialog>
 #include <QPointer>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "check/CheckResults.h"
-#include "check/ReasonPrompt.h"
-#include "platform/Clock.h"
-#include "platform/TimerSet.h"
-#include "platform/UiPost.h"
 #include "results/ReasonLibraryHost.h"
-#include "results/ReasonSession.h"
+#include "results/ResultWindow.h"
 #include "results/ResultWindowLayout.h"
 #include "results/StdPopupOwner.h"
-#include "results/UpdateCheckMachine.h"
+#include "results/StdReasonSession.h"
 
 class QCheckBox;
-class QLabel;
 class QPushButton;
 
 namespace results {
@@ -39,7 +31,7 @@ class CStdPopupBottomGrid;
 class CStdPopupTopGrid;
 class ServiceOpener;
 
-class CVioDlg_2 : public QDialog, public StdPopupOwner, public UpdateCheckView, public ReasonListOwner {
+class CVioDlg_2 : public ResultWindow, public StdPopupOwner, public ReasonListOwner {
   Q_OBJECT
  public:
   static constexpr int kTemplateId = 361;
@@ -56,48 +48,25 @@ class CVioDlg_2 : public QDialog, public StdPopupOwner, public UpdateCheckView, 
   static constexpr unsigned TIMER_CLEAR_REASON = 10003;
   static constexpr unsigned kClearReasonMs = 10;
   static constexpr unsigned kClearPauseMs = 100;
-  // DoModal's results.
-  static constexpr int IDOK = 1;
-  static constexpr int IDCANCEL = 2;
 
-  struct Services {
-    plat::TimerSet* timers = nullptr;       // 10001-10003; null: the window's own
-    plat::TimerSet* gridTimers = nullptr;   // the result grid's blink; null: the grid's own
-    UpdateWorker* updateWorker = nullptr;   // null: a pop-up worker of the window's own
-    ServiceOpener* services = nullptr;      // the detail grid's services; null: the program's
-    check::ReasonPrompt* prompt = nullptr;  // null: the installed prompt
-    const plat::Clock* clock = nullptr;     // null: the system clock
-    std::string localDbPath;                // empty: from the settings
-    std::string refDbPath;                  // empty: from the settings
-    int ledOnOff = -1;                      // -1: [Option] LEDONOFF
-    std::u16string supportTel;              // empty: [Option] SupportTel
+  // timers: 10001-10003.
+  struct Services : ResultWindowServices {
+    plat::TimerSet* gridTimers = nullptr;  // the result grid's blink; null: the grid's own
+    ServiceOpener* services = nullptr;     // the detail grid's services; null: the program's
+    int ledOnOff = -1;                     // -1: [Option] LEDONOFF
   };
 
   CVioDlg_2();
   explicit CVioDlg_2(Services services);
   ~CVioDlg_2() override;
 
-  // --- Inputs (set before DoModal) --------------------------------------------------------------
-  check::C점검결과모음* m_pRequestResults = nullptr;  // not owned
-  int32_t m_nPrscClass = 0;
-  bool m_bPregnant = false;
-  std::u16string m_strRequestKind;  // "M" or "P"
-  std::u16string m_strJuminNo;
-  std::u16string m_strLicenceNo;
-  bool m_bNoReasons = false;
-  bool m_bConfirmOnly = false;
-  bool m_bHideCancel = false;
-
-  int DoModal();
   // Places the window and starts its opening tick; DoModal calls it.
-  bool OnInitDialog();
+  bool OnInitDialog() override;
 
   // --- Parts (for the host and tests) -------------------------------------------------------------
-  ReasonSession* Session() { return m_session.get(); }
+  StdReasonSession* Session() { return m_session.get(); }
   CStdPopupTopGrid* TopGrid() { return m_top; }
   CStdPopupBottomGrid* DetailGrid() { return m_detail; }
-  UpdateCheckMachine* UpdateCheck() { return m_machine.get(); }
-  QWidget* Control(int id) const;
   // The control rectangles recorded at opening (client coordinates).
   const ResultWindowRects& OpeningRects() const { return m_opening; }
   bool Fitted() const { return m_bFitted; }
@@ -106,12 +75,10 @@ class CVioDlg_2 : public QDialog, public StdPopupOwner, public UpdateCheckView, 
 
   // --- Handlers ------------------------------------------------------------------------------------
   // The window's message handling (what the grids send, what the workers post).
-  plat::LParam WindowProc(unsigned id, plat::WParam wParam, plat::LParam lParam);
+  plat::LParam WindowProc(unsigned id, plat::WParam wParam, plat::LParam lParam) override;
   void OnOK();
   void OnReasonManage();
-  void OnTimer(unsigned id);
-  // The support-contact line as painted.
-  std::u16string SupportText() const;
+  void OnTimer(unsigned id) override;
 
   // StdPopupOwner
   plat::LParam SendMessage(unsigned id, plat::WParam wParam, plat::LParam lParam) override;
@@ -122,14 +89,14 @@ class CVioDlg_2 : public QDialog, public StdPopupOwner, public UpdateCheckView, 
   void LeaveTopmost() override;
   // UpdateCheckView
   void SetStatusText(const std::u16string& text) override;
-  void EnableUpdateButton(bool enable) override;
-  bool HasResults() const override;
   void RunOpeningWork() override;
   // ReasonListOwner
   void ReloadReasonLists() override;
 
  protected:
-  void done(int result) override;
+  const ReasonSession* Rules() const override { return m_session.get(); }
+  void OnEnding() override;
+  void OnEnded() override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -152,7 +119,6 @@ class CVioDlg_2 : public QDialog, public StdPopupOwner, public UpdateCheckView, 
   void ApplyControls();
   void ShowDetailRow(int row);
   void FillDrugPairs();
-  void EndWindow();
 
   void OnRowChanged(int row, plat::LParam listsReady);
   void OnRowSelected(int row);
@@ -165,32 +131,21 @@ class CVioDlg_2 : public QDialog, public StdPopupOwner, public UpdateCheckView, 
   void OnViewPreviousReasons(bool checked);
 
   Services m_services;
-  std::unique_ptr<plat::TimerSet> m_ownTimers;
-  plat::TimerSet* m_timers;
-  std::unique_ptr<plat::UiWindow> m_target;
-  std::unique_ptr<UpdateWorker> m_ownWorker;
   std::unique_ptr<ServiceOpener> m_ownServices;
-  std::unique_ptr<UpdateCheckMachine> m_machine;
-  std::unique_ptr<ReasonSession> m_session;
-  std::string m_localDb;
-  std::string m_refDb;
+  std::unique_ptr<StdReasonSession> m_session;
 
   CStdPopupTopGrid* m_top = nullptr;
   CStdPopupBottomGrid* m_detail = nullptr;
   QPushButton* m_btnOk = nullptr;
   QPushButton* m_btnCancel = nullptr;
-  QPushButton* m_btnUpdate = nullptr;
   QPushButton* m_btnReasonManage = nullptr;
   QCheckBox* m_chkBatch = nullptr;
   QCheckBox* m_chkCodeR = nullptr;
   QCheckBox* m_chkPrevious = nullptr;
-  QLabel* m_status = nullptr;
 
   ResultWindowRects m_opening;
   QRect m_placed;
-  bool m_bInitialised = false;
   bool m_bFitted = false;
-  bool m_bEnded = false;
   bool m_bSendRefused = false;  // a grade "C" finding: button 1 stays disabled
   int m_nClearPhase = 0;
 };

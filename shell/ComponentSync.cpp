@@ -1,18 +1,16 @@
 #include "shell/ComponentSync.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
 #include "net/DbThread.h"
 #include "net/ErrorCodeTable.h"
+#include "net/ResultCodes.h"
 #include "net/ShellServices.h"
+#include "net/SyncStepStart.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "shell/MainFrame.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
@@ -31,17 +29,6 @@ std::string U8(std::u16string_view text) {
 // The component's key and version as the history shows them.
 std::string ComponentText(int index, const std::u16string& version) {
   return std::string(core::CDurCfg::ComponentSection(index)) + ":" + U8(version);
-}
-
-// A regular file that opens for reading and is larger than `minSize` bytes.
-bool HoldsComponent(const std::string& path, long long minSize) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  struct stat st {};
-  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > minSize;
-  ::close(fd);
-  return ok;
 }
 
 }  // namespace
@@ -65,13 +52,13 @@ int ComponentSync::StartSyncUser(const std::string& reason) {
     }
     plat::MessageTarget* window = net::g_hMainWnd.load();
     if (!window)
-      return kCannotCreate;
+      return net::rc::kThreadCreateFailed;
     {
       std::lock_guard<std::mutex> lock(m_queueMutex);
       m_queued.push_back(reason);
     }
     window->Post(plat::WM_DUR_COMPLETE, plat::CompletionToWParam(&ComponentSync::QueuedStartCallback), 0);
-    return kStarted;
+    return net::rc::kSyncStarted;
   }
 
   if (net::IsSyncRunning()) {
@@ -91,7 +78,7 @@ int ComponentSync::StartSyncUser(const std::string& reason) {
   }
   m_bDrugDbRun = m_nSyncIndex == kDrugDbIndex;
   const int r = StartSync(reason);
-  if (r != 0 && r != kStarted)
+  if (r != 0 && r != net::rc::kSyncStarted)
     m_claim.Release();
   Log(plat::FormatC("CMainFrame::StartSyncUser() end : %d", r), core::LOG_DEBUG);
   return r;
@@ -112,24 +99,6 @@ void ComponentSync::RunQueuedStarts() {
     StartSyncUser(reason);
 }
 
-std::u16string ComponentSync::CheckComponentFile(int index) {
-  const auto cfg = core::g_cfgDur.Get();
-  std::u16string path;
-  if (index == core::CDurCfg::kHelp)
-    path = cfg->m_strHelpPath + u"index.htm";
-  else if (index >= 0 && static_cast<size_t>(index) < cfg->m_arrFileName.size())
-    path = cfg->m_strModuleDir + cfg->m_arrFileName[static_cast<size_t>(index)];
-  if (!path.empty() && HoldsComponent(U8(path), kMinComponentSize))
-    return cfg->GetVersion(index);
-  // Without the file the server is asked for the whole package.
-  core::CDurCfg changed = *cfg;
-  const std::u16string forced = index == core::CDurCfg::kProgram ? u"030000" : u"0";
-  if (index >= 0 && static_cast<size_t>(index) < changed.m_arrVersion.size())
-    changed.m_arrVersion[static_cast<size_t>(index)] = forced;
-  core::g_cfgDur.Publish(std::move(changed));
-  return core::g_cfgDur->GetVersion(index);
-}
-
 bool ComponentSync::CompanionInstalled() const {
   const auto cfg = core::g_cfgDur.Get();
   const std::u16string companion =
@@ -148,47 +117,30 @@ int ComponentSync::StartSync(const std::string& reason) {
     // The drug database runs alone and leaves the outcome of the others as the last run left it.
     net::g_syncErrors[kDrugDbIndex] = -1;
   }
-  core::g_cfgDur.Initialize();
-  const std::u16string version = CheckComponentFile(index);
+  const net::SStartDll start =
+      net::MakeSyncStepStart(index, &ComponentSync::SyncStepCallback, net::g_hMainWnd.load());
+  const std::u16string& version = start.version;
   const auto cfg = core::g_cfgDur.Get();
-
-  net::SStartDll start;
-  start.callback = &ComponentSync::SyncStepCallback;
-  start.host = cfg->m_bBroker ? cfg->m_strBroHost1 : cfg->m_strHost1;
-  start.port = static_cast<unsigned>(cfg->m_bBroker ? cfg->m_nBroPort1 : cfg->m_nPort1);
-  const std::string adminCode = core::g_strAdminCodeA.Get();
-  start.adminCode = plat::Cp949ToUtf16(adminCode);
-  start.synchronous = false;
-  start.owner = net::g_hMainWnd.load();
-  start.downloadDir = cfg->m_strDownloadDir;
-  start.key = plat::Utf8ToUtf16(core::CDurCfg::ComponentSection(index));
-  start.index = index;
-  start.version = version;
   m_strSyncReason = reason;
 
   if (m_dbThread.IsSet()) {
     Log("StartSync() : 동기화 수행중", core::LOG_DEBUG);
-    return kStepRunning;
+    return net::rc::kStepRunning;
   }
-  if (adminCode.size() != 8) {
+  if (!net::HasInstitutionCode(start)) {
     Log("[ERR] - StartSync: 기관명 설정이 안되어 있음", core::LOG_ERROR);
-    return kNoAdminCode;
+    return net::rc::kBadAdminCode;
   }
   auto created = std::make_unique<plat::Worker<net::CDbThread>>();
   net::CDbThread* worker = created.get();
   m_dbThread.Set(std::move(created));
-  if (const int e = worker->Prepare(start); e != 0) {
-    m_dbThread.Quit();
-    Log("StartSync() : g_dbThread->Prepare(startDll) failure", core::LOG_DEBUG);
-    return e;
-  }
-  worker->SetRequester("");
-  if (!worker->Resume()) {
+  const int e = net::StartSyncStep(*worker, start, "", reason, static_cast<int>(cfg->m_nTimeOutConnect));
+  if (e == net::rc::kThreadResumeFailed) {
     m_dbThread.Quit();
     Log("StartSync() : 쓰레드 재시작 실패", core::LOG_DEBUG);
-    return kCannotResume;
+    return e;
   }
-  if (const int e = worker->Connect(reason, static_cast<int>(cfg->m_nTimeOutConnect)); e != 0) {
+  if (e != 0) {
     net::g_syncErrors[static_cast<size_t>(index)] = 1;
     Log("StartSync() : S2", core::LOG_DEBUG);
     core::SLogOne record = worker->StatusRecord();
@@ -205,10 +157,10 @@ int ComponentSync::StartSync(const std::string& reason) {
   Log("StartSync() : S1", core::LOG_DEBUG);
   m_stepRecord = worker->StatusRecord();
   m_stepVersion = version;
-  worker->PostThreadMessage(plat::WM_DB_CHECKVERSION, static_cast<plat::WParam>(index));
+  net::AskComponentVersion(*worker, index);
   m_timers.SetTimer(TIMER_TIMEOUT_SYNC, cfg->m_nTimeOut);
   Log("StartSync() end - 기준DB동기화/미전송내역 송신 요청 시작함", core::LOG_DEBUG);
-  return kStarted;
+  return net::rc::kSyncStarted;
 }
 
 void ComponentSync::SyncStepCallback(plat::LParam result) {
@@ -232,7 +184,7 @@ void ComponentSync::OnSyncComplete(int result) {
   }
   if (m_nSyncIndex < kDrugDbIndex) {
     const int r = StartSync(m_strSyncReason);
-    if (r != 0 && r != kStarted)
+    if (r != 0 && r != net::rc::kSyncStarted)
       m_claim.Release();
     return;
   }
@@ -272,7 +224,7 @@ void ComponentSync::OnSyncTimeout() {
   record.SetDetail(ComponentText(m_nSyncIndex, m_stepVersion));
   core::g_logSync.AppendRecord(record);
   m_dbThread.Quit();
-  ScheduleRetry(kStepRunning);
+  ScheduleRetry(net::rc::kStepRunning);
 }
 
 void ComponentSync::OnDbReply() {
@@ -288,7 +240,7 @@ void ComponentSync::ResetSyncResults() {
 
 void ComponentSync::OnSyncDrugDb() {
   if (net::IsSyncRunning()) {
-    ShowMessageBox(u"DB동기화 중입니다. 잠시 후 다시 시도 해주십시오.");
+    ui::ShowMessageBox(u"DB동기화 중입니다. 잠시 후 다시 시도 해주십시오.");
     return;
   }
   m_nRequestedSyncIndex = kDrugDbIndex;

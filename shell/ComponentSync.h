@@ -25,20 +25,11 @@ namespace shell {
 
 class ComponentSync : public SyncDriver {
  public:
-  // Results of a start.
-  static constexpr int kStarted = 16000;
-  static constexpr int kStepRunning = 12005;
-  static constexpr int kNoAdminCode = 13001;
-  static constexpr int kCannotCreate = 12007;
-  static constexpr int kCannotResume = 12008;
-
   // Component indexes of a run: 0 to 4 in order, or the drug database alone.
   static constexpr int kCompanionIndex = 4;
   static constexpr int kDrugDbIndex = 5;
   // A sync after a failed run.
   static constexpr unsigned kRetryMs = 600000;
-  // A component file of this size or smaller counts as missing.
-  static constexpr long long kMinComponentSize = 100;
 
   // `timers` are the frame's (TIMER_TIMEOUT_SYNC, TIMER_SCHEDULE_SYNC), `dbThread` its sync worker
   // slot. Made on the user-interface thread; the frame's window (g_hMainWnd) receives the workers'
@@ -77,8 +68,6 @@ class ComponentSync : public SyncDriver {
  private:
   static void QueuedStartCallback(plat::LParam);
   void RunQueuedStarts();
-  // The component's current version, replaced in the settings when its file is missing or tiny.
-  std::u16string CheckComponentFile(int index);
   bool CompanionInstalled() const;
 
   plat::TimerSet& m_timers;

@@ -8,18 +8,16 @@
 #include "core/DurLogger.h"
 #include "core/UnsentStore.h"
 #include "net/CertAccess.h"
+#include "net/ResultCodes.h"
 #include "platform/Autostart.h"
 #include "platform/Text.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
 CMainFrame* g_pMainFrame = nullptr;
 
 namespace {
-
-// What a start of work answers when the program has no piece to run it (no worker thread).
-constexpr int kCannotStart = 12007;
 
 constexpr unsigned kAllTimers[] = {TIMER_TIMEOUT_SYNC,    TIMER_TIMEOUT_RETR,  TIMER_TIMEOUT_RETR_START,
                                    TIMER_SCHEDULE_SYNC,   TIMER_PERIOD_RETR,   TIMER_START_CERT,
@@ -140,7 +138,7 @@ int CMainFrame::OnCreate() {
 
   core::CDurDb db;
   if (!db.Open())
-    return kCreateNoLocalDb;
+    return net::rc::kLocalDbError;
   Log("CMainFrame::OnCreate() - e", core::LOG_DEBUG);
   m_nUnsentAtStart = core::GetUnsentCount(db, db.PrscQuery());
   m_nResendQuota = parts_.resend ? parts_.resend->ResendQuota(m_nUnsentAtStart) : 0;
@@ -317,9 +315,9 @@ plat::LParam CMainFrame::AliveCheckComplete() {
 
 plat::LParam CMainFrame::OnComponentUpdated(plat::LParam lParam) {
   if (lParam == 1)
-    ShowMessageBox(kProgramUpdatedText);
+    ui::ShowMessageBox(kProgramUpdatedText);
   else if (lParam == 2)
-    ShowMessageBox(kCertLibraryUpdatedText);
+    ui::ShowMessageBox(kCertLibraryUpdatedText);
   return 0;
 }
 
@@ -337,7 +335,7 @@ void CMainFrame::OnSyncDrugDb() {
 }
 
 int CMainFrame::StartSyncUser(const std::string& reason) {
-  return parts_.sync ? parts_.sync->StartSyncUser(reason) : kCannotStart;
+  return parts_.sync ? parts_.sync->StartSyncUser(reason) : net::rc::kThreadCreateFailed;
 }
 
 void CMainFrame::SetResendTimer(unsigned periodMs) {
@@ -347,7 +345,7 @@ void CMainFrame::SetResendTimer(unsigned periodMs) {
 bool CMainFrame::OpenPortalPage(const std::string& menuId) {
   if (parts_.pages)
     return parts_.pages->OpenPortalPage(menuId);
-  ShowCommonMessage(u"서비스를 준비중 입니다.");
+  ui::ShowCommonMessage(u"서비스를 준비중 입니다.");
   return false;
 }
 
@@ -356,15 +354,15 @@ bool CMainFrame::OpenHelpTopic(const std::string& topicPath) {
 }
 
 void CMainFrame::ShowMessage(const std::string& text) {
-  ShowCommonMessage(plat::Utf8ToUtf16(text));
+  ui::ShowCommonMessage(plat::Utf8ToUtf16(text));
 }
 
 int CMainFrame::StartRetransmit(const std::string& reason) {
-  return parts_.resend ? parts_.resend->StartRetransmit(reason) : kCannotStart;
+  return parts_.resend ? parts_.resend->StartRetransmit(reason) : net::rc::kThreadCreateFailed;
 }
 
 int CMainFrame::TransmitAlimi() {
-  return parts_.notices ? parts_.notices->TransmitAlimi(*this) : kCannotStart;
+  return parts_.notices ? parts_.notices->TransmitAlimi(*this) : net::rc::kThreadCreateFailed;
 }
 
 bool CMainFrame::HasBackgroundSendThread() const {
@@ -379,7 +377,7 @@ net::NoticeNotifier& CMainFrame::Notifier() {
 }
 
 void CMainFrame::ShowMessage(const std::u16string& text) {
-  ShowCommonMessage(text);
+  ui::ShowCommonMessage(text);
 }
 
 void CMainFrame::OnClose() {

@@ -9,6 +9,7 @@
 #include "net/CertAccess.h"
 #include "net/DurItem.h"
 #include "net/ErrorCodeTable.h"
+#include "net/ResultCodes.h"
 #include "platform/Text.h"
 #include "shell/MainFrame.h"
 
@@ -64,11 +65,11 @@ bool ReportAndAliveCheck::LoginIsFresh() const {
 int ReportAndAliveCheck::TransmitDurCfgIni() {
   Log("***** TransmitDurCfgIni() - start", core::LOG_DEBUG);
   if (m_durThread.IsSet())
-    return kSendRunning;
+    return net::rc::kSendRunning;
   if (core::g_strAdminCodeA.Get().empty())
-    return kNoAdminCode;
+    return net::rc::kBadAdminCode;
   if (!LoginIsFresh())
-    return kNotLoggedIn;
+    return net::rc::kNotLoggedIn;
   const auto cfg = core::g_cfgDur.Get();
   core::C환경정보 info;
   info.FillFromSettings(*cfg);
@@ -80,7 +81,7 @@ int ReportAndAliveCheck::TransmitDurCfgIni() {
     const int r = item->Send();  // the answer's content is not looked at
     return r != 0 ? net::SetLastErrorMsg(r) : 0;
   }
-  const int r = net::SetLastErrorMsg(kNoAdminCode);
+  const int r = net::SetLastErrorMsg(net::rc::kBadAdminCode);
   Log(plat::FormatC("***** TransmitDurCfgIni() : %d", r), core::LOG_DEBUG);
   return r;
 }
@@ -95,7 +96,7 @@ int ReportAndAliveCheck::StartAliveCheck() {
   if (error == 0) {
     if (!worker->Resume()) {
       m_aliveThread.Quit();
-      return kUnknownFailure;
+      return net::rc::kUnknownFailure;
     }
     const auto cfg = core::g_cfgDur.Get();
     if (worker->Connect("스케줄러", static_cast<int>(cfg->m_nTimeOutConnect)) == 0) {
@@ -105,7 +106,7 @@ int ReportAndAliveCheck::StartAliveCheck() {
     }
     Log("Retransmit - 연결이 불량/끊김", core::LOG_INFO);
     SetIcon(kIconDisconnected);
-    error = kConnectFailed;
+    error = net::rc::kConnectFailed;
   }
   m_aliveThread.Quit();
   return error;
@@ -130,7 +131,7 @@ void ReportAndAliveCheck::AliveCheckComplete() {
     Log("AliveCheckComplete - 연결이 정상", core::LOG_DEBUG);
   } else {
     Log("AliveCheckComplete - 연결이 불량/끊김", core::LOG_DEBUG);
-    SetIcon(r == kServerRefused ? kIconRefused : kIconDisconnected);
+    SetIcon(r == net::rc::kAliveRefused ? kIconRefused : kIconDisconnected);
   }
   m_aliveThread.Quit();
   m_timers.KillTimer(TIMER_TIMEOUT_ALIVECHK);

@@ -19,13 +19,6 @@ namespace shell {
 
 class ReportAndAliveCheck : public ReportDriver {
  public:
-  static constexpr int kUnknownFailure = 10001;
-  static constexpr int kConnectFailed = 12001;
-  static constexpr int kNotLoggedIn = 12002;
-  static constexpr int kSendRunning = 12006;
-  static constexpr int kNoAdminCode = 13001;
-  static constexpr int kServerRefused = 32006;
-
   static constexpr unsigned kReportMs = 3600000;
   static constexpr unsigned kReportRetryMs = 10800000;
   static constexpr unsigned kAliveMs = 7200000;

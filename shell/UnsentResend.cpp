@@ -20,7 +20,7 @@
 #include "net/ResultCodes.h"
 #include "platform/Text.h"
 #include "shell/MainFrame.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
@@ -79,19 +79,19 @@ void UnsentResend::EndWorker() {
 
 int UnsentResend::StartRetransmit(const std::string& reason) {
   if (m_durThread.IsSet())
-    return kSendRunning;
+    return net::rc::kSendRunning;
   const auto cfg = core::g_cfgDur.Get();
   if (core::g_strAdminCodeA.Get().empty()) {
     if (cfg->m_sendDur.ExitMsg)
-      ShowCommonMessage(u"요양기관코드 설정이 안되었습니다.");
-    return kNoAdminCode;
+      ui::ShowCommonMessage(u"요양기관코드 설정이 안되었습니다.");
+    return net::rc::kBadAdminCode;
   }
   if (!LoggedInOrBroker()) {
     if (cfg->m_sendDur.ExitMsg)
-      ShowCommonMessage(u"공인인증이 안되었습니다.");
+      ui::ShowCommonMessage(u"공인인증이 안되었습니다.");
     Log("인증서가 취소되었습니다. - if((g_pCert->IsSigned() == false) && g_cfgDur.IsCrypt())",
         core::LOG_DEBUG);
-    return kNotLoggedIn;
+    return net::rc::kNotLoggedIn;
   }
   if (const int e = CreateDurThread(reason); e != 0)
     return e;
@@ -112,11 +112,11 @@ int UnsentResend::CreateDurThread(const std::string& reason) {
   }
   if (!worker->Resume()) {
     EndWorker();
-    return kUnknownFailure;
+    return net::rc::kUnknownFailure;
   }
   if (worker->Connect(reason, static_cast<int>(core::g_cfgDur->m_nTimeOutConnect)) != 0) {
     EndWorker();
-    return kConnectFailed;
+    return net::rc::kConnectFailed;
   }
   m_runRecord = worker->StatusRecord();
   return 0;
@@ -159,7 +159,7 @@ int UnsentResend::RebuildUnsentRequest() {
   m_durItemList.RemoveAll();
   core::CDurDb db;
   if (!db.Open())
-    return kLocalDbError;
+    return net::rc::kLocalDbError;
   const bool crypt = !core::g_cfgDur->m_bBroker;
   try {
     // The run's list names the stored checks by their keys; each is read whole just before it is sent
@@ -184,7 +184,7 @@ int UnsentResend::RebuildUnsentRequest() {
     core::LogDbException(e);
     m_durItemList.RemoveAll();
     db.Close();
-    return kLocalDbError;
+    return net::rc::kLocalDbError;
   }
   db.Close();
   return 0;
@@ -328,13 +328,13 @@ void UnsentResend::EndRun() {
   const std::string summary =
       plat::FormatC("재전송 완료: 성공 = %d, 미완료 = %d", m_nResendOk, m_nResendFail);
   if (core::g_cfgDur->m_sendDur.ExitMsg)
-    ShowCommonMessage(plat::Utf8ToUtf16(summary));
+    ui::ShowCommonMessage(plat::Utf8ToUtf16(summary));
 }
 
 int UnsentResend::MarkSent(const net::CDurItem& item) {
   core::CDurDb db;
   if (!db.Open())
-    return kLocalDbError;
+    return net::rc::kLocalDbError;
   core::C점검일반 stored;
   stored.PRSC_KEY = item.m_strKeys[kPrscKey];
   stored.patient.PAT_JUMIN_NO = item.m_strKeys[kJuminNo];
@@ -342,7 +342,7 @@ int UnsentResend::MarkSent(const net::CDurItem& item) {
   stored.patient.PAT_SERIAL = item.m_strKeys[kSerial];
   const bool deleted = core::DeleteUnsentCheck(db, stored);
   db.Close();
-  return deleted ? 0 : kLocalDbError;
+  return deleted ? 0 : net::rc::kLocalDbError;
 }
 
 int UnsentResend::GetInfmCode(int count, int& quota) {
@@ -380,7 +380,7 @@ int UnsentResend::GetInfmCode(int count, int& quota) {
     return 0;
   } catch (const core::CppSQLite3Exception& e) {
     Log(e.errorMessage(), core::LOG_ERROR);
-    return kRefDbError;
+    return net::rc::kRefDbError;
   }
 }
 

@@ -25,13 +25,6 @@ namespace shell {
 
 class UnsentResend : public ResendDriver {
  public:
-  static constexpr int kUnknownFailure = 10001;
-  static constexpr int kConnectFailed = 12001;
-  static constexpr int kNotLoggedIn = 12002;
-  static constexpr int kSendRunning = 12006;
-  static constexpr int kNoAdminCode = 13001;
-  static constexpr int kRefDbError = 11002;
-  static constexpr int kLocalDbError = 11003;
   // Stored checks rebuilt per run.
   static constexpr int kMaxPerRun = 100;
 

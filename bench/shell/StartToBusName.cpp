@@ -1,6 +1,9 @@
 // From exec to the bus name claimed, and the resident size once idle: tarvenix started for automation
 // on the default program folder, against a bare Qt widgets program that only claims a name, in one run
-// and on the same bus. Prints both ratios; the goals are both within 1.5x of the bare program's.
+// and on the same bus. Prints both ratios; the goals are both within 1.5x of the bare program's. The
+// ratios are of the starts a workstation makes every day: each program is started once unmeasured
+// first, and that first start on a fresh program folder (where tarvenix creates its local database
+// and writes its default settings, each file flushed to disk) is reported on a line of its own.
 // Then the first page opening, which the program pays only when a web page is first wanted: the web
 // engine module loaded, the engine started and a page on loopback loaded into its view (reported, no
 // goal).
@@ -21,10 +24,10 @@
 #include <filesystem>
 #include <map>
 
-#include "shell/controls/IWebView.h"
-#include "shell/controls/WebViewModule.h"
 #include "tests/support/LoopbackWebServer.h"
 #include "tests/support/TempHome.h"
+#include "ui/controls/IWebView.h"
+#include "ui/controls/WebViewModule.h"
 
 namespace {
 
@@ -79,6 +82,11 @@ Sample RunOnce(const QString& program, const QStringList& arguments, const QStri
 
 void Measure(benchmark::State& state, const QString& program, const QStringList& arguments,
              const QString& name, const QProcessEnvironment& environment) {
+  const Sample first = RunOnce(program, arguments, name, environment);
+  if (first.seconds < 0) {
+    state.SkipWithError("the program did not claim its bus name");
+    return;
+  }
   double resident = 0;
   for (auto _ : state) {
     const Sample sample = RunOnce(program, arguments, name, environment);
@@ -90,6 +98,7 @@ void Measure(benchmark::State& state, const QString& program, const QStringList&
     resident += sample.residentMb;
   }
   state.counters["resident_MB"] = resident / static_cast<double>(state.iterations());
+  state.counters["first_start_ms"] = first.seconds * 1000.0;
 }
 
 struct Programs {
@@ -131,8 +140,8 @@ double FirstPageOpeningMs() {
   window.resize(1024, 768);
   QElapsedTimer clock;
   clock.start();
-  shell::WebViewModule module(TVX_WEBVIEW_MODULE, {});
-  shell::IWebView* view = module.CreateView(&window);
+  ui::WebViewModule module(TVX_WEBVIEW_MODULE, {});
+  ui::IWebView* view = module.CreateView(&window);
   if (!view)
     return -1;
   view->Widget()->resize(window.size());
@@ -165,11 +174,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
         auto resident = run.counters.find("resident_MB");
         if (resident != run.counters.end())
           residentMb[run.run_name.function_name] = resident->second.value;
+        auto first = run.counters.find("first_start_ms");
+        if (first != run.counters.end())
+          firstStartMs[run.run_name.function_name] = first->second.value;
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> seconds, residentMb;
+  std::map<std::string, double> seconds, residentMb, firstStartMs;
 };
 
 }  // namespace
@@ -197,6 +209,9 @@ int main(int argc, char** argv) {
     std::printf(
         "idle resident size: tarvenix %.1f MB, bare Qt program %.1f MB, ratio %.2f (goal: within 1.5)\n",
         tarvenixMb, bareMb, tarvenixMb / bareMb);
+    std::printf(
+        "first start on a fresh program folder: tarvenix %.0f ms, bare Qt program %.0f ms (no goal)\n",
+        reporter.firstStartMs["BM_Tarvenix"], reporter.firstStartMs["BM_BareQtProgram"]);
   }
   const double firstPage = FirstPageOpeningMs();
   if (firstPage >= 0)

@@ -6,6 +6,7 @@
 #include "core/DurLogger.h"
 #include "net/CertManager.h"
 #include "net/CertPassword.h"
+#include "net/ResultCodes.h"
 #include "platform/FilesSnapshot.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
@@ -266,7 +267,8 @@ void CDurConfigForm::OnSelectCertificate() {
     return;
   std::string certPath;
   std::string keyPath;
-  const int result = m_services.cert ? m_services.cert->SetCertAutoLogin(certPath, keyPath) : 12002;
+  const int result =
+      m_services.cert ? m_services.cert->SetCertAutoLogin(certPath, keyPath) : net::rc::kNotLoggedIn;
   if (result != 0) {
     Message(kNoCertPathText);
     return;
@@ -368,8 +370,8 @@ bool CDurConfigForm::OnOK() {
       while (!typed.empty() && IsBlank(typed.back()))
         typed.remove_suffix(1);
       const net::SecretString password(typed);
-      const int valid =
-          m_services.cert ? m_services.cert->ValidatePwd(m_certPath, m_keyPath, password) : 12002;
+      const int valid = m_services.cert ? m_services.cert->ValidatePwd(m_certPath, m_keyPath, password)
+                                        : net::rc::kNotLoggedIn;
       if (valid != 0) {
         m_password.Wipe();
         Message(valid == net::CryptoStatus::kExpiredError ? kExpiredCertText : kWrongPasswordText);

@@ -14,56 +14,17 @@
 #include <algorithm>
 
 #include "core/DurCfg.h"
-#include "core/DurLogger.h"
-#include "net/ErrorCodeTable.h"
 #include "platform/Messages.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
-#include "platform/WorkerThread.h"
-#include "shell/MessageSink.h"
-#include "shell/controls/ExListCtrl.h"
 #include "shell/tools/HistoryRecords.h"
 #include "shell/tools/SyncDlg.h"
+#include "ui/controls/ExListCtrl.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
 namespace {
-
-void Log(const std::string& text, int level = core::LOG_INFO) {
-  core::g_durLogger.Log(text, nullptr, level);
-}
-
-// The completion function handed to the worker; the window calls its own handler instead.
-void OnStepDoneMarker(plat::LParam) {}
-
-class DbThreadStep : public HistorySyncStep {
- public:
-  int Start(const net::SStartDll& start, const std::string& reason, int connectTimeoutMs) override {
-    m_worker = std::make_unique<plat::Worker<net::CDbThread>>();
-    m_worker->Prepare(start);
-    m_worker->SetRequester("STDDLG");
-    if (!m_worker->Resume()) {
-      m_worker.reset();
-      return 12008;
-    }
-    return m_worker->Connect(reason, connectTimeoutMs);
-  }
-  void CheckVersion(int index) override {
-    if (m_worker)
-      m_worker->PostThreadMessage(plat::WM_DB_CHECKVERSION, static_cast<plat::WParam>(index));
-  }
-  bool IsRunning() const override { return m_worker != nullptr; }
-  core::SLogOne Record() const override { return m_worker ? m_worker->StatusRecord() : core::SLogOne{}; }
-  void Quit() override {
-    if (!m_worker)
-      return;
-    m_worker->Abandon();
-    m_worker.reset();  // posts WM_QUIT and joins within the bound
-  }
-
- private:
-  std::unique_ptr<plat::Worker<net::CDbThread>> m_worker;
-};
 
 QDate ToQDate(const QDateEdit& edit) {
   return edit.date();
@@ -79,13 +40,16 @@ std::string Narrow(const std::u16string& text) {
 
 }  // namespace
 
-std::unique_ptr<HistorySyncStep> MakeDbThreadStep() {
-  return std::make_unique<DbThreadStep>();
-}
-
 CDbDlg::CDbDlg(CDbDlg** ppOwner, core::CLogFile& history, bool syncForm,
                std::unique_ptr<HistorySyncStep> step)
-    : m_ppOwner(ppOwner), m_history(history), m_bSyncForm(syncForm), m_step(std::move(step)) {
+    : m_ppOwner(ppOwner),
+      m_history(history),
+      m_bSyncForm(syncForm),
+      m_window(
+          std::make_unique<plat::UiWindow>([this](unsigned id, plat::WParam wParam, plat::LParam lParam) {
+            return WindowProc(id, wParam, lParam);
+          })),
+      m_run(history, std::move(step), *m_window, *this) {
   setWindowTitle(QStringLiteral("자료전송 이력조회"));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   auto* grid = new QGridLayout(this);
@@ -110,7 +74,7 @@ CDbDlg::CDbDlg(CDbDlg** ppOwner, core::CLogFile& history, bool syncForm,
   bar->addWidget(query);
   bar->addWidget(remove);
   grid->addLayout(bar, 0, 0);
-  m_pList = new CExListCtrl(this);
+  m_pList = new ui::CExListCtrl(this);
   grid->addWidget(m_pList, 1, 0);
   grid->setRowStretch(1, 1);
   resize(900, 460);
@@ -120,9 +84,6 @@ CDbDlg::CDbDlg(CDbDlg** ppOwner, core::CLogFile& history, bool syncForm,
   connect(m_pStart, &QPushButton::clicked, this, [this] { OnStartSync(); });
   connect(m_pAll, &QCheckBox::clicked, this, [this] { OnAllDates(); });
 
-  m_window = std::make_unique<plat::UiWindow>([this](unsigned id, plat::WParam wParam, plat::LParam lParam) {
-    return WindowProc(id, wParam, lParam);
-  });
   m_stepTimer = std::make_unique<QTimer>();
   m_stepTimer->setSingleShot(true);
   QObject::connect(m_stepTimer.get(), &QTimer::timeout, this, [this] { OnStepTimeout(); });
@@ -130,8 +91,6 @@ CDbDlg::CDbDlg(CDbDlg** ppOwner, core::CLogFile& history, bool syncForm,
 
 CDbDlg::~CDbDlg() {
   m_stepTimer->stop();
-  if (m_step)
-    m_step->Quit();
   if (m_ppOwner && *m_ppOwner == this)
     *m_ppOwner = nullptr;
 }
@@ -142,15 +101,15 @@ bool CDbDlg::OnInitDialog() {
     m_pStart->hide();
   else
     setWindowTitle(QStringLiteral("동기화 이력조회"));
-  const ExListColumnSetup columns[] = {
-      {u"일자", 20, Qt::AlignCenter, CExListCtrl::kSortText, {}},
-      {u"시작 시각", 20, Qt::AlignCenter, CExListCtrl::kSortText, {}},
-      {u"종료 시각", 20, Qt::AlignCenter, CExListCtrl::kSortText, {}},
-      {u"시작 요인", 30, Qt::AlignCenter, CExListCtrl::kSortText, {}},
-      {u"동기화 파일명", 35, Qt::AlignCenter, CExListCtrl::kSortText, {}},
-      {u"결과", 20, Qt::AlignLeft, CExListCtrl::kSortText, {}},
-      {u"현재버전", 30, Qt::AlignLeft, CExListCtrl::kSortText, {}},
-      {u"내용", 40, Qt::AlignLeft, CExListCtrl::kSortText, {}},
+  const ui::ExListColumnSetup columns[] = {
+      {u"일자", 20, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
+      {u"시작 시각", 20, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
+      {u"종료 시각", 20, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
+      {u"시작 요인", 30, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
+      {u"동기화 파일명", 35, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
+      {u"결과", 20, Qt::AlignLeft, ui::CExListCtrl::kSortText, {}},
+      {u"현재버전", 30, Qt::AlignLeft, ui::CExListCtrl::kSortText, {}},
+      {u"내용", 40, Qt::AlignLeft, ui::CExListCtrl::kSortText, {}},
   };
   layout()->activate();  // the list's width is shared among the columns
   m_pList->SetColumns(columns, false);
@@ -243,24 +202,24 @@ void CDbDlg::Destroy() {
 }
 
 void CDbDlg::OnStartSync() {
-  const DeleteWhenIdle::Scope handling(m_deletion);
+  const ui::DeleteWhenIdle::Scope handling(m_deletion);
   if (net::IsSyncRunning()) {
-    Messages().ShowMessageBox(u"현재 파일 동기화 작업 중입니다.\n파일 동기화 후 재동기화를 시작하세요.",
-                              kProgramTitle, MB_OK);
+    ui::Messages().ShowMessageBox(u"현재 파일 동기화 작업 중입니다.\n파일 동기화 후 재동기화를 시작하세요.",
+                                  ui::kProgramTitle, ui::MB_OK);
     return;
   }
   const QDate from = m_pFrom->date();
   const QDate to = m_pTo->date();
   if (from.daysTo(to) < 90) {
-    Messages().ShowMessageBox(
+    ui::Messages().ShowMessageBox(
         u"동기화 시작 작업을 하기 위해서는\n최소 3개월간의 기간을 두시고 조회를 하셔야 합니다\n확인을 "
         u"누르시면 자동으로 "
         u"3개월 전의 날짜로 설정됩니다.",
-        kProgramTitle, MB_OK);
+        ui::kProgramTitle, ui::MB_OK);
     m_pFrom->setDate(from.addDays(-ThreeMonthsBackDays(to.month())));
     return;
   }
-  m_tasks.clear();
+  m_run.ClearTasks();
   CSyncDlg chooser(this);
   FillSyncGroups(chooser);
   m_pChooser = &chooser;
@@ -275,105 +234,8 @@ void CDbDlg::OnStartSync() {
       if (ComponentIndexOfKey(group.key) <= 5)
         names.push_back(group.key);
   }
-  BuildTasks(names);
-  if (!m_tasks.empty())
-    StartSyncFile(kStartReason, m_tasks.front());
-}
-
-void CDbDlg::BuildTasks(const std::vector<std::u16string>& names) {
-  m_tasks.clear();
-  // Only the six synchronisable components become tasks ("KSIGN" and others are not offered).
-  for (const auto& name : names)
-    if (const int index = ComponentIndexOfKey(name); index <= 5)
-      m_tasks.push_back({name, index, 0, 0});
-}
-
-int CDbDlg::StartSyncFile(const std::string& reason, const CSyncTask& task) {
-  Log("CDbDlg::StartSyncFile() start", core::LOG_DEBUG);
-  m_nIndex = task.index;
-  auto markDone = [this] {
-    for (auto& t : m_tasks)
-      if (t.index == m_nIndex)
-        t.done = 1;
-  };
-  m_claim = net::SyncClaim::TryTake();
-  if (!m_claim.IsHeld()) {
-    markDone();
-    return 12007;
-  }
-  m_bSyncing = true;
-  core::g_cfgDur.Initialize();
-
-  // A missing or tiny component file asks the server for the whole package.
-  if (m_nIndex >= 0 && m_nIndex < 6) {
-    const auto cfg = core::g_cfgDur.Get();
-    const std::string file = plat::InProgramFolder(Narrow(cfg->m_arrFileName[m_nIndex]));
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0 || info.st_size <= 100) {
-      const int index = m_nIndex;
-      core::g_cfgDur.Update([index](core::CDurCfg& c) {
-        c.m_arrVersion[index] = index == 1 ? u"030000" : u"0";
-        return true;
-      });
-    }
-  }
-  const auto cfg = core::g_cfgDur.Get();
-  net::SStartDll start;
-  start.callback = &OnStepDoneMarker;
-  start.host = cfg->m_bBroker ? cfg->m_strBroHost1 : cfg->m_strHost1;
-  start.port = static_cast<unsigned>(cfg->m_bBroker ? cfg->m_nBroPort1 : cfg->m_nPort1);
-  start.adminCode = cfg->GetAdminCode();
-  start.synchronous = false;
-  start.owner = m_window.get();
-  start.downloadDir = cfg->m_strDownloadDir;
-  start.key = task.name;
-  start.index = m_nIndex;
-  start.version = m_nIndex >= 0 && m_nIndex < 6 ? cfg->GetVersion(m_nIndex) : std::u16string();
-  m_strKey = task.name;
-  m_strVersion = start.version;
-  m_strReason = reason;
-
-  auto fail = [&](const char* text, int code) {
-    markDone();
-    Log(text, core::LOG_ERROR);
-    EndSyncing();
-    return code;
-  };
-  if (start.adminCode.size() != 8)
-    return fail("[ERR] - StartSyncFile: 기관명 설정이 안되어 있음", 13001);
-  const int result = m_step->Start(start, reason, static_cast<int>(cfg->m_nTimeOutConnect));
-  if (result == 12007)
-    return fail("StartSyncFile() : 쓰레드 생성 실패", 12007);
-  if (result == 12008)
-    return fail("StartSyncFile() : 쓰레드 재시작 실패", 12008);
-  if (result != 0) {
-    Log("StartSyncFile() : S2");
-    core::SLogOne record = m_step->Record();
-    if (record.Result().empty())
-      record.SetResult("실패/연결 실패");
-    record.SetDetail(Narrow(m_strKey + u":" + m_strVersion));
-    m_history.AppendRecord(record);
-    m_step->Quit();
-    Log(plat::FormatC("CDbDlg::StartSyncFile(nError:%d, svrError:%d)\n", result, net::svrError));
-    markDone();
-    EndSyncing();
-    const std::u16string text =
-        u"현재 " + m_strKey +
-        u" 파일 동기화 작업 중 연결이 실패했습니다.\n현재 네트워크 상태로 인해 다음 작업의 "
-        u"동기화는 중지됩니다.\n네트워크 상태를 확인하시고 재동기화를 진행하세요.";
-    Messages().ShowMessageBox(text, u"파일 동기화 실패", MB_OK | MB_TOPMOST);
-    return result;
-  }
-  Log("StartSyncFile() : S1");
-  m_step->CheckVersion(m_nIndex);
-  m_stepTimer->start(kStepTimeoutMs);
-  Log("CDbDlg::StartSyncFile() end");
-  return 0;
-}
-
-void CDbDlg::EndSyncing() {
-  m_bSyncing = false;
-  m_claim.Release();
+  m_run.BuildTasks(names);
+  m_run.Start();
 }
 
 bool CDbDlg::StepTimerArmed() const {
@@ -381,102 +243,53 @@ bool CDbDlg::StepTimerArmed() const {
 }
 
 plat::LParam CDbDlg::WindowProc(unsigned id, plat::WParam, plat::LParam lParam) {
-  const DeleteWhenIdle::Scope handling(m_deletion);  // the next step's failure shows a message
+  const ui::DeleteWhenIdle::Scope handling(m_deletion);  // the next step's failure shows a message
   if (m_deletion.Requested())
     return 0;
-  if (id == plat::WM_DB_COMPLETE) {
-    // A completion that comes after its step timed out (or after the window gave it up) is dropped.
-    if (m_bSyncing && m_step->IsRunning())
-      OnSyncFileComplete(static_cast<int>(lParam));
-  } else if (id == plat::WM_DB_PROGRESS) {
-    if (m_bSyncing)
-      m_stepTimer->start(kStepTimeoutMs);
-  }
+  m_run.OnStepMessage(id, lParam);
   return 0;
 }
 
-void CDbDlg::FinishStep(const core::SLogOne& record) {
-  m_history.AppendRecord(record);
-  m_step->Quit();
-  EndSyncing();
-}
-
-void CDbDlg::OnSyncFileComplete(int result) {
-  m_stepTimer->stop();
-  const core::SLogOne record = m_step->Record();
-  const std::u16string text2 = plat::Utf8ToUtf16(record.Result());
-  FinishStep(record);
-  for (auto& task : m_tasks) {
-    if (task.index != m_nIndex)
-      continue;
-    task.done = 1;
-    if (result == 0) {
-      if (task.name == u"TARVENIX")
-        m_bProgramUpdated = IsNewVersionText(text2);
-      else if (task.name == u"ORBALITH")
-        m_bServiceUpdated = IsNewVersionText(text2);
-      else if (task.name == u"KSIGN")
-        m_bLibraryUpdated = IsNewVersionText(text2);
-    }
-  }
-  OnQuery();
-  StartNextTask();
-}
-
 void CDbDlg::OnStepTimeout() {
-  const DeleteWhenIdle::Scope handling(m_deletion);  // the next step's failure shows a message
-  m_stepTimer->stop();
-  if (!m_step->IsRunning())
-    return;
-  core::SLogOne record = m_step->Record();
-  record.SetResult("실패/Sync Timeout");
-  record.SetDetail(Narrow(m_strKey + u":" + m_strVersion));
-  FinishStep(record);
-  for (auto& task : m_tasks)
-    if (task.index == m_nIndex)
-      task.done = 1;
-  OnQuery();
-  StartNextTask();
+  const ui::DeleteWhenIdle::Scope handling(m_deletion);  // the next step's failure shows a message
+  m_run.OnStepTimeout();
 }
 
-void CDbDlg::StartNextTask() {
-  if (m_deletion.Requested())
-    return;
-  for (const auto& task : m_tasks) {
-    if (!task.done) {
-      StartSyncFile(kStartReason, task);
-      return;
-    }
-  }
+void CDbDlg::ArmStepTimer(int ms) {
+  m_stepTimer->start(ms);
+}
+
+void CDbDlg::StopStepTimer() {
+  m_stepTimer->stop();
 }
 
 bool CDbDlg::ConfirmClose() {
-  if (m_bSyncing) {
-    Messages().ShowMessageBox(u"동기화 실행 중입니다.\n동기화 종료 후 대화창을 닫아주십시오", kProgramTitle,
-                              MB_OK);
+  if (m_run.IsSyncing()) {
+    ui::Messages().ShowMessageBox(u"동기화 실행 중입니다.\n동기화 종료 후 대화창을 닫아주십시오",
+                                  ui::kProgramTitle, ui::MB_OK);
     return false;
   }
   // Each message runs a nested loop, after which the window may be going already.
-  if (m_bProgramUpdated)
-    Messages().ShowMessageBox(
+  if (m_run.ProgramUpdated())
+    ui::Messages().ShowMessageBox(
         u"Tarvenix 프로그램 최신 버전이 다운로드 됐습니다.\n Tarvenix 프로그램의 정상적인 운용을 "
         u"위해서는 Tarvenix을 수동으로 재시작해 주십시오.",
-        kProgramTitle, MB_OK);
-  if (m_bLibraryUpdated && !m_deletion.Requested())
-    Messages().ShowMessageBox(
+        ui::kProgramTitle, ui::MB_OK);
+  if (m_run.LibraryUpdated() && !m_deletion.Requested())
+    ui::Messages().ShowMessageBox(
         u"KSign 라이브러리 최신 버전이 다운로드 됐습니다.\n Tarvenix e 프로그램의 정상적인 운용을 "
         u"위해서는 Tarvenix를 수동으로 재시작해 주십시오.",
-        kProgramTitle, MB_OK);
-  if (m_bServiceUpdated && !m_bProgramUpdated && !m_deletion.Requested())
-    Messages().ShowMessageBox(
+        ui::kProgramTitle, ui::MB_OK);
+  if (m_run.ServiceUpdated() && !m_run.ProgramUpdated() && !m_deletion.Requested())
+    ui::Messages().ShowMessageBox(
         u"Orbalith가 업데이트 되었습니다.\n최신 버전을 사용하기 위해서는 Tarvenix을 수동으로 "
         u"재시작하시고\nOrbalith를 다시 실행해 주십시오.",
-        kProgramTitle, MB_OK);
+        ui::kProgramTitle, ui::MB_OK);
   return true;
 }
 
 void CDbDlg::closeEvent(QCloseEvent* event) {
-  const DeleteWhenIdle::Scope handling(m_deletion);
+  const ui::DeleteWhenIdle::Scope handling(m_deletion);
   if (m_deletion.Requested()) {
     event->accept();
     return;

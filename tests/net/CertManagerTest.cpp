@@ -12,6 +12,7 @@
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
 #include "net/CertPassword.h"
+#include "net/Encodings.h"
 #include "net/ShellServices.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
@@ -213,7 +214,7 @@ TEST_F(CertManagerTest, RunCertIfLogsInWhenNeeded) {
           cfg.m_strComKeyPW = Saved("not the password");
           break;
         case Auto::Undecryptable:
-          cfg.m_strComKeyPW = CryptoToolkit::Base64Encode(std::string(48, 'x'));
+          cfg.m_strComKeyPW = Base64Encode(std::string(48, 'x'));
           break;
         default:
           cfg.m_strComKeyPW.clear();
@@ -427,8 +428,7 @@ TEST_F(CertManagerTest, SavedPasswordsUseTheInstallationsOwnKey) {
   EXPECT_EQ(saved, "");
   EXPECT_FALSE(EncryptCertPassword(kit, SecretString(std::string(260, 'p')), saved, keyFile));
   EXPECT_EQ(saved, "");
-  for (const std::string& bad :
-       {std::string(), std::string("plain text"), CryptoToolkit::Base64Encode("short")}) {
+  for (const std::string& bad : {std::string(), std::string("plain text"), Base64Encode("short")}) {
     EXPECT_FALSE(DecryptCertPassword(kit, bad, back, keyFile));
     EXPECT_TRUE(back.empty());
   }

@@ -7,6 +7,7 @@
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 
+#include "net/Encodings.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestPki.h"
 
@@ -23,7 +24,7 @@ std::string Unhex(const std::string& hex) {
 }
 
 std::string Hex(const std::string& bytes) {
-  return CryptoToolkit::Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  return HexLower(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 template <size_t N>
@@ -65,7 +66,7 @@ TEST(CryptoToolkit, SeedMatchesItsPublishedVectors) {
                     .EncryptBlock(reinterpret_cast<const uint8_t*>(key.data()),
                                   reinterpret_cast<const uint8_t*>(plain.data()), out)
                     .ok());
-    EXPECT_EQ(CryptoToolkit::Hex(out, 16), v.cipher);
+    EXPECT_EQ(HexLower(out, 16), v.cipher);
     // CBC of one block under a zero IV is the block cipher itself (plus a padding block).
     CryptoToolkit::SeedKey k{};
     std::copy(key.begin(), key.end(), k.begin());
@@ -89,14 +90,14 @@ TEST(CryptoToolkit, HashesAndBase64MatchTheirPublishedVectors) {
                                                         {"fooba", "Zm9vYmE="},
                                                         {"foobar", "Zm9vYmFy"}};  // RFC 4648
   for (const auto& [plain, text] : base64) {
-    EXPECT_EQ(CryptoToolkit::Base64Encode(plain), text);
+    EXPECT_EQ(Base64Encode(plain), text);
     std::string back;
-    EXPECT_TRUE(CryptoToolkit::Base64Decode(text, back));
+    EXPECT_TRUE(Base64Decode(text, back));
     EXPECT_EQ(back, plain);
   }
   for (const char* bad : {"Zm9", "Zm9v\n", "Zm=v", "Zm9v====", "Z!9v"}) {
     std::string back = "x";
-    EXPECT_FALSE(CryptoToolkit::Base64Decode(bad, back)) << bad;
+    EXPECT_FALSE(Base64Decode(bad, back)) << bad;
     EXPECT_TRUE(back.empty());
   }
 }

@@ -1,7 +1,8 @@
 // The reason rules of both result windows, driven through ReasonSession over real databases (the
 // reference database's TBDUD201 and the main database's reason stores) with a scripted prompt and
 // message sink in place of the user.
-#include "results/ReasonSession.h"
+#include "results/OlderReasonSession.h"
+#include "results/StdReasonSession.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,18 @@
 #include "core/ReasonInfo.h"
 #include "platform/Text.h"
 #include "results/ReasonSessionText.h"
+#include "results/ResultWindowFlavour.h"
 #include "tests/results/support/Cp949Text.h"
 #include "tests/results/support/ScriptedPrompt.h"
-#include "tests/shell/support/RecordingMessageSink.h"
+#include "tests/results/support/TestFinding.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/RecordingMessageSink.h"
 
 using namespace results;
 using check::C점검결과;
 using resultstest::Cp;
+using resultstest::Finding;
 using resultstest::ScriptedPrompt;
 using resultstest::Wd;
 
@@ -37,18 +41,6 @@ constexpr ResultWindowFlavour kFlavours[] = {kStandard, kOlder};
 const char* Name(ResultWindowFlavour f) {
   return f == kStandard ? "standard" : "older";
 }
-
-struct Finding {
-  const char* grade = "B";
-  const char* type = "M";
-  const char* message = "[병용금기] 함께 쓰지 않음";
-  const char* kind = "07";
-  const char* drugA = "641900010";
-  const char* drugB = "642100020";
-  const char* marker = "";
-  std::u16string code = {};
-  std::u16string text = {};
-};
 
 constexpr char16_t kJamo[] = u"ㄱㄴ";  // two lone jamo: meaningless
 constexpr char16_t kGood[] = u"환자 상태 확인 후 처방";
@@ -70,19 +62,8 @@ class ReasonSessionTest : public ::testing::Test {
   }
 
   void Add(const Finding& f) {
-    auto r = std::make_unique<C점검결과>();
+    std::unique_ptr<C점검결과> r = resultstest::MakeFinding(f);
     r->RESULT_NO = "9";
-    r->check.EXM_RST_GRD = f.grade;
-    r->check.EXM_TY = f.type;
-    r->check.EXM_RST_TXT = plat::Utf8ToCp949(f.message);
-    r->check.EXM_KND_CD = f.kind;
-    r->dosage.MDS_CD = f.drugA;
-    r->dosage.CMPT_CD = std::string(f.drugA) + "C";
-    r->dpDosage.MDS_CD = f.drugB;
-    r->dpDosage.CMPT_CD = std::string(f.drugB) + "C";
-    r->m_strLocalInfo3 = f.marker;
-    r->check.RS_CD = Cp(f.code);
-    r->check.RS_TXT = Cp(f.text);
     caller.list.AddTail(std::move(r));
   }
 
@@ -90,8 +71,11 @@ class ReasonSessionTest : public ::testing::Test {
     ReasonSession::Services services;
     services.prompt = &prompt;
     services.clock = &clock;
-    session = std::make_unique<ReasonSession>(
-        flavour, ReasonSessionInputs{&caller, prscClass, noReasons, u"8001011234567", u"123456"}, services);
+    ReasonSessionInputs inputs{&caller, prscClass, noReasons, u"8001011234567", u"123456"};
+    if (flavour == kStandard)
+      session = std::make_unique<StdReasonSession>(std::move(inputs), services);
+    else
+      session = std::make_unique<OlderReasonSession>(std::move(inputs), services);
     session->Open();
     return *session;
   }
@@ -105,7 +89,7 @@ class ReasonSessionTest : public ::testing::Test {
     session->StoreRow(row, r);
     if (session->FindResult(row)->check.RS_CD.empty())
       session->FindResult(row)->check.RS_CD = "T";
-    session->RedrawReasonCells(row);
+    Std().RedrawReasonCells(row);
   }
   void OfferEveryRow() {
     for (int i = 0; i < session->RowCount(); ++i)
@@ -125,20 +109,24 @@ class ReasonSessionTest : public ::testing::Test {
   // Makes `row` current with a typed text, as each window does when the user types.
   void Type(ResultWindowFlavour flavour, int row, const std::u16string& text) {
     if (flavour == kStandard) {
-      session->RowChanged(row, false);
-      session->SetCurrentReason(u"T", text);
+      Std().RowChanged(row, false);
+      Std().SetCurrentReason(u"T", text);
     } else {
-      session->SelectResult(row);
-      session->ReasonCodeChanged(static_cast<int>(session->Controls().comboItems.size()) - 1);
-      session->SetEditText(text);
+      Older().SelectResult(row);
+      Older().ReasonCodeChanged(static_cast<int>(session->Controls().comboItems.size()) - 1);
+      Older().SetEditText(text);
     }
   }
 
   // A text typed into the standard grid's reason cell: the grid stores it in the finding and the cell.
   void TypeInGrid(int row, const std::u16string& text) {
     session->FindResult(row)->check.RS_TXT = Cp(text);
-    session->SetCell(row, ReasonSession::kTextColumn, text);
+    Std().SetCell(row, ReasonSession::kTextColumn, text);
   }
+
+  // The open session as the window of its flavour holds it.
+  StdReasonSession& Std() { return dynamic_cast<StdReasonSession&>(*session); }
+  OlderReasonSession& Older() { return dynamic_cast<OlderReasonSession&>(*session); }
 
   std::u16string Code(int row) { return Wd(session->FindResult(row)->check.RS_CD); }
   std::u16string Text(int row) { return Wd(session->FindResult(row)->check.RS_TXT); }
@@ -201,12 +189,12 @@ TEST_F(ReasonSessionTest, ApplyingATypedOrPickedReason) {
       int result = 0;
       if (flavour == kStandard) {
         OfferEveryRow();
-        session->RowChanged(0, true);
-        session->SetCurrentReason(c.code, c.text);
+        Std().RowChanged(0, true);
+        Std().SetCurrentReason(c.code, c.text);
         result = session->ApplyReason();
       } else {
-        session->ReasonCodeChanged(c.code == u"T" ? 2 : 0);  // combo: "D:사유 D", "E:사유 E", "Text입력"
-        session->SetEditText(c.text);
+        Older().ReasonCodeChanged(c.code == u"T" ? 2 : 0);  // combo: "D:사유 D", "E:사유 E", "Text입력"
+        Older().SetEditText(c.text);
         result = session->ApplyReason();
       }
       EXPECT_EQ(result, flavour == kStandard ? c.standardResult : c.olderResult);
@@ -237,12 +225,12 @@ TEST_F(ReasonSessionTest, AKeptTextIsNotAskedAgainAndListedOnce) {
     session->ApplyReason();
     // Enter again on the same text.
     if (flavour == kStandard)
-      session->SetCurrentReason(u"T", kJamo);
+      Std().SetCurrentReason(u"T", kJamo);
     session->ApplyReason();
     EXPECT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(Code(0), u"U");
     if (flavour == kStandard) {
-      session->SetCurrentReason(u"U", kJamo);
+      Std().SetCurrentReason(u"U", kJamo);
       session->ApplyReason();
       size_t u = 0;
       for (const auto& item : session->CopyRow(0).reasonCodes)
@@ -402,10 +390,10 @@ TEST_F(ReasonSessionTest, OlderEnterConfirmsAtOnceWhenNothingIsMissing) {
   Add({.grade = "B", .marker = "I"});  // like row 0: takes the text too
   Open(kOlder);
   session->SetExcluded(2, true);
-  session->ReasonCodeChanged(2);
-  session->SetEditText(kGood);
-  EXPECT_EQ(session->AcceptReason(AcceptMode::kRowChange), kAcceptApplied);
-  EXPECT_EQ(session->AcceptReason(AcceptMode::kConfirming), kAcceptConfirmed);
+  Older().ReasonCodeChanged(2);
+  Older().SetEditText(kGood);
+  EXPECT_EQ(Older().AcceptReason(AcceptMode::kRowChange), kAcceptApplied);
+  EXPECT_EQ(Older().AcceptReason(AcceptMode::kConfirming), kAcceptConfirmed);
   EXPECT_EQ(Wd(Caller(2)->check.RS_TXT), kGood);
   EXPECT_EQ(Excluded(), 0);
 }
@@ -421,18 +409,18 @@ TEST_F(ReasonSessionTest, AGradeCFindingRefusesEveryConfirmation) {
       messages.shown.clear();
       Open(flavour);
       if (flavour == kStandard)
-        session->RowChanged(1, false);
+        Std().RowChanged(1, false);
       else
-        session->SelectResult(1);
+        Older().SelectResult(1);
       const std::u16string expected = *marker == 'K' ? u"회수·폐기 의약품으로 처방ㆍ조제할 수 없음"
                                                      : u"사용(급여)중지 의약품으로 처방ㆍ조제할 수 없음";
       EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{expected});
       EXPECT_FALSE(session->Controls().sendEnabled);
       EXPECT_EQ(session->Confirm(), ConfirmResult::kStay);
       if (flavour == kOlder) {
-        session->SelectResult(0);
-        session->SetEditText(kGood);
-        EXPECT_EQ(session->AcceptReason(AcceptMode::kConfirming), kAcceptRefused);
+        Older().SelectResult(0);
+        Older().SetEditText(kGood);
+        EXPECT_EQ(Older().AcceptReason(AcceptMode::kConfirming), kAcceptRefused);
       }
       EXPECT_EQ(Caller(0), first);
     }
@@ -507,7 +495,7 @@ TEST_F(ReasonSessionTest, TheBatchReasonFillsOpenRowsAndTakesItsTextBack) {
     Open(flavour);
     if (flavour == kStandard) {
       OfferEveryRow();
-      session->RowChanged(0, true);
+      Std().RowChanged(0, true);
     }
     messages.shown.clear();
 
@@ -517,7 +505,7 @@ TEST_F(ReasonSessionTest, TheBatchReasonFillsOpenRowsAndTakesItsTextBack) {
     if (flavour == kStandard)
       TypeInGrid(0, kJamo);
     else
-      session->SetEditText(kJamo);
+      Older().SetEditText(kJamo);
     session->BatchReasonClicked(true);
     EXPECT_FALSE(session->Controls().batch.checked);
     EXPECT_EQ(messages.Texts(),
@@ -529,14 +517,14 @@ TEST_F(ReasonSessionTest, TheBatchReasonFillsOpenRowsAndTakesItsTextBack) {
     if (flavour == kStandard)
       TypeInGrid(0, kGood);
     else
-      session->SetEditText(kGood);
-    messages.answers = {shell::IDCANCEL, shell::IDOK};
+      Older().SetEditText(kGood);
+    messages.answers = {ui::IDCANCEL, ui::IDOK};
     session->BatchReasonClicked(true);
     EXPECT_FALSE(session->Controls().batch.checked);
     EXPECT_EQ(Text(1), u"");
     if (flavour == kOlder) {
       EXPECT_EQ(session->Controls().editText, u"");  // Cancel empties the reason edit
-      session->SetEditText(kGood);
+      Older().SetEditText(kGood);
     }
     session->BatchReasonClicked(true);
     EXPECT_TRUE(session->Controls().batch.checked);
@@ -570,9 +558,9 @@ TEST_F(ReasonSessionTest, StandardCodeROnAndOffRestoresTheRowsCodes) {
   OfferEveryRow();
   const std::vector<ReasonCodeItem> offered = session->CopyRow(0).reasonCodes;
 
-  session->RowChanged(3, true);
+  Std().RowChanged(3, true);
   EXPECT_FALSE(session->Controls().codeR.visible);
-  session->RowChanged(0, true);
+  Std().RowChanged(0, true);
   ASSERT_TRUE(session->Controls().codeR.visible);
 
   session->ReasonCodeRClicked(true);
@@ -588,7 +576,7 @@ TEST_F(ReasonSessionTest, StandardCodeROnAndOffRestoresTheRowsCodes) {
   EXPECT_EQ(session->CopyRow(2).reasonCodes, offered);
 
   // Back on the row, code R is applied again with the text entry offered after it.
-  session->RowChanged(1, true);
+  Std().RowChanged(1, true);
   EXPECT_TRUE(session->Controls().codeR.checked);
   EXPECT_EQ(session->CopyRow(1).reasonCodes.back().code, kTextEntryItem);
 
@@ -603,7 +591,7 @@ TEST_F(ReasonSessionTest, StandardCodeROnAndOffRestoresTheRowsCodes) {
   caller.list.RemoveAll();
   Add({.grade = "B"});
   Open(kStandard, 3);
-  session->RowChanged(0, true);
+  Std().RowChanged(0, true);
   EXPECT_FALSE(session->Controls().codeR.visible);
 }
 
@@ -645,23 +633,23 @@ TEST_F(ReasonSessionTest, PreviousReasonNoticeIsAskedOnceAndAStoredTextIsOffered
     Open(flavour);
     if (flavour == kStandard) {
       OfferEveryRow();
-      session->RowChanged(0, true);
+      Std().RowChanged(0, true);
     }
     ASSERT_TRUE(session->Controls().previous.enabled);
     messages.shown.clear();
 
-    messages.answers = {shell::IDCANCEL};
+    messages.answers = {ui::IDCANCEL};
     session->PreviousReasonsClicked(true);
     EXPECT_FALSE(session->Controls().previous.enabled);
     EXPECT_FALSE(session->Controls().previous.checked);
 
     // Nothing stored yet: the notice is asked again, then the lack is told.
-    messages.answers = {shell::IDOK};
+    messages.answers = {ui::IDOK};
     session->PreviousReasonsClicked(true);
     EXPECT_FALSE(session->Controls().previous.enabled);
     EXPECT_EQ(messages.shown.size(), 3u);
     EXPECT_EQ(messages.shown[2].text, u"기존DUR사유정보 입력된 내용이 없습니다.");
-    EXPECT_EQ(messages.shown[2].flags & shell::MB_ICONINFORMATION, shell::MB_ICONINFORMATION);
+    EXPECT_EQ(messages.shown[2].flags & ui::MB_ICONINFORMATION, ui::MB_ICONINFORMATION);
 
     Store("T", u"먼저 보낸 사유");
     Store("T", u"나중에 보낸 사유");
@@ -683,7 +671,7 @@ TEST_F(ReasonSessionTest, PreviousReasonNoticeIsAskedOnceAndAStoredTextIsOffered
     // Applied to the row, the reason goes to the rows of the same drug pair, kind and code, whatever
     // their message.
     if (flavour == kStandard)
-      session->SetCurrentReason(u"T", u"나중에 보낸 사유");
+      Std().SetCurrentReason(u"T", u"나중에 보낸 사유");
     ASSERT_EQ(session->ApplyReason(), kApplied);
     EXPECT_EQ(Text(1), u"나중에 보낸 사유");
     EXPECT_EQ(Text(2), u"");
@@ -708,7 +696,7 @@ TEST_F(ReasonSessionTest, APreviousReasonWhoseCodeIsNotOfferedIsRefused) {
     Open(flavour);
     if (flavour == kStandard) {
       OfferEveryRow();
-      session->RowChanged(0, true);
+      Std().RowChanged(0, true);
     }
     messages.shown.clear();
     session->PreviousReasonsClicked(true);
@@ -735,9 +723,9 @@ TEST_F(ReasonSessionTest, ConfirmingAfterAPreviousReasonDeletesThePatientsStored
       Open(flavour);
       if (flavour == kStandard) {
         OfferEveryRow();
-        session->RowChanged(0, true);
+        Std().RowChanged(0, true);
       }
-      messages.answers = {shell::IDOK};
+      messages.answers = {ui::IDOK};
       if (applied)
         session->PreviousReasonsClicked(true);
       messages.answers.clear();
@@ -794,9 +782,9 @@ TEST_F(ReasonSessionTest, AnUntouchedGradeDFindingIsSentAsA) {
 TEST_F(ReasonSessionTest, OlderTextEntryPickedAgainOnAGradeDRowStaysAnUntouchedFinding) {
   Add({.grade = "D"});
   Open(kOlder);
-  session->ReasonCodeChanged(0);  // "D:사유 D"
+  Older().ReasonCodeChanged(0);  // "D:사유 D"
   EXPECT_EQ(Code(0), u"D");
-  session->ReasonCodeChanged(2);  // "Text입력" again: code "T" and the row's own (empty) text
+  Older().ReasonCodeChanged(2);  // "Text입력" again: code "T" and the row's own (empty) text
   EXPECT_EQ(Code(0), u"T");
   ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
   EXPECT_EQ(Caller(0)->check.EXM_RST_GRD, "A");
@@ -823,25 +811,25 @@ TEST_F(ReasonSessionTest, TheClearAfterCorrectingActsOnTheRowTheTextWasTypedIn) 
     Add({.grade = "B", .message = "셋째 내용", .code = u"T", .text = kGood});  // 2: has a reason
     Open(kStandard);
     OfferEveryRow();
-    session->RowChanged(0, true);
+    Std().RowChanged(0, true);
     prompt.answers = {check::ReasonPrompt::kEdit};
     if (c.detail) {
       session->FindResult(0)->check.RS_TXT = Cp(kJamo);
-      session->DetailReasonEdited(0, kJamo);
+      Std().DetailReasonEdited(0, kJamo);
     } else {
       TypeInGrid(0, kJamo);
-      session->ReasonEdited(0);
+      Std().ReasonEdited(0);
     }
     EXPECT_TRUE(session->TakeEvents().clearTextSoon);
     EXPECT_EQ(Text(0), u"") << "the refused text left the finding at once";
     if (c.retype) {
       TypeInGrid(0, u"다시 쓴 사유");
-      session->SetCurrentReason(u"T", u"다시 쓴 사유");
+      Std().SetCurrentReason(u"T", u"다시 쓴 사유");
       ASSERT_EQ(session->ApplyReason(), kApplied);
     }
-    session->RowChanged(c.moveTo, false);
-    session->SetDetailRows(u"Text입력", Wd(session->FindResult(c.moveTo)->check.RS_TXT), true);
-    EXPECT_EQ(session->ClearRefusedText(), 0);
+    Std().RowChanged(c.moveTo, false);
+    Std().SetDetailRows(u"Text입력", Wd(session->FindResult(c.moveTo)->check.RS_TXT), true);
+    EXPECT_EQ(Std().ClearRefusedText(), 0);
     EXPECT_EQ(Text(2), kGood) << "another row keeps its reason";
     EXPECT_EQ(session->Cell(2, ReasonSession::kTextColumn), kGood);
     const std::u16string left = c.retype ? u"다시 쓴 사유" : u"";
@@ -850,7 +838,7 @@ TEST_F(ReasonSessionTest, TheClearAfterCorrectingActsOnTheRowTheTextWasTypedIn) 
     if (c.moveTo == 2) {
       EXPECT_EQ(session->Controls().detailText, kGood) << "the detail grid shows row 2";
     }
-    EXPECT_EQ(session->ClearRefusedText(), -1) << "one clear per refusal";
+    EXPECT_EQ(Std().ClearRefusedText(), -1) << "one clear per refusal";
   }
 }
 
@@ -917,12 +905,12 @@ TEST_F(ReasonSessionTest, ATextWithCharactersCP949CannotCarryIsNeverSent) {
   Add({.grade = "B"});
   Open(kStandard);
   OfferEveryRow();
-  session->RowChanged(0, true);
+  Std().RowChanged(0, true);
   TypeInGrid(0, u"\U0001F600");
-  session->ReasonEdited(0);
+  Std().ReasonEdited(0);
   EXPECT_EQ(Text(0), u"");
   EXPECT_TRUE(session->TakeEvents().clearTextSoon);
-  EXPECT_EQ(session->ClearRefusedText(), 0);
+  EXPECT_EQ(Std().ClearRefusedText(), 0);
   EXPECT_EQ(session->Cell(0, ReasonSession::kTextColumn), u"");
 }
 
@@ -934,15 +922,15 @@ TEST_F(ReasonSessionTest, ManyFindingsTakeAJudgedReasonTogether) {
          .message = i % 3 == 2 ? "[상병] 확인" : "[병용금기] 함께 쓰지 않음"});
   Open(kStandard);
   OfferEveryRow();
-  session->RowChanged(0, true);
+  Std().RowChanged(0, true);
   prompt.answers = {check::ReasonPrompt::kEdit};
   TypeInGrid(0, kJamo);
-  session->ReasonEdited(0);
+  Std().ReasonEdited(0);
   EXPECT_EQ(prompt.asked.size(), 1u);
   for (int i = 0; i < 150; ++i)
     ASSERT_EQ(Text(i), u"") << i;
   TypeInGrid(0, kGood);
-  session->ReasonEdited(0);
+  Std().ReasonEdited(0);
   EXPECT_EQ(prompt.asked.size(), 1u);
   ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
   ASSERT_EQ(caller.list.GetCount(), 150);

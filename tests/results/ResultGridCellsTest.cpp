@@ -19,12 +19,12 @@
 #include "results/ReasonSessionText.h"
 #include "results/ResultWindowLayout.h"
 #include "results/TopGridModel.h"
-#include "shell/controls/QuickListCell.h"
 #include "tests/results/support/ResultWindowFixture.h"
-#include "tests/shell/support/RecordingMessageSink.h"
-#include "tests/shell/support/WidgetApp.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/RecordingMessageSink.h"
+#include "tests/ui/support/WidgetApp.h"
+#include "ui/controls/QuickListCell.h"
 
 using namespace results;
 using resultstest::Cp;
@@ -51,8 +51,7 @@ class TopGridCells : public ::testing::Test, public tvxtest::WithWidgetApp {
   }
 
   TopGridModel& Load(int prscClass, const std::u16string& side = u"P") {
-    session = std::make_unique<ReasonSession>(
-        ResultWindowFlavour::kStandard,
+    session = std::make_unique<StdReasonSession>(
         ReasonSessionInputs{&caller, prscClass, false, u"8001011234567", u"1"}, ReasonSession::Services{});
     session->Open();
     model = std::make_unique<TopGridModel>(*session);
@@ -76,7 +75,7 @@ class TopGridCells : public ::testing::Test, public tvxtest::WithWidgetApp {
   tvxtest::TempHome home;
   std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
   check::C점검결과모음 caller;
-  std::unique_ptr<ReasonSession> session;
+  std::unique_ptr<StdReasonSession> session;
   std::unique_ptr<TopGridModel> model;
 };
 
@@ -141,7 +140,7 @@ TEST_F(TopGridCells, ReasonColumnsBeforeAndAfterTheWorkersLists) {
   a.grade = "A";
   resultstest::AddFinding(caller, a);
   Finding coded;
-  coded.code = "E";
+  coded.code = u"E";
   coded.message = "[중복] 다른 약";
   resultstest::AddFinding(caller, coded);
   Load(3, u"M");
@@ -311,9 +310,9 @@ TEST(DetailFormat, EntryCheckNotesAndPregnancy) {
 }
 
 TEST(ResultCells, ColourReferencesAndTexts) {
-  EXPECT_EQ(shell::FromColorRef(0xCCFFFF), QColor(QStringLiteral("#FFFFCC")));
-  EXPECT_EQ(shell::FromColorRef(0x0000FF), QColor(255, 0, 0));
-  EXPECT_EQ(shell::FromColorRef(0xE4CFB5), QColor(0xB5, 0xCF, 0xE4));
+  EXPECT_EQ(ui::FromColorRef(0xCCFFFF), QColor(QStringLiteral("#FFFFCC")));
+  EXPECT_EQ(ui::FromColorRef(0x0000FF), QColor(255, 0, 0));
+  EXPECT_EQ(ui::FromColorRef(0xE4CFB5), QColor(0xB5, 0xCF, 0xE4));
 
   // 200 CP949 bytes: a Hangul syllable takes two.
   const std::u16string long250(250, u'가');

@@ -1,6 +1,6 @@
-// The older result window (CVioDlg) offscreen: its list cells and detail pane as tables, then the whole
-// window over real databases (the fixture m.db with TBDUD201, the main database's reason stores) with
-// a scripted prompt and message sink in place of the user, virtual timers and a recording update worker.
+// The older result window (CVioDlg) offscreen, over real databases (the fixture m.db with TBDUD201, the
+// main database's reason stores) with a scripted prompt and message sink in place of the user, virtual
+// timers and a recording update worker. Its list cells and detail pane have tests of their own.
 #include "results/VioDlg.h"
 
 #include <gtest/gtest.h>
@@ -28,201 +28,34 @@
 #include "core/ReasonTables.h"
 #include "platform/Text.h"
 #include "results/OlderDetail.h"
-#include "results/OlderListCells.h"
 #include "results/OlderResultWindowHost.h"
 #include "results/ReasonEdit.h"
 #include "results/ReasonSessionText.h"
-#include "shell/controls/QtText.h"
-#include "shell/controls/ResListCtrl.h"
-#include "shell/popups/AutoCompleteDlg.h"
 #include "tests/results/support/Cp949Text.h"
 #include "tests/results/support/ScriptedPrompt.h"
-#include "tests/shell/support/Composing.h"
-#include "tests/shell/support/RecordingMessageSink.h"
-#include "tests/shell/support/TabOrder.h"
-#include "tests/shell/support/WidgetApp.h"
+#include "tests/results/support/TestFinding.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/ReferenceDbFixture.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/Composing.h"
+#include "tests/ui/support/RecordingMessageSink.h"
+#include "tests/ui/support/TabOrder.h"
+#include "tests/ui/support/WidgetApp.h"
+#include "ui/controls/QtText.h"
+#include "ui/controls/ResListCtrl.h"
+#include "ui/popups/AutoCompleteDlg.h"
 
 using namespace results;
 using check::C점검결과;
 using resultstest::Cp;
+using resultstest::Finding;
+using resultstest::MakeFinding;
 using resultstest::ScriptedPrompt;
 using resultstest::Wd;
-using shell::FromQString;
-using shell::ToQString;
+using ui::FromQString;
+using ui::ToQString;
 
 namespace {
-
-struct Finding {
-  const char* grade = "B";
-  const char* type = "M";
-  const char* message = "[병용금기] 함께 쓰지 않음";
-  const char* kind = "07";
-  const char* drugA = "641900010";
-  const char* drugB = "642100020";
-  const char* marker = "";
-  std::u16string code = {};
-  std::u16string text = {};
-};
-
-std::unique_ptr<C점검결과> MakeFinding(const Finding& f) {
-  auto r = std::make_unique<C점검결과>();
-  r->check.EXM_RST_GRD = f.grade;
-  r->check.EXM_TY = f.type;
-  r->check.EXM_RST_TXT = plat::Utf8ToCp949(f.message);
-  r->check.EXM_KND_CD = f.kind;
-  r->dosage.MDS_CD = f.drugA;
-  r->dosage.MDS_NM = Cp(u"입력약 ") + f.drugA;
-  r->dosage.CMPT_CD = std::string(f.drugA) + "C";
-  r->dpDosage.MDS_CD = f.drugB;
-  r->dpDosage.MDS_NM = Cp(u"복용약 ") + f.drugB;
-  r->dpDosage.CMPT_CD = std::string(f.drugB) + "C";
-  r->m_strLocalInfo3 = f.marker;
-  r->check.RS_CD = Cp(f.code);
-  r->check.RS_TXT = Cp(f.text);
-  return r;
-}
-
-// ---------------------------------------------------------------- list cells
-
-TEST(OlderListCells, EachColumnShowsItsPartOfTheFinding) {
-  struct Case {
-    const char* name;
-    Finding finding;
-    int prscClass;
-    bool excluded;
-    int column;
-    std::u16string text;
-    int textMode;
-    std::u16string first, second;
-    bool checkBox;
-    bool checked;
-  } cases[] = {
-      {"nothing in column 0", {}, 3, false, 0, u"", 0, u"", u"", false, false},
-      {"marker I offers the check box", {.marker = "I"}, 3, false, 1, u"", 0, u"", u"", true, false},
-      {"marker J, ticked", {.marker = "J"}, 3, true, 1, u"", 0, u"", u"", true, true},
-      {"marker K offers none", {.marker = "K"}, 3, false, 1, u"", 0, u"", u"", false, false},
-      {"prescription comparison", {.type = "M"}, 3, false, 2, u"처방비교", 0, u"", u"", false, false},
-      {"dispensing comparison", {.type = "P"}, 3, false, 2, u"조제비교", 0, u"", u"", false, false},
-      {"local finding", {.type = "L"}, 3, false, 2, u"처방전내", 0, u"", u"", false, false},
-      {"local finding of class 4", {.type = "L"}, 4, false, 2, u"판매약품", 0, u"", u"", false, false},
-      {"another source as it is", {.type = "X"}, 3, false, 2, u"X", 0, u"", u"", false, false},
-      {"bracket first",
-       {},
-       3,
-       false,
-       3,
-       u"[병용금기] 함께 쓰지 않음",
-       1,
-       u"[병용금기]",
-       u" 함께 쓰지 않음",
-       false,
-       false},
-      {"bracket in the middle",
-       {.message = "주의 [중복] 성분"},
-       3,
-       false,
-       3,
-       u"주의 [중복] 성분",
-       1,
-       u"[중복]",
-       u" 성분",
-       false,
-       false},
-      {"no bracket", {.message = "그냥 내용"}, 3, false, 3, u"그냥 내용", 0, u"", u"", false, false},
-      {"first drug", {}, 3, false, 4, u"입력약 641900010", 0, u"", u"", false, false},
-      {"second drug", {}, 3, false, 5, u"복용약 642100020", 0, u"", u"", false, false},
-      {"code beside a text", {.code = u"D", .text = u"사유 D"}, 3, false, 6, u"D", 0, u"", u"", false, false},
-      {"a text without a code", {.text = u"내 사유"}, 3, false, 6, u"Text입력", 0, u"", u"", false, false},
-      {"a code without a text", {.code = u"D"}, 3, false, 6, u"", 0, u"", u"", false, false},
-      {"the reason text",
-       {.code = u"T", .text = u"내 사유"},
-       3,
-       false,
-       7,
-       u"내 사유",
-       0,
-       u"",
-       u"",
-       false,
-       false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::unique_ptr<C점검결과> result = MakeFinding(c.finding);
-    shell::QuickListItemInfo info;
-    // What an earlier cell left in the kept fields does not leak into this one.
-    info.textMode = 1;
-    info.ResetForRequest();
-    info.subItem = c.column;
-    FillOlderCellInfo(info, *result, c.excluded, c.prscClass);
-    EXPECT_EQ(info.text, c.text);
-    EXPECT_EQ(info.tooltip, c.column >= 2 ? c.text : u"") << "a cut text reads whole as the tool tip";
-    EXPECT_EQ(info.textMode, c.textMode);
-    if (c.textMode == 1) {
-      EXPECT_EQ(info.firstPart, c.first);
-      EXPECT_EQ(info.secondPart, c.second);
-    }
-    EXPECT_EQ(info.hasCheckBox, c.checkBox);
-    EXPECT_EQ((info.checkState & shell::kCheckStateChecked) != 0, c.checked);
-    // A selected row's colour covers the whole row, its check box included.
-    EXPECT_FALSE(info.noSelection);
-    EXPECT_FALSE(info.checkBoxNoSelection);
-  }
-}
-
-// ---------------------------------------------------------------- detail pane
-
-TEST(OlderDetail, DoseDatesAndTheMarkedPart) {
-  struct Case {
-    const char* name;
-    const char* message;
-    const char* dose;  // per administration
-    const char* times;
-    const char* days;
-    const char* date;
-    const char* time;
-    std::u16string doseText, daysText, dateText, sentAt;
-    int markFrom, markLength;
-  } cases[] = {
-      {"1.5 three times", "[병용금기] 내용", "1.5", "3", "7", "20241231", "093015", u"    4.500", u"7",
-       u"2024-12-31", u"2024-12-31 09:30:15", 0, 6},
-      {"no dose", "앞 [중복] 뒤", "0", "3", "7", "20241231", "", u"", u"", u"2024-12-31", u"2024-12-31", 2,
-       4},
-      {"a dose that is no number", "내용", "x", "3", "7", "", "093015", u"", u"", u"", u" 09:30:15", -1, 0},
-      {"nothing at all", "", "", "", "", "", "", u"", u"", u"", u"", -1, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::unique_ptr<C점검결과> r = MakeFinding({.message = c.message});
-    r->dosage.CMPT_NM = Cp(u"성분 A");
-    r->dpDosage.CMPT_NM = Cp(u"성분 B");
-    r->dpDosage.FQ1_MDQTY = c.dose;
-    r->dpDosage.DD1_MDC_FQ = c.times;
-    r->dpDosage.TOT_MDC_DD = c.days;
-    r->check.SEFT_INFM = Cp(u"안전성 정보");
-    r->counterpart.DP_CPMD_DD = c.date;
-    r->counterpart.DP_CPMD_HMS = c.time;
-    r->counterpart.DP_PRSC_ADM_NM = Cp(u"처방 병원");
-    r->counterpart.DP_CPMD_PHMC_NM = Cp(u"약사");
-    const OlderDetail d = MakeOlderDetail(*r);
-    EXPECT_EQ(d.fields.size(), 18u);
-    EXPECT_EQ(d.Text(kDetailDailyDose), c.doseText);
-    EXPECT_EQ(d.Text(kDetailTotalDays), c.daysText);
-    EXPECT_EQ(d.Text(kDetailDispensedOn), c.dateText);
-    EXPECT_EQ(d.Text(kDetailDispensedAt), c.sentAt);
-    EXPECT_EQ(d.markFrom, c.markFrom);
-    EXPECT_EQ(d.markLength, c.markLength);
-    EXPECT_EQ(d.Text(kDetailMessage), Wd(plat::Utf8ToCp949(c.message)));
-    EXPECT_EQ(d.Text(kDetailDrugName), u"입력약 641900010");
-    EXPECT_EQ(d.Text(kDetailOtherIngredient), u"성분 B");
-    EXPECT_EQ(d.Text(kDetailNotice), u"안전성 정보");
-    EXPECT_EQ(d.Text(kDetailPrescriber), u"처방 병원");
-    EXPECT_EQ(d.Text(kDetailPharmacist), u"약사");
-  }
-}
 
 // ---------------------------------------------------------------- the window
 
@@ -279,14 +112,14 @@ class VioDlgTest : public ::testing::Test, public tvxtest::WithWidgetApp {
   // --- The user ---------------------------------------------------------------------------------
   QModelIndex Cell(int row, int column) { return window->List()->model()->index(row, column); }
   void Click(int row, int column = 3) {
-    shell::CResListCtrl* list = window->List();
+    ui::CResListCtrl* list = window->List();
     list->scrollTo(Cell(row, column));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(Cell(row, column)).center());
   }
   void Tick(int row) {
-    shell::CResListCtrl* list = window->List();
+    ui::CResListCtrl* list = window->List();
     list->scrollTo(Cell(row, 1));
-    const QRect box = list->CellPartRect(shell::CQuickList::kPartCheckBox, row, 1);
+    const QRect box = list->CellPartRect(ui::CQuickList::kPartCheckBox, row, 1);
     ASSERT_FALSE(box.isEmpty());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
   }
@@ -604,7 +437,7 @@ TEST_F(VioDlgTest, ButtonOneShowsTheFirstFindingThatLacksAReason) {
   Button(CVioDlg::kOkId)->click();
   EXPECT_FALSE(Ended());
   EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{u"사유 입력이 안된 점검항목이 있습니다."});
-  shell::CResListCtrl* list = window->List();
+  ui::CResListCtrl* list = window->List();
   EXPECT_EQ(list->currentIndex().row(), 25);
   EXPECT_TRUE(list->selectionModel()->isRowSelected(25, {}));
   EXPECT_FALSE(list->selectionModel()->isRowSelected(0, {}));
@@ -641,9 +474,8 @@ TEST_F(VioDlgTest, TickedDrugsAreExcludedOnlyByButtonOne) {
     Tick(1);
     Tick(1);  // and back
     Click(0);
-    EXPECT_EQ(window->List()->GetItemInfo(0, 1).checkState & shell::kCheckStateChecked,
-              shell::kCheckStateChecked);
-    EXPECT_EQ(window->List()->GetItemInfo(1, 1).checkState & shell::kCheckStateChecked, 0);
+    EXPECT_EQ(window->List()->GetItemInfo(0, 1).checkState & ui::kCheckStateChecked, ui::kCheckStateChecked);
+    EXPECT_EQ(window->List()->GetItemInfo(1, 1).checkState & ui::kCheckStateChecked, 0);
     Type(kGood);
     if (c.how == kButtonOne)
       Button(CVioDlg::kOkId)->click();
@@ -678,7 +510,7 @@ TEST_F(VioDlgTest, TypingOffersRecentReasonsUnderTheEdit) {
   Add({});
   Open();
   Type(u"가");
-  shell::CAutoCompleteDlg* pop = window->Suggestions();
+  ui::CAutoCompleteDlg* pop = window->Suggestions();
   ASSERT_TRUE(pop->isVisible());
   EXPECT_EQ(pop->GetCount(), 10);
   EXPECT_EQ(pop->GetText(0), u"가 사유 11");  // newest first
@@ -761,7 +593,7 @@ TEST_F(VioDlgTest, APickedSuggestionIsAppliedAndConfirms) {
   Add({});
   Open();
   Type(u"가");
-  shell::CAutoCompleteDlg* pop = window->Suggestions();
+  ui::CAutoCompleteDlg* pop = window->Suggestions();
   ASSERT_TRUE(pop->isVisible());
   QListWidget* list = pop->List();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
@@ -846,7 +678,7 @@ TEST_F(VioDlgTest, TheThreeCheckBoxes) {
   EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{u"사유내용 입력 후 다시 체크하시기 바랍니다."});
   EXPECT_FALSE(Box(CVioDlg::kBatchId)->isChecked());
   Type(kGood);
-  messages.answers = {shell::IDOK};
+  messages.answers = {ui::IDOK};
   Box(CVioDlg::kBatchId)->click();
   EXPECT_TRUE(Box(CVioDlg::kBatchId)->isChecked());
   window->List()->setFocus();
@@ -861,7 +693,7 @@ TEST_F(VioDlgTest, TheThreeCheckBoxes) {
   Open();
   EXPECT_TRUE(Box(CVioDlg::kPreviousId)->isEnabled());
   messages.shown.clear();
-  messages.answers = {shell::IDOK, shell::IDOK};
+  messages.answers = {ui::IDOK, ui::IDOK};
   Box(CVioDlg::kPreviousId)->click();
   EXPECT_EQ(messages.shown.size(), 2u);
   EXPECT_EQ(messages.shown[1].text, u"기존DUR사유정보 입력된 내용이 없습니다.");
@@ -948,7 +780,7 @@ TEST_F(VioDlgTest, TabReachesEveryControlAndComesBack) {
   for (const auto& [key, modifiers] : {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers(Qt::NoModifier)},
                                        {Qt::Key_Backtab, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
     SCOPED_TRACE(modifiers == Qt::NoModifier ? "Tab" : "with a modifier");
-    const shelltest::TabWalk walk = shelltest::WalkTab(*window, window->List(), key, modifiers);
+    const uitest::TabWalk walk = uitest::WalkTab(*window, window->List(), key, modifiers);
     std::string visited;
     for (const std::string& name : walk.visited)
       visited += name + " ";

@@ -11,6 +11,7 @@
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
 #include "net/CertAccess.h"
+#include "net/ResultCodes.h"
 #include "net/ShellServices.h"
 #include "platform/Autostart.h"
 #include "platform/Event.h"
@@ -20,10 +21,10 @@
 #include "shell/MainFrame.h"
 #include "shell/NoticeFetch.h"
 #include "tests/shell/support/RecordingFrameParts.h"
-#include "tests/shell/support/RecordingMessageSink.h"
-#include "tests/shell/support/WidgetApp.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/RecordingMessageSink.h"
+#include "tests/ui/support/WidgetApp.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ TEST_F(MainFrameTest, ACreationThatFailsStartsNothing) {
 TEST_F(MainFrameTest, WithoutTheLocalDatabaseTheFrameExistsButSkipsItsLastStep) {
   fs::create_directories(home_.file("tarvenix.db"));
   CMainFrame& frame = Loaded();
-  EXPECT_EQ(frame.CreateResult(), kCreateNoLocalDb);
+  EXPECT_EQ(frame.CreateResult(), net::rc::kLocalDbError);
   EXPECT_FALSE(timers_.IsSet(TIMER_PERIOD_ALIVECHK));
   EXPECT_FALSE(events_.Has("menu.Load 4"));
   EXPECT_TRUE(events_.Has("notifier.Create"));
@@ -428,7 +429,7 @@ TEST_F(MainFrameTest, AComponentUpdateNoticeAsksForARestartByHand) {
       u"Tarvenix를 수동으로 재시작해 주십시오.");
   for (const auto& shown : messages.shown) {
     EXPECT_FALSE(shown.common);
-    EXPECT_EQ(shown.flags, MB_OK);
+    EXPECT_EQ(shown.flags, ui::MB_OK);
   }
 }
 

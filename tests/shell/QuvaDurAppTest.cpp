@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/DurCfg.h"
+#include "net/ResultCodes.h"
 #include "net/SelfUpdate.h"
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
@@ -30,9 +31,9 @@
 #include "shell/StartupServices.h"
 #include "shell/UnsentResend.h"
 #include "tests/shell/support/RecordingFrameParts.h"
-#include "tests/shell/support/RecordingMessageSink.h"
-#include "tests/shell/support/WidgetApp.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/RecordingMessageSink.h"
+#include "tests/ui/support/WidgetApp.h"
 
 namespace {
 
@@ -194,8 +195,8 @@ TEST_F(QuvaDurAppTest, TheProgramRunsItsOwnBackgroundWorkOnTheFramesTimersAndSlo
   EXPECT_EQ(&frame.AliveThread(), &services_.Workers().alive);
 
   // Without an institution code the sync and the resend refuse through the frame.
-  EXPECT_EQ(frame.StartSyncUser("청구"), ComponentSync::kNoAdminCode);
-  EXPECT_EQ(frame.StartRetransmit("청구"), UnsentResend::kNoAdminCode);
+  EXPECT_EQ(frame.StartSyncUser("청구"), net::rc::kBadAdminCode);
+  EXPECT_EQ(frame.StartRetransmit("청구"), net::rc::kBadAdminCode);
   // The keep-alive runs on the frame's timer and shows its outcome on the frame's tray icon.
   services_.timers.Advance(ReportAndAliveCheck::kAliveMs);
   EXPECT_TRUE(events_.Has("tray.Icon 395"));
@@ -505,7 +506,7 @@ TEST_F(QuvaDurAppTest, TheNoticeStepShowsTheLastNoticeOnlyWhenItWasNotClickedYet
 
 TEST_F(QuvaDurAppTest, TheExitCommandClosesOnlyWhenTheUserConfirms) {
   ASSERT_TRUE(Start());
-  messages_.answers = {IDNO, IDYES};
+  messages_.answers = {ui::IDNO, ui::IDYES};
   app_->OnAppExit();
   QCoreApplication::processEvents();
   EXPECT_FALSE(app_->MainFrame()->IsClosed());
@@ -516,7 +517,7 @@ TEST_F(QuvaDurAppTest, TheExitCommandClosesOnlyWhenTheUserConfirms) {
   EXPECT_TRUE(app_->MainFrame()->IsClosed());
   EXPECT_TRUE(events_.Has("endLoop"));
   ASSERT_EQ(messages_.shown.size(), 2u);
-  EXPECT_EQ(messages_.shown[0].flags, MB_YESNO);
+  EXPECT_EQ(messages_.shown[0].flags, ui::MB_YESNO);
   EXPECT_EQ(messages_.shown[0].text,
             u"프로그램 종료시\n\n의약품 처방 조제 정보지원서비스(DUR)이 수행되지 않고\n\n사용하시는 "
             u"청구S/W에서 오류가 "

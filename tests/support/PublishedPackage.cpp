@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "net/Encodings.h"
 #include "net/PackageManifest.h"
 
 namespace tvxtest {
@@ -13,7 +14,7 @@ std::string ManifestOf(const std::string& component, const std::string& version,
   manifest.version = version;
   for (const ZipEntry& f : files) {
     const auto digest = net::CryptoToolkit::Sha256(f.data);
-    manifest.files.push_back({f.name, net::CryptoToolkit::Hex(digest.data(), digest.size())});
+    manifest.files.push_back({f.name, net::HexLower(digest.data(), digest.size())});
   }
   return net::FormatManifest(manifest);
 }

@@ -1,22 +1,9 @@
 #pragma once
-// A reference database "m.db" for the local check tests and the benchmark: the rule table TBDUD231
-// with rule texts of our own for every exam kind, and the small rule tables they read. Rows are added
-// with Insert; a kind's rule text can be replaced (column-count variants, broken texts) or removed.
-//
-// Rule tables (every one has SEQ, the row order, and ST_DD / END_DD, the validity window, default
-// "00000000" to "99991231"):
-//   TB_PAIR     "00"  CMPT_A, CMPT_B, EXCL_MDS, NUM, NTC, AGE, AGE_UNIT, SEX, CND, GRD, MSG, ONEDAY, FLAG
-//   TB_AGE      "01"  CMPT_CD, MDS_CD, AGE, AGE_UNIT, NTC, GRD, BRACKET, UNIT_WORD, OP
-//   TB_NOTICE   "02"  MDS_CD, KIND, NTC, MSG, GRD, CND, AGE, AGE_UNIT, OP
-//   TB_DDOSE    "03"  GNL_NM_CD, MDS_CD, SME_CMPN_GRP_TP_CD, CHC_CRTR_CMPN_QTY, DY1_MAX_INJC_CRTR_QTY,
-//                     DY1_MAX_INJC_TXT, DTL_TXT, PRCL_AGE, PRCL_AGE_UNIT_CD, OFFR_MSG, CND_CD
-//   TB_PERIOD   "04"  CMPT_CD, MDS_CD, MAX_INJC_TRM_DDCNT, DTL_TXT, PRCL_AGE, PRCL_AGE_UNIT_CD, OFFR_MSG,
-//                     CND_CD
-//   TB_STRENGTH "05"  MDS_CD, INFO, MULTIPLE
-//   TB_PREG     "06"  CMPT_CD, GRD, NTC, MSG
-//   TB_EFFI     "20"  CMPT_CD, CLASS_CD, GRD, NTC
-//   TB_SPLIT    "24"  CMPT_CD, MDS_CD, FRACTION, NTC
-//   TB_AGETH    "25"  CMPT_CD, AGE, MSG, NTC, GRD
+// A reference database "m.db" for the local check tests and the benchmark, made from the rules the
+// program ships (resources/reference/check-rules.sql: the rule table TBDUD231 with a rule text for
+// every exam kind, and the small rule tables they read; their columns are listed there). Rows are
+// added with Insert; a kind's rule text can be replaced (column-count variants, broken texts) or
+// removed.
 #include <string>
 #include <utility>
 #include <vector>

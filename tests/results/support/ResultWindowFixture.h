@@ -21,6 +21,7 @@
 #include "results/ReasonLibraryHost.h"
 #include "tests/results/support/Cp949Text.h"
 #include "tests/results/support/ScriptedPrompt.h"
+#include "tests/results/support/TestFinding.h"
 
 namespace resultstest {
 
@@ -34,35 +35,15 @@ inline void MakeReasonCodes(const std::string& refDbPath) {
     ref.execDML("INSERT INTO TBDUD201 VALUES('3', ?, ?)", {code, std::string("사유 ") + code});
 }
 
-struct Finding {
-  const char* grade = "B";
-  const char* type = "M";
-  const char* message = "[병용금기] 함께 쓰지 않음";
-  const char* kind = "07";
-  const char* drugA = "641900010";
-  const char* drugB = "642100020";
-  const char* marker = "";
-  const char* code = "";
-  const char* text = "";
-  const char* nameA = "타이레놀정500mg";
-  const char* nameB = "아스피린정100mg";
-};
-
+// A finding with the detail the standard window shows: the drugs' and ingredients' names, doses and
+// the prescriber.
 inline void AddFinding(check::C점검결과모음& results, const Finding& f) {
-  auto r = std::make_unique<check::C점검결과>();
+  std::unique_ptr<check::C점검결과> r = MakeFinding(f);
   r->RESULT_NO = "7";
-  r->check.EXM_RST_GRD = f.grade;
-  r->check.EXM_TY = f.type;
-  r->check.EXM_RST_TXT = plat::Utf8ToCp949(f.message);
   r->check.SEFT_INFM = plat::Utf8ToCp949("복용 전 의사와 상의하십시오.");
-  r->check.EXM_KND_CD = f.kind;
-  r->dosage.MDS_CD = f.drugA;
-  r->dosage.MDS_NM = plat::Utf8ToCp949(f.nameA);
-  r->dosage.CMPT_CD = std::string(f.drugA) + "C";
+  r->dosage.MDS_NM = plat::Utf8ToCp949("타이레놀정500mg");
   r->dosage.CMPT_NM = plat::Utf8ToCp949("아세트아미노펜");
-  r->dpDosage.MDS_CD = f.drugB;
-  r->dpDosage.MDS_NM = plat::Utf8ToCp949(f.nameB);
-  r->dpDosage.CMPT_CD = std::string(f.drugB) + "C";
+  r->dpDosage.MDS_NM = plat::Utf8ToCp949("아스피린정100mg");
   r->dpDosage.CMPT_NM = plat::Utf8ToCp949("아스피린");
   r->dpDosage.FQ1_MDQTY = "0.5";
   r->dpDosage.DD1_MDC_FQ = "3";
@@ -73,9 +54,6 @@ inline void AddFinding(check::C점검결과모음& results, const Finding& f) {
   r->counterpart.DP_PRSC_ADM_TELNO = "02-000-0000";
   r->counterpart.DP_PRSC_DR_NM = plat::Utf8ToCp949("김의사");
   r->counterpart.DP_PRSC_ADM_FAX_NO = "NNY";
-  r->m_strLocalInfo3 = f.marker;
-  r->check.RS_CD = f.code;
-  r->check.RS_TXT = plat::Utf8ToCp949(f.text);
   results.list.AddTail(std::move(r));
 }
 
