@@ -8,7 +8,7 @@
 #include "dialogs/LookupRequests.h"
 #include "dialogs/LookupWidgets.h"
 #include "platform/Text.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/QtText.h"
 
 namespace dialogs {
 
@@ -32,9 +32,9 @@ QGridLayout* MakeAllergyIdentifierRow(QWidget* owner, QLabel* (&values)[3]) {
 }
 
 void ShowAllergyIdentifiers(QLabel* const (&values)[3], const C알러지& record) {
-  values[0]->setText(shell::ToQString(std::u16string_view(plat::Cp949ToUtf16(record.JuminNo)).substr(0, 6)));
-  values[1]->setText(shell::ToQString(plat::Cp949ToUtf16(record.LicenseNo)));
-  values[2]->setText(shell::ToQString(plat::Cp949ToUtf16(record.AdminCode)));
+  values[0]->setText(ui::ToQString(std::u16string_view(plat::Cp949ToUtf16(record.JuminNo)).substr(0, 6)));
+  values[1]->setText(ui::ToQString(plat::Cp949ToUtf16(record.LicenseNo)));
+  values[2]->setText(ui::ToQString(plat::Cp949ToUtf16(record.AdminCode)));
 }
 
 }  // namespace dialogs

@@ -11,8 +11,8 @@
 #include "dialogs/InjectSMS.h"
 #include "dialogs/LookupWidgets.h"
 #include "dialogs/MediHistNTmpCert.h"
-#include "shell/controls/MultilineList.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/MultilineList.h"
+#include "ui/controls/QtText.h"
 
 namespace dialogs {
 
@@ -37,9 +37,9 @@ CAllergySeftDlg::CAllergySeftDlg(const std::string& juminNo, const std::string& 
   resize(720, 420);
 
   QGridLayout* ids = MakeAllergyIdentifierRow(this, m_pValues);
-  m_pList = Numbered(new shell::CMultilineList(this), kList);
+  m_pList = Numbered(new ui::CMultilineList(this), kList);
   m_pList->SetDlgCtrlID(kList);
-  m_pSupport = Numbered(new QLabel(shell::ToQString(kSupportCentreLine), this), kSupportLine);
+  m_pSupport = Numbered(new QLabel(ui::ToQString(kSupportCentreLine), this), kSupportLine);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(m_pSupport, 1);

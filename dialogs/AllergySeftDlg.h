@@ -12,7 +12,7 @@
 
 class QLabel;
 
-namespace shell {
+namespace ui {
 class CMultilineList;
 }
 
@@ -49,7 +49,7 @@ class CAllergySeftDlg : public QDialog, public AllergyUi {
   void OnBnClickedClose();
 
   AllergySession& Session() { return m_session; }
-  shell::CMultilineList* List() const { return m_pList; }
+  ui::CMultilineList* List() const { return m_pList; }
 
   // AllergyUi
   void ShowEntries() override;
@@ -61,7 +61,7 @@ class CAllergySeftDlg : public QDialog, public AllergyUi {
   void Edit(const std::string& type);
 
   AllergySession m_session;
-  shell::CMultilineList* m_pList;
+  ui::CMultilineList* m_pList;
   QLabel* m_pSupport;
   QLabel* m_pValues[3];  // birth date, licence, institution
 };

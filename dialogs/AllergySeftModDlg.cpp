@@ -10,8 +10,8 @@
 #include "dialogs/AllergyIdentifierRow.h"
 #include "dialogs/AllergySeftDlg.h"
 #include "dialogs/LookupWidgets.h"
-#include "shell/MessageSink.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/QtText.h"
+#include "ui/messages/MessageSink.h"
 
 namespace dialogs {
 
@@ -41,7 +41,7 @@ CAllergySeftModDlg::CAllergySeftModDlg(CAllergySeftDlg& parent) : QDialog(&paren
   layout->addLayout(buttons);
 
   connect(save, &QPushButton::clicked, this, &CAllergySeftModDlg::OnBnClickedSave);
-  connect(close, &QPushButton::clicked, this, [this] { done(shell::IDOK); });
+  connect(close, &QPushButton::clicked, this, [this] { done(ui::IDOK); });
 }
 
 int CAllergySeftModDlg::DoModal() {
@@ -52,7 +52,7 @@ int CAllergySeftModDlg::DoModal() {
 bool CAllergySeftModDlg::OnInitDialog() {
   SetupFonts();
   ShowAllergyIdentifiers(m_pValues, m_parent.Session().Record());
-  m_pText->setPlainText(shell::ToQString(m_strText));
+  m_pText->setPlainText(ui::ToQString(m_strText));
   return true;
 }
 
@@ -75,11 +75,11 @@ void CAllergySeftModDlg::OnBnClickedSave() {
 }
 
 int CAllergySeftModDlg::SaveRegister() {
-  return SaveEntry("2", shell::FromQString(m_pText->toPlainText()));
+  return SaveEntry("2", ui::FromQString(m_pText->toPlainText()));
 }
 
 int CAllergySeftModDlg::SaveModify() {
-  return SaveEntry("3", shell::FromQString(m_pText->toPlainText()));
+  return SaveEntry("3", ui::FromQString(m_pText->toPlainText()));
 }
 
 int CAllergySeftModDlg::SaveEntry(const std::string& type, const std::u16string& text) {

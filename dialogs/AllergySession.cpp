@@ -3,7 +3,7 @@
 #include "dialogs/LookupTransport.h"
 #include "net/ResultCodes.h"
 #include "platform/Text.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace dialogs {
 
@@ -25,7 +25,7 @@ std::u16string Verb(const std::string& type) {
 }
 
 unsigned Topmost(unsigned buttons) {
-  return buttons | shell::MB_TOPMOST;
+  return buttons | ui::MB_TOPMOST;
 }
 
 }  // namespace
@@ -124,22 +124,21 @@ void AllergySession::EditEntry(const std::string& type, int selectedRow) {
       m_pEntries && selectedRow >= 0 ? m_pEntries->GetAt(m_pEntries->FindIndex(selectedRow)) : nullptr;
   if (type == "3" || type == "4") {
     if (selected == nullptr) {
-      shell::ShowMessageBox(Verb(type) + u"할 항목을 선택하십시오.", Topmost(shell::MB_OK));
+      ui::ShowMessageBox(Verb(type) + u"할 항목을 선택하십시오.", Topmost(ui::MB_OK));
       return;
     }
     const std::u16string& permission = selected->m_strAuthYn;
     if (permission == u"Y") {
-      if (type == "4" && shell::ShowMessageBox(u"선택한 항목을 삭제 하시겠습니까?",
-                                               Topmost(shell::MB_OKCANCEL)) != shell::IDOK)
+      if (type == "4" &&
+          ui::ShowMessageBox(u"선택한 항목을 삭제 하시겠습니까?", Topmost(ui::MB_OKCANCEL)) != ui::IDOK)
         return;
       m_record.Sno = plat::Utf16ToCp949(selected->m_strSno);
     } else if (permission == u"N") {
-      shell::ShowMessageBox(Verb(type) + u" 권한이 없습니다.", Topmost(shell::MB_OK));
+      ui::ShowMessageBox(Verb(type) + u" 권한이 없습니다.", Topmost(ui::MB_OK));
       return;
     } else if (permission == kNewPermission) {
-      shell::ShowMessageBox(
-          u"새로 등록한 항목은 수정 또는 삭제할 수 없습니다.\n창을 닫고 다시 시도해 주십시오.",
-          Topmost(shell::MB_OK));
+      ui::ShowMessageBox(u"새로 등록한 항목은 수정 또는 삭제할 수 없습니다.\n창을 닫고 다시 시도해 주십시오.",
+                         Topmost(ui::MB_OK));
       return;
     } else {
       return;

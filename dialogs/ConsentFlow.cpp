@@ -7,7 +7,7 @@
 #include "net/ResultCodes.h"
 #include "platform/ShellOpen.h"
 #include "platform/Text.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace dialogs {
 
@@ -51,11 +51,11 @@ int ConsentFlow::CheckConsent() {
   if (m_status.smsAllowed == u"Y")
     return RunSmsConfirm();
   if (m_status.channel == u"C") {
-    if (shell::ShowMessageBox(kOfferTempCert, shell::MB_OKCANCEL | shell::MB_TOPMOST) == shell::IDOK)
+    if (ui::ShowMessageBox(kOfferTempCert, ui::MB_OKCANCEL | ui::MB_TOPMOST) == ui::IDOK)
       return RunTempCert();
     return -1;
   }
-  shell::ShowMessageBox(kRefused, shell::MB_OK | shell::MB_TOPMOST);
+  ui::ShowMessageBox(kRefused, ui::MB_OK | ui::MB_TOPMOST);
   return -1;
 }
 

@@ -3,7 +3,7 @@
 #include "dialogs/DrugGridStyle.h"
 #include "dialogs/PopDrugInfoDlg.h"
 #include "results/DrugItems.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/QtText.h"
 
 namespace dialogs {
 
@@ -32,9 +32,9 @@ void CDrugBottomGrid::Fill() {
   }
   for (int row = 0; row < rowCount(); ++row) {
     const results::CDrugItem& item = items[static_cast<size_t>(row)];
-    setItem(row, 0, DrugGridCell(shell::ToQString(item.m_strCode)));
-    setItem(row, 1, DrugGridCell(shell::ToQString(item.m_strName)));
-    setItem(row, 2, DrugGridCell(shell::ToQString(item.m_strIngredient)));
+    setItem(row, 0, DrugGridCell(ui::ToQString(item.m_strCode)));
+    setItem(row, 1, DrugGridCell(ui::ToQString(item.m_strName)));
+    setItem(row, 2, DrugGridCell(ui::ToQString(item.m_strIngredient)));
   }
   if (g_pPopDrugInfoDlg)
     g_pPopDrugInfoDlg->SetDrugCode(items.front().m_strCode);

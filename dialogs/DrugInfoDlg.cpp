@@ -12,9 +12,9 @@
 
 #include "dialogs/DrugSearch.h"
 #include "dialogs/DrugSearchRows.h"
-#include "shell/MessageSink.h"
-#include "shell/controls/ExListCtrl.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/ExListCtrl.h"
+#include "ui/controls/QtText.h"
+#include "ui/messages/MessageSink.h"
 
 namespace dialogs {
 
@@ -30,7 +30,7 @@ CDrugInfoDlg::CDrugInfoDlg(QWidget* parent, DrugPageOpener opener)
   m_editSearch = searchRow.text;
   keep(kSearchTextId, m_editSearch);
   keep(kSearchId, searchRow.search);
-  m_list = new shell::CExListCtrl(this);
+  m_list = new ui::CExListCtrl(this);
   // Tab goes on to the code box and the buttons; the arrows move between the hits.
   m_list->setTabKeyNavigation(false);
   keep(kListId, m_list);
@@ -68,10 +68,10 @@ int CDrugInfoDlg::DoModal() {
 
 bool CDrugInfoDlg::OnInitDialog() {
   if (!m_bInitialized) {
-    const std::array<shell::ExListColumnSetup, 3> columns = {{
-        {u"약품코드", 20, Qt::AlignCenter, shell::CExListCtrl::kSortText, {}},
-        {u"약품명", 30, Qt::AlignCenter, shell::CExListCtrl::kSortText, {}},
-        {u"성분코드", 20, Qt::AlignCenter, shell::CExListCtrl::kSortText, {}},
+    const std::array<ui::ExListColumnSetup, 3> columns = {{
+        {u"약품코드", 20, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
+        {u"약품명", 30, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
+        {u"성분코드", 20, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
     }};
     m_list->SetColumns(columns, false);
     // Shared out once the dialog is laid out, and again whenever it is resized.
@@ -83,9 +83,9 @@ bool CDrugInfoDlg::OnInitDialog() {
 }
 
 void CDrugInfoDlg::OnBnClickedSearch() {
-  const std::u16string text = shell::FromQString(m_editSearch->text());
+  const std::u16string text = ui::FromQString(m_editSearch->text());
   if (text.empty()) {
-    shell::ShowMessageBox(u"약품명이나 약품코드를 입력하세요.", shell::MB_OK);
+    ui::ShowMessageBox(u"약품명이나 약품코드를 입력하세요.", ui::MB_OK);
     return;
   }
   m_strDrugCode.clear();
@@ -93,9 +93,9 @@ void CDrugInfoDlg::OnBnClickedSearch() {
   std::vector<results::CDrugItem> hits;
   const DrugSearchOutcome outcome = SearchDrugs(MediDbPath(), text, hits);
   if (outcome.status == DrugSearchOutcome::kNoDatabase) {
-    shell::ShowMessageBox(
+    ui::ShowMessageBox(
         u"의약품 DB가 존재하지 않습니다.\n약품정보 조회 작업 수행을 위해서는\n약품코드를 직접 입력하세요.",
-        shell::MB_OK);
+        ui::MB_OK);
     return;
   }
   for (const results::CDrugItem& hit : hits) {
@@ -104,16 +104,16 @@ void CDrugInfoDlg::OnBnClickedSearch() {
     m_list->SetItemText(row, 2, hit.m_strIngredient);
   }
   if (outcome.status == DrugSearchOutcome::kDbError)
-    shell::ShowMessageBox(DrugDbErrorText(outcome), shell::MB_OK);
+    ui::ShowMessageBox(DrugDbErrorText(outcome), ui::MB_OK);
 }
 
 void CDrugInfoDlg::OnNmClickList(int row) {
   if (row >= 0 && row < m_list->GetItemCount())
-    m_editCode->setText(shell::ToQString(m_list->GetItemText(row, 0)));
+    m_editCode->setText(ui::ToQString(m_list->GetItemText(row, 0)));
 }
 
 void CDrugInfoDlg::accept() {
-  OpenCheckedDrugPage(m_openPage, shell::FromQString(m_editCode->text()), m_strDrugCode);
+  OpenCheckedDrugPage(m_openPage, ui::FromQString(m_editCode->text()), m_strDrugCode);
 }
 
 }  // namespace dialogs

@@ -11,7 +11,7 @@
 
 class QLineEdit;
 
-namespace shell {
+namespace ui {
 class CExListCtrl;
 }
 
@@ -40,7 +40,7 @@ class CDrugInfoDlg : public QDialog {
   void OnNmClickList(int row);
 
   QWidget* Control(int id) const;
-  shell::CExListCtrl* List() const { return m_list; }
+  ui::CExListCtrl* List() const { return m_list; }
 
   // The code last chosen for the page; emptied by every search.
   std::u16string m_strDrugCode;
@@ -53,7 +53,7 @@ class CDrugInfoDlg : public QDialog {
   DrugPageOpener m_openPage;
   QLineEdit* m_editSearch = nullptr;
   QLineEdit* m_editCode = nullptr;
-  shell::CExListCtrl* m_list = nullptr;
+  ui::CExListCtrl* m_list = nullptr;
   std::map<int, QWidget*> m_controls;
   bool m_bInitialized = false;
 };

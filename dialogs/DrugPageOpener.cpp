@@ -4,7 +4,7 @@
 
 #include "dialogs/DrugSearch.h"
 #include "dialogs/MediInfoDlg.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace dialogs {
 
@@ -20,7 +20,7 @@ bool OpenCheckedDrugPage(const DrugPageOpener& opener, std::u16string_view typed
   std::u16string code;
   const DrugCodeCheck check = CheckDrugCode(typed, code);
   if (check != DrugCodeCheck::kOk) {
-    shell::ShowMessageBox(DrugCodeRefusal(check), shell::MB_OK);
+    ui::ShowMessageBox(DrugCodeRefusal(check), ui::MB_OK);
     return false;
   }
   chosen = code;

@@ -3,7 +3,7 @@
 #include "dialogs/DrugGridStyle.h"
 #include "dialogs/PopDrugInfoDlg.h"
 #include "results/DrugItems.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/QtText.h"
 
 namespace dialogs {
 
@@ -26,8 +26,8 @@ void CDrugTopGrid::Fill() {
   for (int row = 0; row < rowCount(); ++row) {
     const results::CDrugPair& pair = pairs[static_cast<size_t>(row)];
     setItem(row, 0, DrugGridCell(QString::number(row + 1), Qt::AlignCenter));
-    setItem(row, 1, DrugGridCell(shell::ToQString(pair.first.m_strName)));
-    setItem(row, 2, DrugGridCell(shell::ToQString(pair.second.m_strName)));
+    setItem(row, 1, DrugGridCell(ui::ToQString(pair.first.m_strName)));
+    setItem(row, 2, DrugGridCell(ui::ToQString(pair.second.m_strName)));
   }
 }
 
@@ -35,7 +35,7 @@ void CDrugTopGrid::OnCellChange(int row, int column) {
   if (!g_pPopDrugInfoDlg || row < 0 || row >= rowCount() || (column != 1 && column != 2))
     return;
   if (const QTableWidgetItem* cell = item(row, column))
-    g_pPopDrugInfoDlg->SetSearchText(shell::FromQString(cell->text()));
+    g_pPopDrugInfoDlg->SetSearchText(ui::FromQString(cell->text()));
 }
 
 }  // namespace dialogs

@@ -14,8 +14,8 @@
 #include "dialogs/LookupWidgets.h"
 #include "net/DurItem.h"
 #include "platform/Text.h"
-#include "shell/MessageSink.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/QtText.h"
+#include "ui/messages/MessageSink.h"
 
 namespace dialogs {
 
@@ -85,14 +85,14 @@ bool CInjectSMS::OnInitDialog() {
   m_pCode->setEnabled(false);
   m_pOk->setEnabled(false);
   m_pTitle->setFont(LookupFont(14, 700));
-  m_pTitle->setText(shell::ToQString(m_strTitle));
-  m_pNotice->setText(shell::ToQString(m_strNotice).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  m_pTitle->setText(ui::ToQString(m_strTitle));
+  m_pNotice->setText(ui::ToQString(m_strNotice).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   return true;
 }
 
 void CInjectSMS::OnBnClickedSendCode() {
   if (m_lastRequestTick && m_clock.TickCount() - *m_lastRequestTick < kRequestSpacingMs) {
-    shell::ShowMessageBox(u"인증번호는 5초 간격으로 요청 가능합니다. 잠시 후 다시 눌러주세요.", shell::MB_OK);
+    ui::ShowMessageBox(u"인증번호는 5초 간격으로 요청 가능합니다. 잠시 후 다시 눌러주세요.", ui::MB_OK);
     return;
   }
   m_pOk->setEnabled(true);
@@ -118,25 +118,25 @@ void CInjectSMS::OnBnClickedSendCode() {
   m_pSend->setEnabled(true);
   if (code != 0) {
     ShowLookupError(code);
-    done(shell::IDCANCEL);
+    done(ui::IDCANCEL);
   }
 }
 
 void CInjectSMS::OnOK() {
-  const std::u16string code = TrimRight(shell::FromQString(m_pCode->text()));
+  const std::u16string code = TrimRight(ui::FromQString(m_pCode->text()));
   const char16_t* refusal = nullptr;
   if (code.size() != kCodeLength)
     refusal = u"인증번호 5자리를 입력해주세요. ";
   else if (!core::IsAllDigits(code))
     refusal = u"인증번호가 숫자가 아닙니다. ";
   if (refusal != nullptr) {
-    shell::ShowMessageBox(refusal, shell::MB_OK);
+    ui::ShowMessageBox(refusal, ui::MB_OK);
     m_pCode->selectAll();
     m_pCode->setFocus(Qt::OtherFocusReason);
     return;
   }
   m_strCode = code;
-  done(shell::IDOK);
+  done(ui::IDOK);
 }
 
 void CInjectSMS::accept() {
@@ -146,7 +146,7 @@ void CInjectSMS::accept() {
 }
 
 void CInjectSMS::reject() {
-  done(shell::IDCANCEL);
+  done(ui::IDCANCEL);
 }
 
 bool RunSmsCodeDialog(const SmsCodeRequest& request, std::u16string& code) {
@@ -160,7 +160,7 @@ bool RunSmsCodeDialog(const SmsCodeRequest& request, std::u16string& code) {
   dialog.m_strCode = request.code;
   dialog.m_strSixth = request.sixth;
   dialog.m_strMsgCode = request.msgCode;
-  if (dialog.DoModal() != shell::IDOK)
+  if (dialog.DoModal() != ui::IDOK)
     return false;
   code = dialog.m_strCode;
   return true;

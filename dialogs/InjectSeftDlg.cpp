@@ -13,8 +13,8 @@
 #include "dialogs/MediHistNTmpCert.h"
 #include "dialogs/MediHistoryPages.h"
 #include "platform/Text.h"
-#include "shell/controls/MultilineList.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/MultilineList.h"
+#include "ui/controls/QtText.h"
 
 namespace dialogs {
 
@@ -49,7 +49,7 @@ constexpr const char16_t* kHeadings[] = {u"님의 개인투약이력 정보입�
 // The widths follow the list's font: never narrower than the original ones, and wide enough for the
 // heading and for what the column must show on one line.
 template <size_t N>
-void SetColumns(shell::CMultilineList& list, const Column (&columns)[N]) {
+void SetColumns(ui::CMultilineList& list, const Column (&columns)[N]) {
   list.SetSize(static_cast<int>(N), 0);
   for (size_t c = 0; c < N; ++c) {
     int width = std::max(columns[c].width, list.WidthForHeading(columns[c].heading));
@@ -60,7 +60,7 @@ void SetColumns(shell::CMultilineList& list, const Column (&columns)[N]) {
   }
 }
 
-void Fill(shell::CMultilineList& list, const PageRows& rows) {
+void Fill(ui::CMultilineList& list, const PageRows& rows) {
   list.SetSize(list.GetColumnCount(), static_cast<int>(rows.size()));
   for (size_t r = 0; r < rows.size(); ++r) {
     for (size_t c = 0; c < rows[r].size(); ++c)
@@ -73,7 +73,7 @@ void Fill(shell::CMultilineList& list, const PageRows& rows) {
 CInjectSeftSubDlg::CInjectSeftSubDlg(int templateId, QWidget* parent)
     : QWidget(parent), m_nTemplateId(templateId) {
   setObjectName(QString::number(templateId));
-  m_pList = Numbered(new shell::CMultilineList(this), kList);
+  m_pList = Numbered(new ui::CMultilineList(this), kList);
   m_pList->SetDlgCtrlID(kList);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -87,7 +87,7 @@ CInjectSeftDlg::CInjectSeftDlg(const std::string& juminNo, const std::string& ad
   setWindowTitle(QStringLiteral("세리반"));
   resize(760, 480);
 
-  m_pSupport = Numbered(new QLabel(shell::ToQString(kSupportCentreLine), this), kSupportLine);
+  m_pSupport = Numbered(new QLabel(ui::ToQString(kSupportCentreLine), this), kSupportLine);
   auto* birthLabel = Numbered(new QLabel(QStringLiteral("생년월일:"), this), kBirthLabel);
   m_pBirthDate = Numbered(new QLabel(this), kBirthDate);
   m_pHeading = Numbered(new QLabel(QStringLiteral("님의 개인투약이력정보입니다."), this), kHeading);
@@ -129,7 +129,7 @@ bool CInjectSeftDlg::OnInitDialog() {
   SetupColumns();
   FillPages();
   m_pBirthDate->setText(
-      shell::ToQString(std::u16string_view(plat::Cp949ToUtf16(m_session.Record().JuminNo)).substr(0, 6)));
+      ui::ToQString(std::u16string_view(plat::Cp949ToUtf16(m_session.Record().JuminNo)).substr(0, 6)));
   return true;
 }
 
@@ -140,7 +140,7 @@ void CInjectSeftDlg::SetupTabs() {
   m_pages[1] = new CInjectSeftSub2Dlg(m_pTabs);
   m_pages[2] = new CInjectSeftSub3Dlg(m_pTabs);
   for (int i = 0; i < 3; ++i)
-    m_pTabs->addTab(m_pages[i], shell::ToQString(kTabTexts[i]));
+    m_pTabs->addTab(m_pages[i], ui::ToQString(kTabTexts[i]));
   m_pTabs->setCurrentIndex(0);
   m_pCurrent = m_pages[0];
   connect(m_pTabs, &QTabWidget::currentChanged, this, &CInjectSeftDlg::OnTcnSelchangeTab);
@@ -169,7 +169,7 @@ void CInjectSeftDlg::OnTcnSelchangeTab(int tab) {
   if (tab < 0 || tab > 2)
     return;
   m_pCurrent = m_pages[tab];
-  m_pHeading->setText(shell::ToQString(kHeadings[tab]));
+  m_pHeading->setText(ui::ToQString(kHeadings[tab]));
 }
 
 }  // namespace dialogs

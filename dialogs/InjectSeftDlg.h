@@ -13,7 +13,7 @@
 class QLabel;
 class QTabWidget;
 
-namespace shell {
+namespace ui {
 class CMultilineList;
 }
 
@@ -25,12 +25,12 @@ class CInjectSeftSubDlg : public QWidget {
  public:
   static constexpr int kList = 1098;
   CInjectSeftSubDlg(int templateId, QWidget* parent);
-  shell::CMultilineList* List() const { return m_pList; }
+  ui::CMultilineList* List() const { return m_pList; }
   int TemplateId() const { return m_nTemplateId; }
 
  private:
   int m_nTemplateId;
-  shell::CMultilineList* m_pList;
+  ui::CMultilineList* m_pList;
 };
 
 class CInjectSeftSub1Dlg : public CInjectSeftSubDlg {

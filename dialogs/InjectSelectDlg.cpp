@@ -7,7 +7,7 @@
 #include "dialogs/AllergySeftDlg.h"
 #include "dialogs/InjectSeftDlg.h"
 #include "dialogs/LookupWidgets.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace dialogs {
 
@@ -83,7 +83,7 @@ void CInjectSelectDlg::OnBnClickedAllergy() {
 }
 
 void CInjectSelectDlg::reject() {
-  done(shell::IDCANCEL);
+  done(ui::IDCANCEL);
 }
 
 }  // namespace dialogs

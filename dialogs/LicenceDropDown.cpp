@@ -3,8 +3,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "shell/controls/QtText.h"
-#include "shell/popups/DataListDlg.h"
+#include "ui/controls/QtText.h"
+#include "ui/popups/DataListDlg.h"
 
 namespace dialogs {
 
@@ -13,7 +13,7 @@ LicenceDropDown::LicenceDropDown(QWidget& owner, QLineEdit& licence,
     : m_licence(licence) {
   if (licences.empty())
     return;
-  m_pPopup = new shell::CDataListDlg(&owner);
+  m_pPopup = new ui::CDataListDlg(&owner);
   m_pPopup->ResetContent();
   m_pPopup->FillList(licences);
   m_pPopup->m_bNotify = notify;
@@ -54,7 +54,7 @@ bool LicenceDropDown::Hide() {
 bool LicenceDropDown::OnPick(unsigned message, int row, unsigned expected) {
   if (m_pPopup == nullptr || message != expected)
     return false;
-  m_licence.setText(shell::ToQString(m_pPopup->GetText(row)));
+  m_licence.setText(ui::ToQString(m_pPopup->GetText(row)));
   m_pPopup->hide();
   return true;
 }

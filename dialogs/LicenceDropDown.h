@@ -12,7 +12,7 @@
 class QLineEdit;
 class QWidget;
 
-namespace shell {
+namespace ui {
 class CDataListDlg;
 }
 
@@ -27,7 +27,7 @@ class LicenceDropDown {
                   int notify);
 
   // The pop-up (a child window of the owner), or null without licence numbers.
-  shell::CDataListDlg* Popup() const { return m_pPopup; }
+  ui::CDataListDlg* Popup() const { return m_pPopup; }
   bool IsVisible() const;
 
   // The licence edit got the focus: the drop-down shows under it.
@@ -44,7 +44,7 @@ class LicenceDropDown {
   void Place();
 
   QLineEdit& m_licence;
-  shell::CDataListDlg* m_pPopup = nullptr;
+  ui::CDataListDlg* m_pPopup = nullptr;
 };
 
 }  // namespace dialogs

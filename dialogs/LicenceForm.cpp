@@ -5,8 +5,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "shell/controls/QtText.h"
-#include "shell/popups/DataListDlg.h"
+#include "ui/controls/QtText.h"
+#include "ui/popups/DataListDlg.h"
 
 namespace dialogs {
 
@@ -29,13 +29,13 @@ int LicenceForm::DoModal() {
 }
 
 bool LicenceForm::OnInitDialog() {
-  m_pInstitution->setText(shell::ToQString(m_strAdminCode));
+  m_pInstitution->setText(ui::ToQString(m_strAdminCode));
   m_pInstitution->setEnabled(m_strAdminCode.empty());
   if (!m_pDropDown) {
     m_listLicences = m_arrLicences;
     m_pDropDown = std::make_unique<LicenceDropDown>(*this, *m_pLicence, m_listLicences, m_nNotify);
-    if (shell::CDataListDlg* popup = m_pDropDown->Popup()) {
-      connect(popup, &shell::CDataListDlg::selectDataList, this,
+    if (ui::CDataListDlg* popup = m_pDropDown->Popup()) {
+      connect(popup, &ui::CDataListDlg::selectDataList, this,
               [this](unsigned message, int row) { PreTranslateMessage(message, row); });
     }
   }

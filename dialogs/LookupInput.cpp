@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/WhiteSpace.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace dialogs {
 
@@ -14,7 +14,7 @@ constexpr size_t kResidentLength = 13;
 constexpr size_t kLicenceMax = 6;
 
 bool Refuse(const char16_t* text) {
-  shell::ShowMessageBox(text, shell::MB_OK);
+  ui::ShowMessageBox(text, ui::MB_OK);
   return false;
 }
 

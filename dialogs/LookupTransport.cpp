@@ -7,13 +7,13 @@
 #include "net/ErrorCodeTable.h"
 #include "net/UnsentMode.h"
 #include "platform/Text.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace dialogs {
 
 int ShowLookupError(int code) {
   const int reported = net::SetLastErrorMsg(code);
-  shell::ShowCommonMessage(
+  ui::ShowCommonMessage(
       plat::Utf8ToUtf16(plat::FormatC("오류코드:%d, %s", reported, net::g_lastErrorMsg.c_str())));
   return reported;
 }

@@ -4,7 +4,7 @@
 // page (automation SearchMediInfo) and the drug search (tray "약품 조회").
 //
 // The program installs them once at start-up (InstallLookupDialogs), after it has installed the web
-// view of its web dialogs (shell::SetWebViewFactory); until then the client object answers that no
+// view of its web dialogs (ui::SetWebViewFactory); until then the client object answers that no
 // window can be shown.
 #include <string>
 

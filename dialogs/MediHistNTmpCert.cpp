@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/LookupWidgets.h"
-#include "shell/controls/WebViewFactory.h"
+#include "ui/controls/WebViewFactory.h"
 
 namespace dialogs {
 
@@ -15,7 +15,7 @@ CMediHistNTmpCert::CMediHistNTmpCert(std::u16string address, QWidget* parent)
   setWindowTitle(QStringLiteral("세리반"));
   resize(900, 700);
   auto* layout = new QVBoxLayout(this);
-  m_pView = shell::CreateWebView(this);
+  m_pView = ui::CreateWebView(this);
   if (m_pView != nullptr) {
     layout->addWidget(Numbered(m_pView->Widget(), kBrowser), 1);
     m_pView->OnPageLost([this] { PageLost(); });
@@ -32,7 +32,7 @@ CMediHistNTmpCert::CMediHistNTmpCert(std::u16string address, QWidget* parent)
 
 int CMediHistNTmpCert::DoModal() {
   if (m_pView == nullptr) {
-    shell::ShowWebPageUnavailable();
+    ui::ShowWebPageUnavailable();
     return kNotShown;
   }
   OnInitDialog();
@@ -40,7 +40,7 @@ int CMediHistNTmpCert::DoModal() {
 }
 
 void CMediHistNTmpCert::PageLost() {
-  shell::ShowWebPageUnavailable();
+  ui::ShowWebPageUnavailable();
   done(kNotShown);
 }
 

@@ -3,7 +3,7 @@
 // (dialog 342, "세리반"): a web view on the address the service returned, and "닫기". Nothing is read
 // back from the page.
 //
-// The web view comes from the factory the program installs (shell::SetWebViewFactory, the browser of
+// The web view comes from the factory the program installs (ui::SetWebViewFactory, the browser of
 // the web engine module); tests install a recording fake. Without a view the dialog does not open and
 // the user is told that the page cannot be shown; the same when the view loses the page while it is
 // open, which then closes the dialog.
@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "shell/controls/IWebView.h"
+#include "ui/controls/IWebView.h"
 
 namespace dialogs {
 
@@ -32,13 +32,13 @@ class CMediHistNTmpCert : public QDialog {
   bool OnInitDialog();
 
   const std::u16string& Address() const { return m_strAddress; }
-  shell::IWebView* View() const { return m_pView; }
+  ui::IWebView* View() const { return m_pView; }
 
  private:
   void PageLost();
 
   std::u16string m_strAddress;
-  shell::IWebView* m_pView = nullptr;
+  ui::IWebView* m_pView = nullptr;
 };
 
 }  // namespace dialogs

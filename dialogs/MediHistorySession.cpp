@@ -3,7 +3,7 @@
 #include "dialogs/LookupTransport.h"
 #include "net/ResultCodes.h"
 #include "platform/Text.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace dialogs {
 
@@ -81,7 +81,7 @@ int MediHistorySession::Inquire(const std::u16string& flag) {
       return 0;
     return SendRequest("2", m_status.param);
   }
-  if (shell::ShowMessageBox(kEmergencyNotice, shell::MB_OKCANCEL | shell::MB_TOPMOST) != shell::IDOK)
+  if (ui::ShowMessageBox(kEmergencyNotice, ui::MB_OKCANCEL | ui::MB_TOPMOST) != ui::IDOK)
     return -1;
   return SendRequest("3", u"");
 }

@@ -8,8 +8,8 @@
 #include "core/DurLogger.h"
 #include "net/MediInfoPage.h"
 #include "platform/Text.h"
-#include "shell/controls/IWebView.h"
-#include "shell/controls/WebViewFactory.h"
+#include "ui/controls/IWebView.h"
+#include "ui/controls/WebViewFactory.h"
 
 namespace dialogs {
 
@@ -18,7 +18,7 @@ CMediInfoDlg::CMediInfoDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::W
   setWindowTitle(QStringLiteral("약품정보조회"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  m_pBrowser = shell::CreateWebView(this);
+  m_pBrowser = ui::CreateWebView(this);
   if (m_pBrowser) {
     m_pBrowser->Widget()->setObjectName(QString::number(kBrowserId));
     layout->addWidget(m_pBrowser->Widget());
@@ -31,7 +31,7 @@ CMediInfoDlg::~CMediInfoDlg() = default;
 
 int CMediInfoDlg::DoModal() {
   if (!m_pBrowser) {
-    shell::ShowWebPageUnavailable();
+    ui::ShowWebPageUnavailable();
     return kNotShown;
   }
   OnInitDialog();
@@ -39,7 +39,7 @@ int CMediInfoDlg::DoModal() {
 }
 
 void CMediInfoDlg::PageLost() {
-  shell::ShowWebPageUnavailable();
+  ui::ShowWebPageUnavailable();
   done(kNotShown);
 }
 

@@ -12,7 +12,7 @@
 
 #include <string>
 
-namespace shell {
+namespace ui {
 class IWebView;
 }
 
@@ -40,14 +40,14 @@ class CMediInfoDlg : public QDialog {
   // The page address of the drug code ("" when the base address is missing or not https).
   std::u16string PageAddress() const;
 
-  shell::IWebView* Browser() const { return m_pBrowser; }
+  ui::IWebView* Browser() const { return m_pBrowser; }
 
   std::u16string m_strDrugCode;
 
  private:
   void PageLost();
 
-  shell::IWebView* m_pBrowser = nullptr;  // a child widget of this window
+  ui::IWebView* m_pBrowser = nullptr;  // a child widget of this window
 };
 
 // The page of `drugCode`, modal, with the desktop as parent; returns how its modal loop ended, or

@@ -11,13 +11,13 @@
 #include <QVBoxLayout>
 
 #include "dialogs/LookupWidgets.h"
-#include "shell/controls/QtText.h"
-#include "shell/popups/PopupMessages.h"
+#include "ui/controls/QtText.h"
+#include "ui/popups/PopupMessages.h"
 
 namespace dialogs {
 
 CParticularDiseaseDlg::CParticularDiseaseDlg(QWidget* parent)
-    : LicenceForm(1, shell::WM_SELECT_DATALIST, parent) {
+    : LicenceForm(1, ui::WM_SELECT_DATALIST, parent) {
   setObjectName(QStringLiteral("CParticularDiseaseDlg"));
   setWindowTitle(QStringLiteral("감염병 조회"));
   resize(520, 420);
@@ -56,8 +56,8 @@ CParticularDiseaseDlg::CParticularDiseaseDlg(QWidget* parent)
 }
 
 void CParticularDiseaseDlg::ParticularDiseaseCheck() {
-  m_lookup.Check(shell::FromQString(m_pInstitution->text()), shell::FromQString(m_pResident->text()),
-                 shell::FromQString(m_pLicence->text()));
+  m_lookup.Check(ui::FromQString(m_pInstitution->text()), ui::FromQString(m_pResident->text()),
+                 ui::FromQString(m_pLicence->text()));
 }
 
 void CParticularDiseaseDlg::Clear() {
@@ -71,7 +71,7 @@ void CParticularDiseaseDlg::AppendResult(const std::u16string& text) {
   m_pResults->setTextCursor(cursor);
   m_pResults->ensureCursorVisible();
   // The box shows lines; a CR of the look-up's "\r\n" would show as a mark.
-  QString line = shell::ToQString(text);
+  QString line = ui::ToQString(text);
   line.remove(QLatin1Char('\r'));
   m_pResults->insertPlainText(line);
 }

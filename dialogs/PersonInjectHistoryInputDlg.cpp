@@ -9,14 +9,14 @@
 
 #include "dialogs/LookupInput.h"
 #include "dialogs/LookupWidgets.h"
-#include "shell/MessageSink.h"
-#include "shell/controls/QtText.h"
-#include "shell/popups/PopupMessages.h"
+#include "ui/controls/QtText.h"
+#include "ui/messages/MessageSink.h"
+#include "ui/popups/PopupMessages.h"
 
 namespace dialogs {
 
 CPersonInjectHistoryInputDlg::CPersonInjectHistoryInputDlg(QWidget* parent)
-    : LicenceForm(0, shell::WM_SELECT_DATALIST_BD2, parent) {
+    : LicenceForm(0, ui::WM_SELECT_DATALIST_BD2, parent) {
   setObjectName(QStringLiteral("CPersonInjectHistoryInputDlg"));
   setWindowTitle(QStringLiteral("개인 투약 이력 조회"));
 
@@ -50,19 +50,19 @@ CPersonInjectHistoryInputDlg::CPersonInjectHistoryInputDlg(QWidget* parent)
 }
 
 void CPersonInjectHistoryInputDlg::OnOK() {
-  std::u16string institution = shell::FromQString(m_pInstitution->text());
-  std::u16string resident = shell::FromQString(m_pResident->text());
-  std::u16string licence = shell::FromQString(m_pLicence->text());
+  std::u16string institution = ui::FromQString(m_pInstitution->text());
+  std::u16string resident = ui::FromQString(m_pResident->text());
+  std::u16string licence = ui::FromQString(m_pLicence->text());
   if (!CheckLookupInput(institution, resident, licence, kHistoryInputTexts))
     return;
   m_strAdminCode = institution;
   m_strJuminNo = resident;
   m_strLicenseNo = PadLicence(licence);
-  done(shell::IDOK);
+  done(ui::IDOK);
 }
 
 void CPersonInjectHistoryInputDlg::reject() {
-  done(shell::IDCANCEL);
+  done(ui::IDCANCEL);
 }
 
 }  // namespace dialogs

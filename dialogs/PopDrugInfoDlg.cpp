@@ -15,8 +15,8 @@
 #include "dialogs/DrugSearchRows.h"
 #include "dialogs/DrugTopGrid.h"
 #include "results/DrugItems.h"
-#include "shell/MessageSink.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/QtText.h"
+#include "ui/messages/MessageSink.h"
 
 namespace dialogs {
 
@@ -68,7 +68,7 @@ CPopDrugInfoDlg::CPopDrugInfoDlg(QWidget* parent, DrugPageOpener opener)
   connect(codeRow.ok, &QPushButton::clicked, this, &CPopDrugInfoDlg::accept);
   connect(codeRow.close, &QPushButton::clicked, this, &CPopDrugInfoDlg::reject);
   connect(m_editSearch, &QLineEdit::textChanged, this,
-          [this](const QString& text) { m_strSearch = shell::FromQString(text); });
+          [this](const QString& text) { m_strSearch = ui::FromQString(text); });
 }
 
 CPopDrugInfoDlg::~CPopDrugInfoDlg() {
@@ -90,28 +90,28 @@ bool CPopDrugInfoDlg::OnInitDialog() {
 }
 
 void CPopDrugInfoDlg::SetSearchText(const std::u16string& text) {
-  m_editSearch->setText(shell::ToQString(text));
+  m_editSearch->setText(ui::ToQString(text));
 }
 
 void CPopDrugInfoDlg::SetDrugCode(const std::u16string& code) {
-  m_editCode->setText(shell::ToQString(code));
+  m_editCode->setText(ui::ToQString(code));
   m_editCode->update();
 }
 
 void CPopDrugInfoDlg::OnBnClickedSearch() {
-  m_strSearch = shell::FromQString(m_editSearch->text());
+  m_strSearch = ui::FromQString(m_editSearch->text());
   if (m_strSearch.empty()) {
-    shell::ShowMessageBox(u"약품명이나 약품코드를 입력하여 주십시요.", shell::MB_OK);
+    ui::ShowMessageBox(u"약품명이나 약품코드를 입력하여 주십시요.", ui::MB_OK);
     return;
   }
   m_strDrugCode.clear();
   const std::string path = MediDbPath();
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) {
-    shell::ShowMessageBox(
+    ui::ShowMessageBox(
         u"의약품 DB가 존재하지 않습니다.\n약품정보 조회 작업 수행을 위해서는\n약품코드를 직접 입력하여 "
         u"주십시요.",
-        shell::MB_OK);
+        ui::MB_OK);
     return;
   }
   results::g_drugItems.clear();
@@ -122,11 +122,11 @@ void CPopDrugInfoDlg::OnBnClickedSearch() {
   }
   // The hits read before the failure stay in g_drugItems; the grid keeps what it showed.
   if (outcome.status == DrugSearchOutcome::kDbError)
-    shell::ShowMessageBox(DrugDbErrorText(outcome), shell::MB_OK);
+    ui::ShowMessageBox(DrugDbErrorText(outcome), ui::MB_OK);
 }
 
 void CPopDrugInfoDlg::accept() {
-  OpenCheckedDrugPage(m_openPage, shell::FromQString(m_editCode->text()), m_strDrugCode);
+  OpenCheckedDrugPage(m_openPage, ui::FromQString(m_editCode->text()), m_strDrugCode);
 }
 
 void CPopDrugInfoDlg::reject() {

@@ -6,7 +6,7 @@
 #include "dialogs/GridFont.h"
 #include "dialogs/ReasonRecordDlg.h"
 #include "platform/Text.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/QtText.h"
 
 namespace dialogs {
 
@@ -71,7 +71,7 @@ void CReasonGrid::ShowRow(int row) {
   box->setData(Qt::UserRole, row);
   setItem(row, 0, box);
 
-  auto* text = new QTableWidgetItem(shell::ToQString(data.text));
+  auto* text = new QTableWidgetItem(ui::ToQString(data.text));
   text->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   text->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   text->setBackground(kCellColour);
@@ -147,7 +147,7 @@ void CReasonGrid::OnDClicked(int row, int column) {
     return;
   const QTableWidgetItem* label = item(row, 0);
   // The stored text itself: the row is found by it when the change is stored.
-  m_pDlg->EditRegisteredRow(label ? shell::FromQString(label->text()) : std::u16string(),
+  m_pDlg->EditRegisteredRow(label ? ui::FromQString(label->text()) : std::u16string(),
                             m_model.Rows()[static_cast<size_t>(row)].text);
 }
 

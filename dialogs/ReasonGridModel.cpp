@@ -5,14 +5,14 @@
 
 #include "core/Convert.h"
 #include "platform/Text.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace dialogs {
 
 namespace {
 
 void Show(const char16_t* text) {
-  shell::ShowMessageBox(text, shell::MB_OK);
+  ui::ShowMessageBox(text, ui::MB_OK);
 }
 
 }  // namespace

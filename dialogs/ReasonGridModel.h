@@ -10,7 +10,7 @@
 //
 // Messages ("DB ERR", "DB: 수정 실패.", "이미 등록된 사유입니다.", and the one of a row that went while
 // it was being modified) are system boxes through
-// shell::Messages(). The texts are the user's own words and are never logged. User-interface thread.
+// ui::Messages(). The texts are the user's own words and are never logged. User-interface thread.
 #include <string>
 #include <string_view>
 #include <vector>

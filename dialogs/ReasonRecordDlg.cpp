@@ -21,10 +21,10 @@
 #include "dialogs/ReasonGrid.h"
 #include "platform/Text.h"
 #include "results/ReasonEdit.h"
-#include "shell/MessageSink.h"
-#include "shell/controls/DialogUnits.h"
-#include "shell/controls/QtText.h"
-#include "shell/popups/AutoCompleteDlg.h"
+#include "ui/controls/DialogUnits.h"
+#include "ui/controls/QtText.h"
+#include "ui/messages/MessageSink.h"
+#include "ui/popups/AutoCompleteDlg.h"
 
 namespace dialogs {
 
@@ -64,7 +64,7 @@ CReasonRecordDlg::CReasonRecordDlg(QWidget* parent)
 CReasonRecordDlg::~CReasonRecordDlg() = default;
 
 void CReasonRecordDlg::Build() {
-  using shell::DialogRect;
+  using ui::DialogRect;
   auto place = [this](QWidget* widget, int id, const QRect& rect) {
     widget->setGeometry(rect);
     if (id != 0) {
@@ -162,10 +162,10 @@ bool CReasonRecordDlg::OnInitDialog() {
   m_rcLayout[kCloseRect] = Control(kCloseId)->geometry();
 
   if (!m_pAutoComplete) {
-    m_pAutoComplete = new shell::CAutoCompleteDlg(this);
+    m_pAutoComplete = new ui::CAutoCompleteDlg(this);
     m_pAutoComplete->hide();
     // A pick arrives posted, at the dialog's next turn of its event loop.
-    connect(m_pAutoComplete, &shell::CAutoCompleteDlg::selectLb, this, &CReasonRecordDlg::OnSelectLb);
+    connect(m_pAutoComplete, &ui::CAutoCompleteDlg::selectLb, this, &CReasonRecordDlg::OnSelectLb);
   }
   m_nLbSel = -1;
   m_bSelfEdit = 0;
@@ -176,7 +176,7 @@ bool CReasonRecordDlg::OnInitDialog() {
   for (const std::u16string& text : recent) {
     const std::u16string trimmed = TrimRight(text);
     if (!trimmed.empty())
-      m_cbRecent->addItem(shell::ToQString(trimmed));
+      m_cbRecent->addItem(ui::ToQString(trimmed));
   }
   m_cbRecent->setCurrentIndex(-1);
   // Hangul input in the reason edit is the input method's choice here: no mode is forced.
@@ -187,7 +187,7 @@ bool CReasonRecordDlg::OnInitDialog() {
 }
 
 std::u16string CReasonRecordDlg::EditText(bool whole) const {
-  std::u16string text = shell::FromQString(m_editReason->toPlainText());
+  std::u16string text = ui::FromQString(m_editReason->toPlainText());
   if (!whole && text.size() > kEditReadLimit)
     text.resize(kEditReadLimit);
   return text;
@@ -196,7 +196,7 @@ std::u16string CReasonRecordDlg::EditText(bool whole) const {
 void CReasonRecordDlg::SetEditText(const std::u16string& text, bool self) {
   if (self)
     m_bSelfEdit = 1;
-  m_editReason->setPlainText(shell::ToQString(text));
+  m_editReason->setPlainText(ui::ToQString(text));
   if (self) {
     m_bSelfEdit = 0;
     QTextCursor caret = m_editReason->textCursor();
@@ -289,7 +289,7 @@ int CReasonRecordDlg::SaveRecentReason(const std::u16string& text) {
     case core::kReasonEmpty:
       return 1;
     case core::kReasonStoreFailed:
-      shell::ShowMessageBox(u"DB ERR", shell::MB_OK);
+      ui::ShowMessageBox(u"DB ERR", ui::MB_OK);
       break;
     case core::kReasonSaved:
     case core::kReasonNotOpened:
@@ -299,7 +299,7 @@ int CReasonRecordDlg::SaveRecentReason(const std::u16string& text) {
 }
 
 void CReasonRecordDlg::Refuse(const std::u16string& text) {
-  shell::ShowMessageBox(text, shell::MB_OK);
+  ui::ShowMessageBox(text, ui::MB_OK);
 }
 
 void CReasonRecordDlg::OnBnClickedRegister() {
@@ -342,7 +342,7 @@ void CReasonRecordDlg::OnBnClickedModify() {
 }
 
 void CReasonRecordDlg::EditRegisteredRow(const std::u16string& number, const std::u16string& text) {
-  m_editNumber->setText(shell::ToQString(number));
+  m_editNumber->setText(ui::ToQString(number));
   m_strModifying = text;
   SetEditText(text, false);
   Control(kModifyId)->setEnabled(true);
@@ -352,7 +352,7 @@ void CReasonRecordDlg::EditRegisteredRow(const std::u16string& number, const std
 void CReasonRecordDlg::OnCbnSelchangeRecent(int index) {
   const QString text = m_cbRecent->itemText(index);
   if (!text.isEmpty())
-    SetEditText(shell::FromQString(text), false);
+    SetEditText(ui::FromQString(text), false);
 }
 
 void CReasonRecordDlg::OnBnClickedClose() {

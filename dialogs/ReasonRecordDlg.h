@@ -22,7 +22,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace shell {
+namespace ui {
 class CAutoCompleteDlg;
 }
 
@@ -82,7 +82,7 @@ class CReasonRecordDlg : public QDialog {
   QWidget* Control(int id) const;
   QPlainTextEdit* ReasonEdit() const { return m_editReason; }
   CReasonGrid* Grid() const { return m_grid; }
-  shell::CAutoCompleteDlg* AutoComplete() const { return m_pAutoComplete; }
+  ui::CAutoCompleteDlg* AutoComplete() const { return m_pAutoComplete; }
   const std::u16string& Reason() const { return m_strReason; }
 
  public slots:
@@ -122,7 +122,7 @@ class CReasonRecordDlg : public QDialog {
   void Refuse(const std::u16string& text);
 
   std::string m_dbPath;
-  shell::CAutoCompleteDlg* m_pAutoComplete = nullptr;  // child window, made by OnInitDialog
+  ui::CAutoCompleteDlg* m_pAutoComplete = nullptr;  // child window, made by OnInitDialog
   std::u16string m_strTyped;
   int m_nOngoingWriteOnDlg = 0;
   int m_nLbSel = -1;

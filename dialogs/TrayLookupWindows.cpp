@@ -23,7 +23,7 @@ std::u16string TrayLookupWindows::RunParticularDisease(const std::u16string& adm
 
 bool TrayLookupWindows::RunPersonInjectInput(const std::u16string& adminCode,
                                              const std::vector<std::u16string>& licences,
-                                             shell::PatientInput& entered) {
+                                             ui::PatientInput& entered) {
   CPersonInjectHistoryInputDlg dialog;
   dialog.m_strAdminCode = adminCode;
   dialog.m_arrLicences = licences;
@@ -43,7 +43,7 @@ int TrayLookupWindows::SelectMediHistory(const std::string& juminNo, const std::
 
 TrayLookupWindows& InstallTrayLookups() {
   static TrayLookupWindows windows;
-  shell::SetTrayLookups(&windows);
+  ui::SetTrayLookups(&windows);
   return windows;
 }
 

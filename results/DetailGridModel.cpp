@@ -1,6 +1,6 @@
 #include "results/DetailGridModel.h"
 
-#include "shell/controls/QuickListCell.h"
+#include "ui/controls/QuickListCell.h"
 
 namespace results {
 
@@ -47,9 +47,9 @@ QVariant DetailGridModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
       return cell.text;
     case Qt::BackgroundRole:
-      return shell::FromColorRef(cell.back);
+      return ui::FromColorRef(cell.back);
     case Qt::ForegroundRole:
-      return shell::FromColorRef(cell.fore);
+      return ui::FromColorRef(cell.fore);
     case Qt::FontRole:
       return GridFont(kFontSize, cell.label || cell.boldValue || cell.button ? kLabelWeight : kValueWeight);
     case Qt::TextAlignmentRole:

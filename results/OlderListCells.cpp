@@ -6,13 +6,13 @@
 
 namespace results {
 
-void FillOlderCellInfo(shell::QuickListItemInfo& info, const check::C점검결과& result, bool excluded,
+void FillOlderCellInfo(ui::QuickListItemInfo& info, const check::C점검결과& result, bool excluded,
                        int prscClass) {
   // A selected row's colour also covers its check box.
   info.noSelection = false;
   info.checkBoxNoSelection = false;
   if (excluded)
-    info.checkState |= shell::kCheckStateChecked;
+    info.checkState |= ui::kCheckStateChecked;
   info.textMode = 0;
   switch (info.subItem) {
     case 1:

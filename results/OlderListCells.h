@@ -9,13 +9,13 @@
 // drawn); 4 and 5 the two drugs' names; 6 the reason code beside a reason text ("Text입력" for a text
 // without a code); 7 the reason text.
 #include "check/CheckResult.h"
-#include "shell/controls/QuickListItemInfo.h"
+#include "ui/controls/QuickListItemInfo.h"
 
 namespace results {
 
 // Fills the record the list asks with (item and subitem set by the list) for `result`; `excluded` is
 // the row's exclusion entry.
-void FillOlderCellInfo(shell::QuickListItemInfo& info, const check::C점검결과& result, bool excluded,
+void FillOlderCellInfo(ui::QuickListItemInfo& info, const check::C점검결과& result, bool excluded,
                        int prscClass);
 
 }  // namespace results

@@ -8,7 +8,7 @@
 #include "core/WhiteSpace.h"
 #include "results/ReasonSessionText.h"
 #include "results/ResultListLock.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace results {
 
@@ -121,7 +121,7 @@ void OlderReasonSession::SelectResult(int row) {
     LoadRowKey(r);
     UpdateBatchAvailability();
   } else if (r->check.EXM_RST_GRD == "C" && !m_in.noReasons) {
-    shell::ShowCommonMessage(RefusedDrugText(*r));
+    ui::ShowCommonMessage(RefusedDrugText(*r));
     m_controls.sendEnabled = false;
     m_controls.comboEnabled = false;
     m_controls.editEnabled = false;

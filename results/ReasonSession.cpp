@@ -9,7 +9,7 @@
 #include "core/WhiteSpace.h"
 #include "results/ReasonSessionText.h"
 #include "results/ResultListLock.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace results {
 
@@ -165,7 +165,7 @@ bool ReasonSession::MakeSendable(std::u16string& text) {
   const std::u16string unsendable = WithoutCp949Form(text);
   if (unsendable.empty())
     return true;
-  shell::ShowCommonMessage(UnsendableTextNotice(unsendable));
+  ui::ShowCommonMessage(UnsendableTextNotice(unsendable));
   return false;
 }
 
@@ -207,7 +207,7 @@ std::vector<int> ReasonSession::SetReasonOnLikeRows(int current, const std::stri
 
 void ReasonSession::RememberText(const std::u16string& text) {
   if (core::SaveRecentReason(text, m_localDb, true, m_clock) == core::kReasonStoreFailed)
-    shell::ShowMessageBox(u"DB ERR", shell::MB_OK);
+    ui::ShowMessageBox(u"DB ERR", ui::MB_OK);
 }
 
 // --- Confirmation --------------------------------------------------------------------------------
@@ -284,7 +284,7 @@ ConfirmResult ReasonSession::Confirm() {
     return ConfirmResult::kStay;
   const int missing = FirstMissingReason();
   if (missing >= 0) {
-    shell::ShowCommonMessage(u"사유 입력이 안된 점검항목이 있습니다.");
+    ui::ShowCommonMessage(u"사유 입력이 안된 점검항목이 있습니다.");
     ShowMissingReason(missing);
     m_events.moveToRow = missing;
     return ConfirmResult::kStay;

@@ -9,7 +9,7 @@
 // StdReasonSession for the standard window (a result grid with a reason-code list per row and a
 // detail grid) and OlderReasonSession for the older window (a list with one code combo and one reason
 // edit for the current row). Questions go through the reason prompt (a meaningless typed text) and
-// shell::Messages() (notices, OK/Cancel boxes). Reason texts are judged on the wide text, stored in the
+// ui::Messages() (notices, OK/Cancel boxes). Reason texts are judged on the wide text, stored in the
 // findings as CP949, remembered in DUR_AC as UTF-8, and never logged.
 //
 // Runs on the user-interface thread. The findings and rows are walked under g_csResultList, which is

@@ -7,7 +7,7 @@
 #include "results/ReasonSession.h"
 #include "results/ReasonSessionText.h"
 #include "results/ResultListLock.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace results {
 
@@ -48,7 +48,7 @@ ReasonSession::BatchOutcome ReasonSession::ClickBatch(bool checked, std::u16stri
     return BatchOutcome::kTakenBack;
   }
   if (text.empty()) {
-    shell::ShowCommonMessage(kBatchEmptyText);
+    ui::ShowCommonMessage(kBatchEmptyText);
     m_controls.batch.checked = false;
     return BatchOutcome::kRefused;
   }
@@ -59,11 +59,11 @@ ReasonSession::BatchOutcome ReasonSession::ClickBatch(bool checked, std::u16stri
   m_strReasonText = text;
   m_strBatchText = text;
   if (IsMeaninglessVerdict(core::ValidateReasonText(text))) {
-    shell::ShowCommonMessage(QuotedReasonText(m_strReasonText) + kBatchMeaningless);
+    ui::ShowCommonMessage(QuotedReasonText(m_strReasonText) + kBatchMeaningless);
     m_controls.batch.checked = false;
     return BatchOutcome::kMeaningless;
   }
-  if (shell::ShowMessageBox(kBatchNotice, shell::MB_OKCANCEL) != shell::IDOK) {
+  if (ui::ShowMessageBox(kBatchNotice, ui::MB_OKCANCEL) != ui::IDOK) {
     m_controls.batch.checked = false;
     return BatchOutcome::kDeclined;
   }
@@ -112,7 +112,7 @@ std::vector<int> ReasonSession::CodeRRows(int current) const {
 }
 
 bool ReasonSession::DropPreviousForCodeR(const char16_t* question) {
-  if (shell::ShowMessageBox(question, shell::MB_OKCANCEL) != shell::IDOK) {
+  if (ui::ShowMessageBox(question, ui::MB_OKCANCEL) != ui::IDOK) {
     m_controls.codeR.checked = false;
     return false;
   }

@@ -7,7 +7,7 @@
 #include "results/ReasonSession.h"
 #include "results/ReasonSessionText.h"
 #include "results/ResultListLock.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace results {
 
@@ -73,7 +73,7 @@ void ReasonSession::PreviousReasonsClicked(bool checked) {
     m_controls.previous.checked = false;
   };
   if (!m_bPrevNoticeShown) {
-    if (shell::ShowMessageBox(kPreviousNotice, shell::MB_OKCANCEL) != shell::IDOK) {
+    if (ui::ShowMessageBox(kPreviousNotice, ui::MB_OKCANCEL) != ui::IDOK) {
       refuse();
       return;
     }
@@ -83,7 +83,7 @@ void ReasonSession::PreviousReasonsClicked(bool checked) {
   core::SelectRstReason(texts, m_in.juminNo, m_prevKey.drugA, m_prevKey.ingredientA, m_prevKey.drugB,
                         m_prevKey.ingredientB, m_prevKey.examKind, m_in.licenceNo, codes, m_localDb);
   if (texts.empty()) {
-    shell::ShowMessageBox(kNoPreviousReason, shell::MB_OK | shell::MB_ICONINFORMATION);
+    ui::ShowMessageBox(kNoPreviousReason, ui::MB_OK | ui::MB_ICONINFORMATION);
     refuse();
     m_bPrevApplied = false;
     return;
@@ -93,7 +93,7 @@ void ReasonSession::PreviousReasonsClicked(bool checked) {
 
   // The stored code must be one the row offers.
   if (code.empty() || !ApplyStoredReason(code, text)) {
-    shell::ShowMessageBox(kPreviousNotOffered, shell::MB_OK | shell::MB_ICONINFORMATION);
+    ui::ShowMessageBox(kPreviousNotOffered, ui::MB_OK | ui::MB_ICONINFORMATION);
     refuse();
     return;
   }

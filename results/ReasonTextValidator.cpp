@@ -5,12 +5,12 @@
 #include <QToolTip>
 
 #include "results/ReasonSessionText.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/QtText.h"
 
 namespace results {
 
-using shell::FromQString;
-using shell::ToQString;
+using ui::FromQString;
+using ui::ToQString;
 
 ReasonTextValidator::ReasonTextValidator(QObject* parent) : QValidator(parent) {}
 

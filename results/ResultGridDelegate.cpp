@@ -14,8 +14,8 @@
 #include "results/GridRoles.h"
 #include "results/ReasonSessionText.h"
 #include "results/ReasonTextValidator.h"
-#include "shell/controls/QtText.h"
-#include "shell/controls/QuickListCell.h"
+#include "ui/controls/QtText.h"
+#include "ui/controls/QuickListCell.h"
 
 namespace results {
 
@@ -81,7 +81,7 @@ void ResultGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   QStyle* style = option.widget ? option.widget->style() : QApplication::style();
 
   if (index.data(kLabelRole).toBool()) {
-    painter->setPen(shell::FromColorRef(kLabelBorder));
+    painter->setPen(ui::FromColorRef(kLabelBorder));
     painter->drawLine(cell.bottomLeft(), cell.bottomRight());
   }
 
@@ -207,7 +207,7 @@ void ResultGridDelegate::setModelData(QWidget* editor, QAbstractItemModel*, cons
   } else {
     return;
   }
-  const QString cut = shell::ToQString(CutReasonText(shell::FromQString(text)));
+  const QString cut = ui::ToQString(CutReasonText(ui::FromQString(text)));
   emit const_cast<ResultGridDelegate*>(this)->edited(QPersistentModelIndex(index), cut);
 }
 

@@ -7,7 +7,7 @@
 #include "core/DurCfg.h"
 #include "platform/Text.h"
 #include "results/PopupUpdateWorker.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/QtText.h"
 
 namespace results {
 
@@ -96,7 +96,7 @@ std::u16string ResultWindow::SupportText() const {
 // --- UpdateCheckView -----------------------------------------------------------------------------
 
 void ResultWindow::SetStatusText(const std::u16string& text) {
-  m_status->setText(shell::ToQString(text));
+  m_status->setText(ui::ToQString(text));
 }
 
 void ResultWindow::EnableUpdateButton(bool enable) {

@@ -10,13 +10,13 @@
 #include "results/StdPopupMessages.h"
 #include "results/StdPopupOwner.h"
 #include "results/StdPopupTopGrid.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/QtText.h"
 
 namespace results {
 
 using check::C점검결과;
-using shell::FromQString;
-using shell::ToQString;
+using ui::FromQString;
+using ui::ToQString;
 
 namespace {
 

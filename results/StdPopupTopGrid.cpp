@@ -13,13 +13,13 @@
 #include "results/StdPopupBottomGrid.h"
 #include "results/StdPopupMessages.h"
 #include "results/StdPopupOwner.h"
-#include "shell/MessageSink.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/QtText.h"
+#include "ui/messages/MessageSink.h"
 
 namespace results {
 
-using shell::FromQString;
-using shell::ToQString;
+using ui::FromQString;
+using ui::ToQString;
 
 namespace {
 
@@ -315,7 +315,7 @@ void CStdPopupTopGrid::OnMenuCommand(unsigned command, int row, int column) {
   else if (column == TopGridModel::kOtherDrugColumn)
     ReasonLibrary().ShowMediInfo(Wide(result->dpDosage.MDS_CD));
   else
-    shell::ShowMessageBox(kMenuHint, shell::MB_OK | shell::MB_ICONINFORMATION);
+    ui::ShowMessageBox(kMenuHint, ui::MB_OK | ui::MB_ICONINFORMATION);
 }
 
 }  // namespace results

@@ -6,7 +6,7 @@
 #include "core/WhiteSpace.h"
 #include "results/ReasonSessionText.h"
 #include "results/ResultListLock.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace results {
 
@@ -186,7 +186,7 @@ void StdReasonSession::RowChanged(int row, bool listsReady) {
   }
   m_events.detailRow = row;
   if (refused && !listsReady)
-    shell::ShowCommonMessage(RefusedDrugText(*r));
+    ui::ShowCommonMessage(RefusedDrugText(*r));
 }
 
 int StdReasonSession::ApplyShownRowReason(int row, std::u16string text) {

@@ -10,14 +10,14 @@
 #include "results/GridRoles.h"
 #include "results/ReasonSessionText.h"
 #include "results/ResultListLock.h"
-#include "shell/controls/QtText.h"
-#include "shell/controls/QuickListCell.h"
+#include "ui/controls/QtText.h"
+#include "ui/controls/QuickListCell.h"
 
 namespace results {
 
 using check::C점검결과;
-using shell::FromColorRef;
-using shell::ToQString;
+using ui::FromColorRef;
+using ui::ToQString;
 
 namespace {
 

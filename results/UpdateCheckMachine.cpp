@@ -7,7 +7,7 @@
 #include "net/VersionOrder.h"
 #include "results/PopupMessages.h"
 #include "results/SyncSnapshot.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace results {
 
@@ -252,7 +252,7 @@ void UpdateCheckMachine::OnWorkDone(plat::WParam wParam, plat::LParam lParam) {
   const int code = m_worker.StartCode();
   m_worker.Stop();
   if (code == net::rc::kThreadCreateFailed)
-    shell::ShowMessageBox(kTextBusy, shell::MB_OK);
+    ui::ShowMessageBox(kTextBusy, ui::MB_OK);
 }
 
 void UpdateCheckMachine::OnUpdateFinished(int) {

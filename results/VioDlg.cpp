@@ -25,16 +25,16 @@
 #include "results/ResultGridDelegate.h"
 #include "results/ResultWindowLayout.h"
 #include "results/ResultWindowSteps.h"
-#include "shell/controls/DialogUnits.h"
-#include "shell/controls/QtText.h"
-#include "shell/controls/ResListCtrl.h"
-#include "shell/popups/AutoCompleteDlg.h"
+#include "ui/controls/DialogUnits.h"
+#include "ui/controls/QtText.h"
+#include "ui/controls/ResListCtrl.h"
+#include "ui/popups/AutoCompleteDlg.h"
 
 namespace results {
 
 using check::C점검결과;
-using shell::FromQString;
-using shell::ToQString;
+using ui::FromQString;
+using ui::ToQString;
 
 CVioDlg* g_pCurVioDlg = nullptr;
 
@@ -42,7 +42,7 @@ namespace {
 
 // The template's rectangles in pixels, on the same grid as the other windows.
 QRect Rect315(int x, int y, int w, int h) {
-  return shell::DialogRect(x, y, w, h);
+  return ui::DialogRect(x, y, w, h);
 }
 
 QFont DialogFont() {
@@ -160,7 +160,7 @@ CVioDlg::CVioDlg() : CVioDlg(Services()) {}
 
 CVioDlg::CVioDlg(Services services) : ResultWindow(kTemplateId, ResultWindowFlavour::kOlder, services) {
   setFont(DialogFont());
-  setFixedSize(shell::DialogUnitsX(538), shell::DialogUnitsY(419));
+  setFixedSize(ui::DialogUnitsX(538), ui::DialogUnitsY(419));
   BuildControls();
 }
 
@@ -174,11 +174,11 @@ CVioDlg::~CVioDlg() {
 }
 
 void CVioDlg::BuildControls() {
-  m_list = new shell::CResListCtrl(this);
+  m_list = new ui::CResListCtrl(this);
   m_list->setObjectName(QString::number(kListId));
   m_list->setGeometry(Rect315(7, 7, 524, 107));
   m_list->SetShowSelectionAlways(true);
-  m_list->SetItemInfoProvider([this](shell::QuickListItemInfo& info) { OnItemInfo(info); });
+  m_list->SetItemInfoProvider([this](ui::QuickListItemInfo& info) { OnItemInfo(info); });
   // Tab leaves the list for the reason controls; the arrows move the selection.
   m_list->setTabKeyNavigation(false);
   m_list->installEventFilter(this);
@@ -190,9 +190,9 @@ void CVioDlg::BuildControls() {
   m_chkBatch = MakeBox(this, kBatchId, u"일괄 사유 사용(Text입력시)", Rect315(416, 121, 115, 10));
   m_chkPrevious = MakeBox(this, kPreviousId, u"기존DUR점검결과에 따른 사유보기", Rect315(379, 146, 147, 10));
   // The boxes of one line keep their order when their texts need more room: right to left.
-  const int rightEdge = shell::DialogUnitsX(531);
+  const int rightEdge = ui::DialogUnitsX(531);
   FitWidth(m_chkBatch, rightEdge);
-  FitWidth(m_chkCodeR, m_chkBatch->x() - shell::DialogUnitsX(4));
+  FitWidth(m_chkCodeR, m_chkBatch->x() - ui::DialogUnitsX(4));
   FitWidth(m_chkPrevious, rightEdge);
 
   auto* pane = new QGroupBox(QStringLiteral("점검결과정보"), this);
@@ -224,10 +224,10 @@ void CVioDlg::BuildControls() {
   m_btnOk = MakeButton(this, kOkId, u"사유전송(확인)", Rect315(399, 401, 68, 13));
   m_btnCancel = MakeButton(this, kCancelId, u"취소", Rect315(481, 401, 50, 13));
   FitWidth(m_btnCancel, rightEdge + 1);
-  FitWidth(m_btnOk, m_btnCancel->x() - shell::DialogUnitsX(4));
-  FitWidth(m_btnUpdate, m_btnOk->x() - shell::DialogUnitsX(4));
+  FitWidth(m_btnOk, m_btnCancel->x() - ui::DialogUnitsX(4));
+  FitWidth(m_btnUpdate, m_btnOk->x() - ui::DialogUnitsX(4));
 
-  connect(m_list, &shell::CQuickList::qlClick, this, [this](const shell::QlClick& c) { OnListCellClick(c); });
+  connect(m_list, &ui::CQuickList::qlClick, this, [this](const ui::QlClick& c) { OnListCellClick(c); });
   connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { OnListClick(i.row()); });
   connect(m_combo, &QComboBox::activated, this, [this](int index) { OnReasonCodeChange(index); });
   connect(m_edit, &CReasonEdit::typed, this, [this] { OnChangeReason(); });
@@ -289,10 +289,10 @@ bool CVioDlg::OnInitDialog() {
     field->setPalette(palette);
   }
   if (m_pSuggest == nullptr) {
-    m_pSuggest = new shell::CAutoCompleteDlg(this);
+    m_pSuggest = new ui::CAutoCompleteDlg(this);
     m_pSuggest->hide();
     // Picks of this window's own pop-up, posted: handled after the click.
-    connect(m_pSuggest, &shell::CAutoCompleteDlg::selectLb, this, [this](int row) { PickSuggestion(row); });
+    connect(m_pSuggest, &ui::CAutoCompleteDlg::selectLb, this, [this](int row) { PickSuggestion(row); });
   }
   m_nSuggestSel = -1;
   m_bSettingText = false;
@@ -326,7 +326,7 @@ C점검결과* CVioDlg::FindResult(int row) {
 
 // --- The list --------------------------------------------------------------------------------------
 
-void CVioDlg::OnItemInfo(shell::QuickListItemInfo& info) {
+void CVioDlg::OnItemInfo(ui::QuickListItemInfo& info) {
   if (m_session == nullptr)
     return;
   const C점검결과* result = m_session->FindResult(info.item);
@@ -338,7 +338,7 @@ void CVioDlg::OnItemInfo(shell::QuickListItemInfo& info) {
   FillOlderCellInfo(info, *result, excluded, m_nPrscClass);
 }
 
-void CVioDlg::OnListCellClick(const shell::QlClick& click) {
+void CVioDlg::OnListCellClick(const ui::QlClick& click) {
   if (m_session == nullptr || m_bEnded)
     return;
   if (click.onCheckBox) {
@@ -346,7 +346,7 @@ void CVioDlg::OnListCellClick(const shell::QlClick& click) {
     if (click.item < 0 || click.item >= static_cast<int>(entries.size()))
       return;
     m_session->SetExcluded(click.item, entries[static_cast<size_t>(click.item)].state == 0);
-    m_list->RedrawCellPart(shell::CQuickList::kPartCheckBox, click.item, click.item, click.subItem);
+    m_list->RedrawCellPart(ui::CQuickList::kPartCheckBox, click.item, click.item, click.subItem);
   } else if (click.onImage) {
     m_list->RedrawImages(click.item, click.item, click.subItem);
   }
@@ -659,7 +659,7 @@ void CVioDlg::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
-  painter.drawText(QRect(0, shell::DialogUnitsY(kSupportTop), width(), shell::DialogUnitsY(kSupportHeight)),
+  painter.drawText(QRect(0, ui::DialogUnitsY(kSupportTop), width(), ui::DialogUnitsY(kSupportHeight)),
                    Qt::AlignCenter, ToQString(SupportText()));
 }
 

@@ -19,16 +19,16 @@
 
 #include "results/OlderReasonSession.h"
 #include "results/ResultWindow.h"
-#include "shell/controls/QuickListItemInfo.h"
+#include "ui/controls/QuickListItemInfo.h"
 
 class QCheckBox;
 class QComboBox;
 class QTextEdit;
 
-namespace shell {
+namespace ui {
 class CAutoCompleteDlg;
 class CResListCtrl;
-}  // namespace shell
+}  // namespace ui
 
 namespace results {
 
@@ -71,10 +71,10 @@ class CVioDlg : public ResultWindow {
 
   // --- Parts (for the host and tests) -------------------------------------------------------------
   OlderReasonSession* Session() { return m_session.get(); }
-  shell::CResListCtrl* List() const { return m_list; }
+  ui::CResListCtrl* List() const { return m_list; }
   QComboBox* CodeCombo() const { return m_combo; }
   CReasonEdit* ReasonEdit() const { return m_edit; }
-  shell::CAutoCompleteDlg* Suggestions() const { return m_pSuggest; }
+  ui::CAutoCompleteDlg* Suggestions() const { return m_pSuggest; }
   QTextEdit* DetailField(int id) const;
   // The row the detail pane shows, -1 before any.
   int DetailRow() const { return m_nDetailRow; }
@@ -82,8 +82,8 @@ class CVioDlg : public ResultWindow {
   // --- Handlers ------------------------------------------------------------------------------------
   void OnOK();
   void OnListClick(int row);
-  void OnListCellClick(const shell::QlClick& click);
-  void OnItemInfo(shell::QuickListItemInfo& info);
+  void OnListCellClick(const ui::QlClick& click);
+  void OnItemInfo(ui::QuickListItemInfo& info);
   void OnReasonCodeChange(int index);
   void OnChangeReason();
   // Fills and places the suggestion pop-up from the reason edit's text: 0, or 2 for an empty text, or
@@ -125,7 +125,7 @@ class CVioDlg : public ResultWindow {
 
   std::unique_ptr<OlderReasonSession> m_session;
 
-  shell::CResListCtrl* m_list = nullptr;
+  ui::CResListCtrl* m_list = nullptr;
   QComboBox* m_combo = nullptr;
   CReasonEdit* m_edit = nullptr;
   QPushButton* m_btnOk = nullptr;
@@ -133,7 +133,7 @@ class CVioDlg : public ResultWindow {
   QCheckBox* m_chkBatch = nullptr;
   QCheckBox* m_chkCodeR = nullptr;
   QCheckBox* m_chkPrevious = nullptr;
-  shell::CAutoCompleteDlg* m_pSuggest = nullptr;
+  ui::CAutoCompleteDlg* m_pSuggest = nullptr;
 
   bool m_bSendRefused = false;  // a grade "C" finding: button 1 stays disabled
   bool m_bFirstSelect = true;

@@ -27,15 +27,15 @@
 #include "results/StdPopupBottomGrid.h"
 #include "results/StdPopupMessages.h"
 #include "results/StdPopupTopGrid.h"
-#include "shell/controls/QtText.h"
-#include "shell/controls/QuickListCell.h"
+#include "ui/controls/QtText.h"
+#include "ui/controls/QuickListCell.h"
 
 namespace results {
 
 using check::C점검결과;
-using shell::FromColorRef;
-using shell::FromQString;
-using shell::ToQString;
+using ui::FromColorRef;
+using ui::FromQString;
+using ui::ToQString;
 
 CVioDlg_2* g_pCurVioDlg2 = nullptr;
 

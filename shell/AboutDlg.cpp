@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/DurCfg.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/QtText.h"
 
 namespace shell {
 
@@ -32,7 +32,7 @@ std::u16string CAboutDlg::FormatVersion(const std::u16string& programVersion,
 bool CAboutDlg::OnInitDialog() {
   const auto cfg = core::g_cfgDur.Get();
   const std::u16string program = cfg->m_arrVersion.size() >= 2 ? cfg->m_arrVersion[1] : std::u16string();
-  version_->setText(ToQString(FormatVersion(program, cfg->m_strComVersion)));
+  version_->setText(ui::ToQString(FormatVersion(program, cfg->m_strComVersion)));
   return true;
 }
 

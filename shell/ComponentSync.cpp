@@ -10,7 +10,7 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "shell/MainFrame.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
@@ -240,7 +240,7 @@ void ComponentSync::ResetSyncResults() {
 
 void ComponentSync::OnSyncDrugDb() {
   if (net::IsSyncRunning()) {
-    ShowMessageBox(u"DB동기화 중입니다. 잠시 후 다시 시도 해주십시오.");
+    ui::ShowMessageBox(u"DB동기화 중입니다. 잠시 후 다시 시도 해주십시오.");
     return;
   }
   m_nRequestedSyncIndex = kDrugDbIndex;

@@ -9,8 +9,8 @@
 #include <tuple>
 
 #include "shell/DialogUnits.h"
-#include "shell/MessageSink.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/QtText.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
@@ -40,7 +40,7 @@ CMSGDlg2::CMSGDlg2()
     : QDialog(nullptr,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("CMSGDlg2"));
-  setWindowTitle(ToQString(kCommonMessageCaption));
+  setWindowTitle(ui::ToQString(ui::kCommonMessageCaption));
   setWindowModality(Qt::ApplicationModal);
 
   const DialogUnits du(font());
@@ -70,7 +70,7 @@ bool CMSGDlg2::OnInitDialog() {
     const QRect area = screen->geometry();
     move(area.left() + area.width() / 2 - width() / 2, area.top() + area.height() / 2 - height() / 2);
   }
-  m_text->setText(ToQString(m_strMessage));
+  m_text->setText(ui::ToQString(m_strMessage));
   m_question->setText(QStringLiteral("수정하시겠습니까?"));
   m_nChoice = kNone;
   Mark(kEdit);
@@ -81,7 +81,7 @@ int CMSGDlg2::DoModal() {
   OnInitDialog();
   show();
   m_btnEdit->setFocus(Qt::OtherFocusReason);
-  return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+  return exec() == QDialog::Accepted ? ui::IDOK : ui::IDCANCEL;
 }
 
 void CMSGDlg2::Mark(int button) {

@@ -11,7 +11,7 @@
 #include "net/ResultCodes.h"
 #include "platform/Autostart.h"
 #include "platform/Text.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
@@ -315,9 +315,9 @@ plat::LParam CMainFrame::AliveCheckComplete() {
 
 plat::LParam CMainFrame::OnComponentUpdated(plat::LParam lParam) {
   if (lParam == 1)
-    ShowMessageBox(kProgramUpdatedText);
+    ui::ShowMessageBox(kProgramUpdatedText);
   else if (lParam == 2)
-    ShowMessageBox(kCertLibraryUpdatedText);
+    ui::ShowMessageBox(kCertLibraryUpdatedText);
   return 0;
 }
 
@@ -345,7 +345,7 @@ void CMainFrame::SetResendTimer(unsigned periodMs) {
 bool CMainFrame::OpenPortalPage(const std::string& menuId) {
   if (parts_.pages)
     return parts_.pages->OpenPortalPage(menuId);
-  ShowCommonMessage(u"서비스를 준비중 입니다.");
+  ui::ShowCommonMessage(u"서비스를 준비중 입니다.");
   return false;
 }
 
@@ -354,7 +354,7 @@ bool CMainFrame::OpenHelpTopic(const std::string& topicPath) {
 }
 
 void CMainFrame::ShowMessage(const std::string& text) {
-  ShowCommonMessage(plat::Utf8ToUtf16(text));
+  ui::ShowCommonMessage(plat::Utf8ToUtf16(text));
 }
 
 int CMainFrame::StartRetransmit(const std::string& reason) {
@@ -377,7 +377,7 @@ net::NoticeNotifier& CMainFrame::Notifier() {
 }
 
 void CMainFrame::ShowMessage(const std::u16string& text) {
-  ShowCommonMessage(text);
+  ui::ShowCommonMessage(text);
 }
 
 void CMainFrame::OnClose() {

@@ -23,9 +23,9 @@
 #include "platform/Text.h"
 #include "shell/AboutDlg.h"
 #include "shell/MainFrame.h"
-#include "shell/MessageSink.h"
 #include "shell/StartupFiles.h"
 #include "shell/StartupServices.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
@@ -94,7 +94,7 @@ bool CQuvaDurApp::InitInstance() {
   const CommandLine::Mode mode = commandLine_.GetMode();
 
   if (!services_.InitializeFolders()) {
-    ShowCommonMessage(kInitFailedText);
+    ui::ShowCommonMessage(kInitFailedText);
     return Fail();
   }
   core::g_durLogger.Log("CQuvaDurApp::InitInstance() start", nullptr, core::LOG_DEBUG);
@@ -102,7 +102,7 @@ bool CQuvaDurApp::InitInstance() {
   if (commandLine_.AutoUpdate() && !AwaitPreviousInstance()) {
     if (Stopped())
       return false;
-    ShowCommonMessage(kRestartByHandText);
+    ui::ShowCommonMessage(kRestartByHandText);
     return Fail();
   }
   // A stop asked for during the start is heeded after each step.
@@ -125,14 +125,14 @@ bool CQuvaDurApp::InitInstance() {
   [[maybe_unused]] const int changed = ::chdir(folder.c_str());
 
   if (!services_.ReachBus()) {
-    ShowMessageBox(kBusFailedText);
+    ui::ShowMessageBox(kBusFailedText);
     return Fail();
   }
   net::LoadErrorCodeTable();
 
   certificates_ = true;
   if (!services_.InitializeCertificates(folder)) {
-    ShowCommonMessage(kCertFailedText);
+    ui::ShowCommonMessage(kCertFailedText);
     return Fail();
   }
   if (Stopped())
@@ -302,7 +302,7 @@ void CQuvaDurApp::OnAppAbout() {
 }
 
 void CQuvaDurApp::OnAppExit() {
-  if (ShowMessageBox(kExitQuestion, MB_YESNO) == IDYES && frame_ && frame_->Window())
+  if (ui::ShowMessageBox(kExitQuestion, ui::MB_YESNO) == ui::IDYES && frame_ && frame_->Window())
     frame_->Window()->Post(plat::WM_CLOSE, 0, 0);
 }
 

@@ -16,13 +16,13 @@
 #include "shell/ComponentSync.h"
 #include "shell/CronThread.h"
 #include "shell/MainFrame.h"
-#include "shell/MessageSink.h"
 #include "shell/NoticeFetch.h"
 #include "shell/ReportAndAliveCheck.h"
 #include "shell/UnsentResend.h"
 #include "shell/certselect/NoDisplayCertSelector.h"
 #include "shell/certselect/QtCertSelector.h"
 #include "shell/tray/DesktopParts.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
@@ -49,7 +49,7 @@ void StartupServices::Sleep(unsigned ms) {
 }
 
 void ShellUpdateHost::ShowMessage(const std::string& text) {
-  ShowCommonMessage(plat::Utf8ToUtf16(text));
+  ui::ShowCommonMessage(plat::Utf8ToUtf16(text));
 }
 
 bool ShellUpdateHost::StartProgram(const std::string& path, const std::vector<std::string>& args) {

@@ -20,7 +20,7 @@
 #include "net/ResultCodes.h"
 #include "platform/Text.h"
 #include "shell/MainFrame.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
@@ -83,12 +83,12 @@ int UnsentResend::StartRetransmit(const std::string& reason) {
   const auto cfg = core::g_cfgDur.Get();
   if (core::g_strAdminCodeA.Get().empty()) {
     if (cfg->m_sendDur.ExitMsg)
-      ShowCommonMessage(u"요양기관코드 설정이 안되었습니다.");
+      ui::ShowCommonMessage(u"요양기관코드 설정이 안되었습니다.");
     return net::rc::kBadAdminCode;
   }
   if (!LoggedInOrBroker()) {
     if (cfg->m_sendDur.ExitMsg)
-      ShowCommonMessage(u"공인인증이 안되었습니다.");
+      ui::ShowCommonMessage(u"공인인증이 안되었습니다.");
     Log("인증서가 취소되었습니다. - if((g_pCert->IsSigned() == false) && g_cfgDur.IsCrypt())",
         core::LOG_DEBUG);
     return net::rc::kNotLoggedIn;
@@ -328,7 +328,7 @@ void UnsentResend::EndRun() {
   const std::string summary =
       plat::FormatC("재전송 완료: 성공 = %d, 미완료 = %d", m_nResendOk, m_nResendFail);
   if (core::g_cfgDur->m_sendDur.ExitMsg)
-    ShowCommonMessage(plat::Utf8ToUtf16(summary));
+    ui::ShowCommonMessage(plat::Utf8ToUtf16(summary));
 }
 
 int UnsentResend::MarkSent(const net::CDurItem& item) {

@@ -24,10 +24,10 @@
 #include <filesystem>
 #include <map>
 
-#include "shell/controls/IWebView.h"
-#include "shell/controls/WebViewModule.h"
 #include "tests/support/LoopbackWebServer.h"
 #include "tests/support/TempHome.h"
+#include "ui/controls/IWebView.h"
+#include "ui/controls/WebViewModule.h"
 
 namespace {
 
@@ -140,8 +140,8 @@ double FirstPageOpeningMs() {
   window.resize(1024, 768);
   QElapsedTimer clock;
   clock.start();
-  shell::WebViewModule module(TVX_WEBVIEW_MODULE, {});
-  shell::IWebView* view = module.CreateView(&window);
+  ui::WebViewModule module(TVX_WEBVIEW_MODULE, {});
+  ui::IWebView* view = module.CreateView(&window);
   if (!view)
     return -1;
   view->Widget()->resize(window.size());

@@ -17,7 +17,7 @@
 #include <iterator>
 
 #include "net/CryptoToolkit.h"
-#include "shell/controls/QtText.h"
+#include "ui/controls/QtText.h"
 
 namespace shell {
 
@@ -33,7 +33,7 @@ enum Column {
 };
 
 QString T(const char16_t* text) {
-  return ToQString(text);
+  return ui::ToQString(text);
 }
 
 QString U8(const std::string& text) {

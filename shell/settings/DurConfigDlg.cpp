@@ -17,8 +17,8 @@
 
 #include <algorithm>
 
-#include "shell/controls/QtText.h"
 #include "shell/settings/ConfigControlIds.h"
+#include "ui/controls/QtText.h"
 
 namespace shell {
 
@@ -41,7 +41,7 @@ QFont DialogFont() {
 }
 
 QString Q(const char16_t* text) {
-  return ToQString(text);
+  return ui::ToQString(text);
 }
 
 // A row of widgets and fixed texts, laid out left to right.
@@ -80,7 +80,7 @@ CDurConfigDlg::CDurConfigDlg(ConfigServices services, QWidget* parent)
     : QDialog(parent), m_form([&] {
         if (!services.showMessage) {
           services.showMessage = [this](const std::u16string& text) {
-            QMessageBox::information(this, QStringLiteral("Tarvenix"), ToQString(text));
+            QMessageBox::information(this, QStringLiteral("Tarvenix"), ui::ToQString(text));
           };
         }
         return std::move(services);
@@ -389,7 +389,7 @@ void CDurConfigDlg::Measure() {
 }
 
 void CDurConfigDlg::Initialize() {
-  const DeleteWhenIdle::Scope handling(m_deletion);
+  const ui::DeleteWhenIdle::Scope handling(m_deletion);
   m_form.Open();  // may show a message
   if (m_deletion.Requested())
     return;
@@ -399,7 +399,7 @@ void CDurConfigDlg::Initialize() {
 void CDurConfigDlg::PullFromControls() {
   for (const auto& [id, e] : m_edits) {
     if (id != kRefDbFileName && id != kRefDbVersion)
-      m_form.SetText(id, FromQString(e->text()));
+      m_form.SetText(id, ui::FromQString(e->text()));
   }
   for (const auto& [id, c] : m_checks)
     m_form.SetChecked(id, c->isChecked());
@@ -413,7 +413,7 @@ void CDurConfigDlg::PullFromControls() {
 
 void CDurConfigDlg::PushToControls() {
   for (const auto& [id, e] : m_edits) {
-    const QString text = ToQString(m_form.Text(id));
+    const QString text = ui::ToQString(m_form.Text(id));
     if (e->text() != text) {
       const QSignalBlocker quiet(e);
       e->setText(text);
@@ -423,14 +423,14 @@ void CDurConfigDlg::PushToControls() {
     const QSignalBlocker quiet(c);
     c->setChecked(m_form.Checked(id));
   }
-  const QString path = ToQString(m_form.Text(kCertPath));
+  const QString path = ui::ToQString(m_form.Text(kCertPath));
   if (m_pCertPath->toPlainText() != path)
     m_pCertPath->setPlainText(path);
   if (!m_form.HasTypedPassword())
     m_pPassword->clear();
   m_pPassword->setPlaceholderText(m_form.KeepsSavedPassword() ? Q(u"저장된 암호 (변경하지 않음)")
                                                               : QString());
-  m_pCancel->setText(ToQString(m_form.Caption(kCancel)));
+  m_pCancel->setText(ui::ToQString(m_form.Caption(kCancel)));
 
   for (const auto& [id, w] : m_controls) {
     w->setEnabled(m_form.Enabled(id));
@@ -456,7 +456,7 @@ void CDurConfigDlg::PushToControls() {
 
 template <typename Event>
 void CDurConfigDlg::Run(Event event) {
-  const DeleteWhenIdle::Scope handling(m_deletion);
+  const ui::DeleteWhenIdle::Scope handling(m_deletion);
   PullFromControls();
   event();  // may show messages
   if (m_deletion.Requested())

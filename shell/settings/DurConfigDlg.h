@@ -12,8 +12,8 @@
 
 #include <map>
 
-#include "shell/controls/DeleteWhenIdle.h"
 #include "shell/settings/DurConfigForm.h"
+#include "ui/controls/DeleteWhenIdle.h"
 
 class QLabel;
 class QLineEdit;
@@ -99,7 +99,7 @@ class CDurConfigDlg : public QDialog {
   bool m_bArranged = false;
   QSize m_normal;
   bool m_bClosing = false;
-  DeleteWhenIdle m_deletion{*this};
+  ui::DeleteWhenIdle m_deletion{*this};
 };
 
 }  // namespace shell

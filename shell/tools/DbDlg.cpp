@@ -17,10 +17,10 @@
 #include "platform/Messages.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
-#include "shell/MessageSink.h"
-#include "shell/controls/ExListCtrl.h"
 #include "shell/tools/HistoryRecords.h"
 #include "shell/tools/SyncDlg.h"
+#include "ui/controls/ExListCtrl.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
@@ -74,7 +74,7 @@ CDbDlg::CDbDlg(CDbDlg** ppOwner, core::CLogFile& history, bool syncForm,
   bar->addWidget(query);
   bar->addWidget(remove);
   grid->addLayout(bar, 0, 0);
-  m_pList = new CExListCtrl(this);
+  m_pList = new ui::CExListCtrl(this);
   grid->addWidget(m_pList, 1, 0);
   grid->setRowStretch(1, 1);
   resize(900, 460);
@@ -101,15 +101,15 @@ bool CDbDlg::OnInitDialog() {
     m_pStart->hide();
   else
     setWindowTitle(QStringLiteral("동기화 이력조회"));
-  const ExListColumnSetup columns[] = {
-      {u"일자", 20, Qt::AlignCenter, CExListCtrl::kSortText, {}},
-      {u"시작 시각", 20, Qt::AlignCenter, CExListCtrl::kSortText, {}},
-      {u"종료 시각", 20, Qt::AlignCenter, CExListCtrl::kSortText, {}},
-      {u"시작 요인", 30, Qt::AlignCenter, CExListCtrl::kSortText, {}},
-      {u"동기화 파일명", 35, Qt::AlignCenter, CExListCtrl::kSortText, {}},
-      {u"결과", 20, Qt::AlignLeft, CExListCtrl::kSortText, {}},
-      {u"현재버전", 30, Qt::AlignLeft, CExListCtrl::kSortText, {}},
-      {u"내용", 40, Qt::AlignLeft, CExListCtrl::kSortText, {}},
+  const ui::ExListColumnSetup columns[] = {
+      {u"일자", 20, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
+      {u"시작 시각", 20, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
+      {u"종료 시각", 20, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
+      {u"시작 요인", 30, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
+      {u"동기화 파일명", 35, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
+      {u"결과", 20, Qt::AlignLeft, ui::CExListCtrl::kSortText, {}},
+      {u"현재버전", 30, Qt::AlignLeft, ui::CExListCtrl::kSortText, {}},
+      {u"내용", 40, Qt::AlignLeft, ui::CExListCtrl::kSortText, {}},
   };
   layout()->activate();  // the list's width is shared among the columns
   m_pList->SetColumns(columns, false);
@@ -202,20 +202,20 @@ void CDbDlg::Destroy() {
 }
 
 void CDbDlg::OnStartSync() {
-  const DeleteWhenIdle::Scope handling(m_deletion);
+  const ui::DeleteWhenIdle::Scope handling(m_deletion);
   if (net::IsSyncRunning()) {
-    Messages().ShowMessageBox(u"현재 파일 동기화 작업 중입니다.\n파일 동기화 후 재동기화를 시작하세요.",
-                              kProgramTitle, MB_OK);
+    ui::Messages().ShowMessageBox(u"현재 파일 동기화 작업 중입니다.\n파일 동기화 후 재동기화를 시작하세요.",
+                                  ui::kProgramTitle, ui::MB_OK);
     return;
   }
   const QDate from = m_pFrom->date();
   const QDate to = m_pTo->date();
   if (from.daysTo(to) < 90) {
-    Messages().ShowMessageBox(
+    ui::Messages().ShowMessageBox(
         u"동기화 시작 작업을 하기 위해서는\n최소 3개월간의 기간을 두시고 조회를 하셔야 합니다\n확인을 "
         u"누르시면 자동으로 "
         u"3개월 전의 날짜로 설정됩니다.",
-        kProgramTitle, MB_OK);
+        ui::kProgramTitle, ui::MB_OK);
     m_pFrom->setDate(from.addDays(-ThreeMonthsBackDays(to.month())));
     return;
   }
@@ -243,7 +243,7 @@ bool CDbDlg::StepTimerArmed() const {
 }
 
 plat::LParam CDbDlg::WindowProc(unsigned id, plat::WParam, plat::LParam lParam) {
-  const DeleteWhenIdle::Scope handling(m_deletion);  // the next step's failure shows a message
+  const ui::DeleteWhenIdle::Scope handling(m_deletion);  // the next step's failure shows a message
   if (m_deletion.Requested())
     return 0;
   m_run.OnStepMessage(id, lParam);
@@ -251,7 +251,7 @@ plat::LParam CDbDlg::WindowProc(unsigned id, plat::WParam, plat::LParam lParam) 
 }
 
 void CDbDlg::OnStepTimeout() {
-  const DeleteWhenIdle::Scope handling(m_deletion);  // the next step's failure shows a message
+  const ui::DeleteWhenIdle::Scope handling(m_deletion);  // the next step's failure shows a message
   m_run.OnStepTimeout();
 }
 
@@ -265,31 +265,31 @@ void CDbDlg::StopStepTimer() {
 
 bool CDbDlg::ConfirmClose() {
   if (m_run.IsSyncing()) {
-    Messages().ShowMessageBox(u"동기화 실행 중입니다.\n동기화 종료 후 대화창을 닫아주십시오", kProgramTitle,
-                              MB_OK);
+    ui::Messages().ShowMessageBox(u"동기화 실행 중입니다.\n동기화 종료 후 대화창을 닫아주십시오",
+                                  ui::kProgramTitle, ui::MB_OK);
     return false;
   }
   // Each message runs a nested loop, after which the window may be going already.
   if (m_run.ProgramUpdated())
-    Messages().ShowMessageBox(
+    ui::Messages().ShowMessageBox(
         u"Tarvenix 프로그램 최신 버전이 다운로드 됐습니다.\n Tarvenix 프로그램의 정상적인 운용을 "
         u"위해서는 Tarvenix을 수동으로 재시작해 주십시오.",
-        kProgramTitle, MB_OK);
+        ui::kProgramTitle, ui::MB_OK);
   if (m_run.LibraryUpdated() && !m_deletion.Requested())
-    Messages().ShowMessageBox(
+    ui::Messages().ShowMessageBox(
         u"KSign 라이브러리 최신 버전이 다운로드 됐습니다.\n Tarvenix e 프로그램의 정상적인 운용을 "
         u"위해서는 Tarvenix를 수동으로 재시작해 주십시오.",
-        kProgramTitle, MB_OK);
+        ui::kProgramTitle, ui::MB_OK);
   if (m_run.ServiceUpdated() && !m_run.ProgramUpdated() && !m_deletion.Requested())
-    Messages().ShowMessageBox(
+    ui::Messages().ShowMessageBox(
         u"Orbalith가 업데이트 되었습니다.\n최신 버전을 사용하기 위해서는 Tarvenix을 수동으로 "
         u"재시작하시고\nOrbalith를 다시 실행해 주십시오.",
-        kProgramTitle, MB_OK);
+        ui::kProgramTitle, ui::MB_OK);
   return true;
 }
 
 void CDbDlg::closeEvent(QCloseEvent* event) {
-  const DeleteWhenIdle::Scope handling(m_deletion);
+  const ui::DeleteWhenIdle::Scope handling(m_deletion);
   if (m_deletion.Requested()) {
     event->accept();
     return;

@@ -12,16 +12,19 @@
 
 #include "core/LogFile.h"
 #include "platform/UiPost.h"
-#include "shell/controls/DeleteWhenIdle.h"
 #include "shell/tools/ManualSyncRun.h"
+#include "ui/controls/DeleteWhenIdle.h"
 
 class QCheckBox;
 class QDateEdit;
 class QPushButton;
 
+namespace ui {
+class CExListCtrl;
+}  // namespace ui
+
 namespace shell {
 
-class CExListCtrl;
 class CSyncDlg;
 
 class CDbDlg : public QDialog, private ManualSyncHost {
@@ -55,7 +58,7 @@ class CDbDlg : public QDialog, private ManualSyncHost {
   // The window's messages (WM_DB_COMPLETE, WM_DB_PROGRESS).
   plat::LParam WindowProc(unsigned id, plat::WParam wParam, plat::LParam lParam);
 
-  CExListCtrl& List() const { return *m_pList; }
+  ui::CExListCtrl& List() const { return *m_pList; }
   QDateEdit& FromDate() const { return *m_pFrom; }
   QDateEdit& ToDate() const { return *m_pTo; }
   QPushButton& StartButton() const { return *m_pStart; }
@@ -89,13 +92,13 @@ class CDbDlg : public QDialog, private ManualSyncHost {
   std::unique_ptr<class QTimer> m_stepTimer;
   std::vector<std::unique_ptr<core::SLogOne>> m_rowRecords;
 
-  CExListCtrl* m_pList = nullptr;
+  ui::CExListCtrl* m_pList = nullptr;
   QDateEdit* m_pFrom = nullptr;
   QDateEdit* m_pTo = nullptr;
   QCheckBox* m_pAll = nullptr;
   QPushButton* m_pStart = nullptr;
   QPointer<CSyncDlg> m_pChooser;  // while "동기화시작" runs it
-  DeleteWhenIdle m_deletion{*this};
+  ui::DeleteWhenIdle m_deletion{*this};
   ManualSyncRun m_run;  // last: made after the window it posts to, gone before it
 };
 

@@ -9,8 +9,8 @@
 
 #include "core/DurLogger.h"
 #include "platform/Text.h"
-#include "shell/controls/CheckComboBox.h"
-#include "shell/controls/ExListCtrl.h"
+#include "ui/controls/CheckComboBox.h"
+#include "ui/controls/ExListCtrl.h"
 
 namespace shell {
 
@@ -84,7 +84,7 @@ CLogDlg::CLogDlg(CLogDlg** ppOwner) : m_ppOwner(ppOwner) {
     m_pUpper->addItem(QString::fromLatin1(text));
   filters->addWidget(m_pUpper);
   filters->addWidget(new QLabel(Q(u"선택한 하위 오류코드"), this));
-  m_pLower = new CCheckComboBox(this);
+  m_pLower = new ui::CCheckComboBox(this);
   m_pLower->SetDlgCtrlID(1146);
   m_pLower->setMinimumContentsLength(24);
   filters->addWidget(m_pLower, 1);
@@ -103,7 +103,7 @@ CLogDlg::CLogDlg(CLogDlg** ppOwner) : m_ppOwner(ppOwner) {
   options->addWidget(clear);
   grid->addLayout(options, 2, 0, 1, 2);
 
-  m_pList = new CExListCtrl(this);
+  m_pList = new ui::CExListCtrl(this);
   grid->addWidget(m_pList, 3, 0, 1, 2);
   grid->setRowStretch(3, 1);
   resize(860, 540);
@@ -132,11 +132,11 @@ bool CLogDlg::OnInitDialog() {
   m_pDebug->setChecked(m_bDebug);
   m_pAutoScroll->setChecked(m_bAutoScroll);
   m_pTopmost->setChecked(m_bTopmost);
-  const ExListColumnSetup columns[] = {
-      {u"로그시각", 10, Qt::AlignLeft, CExListCtrl::kSortText, {}},
-      {u"코드", 10, Qt::AlignLeft, CExListCtrl::kSortText, {}},
-      {u"내용", 20, Qt::AlignLeft, CExListCtrl::kSortText, {}},
-      {u"메세지", 30, Qt::AlignLeft, CExListCtrl::kSortText, {}},
+  const ui::ExListColumnSetup columns[] = {
+      {u"로그시각", 10, Qt::AlignLeft, ui::CExListCtrl::kSortText, {}},
+      {u"코드", 10, Qt::AlignLeft, ui::CExListCtrl::kSortText, {}},
+      {u"내용", 20, Qt::AlignLeft, ui::CExListCtrl::kSortText, {}},
+      {u"메세지", 30, Qt::AlignLeft, ui::CExListCtrl::kSortText, {}},
   };
   layout()->activate();  // the list's width is shared among the columns
   m_pList->SetColumns(columns, false);

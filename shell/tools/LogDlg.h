@@ -18,10 +18,12 @@
 class QCheckBox;
 class QComboBox;
 
-namespace shell {
-
+namespace ui {
 class CExListCtrl;
 class CCheckComboBox;
+}  // namespace ui
+
+namespace shell {
 
 // One entry of the window.
 struct CLogItem {
@@ -77,9 +79,9 @@ class CLogDlg : public QDialog {
   void OnUpperChanged();  // 1145 selection change
 
   const std::vector<std::unique_ptr<CLogItem>>& Entries() const { return m_logList; }
-  CExListCtrl& List() const { return *m_pList; }
+  ui::CExListCtrl& List() const { return *m_pList; }
   QComboBox& Upper() const { return *m_pUpper; }
-  CCheckComboBox& Lower() const { return *m_pLower; }
+  ui::CCheckComboBox& Lower() const { return *m_pLower; }
   QCheckBox& DebugBox() const { return *m_pDebug; }
   QCheckBox& AutoScrollBox() const { return *m_pAutoScroll; }
   QCheckBox& TopmostBox() const { return *m_pTopmost; }
@@ -98,9 +100,9 @@ class CLogDlg : public QDialog {
 
   CLogDlg** m_ppOwner;
   std::vector<std::unique_ptr<CLogItem>> m_logList;
-  CExListCtrl* m_pList = nullptr;
+  ui::CExListCtrl* m_pList = nullptr;
   QComboBox* m_pUpper = nullptr;
-  CCheckComboBox* m_pLower = nullptr;
+  ui::CCheckComboBox* m_pLower = nullptr;
   QCheckBox* m_pDebug = nullptr;
   QCheckBox* m_pAutoScroll = nullptr;
   QCheckBox* m_pTopmost = nullptr;

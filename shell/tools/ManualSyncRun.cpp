@@ -8,8 +8,8 @@
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "platform/WorkerThread.h"
-#include "shell/MessageSink.h"
 #include "shell/tools/HistoryRecords.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
@@ -130,7 +130,7 @@ int ManualSyncRun::StartSyncFile(const std::string& reason, const CSyncTask& tas
         u"현재 " + m_strKey +
         u" 파일 동기화 작업 중 연결이 실패했습니다.\n현재 네트워크 상태로 인해 다음 작업의 "
         u"동기화는 중지됩니다.\n네트워크 상태를 확인하시고 재동기화를 진행하세요.";
-    Messages().ShowMessageBox(text, u"파일 동기화 실패", MB_OK | MB_TOPMOST);
+    ui::Messages().ShowMessageBox(text, u"파일 동기화 실패", ui::MB_OK | ui::MB_TOPMOST);
     return result;
   }
   Log("StartSyncFile() : S1");

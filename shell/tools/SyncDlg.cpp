@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "net/SyncClaim.h"
-#include "shell/MessageSink.h"
-#include "shell/controls/ExListCtrl.h"
+#include "ui/controls/ExListCtrl.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
@@ -17,7 +17,7 @@ CSyncDlg::CSyncDlg(QWidget* parent) : QDialog(parent) {
        {u"DURMASTERDB", u"TARVENIX", u"HELP", u"CERT", u"ORBALITH", u"MEDIDB", u"KSIGN", u"기타"})
     m_groups.push_back({key, {}, {}});
   auto* layout = new QVBoxLayout(this);
-  m_pList = new CExListCtrl(this);
+  m_pList = new ui::CExListCtrl(this);
   layout->addWidget(m_pList, 1);
   auto* buttons = new QHBoxLayout;
   auto* start = new QPushButton(QStringLiteral("동기화시작"), this);
@@ -52,11 +52,11 @@ int CSyncDlg::DoModal() {
 
 bool CSyncDlg::OnInitDialog() {
   m_bFilling = true;
-  const ExListColumnSetup columns[] = {
-      {u"  ", 1, Qt::AlignCenter, CExListCtrl::kSortText, {}},
-      {u"동기화 파일명", 20, Qt::AlignCenter, CExListCtrl::kSortText, {}},
-      {u"현재 버전", 10, Qt::AlignCenter, CExListCtrl::kSortText, {}},
-      {u"동기화 여부", 20, Qt::AlignCenter, CExListCtrl::kSortText, {}},
+  const ui::ExListColumnSetup columns[] = {
+      {u"  ", 1, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
+      {u"동기화 파일명", 20, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
+      {u"현재 버전", 10, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
+      {u"동기화 여부", 20, Qt::AlignCenter, ui::CExListCtrl::kSortText, {}},
   };
   layout()->activate();  // the list's width is shared among the columns
   m_pList->SetColumns(columns, true);
@@ -80,12 +80,12 @@ void CSyncDlg::OnCheckChanged(int row) {
   if (text.empty())
     return;
   m_pList->SetCheck(row, false);
-  Messages().ShowMessageBox(text, kProgramTitle, MB_OK);
+  ui::Messages().ShowMessageBox(text, ui::kProgramTitle, ui::MB_OK);
 }
 
 void CSyncDlg::OnOK() {
   if (net::IsSyncRunning()) {
-    Messages().ShowMessageBox(kBusyText, kProgramTitle, MB_OK);
+    ui::Messages().ShowMessageBox(kBusyText, ui::kProgramTitle, ui::MB_OK);
     return;
   }
   m_arrChosen.clear();

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-namespace shell {
-
+namespace ui {
 class CExListCtrl;
+}  // namespace ui
+
+namespace shell {
 
 class CSyncDlg : public QDialog {
   Q_OBJECT
@@ -34,12 +36,12 @@ class CSyncDlg : public QDialog {
 
   std::vector<Group> m_groups;
   std::vector<std::u16string> m_arrChosen;
-  CExListCtrl& List() const { return *m_pList; }
+  ui::CExListCtrl& List() const { return *m_pList; }
 
  private:
   void OnCheckChanged(int row);
 
-  CExListCtrl* m_pList = nullptr;
+  ui::CExListCtrl* m_pList = nullptr;
   bool m_bFilling = false;
 };
 

@@ -7,10 +7,10 @@
 #include "core/LogFile.h"
 #include "net/CertManager.h"
 #include "shell/MainFrame.h"
-#include "shell/MessageSink.h"
 #include "shell/settings/DurConfigDlg.h"
 #include "shell/tools/DbDlg.h"
 #include "shell/tools/LogDlg.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
@@ -63,7 +63,7 @@ void CToolWindowSet::OpenSendHistory() {
 void CToolWindowSet::OpenConfig(CMainFrame& frame) {
   ConfigServices services{core::g_cfgDur, net::g_pCert, *frame.Window(), frame.Timers(),
                           [](const std::u16string& text) {
-                            ShowMessageBox(text, MB_OK);
+                            ui::ShowMessageBox(text, ui::MB_OK);
                           }};
   CDurConfigDlg::Open(g_pConfigDlg, std::move(services));
 }

@@ -5,7 +5,7 @@
 #include "net/PortalPage.h"
 #include "platform/ShellOpen.h"
 #include "platform/Text.h"
-#include "shell/MessageSink.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
@@ -21,7 +21,7 @@ bool CDesktopPages::OpenPortalPage(const std::string& menuId) {
   const std::string address = net::PortalPageAddress(base, menuId);
   if (address.empty() || !m_opener(address)) {
     core::g_durLogger.Log("OpenPortalPage failed: " + menuId, nullptr, core::LOG_ERROR);
-    Messages().ShowCommonMessage(u"서비스를 준비중 입니다.");
+    ui::Messages().ShowCommonMessage(u"서비스를 준비중 입니다.");
     return false;
   }
   return true;

@@ -9,13 +9,13 @@
 #include "platform/Text.h"
 #include "shell/LicenceStore.h"
 #include "shell/MainFrame.h"
-#include "shell/MessageSink.h"
 #include "shell/tools/ToolWindowSet.h"
 #include "shell/tray/TrayIcon.h"
-#include "shell/tray/TrayLookups.h"
 #include "shell/tray/TrayMenu.h"
 #include "shell/tray/UserMenuList.h"
 #include "shell/tray/UserMenuSelectDlg.h"
+#include "ui/TrayLookups.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
@@ -112,16 +112,16 @@ void CTrayCommands::OnFullMenu() {
 }
 
 void CTrayCommands::OnDrugInfo() {
-  if (TrayLookups* lookups = GetTrayLookups())
+  if (ui::TrayLookups* lookups = ui::GetTrayLookups())
     lookups->ShowDrugSearch();
   else
-    Messages().ShowCommonMessage(kNotReady);
+    ui::Messages().ShowCommonMessage(kNotReady);
 }
 
 void CTrayCommands::OnParticularDisease() {
-  TrayLookups* lookups = GetTrayLookups();
+  ui::TrayLookups* lookups = ui::GetTrayLookups();
   if (!lookups) {
-    Messages().ShowCommonMessage(kNotReady);
+    ui::Messages().ShowCommonMessage(kNotReady);
     return;
   }
   std::vector<std::u16string> licences;
@@ -132,14 +132,14 @@ void CTrayCommands::OnParticularDisease() {
 }
 
 void CTrayCommands::OnPersonInjectHistory() {
-  TrayLookups* lookups = GetTrayLookups();
+  ui::TrayLookups* lookups = ui::GetTrayLookups();
   if (!lookups) {
-    Messages().ShowCommonMessage(kNotReady);
+    ui::Messages().ShowCommonMessage(kNotReady);
     return;
   }
   std::vector<std::u16string> licences;
   LoadDoctorLicences(licences);
-  PatientInput entered;
+  ui::PatientInput entered;
   if (!lookups->RunPersonInjectInput(core::g_cfgDur.Get()->GetAdminCode(), licences, entered))
     return;
   AddDoctorLicence(entered.licenceNo);
@@ -177,7 +177,7 @@ void CTrayCommands::RunProgram(const std::string& originalName) {
   const std::string path = CompanionPath(originalName);
   if (plat::StartProcess(path, {}) == -1) {
     core::g_durLogger.Log("RunProgram failed: " + originalName, nullptr, core::LOG_ERROR);
-    Messages().ShowCommonMessage(kNotReady);
+    ui::Messages().ShowCommonMessage(kNotReady);
   }
 }
 

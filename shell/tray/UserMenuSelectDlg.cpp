@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "platform/Text.h"
-#include "shell/MessageSink.h"
 #include "shell/tray/TrayMenu.h"
+#include "ui/messages/MessageSink.h"
 
 namespace shell {
 
@@ -114,7 +114,7 @@ void CUserMenuSelectDlg::OnRemove() {
 
 void CUserMenuSelectDlg::OnOK() {
   if (m_chosen->count() == 0) {
-    Messages().ShowMessageBox(kNothingChosen, kProgramTitle, MB_OK);
+    ui::Messages().ShowMessageBox(kNothingChosen, ui::kProgramTitle, ui::MB_OK);
     return;
   }
   m_arrIds.clear();

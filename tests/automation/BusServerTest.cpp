@@ -279,7 +279,7 @@ TEST_F(BusServerTest, APlainProgramWithoutAnEventLoopUsesTheClientLibrary) {
 // value printed back, an object argument, a Boolean and an array; a refused put ends with exit code
 // 1 and the automation codes.
 TEST_F(BusServerTest, CommandLineClientCreatesSetsGetsAndCalls) {
-  const QString quvadur = BuiltProgram(QStringLiteral("../automation/quvadur"));
+  const QString quvadur = BuiltProgram(QStringLiteral("../app/quvadur/quvadur"));
   const QStringList service{QStringLiteral("--service"), serviceName_};
   const ProcessResult run = RunProcess(
       quvadur, service + QStringList{"new",      "s",         "Tvx.Sample",

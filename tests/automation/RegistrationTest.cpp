@@ -309,7 +309,7 @@ TEST_F(RegistrationTest, ActivationStartsTheServerWithTheEmbeddingSwitch) {
     probeEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     probe.setProcessEnvironment(probeEnv);
     probe.start(
-        BuiltProgram(QStringLiteral("../automation/quvadur")),
+        BuiltProgram(QStringLiteral("../app/quvadur/quvadur")),
         {QStringLiteral("--service"), name, QStringLiteral("new"), QStringLiteral("info"),
          QStringLiteral("Tvx.ServerInfo"), QStringLiteral("get"), QStringLiteral("info.CommandLine")});
     ASSERT_TRUE(probe.waitForFinished(30000));

@@ -600,7 +600,7 @@ TEST_F(ClientMembersTest, TheInterfaceAsRegisteredAndAsResolved) {
 // quvadur, the command-line client, calls every member of the client object.
 TEST_F(ClientMembersTest, QuvadurCallsEveryMember) {
   const QString quvadur = QString::fromStdString(
-      (fs::path(plat::ExecutablePath()).parent_path().parent_path() / "automation/quvadur").string());
+      (fs::path(plat::ExecutablePath()).parent_path().parent_path() / "app/quvadur/quvadur").string());
   ASSERT_TRUE(fs::exists(quvadur.toStdString()));
   service_.Script().SetDefault(tvxtest::Reply::Status('0'));
   const QStringList patient = {QStringLiteral("8005121234567"), QStringLiteral("11111111"),

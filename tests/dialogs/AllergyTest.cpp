@@ -115,7 +115,7 @@ TEST_F(AllergyTest, SmsStepAndTemporaryCertificationOfTheAllergyLookUp) {
 
   service_.Script().OnField("R0100", 3, "5", Status("N", "N", "", "", "C"));
   service_.Script().OnField("R0100", 3, "6", Status("N", "Y", "p-3", "https://cert.example.test/a", "C"));
-  sink_.answers = {shell::IDOK};
+  sink_.answers = {ui::IDOK};
   user_ = ScriptedUser();
   const size_t before = Types("R0100").size();
   auto certified = Opened();
@@ -168,18 +168,11 @@ TEST_F(AllergyTest, RegisterModifyAndDelete) {
        "4",
        0,
        {},
-       {shell::IDOK},
+       {ui::IDOK},
        {u"선택한 항목을 삭제 하시겠습니까?"},
        std::vector<std::string>{kJumin, kAdmin, kLicence, "4", "99999", "0", "701", "B"},
        {u"아스피린 두드러기", u"기타"}},
-      {"delete cancelled",
-       "4",
-       0,
-       {},
-       {shell::IDCANCEL},
-       {u"선택한 항목을 삭제 하시겠습니까?"},
-       {},
-       unchanged},
+      {"delete cancelled", "4", 0, {}, {ui::IDCANCEL}, {u"선택한 항목을 삭제 하시겠습니까?"}, {}, unchanged},
       {"modify without a selection", "3", -1, u"x", {}, {u"수정할 항목을 선택하십시오."}, {}, unchanged},
       {"delete without a selection", "4", -1, {}, {}, {u"삭제할 항목을 선택하십시오."}, {}, unchanged},
       {"modify without the right", "3", 1, u"x", {}, {u"수정 권한이 없습니다."}, {}, unchanged},

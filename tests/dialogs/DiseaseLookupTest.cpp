@@ -88,7 +88,7 @@ TEST(LookupInput, ChecksInOrderWithEachFormsTexts) {
       } else {
         ASSERT_EQ(sink.shown.size(), 1u);
         EXPECT_EQ(sink.shown[0].text, expected);
-        EXPECT_EQ(sink.shown[0].flags, shell::MB_OK);
+        EXPECT_EQ(sink.shown[0].flags, ui::MB_OK);
       }
     }
   }

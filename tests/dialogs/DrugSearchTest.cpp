@@ -26,14 +26,14 @@
 #include "dialogs/ReasonLibraryWindows.h"
 #include "net/MediInfoPage.h"
 #include "platform/Text.h"
-#include "shell/controls/ExListCtrl.h"
-#include "shell/controls/QtText.h"
-#include "shell/controls/WebViewFactory.h"
-#include "tests/shell/support/FakeWebView.h"
-#include "tests/shell/support/FitCheck.h"
-#include "tests/shell/support/RecordingMessageSink.h"
-#include "tests/shell/support/WidgetApp.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/FakeWebView.h"
+#include "tests/ui/support/FitCheck.h"
+#include "tests/ui/support/RecordingMessageSink.h"
+#include "tests/ui/support/WidgetApp.h"
+#include "ui/controls/ExListCtrl.h"
+#include "ui/controls/QtText.h"
+#include "ui/controls/WebViewFactory.h"
 
 using namespace dialogs;
 using results::CDrugItem;
@@ -69,12 +69,12 @@ class DrugSearchTest : public ::testing::Test, tvxtest::WithWidgetApp {
     };
     for (const auto& row : rows)
       db.execDML("INSERT INTO tbjbd40 VALUES(?, ?, ?)", {row[0], row[1], row[2]});
-    shell::SetWebViewFactory([](QWidget* parent) { return new tvxtest::FakeWebView(parent); });
+    ui::SetWebViewFactory([](QWidget* parent) { return new tvxtest::FakeWebView(parent); });
     results::g_drugItems.clear();
     results::g_drugPairs.clear();
   }
   ~DrugSearchTest() override {
-    shell::SetWebViewFactory({});
+    ui::SetWebViewFactory({});
     results::g_drugItems.clear();
     results::g_drugPairs.clear();
   }
@@ -87,10 +87,10 @@ class DrugSearchTest : public ::testing::Test, tvxtest::WithWidgetApp {
   }
 
   static void SetText(QWidget* edit, const std::u16string& text) {
-    qobject_cast<QLineEdit*>(edit)->setText(shell::ToQString(text));
+    qobject_cast<QLineEdit*>(edit)->setText(ui::ToQString(text));
   }
   static std::u16string TextOf(QWidget* edit) {
-    return shell::FromQString(qobject_cast<QLineEdit*>(edit)->text());
+    return ui::FromQString(qobject_cast<QLineEdit*>(edit)->text());
   }
   static void Click(QWidget* button) { qobject_cast<QPushButton*>(button)->click(); }
   static void ClickCell(QTableWidget& grid, int row, int column) {
@@ -202,7 +202,7 @@ TEST_F(DrugSearchTest, TheTraysSearchListSharesItsWidthOutOnceLaidOutAndOnEveryR
   dialog.OnInitDialog();  // before the dialog has its size, as the tray opens it
   dialog.show();
   QApplication::processEvents();
-  shell::CExListCtrl* list = dialog.List();
+  ui::CExListCtrl* list = dialog.List();
   SetText(dialog.Control(CDrugInfoDlg::kSearchTextId), u"타이레놀");
   Click(dialog.Control(CDrugInfoDlg::kSearchId));
   ASSERT_EQ(list->GetItemCount(), 2);
@@ -214,7 +214,7 @@ TEST_F(DrugSearchTest, TheTraysSearchListSharesItsWidthOutOnceLaidOutAndOnEveryR
         list->viewport()->width() - list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
     EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2), available);
     EXPECT_EQ(list->columnWidth(0), available * 20 / 70);
-    for (const std::string& problem : shelltest::CellsCutOff(*list))
+    for (const std::string& problem : uitest::CellsCutOff(*list))
       ADD_FAILURE() << "cut off: " << problem;
   }
 }
@@ -223,7 +223,7 @@ TEST_F(DrugSearchTest, TheTraysSearchListsHitsAndOpensThePageOfTheClickedOrTyped
   CDrugInfoDlg dialog(nullptr, recordPage);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("약품조회"));
   EXPECT_FALSE(dialog.OnInitDialog());
-  shell::CExListCtrl* list = dialog.List();
+  ui::CExListCtrl* list = dialog.List();
   dialog.show();
 
   Click(dialog.Control(CDrugInfoDlg::kSearchId));
@@ -392,7 +392,7 @@ TEST_F(DrugSearchTest, ADrugPageThatCannotBeShownIsSaidAndAnsweredFalse) {
     SCOPED_TRACE(withBrowser ? "page lost while open" : "no browser");
     sink.shown.clear();
     if (!withBrowser)
-      shell::SetWebViewFactory([](QWidget*) { return nullptr; });
+      ui::SetWebViewFactory([](QWidget*) { return nullptr; });
     bool pageOpened = false;
     if (withBrowser) {
       OnModal([&](QWidget* modal) {
@@ -408,7 +408,7 @@ TEST_F(DrugSearchTest, ADrugPageThatCannotBeShownIsSaidAndAnsweredFalse) {
     LookupWindows lookups;
     EXPECT_FALSE(lookups.ShowMediInfo(u"641900010"));
     EXPECT_EQ(pageOpened, withBrowser);
-    EXPECT_EQ(sink.Texts(), std::vector<std::u16string>{shell::kWebPageUnavailable});
+    EXPECT_EQ(sink.Texts(), std::vector<std::u16string>{ui::kWebPageUnavailable});
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
 }

@@ -19,11 +19,11 @@
 #include "net/ErrorCodeTable.h"
 #include "net/UnsentMode.h"
 #include "platform/Text.h"
-#include "tests/shell/support/RecordingMessageSink.h"
-#include "tests/shell/support/WidgetApp.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/RecordingMessageSink.h"
+#include "tests/ui/support/WidgetApp.h"
 
 namespace lookuptest {
 

@@ -23,14 +23,14 @@
 #include "dialogs/MediHistNTmpCert.h"
 #include "dialogs/ParticularDiseaseDlg.h"
 #include "dialogs/PersonInjectHistoryInputDlg.h"
-#include "shell/controls/MultilineList.h"
-#include "shell/controls/QtText.h"
-#include "shell/controls/WebViewFactory.h"
-#include "shell/popups/DataListDlg.h"
-#include "shell/popups/PopupMessages.h"
 #include "tests/dialogs/LookupFixture.h"
-#include "tests/shell/support/FakeWebView.h"
-#include "tests/shell/support/FitCheck.h"
+#include "tests/ui/support/FakeWebView.h"
+#include "tests/ui/support/FitCheck.h"
+#include "ui/controls/MultilineList.h"
+#include "ui/controls/QtText.h"
+#include "ui/controls/WebViewFactory.h"
+#include "ui/popups/DataListDlg.h"
+#include "ui/popups/PopupMessages.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void Click(const QWidget& window, int id) {
   QTest::mouseClick(button, Qt::LeftButton);
 }
 
-std::vector<std::u16string> Row(const shell::CMultilineList& list, int row) {
+std::vector<std::u16string> Row(const ui::CMultilineList& list, int row) {
   std::vector<std::u16string> cells;
   for (int c = 0; c < list.GetColumnCount(); ++c)
     cells.push_back(list.GetCellText(c, row));
@@ -65,14 +65,14 @@ class LookupWindowsTest : public lookuptest::LookupTest {
  protected:
   void SetUp() override {
     LookupTest::SetUp();
-    shell::SetWebViewFactory([this](QWidget* parent) {
+    ui::SetWebViewFactory([this](QWidget* parent) {
       auto* view = new tvxtest::FakeWebView(parent);
       views_.push_back(view);
       return view;
     });
   }
   void TearDown() override {
-    shell::SetWebViewFactory(nullptr);
+    ui::SetWebViewFactory(nullptr);
     check::SetLookupDialogs(nullptr);
     LookupTest::TearDown();
   }
@@ -136,7 +136,7 @@ TEST_F(SmsDialogTest, AFailedCodeRequestIsShownAndCancelsTheDialog) {
   dialog.setResult(-7);
   Click(dialog, dialogs::CInjectSMS::kSendCode);
   EXPECT_EQ(Shown(), std::vector<std::u16string>{ErrorLine(30009, "전송 실패")});
-  EXPECT_EQ(dialog.result(), shell::IDCANCEL);
+  EXPECT_EQ(dialog.result(), ui::IDCANCEL);
 }
 
 TEST_F(SmsDialogTest, OnlyFiveDigitsAreAccepted) {
@@ -164,7 +164,7 @@ TEST_F(SmsDialogTest, OnlyFiveDigitsAreAccepted) {
     Click(dialog, dialogs::CInjectSMS::kOk);
     if (c.refusal == nullptr) {
       EXPECT_TRUE(Shown().empty());
-      EXPECT_EQ(dialog.result(), shell::IDOK);
+      EXPECT_EQ(dialog.result(), ui::IDOK);
       EXPECT_EQ(dialog.m_strCode, c.code);
     } else {
       EXPECT_EQ(Shown(), std::vector<std::u16string>{c.refusal});
@@ -191,7 +191,7 @@ TEST_F(LookupWindowsTest, TheHistoryWindowShowsThreePages) {
   auto* tabs = ControlOf<QTabWidget>(window, dialogs::CInjectSeftDlg::kTabs);
   ASSERT_EQ(tabs->count(), 3);
   EXPECT_EQ(tabs->tabText(1), QStringLiteral("알러지·부작용 조회"));
-  shell::CMultilineList& medication = *window.Page(0)->List();
+  ui::CMultilineList& medication = *window.Page(0)->List();
   ASSERT_EQ(medication.GetRowCount(), 2);
   EXPECT_EQ(medication.GetColumnCount(), 9);
   EXPECT_EQ(Row(medication, 0), (std::vector<std::u16string>{u"2025/01/10", u"가성분", u"A1", u"10mg", u"1",
@@ -226,18 +226,18 @@ TEST_F(LookupWindowsTest, TheHistoryPagesShowDatesAndCodesWholeInTheirFont) {
   window.OnInitDialog();
   window.show();
   QApplication::processEvents();
-  shelltest::CellFit fit;
+  uitest::CellFit fit;
   fit.padding = 2;
   fit.wraps = [](const QModelIndex&) {
     return true;
   };
   for (int page = 0; page < 3; ++page) {
     SCOPED_TRACE(page);
-    shell::CMultilineList& list = *window.Page(page)->List();
-    for (const std::string& problem : shelltest::CellsCutOff(list, fit))
+    ui::CMultilineList& list = *window.Page(page)->List();
+    for (const std::string& problem : uitest::CellsCutOff(list, fit))
       ADD_FAILURE() << "cut off: " << problem;
   }
-  shell::CMultilineList& medication = *window.Page(0)->List();
+  ui::CMultilineList& medication = *window.Page(0)->List();
   EXPECT_GE(medication.columnWidth(0), medication.WidthForText(u"2025/01/10"));
   EXPECT_GE(medication.columnWidth(8), medication.WidthForText(u"641900010"));
   EXPECT_GE(medication.columnWidth(1), 130) << "never narrower than before";
@@ -268,7 +268,7 @@ TEST_F(LookupWindowsTest, TheServicesPageIsShownInTheWebView) {
   dialogs::LookupWindows windows;
   service_.Script().OnField("N1400", 3, "5", Status("N", "N", "", "https://cert.example.test/t", "C"));
   service_.Script().OnField("N1400", 3, "6", Status("N", "N", "", "https://cert.example.test/page", "C"));
-  sink_.answers = {shell::IDOK};
+  sink_.answers = {ui::IDOK};
   std::vector<tvxtest::FakeWebView::Navigation> navigations;
   sink_.onShow = [&](const tvxtest::RecordingMessageSink::Shown&) {
     WhenModal([&](QWidget& modal) {
@@ -294,10 +294,10 @@ TEST_F(LookupWindowsTest, AServicesPageThatCannotBeShownIsSaidAndNotAnsweredAsSh
     service_.Script().OnField("N1400", 3, "5", Status("N", "N", "", "https://cert.example.test/t", "C"));
     service_.Script().OnField("N1400", 3, "6", Status("N", "N", "", "https://cert.example.test/page", "C"));
     sink_.shown.clear();
-    sink_.answers = {shell::IDOK};
+    sink_.answers = {ui::IDOK};
     views_.clear();
     if (!withBrowser)
-      shell::SetWebViewFactory([](QWidget*) { return nullptr; });
+      ui::SetWebViewFactory([](QWidget*) { return nullptr; });
     bool pageOpened = false;
     sink_.onShow = [&](const tvxtest::RecordingMessageSink::Shown& shown) {
       if (shown.text != offer || !withBrowser)
@@ -312,7 +312,7 @@ TEST_F(LookupWindowsTest, AServicesPageThatCannotBeShownIsSaidAndNotAnsweredAsSh
     };
     EXPECT_EQ(windows.RunMediHistory(kJumin, kAdmin, kLicence, "N"), -1);
     EXPECT_EQ(pageOpened, withBrowser);
-    EXPECT_EQ(Shown(), (std::vector<std::u16string>{offer, shell::kWebPageUnavailable}));
+    EXPECT_EQ(Shown(), (std::vector<std::u16string>{offer, ui::kWebPageUnavailable}));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
 }
@@ -339,7 +339,7 @@ TEST_F(LookupWindowsTest, TheAllergyWindowRegistersAndDeletesThroughItsButtons) 
   std::vector<std::vector<std::u16string>> shownRows;
   WhenModal([&](QWidget& modal) {
     ASSERT_EQ(&modal, &window);
-    shell::CMultilineList& list = *window.List();
+    ui::CMultilineList& list = *window.List();
     EXPECT_TRUE(list.isColumnHidden(3));
     EXPECT_TRUE(list.isColumnHidden(4));
     EXPECT_EQ(ControlOf<QLabel>(window, dialogs::CAllergySeftDlg::kBirthDate)->text(),
@@ -352,7 +352,7 @@ TEST_F(LookupWindowsTest, TheAllergyWindowRegistersAndDeletesThroughItsButtons) 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
                       list.visualRect(list.model()->index(0, 0)).center());
     ASSERT_EQ(list.GetSelectedRow(), 0);
-    sink_.answers = {shell::IDOK};
+    sink_.answers = {ui::IDOK};
     Click(window, dialogs::CAllergySeftDlg::kDelete);
     EXPECT_EQ(Sent("R0100").back(),
               (std::vector<std::string>{kJumin, kAdmin, kLicence, "4", "99999", "0", "701", "B"}));
@@ -397,14 +397,14 @@ TEST_F(LookupWindowsTest, TheEditWindowStaysOpenWhenItsSaveFails) {
   dialogs::CAllergySeftModDlg closed(window);
   closed.m_strMode = "3";
   Click(closed, dialogs::CAllergySeftModDlg::kClose);
-  EXPECT_EQ(closed.result(), shell::IDOK);  // taken as a cancelled edit
+  EXPECT_EQ(closed.result(), ui::IDOK);  // taken as a cancelled edit
 }
 
 // ---- the chooser ----
 
 TEST_F(LookupWindowsTest, TheChooserRunsFreshLookUpsAndStaysOpen) {
   dialogs::CInjectSelectDlg chooser(kJumin, kAdmin, kLicence);
-  sink_.answers = {shell::IDCANCEL};
+  sink_.answers = {ui::IDCANCEL};
   Click(chooser, dialogs::CInjectSelectDlg::kEmergency);  // the legal ground declined
   EXPECT_EQ(Shown().size(), 1u);
   net::g_bUnsentMode = true;
@@ -420,14 +420,14 @@ TEST_F(LookupWindowsTest, TheChooserRunsFreshLookUpsAndStaysOpen) {
       else
         Click(modal, dialogs::CInjectSelectDlg::kClose);
     });
-    EXPECT_EQ(chooser.DoModal(), closeBox ? shell::IDCANCEL : 0);
+    EXPECT_EQ(chooser.DoModal(), closeBox ? ui::IDCANCEL : 0);
   }
 }
 
 // ---- the two forms with the licence drop-down ----
 
 // Clicks row `row` of a form's drop-down and lets its posted pick arrive.
-void PickRow(shell::CDataListDlg& popup, int row) {
+void PickRow(ui::CDataListDlg& popup, int row) {
   QListWidget& list = *popup.List();
   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row)).center());
   QCoreApplication::processEvents();
@@ -444,7 +444,7 @@ TEST_F(LookupWindowsTest, TheDiseaseFormsDropDownOffersTheKnownLicences) {
   EXPECT_EQ(institution->text(), QStringLiteral("11111111"));
   EXPECT_FALSE(institution->isEnabled());
 
-  shell::CDataListDlg* popup = form.DropDown()->Popup();
+  ui::CDataListDlg* popup = form.DropDown()->Popup();
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->m_bNotify, 1);
   EXPECT_FALSE(popup->isVisible());
@@ -464,7 +464,7 @@ TEST_F(LookupWindowsTest, TheDiseaseFormsDropDownOffersTheKnownLicences) {
   EXPECT_EQ(licence->text(), QStringLiteral("222222"));
   EXPECT_FALSE(popup->isVisible());
   // Another form's message number is not taken.
-  EXPECT_FALSE(form.PreTranslateMessage(shell::WM_SELECT_DATALIST_BD2, 0));
+  EXPECT_FALSE(form.PreTranslateMessage(ui::WM_SELECT_DATALIST_BD2, 0));
   EXPECT_EQ(licence->text(), QStringLiteral("222222"));
 
   // Another edit's focus, or a click outside the licence edit, hides it.
@@ -519,14 +519,14 @@ TEST_F(LookupWindowsTest, TheHistoryInputFormChecksPadsAndTakesItsOwnPicks) {
   form.m_arrLicences = {u"777"};
   form.OnInitDialog();
   form.show();
-  shell::CDataListDlg* popup = form.DropDown()->Popup();
+  ui::CDataListDlg* popup = form.DropDown()->Popup();
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->m_bNotify, 0);
   form.OnEnSetfocusLicence();
   PickRow(*popup, 0);
   auto* licence = ControlOf<QLineEdit>(form, dialogs::LicenceForm::kLicence);
   EXPECT_EQ(licence->text(), QStringLiteral("777"));
-  EXPECT_FALSE(form.PreTranslateMessage(shell::WM_SELECT_DATALIST, 0));
+  EXPECT_FALSE(form.PreTranslateMessage(ui::WM_SELECT_DATALIST, 0));
 
   form.setResult(-7);
   Click(form, dialogs::CPersonInjectHistoryInputDlg::kOk);
@@ -537,13 +537,13 @@ TEST_F(LookupWindowsTest, TheHistoryInputFormChecksPadsAndTakesItsOwnPicks) {
   ControlOf<QLineEdit>(form, dialogs::LicenceForm::kInstitution)->setText(QStringLiteral("11111111"));
   ControlOf<QLineEdit>(form, dialogs::LicenceForm::kResident)->setText(QStringLiteral("80010-11234567"));
   Click(form, dialogs::CPersonInjectHistoryInputDlg::kOk);
-  EXPECT_EQ(form.result(), shell::IDOK);
+  EXPECT_EQ(form.result(), ui::IDOK);
   EXPECT_EQ(form.m_strAdminCode, u"11111111");
   EXPECT_EQ(form.m_strJuminNo, u"8001011234567");
   EXPECT_EQ(form.m_strLicenseNo, u"000777");
 
   Click(form, dialogs::CPersonInjectHistoryInputDlg::kCancel);
-  EXPECT_EQ(form.result(), shell::IDCANCEL);
+  EXPECT_EQ(form.result(), ui::IDCANCEL);
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(MediHistoryTest, ConsentStatusDecidesTheLookUp) {
        channelC,
        Status("N", "N", "p-4", "https://cert.example.test/page", "C"),
        {},
-       {shell::IDOK},
+       {ui::IDOK},
        0,
        {"5", "6"},
        "",
@@ -92,7 +92,7 @@ TEST_F(MediHistoryTest, ConsentStatusDecidesTheLookUp) {
        channelC,
        Status("N", "Y", "p-5", "", ""),
        {},
-       {shell::IDOK},
+       {ui::IDOK},
        0,
        {"5", "6", "2"},
        "p-5",
@@ -103,7 +103,7 @@ TEST_F(MediHistoryTest, ConsentStatusDecidesTheLookUp) {
        channelC,
        {},
        {},
-       {shell::IDCANCEL},
+       {ui::IDCANCEL},
        -1,
        {"5"},
        "",
@@ -197,7 +197,7 @@ TEST_F(MediHistoryTest, TheSmsStepAsksForACodeOfTheMedicationHistory) {
 // An emergency look-up never asks for consent; the user confirms the legal ground first.
 TEST_F(MediHistoryTest, EmergencyLookUpAsksTheLegalGroundInsteadOfConsent) {
   service_.Script().OnField("N1400", 3, "3", Lists({MedicationRow("20250110", "1")}));
-  for (const int answer : {shell::IDCANCEL, shell::IDOK}) {
+  for (const int answer : {ui::IDCANCEL, ui::IDOK}) {
     SCOPED_TRACE(answer);
     sink_.shown.clear();
     sink_.answers = {answer};
@@ -205,14 +205,14 @@ TEST_F(MediHistoryTest, EmergencyLookUpAsksTheLegalGroundInsteadOfConsent) {
     MediHistorySession session = Session();
     session.SetEmergency(u"Y");
     const size_t before = service_.Script().Count();
-    EXPECT_EQ(session.Run(u"Y"), answer == shell::IDOK ? 0 : -1);
+    EXPECT_EQ(session.Run(u"Y"), answer == ui::IDOK ? 0 : -1);
     ASSERT_EQ(sink_.shown.size(), 1u);
     EXPECT_EQ(
         sink_.shown[0].text,
         u"개인정보 보호법(제17조 1항 2호)에 근거하여 의·약사가 진료 및 처방·조제시 참고용으로 투약이력을 "
         u"조회합니다. 단, 응급환자가 아닐 경우 관련 법령에 위반됨을 알려드립니다. 계속 진행하시겠습니까?");
-    EXPECT_EQ(sink_.shown[0].flags, shell::MB_OKCANCEL | shell::MB_TOPMOST);
-    if (answer == shell::IDCANCEL) {
+    EXPECT_EQ(sink_.shown[0].flags, ui::MB_OKCANCEL | ui::MB_TOPMOST);
+    if (answer == ui::IDCANCEL) {
       EXPECT_EQ(service_.Script().Count(), before);
       EXPECT_EQ(user_.windows, 0);
       continue;
@@ -242,7 +242,7 @@ TEST_F(MediHistoryTest, EmergencyStatusRowWithChannelCShowsThePageOverHttpsOnly)
     SCOPED_TRACE(c.address);
     service_.Script().OnField("N1400", 3, "3", Status("N", "N", "", c.address, "C"));
     sink_.shown.clear();
-    sink_.answers = {shell::IDOK};
+    sink_.answers = {ui::IDOK};
     user_ = ScriptedUser();
     MediHistorySession session = Session();
     session.SetEmergency(u"Y");
@@ -261,7 +261,7 @@ TEST_F(MediHistoryTest, OnlyHttpsAddressesAreShownAsTheServicesPage) {
     service_.Script().OnField("N1400", 3, "5", Status("N", "N", "", address, "C"));
     service_.Script().OnField("N1400", 3, "6", Status("N", "N", "", address, "C"));
     sink_.shown.clear();
-    sink_.answers = {shell::IDOK};
+    sink_.answers = {ui::IDOK};
     user_ = ScriptedUser();
     MediHistorySession session = Session();
     EXPECT_EQ(session.Run(u"N"), 16005);

@@ -13,9 +13,9 @@
 #include "core/ReasonTables.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
-#include "tests/shell/support/RecordingMessageSink.h"
-#include "tests/shell/support/WidgetApp.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/RecordingMessageSink.h"
+#include "tests/ui/support/WidgetApp.h"
 
 namespace tvxtest {
 

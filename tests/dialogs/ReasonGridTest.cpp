@@ -5,7 +5,7 @@
 
 #include <QHeaderView>
 
-#include "shell/controls/QtText.h"
+#include "ui/controls/QtText.h"
 
 #include "tests/dialogs/ReasonFixture.h"
 
@@ -35,7 +35,7 @@ class ReasonGridTest : public tvxtest::ReasonFixture {
   static Texts Shown(CReasonGrid& grid) {
     Texts texts;
     for (int row = 0; row < grid.rowCount(); ++row)
-      texts.push_back(shell::FromQString(grid.item(row, 1)->text()));
+      texts.push_back(ui::FromQString(grid.item(row, 1)->text()));
     return texts;
   }
   static std::vector<QString> Labels(CReasonGrid& grid) {

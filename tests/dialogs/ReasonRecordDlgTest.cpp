@@ -17,10 +17,10 @@
 #include "core/ReasonInfo.h"
 #include "dialogs/ReasonGrid.h"
 #include "dialogs/ReasonLibraryWindows.h"
-#include "shell/controls/QtText.h"
-#include "shell/popups/AutoCompleteDlg.h"
 #include "tests/dialogs/ReasonFixture.h"
-#include "tests/shell/support/Composing.h"
+#include "tests/ui/support/Composing.h"
+#include "ui/controls/QtText.h"
+#include "ui/popups/AutoCompleteDlg.h"
 
 using dialogs::CReasonRecordDlg;
 
@@ -48,10 +48,10 @@ class ReasonRecordDlgTest : public tvxtest::ReasonFixture {
   }
 
   static void Type(CReasonRecordDlg& dialog, const std::u16string& text) {
-    dialog.ReasonEdit()->setPlainText(shell::ToQString(text));
+    dialog.ReasonEdit()->setPlainText(ui::ToQString(text));
   }
   static std::u16string EditText(CReasonRecordDlg& dialog) {
-    return shell::FromQString(dialog.ReasonEdit()->toPlainText());
+    return ui::FromQString(dialog.ReasonEdit()->toPlainText());
   }
   static void Click(CReasonRecordDlg& dialog, int id) {
     auto* button = qobject_cast<QPushButton*>(dialog.Control(id));
@@ -106,7 +106,7 @@ TEST_F(ReasonRecordDlgTest, RegisteringRefusesWithTheTextKeptAndNoRowAdded) {
     Click(*dialog, CReasonRecordDlg::kRegisterId);
     ASSERT_EQ(sink.shown.size(), 1u);
     EXPECT_EQ(sink.shown[0].text, c.message);
-    EXPECT_EQ(sink.shown[0].flags, shell::MB_OK);
+    EXPECT_EQ(sink.shown[0].flags, ui::MB_OK);
     EXPECT_EQ(EditText(*dialog), c.text);
     EXPECT_EQ(static_cast<int>(Registered().size()), c.registered);
     EXPECT_EQ(dialog->Grid()->RowCount(), c.registered);
@@ -215,7 +215,7 @@ TEST_F(ReasonRecordDlgTest, SevenMatchesShowAFiveRowPopUpUnderTheEditHoldingAllS
                u"환자7 요청", u"보호자 요청"});
   auto dialog = Open();
   Type(*dialog, u"환자");
-  shell::CAutoCompleteDlg* popup = dialog->AutoComplete();
+  ui::CAutoCompleteDlg* popup = dialog->AutoComplete();
   ASSERT_TRUE(popup->isVisible());
   EXPECT_EQ(popup->height(), 69);
   EXPECT_EQ(popup->width(), dialog->ReasonEdit()->width());
@@ -238,7 +238,7 @@ TEST_F(ReasonRecordDlgTest, UpAndDownWalkThreeSuggestionsAndBringTheTypedTextBac
   StoreRecent({u"가나 셋", u"가나 둘", u"가나 하나"});
   auto dialog = Open();
   Type(*dialog, u"가나");
-  shell::CAutoCompleteDlg* popup = dialog->AutoComplete();
+  ui::CAutoCompleteDlg* popup = dialog->AutoComplete();
   ASSERT_EQ(popup->GetCount(), 3);
   struct Step {
     Qt::Key key;
@@ -279,7 +279,7 @@ TEST_F(ReasonRecordDlgTest, APickInThePopUpFillsTheEditAndSavesIt) {
   const std::string before = RecentTime(u"처방의 판단");
   auto dialog = Open();
   Type(*dialog, u"처방");
-  shell::CAutoCompleteDlg* popup = dialog->AutoComplete();
+  ui::CAutoCompleteDlg* popup = dialog->AutoComplete();
   ASSERT_EQ(popup->GetCount(), 2);
   const QRect row = popup->List()->visualItemRect(popup->List()->item(1));
   QTest::mouseClick(popup->List()->viewport(), Qt::LeftButton, {}, row.center());

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "shell/controls/QuickListItemInfo.h"
 #include "tests/results/support/TestFinding.h"
+#include "ui/controls/QuickListItemInfo.h"
 
 using namespace results;
 using check::C점검결과;
@@ -81,7 +81,7 @@ TEST(OlderListCells, EachColumnShowsItsPartOfTheFinding) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::unique_ptr<C점검결과> result = MakeFinding(c.finding);
-    shell::QuickListItemInfo info;
+    ui::QuickListItemInfo info;
     // What an earlier cell left in the kept fields does not leak into this one.
     info.textMode = 1;
     info.ResetForRequest();
@@ -95,7 +95,7 @@ TEST(OlderListCells, EachColumnShowsItsPartOfTheFinding) {
       EXPECT_EQ(info.secondPart, c.second);
     }
     EXPECT_EQ(info.hasCheckBox, c.checkBox);
-    EXPECT_EQ((info.checkState & shell::kCheckStateChecked) != 0, c.checked);
+    EXPECT_EQ((info.checkState & ui::kCheckStateChecked) != 0, c.checked);
     // A selected row's colour covers the whole row, its check box included.
     EXPECT_FALSE(info.noSelection);
     EXPECT_FALSE(info.checkBoxNoSelection);

@@ -23,12 +23,12 @@
 #include "results/PopupUpdateWorker.h"
 #include "results/SyncSnapshot.h"
 #include "results/UpdateCheckMachine.h"
-#include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/ReferenceDbFixture.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/RecordingMessageSink.h"
 
 using namespace results;
 // The guard only keeps a broken case from hanging.

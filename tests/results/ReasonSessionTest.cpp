@@ -21,9 +21,9 @@
 #include "tests/results/support/Cp949Text.h"
 #include "tests/results/support/ScriptedPrompt.h"
 #include "tests/results/support/TestFinding.h"
-#include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/RecordingMessageSink.h"
 
 using namespace results;
 using check::C점검결과;
@@ -518,7 +518,7 @@ TEST_F(ReasonSessionTest, TheBatchReasonFillsOpenRowsAndTakesItsTextBack) {
       TypeInGrid(0, kGood);
     else
       Older().SetEditText(kGood);
-    messages.answers = {shell::IDCANCEL, shell::IDOK};
+    messages.answers = {ui::IDCANCEL, ui::IDOK};
     session->BatchReasonClicked(true);
     EXPECT_FALSE(session->Controls().batch.checked);
     EXPECT_EQ(Text(1), u"");
@@ -638,18 +638,18 @@ TEST_F(ReasonSessionTest, PreviousReasonNoticeIsAskedOnceAndAStoredTextIsOffered
     ASSERT_TRUE(session->Controls().previous.enabled);
     messages.shown.clear();
 
-    messages.answers = {shell::IDCANCEL};
+    messages.answers = {ui::IDCANCEL};
     session->PreviousReasonsClicked(true);
     EXPECT_FALSE(session->Controls().previous.enabled);
     EXPECT_FALSE(session->Controls().previous.checked);
 
     // Nothing stored yet: the notice is asked again, then the lack is told.
-    messages.answers = {shell::IDOK};
+    messages.answers = {ui::IDOK};
     session->PreviousReasonsClicked(true);
     EXPECT_FALSE(session->Controls().previous.enabled);
     EXPECT_EQ(messages.shown.size(), 3u);
     EXPECT_EQ(messages.shown[2].text, u"기존DUR사유정보 입력된 내용이 없습니다.");
-    EXPECT_EQ(messages.shown[2].flags & shell::MB_ICONINFORMATION, shell::MB_ICONINFORMATION);
+    EXPECT_EQ(messages.shown[2].flags & ui::MB_ICONINFORMATION, ui::MB_ICONINFORMATION);
 
     Store("T", u"먼저 보낸 사유");
     Store("T", u"나중에 보낸 사유");
@@ -725,7 +725,7 @@ TEST_F(ReasonSessionTest, ConfirmingAfterAPreviousReasonDeletesThePatientsStored
         OfferEveryRow();
         Std().RowChanged(0, true);
       }
-      messages.answers = {shell::IDOK};
+      messages.answers = {ui::IDOK};
       if (applied)
         session->PreviousReasonsClicked(true);
       messages.answers.clear();

@@ -19,12 +19,12 @@
 #include "results/ReasonSessionText.h"
 #include "results/ResultWindowLayout.h"
 #include "results/TopGridModel.h"
-#include "shell/controls/QuickListCell.h"
 #include "tests/results/support/ResultWindowFixture.h"
-#include "tests/shell/support/RecordingMessageSink.h"
-#include "tests/shell/support/WidgetApp.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/RecordingMessageSink.h"
+#include "tests/ui/support/WidgetApp.h"
+#include "ui/controls/QuickListCell.h"
 
 using namespace results;
 using resultstest::Cp;
@@ -310,9 +310,9 @@ TEST(DetailFormat, EntryCheckNotesAndPregnancy) {
 }
 
 TEST(ResultCells, ColourReferencesAndTexts) {
-  EXPECT_EQ(shell::FromColorRef(0xCCFFFF), QColor(QStringLiteral("#FFFFCC")));
-  EXPECT_EQ(shell::FromColorRef(0x0000FF), QColor(255, 0, 0));
-  EXPECT_EQ(shell::FromColorRef(0xE4CFB5), QColor(0xB5, 0xCF, 0xE4));
+  EXPECT_EQ(ui::FromColorRef(0xCCFFFF), QColor(QStringLiteral("#FFFFCC")));
+  EXPECT_EQ(ui::FromColorRef(0x0000FF), QColor(255, 0, 0));
+  EXPECT_EQ(ui::FromColorRef(0xE4CFB5), QColor(0xB5, 0xCF, 0xE4));
 
   // 200 CP949 bytes: a Hangul syllable takes two.
   const std::u16string long250(250, u'가');

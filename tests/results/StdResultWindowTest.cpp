@@ -38,15 +38,15 @@
 #include "results/StdPopupTopGrid.h"
 #include "results/StdResultWindowHost.h"
 #include "results/VioDlg2.h"
-#include "shell/controls/QtText.h"
 #include "tests/results/support/ResultWindowFixture.h"
-#include "tests/shell/support/FitCheck.h"
-#include "tests/shell/support/RecordingMessageSink.h"
-#include "tests/shell/support/TabOrder.h"
-#include "tests/shell/support/WidgetApp.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/FitCheck.h"
+#include "tests/ui/support/RecordingMessageSink.h"
+#include "tests/ui/support/TabOrder.h"
+#include "tests/ui/support/WidgetApp.h"
+#include "ui/controls/QtText.h"
 
 using namespace results;
 using resultstest::Cp;
@@ -56,7 +56,7 @@ static bool RunUntil(const std::function<bool()>& done) {
   return tvxtest::RunUntil(done, 20000);
 }
 using resultstest::Wd;
-using shell::FromQString;
+using ui::FromQString;
 
 namespace {
 
@@ -435,7 +435,7 @@ TEST_F(StdResultWindow, TheMenuOpensTheDrugPageOnlyOverADrug) {
     window.TopGrid()->OnMenuCommand(CStdPopupTopGrid::kMenuDrugInfo, 0, 2);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, u"해당 약품명 위에서 메뉴를 선택해주세요.");
-    EXPECT_EQ(messages.shown[0].flags & shell::MB_ICONMASK, shell::MB_ICONINFORMATION);
+    EXPECT_EQ(messages.shown[0].flags & ui::MB_ICONMASK, ui::MB_ICONINFORMATION);
     EXPECT_TRUE(libraryHost->drugPages.empty());
     window.TopGrid()->OnMenuCommand(CStdPopupTopGrid::kMenuDrugInfo, 0, 4);
     window.TopGrid()->OnMenuCommand(CStdPopupTopGrid::kMenuDrugInfo, 0, 5);
@@ -662,7 +662,7 @@ TEST_F(StdResultWindow, TabReachesEveryControlAndComesBack) {
     } ways[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier}, {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier}};
     for (const Way& way : ways) {
       SCOPED_TRACE(way.what);
-      const shelltest::TabWalk walk = shelltest::WalkTab(window, window.TopGrid(), way.key, way.modifiers);
+      const uitest::TabWalk walk = uitest::WalkTab(window, window.TopGrid(), way.key, way.modifiers);
       EXPECT_TRUE(walk.cameBack) << Joined(walk.visited);
       EXPECT_TRUE(walk.missed.empty()) << "never reached: " << Joined(walk.missed);
       EXPECT_GE(walk.visited.size(), 6u) << Joined(walk.visited);
@@ -672,7 +672,7 @@ TEST_F(StdResultWindow, TabReachesEveryControlAndComesBack) {
          {static_cast<QWidget*>(window.TopGrid()), static_cast<QWidget*>(window.DetailGrid())}) {
       grid->setFocus();
       QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
-      EXPECT_NE(QApplication::focusWidget(), grid) << shelltest::NameOf(grid);
+      EXPECT_NE(QApplication::focusWidget(), grid) << uitest::NameOf(grid);
     }
     // From an editor open in a reason cell, Tab leaves the grid (the text typed is kept).
     CStdPopupTopGrid* grid = window.TopGrid();
@@ -684,7 +684,7 @@ TEST_F(StdResultWindow, TabReachesEveryControlAndComesBack) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), window.DetailGrid())
-        << shelltest::NameOf(QApplication::focusWidget());
+        << uitest::NameOf(QApplication::focusWidget());
     EXPECT_EQ(Text(window, 0), kGoodText);
   });
 }
@@ -734,7 +734,7 @@ TEST_F(StdResultWindow, AMessageLongerThanItsCellCanBeReadWhole) {
     EXPECT_EQ(model.index(0, TopGridModel::kDrugColumn).data(Qt::ToolTipRole).toString(),
               QStringLiteral("타이레놀정500mg"));
     EXPECT_FALSE(model.index(0, TopGridModel::kGradeColumn).data(Qt::ToolTipRole).isValid());
-    for (const std::string& problem : shelltest::CellsCutOff(*window.TopGrid()))
+    for (const std::string& problem : uitest::CellsCutOff(*window.TopGrid()))
       ADD_FAILURE() << "cut off: " << problem;
   });
 }

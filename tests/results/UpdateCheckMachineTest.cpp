@@ -11,7 +11,7 @@
 #include "net/DbThread.h"
 #include "results/PopupMessages.h"
 #include "results/SyncSnapshot.h"
-#include "tests/shell/support/RecordingMessageSink.h"
+#include "tests/ui/support/RecordingMessageSink.h"
 
 using results::ResultWindowFlavour;
 using results::UpdateCheckMachine;
@@ -330,7 +330,7 @@ TEST_P(UpdateCheckTest, AWorkerThatCouldNotStartTheSyncEndsTheCheck) {
     ASSERT_EQ(messages.shown.size(), c.busyMessage ? 1u : 0u);
     if (c.busyMessage) {
       EXPECT_EQ(messages.shown[0].text, u"이미 다른 Update작업이 진행중입니다.");
-      EXPECT_EQ(messages.shown[0].flags, shell::MB_OK);
+      EXPECT_EQ(messages.shown[0].flags, ui::MB_OK);
     }
     timers.Advance(1000);
     EXPECT_TRUE(view.buttonEnabled);

@@ -31,19 +31,19 @@
 #include "results/OlderResultWindowHost.h"
 #include "results/ReasonEdit.h"
 #include "results/ReasonSessionText.h"
-#include "shell/controls/QtText.h"
-#include "shell/controls/ResListCtrl.h"
-#include "shell/popups/AutoCompleteDlg.h"
 #include "tests/results/support/Cp949Text.h"
 #include "tests/results/support/ScriptedPrompt.h"
 #include "tests/results/support/TestFinding.h"
-#include "tests/shell/support/Composing.h"
-#include "tests/shell/support/RecordingMessageSink.h"
-#include "tests/shell/support/TabOrder.h"
-#include "tests/shell/support/WidgetApp.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/ReferenceDbFixture.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/Composing.h"
+#include "tests/ui/support/RecordingMessageSink.h"
+#include "tests/ui/support/TabOrder.h"
+#include "tests/ui/support/WidgetApp.h"
+#include "ui/controls/QtText.h"
+#include "ui/controls/ResListCtrl.h"
+#include "ui/popups/AutoCompleteDlg.h"
 
 using namespace results;
 using check::C점검결과;
@@ -52,8 +52,8 @@ using resultstest::Finding;
 using resultstest::MakeFinding;
 using resultstest::ScriptedPrompt;
 using resultstest::Wd;
-using shell::FromQString;
-using shell::ToQString;
+using ui::FromQString;
+using ui::ToQString;
 
 namespace {
 
@@ -112,14 +112,14 @@ class VioDlgTest : public ::testing::Test, public tvxtest::WithWidgetApp {
   // --- The user ---------------------------------------------------------------------------------
   QModelIndex Cell(int row, int column) { return window->List()->model()->index(row, column); }
   void Click(int row, int column = 3) {
-    shell::CResListCtrl* list = window->List();
+    ui::CResListCtrl* list = window->List();
     list->scrollTo(Cell(row, column));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(Cell(row, column)).center());
   }
   void Tick(int row) {
-    shell::CResListCtrl* list = window->List();
+    ui::CResListCtrl* list = window->List();
     list->scrollTo(Cell(row, 1));
-    const QRect box = list->CellPartRect(shell::CQuickList::kPartCheckBox, row, 1);
+    const QRect box = list->CellPartRect(ui::CQuickList::kPartCheckBox, row, 1);
     ASSERT_FALSE(box.isEmpty());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
   }
@@ -437,7 +437,7 @@ TEST_F(VioDlgTest, ButtonOneShowsTheFirstFindingThatLacksAReason) {
   Button(CVioDlg::kOkId)->click();
   EXPECT_FALSE(Ended());
   EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{u"사유 입력이 안된 점검항목이 있습니다."});
-  shell::CResListCtrl* list = window->List();
+  ui::CResListCtrl* list = window->List();
   EXPECT_EQ(list->currentIndex().row(), 25);
   EXPECT_TRUE(list->selectionModel()->isRowSelected(25, {}));
   EXPECT_FALSE(list->selectionModel()->isRowSelected(0, {}));
@@ -474,9 +474,8 @@ TEST_F(VioDlgTest, TickedDrugsAreExcludedOnlyByButtonOne) {
     Tick(1);
     Tick(1);  // and back
     Click(0);
-    EXPECT_EQ(window->List()->GetItemInfo(0, 1).checkState & shell::kCheckStateChecked,
-              shell::kCheckStateChecked);
-    EXPECT_EQ(window->List()->GetItemInfo(1, 1).checkState & shell::kCheckStateChecked, 0);
+    EXPECT_EQ(window->List()->GetItemInfo(0, 1).checkState & ui::kCheckStateChecked, ui::kCheckStateChecked);
+    EXPECT_EQ(window->List()->GetItemInfo(1, 1).checkState & ui::kCheckStateChecked, 0);
     Type(kGood);
     if (c.how == kButtonOne)
       Button(CVioDlg::kOkId)->click();
@@ -511,7 +510,7 @@ TEST_F(VioDlgTest, TypingOffersRecentReasonsUnderTheEdit) {
   Add({});
   Open();
   Type(u"가");
-  shell::CAutoCompleteDlg* pop = window->Suggestions();
+  ui::CAutoCompleteDlg* pop = window->Suggestions();
   ASSERT_TRUE(pop->isVisible());
   EXPECT_EQ(pop->GetCount(), 10);
   EXPECT_EQ(pop->GetText(0), u"가 사유 11");  // newest first
@@ -594,7 +593,7 @@ TEST_F(VioDlgTest, APickedSuggestionIsAppliedAndConfirms) {
   Add({});
   Open();
   Type(u"가");
-  shell::CAutoCompleteDlg* pop = window->Suggestions();
+  ui::CAutoCompleteDlg* pop = window->Suggestions();
   ASSERT_TRUE(pop->isVisible());
   QListWidget* list = pop->List();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
@@ -679,7 +678,7 @@ TEST_F(VioDlgTest, TheThreeCheckBoxes) {
   EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{u"사유내용 입력 후 다시 체크하시기 바랍니다."});
   EXPECT_FALSE(Box(CVioDlg::kBatchId)->isChecked());
   Type(kGood);
-  messages.answers = {shell::IDOK};
+  messages.answers = {ui::IDOK};
   Box(CVioDlg::kBatchId)->click();
   EXPECT_TRUE(Box(CVioDlg::kBatchId)->isChecked());
   window->List()->setFocus();
@@ -694,7 +693,7 @@ TEST_F(VioDlgTest, TheThreeCheckBoxes) {
   Open();
   EXPECT_TRUE(Box(CVioDlg::kPreviousId)->isEnabled());
   messages.shown.clear();
-  messages.answers = {shell::IDOK, shell::IDOK};
+  messages.answers = {ui::IDOK, ui::IDOK};
   Box(CVioDlg::kPreviousId)->click();
   EXPECT_EQ(messages.shown.size(), 2u);
   EXPECT_EQ(messages.shown[1].text, u"기존DUR사유정보 입력된 내용이 없습니다.");
@@ -781,7 +780,7 @@ TEST_F(VioDlgTest, TabReachesEveryControlAndComesBack) {
   for (const auto& [key, modifiers] : {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers(Qt::NoModifier)},
                                        {Qt::Key_Backtab, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
     SCOPED_TRACE(modifiers == Qt::NoModifier ? "Tab" : "with a modifier");
-    const shelltest::TabWalk walk = shelltest::WalkTab(*window, window->List(), key, modifiers);
+    const uitest::TabWalk walk = uitest::WalkTab(*window, window->List(), key, modifiers);
     std::string visited;
     for (const std::string& name : walk.visited)
       visited += name + " ";

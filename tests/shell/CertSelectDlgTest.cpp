@@ -19,11 +19,11 @@
 
 #include "shell/certselect/CertSelectDlg.h"
 #include "shell/certselect/QtCertSelector.h"
-#include "shell/controls/QtText.h"
 #include "shell/settings/ConfigControlIds.h"
 #include "shell/settings/DurConfigDlg.h"
 #include "tests/shell/support/ConfigFixture.h"
-#include "tests/shell/support/WidgetApp.h"
+#include "tests/ui/support/WidgetApp.h"
+#include "ui/controls/QtText.h"
 
 using shell::CertSelectDlg;
 using shelltest::kSecondPassword;
@@ -90,7 +90,7 @@ TEST_F(CertSelectDlgTest, ListsTheCertificatesRefusesAnExpiredOneAndRetriesAWron
 
     ASSERT_TRUE(dialog.SelectCandidate(0));
     Confirm(dialog, "x");
-    EXPECT_EQ(said, std::vector<QString>{shell::ToQString(ko.refuseExpired)});
+    EXPECT_EQ(said, std::vector<QString>{ui::ToQString(ko.refuseExpired)});
     EXPECT_TRUE(dialog.isVisible());
 
     ASSERT_TRUE(dialog.SelectCandidate(1));
@@ -99,7 +99,7 @@ TEST_F(CertSelectDlgTest, ListsTheCertificatesRefusesAnExpiredOneAndRetriesAWron
     EXPECT_TRUE(details.contains(QStringLiteral("일련번호: ")));
     EXPECT_TRUE(details.contains(QString::fromStdString(userCert)));
     Confirm(dialog, "wrong");
-    EXPECT_EQ(said.back(), shell::ToQString(ko.wrongPassword));
+    EXPECT_EQ(said.back(), ui::ToQString(ko.wrongPassword));
     EXPECT_TRUE(dialog.Password()->text().isEmpty());
     EXPECT_TRUE(dialog.isVisible());
 
@@ -125,7 +125,7 @@ TEST_F(CertSelectDlgTest, CancellingAndAnEmptyListLogNobodyIn) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select certificate")) << "no Kor.ini: English";
     EXPECT_EQ(dialog.List()->topLevelItemCount(), 0);
     QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
-    EXPECT_EQ(said, std::vector<QString>{shell::ToQString(shell::kEnglishCertTexts.chooseOne)});
+    EXPECT_EQ(said, std::vector<QString>{ui::ToQString(shell::kEnglishCertTexts.chooseOne)});
   });
   EXPECT_EQ(manager->RunCertIf(), 12002);
   EXPECT_EQ(shown, 2);
@@ -140,7 +140,7 @@ TEST_F(CertSelectDlgTest, BrowsedFoldersAddTheirCertificates) {
   WhenOpen([&](CertSelectDlg& dialog) {
     ASSERT_TRUE(dialog.BrowseButton()->isVisible());
     QTest::mouseClick(dialog.BrowseButton(), Qt::LeftButton);
-    EXPECT_EQ(said, std::vector<QString>{shell::ToQString(shell::kKoreanCertTexts.noneInFolder)});
+    EXPECT_EQ(said, std::vector<QString>{ui::ToQString(shell::kKoreanCertTexts.noneInFolder)});
     QTest::mouseClick(dialog.BrowseButton(), Qt::LeftButton);
     ASSERT_EQ(dialog.List()->topLevelItemCount(), 4);
     EXPECT_EQ(dialog.SelectedCandidate(), 3) << "the browsed certificate is selected";
@@ -165,7 +165,7 @@ TEST_F(CertSelectDlgTest, TheSettingsWindowChoosesWithoutAPasswordAndChecksItsOw
     EXPECT_FALSE(dialog.Password()->isVisible()) << "choice only";
     ASSERT_TRUE(dialog.SelectCandidate(0));
     QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
-    EXPECT_EQ(said, std::vector<QString>{shell::ToQString(shell::kKoreanCertTexts.refuseExpired)});
+    EXPECT_EQ(said, std::vector<QString>{ui::ToQString(shell::kKoreanCertTexts.refuseExpired)});
     ASSERT_TRUE(dialog.SelectCandidate(2));
     QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
   });

@@ -17,8 +17,8 @@
 #include "shell/settings/ConfigControlIds.h"
 #include "shell/settings/DurConfigDlg.h"
 #include "tests/shell/support/ConfigFixture.h"
-#include "tests/shell/support/FitCheck.h"
-#include "tests/shell/support/WidgetApp.h"
+#include "tests/ui/support/FitCheck.h"
+#include "tests/ui/support/WidgetApp.h"
 
 using namespace shell::cfgctl;
 using shell::CDurConfigDlg;
@@ -129,7 +129,7 @@ TEST_F(DurConfigDlgTest, TheReadOnlyViewSavesTheTwoCheckBoxesOnClose) {
 }
 
 void ExpectNothingCutOff(const CDurConfigDlg& dialog) {
-  EXPECT_EQ(shelltest::ControlsCutOff(dialog), std::vector<std::string>{});
+  EXPECT_EQ(uitest::ControlsCutOff(dialog), std::vector<std::string>{});
 }
 
 TEST_F(DurConfigDlgTest, TheCompactLayoutIsNarrowerAndLowerByTheRuleAndTheFullMenuSwitchesBack) {

@@ -13,8 +13,8 @@
 #include <functional>
 #include <vector>
 
-#include "shell/MessageSink.h"
-#include "tests/shell/support/WidgetApp.h"
+#include "tests/ui/support/WidgetApp.h"
+#include "ui/messages/MessageSink.h"
 
 using shell::CMSGDlg2;
 
@@ -64,7 +64,7 @@ TEST_F(MSGDlg2Test, OpensCentredOnTopWithTheTextAndTheQuestion) {
     EXPECT_EQ(b->focusWidget(), b->EditButton());
     b->reject();
   });
-  EXPECT_EQ(box.DoModal(), shell::IDCANCEL);
+  EXPECT_EQ(box.DoModal(), ui::IDCANCEL);
 }
 
 TEST_F(MSGDlg2Test, KeysAndButtonsChoose) {
@@ -74,36 +74,36 @@ TEST_F(MSGDlg2Test, KeysAndButtonsChoose) {
     int result;
     int choice;
   } cases[] = {
-      {"Enter", [](CMSGDlg2* b) { Type(b, {Qt::Key_Return}); }, shell::IDOK, CMSGDlg2::kEdit},
+      {"Enter", [](CMSGDlg2* b) { Type(b, {Qt::Key_Return}); }, ui::IDOK, CMSGDlg2::kEdit},
       {"Right, Enter",
        [](CMSGDlg2* b) {
          Type(b, {Qt::Key_Right, Qt::Key_Return});
        },
-       shell::IDOK, CMSGDlg2::kSend},
+       ui::IDOK, CMSGDlg2::kSend},
       {"Right, Left, Enter",
        [](CMSGDlg2* b) {
          Type(b, {Qt::Key_Right, Qt::Key_Left, Qt::Key_Enter});
        },
-       shell::IDOK, CMSGDlg2::kEdit},
+       ui::IDOK, CMSGDlg2::kEdit},
       {"Right, Right, Enter",
        [](CMSGDlg2* b) {
          Type(b, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Enter});
        },
-       shell::IDOK, CMSGDlg2::kSend},
-      {"Escape", [](CMSGDlg2* b) { Type(b, {Qt::Key_Escape}); }, shell::IDCANCEL, CMSGDlg2::kNone},
+       ui::IDOK, CMSGDlg2::kSend},
+      {"Escape", [](CMSGDlg2* b) { Type(b, {Qt::Key_Escape}); }, ui::IDCANCEL, CMSGDlg2::kNone},
       {"Right, Escape",
        [](CMSGDlg2* b) {
          Type(b, {Qt::Key_Right, Qt::Key_Escape});
        },
-       shell::IDCANCEL, CMSGDlg2::kNone},
-      {"click 1097", [](CMSGDlg2* b) { QTest::mouseClick(b->SendButton(), Qt::LeftButton); }, shell::IDOK,
+       ui::IDCANCEL, CMSGDlg2::kNone},
+      {"click 1097", [](CMSGDlg2* b) { QTest::mouseClick(b->SendButton(), Qt::LeftButton); }, ui::IDOK,
        CMSGDlg2::kSend},
       {"click 1098 after Right",
        [](CMSGDlg2* b) {
          Type(b, {Qt::Key_Right});
          QTest::mouseClick(b->EditButton(), Qt::LeftButton);
        },
-       shell::IDOK, CMSGDlg2::kEdit},
+       ui::IDOK, CMSGDlg2::kEdit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

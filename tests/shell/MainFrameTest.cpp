@@ -21,10 +21,10 @@
 #include "shell/MainFrame.h"
 #include "shell/NoticeFetch.h"
 #include "tests/shell/support/RecordingFrameParts.h"
-#include "tests/shell/support/RecordingMessageSink.h"
-#include "tests/shell/support/WidgetApp.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/RecordingMessageSink.h"
+#include "tests/ui/support/WidgetApp.h"
 
 namespace {
 
@@ -429,7 +429,7 @@ TEST_F(MainFrameTest, AComponentUpdateNoticeAsksForARestartByHand) {
       u"Tarvenix를 수동으로 재시작해 주십시오.");
   for (const auto& shown : messages.shown) {
     EXPECT_FALSE(shown.common);
-    EXPECT_EQ(shown.flags, MB_OK);
+    EXPECT_EQ(shown.flags, ui::MB_OK);
   }
 }
 

@@ -10,8 +10,8 @@
 #include "shell/notifier/NotifierSlide.h"
 #include "shell/notifier/TaskbarNotifier.h"
 #include "shell/notifier/UrlStatic.h"
-#include "tests/shell/support/WidgetApp.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/WidgetApp.h"
 
 namespace {
 

@@ -31,9 +31,9 @@
 #include "shell/StartupServices.h"
 #include "shell/UnsentResend.h"
 #include "tests/shell/support/RecordingFrameParts.h"
-#include "tests/shell/support/RecordingMessageSink.h"
-#include "tests/shell/support/WidgetApp.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/RecordingMessageSink.h"
+#include "tests/ui/support/WidgetApp.h"
 
 namespace {
 
@@ -506,7 +506,7 @@ TEST_F(QuvaDurAppTest, TheNoticeStepShowsTheLastNoticeOnlyWhenItWasNotClickedYet
 
 TEST_F(QuvaDurAppTest, TheExitCommandClosesOnlyWhenTheUserConfirms) {
   ASSERT_TRUE(Start());
-  messages_.answers = {IDNO, IDYES};
+  messages_.answers = {ui::IDNO, ui::IDYES};
   app_->OnAppExit();
   QCoreApplication::processEvents();
   EXPECT_FALSE(app_->MainFrame()->IsClosed());
@@ -517,7 +517,7 @@ TEST_F(QuvaDurAppTest, TheExitCommandClosesOnlyWhenTheUserConfirms) {
   EXPECT_TRUE(app_->MainFrame()->IsClosed());
   EXPECT_TRUE(events_.Has("endLoop"));
   ASSERT_EQ(messages_.shown.size(), 2u);
-  EXPECT_EQ(messages_.shown[0].flags, MB_YESNO);
+  EXPECT_EQ(messages_.shown[0].flags, ui::MB_YESNO);
   EXPECT_EQ(messages_.shown[0].text,
             u"프로그램 종료시\n\n의약품 처방 조제 정보지원서비스(DUR)이 수행되지 않고\n\n사용하시는 "
             u"청구S/W에서 오류가 "

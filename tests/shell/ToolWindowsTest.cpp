@@ -22,17 +22,17 @@
 #include "net/SyncClaim.h"
 #include "platform/Text.h"
 #include "platform/TimerSet.h"
-#include "shell/controls/CheckComboBox.h"
-#include "shell/controls/ExListCtrl.h"
 #include "shell/settings/DurConfigDlg.h"
 #include "shell/tools/DbDlg.h"
 #include "shell/tools/HistoryRecords.h"
 #include "shell/tools/LogDlg.h"
 #include "shell/tools/SyncDlg.h"
 #include "shell/tools/ToolWindowSet.h"
-#include "tests/shell/support/RecordingMessageSink.h"
-#include "tests/shell/support/WidgetApp.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/RecordingMessageSink.h"
+#include "tests/ui/support/WidgetApp.h"
+#include "ui/controls/CheckComboBox.h"
+#include "ui/controls/ExListCtrl.h"
 
 namespace {
 
@@ -445,7 +445,7 @@ TEST_F(ToolWindowsTest, ALogoutWhileAWindowWaitsInABoxLeavesItUntilItsHandlerRet
       {"the settings window refuses an automatic login without a certificate", Wait::Box,
        [&](CToolWindowSet& windows) -> QWidget* {
          ConfigServices services{core::g_cfgDur, nullptr, frame, timers, [](const std::u16string& text) {
-                                   ShowMessageBox(text, MB_OK);
+                                   ui::ShowMessageBox(text, ui::MB_OK);
                                  }};
          return CDurConfigDlg::Open(windows.g_pConfigDlg, std::move(services));
        },

@@ -22,14 +22,14 @@
 #include "shell/tray/DesktopPagesOpener.h"
 #include "shell/tray/TrayCommands.h"
 #include "shell/tray/TrayIcon.h"
-#include "shell/tray/TrayLookups.h"
 #include "shell/tray/TrayMenu.h"
 #include "shell/tray/UserMenuList.h"
 #include "shell/tray/UserMenuSelectDlg.h"
 #include "tests/shell/support/RecordingFrameParts.h"
-#include "tests/shell/support/RecordingMessageSink.h"
-#include "tests/shell/support/WidgetApp.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/RecordingMessageSink.h"
+#include "tests/ui/support/WidgetApp.h"
+#include "ui/TrayLookups.h"
 
 namespace {
 
@@ -227,7 +227,7 @@ QAction* FindAction(const QMenu& menu, unsigned id) {
   return nullptr;
 }
 
-class FakeLookups : public TrayLookups {
+class FakeLookups : public ui::TrayLookups {
  public:
   int ShowDrugSearch() override {
     calls.push_back("drug");
@@ -240,7 +240,7 @@ class FakeLookups : public TrayLookups {
     return kept;
   }
   bool RunPersonInjectInput(const std::u16string& admin, const std::vector<std::u16string>&,
-                            PatientInput& entered) override {
+                            ui::PatientInput& entered) override {
     calls.push_back("input " + plat::Utf16ToUtf8(admin));
     entered = patient;
     return ok;
@@ -254,7 +254,7 @@ class FakeLookups : public TrayLookups {
   std::vector<std::u16string> licences;
   std::u16string kept;
   bool ok = true;
-  PatientInput patient;
+  ui::PatientInput patient;
 };
 
 // The commands with every handler recorded instead of run.
@@ -284,9 +284,9 @@ class TrayTest : public ::testing::Test, tvxtest::WithWidgetApp {
                 "[Menu]\r\nDeveloper=1\r\n[Server]\r\nPortalURL=https://portal.example/dur/\r\n");
     home_.write("Sched.ini", "[SyncDB]\r\nAdminCode=12345678\r\n");
     ASSERT_TRUE(core::g_cfgDur.Initialize());
-    SetTrayLookups(&lookups_);
+    ui::SetTrayLookups(&lookups_);
   }
-  void TearDown() override { SetTrayLookups(nullptr); }
+  void TearDown() override { ui::SetTrayLookups(nullptr); }
 
   CMainFrame& Frame(FrameCommands* commands) {
     CMainFrame::Services services;
@@ -499,7 +499,7 @@ TEST_F(TrayTest, LookupsGetTheLicencesAndStoreWhatWasTyped) {
   EXPECT_EQ(db.execScalar("SELECT count(*) FROM DUR_DOCINFO WHERE DOC_LIC_NO = '1''2345'"), 1);
 
   // Without the look-up windows the user is told.
-  SetTrayLookups(nullptr);
+  ui::SetTrayLookups(nullptr);
   commands.OnDrugInfo();
   ASSERT_EQ(sink_.shown.size(), 1u);
   EXPECT_EQ(sink_.shown[0].text, u"서비스를 준비중 입니다.");

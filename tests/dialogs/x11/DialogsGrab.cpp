@@ -40,11 +40,11 @@
 #include "net/UnsentMode.h"
 #include "platform/Text.h"
 #include "results/DrugItems.h"
-#include "shell/controls/MultilineList.h"
-#include "tests/shell/support/RecordingMessageSink.h"
-#include "tests/shell/support/WindowGrab.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/RecordingMessageSink.h"
+#include "tests/ui/support/WindowGrab.h"
+#include "ui/controls/MultilineList.h"
 
 namespace {
 
@@ -63,9 +63,9 @@ std::string W(const char* utf8) {
 }
 
 // The multi-line lists wrap their cells; every other list draws one line per cell.
-shelltest::CellFit FitOf(const QAbstractItemView& view) {
-  shelltest::CellFit fit;
-  if (qobject_cast<const shell::CMultilineList*>(&view) != nullptr) {
+uitest::CellFit FitOf(const QAbstractItemView& view) {
+  uitest::CellFit fit;
+  if (qobject_cast<const ui::CMultilineList*>(&view) != nullptr) {
     fit.padding = 2;
     fit.wraps = [](const QModelIndex&) {
       return true;
@@ -76,7 +76,7 @@ shelltest::CellFit FitOf(const QAbstractItemView& view) {
 }
 
 void Check(QWidget& window, const std::string& path, QWidget* tabFrom) {
-  for (const std::string& problem : shelltest::GrabAndCheck(window, path, FitOf, tabFrom))
+  for (const std::string& problem : uitest::GrabAndCheck(window, path, FitOf, tabFrom))
     Fail(problem);
 }
 
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
         Check(dialog, out + "medi-input.png", Numbered(dialog, dialogs::LicenceForm::kResident));
         dialog.reject();
       });
-  shell::PatientInput entered;
+  ui::PatientInput entered;
   tray.RunPersonInjectInput(u"11111111", {u"123456", u"654321"}, entered);
   OnModal<dialogs::CInjectSelectDlg>(
       "the medication-history chooser", [&](dialogs::CInjectSelectDlg& dialog) {

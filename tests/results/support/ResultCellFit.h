@@ -5,12 +5,12 @@
 #include <QFontMetrics>
 
 #include "results/GridRoles.h"
-#include "tests/shell/support/FitCheck.h"
+#include "tests/ui/support/FitCheck.h"
 
 namespace resultstest {
 
-inline shelltest::CellFit ResultGridFit() {
-  shelltest::CellFit fit;
+inline uitest::CellFit ResultGridFit() {
+  uitest::CellFit fit;
   fit.padding = 3;
   fit.extra = [](const QModelIndex& index) {
     if (index.data(results::kDropListRole).toBool())

@@ -23,13 +23,13 @@
 #include "results/ReasonEdit.h"
 #include "results/UpdateCheckMachine.h"
 #include "results/VioDlg.h"
-#include "shell/controls/QtText.h"
-#include "shell/controls/ResListCtrl.h"
-#include "shell/popups/AutoCompleteDlg.h"
-#include "tests/shell/support/FitCheck.h"
-#include "tests/shell/support/TabOrder.h"
 #include "tests/support/ReferenceDbFixture.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/FitCheck.h"
+#include "tests/ui/support/TabOrder.h"
+#include "ui/controls/QtText.h"
+#include "ui/controls/ResListCtrl.h"
+#include "ui/popups/AutoCompleteDlg.h"
 
 namespace {
 
@@ -163,22 +163,22 @@ int main(int argc, char** argv) {
   if (shot.isNull() || !shot.save(QString::fromStdString(path)))
     return Fail("the grab could not be saved: " + path);
   std::printf("saved %s (%dx%d)\n", path.c_str(), shot.width(), shot.height());
-  for (const std::string& problem : shelltest::ControlsCutOff(window)) {
+  for (const std::string& problem : uitest::ControlsCutOff(window)) {
     Fail("cut off: " + problem);
     ok = false;
   }
   // The list's cells: a text cut at its cell's end reads whole as the cell's tool tip.
-  shelltest::CellFit fit;
+  uitest::CellFit fit;
   fit.toolTip = [&window](const QModelIndex& index) {
-    return shell::ToQString(window.List()->ToolTipText(index.row(), index.column()));
+    return ui::ToQString(window.List()->ToolTipText(index.row(), index.column()));
   };
-  for (const std::string& problem : shelltest::CellsCutOff(*window.List(), fit)) {
+  for (const std::string& problem : uitest::CellsCutOff(*window.List(), fit)) {
     Fail("cell cut off: " + problem);
     ok = false;
   }
   // Tab goes round the window's controls and comes back.
   window.Suggestions()->ResetAndHide();
-  const shelltest::TabWalk walk = shelltest::WalkTab(window, window.List());
+  const uitest::TabWalk walk = uitest::WalkTab(window, window.List());
   std::string visited;
   for (const std::string& name : walk.visited)
     visited += name + " ";

@@ -23,9 +23,9 @@
 #include "results/VioDlg2.h"
 #include "tests/results/support/ResultCellFit.h"
 #include "tests/results/support/ResultWindowFixture.h"
-#include "tests/shell/support/FitCheck.h"
-#include "tests/shell/support/TabOrder.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/FitCheck.h"
+#include "tests/ui/support/TabOrder.h"
 
 namespace {
 
@@ -79,15 +79,15 @@ void GrabAndCheck(results::CVioDlg_2& window, const std::string& path) {
     Fail("the detail grid shows nothing");
 
   // Every shown text fits its control or its cell (a cut one reads whole as its tool tip).
-  for (const std::string& problem : shelltest::ControlsCutOff(window))
+  for (const std::string& problem : uitest::ControlsCutOff(window))
     Fail("cut off: " + problem);
   for (QAbstractItemView* grid : {static_cast<QAbstractItemView*>(window.TopGrid()),
                                   static_cast<QAbstractItemView*>(window.DetailGrid())}) {
-    for (const std::string& problem : shelltest::CellsCutOff(*grid, resultstest::ResultGridFit()))
+    for (const std::string& problem : uitest::CellsCutOff(*grid, resultstest::ResultGridFit()))
       Fail("cell cut off: " + problem);
   }
   // Tab goes round the window's controls and comes back.
-  const shelltest::TabWalk walk = shelltest::WalkTab(window, window.TopGrid());
+  const uitest::TabWalk walk = uitest::WalkTab(window, window.TopGrid());
   std::string visited;
   for (const std::string& name : walk.visited)
     visited += name + " ";

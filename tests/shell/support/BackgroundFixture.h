@@ -30,11 +30,11 @@
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
 #include "shell/WorkerSlot.h"
-#include "tests/shell/support/RecordingMessageSink.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/support/RecordingMessageSink.h"
 
 namespace shelltest {
 

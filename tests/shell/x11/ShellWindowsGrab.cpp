@@ -23,9 +23,9 @@
 #include "platform/UiPost.h"
 #include "shell/certselect/CertSelectDlg.h"
 #include "shell/settings/DurConfigDlg.h"
-#include "tests/shell/support/FitCheck.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestPki.h"
+#include "tests/ui/support/FitCheck.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ bool Grab(QWidget& window, const std::string& path) {
   }
   std::printf("saved %s (%dx%d)\n", path.c_str(), shot.width(), shot.height());
   bool fits = true;
-  for (const std::string& problem : shelltest::ControlsCutOff(window)) {
+  for (const std::string& problem : uitest::ControlsCutOff(window)) {
     Fail(path + ": cut off: " + problem);
     fits = false;
   }

@@ -1,0 +1,52 @@
+#include "app/tarvenix/ProgramServices.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace tarvenix {
+
+OverriddenTimers::OverriddenTimers(std::map<unsigned, unsigned> periods) : periods_(std::move(periods)) {
+  timers_.SetHandler([this](unsigned id) { Fire(id); });
+}
+
+void OverriddenTimers::SetTimer(unsigned id, unsigned ms) {
+  const auto it = periods_.find(id);
+  timers_.SetTimer(id, it == periods_.end() ? ms : it->second);
+}
+
+void OverriddenTimers::KillTimer(unsigned id) {
+  timers_.KillTimer(id);
+}
+
+bool OverriddenTimers::IsSet(unsigned id) const {
+  return timers_.IsSet(id);
+}
+
+std::map<unsigned, unsigned> OverriddenTimers::Parse(const char* text) {
+  std::map<unsigned, unsigned> periods;
+  std::istringstream pairs(text ? text : "");
+  for (std::string pair; std::getline(pairs, pair, ',');) {
+    const size_t eq = pair.find('=');
+    if (eq == std::string::npos)
+      continue;
+    char* idEnd = nullptr;
+    char* msEnd = nullptr;
+    const unsigned long id = std::strtoul(pair.c_str(), &idEnd, 10);
+    const unsigned long ms = std::strtoul(pair.c_str() + eq + 1, &msEnd, 10);
+    if (idEnd != pair.c_str() + eq || eq == 0 || *msEnd != '\0' || msEnd == pair.c_str() + eq + 1 ||
+        ms > 0x7FFFFFFFul)
+      continue;
+    periods[static_cast<unsigned>(id)] = static_cast<unsigned>(ms);
+  }
+  return periods;
+}
+
+std::unique_ptr<plat::TimerSet> ProgramServices::MakeFrameTimers() {
+  std::map<unsigned, unsigned> periods = OverriddenTimers::Parse(std::getenv("TARVENIX_TIMER_MS"));
+  if (periods.empty())
+    return StartupServices::MakeFrameTimers();
+  return std::make_unique<OverriddenTimers>(std::move(periods));
+}
+
+}  // namespace tarvenix

@@ -1,0 +1,55 @@
+#include "app/tarvenix/ProgramWindows.h"
+
+#include "check/ReasonPrompt.h"
+#include "check/ResultWindowHost.h"
+#include "core/DurLogger.h"
+#include "dialogs/LookupWindows.h"
+#include "dialogs/TrayLookupWindows.h"
+#include "platform/Messages.h"
+#include "results/DetailServices.h"
+#include "results/ReasonLibraryHost.h"
+#include "shell/MainFrame.h"
+#include "shell/tray/TrayMenu.h"
+#include "ui/controls/WebViewFactory.h"
+#include "ui/messages/MessageSink.h"
+
+namespace tarvenix {
+
+ProgramWindows::ProgramWindows(bool windowsSeen)
+    : seen_(windowsSeen), webViews_(ui::WebViewModuleBesideProgram(), [](int level, const std::string& text) {
+        core::g_durLogger.Log(text, "WebView", level);
+      }) {
+  if (!seen_) {
+    ui::SetMessageSink(&noDisplayMessages_);
+    check::SetResultWindowHost(&noDisplayResults_);
+    return;
+  }
+  ui::SetWebViewFactory([this](QWidget* parent) { return webViews_.CreateView(parent); });
+  // The look-up windows make their browsers from the factory, so they come after it.
+  dialogs::InstallLookupDialogs();
+  dialogs::InstallTrayLookups();
+  results::SetReasonLibraryHost(&reasonLibrary_);
+  check::SetResultWindowHost(&resultWindows_);
+  check::SetReasonPrompt(&reasonPrompt_);
+  // The result windows' "개인투약 이력조회" is the tray's command of that name, run by the main frame.
+  results::SetMedicationHistoryCommand([] {
+    if (shell::g_pMainFrame && shell::g_pMainFrame->Window())
+      shell::g_pMainFrame->Window()->Post(plat::WM_COMMAND, shell::ID_PERSON_INJECT_HISTORY, 0);
+  });
+}
+
+ProgramWindows::~ProgramWindows() {
+  if (!seen_) {
+    check::SetResultWindowHost(nullptr);
+    ui::SetMessageSink(nullptr);
+    return;
+  }
+  results::SetMedicationHistoryCommand({});
+  check::SetReasonPrompt(nullptr);
+  check::SetResultWindowHost(nullptr);
+  results::SetReasonLibraryHost(nullptr);
+  ui::SetTrayLookups(nullptr);
+  ui::SetWebViewFactory({});
+}
+
+}  // namespace tarvenix

@@ -1,0 +1,42 @@
+#pragma once
+// The windows of the higher layers that the program puts behind the interfaces the lower layers call:
+// the result windows (standard or older, by the settings' OldVio), the reason library with the drug
+// page and search, the look-up windows (of the client object and of the tray), the confirmation box of a
+// doubtful reason text and the web view of the web dialogs, made by the web engine module that is loaded
+// the first time a page opens. Installed for the life of the object, which the program keeps around its
+// whole run; without the module (a build without QtWebEngine, a missing or broken file) the web dialogs
+// say that the page cannot be shown.
+//
+// Where no user can see a window (no display) none of them is installed: the lower layers' answers for
+// a program without windows stand, the message boxes go to the log and answer at once, and the check
+// path is told that no result window can be shown.
+#include "check/ResultWindowHost.h"
+#include "dialogs/ReasonLibraryWindows.h"
+#include "results/OlderResultWindowHost.h"
+#include "results/StdResultWindowHost.h"
+#include "shell/MSGDlg2.h"
+#include "ui/controls/WebViewModule.h"
+#include "ui/messages/NoDisplayMessageSink.h"
+
+namespace tarvenix {
+
+class ProgramWindows {
+ public:
+  explicit ProgramWindows(bool windowsSeen);
+  ~ProgramWindows();
+  ProgramWindows(const ProgramWindows&) = delete;
+  ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+ private:
+  bool seen_;
+  results::StdResultWindowHost standard_;
+  results::OlderResultWindowHost older_;
+  results::ResultWindowsByOldVio resultWindows_{standard_, older_};
+  dialogs::ReasonLibraryWindows reasonLibrary_;
+  shell::CMSGDlg2Prompt reasonPrompt_;
+  ui::WebViewModule webViews_;
+  ui::NoDisplayMessageSink noDisplayMessages_;
+  check::NoDisplayResultWindows noDisplayResults_;
+};
+
+}  // namespace tarvenix

@@ -1,0 +1,214 @@
+// The web engine module as the program loads it: the loader's answers for a missing or foreign file,
+// and the browser it makes, which keeps every navigation on https (refusing http addresses, and
+// links, scripts and redirects from an https page to http) and reports a page process that died.
+// Pages come from web servers on loopback; the engine is told to take the https server's own
+// certificate, as an installation takes its trust anchors.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/HelperProcess.h"
+#include "tests/support/LoopbackWebServer.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/TempHome.h"
+#include "tests/ui/support/WidgetApp.h"
+#include "ui/controls/IWebView.h"
+#include "ui/controls/WebViewModule.h"
+
+namespace {
+
+using tvxtest::LoopbackWebServer;
+
+// Starting the engine and its first page process takes seconds on a loaded machine; a broken case
+// waits this long before it fails.
+constexpr int kGuardMs = 60000;
+constexpr char kRefusedHttp[] = "web page: \"http://127.0.0.1\" refused (https only)";
+
+std::u16string U16(const std::string& ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
+
+struct LogLine {
+  int level;
+  std::string text;
+};
+
+class WebViewModuleTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tvxtest::EnsureWidgetApp();
+    // The https server's certificate is its own; the engine takes it as if it were installed.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--ignore-certificate-errors");
+  }
+
+  ui::WebViewModule::Log Recorder() {
+    return [this](int level, const std::string& text) {
+      log_.push_back({level, text});
+    };
+  }
+  bool Logged(const std::string& part) const {
+    for (const LogLine& line : log_)
+      if (line.text.find(part) != std::string::npos)
+        return true;
+    return false;
+  }
+  std::string LogText() const {
+    std::string all;
+    for (const LogLine& line : log_)
+      all += std::to_string(line.level) + " " + line.text + "\n";
+    return all;
+  }
+
+  // Whether this build has the module (it is built where QtWebEngine is installed).
+  static bool HaveModule() { return std::string(TVX_WEBVIEW_MODULE).size() > 0; }
+
+  // A view of the program's module in a window of its own.
+  ui::IWebView* OpenView() {
+    window_ = std::make_unique<QWidget>();
+    window_->resize(640, 480);
+    auto* layout = new QVBoxLayout(window_.get());
+    ui::IWebView* view = Module().CreateView(window_.get());
+    if (view) {
+      layout->addWidget(view->Widget());
+      window_->show();
+    }
+    return view;
+  }
+
+  // One module for the whole process, as in the program: the engine cannot be unloaded.
+  ui::WebViewModule& Module() {
+    static ui::WebViewModule module(TVX_WEBVIEW_MODULE, [](int level, const std::string& text) {
+      if (s_current)
+        s_current->log_.push_back({level, text});
+    });
+    s_current = this;
+    return module;
+  }
+  void TearDown() override {
+    window_.reset();
+    s_current = nullptr;
+  }
+
+  static inline WebViewModuleTest* s_current = nullptr;
+  std::vector<LogLine> log_;
+  std::unique_ptr<QWidget> window_;
+};
+
+TEST_F(WebViewModuleTest, AFileThatIsNotTheModuleMakesNoViewAndSaysWhy) {
+  tvxtest::TempHome home;
+  const std::string notALibrary = home.write("tarvenix-webview.so", "not a library");
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"missing", home.file("missing/tarvenix-webview.so")},
+      {"not a library", notALibrary},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    QWidget parent;
+    ui::WebViewModule module(c.path, Recorder());
+    EXPECT_EQ(module.CreateView(&parent), nullptr);
+    EXPECT_FALSE(module.IsLoaded());
+    EXPECT_FALSE(module.Failure().empty());
+    ASSERT_FALSE(log_.empty());
+    EXPECT_EQ(log_.back().level, 2);
+    EXPECT_EQ(log_.back().text.find("web engine module \"" + c.path + "\" not loaded: "), 0u) << LogText();
+    EXPECT_TRUE(parent.findChildren<QWidget*>().isEmpty());
+  }
+}
+
+// Every way off https is refused before anything is asked of the http server; a navigation from the
+// https page to another https page goes through.
+TEST_F(WebViewModuleTest, EveryNavigationStaysOnHttps) {
+  if (!HaveModule())
+    GTEST_SKIP() << "built without QtWebEngine: no web engine module";
+  LoopbackWebServer http(LoopbackWebServer::Scheme::Http);
+  LoopbackWebServer https(LoopbackWebServer::Scheme::Https);
+  http.Page("/x", "<p>plain</p>");
+  auto leaveBy = [](const std::string& target) {
+    return "<html><body><script>window.location.href = '" + target + "';</script></body></html>";
+  };
+  https.Page("/to-http", leaveBy(http.Url("/x")));
+  https.Page("/frame-http", "<iframe src='" + http.Url("/x") + "'></iframe>");
+  https.Page("/form-http", "<form id=f method=post action='" + http.Url("/x") +
+                               "'><input name=a value=1></form><script>document.getElementById('f').submit();"
+                               "</script>");
+  https.Redirect("/redirect-http", http.Url("/x"));
+  https.Page("/to-https", leaveBy(https.Url("/done")));
+  https.Page("/done", "<p>done</p>");
+  struct Case {
+    const char* name;
+    std::string address;
+    const char* refusal;  // what the log says, or null when the navigation goes through
+  };
+  const Case cases[] = {
+      {"an http address", http.Url("/x"), kRefusedHttp},
+      {"a script from https to http", https.Url("/to-http"), kRefusedHttp},
+      {"a frame of http in an https page", https.Url("/frame-http"), kRefusedHttp},
+      {"a form from https to http", https.Url("/form-http"), kRefusedHttp},
+      {"a redirect from https to http", https.Url("/redirect-http"), kRefusedHttp},
+      {"a script from https to https", https.Url("/to-https"), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    const size_t httpsAsked = https.Requests().size();
+    ui::IWebView* view = OpenView();
+    ASSERT_NE(view, nullptr) << LogText();
+    view->Navigate(U16(c.address), 0, u"", "", u"");
+    if (c.refusal) {
+      EXPECT_TRUE(tvxtest::RunUntil([&] { return Logged(c.refusal) || !http.Requests().empty(); }, kGuardMs))
+          << LogText();
+      EXPECT_TRUE(Logged(c.refusal)) << LogText();
+      EXPECT_TRUE(http.Requests().empty()) << "the http server was asked for " << http.Requests().front();
+      EXPECT_EQ(LogText().find("/x"), std::string::npos) << "the log names the address's path";
+    } else {
+      EXPECT_TRUE(tvxtest::RunUntil(
+          [&] {
+            const auto& asked = https.Requests();
+            return std::find(asked.begin() + static_cast<long>(httpsAsked), asked.end(), "/done") !=
+                   asked.end();
+          },
+          kGuardMs))
+          << LogText();
+      EXPECT_EQ(LogText().find("refused"), std::string::npos) << LogText();
+    }
+    window_.reset();
+  }
+}
+
+// The page process of an open page dies: the view says so once, and the program goes on.
+TEST_F(WebViewModuleTest, APageProcessThatDiesIsReportedAsALostPage) {
+  if (!HaveModule())
+    GTEST_SKIP() << "built without QtWebEngine: no web engine module";
+  LoopbackWebServer https(LoopbackWebServer::Scheme::Https);
+  https.Page("/page", "<p>page</p>");
+  ui::IWebView* view = OpenView();
+  ASSERT_NE(view, nullptr) << LogText();
+  int lost = 0;
+  view->OnPageLost([&] { ++lost; });
+  view->Navigate(U16(https.Url("/page")), 0, u"", "", u"");
+  ASSERT_TRUE(tvxtest::RunUntil([&] { return !https.Requests().empty(); }, kGuardMs));
+  // The engine's helper processes were started by this process: end every one of them.
+  const std::vector<pid_t> helpers = tvxtest::DescendantsWith(::getpid(), "QtWebEngineProcess");
+  ASSERT_FALSE(helpers.empty());
+  for (pid_t pid : helpers)
+    ::kill(pid, SIGKILL);
+  EXPECT_TRUE(tvxtest::RunUntil([&] { return lost > 0; }, kGuardMs)) << LogText();
+  EXPECT_EQ(lost, 1);
+  EXPECT_TRUE(Logged("web page: the engine's page process ended")) << LogText();
+}
+
+}  // namespace
