@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstdint>
 #include <type_traits>
@@ -19,7 +18,6 @@
 
 namespace core {
 
-CDurCfgHolder g_cfgDur;
 CSharedTextA g_strAdminCodeA;
 
 namespace {
@@ -27,14 +25,6 @@ namespace {
 // Read buffer sizes per file: a value keeps at most size - 1 UTF-16 units (see ReadProfileText).
 constexpr size_t kMainBuffer = 520;
 constexpr size_t kSchedBuffer = 64;
-constexpr size_t kVersionBuffer = 260;
-
-constexpr std::array<std::string_view, CDurCfg::kComponentCount> kSections = {
-    "DURMASTERDB", "TARVENIX", "HELP", "CERT", "ORBALITH", "MEDIDB"};
-// Executables carry no extension and the help topics are a folder (see the component name table).
-constexpr std::array<std::string_view, CDurCfg::kComponentCount> kDefaultFileNames = {
-    "m.db", "tarvenix", "help", "ViViru.der", "orbalith", "medi.db"};
-constexpr std::u16string_view kDefaultProgramVersion = u"030000";
 
 std::string U8(std::u16string_view text) {
   return plat::Utf16ToUtf8(text);
@@ -46,10 +36,6 @@ std::u16string U16(std::string_view text) {
 bool Write(const std::u16string& path, std::string_view section, std::string_view key,
            std::string_view value) {
   return plat::WriteProfileString(U8(path), section, key, value);
-}
-bool WriteWide(const std::u16string& path, std::string_view section, std::string_view key,
-               std::u16string_view value) {
-  return Write(path, section, key, U8(value));
 }
 
 // ---- the settings keys ------------------------------------------------------------------------------
@@ -320,26 +306,6 @@ bool SaveKeys(const Owner& owner, const SettingKey<Owner> (&keys)[N], const std:
 
 }  // namespace
 
-std::string_view CDurCfg::ComponentSection(int index) {
-  if (index < 0 || index >= kComponentCount)
-    return {};
-  return kSections[static_cast<size_t>(index)];
-}
-
-std::string_view CDurCfg::DefaultFileName(int index) {
-  if (index < 0 || index >= kComponentCount)
-    return {};
-  return kDefaultFileNames[static_cast<size_t>(index)];
-}
-
-int CDurCfg::ComponentIndex(std::string_view section) {
-  for (int i = 0; i < kComponentCount; ++i) {
-    if (kSections[static_cast<size_t>(i)] == section)
-      return i;
-  }
-  return -1;
-}
-
 std::string GetModuleDirectoryA() {
   std::string dir = plat::ProgramFolder();
   while (dir.size() > 1 && dir.back() == '/')
@@ -400,10 +366,10 @@ bool CDurCfg::Initialize() {
   m_strSchedIniPath = m_strModuleDir + u"Sched.ini";
   m_strLocalDbPath = m_strModuleDir + u"tarvenix.db";
   m_strVersionIniPath = m_strModuleDir + u"Version.ini";
-  m_strHelpPath = m_strModuleDir + U16(kDefaultFileNames[kHelp]) + u"/";
+  m_strHelpPath = m_strModuleDir + U16(DefaultFileName(kHelp)) + u"/";
   m_strSyncHistPath = m_strLogDir + u"History.Sync";
   m_strResendHistPath = m_strLogDir + u"History.Resend";
-  m_strCertFilePath = m_strModuleDir + U16(kDefaultFileNames[kCert]);
+  m_strCertFilePath = m_strModuleDir + U16(DefaultFileName(kCert));
   m_strCertFilePathA = U8(m_strCertFilePath);
   m_strLocalDbPathUtf8 = U8(m_strLocalDbPath);
 
@@ -495,153 +461,6 @@ std::u16string CDurCfg::GetAdminCode() const {
   std::u16string code = ReadProfileText(m_strSchedIniPath, "SyncDB", "AdminCode", "", kSchedBuffer);
   g_strAdminCodeA.SetIfEmpty(plat::Utf16ToCp949(code));
   return code;
-}
-
-void CDurCfg::LoadVersionIni() {
-  m_arrVersion.clear();
-  m_arrFileName.clear();
-  m_arrHash.clear();
-  const std::u16string& ini = m_strVersionIniPath;
-  for (int i = 0; i < kComponentCount; ++i) {
-    const std::string_view section = kSections[static_cast<size_t>(i)];
-    const std::u16string defaultName = U16(kDefaultFileNames[static_cast<size_t>(i)]);
-    std::u16string version = ReadProfileText(
-        ini, section, "Version", i == kProgram ? U8(kDefaultProgramVersion) : "0", kVersionBuffer);
-    if (i == kProgram && (version.size() != 6 || version.compare(0, 2, u"03") != 0)) {
-      version = kDefaultProgramVersion;
-    }
-    m_arrVersion.push_back(std::move(version));
-    std::u16string fileName = ReadProfileText(ini, section, "FileName", U8(defaultName), kVersionBuffer);
-    // The name is joined to the program folder: anything but a plain file name falls back.
-    m_arrFileName.push_back(plat::IsPlainName(fileName) ? std::move(fileName) : defaultName);
-    m_arrHash.push_back(ReadProfileText(ini, section, "HashValue", "", kVersionBuffer));
-  }
-  m_strRefDbFileName = m_arrFileName[kRefDb];
-  m_strRefDbPath = m_strModuleDir + m_strRefDbFileName;
-  m_strRefDbPathUtf8 = U8(m_strRefDbPath);
-  m_strRefDbVersion = m_arrVersion[kRefDb];
-  m_strRefDbHash = m_arrHash[kRefDb];
-}
-
-std::u16string CDurCfg::GetVersion(int index) const {
-  return GetStringAt(m_arrVersion, index);
-}
-
-namespace {
-bool SetByName(std::vector<std::u16string>& array, std::string_view section, std::u16string_view text) {
-  int index = CDurCfg::ComponentIndex(section);
-  if (index < 0 || static_cast<size_t>(index) >= array.size())
-    return false;
-  array[static_cast<size_t>(index)] = text;
-  return true;
-}
-}  // namespace
-
-bool CDurCfg::SetVersionByName(std::string_view section, std::u16string_view text) {
-  return SetByName(m_arrVersion, section, text);
-}
-bool CDurCfg::SetFileNameByName(std::string_view section, std::u16string_view text) {
-  return SetByName(m_arrFileName, section, text);
-}
-bool CDurCfg::SetHashByName(std::string_view section, std::u16string_view text) {
-  return SetByName(m_arrHash, section, text);
-}
-
-bool CDurCfg::PutFileInfo(const SFileInfo& info, std::string_view section, std::u16string_view versionFolder,
-                          std::u16string_view fileName) {
-  if (ComponentIndex(section) < 0 || !plat::IsPlainName(versionFolder) || !plat::IsPlainName(fileName)) {
-    g_durLogger.Log("CDurCfg::PutFileInfo() refused: " + std::string(section) + " " + U8(versionFolder) +
-                        " " + U8(fileName),
-                    nullptr, LOG_ERROR);
-    return false;
-  }
-  g_durLogger.Log("CDurCfg::PutFileInfo() start", nullptr, LOG_DEBUG);
-  g_durLogger.Log("Version : " + U8(info.Version), nullptr, LOG_DEBUG);
-
-  // Version.ini first: it is what the next load and the sync read. The members change only once it is
-  // written, so a failure there leaves the settings as they were. The package's own record follows;
-  // a failure there is reported too (the component is recorded, its package record is not).
-  bool ok = WriteWide(m_strVersionIniPath, section, "FileName", fileName);
-  ok = ok && WriteWide(m_strVersionIniPath, section, "HashValue", info.HashValue);
-  ok = ok && WriteWide(m_strVersionIniPath, section, "Version", info.Version);
-  if (!ok) {
-    g_durLogger.Log("CDurCfg::PutFileInfo() could not write " + U8(m_strVersionIniPath), nullptr, LOG_ERROR);
-    return false;
-  }
-  SetVersionByName(section, info.Version);
-  SetFileNameByName(section, fileName);
-  SetHashByName(section, info.HashValue);
-
-  const std::u16string path =
-      m_strDownloadDir + U16(section) + u"/" + std::u16string(versionFolder) + u"/FileInfo.ini";
-  ok = WriteWide(path, "General", "Dir", info.Dir);
-  ok = ok && WriteWide(path, "General", "FileName", info.FileName);
-  ok = ok && WriteWide(path, "General", "Version", info.Version);
-  ok = ok && WriteWide(path, "General", "HashValue", info.HashValue);
-  ok = ok && WriteWide(path, "General", "FileSize", info.FileSize);
-  if (!ok) {
-    g_durLogger.Log("CDurCfg::PutFileInfo() could not write " + U8(path), nullptr, LOG_ERROR);
-    return false;
-  }
-  g_durLogger.Log("CDurCfg::PutFileInfo() end", nullptr, LOG_DEBUG);
-  return true;
-}
-
-std::shared_ptr<const CDurCfg> CDurCfgHolder::Get() const {
-  {
-    std::lock_guard lock(m_publishMutex);
-    if (m_current)
-      return m_current;
-  }
-  // Before the first publish (also while other globals are still being constructed): empty settings.
-  static const std::shared_ptr<const CDurCfg> empty = std::make_shared<const CDurCfg>();
-  return empty;
-}
-
-void CDurCfgHolder::Publish(CDurCfg cfg) {
-  auto next = std::make_shared<const CDurCfg>(std::move(cfg));
-  std::shared_ptr<const CDurCfg> previous;
-  std::lock_guard lock(m_publishMutex);
-  previous = std::exchange(m_current, std::move(next));
-  // `previous` is released after the lock (declared before it).
-}
-
-bool CDurCfgHolder::Initialize() {
-  std::lock_guard lock(m_writeMutex);
-  CDurCfg next;
-  if (!next.Initialize())
-    return false;
-  Publish(std::move(next));
-  return true;
-}
-
-void CDurCfgHolder::LoadIni() {
-  std::lock_guard lock(m_writeMutex);
-  CDurCfg next = *Get();
-  next.LoadIni();
-  Publish(std::move(next));
-}
-
-bool CDurCfgHolder::Update(const std::function<bool(CDurCfg&)>& change) {
-  std::lock_guard lock(m_writeMutex);
-  CDurCfg next = *Get();
-  if (!change(next))
-    return false;
-  Publish(std::move(next));
-  return true;
-}
-
-bool CDurCfgHolder::PutFileInfo(const SFileInfo& info, std::string_view section,
-                                std::u16string_view versionFolder, std::u16string_view fileName) {
-  std::lock_guard lock(m_writeMutex);
-  const std::shared_ptr<const CDurCfg> current = Get();
-  CDurCfg next = *current;
-  const bool ok = next.PutFileInfo(info, section, versionFolder, fileName);
-  // Published once Version.ini holds the package, whether or not its FileInfo.ini could be written.
-  if (next.m_arrVersion != current->m_arrVersion || next.m_arrFileName != current->m_arrFileName ||
-      next.m_arrHash != current->m_arrHash)
-    Publish(std::move(next));
-  return ok;
 }
 
 }  // namespace core

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/DurCfgHolder.h"
 #include "core/SharedText.h"
 
 namespace core {
@@ -70,6 +71,9 @@ class CDurCfg {
   static std::string_view DefaultFileName(int index);
   // Index of an exact (case-sensitive) section name, or -1.
   static int ComponentIndex(std::string_view section);
+  // The program's version when Version.ini records none (or no "03....." one): lower than any release,
+  // so the server offers the whole program package.
+  static constexpr std::u16string_view kDefaultProgramVersion = u"030000";
 
   CDurCfg() = default;
 
@@ -99,6 +103,7 @@ class CDurCfg {
   // Sched.ini [SyncDB] AdminCode, read afresh; also fills g_strAdminCodeA while that is empty.
   std::u16string GetAdminCode() const;
 
+  // --- the components' versions, file names and hashes (Version.ini; ComponentVersions.cpp)
   void LoadVersionIni();
   std::u16string GetVersion(int index) const;
   bool SetVersionByName(std::string_view section, std::u16string_view text);
@@ -196,38 +201,6 @@ std::u16string GetModuleDirectory();
 std::u16string ReadProfileText(const std::u16string& path, std::string_view section, std::string_view key,
                                std::string_view def, size_t bufferSize);
 
-// The published settings of the process. Readers take a snapshot; a reload or an edit replaces the
-// whole snapshot at once. Changes are serialised among themselves.
-class CDurCfgHolder {
- public:
-  CDurCfgHolder() = default;
-
-  std::shared_ptr<const CDurCfg> Get() const;
-  // g_cfgDur->member: reads one member of the current snapshot.
-  std::shared_ptr<const CDurCfg> operator->() const { return Get(); }
-  void Publish(CDurCfg cfg);
-
-  // Re-reads every file into a new snapshot and publishes it; false (nothing published) when the
-  // program folder cannot be determined or created.
-  bool Initialize();
-  // Re-reads "tarvenix.ini" only into a copy of the current snapshot and publishes it.
-  void LoadIni();
-  // Hands a copy of the current snapshot to `change` and publishes the copy when `change` returns
-  // true (nothing is published otherwise); serialised with the other changes. Returns what `change`
-  // returned.
-  bool Update(const std::function<bool(CDurCfg&)>& change);
-  // CDurCfg::PutFileInfo on a copy of the current snapshot; the copy is published once Version.ini
-  // holds the package (also when its FileInfo.ini could not be written), never before.
-  bool PutFileInfo(const SFileInfo& info, std::string_view section, std::u16string_view versionFolder,
-                   std::u16string_view fileName);
-
- private:
-  std::mutex m_writeMutex;            // serialises read-modify-publish
-  mutable std::mutex m_publishMutex;  // guards m_current
-  std::shared_ptr<const CDurCfg> m_current;
-};
-
-extern CDurCfgHolder g_cfgDur;
 // The institution code of the message headers (narrow, 8 characters once set).
 extern CSharedTextA g_strAdminCodeA;
 

@@ -30,7 +30,7 @@ bool IsComponent(int index) {
 }  // namespace
 
 std::u16string WholePackageVersion(int index) {
-  return index == core::CDurCfg::kProgram ? u"030000" : u"0";
+  return index == core::CDurCfg::kProgram ? std::u16string(core::CDurCfg::kDefaultProgramVersion) : u"0";
 }
 
 std::u16string VersionToSync(int index) {
