@@ -2,7 +2,7 @@
 // that turned it on are put back after each test and suite (RestoreAfterEachTest.h).
 #include <string>
 
-#include "net/UnsentMode.h"
+#include "net/transport/UnsentMode.h"
 #include "tests/support/RestoreAfterEachTest.h"
 
 namespace tvxtest {
