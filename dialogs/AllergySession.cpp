@@ -1,7 +1,7 @@
 #include "dialogs/AllergySession.h"
 
 #include "dialogs/LookupTransport.h"
-#include "net/ResultCodes.h"
+#include "net/errors/ResultCodes.h"
 #include "platform/Text.h"
 #include "ui/messages/MessageSink.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/DurLogger.h"
 #include "dialogs/LookupTransport.h"
-#include "net/ResultCodes.h"
+#include "net/errors/ResultCodes.h"
 #include "platform/ShellOpen.h"
 #include "platform/Text.h"
 #include "ui/messages/MessageSink.h"

@@ -12,7 +12,7 @@
 #include "dialogs/LookupRequests.h"
 #include "dialogs/LookupTransport.h"
 #include "dialogs/LookupWidgets.h"
-#include "net/DurItem.h"
+#include "net/transport/DurItem.h"
 #include "platform/Text.h"
 #include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"

@@ -3,9 +3,9 @@
 #include "core/BodyDump.h"
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
-#include "net/DurItemDump.h"
-#include "net/ErrorCodeTable.h"
-#include "net/UnsentMode.h"
+#include "net/errors/ErrorCodeTable.h"
+#include "net/transport/DurItemDump.h"
+#include "net/transport/UnsentMode.h"
 #include "platform/Text.h"
 #include "ui/messages/MessageSink.h"
 

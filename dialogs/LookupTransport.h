@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/ItemMsg.h"
-#include "net/DurItem.h"
+#include "net/transport/DurItem.h"
 
 namespace dialogs {
 

@@ -6,7 +6,7 @@
 
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
-#include "net/MediInfoPage.h"
+#include "net/pages/MediInfoPage.h"
 #include "platform/Text.h"
 #include "ui/controls/IWebView.h"
 #include "ui/controls/WebViewFactory.h"

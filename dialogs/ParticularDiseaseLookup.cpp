@@ -4,8 +4,8 @@
 #include "check/records/ServiceRequests.h"
 #include "core/DurCfg.h"
 #include "dialogs/LookupInput.h"
-#include "net/DurItem.h"
-#include "net/ErrorCodeTable.h"
+#include "net/errors/ErrorCodeTable.h"
+#include "net/transport/DurItem.h"
 #include "platform/Text.h"
 
 namespace dialogs {

@@ -13,10 +13,10 @@
 #include <string_view>
 
 #include "core/SocketMessageHeader.h"
-#include "net/CertAccess.h"
-#include "net/DurItem.h"
-#include "net/DurThread.h"
-#include "net/ResultCodes.h"
+#include "net/certificates/CertAccess.h"
+#include "net/errors/ResultCodes.h"
+#include "net/transport/DurItem.h"
+#include "net/transport/DurThread.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "results/DetailServices.h"
 
 #include "core/DurLogger.h"
-#include "net/ShellServices.h"
+#include "net/program/ShellServices.h"
 #include "results/ReasonLibraryHost.h"
 
 namespace results {

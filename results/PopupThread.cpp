@@ -4,9 +4,9 @@
 
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
-#include "net/ErrorCodeTable.h"
-#include "net/ResultCodes.h"
-#include "net/SyncStepStart.h"
+#include "net/errors/ErrorCodeTable.h"
+#include "net/errors/ResultCodes.h"
+#include "net/updates/SyncStepStart.h"
 #include "platform/Text.h"
 #include "results/SyncSnapshot.h"
 

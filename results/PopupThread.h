@@ -17,8 +17,8 @@
 #include <mutex>
 
 #include "core/DurCfg.h"
-#include "net/DbThread.h"
-#include "net/SyncClaim.h"
+#include "net/updates/DbThread.h"
+#include "net/updates/SyncClaim.h"
 #include "platform/UiPost.h"
 #include "platform/WorkerThread.h"
 #include "results/PopupMessages.h"

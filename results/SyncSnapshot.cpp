@@ -1,7 +1,7 @@
 #include "results/SyncSnapshot.h"
 
 #include "core/DurCfg.h"
-#include "net/DbThread.h"
+#include "net/updates/DbThread.h"
 
 namespace results {
 

@@ -2,9 +2,9 @@
 
 #include "core/DurCfg.h"
 #include "core/WhiteSpace.h"
-#include "net/DbThread.h"
-#include "net/ResultCodes.h"
-#include "net/VersionOrder.h"
+#include "net/errors/ResultCodes.h"
+#include "net/updates/DbThread.h"
+#include "net/updates/VersionOrder.h"
 #include "results/PopupMessages.h"
 #include "results/SyncSnapshot.h"
 #include "ui/messages/MessageSink.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/LogFile.h"
-#include "net/SyncClaim.h"
+#include "net/updates/SyncClaim.h"
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
 #include "shell/FrameParts.h"

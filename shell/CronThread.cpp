@@ -2,7 +2,7 @@
 
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
-#include "net/ShellServices.h"
+#include "net/program/ShellServices.h"
 #include "shell/MainFrame.h"
 
 namespace shell {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "net/NoticeOwner.h"
+#include "net/notices/NoticeOwner.h"
 
 namespace shell {
 

@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
-#include "net/AlimiData.h"
-#include "net/NoticeOwner.h"
-#include "net/ShellServices.h"
+#include "net/notices/AlimiData.h"
+#include "net/notices/NoticeOwner.h"
+#include "net/program/ShellServices.h"
 #include "platform/Messages.h"
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"

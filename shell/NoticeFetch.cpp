@@ -1,7 +1,7 @@
 #include "shell/NoticeFetch.h"
 
-#include "net/AlimiHist.h"
-#include "net/TransmitAlimi.h"
+#include "net/notices/AlimiHist.h"
+#include "net/notices/TransmitAlimi.h"
 
 namespace shell {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/DurPtrList.h"
-#include "net/DurItem.h"
+#include "net/transport/DurItem.h"
 
 namespace shell {
 

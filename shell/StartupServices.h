@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "net/UpdateHost.h"
+#include "net/updates/UpdateHost.h"
 #include "platform/Clock.h"
 #include "platform/TimerSet.h"
 #include "shell/FrameParts.h"

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "core/DurCfg.h"
-#include "net/DurItem.h"
-#include "net/ErrorCodeTable.h"
+#include "net/errors/ErrorCodeTable.h"
+#include "net/transport/DurItem.h"
 #include "platform/Text.h"
 #include "tests/support/FakeService.h"
 

@@ -3,7 +3,7 @@
 #include "check/objects/Prescription.h"
 #include "check/objects/ResultSet.h"
 #include "core/DurLogger.h"
-#include "net/ErrorCodeTable.h"
+#include "net/errors/ErrorCodeTable.h"
 #include "platform/Text.h"
 
 namespace check {

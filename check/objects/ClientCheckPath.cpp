@@ -13,12 +13,12 @@
 #include "check/objects/ResultSet.h"
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
-#include "net/DurItem.h"
-#include "net/DurItemDump.h"
-#include "net/ErrorCodeTable.h"
-#include "net/ResultCodes.h"
-#include "net/ShellServices.h"
-#include "net/UnsentMode.h"
+#include "net/errors/ErrorCodeTable.h"
+#include "net/errors/ResultCodes.h"
+#include "net/program/ShellServices.h"
+#include "net/transport/DurItem.h"
+#include "net/transport/DurItemDump.h"
+#include "net/transport/UnsentMode.h"
 #include "platform/Text.h"
 
 namespace check {

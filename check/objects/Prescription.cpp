@@ -8,7 +8,7 @@
 #include "check/objects/ObjectLocks.h"
 #include "core/DurLogger.h"
 #include "core/WhiteSpace.h"
-#include "net/ErrorCodeTable.h"
+#include "net/errors/ErrorCodeTable.h"
 #include "platform/Text.h"
 
 namespace check {

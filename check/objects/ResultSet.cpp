@@ -9,7 +9,7 @@
 #include "core/DurLogger.h"
 #include "core/ReasonText.h"
 #include "core/WhiteSpace.h"
-#include "net/ErrorCodeTable.h"
+#include "net/errors/ErrorCodeTable.h"
 #include "platform/Text.h"
 
 namespace check {

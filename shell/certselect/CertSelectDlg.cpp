@@ -16,7 +16,7 @@
 
 #include <iterator>
 
-#include "net/CryptoToolkit.h"
+#include "net/certificates/CryptoToolkit.h"
 #include "ui/controls/QtText.h"
 
 namespace shell {

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "net/CertSelector.h"
+#include "net/certificates/CertSelector.h"
 #include "shell/certselect/CertSelectTexts.h"
 
 class QLabel;

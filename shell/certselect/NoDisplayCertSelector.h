@@ -2,7 +2,7 @@
 // The certificate layer's selection window in a program whose windows nobody can see (no display): the
 // window does not open, since its modal loop would wait for ever; the choice counts as cancelled and the
 // log says why.
-#include "net/CertSelector.h"
+#include "net/certificates/CertSelector.h"
 
 namespace shell {
 

@@ -4,7 +4,7 @@
 // CCertManager::SetSelector.
 #include <utility>
 
-#include "net/CertSelector.h"
+#include "net/certificates/CertSelector.h"
 #include "shell/certselect/CertSelectDlg.h"
 
 namespace shell {

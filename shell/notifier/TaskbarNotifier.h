@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "net/NoticeOwner.h"
+#include "net/notices/NoticeOwner.h"
 #include "platform/TimerSet.h"
 #include "shell/FrameParts.h"
 #include "shell/notifier/NotifierSlide.h"

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "core/DurLogger.h"
-#include "net/CertManager.h"
-#include "net/CertPassword.h"
-#include "net/ResultCodes.h"
+#include "net/certificates/CertManager.h"
+#include "net/certificates/CertPassword.h"
+#include "net/errors/ResultCodes.h"
 #include "platform/FilesSnapshot.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"

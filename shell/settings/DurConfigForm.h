@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "core/DurCfg.h"
-#include "net/SecretString.h"
+#include "net/certificates/SecretString.h"
 
 namespace net {
 class CCertManager;

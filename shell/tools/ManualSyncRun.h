@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/LogFile.h"
-#include "net/DbThread.h"
-#include "net/SyncClaim.h"
+#include "net/updates/DbThread.h"
+#include "net/updates/SyncClaim.h"
 
 namespace shell {
 

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "net/SyncClaim.h"
+#include "net/updates/SyncClaim.h"
 #include "ui/controls/ExListCtrl.h"
 #include "ui/messages/MessageSink.h"
 

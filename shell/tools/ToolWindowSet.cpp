@@ -5,7 +5,7 @@
 
 #include "core/DurCfg.h"
 #include "core/LogFile.h"
-#include "net/CertManager.h"
+#include "net/certificates/CertManager.h"
 #include "shell/MainFrame.h"
 #include "shell/settings/DurConfigDlg.h"
 #include "shell/tools/DbDlg.h"

@@ -2,7 +2,7 @@
 
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
-#include "net/PortalPage.h"
+#include "net/pages/PortalPage.h"
 #include "platform/ShellOpen.h"
 #include "platform/Text.h"
 #include "ui/messages/MessageSink.h"

@@ -8,7 +8,7 @@
 
 #include "automation/AutomationObject.h"
 #include "core/DurCfg.h"
-#include "net/ErrorCodeTable.h"
+#include "net/errors/ErrorCodeTable.h"
 #include "tests/support/TempHome.h"
 
 namespace tvxtest {

@@ -10,7 +10,7 @@
 #include "check/objects/Client.h"
 #include "core/ReasonStores.h"
 #include "core/ReasonTables.h"
-#include "net/PortalPage.h"
+#include "net/pages/PortalPage.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "tests/check/ClientTestSupport.h"

@@ -9,7 +9,7 @@
 #include "automation/ServerLock.h"
 #include "check/objects/QuvaDurClasses.h"
 #include "check/records/CheckRequest.h"
-#include "net/ErrorCodeTable.h"
+#include "net/errors/ErrorCodeTable.h"
 #include "platform/Text.h"
 #include "tests/check/CheckTestSupport.h"
 

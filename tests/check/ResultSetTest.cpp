@@ -9,7 +9,7 @@
 #include "check/records/CheckResults.h"
 #include "core/CppSQLite3.h"
 #include "core/DurCfg.h"
-#include "net/ErrorCodeTable.h"
+#include "net/errors/ErrorCodeTable.h"
 #include "platform/Text.h"
 #include "tests/check/CheckTestSupport.h"
 

@@ -24,7 +24,7 @@
 #include "dialogs/MediInfoDlg.h"
 #include "dialogs/PopDrugInfoDlg.h"
 #include "dialogs/ReasonLibraryWindows.h"
-#include "net/MediInfoPage.h"
+#include "net/pages/MediInfoPage.h"
 #include "platform/Text.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/support/FakeWebView.h"

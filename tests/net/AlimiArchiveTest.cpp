@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/DurLogger.h"
-#include "net/AlimiData.h"
-#include "net/AlimiHist.h"
+#include "net/notices/AlimiData.h"
+#include "net/notices/AlimiHist.h"
 #include "platform/Text.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"

@@ -1,4 +1,4 @@
-#include "net/CertManager.h"
+#include "net/certificates/CertManager.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
-#include "net/CertPassword.h"
-#include "net/Encodings.h"
-#include "net/ShellServices.h"
+#include "net/certificates/CertPassword.h"
+#include "net/certificates/Encodings.h"
+#include "net/program/ShellServices.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestPki.h"

@@ -1,4 +1,4 @@
-#include "net/ComponentInstall.h"
+#include "net/updates/ComponentInstall.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,4 +1,4 @@
-#include "net/CryptoToolkit.h"
+#include "net/certificates/CryptoToolkit.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -7,7 +7,7 @@
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 
-#include "net/Encodings.h"
+#include "net/certificates/Encodings.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestPki.h"
 

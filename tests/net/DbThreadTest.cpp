@@ -1,12 +1,12 @@
 // The component-sync thread against the fake sync server on loopback.
-#include "net/DbThread.h"
+#include "net/updates/DbThread.h"
 
 #include <QCoreApplication>
 
 #include <filesystem>
 #include <random>
 
-#include "net/PackageFiles.h"
+#include "net/updates/PackageFiles.h"
 #include "platform/IniFile.h"
 #include "tests/net/NetFixture.h"
 #include "tests/net/VersionedProgram.h"

@@ -1,6 +1,6 @@
-#include "net/DurItemDump.h"
+#include "net/transport/DurItemDump.h"
 
-#include "net/DurItem.h"
+#include "net/transport/DurItem.h"
 #include "tests/net/NetFixture.h"
 
 using namespace core;

@@ -1,4 +1,4 @@
-#include "net/DurItem.h"
+#include "net/transport/DurItem.h"
 
 #include "tests/net/NetFixture.h"
 #include "tests/support/AllocationMeter.h"

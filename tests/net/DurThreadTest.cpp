@@ -1,6 +1,6 @@
-#include "net/DurThread.h"
+#include "net/transport/DurThread.h"
 
-#include "net/AliveThread.h"
+#include "net/transport/AliveThread.h"
 #include "tests/net/NetFixture.h"
 
 using namespace core;

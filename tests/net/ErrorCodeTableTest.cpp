@@ -1,4 +1,4 @@
-#include "net/ErrorCodeTable.h"
+#include "net/errors/ErrorCodeTable.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "core/DurLogger.h"
-#include "net/CertAccess.h"
-#include "net/ResultCodes.h"
+#include "net/certificates/CertAccess.h"
+#include "net/errors/ResultCodes.h"
 #include "platform/Text.h"
 #include "tests/support/RecordingLogSink.h"
 

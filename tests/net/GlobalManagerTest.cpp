@@ -1,4 +1,4 @@
-#include "net/GlobalManager.h"
+#include "net/updates/GlobalManager.h"
 
 #include <gtest/gtest.h>
 

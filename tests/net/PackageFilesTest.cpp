@@ -1,4 +1,4 @@
-#include "net/PackageFiles.h"
+#include "net/updates/PackageFiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

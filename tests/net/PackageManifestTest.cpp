@@ -1,9 +1,9 @@
 // The signed manifest of a package: what it may say, and whose signature makes it count.
-#include "net/PackageManifest.h"
+#include "net/updates/PackageManifest.h"
 
 #include <gtest/gtest.h>
 
-#include "net/CryptoToolkit.h"
+#include "net/certificates/CryptoToolkit.h"
 #include "tests/support/PublishedPackage.h"
 #include "tests/support/TempHome.h"
 

@@ -2,7 +2,7 @@
 // opens and verifies with the service's half of the same profile and answers sealed replies.
 #include <thread>
 
-#include "net/DurThread.h"
+#include "net/transport/DurThread.h"
 #include "tests/net/ProtectedFixture.h"
 
 using namespace core;

@@ -3,7 +3,7 @@
 // a user certificate that the selection stand-in chooses and unlocks, and the fake service opening
 // requests and sealing replies with the service's half of the same profile. The certificate object
 // reads a fake clock, so a login's age moves only when a test says so.
-#include "net/CertManager.h"
+#include "net/certificates/CertManager.h"
 #include "platform/Clock.h"
 #include "tests/net/NetFixture.h"
 #include "tests/support/PeerProtection.h"

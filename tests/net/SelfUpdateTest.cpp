@@ -1,5 +1,5 @@
 // The self-update and the companion service's update in a fixture program folder.
-#include "net/SelfUpdate.h"
+#include "net/updates/SelfUpdate.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,9 +14,9 @@
 
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
-#include "net/CompanionUpdate.h"
-#include "net/GlobalManager.h"
-#include "net/PackageFiles.h"
+#include "net/updates/CompanionUpdate.h"
+#include "net/updates/GlobalManager.h"
+#include "net/updates/PackageFiles.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "platform/VersionNote.h"

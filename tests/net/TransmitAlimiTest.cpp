@@ -1,10 +1,10 @@
-#include "net/TransmitAlimi.h"
+#include "net/notices/TransmitAlimi.h"
 
 #include <sys/stat.h>
 
-#include "net/AlimiHist.h"
-#include "net/AlimiNotice.h"
-#include "net/CertManager.h"
+#include "net/certificates/CertManager.h"
+#include "net/notices/AlimiHist.h"
+#include "net/notices/AlimiNotice.h"
 #include "platform/IniFile.h"
 #include "tests/net/ProtectedFixture.h"
 

@@ -18,7 +18,7 @@
 
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
-#include "net/SyncClaim.h"
+#include "net/updates/SyncClaim.h"
 #include "platform/Text.h"
 #include "results/PopupUpdateWorker.h"
 #include "results/SyncSnapshot.h"

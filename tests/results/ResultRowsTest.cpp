@@ -6,7 +6,7 @@
 
 #include "check/records/CheckResult.h"
 #include "core/MedicineRecords.h"
-#include "net/DbThread.h"
+#include "net/updates/DbThread.h"
 #include "results/ResultRows.h"
 #include "results/SyncSnapshot.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/DurCfg.h"
-#include "net/DbThread.h"
+#include "net/updates/DbThread.h"
 #include "results/PopupMessages.h"
 #include "results/SyncSnapshot.h"
 #include "tests/ui/support/RecordingMessageSink.h"
@@ -395,7 +395,7 @@ TEST(UpdateCheckMachine, TheCallbackFinishesTheOpenWindowOfItsKindOnly) {
 
 }  // namespace
 
-#include "net/VersionOrder.h"
+#include "net/updates/VersionOrder.h"
 
 namespace {
 

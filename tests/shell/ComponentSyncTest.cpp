@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "net/DbThread.h"
-#include "net/SyncClaim.h"
+#include "net/updates/DbThread.h"
+#include "net/updates/SyncClaim.h"
 #include "shell/MainFrame.h"
 #include "tests/shell/support/BackgroundFixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
-#include "net/ShellServices.h"
+#include "net/program/ShellServices.h"
 #include "platform/IniFile.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"

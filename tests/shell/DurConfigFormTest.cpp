@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "net/CertPassword.h"
+#include "net/certificates/CertPassword.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "shell/settings/ConfigControlIds.h"

@@ -10,9 +10,9 @@
 
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
-#include "net/CertAccess.h"
-#include "net/ResultCodes.h"
-#include "net/ShellServices.h"
+#include "net/certificates/CertAccess.h"
+#include "net/errors/ResultCodes.h"
+#include "net/program/ShellServices.h"
 #include "platform/Autostart.h"
 #include "platform/Event.h"
 #include "platform/ProgramFolder.h"

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "automation/client/NamedCalls.h"
-#include "net/AlimiData.h"
-#include "net/ErrorCodeTable.h"
+#include "net/errors/ErrorCodeTable.h"
+#include "net/notices/AlimiData.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "tests/support/FakeService.h"

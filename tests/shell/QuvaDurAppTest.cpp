@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "core/DurCfg.h"
-#include "net/ResultCodes.h"
-#include "net/SelfUpdate.h"
+#include "net/errors/ResultCodes.h"
+#include "net/updates/SelfUpdate.h"
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"

@@ -2,7 +2,7 @@
 #include "shell/ReportAndAliveCheck.h"
 
 #include "core/EnvInfo.h"
-#include "net/AliveThread.h"
+#include "net/transport/AliveThread.h"
 #include "shell/MainFrame.h"
 #include "tests/shell/support/BackgroundFixture.h"
 

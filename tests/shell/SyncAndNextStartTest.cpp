@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "net/PackageFiles.h"
+#include "net/updates/PackageFiles.h"
 #include "platform/IniFile.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/PublishedPackage.h"

@@ -19,7 +19,7 @@
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
 #include "core/LogFile.h"
-#include "net/SyncClaim.h"
+#include "net/updates/SyncClaim.h"
 #include "platform/Text.h"
 #include "platform/TimerSet.h"
 #include "shell/settings/DurConfigDlg.h"

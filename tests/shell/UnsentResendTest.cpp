@@ -18,7 +18,7 @@
 #include "core/DurTables.h"
 #include "core/MedicineRecords.h"
 #include "core/UnsentStore.h"
-#include "net/DurThread.h"
+#include "net/transport/DurThread.h"
 #include "shell/MainFrame.h"
 #include "tests/shell/support/BackgroundFixture.h"
 

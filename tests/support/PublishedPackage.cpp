@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "net/Encodings.h"
-#include "net/PackageManifest.h"
+#include "net/certificates/Encodings.h"
+#include "net/updates/PackageManifest.h"
 
 namespace tvxtest {
 

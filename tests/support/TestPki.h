@@ -6,7 +6,7 @@
 // expect them.
 #include <string>
 
-#include "net/CryptoToolkit.h"
+#include "net/certificates/CryptoToolkit.h"
 
 namespace tvxtest {
 

@@ -15,8 +15,8 @@
 
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
-#include "net/CertManager.h"
-#include "net/CertPassword.h"
+#include "net/certificates/CertManager.h"
+#include "net/certificates/CertPassword.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/TimerSet.h"

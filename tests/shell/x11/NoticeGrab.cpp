@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "automation/client/NamedCalls.h"
-#include "net/AlimiData.h"
+#include "net/notices/AlimiData.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "tests/support/FakeService.h"

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "core/DurCfg.h"
-#include "net/CertFinder.h"
-#include "net/CertManager.h"
-#include "net/CertPassword.h"
+#include "net/certificates/CertFinder.h"
+#include "net/certificates/CertManager.h"
+#include "net/certificates/CertPassword.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"

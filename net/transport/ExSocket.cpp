@@ -1,0 +1,64 @@
+#include "net/transport/ExSocket.h"
+
+#include <cstring>
+
+#include "net/transport/SockThread.h"
+
+namespace net {
+
+CExSocket::CExSocket(CSockThread& owner) : m_pSink(&m_defaultSink), m_owner(owner), m_client(*this) {}
+
+CExSocket::~CExSocket() {
+  Close();
+}
+
+void CExSocket::Open(const std::string& host, int port) {
+  m_client.Connect(host, port);
+}
+
+size_t CExSocket::SendAll(const char* data, size_t length) {
+  if (length == 0)
+    return 0;
+  const size_t sent = m_client.Send(data, length);
+  if (sent != length) {
+    m_pSink->OnSendError(this, -1);
+    return 0;
+  }
+  return sent;
+}
+
+void CExSocket::Close() {
+  m_client.Close();
+}
+
+bool CExSocket::GetLocalAddressUtf8(char* buffer, size_t size) const {
+  if (size == 0)
+    return false;
+  const size_t n = std::min(size - 1, m_strLocalAddress.size());
+  std::memcpy(buffer, m_strLocalAddress.data(), n);
+  buffer[n] = '\0';
+  return true;
+}
+
+void CExSocket::OnConnected() {
+  m_strPeerAddress = m_client.PeerAddress();
+  m_nPeerPort = m_client.PeerPort();
+  m_strLocalAddress = m_client.LocalAddress();
+  m_nLocalPort = m_client.LocalPort();
+  m_owner.OnOpenResult(kConnected);
+}
+
+void CExSocket::OnConnectFailed(plat::TcpClient::ConnectFailure failure) {
+  m_owner.OnOpenResult(failure == plat::TcpClient::ConnectFailure::CreateFailed ? kCreateFailed
+                                                                                : kConnectFailed);
+}
+
+void CExSocket::OnData(const char* data, size_t length) {
+  m_pSink->OnData(this, data, length);
+}
+
+void CExSocket::OnClosed() {
+  m_pSink->OnClose(this, 0);
+}
+
+}  // namespace net

@@ -1,0 +1,129 @@
+#pragma once
+// The base of every worker thread that talks to a server (check server, broker, sync server): one
+// connection per thread, the connect protocol, the reassembly of reply frames (28-byte header, then
+// the body) and the exchange's status record.
+//
+// Life, seen from the requester: construct (suspended), Init through the subclass's Prepare, Resume,
+// Connect, post one job, wait for its end, Stop. Nothing reconnects.
+//
+// Hand-over between requester and worker goes through the events, the subclass's completion signal
+// and posted messages; each side writes its fields before it signals.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/LogFile.h"
+#include "core/SocketMessageHeader.h"
+#include "net/transport/ExSocket.h"
+#include "net/transport/ISocket.h"
+#include "platform/Clock.h"
+#include "platform/Event.h"
+#include "platform/WorkerThread.h"
+
+namespace net {
+
+class CSockThread : public plat::WorkerThread {
+ public:
+  // A reply body longer than the cap is not read: the exchange ends as a protocol error. The check
+  // threads take the cap from [Server] MaxBodyLength; this is the cap of a thread that sets none.
+  static constexpr uint32_t kDefaultMaxBodyLength = 16u << 20;
+
+  explicit CSockThread(const plat::WorkerKey& key);
+
+  // Requester, before Resume: endpoint and callback table; result 0; both events unsignalled.
+  bool Init(const std::string& host, int port, ISocket* sink);
+  // Requester: connects within `timeoutMs`; 0 or 12001 (the reason in the status record).
+  int Connect(const std::string& label, int timeoutMs);
+  // Connect in two steps, so that a requester can queue its job behind the connect request before it
+  // waits: the worker then starts the job the moment the connection stands. BeginConnect starts the
+  // status record and asks the worker to connect (0, or 12001 when the request cannot be posted);
+  // after a 0, WaitConnected waits at most `timeoutMs` for the outcome (0 or 12001).
+  int BeginConnect(const std::string& label);
+  int WaitConnected(int timeoutMs);
+  // Any thread: records the outcome and wakes a requester waiting in Connect.
+  virtual void SetResult(int code);
+  // Any thread: a requester that gives its job up makes the Connect that waits, or any later one,
+  // fail at once with 12001 ("CONNECT fail") instead of waiting out its time.
+  void CancelConnect();
+
+  int GetResult() const { return m_nResult.load(); }
+  // Read by the requester after the exchange has ended.
+  const core::SLogOne& StatusRecord() const { return m_logOne; }
+  const std::string& Host() const { return m_strHost; }
+  int Port() const { return m_nPort; }
+
+  void SetMaxBodyLength(uint32_t bytes) { m_nMaxBodyLength = bytes; }
+  void SetClock(plat::Clock& clock) { m_pClock = &clock; }
+
+  // Worker: the socket's connect outcome.
+  void OnOpenResult(int openResult);
+  // Worker: frame reassembly of one received run.
+  void OnData(const char* data, size_t length);
+
+ protected:
+  enum class ConnectState {
+    NotAsked,
+    Connecting,
+    Connected,
+    Failed
+  };
+  // Worker: creates the socket and starts connecting; failures are logged when `logFailures`.
+  void HandleConnectRequest(bool logFailures);
+  // Worker: where the connect of this thread stands.
+  ConnectState GetConnectState() const { return m_connectState; }
+  // Worker: the connect has succeeded or failed, just before a requester waiting in WaitConnected
+  // hears of it.
+  virtual void OnConnectOutcome(bool /*connected*/) {}
+  // Requester: WaitConnected ends without a connection; whatever was queued behind the connect must
+  // not be started or touched by the worker any more.
+  virtual void OnConnectWaitFailed() {}
+  // Worker: the outcome of a job (no wake-up; the subclass signals its own completion).
+  void SetResultCode(int code) { m_nResult = code; }
+  // Worker: expect a reply header next.
+  void ArmReceive();
+  // Worker: the socket, or null before the connect job ran.
+  CExSocket* Socket() { return m_pSocket.get(); }
+  void StampEndTime();
+  plat::LocalTime Now() const { return m_pClock->Now(); }
+  // Adds "<label>: hh:mm:ss:ms<suffix>" (now) to the logger's check trace.
+  void AppendTrace(const char* label, const char* suffix = "");
+
+  // Worker: one complete reply is in the receive header and Body().
+  virtual void OnMessage() {}
+  // Worker: the reply's length is over the limit; nothing more is read.
+  virtual void OnProtocolError() {}
+  void OnExitInstance() override;
+
+  const core::SocketMessageHeader& ReceiveHeader() const { return m_recvHeader; }
+  std::string_view Body() const { return std::string_view(m_body.data(), m_nBodyLength); }
+  uint32_t BodyLength() const { return m_nBodyLength; }
+
+  core::SocketMessageHeader m_sendHeader;
+  core::SLogOne m_logOne;
+
+ private:
+  void EndUnsentModeOnReply();
+
+  std::string m_strHost;
+  int m_nPort = 0;
+  std::unique_ptr<CExSocket> m_pSocket;
+  plat::Event m_connectedEvent;
+  plat::Event m_failedEvent;
+  std::atomic<int> m_nResult{0};
+  std::atomic<bool> m_bConnectCancelled{false};
+  uint32_t m_nBytesExpected = 0;
+  uint32_t m_nBodyLength = 0;
+  char* m_pWrite = nullptr;
+  std::vector<char> m_body;
+  ISocket* m_pSink = nullptr;
+  core::SocketMessageHeader m_recvHeader;
+  bool m_bReadingHeader = false;
+  bool m_bConnectLogFailures = true;
+  ConnectState m_connectState = ConnectState::NotAsked;
+  uint32_t m_nMaxBodyLength = kDefaultMaxBodyLength;
+  plat::Clock* m_pClock;
+};
+
+}  // namespace net

@@ -1,0 +1,95 @@
+#include "net/updates/CompanionUpdate.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "net/certificates/CryptoToolkit.h"
+#include "net/errors/ResultCodes.h"
+#include "net/updates/ComponentInstall.h"
+#include "net/updates/GlobalManager.h"
+#include "net/updates/PackageFiles.h"
+#include "net/updates/PendingUpdate.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+
+using namespace core;
+
+namespace net {
+
+int FindProcessByName(const std::string& name) {
+  return plat::FindProcess(_GetGlobalManager().GetModuleDir(), name);
+}
+
+int UpdateOrbalith(UpdateHost& host, int stopWaitMs) {
+  CGlobalManager& gm = _GetGlobalManager();
+  const std::string unzip = gm.GetUnzipDir();
+  const std::string module = gm.GetModuleDir();
+  const std::string list = unzip + kOrbalithExtractFile;
+  g_durLogger.Log("UpdateOrbalith() : start", nullptr, LOG_DEBUG);
+
+  std::vector<std::string> names;
+  ReadExtractList(list, names);
+  if (names.empty()) {
+    ::unlink(list.c_str());
+    return 0;
+  }
+  bool listed = false;
+  for (const std::string& name : names)
+    listed = listed || plat::AsciiIEquals(name, kCompanionExecutable);
+  const std::string name = kCompanionExecutable;
+  if (!listed || ::access((unzip + name).c_str(), F_OK) != 0)
+    return 0;
+
+  // Only the signed manifest's own file, not older than what is installed, and only once.
+  const PendingComponent& companion = *PendingComponentOf(CDurCfg::kOrbalith);
+  std::string why, error;
+  bool anchorMissing = false;
+  PackageManifest manifest;
+  const std::vector<std::string> installing = {name};
+  const std::unique_ptr<CryptoToolkit> toolkit = CryptoToolkit::Open(error);
+  bool may =
+      toolkit && MayInstallPending(*toolkit, companion, names, unzip, module,
+                                   g_cfgDur->GetVersion(CDurCfg::kOrbalith), manifest, why, anchorMissing);
+  may = may && !HasOlderExecutable(installing, unzip, module, why);
+  if (!may) {
+    if (!anchorMissing)
+      g_durLogger.Log("[ERR]UpdateOrbalith() : refused: " + (toolkit ? why : error), nullptr, LOG_ERROR);
+    RetirePendingList(unzip, companion);
+    return 0;
+  }
+
+  const int pid = FindProcessByName(name);
+  const bool wasRunning = pid > 0;
+  if (wasRunning) {
+    host.ShowMessage("Orbalith 최신버전이 존재합니다. 프로그램을 다시 시작합니다.");
+    if (!plat::StopProcess(pid, stopWaitMs)) {
+      host.ShowMessage("Orbalith 업그레이드를 실패하였습니다. \n\r 수동으로 재시작하여 주시기 바랍니다.");
+      return 0;
+    }
+  }
+  if (FileFromUnzip(unzip + name, module + name, gm.GetBackupDir() + name)) {
+    ::chmod((module + name).c_str(), 0755);
+    SFileInfo package;
+    ReadPackageInfo(list, package);
+    package.Version = plat::Utf8ToUtf16(manifest.version);  // the version the publisher signed
+    if (!g_cfgDur.PutFileInfo(package, CDurCfg::ComponentSection(CDurCfg::kOrbalith), package.Version,
+                              plat::Utf8ToUtf16(name)))
+      g_durLogger.Log(
+          "[ERR]UpdateOrbalith() : the service's version " + manifest.version + " could not be recorded",
+          nullptr, LOG_ERROR);
+    RetirePendingList(unzip, companion);
+  } else {
+    g_durLogger.Log(plat::FormatC("%d, Orbalith 업그레이드 Fail", rc::kReplaceFailed), nullptr, LOG_INFO,
+                    rc::kReplaceFailed);
+  }
+  // The old executable stays in place when the copy failed, so a stopped service comes back either way.
+  if (wasRunning)
+    host.StartProgram(module + name, {});
+  return 0;
+}
+
+}  // namespace net

@@ -1,0 +1,174 @@
+#include "net/updates/ComponentInstall.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "core/DurLogger.h"
+#include "platform/Text.h"
+
+using namespace core;
+
+namespace net {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTempSuffix = ".tvxnew";
+
+void LogSystemError(int error) {
+  g_durLogger.Log(std::strerror(error), nullptr, LOG_INFO, error);
+}
+
+// Copies `source` to a new file `target` (which must not exist) with the source's mode, flushed.
+bool CopyNew(const std::string& source, const std::string& target, int& error) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    error = errno;
+    return false;
+  }
+  struct stat st {};
+  ::fstat(in, &st);
+  const int out =
+      ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
+  if (out < 0) {
+    error = errno;
+    ::close(in);
+    return false;
+  }
+  bool ok = true;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ssize_t done = 0;
+    while (done < n) {
+      const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR)
+        continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok)
+      break;
+  }
+  if (ok)
+    ok = ::fchmod(out, st.st_mode & 0777) == 0 && ::fsync(out) == 0;
+  if (!ok)
+    error = errno ? errno : EIO;
+  ::close(out);
+  ::close(in);
+  if (!ok)
+    ::unlink(target.c_str());
+  return ok;
+}
+
+void SyncFolderOf(const std::string& path) {
+  const std::string folder = fs::path(path).parent_path().string();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+// Keeps a copy of `target` at `backup`: a second name for the same file when possible.
+void KeepBackup(const std::string& target, const std::string& backup) {
+  ::unlink(backup.c_str());
+  if (::access(target.c_str(), F_OK) != 0)
+    return;
+  if (::link(target.c_str(), backup.c_str()) == 0)
+    return;
+  int error = 0;
+  CopyNew(target, backup, error);
+}
+
+}  // namespace
+
+bool IsProgramFile(const std::string& name) {
+  for (const char* own : kProgramFiles) {
+    if (name == own)
+      return true;
+  }
+  return false;
+}
+
+bool FileFromUnzip(const std::string& source, const std::string& target, const std::string& backup) {
+  g_durLogger.Log("CDbThread::FileFromUnzip() start", nullptr, LOG_DEBUG);
+  g_durLogger.Log(source + " " + target + " " + backup, nullptr, LOG_DEBUG);
+  const std::string temp = target + kTempSuffix;
+  ::unlink(temp.c_str());
+  int error = 0;
+  bool ok = CopyNew(source, temp, error);
+  if (ok) {
+    KeepBackup(target, backup);
+    ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+      error = errno;
+      ::unlink(temp.c_str());
+    } else {
+      SyncFolderOf(target);
+    }
+  }
+  if (!ok)
+    LogSystemError(error);
+  g_durLogger.Log("CDbThread::FileFromUnzip() end", nullptr, LOG_DEBUG);
+  return ok;
+}
+
+bool FolderFromUnzip(const std::string& sourceFolder, const std::vector<std::string>& files,
+                     const std::string& target, const std::string& backup) {
+  std::string folder = target;
+  while (folder.size() > 1 && folder.back() == '/')
+    folder.pop_back();
+  const std::string staging = folder + kTempSuffix;
+  std::error_code ec;
+  fs::remove_all(staging, ec);
+  int error = 0;
+  bool ok = fs::create_directory(staging, ec);
+  for (size_t i = 0; ok && i < files.size(); ++i) {
+    const fs::path to = fs::path(staging) / files[i];
+    fs::create_directories(to.parent_path(), ec);
+    ok = CopyNew((fs::path(sourceFolder) / files[i]).string(), to.string(), error);
+  }
+  if (ok) {
+    std::string oldFolder = backup;
+    while (oldFolder.size() > 1 && oldFolder.back() == '/')
+      oldFolder.pop_back();
+    fs::remove_all(oldFolder, ec);
+    fs::create_directories(fs::path(oldFolder).parent_path(), ec);
+    if (::access(folder.c_str(), F_OK) == 0) {
+      // One step: the new folder takes the place of the old, which takes the staging name.
+      ok = ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0;
+      if (ok && ::rename(staging.c_str(), oldFolder.c_str()) != 0)
+        fs::remove_all(staging, ec);
+    } else {
+      ok = ::rename(staging.c_str(), folder.c_str()) == 0;
+    }
+    if (!ok)
+      error = errno;
+    else
+      SyncFolderOf(folder);
+  }
+  if (!ok) {
+    fs::remove_all(staging, ec);
+    LogSystemError(error ? error : EIO);
+  }
+  return ok;
+}
+
+}  // namespace net

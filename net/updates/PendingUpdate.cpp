@@ -1,0 +1,168 @@
+#include "net/updates/PendingUpdate.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
+
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "net/certificates/TrustAnchors.h"
+#include "net/errors/ResultCodes.h"
+#include "net/updates/ComponentInstall.h"
+#include "net/updates/GlobalManager.h"
+#include "net/updates/PackageFiles.h"
+#include "net/updates/SignedPackage.h"
+#include "net/updates/VersionOrder.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+#include "platform/VersionNote.h"
+
+using namespace core;
+
+namespace net {
+
+namespace {
+
+constexpr const char* kManifestSuffix = ".manifest";
+
+const PendingComponent kPending[] = {{CDurCfg::kProgram, "TARVENIX", kComExtractFile},
+                                     {CDurCfg::kOrbalith, "ORBALITH", kOrbalithExtractFile}};
+
+// Every name a package of the component may bring.
+std::vector<std::string> ComponentFiles(const PendingComponent& component) {
+  if (component.index == CDurCfg::kProgram)
+    return std::vector<std::string>(kProgramFiles.begin(), kProgramFiles.end());
+  return {kCompanionExecutable};
+}
+
+// Nothing of an earlier package of the component waits any more.
+void ClearPending(const PendingComponent& component, const std::string& unzipDir) {
+  std::vector<std::string> names = ComponentFiles(component);
+  names.push_back(component.listFile);
+  names.push_back(component.key + std::string(kManifestSuffix));
+  names.push_back(component.key + std::string(kManifestSuffix) + kSignatureSuffix);
+  for (const std::string& name : names)
+    ::unlink((unzipDir + name).c_str());
+}
+
+}  // namespace
+
+const PendingComponent* PendingComponentOf(int index) {
+  for (const PendingComponent& c : kPending) {
+    if (c.index == index)
+      return &c;
+  }
+  return nullptr;
+}
+
+bool IsFileOfComponent(const PendingComponent& component, const std::string& name) {
+  return component.index == CDurCfg::kProgram ? IsProgramFile(name) : name == kCompanionExecutable;
+}
+
+std::string PendingManifestPath(const std::string& unzipDir, const PendingComponent& component) {
+  return unzipDir + component.key + kManifestSuffix;
+}
+
+void RetirePendingList(const std::string& unzipDir, const PendingComponent& component) {
+  RenameWithTimestamp(unzipDir, component.listFile);
+  const std::string manifest = PendingManifestPath(unzipDir, component);
+  ::unlink(manifest.c_str());
+  ::unlink((manifest + kSignatureSuffix).c_str());
+}
+
+bool HasOlderExecutable(const std::vector<std::string>& names, const std::string& newDir,
+                        const std::string& currentDir, std::string& why) {
+  for (const std::string& name : names) {
+    const auto fresh = plat::ReadVersionNote(newDir + name);
+    const auto current = plat::ReadVersionNote(currentDir + name);
+    if (fresh && current && fresh->version < current->version) {
+      why = name + " " + fresh->VersionText() + " is older than the installed " + current->VersionText();
+      return true;
+    }
+  }
+  return false;
+}
+
+int StagePendingPackage(const PendingComponent& component, const std::string& zipPath,
+                        const std::string& unzipDir, const std::string& moduleDir, const PackageCheck& check,
+                        const plat::LocalTime& now) {
+  // A package may bring its own extraction list and signatures of single files as packages once did;
+  // neither is installed: the list is written from the signed files, which the manifest signs.
+  std::vector<std::string> names;
+  for (const PackageManifest::File& f : check.manifest.files) {
+    const bool signature = f.name.size() > std::strlen(kSignatureSuffix) &&
+                           f.name.compare(f.name.size() - std::strlen(kSignatureSuffix), std::string::npos,
+                                          kSignatureSuffix) == 0;
+    if (!plat::AsciiIEquals(f.name, component.listFile) && !signature)
+      names.push_back(f.name);
+  }
+  auto refuse = [&](int code, const std::string& why) {
+    g_durLogger.Log("[ERR]CDbThread: package refused: " + why, nullptr, LOG_ERROR, code);
+    ClearPending(component, unzipDir);
+    return code;
+  };
+  if (names.empty())
+    return refuse(rc::kReplaceFailed, "nothing to install");
+  for (const std::string& name : names) {
+    if (!IsFileOfComponent(component, name))
+      return refuse(rc::kReplaceFailed, name + " is not a file of this component");
+  }
+  ClearPending(component, unzipDir);
+  if (!UnzipNamed(zipPath, unzipDir, names))
+    return refuse(rc::kUnzipFailed, "the package's files could not be unpacked");
+  std::string why;
+  if (HasOlderExecutable(names, unzipDir, moduleDir, why))
+    return refuse(rc::kReplaceFailed, why);
+  const std::string manifest = PendingManifestPath(unzipDir, component);
+  if (!plat::WriteFileAtomically(manifest, check.manifestText, 0600) ||
+      !plat::WriteFileAtomically(manifest + kSignatureSuffix, check.signature, 0600))
+    return refuse(rc::kReplaceFailed, "the manifest cannot be kept with the list");
+  WriteExtractList(unzipDir + component.listFile, names, now);
+  return 0;
+}
+
+bool MayInstallPending(const CryptoToolkit& toolkit, const PendingComponent& component,
+                       const std::vector<std::string>& names, const std::string& unzipDir,
+                       const std::string& moduleDir, std::u16string_view installedVersion,
+                       PackageManifest& manifest, std::string& why, bool& anchorMissing) {
+  anchorMissing = false;
+  std::set<std::string> seen;
+  for (const std::string& name : names) {
+    // A name listed twice would rename the file it already renamed and lose the backup.
+    if (!seen.insert(plat::AsciiLower(name)).second) {
+      why = name + " is listed twice";
+      return false;
+    }
+    if (!IsFileOfComponent(component, name)) {
+      why = name + " is not a file of " + component.key;
+      return false;
+    }
+  }
+  const std::string manifestPath = PendingManifestPath(unzipDir, component);
+  const auto text = plat::ReadWholeFile(manifestPath);
+  const auto signature = plat::ReadWholeFile(manifestPath + kSignatureSuffix);
+  if (!text || !signature) {
+    why = "no signed manifest beside the list";
+    return false;
+  }
+  if (!VerifyManifest(toolkit, *text, *signature, moduleDir + kPublisherAnchor, component.key, manifest, why,
+                      anchorMissing))
+    return false;
+  if (VersionLess(plat::Utf8ToUtf16(manifest.version), installedVersion)) {
+    why =
+        "version " + manifest.version + " is older than the installed " + plat::Utf16ToUtf8(installedVersion);
+    return false;
+  }
+  for (const std::string& name : names) {
+    const PackageManifest::File* file = manifest.Find(name);
+    // A listed name without its new file would only lose the current one.
+    if (!file || FileSha256(unzipDir + name) != file->sha256) {
+      why = name + " is not the file the manifest signs";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace net
