@@ -8,7 +8,7 @@
 // window can be shown.
 #include <string>
 
-#include "check/LookupDialogs.h"
+#include "check/hosts/LookupDialogs.h"
 
 namespace dialogs {
 

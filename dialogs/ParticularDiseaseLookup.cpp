@@ -1,7 +1,7 @@
 #include "dialogs/ParticularDiseaseLookup.h"
 
-#include "check/CheckRequest.h"
-#include "check/ServiceRequests.h"
+#include "check/records/CheckRequest.h"
+#include "check/records/ServiceRequests.h"
 #include "core/DurCfg.h"
 #include "dialogs/LookupInput.h"
 #include "net/errors/ErrorCodeTable.h"

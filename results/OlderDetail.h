@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "check/CheckResult.h"
+#include "check/records/CheckResult.h"
 
 namespace results {
 

@@ -8,7 +8,7 @@
 // 3 the message, its bracketed part drawn first in bold and colour (the text before the "[" is not
 // drawn); 4 and 5 the two drugs' names; 6 the reason code beside a reason text ("Text입력" for a text
 // without a code); 7 the reason text.
-#include "check/CheckResult.h"
+#include "check/records/CheckResult.h"
 #include "ui/controls/QuickListItemInfo.h"
 
 namespace results {

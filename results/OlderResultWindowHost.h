@@ -6,7 +6,7 @@
 // kConfirmed exactly when the window ended with IDOK. ResultWindowsByOldVio is the host the program
 // installs: a request whose olderWindow flag is set (the check path sets it from OldVio = 1) goes to
 // the older window, every other request to the standard one.
-#include "check/ResultWindowHost.h"
+#include "check/hosts/ResultWindowHost.h"
 #include "results/VioDlg.h"
 
 namespace results {

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "check/CheckResults.h"
-#include "check/ReasonPrompt.h"
+#include "check/hosts/ReasonPrompt.h"
+#include "check/records/CheckResults.h"
 #include "core/ReasonEntry.h"
 #include "core/ReasonInfo.h"
 #include "platform/Clock.h"

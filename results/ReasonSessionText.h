@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "check/CheckResult.h"
+#include "check/records/CheckResult.h"
 
 namespace results {
 

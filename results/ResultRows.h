@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/CheckResult.h"
+#include "check/records/CheckResult.h"
 
 namespace results {
 

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "check/CheckResults.h"
-#include "check/ReasonPrompt.h"
-#include "check/ResultWindowHost.h"
+#include "check/hosts/ReasonPrompt.h"
+#include "check/hosts/ResultWindowHost.h"
+#include "check/records/CheckResults.h"
 #include "platform/Clock.h"
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"

@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 
-#include "check/ResultWindowHost.h"
+#include "check/hosts/ResultWindowHost.h"
 #include "core/DurLogger.h"
 #include "platform/Text.h"
 

@@ -4,7 +4,7 @@
 // kConfirmed exactly when the window ended with IDOK. The program reaches it through
 // ResultWindowsByOldVio, which sends requests for the older window ([Option] OldVio) elsewhere; should
 // one come here all the same, it is shown in the standard window with a log line.
-#include "check/ResultWindowHost.h"
+#include "check/hosts/ResultWindowHost.h"
 #include "results/VioDlg2.h"
 
 namespace results {

@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-#include "check/ResultWindowHost.h"
+#include "check/hosts/ResultWindowHost.h"
 #include "core/ReasonTables.h"
 #include "platform/Text.h"
 #include "results/OlderDetail.h"

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "check/ResultWindowHost.h"
+#include "check/hosts/ResultWindowHost.h"
 #include "core/DurCfg.h"
 #include "platform/Text.h"
 #include "results/DetailServices.h"

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "check/ReasonPrompt.h"
+#include "check/hosts/ReasonPrompt.h"
 
 class QLabel;
 class QPushButton;
@@ -71,7 +71,7 @@ class CMSGDlg2 : public QDialog {
   QPushButton* m_btnSend;
 };
 
-// The box as the result set's prompt (check/ReasonPrompt.h): shows the text and answers the choice,
+// The box as the result set's prompt (check/hosts/ReasonPrompt.h): shows the text and answers the choice,
 // 0 when the box was closed by Escape.
 class CMSGDlg2Prompt : public check::ReasonPrompt {
  public:

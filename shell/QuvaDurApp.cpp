@@ -6,7 +6,7 @@
 
 #include "automation/dbus/AutomationServer.h"
 #include "automation/dbus/ServiceRegistration.h"
-#include "check/QuvaDurClasses.h"
+#include "check/objects/QuvaDurClasses.h"
 #include "core/DurCfg.h"
 #include "core/DurDb.h"
 #include "core/DurLogger.h"

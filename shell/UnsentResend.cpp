@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "check/CheckResult.h"
+#include "check/records/CheckResult.h"
 #include "core/CheckRequestHeader.h"
 #include "core/CommonDb.h"
 #include "core/DurCfg.h"

@@ -1,7 +1,7 @@
 #include "app/tarvenix/ProgramWindows.h"
 
-#include "check/ReasonPrompt.h"
-#include "check/ResultWindowHost.h"
+#include "check/hosts/ReasonPrompt.h"
+#include "check/hosts/ResultWindowHost.h"
 #include "core/DurLogger.h"
 #include "dialogs/LookupWindows.h"
 #include "dialogs/TrayLookupWindows.h"

@@ -10,7 +10,7 @@
 // Where no user can see a window (no display) none of them is installed: the lower layers' answers for
 // a program without windows stand, the message boxes go to the log and answer at once, and the check
 // path is told that no result window can be shown.
-#include "check/ResultWindowHost.h"
+#include "check/hosts/ResultWindowHost.h"
 #include "dialogs/ReasonLibraryWindows.h"
 #include "results/OlderResultWindowHost.h"
 #include "results/StdResultWindowHost.h"

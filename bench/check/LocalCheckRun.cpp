@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "check/LocalCheck.h"
-#include "check/LocalFinding.h"
-#include "check/RuleTemplate.h"
+#include "check/engine/LocalCheck.h"
+#include "check/engine/LocalFinding.h"
+#include "check/engine/RuleTemplate.h"
 #include "core/DurCfg.h"
 #include "core/DurDb.h"
 #include "core/ReasonStores.h"

@@ -19,7 +19,7 @@
 #include "automation/client/NamedCalls.h"
 #include "automation/dbus/AutomationServer.h"
 #include "automation/dbus/BusNames.h"
-#include "check/QuvaDurClasses.h"
+#include "check/objects/QuvaDurClasses.h"
 #include "tests/check/BusServing.h"
 #include "tests/check/CheckTestSupport.h"
 #include "tests/support/QtApp.h"

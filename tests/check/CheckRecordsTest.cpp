@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "check/CheckRequest.h"
-#include "check/CheckResults.h"
-#include "check/DailyCheckValidation.h"
-#include "check/ServiceRequests.h"
+#include "check/records/CheckRequest.h"
+#include "check/records/CheckResults.h"
+#include "check/records/DailyCheckValidation.h"
+#include "check/records/ServiceRequests.h"
 #include "core/DurCfg.h"
 #include "core/DurDb.h"
 #include "core/DurTables.h"

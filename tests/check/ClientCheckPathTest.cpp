@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "automation/dbus/BusNames.h"
-#include "check/Client.h"
+#include "check/objects/Client.h"
 #include "core/ReasonInfo.h"
 #include "tests/check/ClientTestSupport.h"
 

@@ -7,7 +7,7 @@
 
 #include "automation/dbus/BusNames.h"
 #include "automation/dbus/InterfaceXml.h"
-#include "check/Client.h"
+#include "check/objects/Client.h"
 #include "core/ReasonStores.h"
 #include "core/ReasonTables.h"
 #include "net/pages/PortalPage.h"

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "check/Client.h"
-#include "check/ResultWindowHost.h"
+#include "check/hosts/ResultWindowHost.h"
+#include "check/objects/Client.h"
 #include "platform/Registry.h"
 #include "tests/check/ClientTestSupport.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "check/CheckRequest.h"
-#include "check/LocalCheck.h"
+#include "check/engine/LocalCheck.h"
+#include "check/records/CheckRequest.h"
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"
 #include "platform/Clock.h"

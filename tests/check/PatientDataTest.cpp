@@ -1,4 +1,4 @@
-#include "check/PatientData.h"
+#include "check/engine/PatientData.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

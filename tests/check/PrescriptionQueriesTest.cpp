@@ -1,11 +1,11 @@
 // The prescription object's questions to the reference database: ChkPwCtdDrug and CheckAgeLimit.
-#include "check/PrescriptionQueries.h"
+#include "check/engine/PrescriptionQueries.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "check/Prescription.h"
+#include "check/objects/Prescription.h"
 #include "tests/check/CheckTestSupport.h"
 #include "tests/check/LocalCheckFixture.h"
 

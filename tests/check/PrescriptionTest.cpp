@@ -1,4 +1,4 @@
-#include "check/Prescription.h"
+#include "check/objects/Prescription.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "automation/ServerLock.h"
-#include "check/CheckRequest.h"
-#include "check/QuvaDurClasses.h"
+#include "check/objects/QuvaDurClasses.h"
+#include "check/records/CheckRequest.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "platform/Text.h"
 #include "tests/check/CheckTestSupport.h"

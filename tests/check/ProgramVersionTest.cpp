@@ -2,7 +2,7 @@
 // program with and the diagnosis program shows.
 #include <gtest/gtest.h>
 
-#include "check/Client.h"
+#include "check/objects/Client.h"
 #include "platform/VersionNote.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/RunningTarvenix.h"

@@ -1,12 +1,12 @@
-#include "check/ResultSet.h"
+#include "check/objects/ResultSet.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "check/CheckResults.h"
-#include "check/ReasonPrompt.h"
+#include "check/hosts/ReasonPrompt.h"
+#include "check/records/CheckResults.h"
 #include "core/CppSQLite3.h"
 #include "core/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"

@@ -1,4 +1,4 @@
-#include "check/RuleTemplate.h"
+#include "check/engine/RuleTemplate.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "check/CheckResult.h"
+#include "check/records/CheckResult.h"
 #include "core/MedicineRecords.h"
 #include "net/updates/DbThread.h"
 #include "results/ResultRows.h"

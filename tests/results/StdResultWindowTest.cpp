@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "check/ResultWindowHost.h"
+#include "check/hosts/ResultWindowHost.h"
 #include "core/CppSQLite3.h"
 #include "core/DurCfg.h"
 #include "core/DurLogger.h"

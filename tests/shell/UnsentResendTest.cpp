@@ -11,8 +11,8 @@
 #include <mutex>
 #include <optional>
 
-#include "check/CheckRequest.h"
-#include "check/CheckResult.h"
+#include "check/records/CheckRequest.h"
+#include "check/records/CheckResult.h"
 #include "core/CheckRequestHeader.h"
 #include "core/DurDb.h"
 #include "core/DurTables.h"

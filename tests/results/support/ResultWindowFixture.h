@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "check/CheckResults.h"
-#include "check/ReasonPrompt.h"
+#include "check/hosts/ReasonPrompt.h"
+#include "check/records/CheckResults.h"
 #include "core/CppSQLite3.h"
 #include "core/DurCfg.h"
 #include "core/ReasonTables.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "check/ReasonPrompt.h"
+#include "check/hosts/ReasonPrompt.h"
 
 namespace resultstest {
 

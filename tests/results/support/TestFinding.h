@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "check/CheckResult.h"
+#include "check/records/CheckResult.h"
 #include "platform/Text.h"
 #include "tests/results/support/Cp949Text.h"
 

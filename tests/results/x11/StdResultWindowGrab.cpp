@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "check/ResultWindowHost.h"
+#include "check/hosts/ResultWindowHost.h"
 #include "core/DurCfg.h"
 #include "results/ReasonLibraryHost.h"
 #include "results/StdPopupBottomGrid.h"

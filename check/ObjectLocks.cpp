@@ -1,8 +1,0 @@
-#include "check/ObjectLocks.h"
-
-namespace check {
-
-constinit std::mutex g_csPrescription;
-constinit std::mutex g_csResultSet;
-
-}  // namespace check

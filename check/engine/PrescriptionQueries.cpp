@@ -1,0 +1,82 @@
+#include "check/engine/PrescriptionQueries.h"
+
+#include "check/engine/LocalCheck.h"
+#include "core/Convert.h"
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "core/WhiteSpace.h"
+#include "platform/Text.h"
+
+namespace check {
+namespace {
+
+constexpr int kReferenceDbDamaged = 11002;
+constexpr int kBadResidentNo = 13000;
+constexpr int kBadPrescriptionDate = 13022;
+constexpr int kBadDate = 13035;
+
+// Opens the reference database for one question; false (logged) when it cannot be opened.
+bool OpenReference(ReferenceRules& db) {
+  try {
+    db.Open(core::g_cfgDur->m_strRefDbPathUtf8);
+    return true;
+  } catch (const core::CppSQLite3Exception& e) {
+    core::g_durLogger.Log(e.errorMessage(), nullptr, core::LOG_ERROR, 0);
+    return false;
+  }
+}
+
+int AgeLimitAnswer(std::u16string_view juminNo, std::u16string_view issueDate, std::u16string_view gnlCode,
+                   std::u16string_view medCode) {
+  const std::string jumin = core::TrimNarrow(plat::Utf16ToCp949(juminNo));
+  const std::string date = core::TrimNarrow(plat::Utf16ToCp949(issueDate));
+  if (jumin.size() != 13 || !core::IsAllDigits(plat::Cp949ToUtf16(jumin)))
+    return kBadResidentNo;
+  if (!core::IsValidYmd(plat::Cp949ToUtf16(date)))
+    return kBadPrescriptionDate;
+
+  core::CMediUnit unit;
+  unit.dosage.MDS_CD = core::TrimNarrow(plat::Utf16ToCp949(medCode));
+  unit.dosage.CMPT_CD = core::TrimNarrow(plat::Utf16ToCp949(gnlCode));
+  ReferenceRules db;
+  if (!OpenReference(db))
+    return kReferenceDbDamaged;
+  C점검결과모음 results;
+  // A rule that is missing or could not be run to its end says nothing about the drug, and neither
+  // does a rule row that could not be judged (a birth date or an age unit the age arithmetic does not
+  // know): "not contraindicated" would be a guess.
+  if (!LocalCheck::CheckAgeLimit(unit, db, jumin, date, results) || db.Failures() > 0 ||
+      db.NotApplicable() > 0)
+    return kReferenceDbDamaged;
+  return results.list.IsEmpty() ? 0 : 1;
+}
+
+}  // namespace
+
+int ChkPwCtdDrugLookup(const std::string& ingredient, const std::string& date) {
+  ReferenceRules db;
+  if (!OpenReference(db))
+    return kReferenceDbDamaged;
+  return LocalCheck::IsPregnancyContraindicated(db, ingredient, date);
+}
+
+int ChkPwCtdDrug(std::u16string_view gnlNmCd, std::u16string_view chkDate) {
+  core::g_durLogger.Log("***** ChkPwCtdDrug() start", nullptr, core::LOG_DEBUG);
+  if (!core::IsValidYmd(chkDate))
+    return kBadDate;
+  int result = ChkPwCtdDrugLookup(plat::Utf16ToCp949(gnlNmCd), plat::Utf16ToCp949(chkDate));
+  if (result != 0 && result != 1)
+    result = kReferenceDbDamaged;  // a lookup that failed says nothing about the ingredient
+  core::g_durLogger.Log(plat::FormatC("***** ChkPwCtdDrug() end : %d", result), nullptr, core::LOG_DEBUG);
+  return result;
+}
+
+int CheckAgeLimit(std::u16string_view juminNo, std::u16string_view issueDate, std::u16string_view gnlCode,
+                  std::u16string_view medCode) {
+  core::g_durLogger.Log("***** CheckAgeLimit() start", nullptr, core::LOG_DEBUG);
+  const int result = AgeLimitAnswer(juminNo, issueDate, gnlCode, medCode);
+  core::g_durLogger.Log(plat::FormatC("***** CheckAgeLimit() end : %d", result), nullptr, core::LOG_DEBUG);
+  return result;
+}
+
+}  // namespace check

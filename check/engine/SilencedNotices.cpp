@@ -1,0 +1,52 @@
+#include "check/engine/SilencedNotices.h"
+
+#include <utility>
+
+#include "core/DurCfg.h"
+#include "core/DurDb.h"
+#include "core/DurTableDef.h"
+#include "core/DurTables.h"
+
+namespace check {
+
+std::optional<bool> SilencedNotices::IsSilenced(const std::string& drugCode, const std::string& today) {
+  if (!loaded_ || day_ != today)
+    Load(today);
+  if (!readable_)
+    return std::nullopt;
+  return drugs_.count(drugCode) > 0;
+}
+
+std::string SilencedNotices::TakeError() {
+  return std::exchange(error_, std::string());
+}
+
+void SilencedNotices::Load(const std::string& today) {
+  loaded_ = true;
+  readable_ = false;
+  day_ = today;
+  drugs_.clear();
+  error_.clear();
+  core::CDurDb local;
+  if (!local.Open(core::g_cfgDur->m_strLocalDbPathUtf8))
+    return;
+  try {
+    core::CDurTableDef def;
+    core::InitExpMdsTableDef(def);
+    def.CreateIfMissing(local);
+    // Only a table that holds another day's rows is written to.
+    if (local.execScalar("SELECT COUNT(*) FROM DUR_EXP_MDS WHERE CRE_DD IS NULL OR CRE_DD <> ?", {today}) > 0)
+      local.execDML("DELETE FROM DUR_EXP_MDS WHERE CRE_DD IS NULL OR CRE_DD <> ?", {today});
+    for (core::CppSQLite3Query query =
+             local.execQuery("SELECT MDS_CD FROM DUR_EXP_MDS WHERE CRE_DD = ?", {today});
+         !query.eof(); query.nextRow())
+      drugs_.insert(query.getStringField(0));
+    readable_ = true;
+  } catch (const core::CppSQLite3Exception& e) {
+    drugs_.clear();
+    error_ = e.errorMessage();
+  }
+  local.Close();
+}
+
+}  // namespace check

@@ -1,0 +1,393 @@
+// The road of one check: validation, the local checks, the exchange with the service, unsent mode,
+// the result set, and the result window with the reason report that follows it.
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "check/engine/LocalCheck.h"
+#include "check/hosts/ResultWindowHost.h"
+#include "check/objects/Client.h"
+#include "check/objects/ClientResultCodes.h"
+#include "check/objects/DebugLog.h"
+#include "check/objects/Prescription.h"
+#include "check/objects/ResultSet.h"
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "net/errors/ErrorCodeTable.h"
+#include "net/errors/ResultCodes.h"
+#include "net/program/ShellServices.h"
+#include "net/transport/DurItem.h"
+#include "net/transport/DurItemDump.h"
+#include "net/transport/UnsentMode.h"
+#include "platform/Text.h"
+
+namespace check {
+
+namespace {
+
+using core::PrscField;
+
+constexpr int kClass03Issuer = 13050;
+constexpr int kClass04Issuer = 13051;
+constexpr int kNotSentMessage = 16011;
+constexpr int kNotStored = 11003;
+
+std::u16string Wide(const std::string& wire) {
+  return plat::Cp949ToUtf16(wire);
+}
+
+// "N0100" -> 100.
+int MessageNumber(const std::string& messageCode) {
+  return messageCode.empty() ? 0 : std::atoi(messageCode.c_str() + 1);
+}
+
+bool IsCheckPathMessage(int number) {
+  return number == 100 || number == 200 || number == 300;
+}
+
+// The reason record of a finding for the prescription reason table; null when the finding has no
+// reason text (such a record is never kept).
+std::unique_ptr<core::C사유정보> ReasonOf(const C점검요청& request, const C점검결과& result) {
+  if (result.check.RS_TXT.empty())
+    return nullptr;
+  auto reason = std::make_unique<core::C사유정보>();
+  reason->m_strPatJumin = Wide(request.header.patient.PAT_JUMIN_NO);
+  reason->m_strLicenseNo = Wide(request.header.prescription.PRSC_DR_LCS_NO);
+  reason->m_strMedCdA = Wide(result.dosage.MDS_CD);
+  reason->m_strGnlCdA = Wide(result.dosage.CMPT_CD);
+  reason->m_strMedCdB = Wide(result.dpDosage.MDS_CD);
+  reason->m_strGnlCdB = Wide(result.dpDosage.CMPT_CD);
+  reason->m_strExmKnd = Wide(result.check.EXM_KND_CD);
+  reason->m_strRsCd = result.check.RS_CD.empty() ? u"T" : Wide(result.check.RS_CD);
+  reason->m_strRsTxt = Wide(result.check.RS_TXT);
+  reason->m_strFlag = u"Y";
+  return reason;
+}
+
+}  // namespace
+
+int CClient::Check(automation::AutomationObject* prescription, automation::AutomationObject* resultSet) {
+  LogDebug("***** Check() start");
+  const plat::LocalTime now = clock_.Now();
+  core::g_durLogger.ClearTrace();
+  core::g_durLogger.AppendTrace(plat::Utf8ToUtf16(plat::FormatC(
+      "[N0100] 점검시작: %02d:%02d:%02d:%02d, ", now.hour, now.minute, now.second, now.millisecond)));
+  savedLocal_ = false;
+  CPrescription* p = nullptr;
+  CResultSet* r = nullptr;
+  int code = kMissingObject;
+  if (FindObjects(prescription, resultSet, p, r)) {
+    code = DoCheck("N0100", *p, *r, false, false);
+    r->RewindResult();
+  }
+  code = net::SetLastErrorMsg(code);
+  LogDebug(plat::FormatC("***** Check() end : %d", code));
+  return code;
+}
+
+int CClient::CheckOnlyFirstStep(automation::AutomationObject* prescription,
+                                automation::AutomationObject* resultSet) {
+  savedLocal_ = false;
+  CPrescription* p = nullptr;
+  CResultSet* r = nullptr;
+  int code = kMissingObject;
+  if (FindObjects(prescription, resultSet, p, r)) {
+    code = DoCheck("N0100", *p, *r, false, true);
+    r->RewindResult();
+  }
+  return net::SetLastErrorMsg(code);
+}
+
+int CClient::Test(automation::AutomationObject* prescription, automation::AutomationObject* resultSet) {
+  LogDebug("***** Test() start");
+  savedLocal_ = false;
+  CPrescription* p = nullptr;
+  CResultSet* r = nullptr;
+  int code = kMissingObject;
+  if (FindObjects(prescription, resultSet, p, r)) {
+    p->SetHeaderText(PrscField::PrscYN, u"T");
+    code = DoCheck("N0200", *p, *r, true, false);
+    r->RewindResult();
+  }
+  code = net::SetLastErrorMsg(code);
+  LogDebug(plat::FormatC("***** Test() end : %d", code));
+  return code;
+}
+
+bool CClient::SavedLocal() const {
+  LogDebug(plat::FormatC("***** get_SavedLocal() : %d", savedLocal_ ? 1 : 0));
+  return savedLocal_;
+}
+
+int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription, CResultSet& resultSet,
+                     bool isTest, bool localOnly) {
+  // Class "84" travels as "04" and always shows the result window.
+  const bool class84 = prescription.HeaderText(PrscField::PrscClCode) == u"84";
+  if (class84)
+    prescription.SetHeaderText(PrscField::PrscClCode, u"04");
+
+  resultSet.ClearResult();
+  if (prescription.CountMedicine() == 0)
+    return kNoMedicine;
+  if (prescription.HeaderText(PrscField::PrscPresDt).empty()) {
+    const plat::LocalTime today = clock_.Now();
+    prescription.SetHeaderText(
+        PrscField::PrscPresDt,
+        plat::Utf8ToUtf16(plat::FormatC("%04d%02d%02d", today.year, today.month, today.day)));
+  }
+
+  C점검요청 request;
+  // Classes "03" and "04" need an issuing institution with an '8' in third place; a code of one or
+  // two characters has none there.
+  const std::u16string classCode = prescription.HeaderText(PrscField::PrscClCode);
+  const std::u16string issuer = prescription.HeaderText(PrscField::MprscIssueAdmin);
+  if (!issuer.empty() && (issuer.size() < 3 || issuer[2] != u'8')) {
+    if (classCode == u"03")
+      return net::SetLastErrorMsg(kClass03Issuer);
+    if (classCode == u"04")
+      return net::SetLastErrorMsg(kClass04Issuer);
+  }
+  // These classes are checked under the dispensing institution and licence.
+  if (classCode == u"04" || classCode == u"03") {
+    prescription.SetHeaderText(PrscField::MprscIssueAdmin,
+                               prescription.HeaderText(PrscField::MakerIssueAdmin));
+    prescription.SetHeaderText(PrscField::DrLicNo, prescription.HeaderText(PrscField::MakerLic));
+  }
+
+  if (const int invalid = prescription.Validate(); invalid != 0)
+    return invalid;
+  request.FromPrescription(prescription);
+
+  LocalCheckContext context;
+  const int local = LocalCheck::Run(context, request, clock_);
+  if (localOnly) {
+    request.results.ToResultSet(resultSet);
+    return local;
+  }
+  if (local != 0)
+    return local;
+
+  core::C관리정보& marks = request.header.management;
+  marks.LocalMark1 = request.results.list.GetCount() > 0 ? "N" : "Y";
+  marks.LocalMark2 = "D";
+  if (!isTest)
+    request.DeletePending();
+
+  // The reasons being entered for the local findings survive the server's reply.
+  std::vector<std::pair<std::string, std::string>> entered;
+  for (auto pos = request.results.list.GetHeadPosition(); pos;) {
+    const C점검결과* result = request.results.list.GetNext(pos);
+    entered.emplace_back(result->dosage.MDS_CD, result->m_strLocalInfo3);
+  }
+
+  const int sent = SendRequest(request, messageCode, isTest);
+  if (!net::g_bUnsentMode && sent != 0)
+    return sent;
+
+  resultSet.SetPrscMatchNo(matchNo_);
+  request.results.ToResultSet(resultSet);
+  resultSet.SetMedicnt(request.medicines.GetCount());
+  if (request.results.list.GetCount() == 0)
+    return sent;
+
+  for (const auto& [drugCode, text] : entered) {
+    for (auto pos = request.results.list.GetHeadPosition(); pos;) {
+      C점검결과* result = request.results.list.GetNext(pos);
+      if (result->dosage.MDS_CD == drugCode) {
+        result->m_strLocalInfo3 = text;
+        break;
+      }
+    }
+  }
+
+  const std::string& kind = request.header.PRSC_CPMD_CL_TP_CD;
+  const bool prescribing = marks.REQ_EXM_TP_CD == "M" && kind == "M";
+  bool shown = false;
+  bool confirmed = false;
+  if (ResultWindowShown(core::g_cfgDur->m_bStandardResultWindow || class84)) {
+    reasons_.RemoveAll();
+    for (auto pos = request.results.list.GetHeadPosition(); pos;) {
+      C점검결과* result = request.results.list.GetNext(pos);
+      if (result->check.EXM_KND_CD.empty())
+        continue;
+      auto reason = ReasonOf(request, *result);
+      if (!reason)
+        continue;
+      // A prescriber's own reasons are offered again from the reason table, not sent back.
+      if (prescribing) {
+        result->check.RS_CD.clear();
+        result->check.RS_TXT.clear();
+      }
+      reasons_.AddTail(std::move(reason));
+    }
+    if (prescribing && reasons_.GetCount() > 0)
+      InputReCheckReason(reasons_);
+    confirmed = ShowResultWindow(
+        request.results, plat::Utf16ToCp949(prescription.HeaderText(PrscField::PrscClCode)), isTest,
+        request.header.patient.PAT_PW_YN == "Y", kind, Wide(request.header.patient.PAT_JUMIN_NO),
+        Wide(request.header.prescription.PRSC_DR_LCS_NO), false);
+    reasons_.RemoveAll();
+    shown = true;
+  }
+
+  if (isTest)
+    return sent;
+  if (confirmed) {
+    request.results.ToResultSet(resultSet);
+    resultSet.SetMedicnt(request.medicines.GetCount());
+    request.DeletePending();
+    marks.LocalMark1 = "R";
+    marks.LocalMark2 = "F";
+    marks.REQ_EXM_TP_CD = "Y";
+    const int reported = SendRequest(request, "N0300", false);
+    return reported != 0 ? reported : net::rc::kReasonSent;
+  }
+  if (shown)
+    return kReasonsCancelled;
+  return sent;
+}
+
+std::string CClient::ResendMark(const C점검요청& request, bool failed) {
+  const C점검결과* first = request.results.list.GetCount() > 0 ? request.results.list.GetHead() : nullptr;
+  if (first != nullptr && !first->PRSC_MGMT_NO.empty())
+    return failed ? "F" : request.header.management.LocalMark2;
+  return request.header.management.LocalMark1;
+}
+
+int CClient::SendRequest(C점검요청& request, const std::string& messageCode, bool force) {
+  const auto cfg = core::g_cfgDur.Get();
+  net::CDurItem item;
+  item.m_strMsgCode = messageCode;
+  item.m_bCrypt = cfg->IsCrypt();
+  const int number = MessageNumber(messageCode);
+  item.m_request.AddItem(request.HeaderToItem());
+  item.m_request.AddItem(request.MedicinesToItem());
+  item.m_request.AddItem(request.results.ToItem());
+  if (cfg->m_bDebug) {
+    LogDebug("***** SEND");
+    core::DumpDurItem(net::MaskedDumpTables(item, item.m_request));
+  }
+
+  if (net::g_bUnsentMode && !force) {
+    const core::UnsentFailure failure{net::g_strUnsentErrCode.Get(), net::g_strUnsentFailTime.Get()};
+    if (!request.SaveToPending(ResendMark(request, false), failure))
+      return kNotStored;
+    net::svrError = 0;
+    net::g_svrErrorMsg.clear();
+    savedLocal_ = true;
+    return 0;
+  }
+
+  const int sent = item.Send();
+  if (sent != 0) {
+    if (!IsCheckPathMessage(number))
+      return sent;
+    // The server's own code counts only for a failure reply of this very request.
+    int matched = 0;
+    for (const int listed : kUnsentFailureCodes) {
+      if (listed == sent || (sent == net::rc::kServerFailure && listed == net::svrError)) {
+        matched = listed;
+        break;
+      }
+    }
+    if (matched == 0)
+      return sent;
+    if (const int stored = EnterUnsentMode(request, matched, force); stored != 0)
+      return stored;
+    return number == 300 ? net::rc::kReasonSent : 0;
+  }
+
+  if (number == 100 || number == 200) {
+    if (item.m_nReplyStatus == kReplyWithFindings) {
+      if (item.m_reply.GetItemCount() != 1)
+        return kItemCount;
+      // The reply's findings replace the request's, the local ones included: a table whose rows are
+      // not findings is as malformed as a wrong number of tables, and must not leave a check without
+      // any finding that answers success.
+      const core::CItemMsg& findings = *item.m_reply.Items().GetHead();
+      if (findings.GetRowCount() > 0 && findings.GetColumnCount() != C점검결과::kWireFieldCount)
+        return kItemCount;
+      request.results.FromItem(findings);
+    }
+    return 0;
+  }
+  return number == 300 ? 0 : kNotSentMessage;
+}
+
+int CClient::EnterUnsentMode(C점검요청& request, int matched, bool force) {
+  // A forbidden finding must be seen by the user now: no store, no unsent mode.
+  for (auto pos = request.results.list.GetHeadPosition(); pos;) {
+    if (request.results.list.GetNext(pos)->check.EXM_RST_GRD == "C")
+      return 0;
+  }
+  const int kept = matched;
+  if (!force) {
+    const plat::LocalTime now = clock_.Now();
+    const core::UnsentFailure failure{plat::FormatC("%5.5d", kept),
+                                      plat::FormatC("%04d%02d%02d%02d%02d%02d", now.year, now.month, now.day,
+                                                    now.hour, now.minute, now.second)};
+    // Nothing is reported as kept that was not: without a stored copy the mode stays as it was.
+    if (!request.SaveToPending(ResendMark(request, true), failure))
+      return kNotStored;
+    net::g_strUnsentErrCode.Set(failure.code);
+    net::g_strUnsentFailTime.Set(failure.time);
+  }
+  savedLocal_ = true;
+  core::g_durLogger.Log(plat::FormatC("미전송 모드 설정, 사유(오류)코드:%d", kept), nullptr, core::LOG_INFO);
+  net::g_bUnsentMode = true;
+  net::Shell().SetResendTimer(core::g_cfgDur->m_sendDur.RetryCycle * 60000u);
+  net::svrError = 0;
+  net::g_svrErrorMsg.clear();
+  return 0;
+}
+
+bool CClient::ResultWindowShown(bool wanted) {
+  if (!wanted)
+    return false;
+  if (ResultWindows().CanShow())
+    return true;
+  core::g_durLogger.Log("no display: the result window was not shown", nullptr, core::LOG_INFO);
+  return false;
+}
+
+bool CClient::ShowResultWindow(C점검결과모음& results, const std::string& classCode, bool isTest,
+                               bool pregnant, const std::string& requestKind,
+                               const std::u16string& residentNo, const std::u16string& licenseNo,
+                               bool infectiousDisease) {
+  ResultWindowRequest window;
+  window.results = &results;
+  window.olderWindow = core::g_cfgDur->m_bOldVio == 1;
+  window.classCode = std::atoi(classCode.c_str());
+  window.first = false;
+  window.test = isTest;
+  window.pregnant = pregnant;
+  window.requestKind = requestKind;
+  window.residentNo = residentNo;
+  window.licenseNo = licenseNo;
+  window.infectiousDisease = infectiousDisease;
+  g_tickResultWindow = clock_.TickCount();
+  return ResultWindows().ShowModal(window) == ResultWindowHost::kConfirmed;
+}
+
+int CClient::InputReCheckReason(const core::C사유정보목록& reasons) {
+  LogDebug("***** InputReCheckReason() start");
+  const std::string path = core::g_cfgDur->m_strLocalDbPathUtf8;
+  for (auto pos = reasons.GetHeadPosition(); pos;) {
+    const core::C사유정보* r = reasons.GetNext(pos);
+    if (r->m_strFlag == u"N")
+      continue;
+    // The table is created when it is missing and never dropped; what is already stored stays.
+    const int inserted = core::InsertRstReason(r->m_strPatJumin, r->m_strLicenseNo, r->m_strMedCdA,
+                                               r->m_strGnlCdA, r->m_strMedCdB, r->m_strGnlCdB, r->m_strExmKnd,
+                                               r->m_strRsCd, r->m_strRsTxt, u"S", path, clock_);
+    if (inserted == 3) {
+      net::Shell().ShowMessage("DB ERR - 테이블 정보를 확인하세요!");
+      return net::rc::kUnknownFailure;
+    }
+  }
+  net::SetLastErrorMsg(0);
+  LogDebug(plat::FormatC("***** InputRstReason() end : %d", 0));
+  return 0;
+}
+
+}  // namespace check

@@ -1,0 +1,115 @@
+// The institution code, unsent-mode control and the background requests that the claim software asks
+// the shell for: the reference-data sync, the resend of the stored checks and the notice fetch.
+#include "check/objects/Client.h"
+#include "check/objects/DebugLog.h"
+#include "core/Convert.h"
+#include "core/DurCfg.h"
+#include "core/DurDb.h"
+#include "core/DurLogger.h"
+#include "core/UnsentStore.h"
+#include "core/WhiteSpace.h"
+#include "net/certificates/CertAccess.h"
+#include "net/errors/ErrorCodeTable.h"
+#include "net/errors/ResultCodes.h"
+#include "net/program/ShellServices.h"
+#include "net/transport/UnsentMode.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+
+namespace check {
+
+namespace {
+
+constexpr int kBadInstitution = 13001;
+constexpr int kUserMayNot = 16001;
+constexpr char kRequester[] = "청구";  // the claim software
+
+}  // namespace
+
+std::u16string CClient::GetAdminCode() const {
+  return plat::Cp949ToUtf16(core::g_strAdminCodeA.Get());
+}
+
+void CClient::SetAdminCode(std::u16string_view value) {
+  const std::u16string code = core::TrimWide(value);
+  // Only an institution code (8 ASCII digits) goes into the message headers.
+  if (code.size() != 8 || !core::IsAllDigits(code))
+    return;
+  core::g_strAdminCodeA.Set(plat::Utf16ToCp949(code));
+  const auto cfg = core::g_cfgDur.Get();
+  if (cfg->m_sendDur.Login)
+    SendUnreportedResults();
+  net::Shell().SetResendTimer(cfg->m_sendDur.RetryCycle * 60000u);
+  plat::WriteProfileString(plat::Utf16ToUtf8(cfg->m_strSchedIniPath), "SyncDB", "AdminCode",
+                           plat::Utf16ToUtf8(code));
+}
+
+int CClient::SyncDB(std::u16string_view yKiHo) {
+  LogDebug("***** SyncDB() start");
+  if (yKiHo.size() != 8)
+    return kBadInstitution;
+  SetAdminCode(yKiHo);
+  if (!core::g_cfgDur->m_bSyncUser)
+    return kUserMayNot;
+  const int code = net::SetLastErrorMsg(net::Shell().StartSyncUser(kRequester));
+  LogDebug(plat::FormatC("***** SyncDB() end : %d", code));
+  return code;
+}
+
+std::u16string CClient::LastErrorMsg() const {
+  return plat::Utf8ToUtf16(net::g_lastErrorMsg);
+}
+
+int CClient::GetUnreportedResultsCount() {
+  LogDebug("CClient::GetUnreportedResultsCount() : start");
+  core::CDurDb db;
+  if (!db.Open()) {
+    LogDebug("CClient::GetUnreportedResultsCount() : 1");
+    return 0;
+  }
+  const int count = core::GetUnsentCount(db, db.PrscQuery());
+  db.Close();
+  LogDebug(plat::FormatC("CClient::GetUnreportedResultsCount() : end : %d", count));
+  return count;
+}
+
+int CClient::SendUnreportedResults() {
+  core::g_durLogger.Log("CClient::SendUnreportedResults() start", nullptr, core::LOG_INFO);
+  const auto cfg = core::g_cfgDur.Get();
+  if (!cfg->m_sendDur.User) {
+    LogDebug("CClient::SendUnreportedResults() : 1");
+    return kUserMayNot;
+  }
+  net::CertAccess* cert = net::GetCertAccess();
+  if (cert == nullptr || !cert->IsSigned()) {
+    int login = 0;
+    if (cert != nullptr)
+      login = cert->RunCertIf();
+    else if (cfg->IsCrypt())
+      login = net::rc::kNoCertModule;
+    if (login != 0) {
+      const int code = net::SetLastErrorMsg(login);
+      LogDebug(plat::FormatC("CClient::SendUnreportedResults() : 2 : %d", code));
+      return code;
+    }
+  }
+  const int code = net::SetLastErrorMsg(net::Shell().StartRetransmit(kRequester));
+  LogDebug(plat::FormatC("CClient::SendUnreportedResults() : end : %d", code));
+  return code;
+}
+
+int CClient::CancelUnrptResultsMode() {
+  net::g_bUnsentMode = false;
+  core::g_durLogger.Log("미전송 모드 해제", nullptr, core::LOG_INFO);
+  return 1;
+}
+
+int CClient::GetUnrptResultsMode() const {
+  return net::g_bUnsentMode ? 1 : 0;
+}
+
+int CClient::RequestAlimi() {
+  return net::Shell().TransmitAlimi();
+}
+
+}  // namespace check

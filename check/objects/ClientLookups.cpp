@@ -1,0 +1,187 @@
+// The client's look-up windows, help topics, certificate login and the local reason stores.
+#include <filesystem>
+#include <system_error>
+
+#include "check/hosts/LookupDialogs.h"
+#include "check/objects/Client.h"
+#include "check/objects/DebugLog.h"
+#include "core/DurCfg.h"
+#include "core/DurLogger.h"
+#include "core/ReasonInfo.h"
+#include "core/ReasonStores.h"
+#include "core/ReasonTables.h"
+#include "core/WhiteSpace.h"
+#include "net/certificates/CertAccess.h"
+#include "net/errors/ErrorCodeTable.h"
+#include "net/errors/ResultCodes.h"
+#include "net/program/ShellServices.h"
+#include "platform/FileLookup.h"
+#include "platform/Text.h"
+
+namespace check {
+
+namespace {
+
+constexpr int kHelpDamaged = 16022;
+constexpr int kEmptyReason = 11000;
+// The service portal's page of standard business information.
+constexpr char kBizStdInfoMenu[] = "MP00000141";
+
+std::string WireTrimmed(std::u16string_view text) {
+  return core::TrimNarrow(plat::Utf16ToCp949(text));
+}
+
+// The topic file of a code in the help folder ("Errorcode_<code>.htm", its name's ASCII case aside);
+// empty when there is none.
+std::string HelpTopic(const std::u16string& helpFolder, int code) {
+  const std::optional<std::string> found =
+      plat::FindPathNoCase(plat::Utf16ToUtf8(helpFolder), plat::FormatC("Errorcode_%d.htm", code));
+  std::error_code error;
+  return found && std::filesystem::is_regular_file(*found, error) ? *found : std::string();
+}
+
+}  // namespace
+
+int CClient::CheckMediHistory(std::u16string_view patJuminNo, std::u16string_view issueAdmin,
+                              std::u16string_view licenseNo) {
+  LogDebug("***** CheckMediHistory() - start");
+  LogDebug("***** SelectMediHistory() - start");
+  return Lookups().SelectMediHistory(WireTrimmed(patJuminNo), WireTrimmed(issueAdmin),
+                                     WireTrimmed(licenseNo));
+}
+
+int CClient::CheckMediHistoryEmy(std::u16string_view patJuminNo, std::u16string_view issueAdmin,
+                                 std::u16string_view licenseNo) {
+  LogDebug("***** CheckMediHistoryEmy() - start");
+  return Lookups().RunMediHistory(WireTrimmed(patJuminNo), WireTrimmed(issueAdmin), WireTrimmed(licenseNo),
+                                  "Y");
+}
+
+int CClient::CheckMediHistoryList(std::u16string_view patJuminNo, std::u16string_view issueAdmin,
+                                  std::u16string_view licenseNo) {
+  LogDebug("***** CheckMediHistoryList() - start");
+  return Lookups().RunMediHistory(WireTrimmed(patJuminNo), WireTrimmed(issueAdmin), WireTrimmed(licenseNo),
+                                  "N");
+}
+
+int CClient::CheckAllergySeft(std::u16string_view patJuminNo, std::u16string_view issueAdmin,
+                              std::u16string_view licenseNo) {
+  LogDebug("***** CheckAllergySeft() - start");
+  return Lookups().InquireAllergy(WireTrimmed(patJuminNo), WireTrimmed(issueAdmin), WireTrimmed(licenseNo));
+}
+
+bool CClient::SearchMediInfo(std::u16string_view drugCode) {
+  return Lookups().ShowMediInfo(std::u16string(drugCode));
+}
+
+bool CClient::GetBizStdInfoURL() {
+  return net::Shell().OpenPortalPage(kBizStdInfoMenu);
+}
+
+bool CClient::SearchStandInfo(std::u16string_view standParam) {
+  return net::Shell().OpenPortalPage(plat::Utf16ToUtf8(standParam));
+}
+
+int CClient::ShowHelp(int32_t code) {
+  const std::string topic = HelpTopic(core::g_cfgDur->m_strHelpPath, code);
+  if (!topic.empty() && net::Shell().OpenHelpTopic(topic))
+    return net::SetLastErrorMsg(0);
+  net::SetLastErrorMsg(kHelpDamaged);
+  core::g_durLogger.Log(net::GetErrorText(kHelpDamaged), "Finish", core::LOG_ERROR, kHelpDamaged);
+  return kHelpDamaged;
+}
+
+int CClient::LoginCert() {
+  core::g_durLogger.Log("CClient::LoginCert() start", nullptr, core::LOG_INFO);
+  net::CertAccess* cert = net::GetCertAccess();
+  if (cert == nullptr)
+    return net::SetLastErrorMsg(core::g_cfgDur->IsCrypt() ? net::rc::kNoCertModule : 0);
+  // The next login check finds a login due.
+  cert->ClearLastLoginTick();
+  return net::SetLastErrorMsg(cert->RunCertIf());
+}
+
+bool CClient::CertLogined() const {
+  const net::CertAccess* cert = net::GetCertAccess();
+  if (cert == nullptr || !cert->IsSigned())
+    return false;
+  const uint64_t loginTick = cert->LastLoginTick();
+  const uint64_t minutes = static_cast<uint64_t>(std::max(core::g_cfgDur->m_nCertTime, 0));
+  if (loginTick == 0 || minutes == 0)
+    return false;
+  const uint64_t now = clock_.TickCount();
+  return now >= loginTick && now - loginTick <= minutes * 60000u;
+}
+
+int CClient::SendReasonContent(std::u16string_view text) {
+  // The older result window refreshes the time of a text used again; the reason library does not.
+  const bool touch = core::g_cfgDur->m_bOldVio != 0;
+  switch (core::SaveRecentReason(text, core::g_cfgDur->m_strLocalDbPathUtf8, touch, clock_)) {
+    case core::kReasonSaved:
+      return 0;
+    case core::kReasonEmpty:
+      return kEmptyReason;
+    case core::kReasonNotOpened:
+      return net::rc::kUnknownFailure;
+    case core::kReasonStoreFailed:
+      break;
+  }
+  net::Shell().ShowMessage("DB ERR");
+  return net::rc::kUnknownFailure;
+}
+
+int CClient::GetReasonContent(std::u16string_view prefix, automation::Variant& texts) {
+  if (core::g_cfgDur->m_bOldVio == 0)
+    return 0;
+  std::vector<std::u16string> found;
+  core::FindRecentReasons(prefix, found, core::g_cfgDur->m_strLocalDbPathUtf8);
+  automation::SafeArray array({{0, static_cast<uint32_t>(found.size())}});
+  for (size_t i = 0; i < found.size(); ++i)
+    array.elements()[i] = automation::Variant(std::move(found[i]));
+  texts = automation::Variant(std::move(array));
+  return 0;
+}
+
+bool CClient::InsertExMedi(std::u16string_view drugCode) {
+  return core::InsertExpMds(plat::Utf16ToCp949(drugCode), core::g_cfgDur->m_strLocalDbPathUtf8, clock_);
+}
+
+int CClient::InputRstReason(std::u16string_view patJumin, std::u16string_view licenseNo,
+                            std::u16string_view medCdA, std::u16string_view gnlCdA,
+                            std::u16string_view medCdB, std::u16string_view gnlCdB,
+                            std::u16string_view exmKnd, std::u16string_view rsCd, std::u16string_view rsTxt,
+                            std::u16string_view insCd) {
+  LogDebug("***** InputRstReason() start");
+  core::C사유정보 reason;
+  reason.m_strPatJumin = patJumin;
+  reason.m_strLicenseNo = licenseNo;
+  reason.m_strMedCdA = medCdA;
+  reason.m_strGnlCdA = gnlCdA;
+  reason.m_strMedCdB = medCdB;
+  reason.m_strGnlCdB = gnlCdB;
+  reason.m_strExmKnd = exmKnd;
+  reason.m_strRsCd = rsCd;
+  reason.m_strRsTxt = rsTxt;
+  reason.m_strInsCd = insCd;
+  if (const int invalid = reason.Validate(); invalid != 0) {
+    const int code = net::SetLastErrorMsg(invalid);
+    ShowCode(code);
+    return code;
+  }
+  // The table is created when it is missing and never dropped: what is stored stays.
+  const int inserted = core::InsertRstReason(reason.m_strPatJumin, reason.m_strLicenseNo, reason.m_strMedCdA,
+                                             reason.m_strGnlCdA, reason.m_strMedCdB, reason.m_strGnlCdB,
+                                             reason.m_strExmKnd, reason.m_strRsCd, reason.m_strRsTxt,
+                                             reason.m_strInsCd, core::g_cfgDur->m_strLocalDbPathUtf8, clock_);
+  if (inserted == 3) {
+    net::Shell().ShowMessage("DB ERR - 테이블 정보를 확인하세요!");
+    return net::rc::kUnknownFailure;
+  }
+  if (inserted == 1)
+    return net::rc::kUnknownFailure;
+  net::SetLastErrorMsg(0);
+  LogDebug(plat::FormatC("***** InputRstReason() end : %d", 0));
+  return 0;
+}
+
+}  // namespace check

@@ -1,0 +1,11 @@
+#include "check/objects/DebugLog.h"
+
+#include "core/DurLogger.h"
+
+namespace check {
+
+void LogDebug(const std::string& message, int code) {
+  core::g_durLogger.Log(message, nullptr, core::LOG_DEBUG, code);
+}
+
+}  // namespace check

@@ -1,0 +1,124 @@
+// The checks a prescription must pass before the check path or the reporting path builds anything
+// from it.
+#include "check/objects/Prescription.h"
+
+#include "core/Convert.h"
+#include "core/DurLogger.h"
+
+namespace check {
+
+namespace {
+
+// Longest patient name that is sent; a longer one is cut, not refused.
+constexpr size_t kPatientNameLength = 20;
+
+bool Within(const std::u16string& text, size_t least, size_t most) {
+  return text.size() >= least && text.size() <= most;
+}
+
+bool IsOneOf(const std::u16string& value, std::initializer_list<const char16_t*> allowed) {
+  for (const char16_t* a : allowed) {
+    if (value == a)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int CPrescription::Validate() {
+  using F = core::PrscField;
+  const auto& h = [this](F field) -> const std::u16string& {
+    return Header(field);
+  };
+  // Class codes "03" and "04" relax the rules on the prescribing institution's details.
+  const bool relaxed = h(F::PrscClCode) == u"03" || h(F::PrscClCode) == u"04";
+  const bool dispensing = h(F::AdminType) == u"P";
+
+  if (h(F::AdminType) != u"M" && !dispensing)
+    return 13019;
+  if (h(F::JuminNo).size() != 13 || !core::IsAllDigits(h(F::JuminNo)))
+    return 13000;
+  std::u16string& name = Header(F::PatNm);
+  if (name.empty())
+    return 13007;
+  if (name.size() > kPatientNameLength)
+    name.resize(kPatientNameLength);
+  if (h(F::InsurerType) == u"12")
+    return 13052;
+  if (!IsOneOf(h(F::InsurerType), {u"04", u"05", u"07", u"09", u"10", u"11"}))
+    return 13004;
+  if (!IsOneOf(h(F::PregWmnYN), {u"Y", u"N", u""}))
+    return 13021;
+  // "03" and "04" may leave the prescription date out (the check path then takes today), but a date
+  // they give is the check date of a prescribing-side check and must be one.
+  if ((!relaxed || !h(F::PrscPresDt).empty()) && !core::IsValidYmd(h(F::PrscPresDt)))
+    return 13022;
+  if ((!relaxed && h(F::MprscIssueAdmin).size() != 8) || !core::IsAllDigits(h(F::MprscIssueAdmin)))
+    return 13001;
+  if (h(F::MprscGrantNo).size() != 13)
+    return 13002;
+  if (!relaxed && !Within(h(F::PrscAdminName), 1, 50))
+    return 13024;
+  if (!relaxed && h(F::PrscTel).size() > 20)
+    return 13025;
+  if (h(F::PrscFax).size() > 20)
+    return 13026;
+  if (!relaxed && !Within(h(F::DrLicNo), 1, 6)) {
+    core::g_durLogger.Log("13003 - 1", nullptr, core::LOG_DEBUG);
+    return 13003;
+  }
+  if (!relaxed && !Within(h(F::PrscName), 1, 20))
+    return 13028;
+  if (!h(F::PrscMdFee).empty() && h(F::PrscMdFee).size() != 4)
+    return 13029;
+  if (h(F::Dsbjt).size() > 2)
+    return 13005;
+  if (h(F::MainSick).size() > 6)
+    return 13006;
+  if (!Within(h(F::PrscClCode), 1, 2))
+    return 13030;
+  if (h(F::PrscRef).size() > 200)
+    return 13031;
+  if (h(F::PrscIjCtm).size() > 200)
+    return 13032;
+  if (h(F::PrscPeriod).size() > 2)
+    return 13033;
+  if (h(F::PrscUsage).size() > 200)
+    return 13034;
+  if (dispensing) {
+    // The dispensing date is tested for every dispensing prescription, whatever its class code.
+    if (!core::IsValidYmd(h(F::MakerDate)))
+      return 13035;
+    if (h(F::MakerIssueAdmin).size() != 8 || !core::IsAllDigits(h(F::MakerIssueAdmin)))
+      return 13037;
+    if (!Within(h(F::MakerAdminName), 1, 50))
+      return 13038;
+    if (!Within(h(F::MakerTel), 1, 20))
+      return 13039;
+    if (h(F::MakerLic).size() > 6)
+      return 13040;
+    if (h(F::MakerName).size() > 20)
+      return 13041;
+    if (h(F::MakerUsage).size() > 40)
+      return 13042;
+  }
+  if (h(F::AppIssueAdmin).size() != 8)
+    return 13043;
+  if (!h(F::AppIssueCode).empty() && h(F::AppIssueCode).size() != 30)
+    return 13046;
+
+  // Class code "07" sends medicines of any code.
+  if (h(F::PrscClCode) == u"07")
+    return 0;
+  medicines_.Rewind();
+  while (const core::C처방약품* medicine = medicines_.Next()) {
+    if (medicine->medcCD.size() != 9)
+      return 13008;
+    if (medicine->medcNM.size() > 400)
+      return 13009;
+  }
+  return 0;
+}
+
+}  // namespace check

@@ -1,0 +1,90 @@
+#include "check/records/CheckRequest.h"
+
+#include <vector>
+
+#include "core/DurDb.h"
+#include "core/DurTables.h"
+#include "core/UnsentStore.h"
+#include "platform/Text.h"
+
+namespace check {
+
+int C점검요청::FromPrescription(core::PrescriptionSource& prescription) {
+  header.FromPrescription(prescription);
+  medicines.RemoveAll();
+  prescription.RewindMedicine();
+  int serial = 0;
+  while (core::C처방약품* medicine = prescription.StepMedicine()) {
+    auto unit = std::make_unique<core::CMediUnit>();
+    unit->FromMedicine(*medicine);
+    unit->MDS_TP_SNO = plat::FormatC("%d", ++serial);
+    medicines.AddTail(std::move(unit));
+  }
+  return 0;
+}
+
+std::unique_ptr<core::CItemMsg> C점검요청::HeaderToItem() {
+  header.SetMedicineCounts(medicines.GetCount());
+  core::CStringArrayA row;
+  header.ToRow(row);
+  auto item = std::make_unique<core::CItemMsg>();
+  item->AddRow(row);
+  return item;
+}
+
+std::unique_ptr<core::CItemMsg> C점검요청::MedicinesToItem() {
+  auto item = std::make_unique<core::CItemMsg>();
+  medicines.Rewind();
+  while (const core::CMediUnit* unit = medicines.Next()) {
+    core::CStringArrayA row;
+    unit->ToRow(row);
+    item->AddRow(row);
+  }
+  return item;
+}
+
+bool C점검요청::SaveToPending(const std::string& resendMark, const core::UnsentFailure& failure) {
+  core::CDurDb db;
+  if (!db.Open())
+    return false;
+  header.SetMedicineCounts(medicines.GetCount());
+  header.management.REQ_EXM_TP_CD = "D";
+  header.management.RE_SND_IN_EXM_CD = resendMark;
+
+  std::vector<core::CMediUnit*> units;
+  medicines.Rewind();
+  while (core::CMediUnit* unit = medicines.Next())
+    units.push_back(unit);
+  std::vector<core::CDurRow> resultRows;
+  std::vector<C점검결과*> findings;
+  results.list.Rewind();
+  while (C점검결과* result = results.list.Next()) {
+    resultRows.emplace_back(core::g_tblDurResult);
+    result->StoreToTable(resultRows.back());
+    findings.push_back(result);
+  }
+
+  const bool stored = core::StoreUnsentCheck(db, header, units, resultRows, failure);
+  db.Close();
+  if (stored) {
+    for (size_t i = 0; i < findings.size(); ++i) {
+      findings[i]->PRSC_KEY = header.PRSC_KEY;
+      findings[i]->RESULT_NO = resultRows[i][core::result::RESULT_NO];
+    }
+  }
+  return stored;
+}
+
+bool C점검요청::DeletePending() {
+  core::CDurDb db;
+  if (!db.Open())
+    return false;
+  const core::UnsentDeleteResult deleted =
+      core::DeleteUnsentChecks(db, header.patient.PAT_JUMIN_NO, header.prescription.PRSC_GRANT_NO);
+  db.Close();
+  if (deleted == core::UnsentDeleteResult::NoneStored)
+    header.patient.PAT_SERIAL = "1";
+  return deleted == core::UnsentDeleteResult::Deleted;
+}
+
+}  // namespace check

@@ -1,0 +1,48 @@
+#pragma once
+// A check request (C점검요청) as the check path builds it from the claim software's prescription:
+// the header, the medicine lines and the findings. It packs its tables for the check, test and reason
+// messages and keeps itself in the unsent store while the service cannot be reached.
+#include <memory>
+#include <string>
+
+#include "check/records/CheckResults.h"
+#include "core/CheckRequestHeader.h"
+#include "core/DurTableDef.h"
+#include "core/ItemMsg.h"
+#include "core/MedicineRecords.h"
+#include "core/PrescriptionSource.h"
+
+namespace check {
+
+class C점검요청 {
+ public:
+  virtual ~C점검요청() = default;
+
+  // Fills the header from the prescription and replaces the medicine lines by its medicines, numbered
+  // "1", "2", ... Walks the prescription's own medicine cursor, which ends past the last medicine with
+  // no current medicine. Returns 0.
+  int FromPrescription(core::PrescriptionSource& prescription);
+
+  // Table 1: the 41 header fields, with the medicine counts set from the medicine lines.
+  std::unique_ptr<core::CItemMsg> HeaderToItem();
+  // Table 2: one 12-field row per medicine line; no rows without medicines.
+  std::unique_ptr<core::CItemMsg> MedicinesToItem();
+
+  // Stores the whole request (header, medicines, findings) in the unsent store in one transaction,
+  // marked for resending with `resendMark` (RE_SND_IN_EXM_CD) and as stored (REQ_EXM_TP_CD "D"); the
+  // header row carries `failure`, the failure that entered unsent mode. On success the header and
+  // every finding carry the store key, and the findings their numbers. False (logged) when nothing
+  // could be stored.
+  bool SaveToPending(const std::string& resendMark, const core::UnsentFailure& failure);
+
+  // Deletes every stored copy of this prescription (same resident number and grant number) in one
+  // transaction. True when copies were deleted; false when none was stored (PAT_SERIAL then becomes
+  // "1") and when the store could not be read or changed (logged).
+  bool DeletePending();
+
+  core::C점검일반 header;
+  core::C점검약품목록 medicines;  // walked with the list's own cursor
+  C점검결과모음 results;
+};
+
+}  // namespace check

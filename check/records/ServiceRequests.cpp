@@ -1,0 +1,73 @@
+#include "check/records/ServiceRequests.h"
+
+#include <initializer_list>
+
+#include "check/records/WireChecks.h"
+
+namespace check {
+
+namespace {
+
+bool IsKnownCancelReason(const std::string& code) {
+  for (const char* known : {"M1", "M2", "M3", "M4", "M5", "M8", "MT", "V"}) {
+    if (code == known)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int C취소요청::Validate() const {
+  if (prscMake != "M" && prscMake != "P")
+    return 13019;
+  if (!IsDigitsOfLength(patJuminNo, 13))
+    return 13000;
+  if (!IsValidYmdA(prscDate))
+    return 13022;
+  if (!IsDigitsOfLength(yKiHo, 8))
+    return 13001;
+  if (prscMake == "P" && !IsDigitsOfLength(MakerCode, 8))
+    return 13037;
+  if (mprscGrantNo.size() != 13 || HasWireControlByte(mprscGrantNo))
+    return 13002;
+  if (!IsKnownCancelReason(reasonCd))
+    return 13013;
+  if (reasonText.size() > 200 || HasWireControlByte(reasonText))
+    return 13014;
+  // A prescribing side's dispensing institution is not validated, but travels all the same.
+  if (HasWireControlByte(MakerCode))
+    return 13037;
+  return 0;
+}
+
+std::unique_ptr<core::CItemMsg> C취소요청::ToItem() const {
+  return core::OneRowItem(
+      {&prscMake, &patJuminNo, &prscDate, &yKiHo, &mprscGrantNo, &reasonCd, &reasonText, &MakerCode});
+}
+
+std::unique_ptr<core::CItemMsg> C도움말요청::ToItem() const {
+  return core::OneRowItem({&code});
+}
+
+std::unique_ptr<core::CItemMsg> C교부번호변경요청::ToItem() const {
+  return core::OneRowItem({&patJuminNo, &prscData, &prscIssueAdmin, &mprscGrantNo, &MprscGrantNoUpdate});
+}
+
+std::unique_ptr<core::CItemMsg> C버전정보::ToItem() const {
+  return core::OneRowItem({&yKiHo, &VersionDate, &SimVersion, &Seq, &Flag1, &Flag2});
+}
+
+int C특정질병::Validate() const {
+  if (!IsDigitsOfLength(JuminNo, 13))
+    return 13000;
+  if (!IsDigitsOfLength(AdminCode, 8))
+    return 13001;
+  return 0;
+}
+
+std::unique_ptr<core::CItemMsg> C특정질병::ToItem() const {
+  return core::OneRowItem({&JuminNo, &AdminCode, &LicenseNo, &Code});
+}
+
+}  // namespace check
