@@ -108,8 +108,10 @@ std::optional<CResidentScramble> CResidentScramble::LoadOrCreate(const std::stri
     return std::nullopt;
   bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  if (ok)
-    ::link(temp.c_str(), path.c_str());
+  if (ok) {
+    // Fails for the loser of the race, whose Load below then reads the winner's key.
+    [[maybe_unused]] const int linked = ::link(temp.c_str(), path.c_str());
+  }
   ::unlink(temp.c_str());
   return Load(path);
 }

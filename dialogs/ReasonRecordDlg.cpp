@@ -47,8 +47,9 @@ std::u16string TrimRight(std::u16string text) {
   return text;
 }
 
-std::u16string WithLength(const char* format, size_t length) {
-  return plat::Utf8ToUtf16(plat::FormatC(format, static_cast<int>(length)));
+// "<text> (<length>)"
+std::u16string WithLength(std::string_view text, size_t length) {
+  return plat::Utf8ToUtf16(std::string(text) + " (" + std::to_string(length) + ")");
 }
 
 }  // namespace
@@ -306,7 +307,7 @@ void CReasonRecordDlg::OnBnClickedRegister() {
   HideSuggestions();
   m_strEdit = core::TrimWide(EditText(true));
   if (m_strEdit.size() > static_cast<size_t>(kMaxLength))
-    return Refuse(WithLength("200자 초과는 등록할수 없습니다. (%d)", m_strEdit.size()));
+    return Refuse(WithLength("200자 초과는 등록할수 없습니다.", m_strEdit.size()));
   if (m_strEdit.empty())
     return Refuse(u"입력이 없습니다.");
   if (m_grid->RowCount() >= kMaxRegistered)
@@ -326,7 +327,7 @@ void CReasonRecordDlg::OnBnClickedRegister() {
 void CReasonRecordDlg::OnBnClickedModify() {
   m_strEdit = EditText(true);
   if (m_strEdit.size() > static_cast<size_t>(kMaxLength))
-    return Refuse(WithLength("200자 초과할수 없습니다. (%d)", m_strEdit.size()));
+    return Refuse(WithLength("200자 초과할수 없습니다.", m_strEdit.size()));
   if (m_strEdit.empty())
     return Refuse(u"입력이 없습니다");
   const bool modified = m_grid->ModifyStoredReason(m_strModifying, m_strEdit);

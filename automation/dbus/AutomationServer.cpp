@@ -233,8 +233,8 @@ void AutomationServer::RunInvoke(BusCall& call, BusAnswer& answer) {
   }
   // Objects in the answer become exports of the caller; all of them or, past its quota, none.
   uint64_t added = 0;
-  const auto count = [&](const ObjectRef& object) {
-    if (ids_.find({object.get(), call.client}) == ids_.end())
+  const auto count = [&](const ObjectRef& answered) {
+    if (ids_.find({answered.get(), call.client}) == ids_.end())
       ++added;
   };
   ForEachObject(result, count);

@@ -122,10 +122,10 @@ int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const s
 
   std::vector<std::string> oldPaths, renamedPaths, backupPaths;
   if (gm.RenameCurrentModuleFiles(module, listPath, names, backup, oldPaths, renamedPaths, backupPaths) < 0) {
-    const int error = errno;
+    const int moveError = errno;
     gm.RecoveryModuleFiles(renamedPaths, oldPaths);
     RetirePendingList(unzip, program);
-    std::string text = plat::FormatC("first MoveFile Error Code:%d,  source line:%d:", error, 1529);
+    std::string text = plat::FormatC("first MoveFile Error Code:%d,  source line:%d:", moveError, 1529);
     g_durLogger.Log(text, nullptr, LOG_ERROR);
     GetNoPermissionText(text);
     host.ShowMessage(text);
@@ -139,15 +139,15 @@ int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const s
       added.push_back(name);
   }
   if (gm.ChangeModuleFilesFromUnzip(names, unzip, module, listPath) < 0) {
-    const int error = errno;
+    const int moveError = errno;
     for (const std::string& name : added) {
       if (!Exists(unzip + name))
         ::unlink((module + name).c_str());
     }
     gm.RecoveryModuleFiles(renamedPaths, oldPaths);
     RetirePendingList(unzip, program);
-    g_durLogger.Log(plat::FormatC("second MoveFile Error Code:%d,  source line:%d:", error, 1564), nullptr,
-                    LOG_ERROR);
+    g_durLogger.Log(plat::FormatC("second MoveFile Error Code:%d,  source line:%d:", moveError, 1564),
+                    nullptr, LOG_ERROR);
     Debug("DoMultiUpdateTarvenix() : 4");
     return 0;
   }

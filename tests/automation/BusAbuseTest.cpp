@@ -180,7 +180,7 @@ say("read all")
 INSTANTIATE_TEST_SUITE_P(Buses, CarelessClientTest,
                          ::testing::Values(CarelessCase{"WithStatistics", true},
                                            CarelessCase{"WithoutStatistics", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // Fault: overlapping modal calls nested only partly and then hung. Calls that each run a nested
 // loop (a bare loop, and a real modal dialog as the result window of a check) nest up to the bound;
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Loops, ModalNestingTest,
                          ::testing::Values(ModalCase{"GateBoundFour", "Tvx.Gate", 4, 10},
                                            ModalCase{"GateDefaultBound", "Tvx.Gate", BusLimits().nesting, 50},
                                            ModalCase{"DialogsBoundFour", "Tvx.Dialog", 4, 10}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // Fault: one connection could make any number of objects and send any amount of data. Objects past
 // the client's quota, created or received in a result, are refused until it releases some; a text

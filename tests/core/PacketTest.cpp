@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "00201B\x10"
                                 "C\x10\x01"),
                               {{1, {{"A"}}}, {0, {}}, {1, {{"B"}, {"C"}}}}}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ParseCase>& instance) { return std::string(instance.param.name); });
 
 TEST(PacketParseStateTest, ParseReplacesEarlierTablesAndTracksTheLastItem) {
   CPacket packet;

@@ -131,8 +131,8 @@ class UpdateCheckTest : public ::testing::TestWithParam<ResultWindowFlavour> {
 
 INSTANTIATE_TEST_SUITE_P(BothWindows, UpdateCheckTest,
                          ::testing::Values(ResultWindowFlavour::kStandard, ResultWindowFlavour::kOlder),
-                         [](const auto& info) {
-                           return info.param == ResultWindowFlavour::kStandard ? "Standard" : "Older";
+                         [](const auto& instance) {
+                           return instance.param == ResultWindowFlavour::kStandard ? "Standard" : "Older";
                          });
 
 TEST_P(UpdateCheckTest, OpeningShowsTheLastSyncOfTheProgramAtTheFirstTick) {

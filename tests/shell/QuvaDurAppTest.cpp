@@ -251,29 +251,29 @@ TEST_P(FailingStepTest, EndsTheStartWithItsMessageAndNothingLater) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, FailingStepTest,
     ::testing::Values(
-        FailingStep{"folders", [](QuvaDurAppTest& t) { t.services_.foldersOk = false; }, true,
+        FailingStep{"folders", [](QuvaDurAppTest& test) { test.services_.foldersOk = false; }, true,
                     u"[_GetGlobalManager().Initialize()]DUR 점검 프로그램이 정상적으로 초기화되지 "
                     u"못했습니다.\r\n재설치해 주십시오.",
                     false, false, false},
-        FailingStep{"bus", [](QuvaDurAppTest& t) { t.services_.busOk = false; }, false,
+        FailingStep{"bus", [](QuvaDurAppTest& test) { test.services_.busOk = false; }, false,
                     u"OLE를 초기화할 수 없습니다. OLE 라이브러리 버전이 올바른지 확인하십시오.", true, false,
                     false},
-        FailingStep{"certificates", [](QuvaDurAppTest& t) { t.services_.certOk = false; }, true,
+        FailingStep{"certificates", [](QuvaDurAppTest& test) { test.services_.certOk = false; }, true,
                     u"[g_pCert->DoInitialize]DUR 점검 프로그램이 정상적으로 설치되지 못했습니다.\r\n재설치해 "
                     u"주십시오.",
                     true, false, false},
         FailingStep{"settings",
-                    [](QuvaDurAppTest& t) {
-                      t.home_.write("file", "");
-                      setenv("TARVENIX_HOME", t.home_.file("file/home").c_str(), 1);
+                    [](QuvaDurAppTest& test) {
+                      test.home_.write("file", "");
+                      setenv("TARVENIX_HOME", test.home_.file("file/home").c_str(), 1);
                     },
                     false, nullptr, true, true, false},
-        FailingStep{"frame", [](QuvaDurAppTest& t) { t.services_.update = -1; }, false, nullptr, true, true,
-                    false},
+        FailingStep{"frame", [](QuvaDurAppTest& test) { test.services_.update = -1; }, false, nullptr, true,
+                    true, false},
         FailingStep{"localDatabase",
-                    [](QuvaDurAppTest& t) { fs::create_directories(t.home_.file("tarvenix.db")); }, false,
-                    nullptr, true, true, false}),
-    [](const ::testing::TestParamInfo<FailingStep>& info) { return std::string(info.param.name); });
+                    [](QuvaDurAppTest& test) { fs::create_directories(test.home_.file("tarvenix.db")); },
+                    false, nullptr, true, true, false}),
+    [](const ::testing::TestParamInfo<FailingStep>& instance) { return std::string(instance.param.name); });
 
 TEST_F(QuvaDurAppTest, ATakenBusNameEndsTheStartAfterEverythingElseWithoutAMessage) {
   QDBusConnection other =

@@ -305,7 +305,7 @@ void FakeService::AcceptLoop() {
       Serve(fd);
       // A connection the peer ended is closed at once, so a long run of short connections (a
       // benchmark) holds neither descriptors nor threads.
-      std::lock_guard<std::mutex> g(mu_);
+      std::lock_guard<std::mutex> lock(mu_);
       if (stopping_)
         return;  // the destructor closes what is left
       clientFds_.erase(std::find(clientFds_.begin(), clientFds_.end(), fd));

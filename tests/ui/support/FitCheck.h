@@ -48,8 +48,8 @@ inline std::vector<std::string> ControlsCutOff(const QWidget& window) {
       QStyleOptionButton option;
       option.initFrom(button);
       option.features = QStyleOptionButton::None;
-      const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
-      need = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button);
+      const QSize textSize = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+      need = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, textSize, button);
     }
     const QString what =
         w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
