@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "results/DrugItems.h"
+#include "results/standard/DrugItems.h"
 
 namespace dialogs {
 

@@ -2,7 +2,7 @@
 
 #include "dialogs/DrugGridStyle.h"
 #include "dialogs/PopDrugInfoDlg.h"
-#include "results/DrugItems.h"
+#include "results/standard/DrugItems.h"
 #include "ui/controls/QtText.h"
 
 namespace dialogs {

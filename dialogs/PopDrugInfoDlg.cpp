@@ -14,7 +14,7 @@
 #include "dialogs/DrugSearch.h"
 #include "dialogs/DrugSearchRows.h"
 #include "dialogs/DrugTopGrid.h"
-#include "results/DrugItems.h"
+#include "results/standard/DrugItems.h"
 #include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"
 

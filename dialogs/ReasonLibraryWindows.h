@@ -1,7 +1,7 @@
 #pragma once
 // What the result windows open of this layer: the reason library, the drug-information page and the
 // drug search pop-up. The program installs one object with results::SetReasonLibraryHost at start-up.
-#include "results/ReasonLibraryHost.h"
+#include "results/standard/ReasonLibraryHost.h"
 
 namespace dialogs {
 

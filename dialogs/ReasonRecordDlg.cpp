@@ -20,7 +20,7 @@
 #include "core/WhiteSpace.h"
 #include "dialogs/ReasonGrid.h"
 #include "platform/Text.h"
-#include "results/ReasonEdit.h"
+#include "results/older/ReasonEdit.h"
 #include "ui/controls/DialogUnits.h"
 #include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"

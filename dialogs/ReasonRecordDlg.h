@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-#include "results/ReasonLibraryHost.h"
+#include "results/standard/ReasonLibraryHost.h"
 
 class QComboBox;
 class QLineEdit;

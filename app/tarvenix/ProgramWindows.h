@@ -12,8 +12,8 @@
 // path is told that no result window can be shown.
 #include "check/hosts/ResultWindowHost.h"
 #include "dialogs/ReasonLibraryWindows.h"
-#include "results/OlderResultWindowHost.h"
-#include "results/StdResultWindowHost.h"
+#include "results/older/OlderResultWindowHost.h"
+#include "results/standard/StdResultWindowHost.h"
 #include "shell/MSGDlg2.h"
 #include "ui/controls/WebViewModule.h"
 #include "ui/messages/NoDisplayMessageSink.h"

@@ -1,5 +1,5 @@
 // The older result window's detail pane, as a table of findings.
-#include "results/OlderDetail.h"
+#include "results/older/OlderDetail.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The cells of the older result window's list, as a table of findings and columns.
-#include "results/OlderListCells.h"
+#include "results/older/OlderListCells.h"
 
 #include <gtest/gtest.h>
 

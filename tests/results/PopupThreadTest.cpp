@@ -1,7 +1,7 @@
 // The pop-up worker: the reason codes from a reference database fixture, the start of the update check
 // against the fake sync server on loopback, and every way a check ends (with the window's update
 // machine on virtual timers and a real window queue).
-#include "results/PopupThread.h"
+#include "results/worker/PopupThread.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -20,9 +20,9 @@
 #include "core/DurLogger.h"
 #include "net/updates/SyncClaim.h"
 #include "platform/Text.h"
-#include "results/PopupUpdateWorker.h"
-#include "results/SyncSnapshot.h"
-#include "results/UpdateCheckMachine.h"
+#include "results/updatecheck/PopupUpdateWorker.h"
+#include "results/updatecheck/SyncSnapshot.h"
+#include "results/updatecheck/UpdateCheckMachine.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RecordingLogSink.h"

@@ -1,8 +1,8 @@
 // The reason rules of both result windows, driven through ReasonSession over real databases (the
 // reference database's TBDUD201 and the main database's reason stores) with a scripted prompt and
 // message sink in place of the user.
-#include "results/OlderReasonSession.h"
-#include "results/StdReasonSession.h"
+#include "results/rules/OlderReasonSession.h"
+#include "results/rules/StdReasonSession.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include "core/DurLogger.h"
 #include "core/ReasonInfo.h"
 #include "platform/Text.h"
-#include "results/ReasonSessionText.h"
-#include "results/ResultWindowFlavour.h"
+#include "results/rules/ReasonSessionText.h"
+#include "results/window/ResultWindowFlavour.h"
 #include "tests/results/support/Cp949Text.h"
 #include "tests/results/support/ScriptedPrompt.h"
 #include "tests/results/support/TestFinding.h"

@@ -7,8 +7,8 @@
 #include "check/records/CheckResult.h"
 #include "core/MedicineRecords.h"
 #include "net/updates/DbThread.h"
-#include "results/ResultRows.h"
-#include "results/SyncSnapshot.h"
+#include "results/rules/ResultRows.h"
+#include "results/updatecheck/SyncSnapshot.h"
 
 using namespace results;
 

@@ -1,6 +1,6 @@
 // The result windows' update check as a state machine on virtual time: both window kinds, a recording
 // view and worker, the sync outcome table and the institution code as the process holds them.
-#include "results/UpdateCheckMachine.h"
+#include "results/updatecheck/UpdateCheckMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "core/DurCfg.h"
 #include "net/updates/DbThread.h"
-#include "results/PopupMessages.h"
-#include "results/SyncSnapshot.h"
+#include "results/updatecheck/SyncSnapshot.h"
+#include "results/worker/PopupMessages.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 
 using results::ResultWindowFlavour;

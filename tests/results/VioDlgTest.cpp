@@ -1,7 +1,7 @@
 // The older result window (CVioDlg) offscreen, over real databases (the fixture m.db with TBDUD201, the
 // main database's reason stores) with a scripted prompt and message sink in place of the user, virtual
 // timers and a recording update worker. Its list cells and detail pane have tests of their own.
-#include "results/VioDlg.h"
+#include "results/older/VioDlg.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -27,10 +27,10 @@
 #include "core/ReasonInfo.h"
 #include "core/ReasonTables.h"
 #include "platform/Text.h"
-#include "results/OlderDetail.h"
-#include "results/OlderResultWindowHost.h"
-#include "results/ReasonEdit.h"
-#include "results/ReasonSessionText.h"
+#include "results/older/OlderDetail.h"
+#include "results/older/OlderResultWindowHost.h"
+#include "results/older/ReasonEdit.h"
+#include "results/rules/ReasonSessionText.h"
 #include "tests/results/support/Cp949Text.h"
 #include "tests/results/support/ScriptedPrompt.h"
 #include "tests/results/support/TestFinding.h"

@@ -39,7 +39,7 @@
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/UnsentMode.h"
 #include "platform/Text.h"
-#include "results/DrugItems.h"
+#include "results/standard/DrugItems.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/support/RecordingMessageSink.h"

@@ -4,7 +4,7 @@
 // own fonts, and a cell aligned to its top (or holding line feeds) wraps over its lines.
 #include <QFontMetrics>
 
-#include "results/GridRoles.h"
+#include "results/window/GridRoles.h"
 #include "tests/ui/support/FitCheck.h"
 
 namespace resultstest {

@@ -1,8 +1,0 @@
-#include "results/DrugItems.h"
-
-namespace results {
-
-std::vector<CDrugItem> g_drugItems;
-std::vector<CDrugPair> g_drugPairs;
-
-}  // namespace results

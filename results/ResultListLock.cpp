@@ -1,7 +1,0 @@
-#include "results/ResultListLock.h"
-
-namespace results {
-
-std::recursive_mutex g_csResultList;
-
-}  // namespace results
