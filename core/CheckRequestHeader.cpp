@@ -10,7 +10,8 @@ namespace core {
 
 namespace {
 
-std::string Narrow(const PrescriptionSource& prescription, PrscField field) {
+// A prescription field as the message carries it: CP949.
+std::string FieldCp949(const PrescriptionSource& prescription, PrscField field) {
   return plat::Utf16ToCp949(prescription.HeaderText(field));
 }
 
@@ -136,38 +137,38 @@ void C관리정보::LoadFromTable(const CDurRow& row) {
 int C점검일반::FromPrescription(const PrescriptionSource& src) {
   const auto cfg = g_cfgDur.Get();
 
-  PRSC_CPMD_CL_TP_CD = Narrow(src, PrscField::AdminType);
+  PRSC_CPMD_CL_TP_CD = FieldCp949(src, PrscField::AdminType);
 
-  patient.PAT_JUMIN_NO = Narrow(src, PrscField::JuminNo);
-  patient.PAT_NM = Narrow(src, PrscField::PatNm);
+  patient.PAT_JUMIN_NO = FieldCp949(src, PrscField::JuminNo);
+  patient.PAT_NM = FieldCp949(src, PrscField::PatNm);
   // The telephone number stays at the claim software; the field tells the server which result
   // window the user has chosen.
   patient.PAT_TELNO = cfg->m_bStandardResultWindow ? "Y" : "N";
-  patient.PAT_INSUP_TP_CD = Narrow(src, PrscField::InsurerType);
-  patient.PAT_PW_YN = Narrow(src, PrscField::PregWmnYN);
+  patient.PAT_INSUP_TP_CD = FieldCp949(src, PrscField::InsurerType);
+  patient.PAT_PW_YN = FieldCp949(src, PrscField::PregWmnYN);
 
-  prescription.PRSC_DD = Narrow(src, PrscField::PrscPresDt);
-  prescription.PRSC_HMS = Narrow(src, PrscField::PrscPresTm);
-  prescription.PRSC_ADM_SYM = Narrow(src, PrscField::MprscIssueAdmin);
-  prescription.PRSC_ADM_NM = Narrow(src, PrscField::PrscAdminName);
-  prescription.PRSC_ADM_TELNO = Narrow(src, PrscField::PrscTel);
-  prescription.PRSC_ADM_FAX_NO = Narrow(src, PrscField::PrscFax);
-  prescription.PRSC_LCS_CL_TP_CD = Narrow(src, PrscField::PrscLicType);
-  prescription.PRSC_DR_LCS_NO = Narrow(src, PrscField::DrLicNo);
-  prescription.PRSC_MEDP_NM = Narrow(src, PrscField::PrscName);
-  prescription.PRSC_GRANT_NO = Narrow(src, PrscField::MprscGrantNo);
-  prescription.PRSC_SPC_SYM = Narrow(src, PrscField::PrscMdFee);
-  prescription.PRSC_DGSBJT_CD = Narrow(src, PrscField::Dsbjt);
-  prescription.PRSC_MSICK_CD = Narrow(src, PrscField::MainSick);
-  prescription.PRSC_CPMD_CL_CD = Narrow(src, PrscField::PrscClCode);
-  prescription.PRSC_CPMD_REF_ITM = Narrow(src, PrscField::PrscRef);
-  prescription.PRSC_IJCTM_PRSC_DESC = Narrow(src, PrscField::PrscIjCtm);
-  prescription.PRSC_USE_DDCNT = Narrow(src, PrscField::PrscPeriod);
-  prescription.PRSC_USG = Narrow(src, PrscField::PrscUsage);
+  prescription.PRSC_DD = FieldCp949(src, PrscField::PrscPresDt);
+  prescription.PRSC_HMS = FieldCp949(src, PrscField::PrscPresTm);
+  prescription.PRSC_ADM_SYM = FieldCp949(src, PrscField::MprscIssueAdmin);
+  prescription.PRSC_ADM_NM = FieldCp949(src, PrscField::PrscAdminName);
+  prescription.PRSC_ADM_TELNO = FieldCp949(src, PrscField::PrscTel);
+  prescription.PRSC_ADM_FAX_NO = FieldCp949(src, PrscField::PrscFax);
+  prescription.PRSC_LCS_CL_TP_CD = FieldCp949(src, PrscField::PrscLicType);
+  prescription.PRSC_DR_LCS_NO = FieldCp949(src, PrscField::DrLicNo);
+  prescription.PRSC_MEDP_NM = FieldCp949(src, PrscField::PrscName);
+  prescription.PRSC_GRANT_NO = FieldCp949(src, PrscField::MprscGrantNo);
+  prescription.PRSC_SPC_SYM = FieldCp949(src, PrscField::PrscMdFee);
+  prescription.PRSC_DGSBJT_CD = FieldCp949(src, PrscField::Dsbjt);
+  prescription.PRSC_MSICK_CD = FieldCp949(src, PrscField::MainSick);
+  prescription.PRSC_CPMD_CL_CD = FieldCp949(src, PrscField::PrscClCode);
+  prescription.PRSC_CPMD_REF_ITM = FieldCp949(src, PrscField::PrscRef);
+  prescription.PRSC_IJCTM_PRSC_DESC = FieldCp949(src, PrscField::PrscIjCtm);
+  prescription.PRSC_USE_DDCNT = FieldCp949(src, PrscField::PrscPeriod);
+  prescription.PRSC_USG = FieldCp949(src, PrscField::PrscUsage);
 
   const bool dispensing_side = PRSC_CPMD_CL_TP_CD == "P";
   auto dispensingText = [&](PrscField field) {
-    return dispensing_side ? Narrow(src, field) : std::string();
+    return dispensing_side ? FieldCp949(src, field) : std::string();
   };
   dispensing.CPMD_DD = dispensingText(PrscField::MakerDate);
   dispensing.CPMD_HMS = dispensingText(PrscField::MakerTime);
@@ -180,11 +181,12 @@ int C점검일반::FromPrescription(const PrescriptionSource& src) {
 
   management.COMPO_MOD_VER = plat::Utf16ToCp949(cfg->m_strComVersion);
   management.STD_DB_VER = plat::Utf16ToCp949(cfg->m_strRefDbVersion);
-  management.DMD_SW_ENTP_CD = Narrow(src, PrscField::AppIssueAdmin) + Narrow(src, PrscField::AppIssueCode);
+  management.DMD_SW_ENTP_CD =
+      FieldCp949(src, PrscField::AppIssueAdmin) + FieldCp949(src, PrscField::AppIssueCode);
   management.SND_MEU_TP_CD = cfg->m_bBroker ? "B" : "C";
   management.RE_SND_IN_EXM_CD.clear();
   management.REQ_EXM_STEP_TP_CD = "2";
-  management.REQ_EXM_TP_CD = Narrow(src, PrscField::PrscYN);
+  management.REQ_EXM_TP_CD = FieldCp949(src, PrscField::PrscYN);
   return 0;
 }
 

@@ -26,16 +26,9 @@ namespace {
 constexpr size_t kMainBuffer = 520;
 constexpr size_t kSchedBuffer = 64;
 
-std::string U8(std::u16string_view text) {
-  return plat::Utf16ToUtf8(text);
-}
-std::u16string U16(std::string_view text) {
-  return plat::Utf8ToUtf16(text);
-}
-
 bool Write(const std::u16string& path, std::string_view section, std::string_view key,
            std::string_view value) {
-  return plat::WriteProfileString(U8(path), section, key, value);
+  return plat::WriteProfileString(plat::Utf16ToUtf8(path), section, key, value);
 }
 
 // ---- the settings keys ------------------------------------------------------------------------------
@@ -222,11 +215,11 @@ void LoadKey(Owner& owner, const SettingKey<Owner>& k, const std::u16string& pat
   std::u16string text;
   int64_t number = 0;
   if (k.read == ReadAs::Integer) {
-    number = plat::GetProfileInt(U8(path), sec, k.key, plat::ParseLeadingLong(k.def));
+    number = plat::GetProfileInt(plat::Utf16ToUtf8(path), sec, k.key, plat::ParseLeadingLong(k.def));
     number = std::clamp<int64_t>(number, INT_MIN, INT_MAX);
   } else {
     text = ReadProfileText(path, sec, k.key, k.def, buffer);
-    number = plat::ParseLeadingInt(U8(text));
+    number = plat::ParseLeadingInt(plat::Utf16ToUtf8(text));
   }
   if (clamp)
     number = Clamped(number, k.clamp);
@@ -238,7 +231,7 @@ void LoadKey(Owner& owner, const SettingKey<Owner>& k, const std::u16string& pat
         if constexpr (std::is_same_v<M, std::u16string Owner::*>)
           owner.*member = std::move(text);
         else if constexpr (std::is_same_v<M, std::string Owner::*>)
-          owner.*member = U8(text);
+          owner.*member = plat::Utf16ToUtf8(text);
         else if constexpr (std::is_same_v<M, bool Owner::*>)
           owner.*member = number != 0;
         else if constexpr (!std::is_same_v<M, std::monostate>)
@@ -269,7 +262,7 @@ std::string SavedText(const Owner& owner, const SettingKey<Owner>& k) {
         if constexpr (std::is_same_v<M, std::monostate>) {
           return {};
         } else if constexpr (std::is_same_v<M, std::u16string Owner::*>) {
-          return U8(owner.*member);
+          return plat::Utf16ToUtf8(owner.*member);
         } else if constexpr (std::is_same_v<M, std::string Owner::*>) {
           return owner.*member;
         } else {
@@ -314,12 +307,12 @@ std::string GetModuleDirectoryA() {
 }
 
 std::u16string GetModuleDirectory() {
-  return U16(GetModuleDirectoryA());
+  return plat::Utf8ToUtf16(GetModuleDirectoryA());
 }
 
 std::u16string ReadProfileText(const std::u16string& path, std::string_view section, std::string_view key,
                                std::string_view def, size_t bufferSize) {
-  std::u16string text = U16(plat::GetProfileString(U8(path), section, key, def));
+  std::u16string text = plat::Utf8ToUtf16(plat::GetProfileString(plat::Utf16ToUtf8(path), section, key, def));
   if (text.size() < bufferSize)
     return text;
   size_t keep = bufferSize - 1;
@@ -345,7 +338,7 @@ std::u16string ComVersionFromBuildDate(std::string_view buildDate) {
   const int year = plat::ParseLeadingInt(words[2]);
   if (month == 0 || day < 1 || day > 31 || year < 1 || year > 9999)
     return {};
-  return U16(plat::FormatC("%04d%02d%02d", year, month, day));
+  return plat::Utf8ToUtf16(plat::FormatC("%04d%02d%02d", year, month, day));
 }
 
 bool CDurCfg::Initialize() {
@@ -354,7 +347,7 @@ bool CDurCfg::Initialize() {
     return false;
   if (m_strModuleDir.back() != u'/')
     m_strModuleDir += u'/';
-  m_strModuleDirA = U8(m_strModuleDir);
+  m_strModuleDirA = plat::Utf16ToUtf8(m_strModuleDir);
   if (!plat::FolderExists(m_strModuleDirA) && !plat::MakeFolders(m_strModuleDirA))
     return false;
 
@@ -366,12 +359,12 @@ bool CDurCfg::Initialize() {
   m_strSchedIniPath = m_strModuleDir + u"Sched.ini";
   m_strLocalDbPath = m_strModuleDir + u"tarvenix.db";
   m_strVersionIniPath = m_strModuleDir + u"Version.ini";
-  m_strHelpPath = m_strModuleDir + U16(DefaultFileName(kHelp)) + u"/";
+  m_strHelpPath = m_strModuleDir + plat::Utf8ToUtf16(DefaultFileName(kHelp)) + u"/";
   m_strSyncHistPath = m_strLogDir + u"History.Sync";
   m_strResendHistPath = m_strLogDir + u"History.Resend";
-  m_strCertFilePath = m_strModuleDir + U16(DefaultFileName(kCert));
-  m_strCertFilePathA = U8(m_strCertFilePath);
-  m_strLocalDbPathUtf8 = U8(m_strLocalDbPath);
+  m_strCertFilePath = m_strModuleDir + plat::Utf8ToUtf16(DefaultFileName(kCert));
+  m_strCertFilePathA = plat::Utf16ToUtf8(m_strCertFilePath);
+  m_strLocalDbPathUtf8 = plat::Utf16ToUtf8(m_strLocalDbPath);
 
   LoadIni();
   LoadSched();
@@ -381,12 +374,12 @@ bool CDurCfg::Initialize() {
 }
 
 bool CDurCfg::CreateFolders() const {
-  bool ok = plat::MakeFolders(U8(m_strBackupDir));
+  bool ok = plat::MakeFolders(plat::Utf16ToUtf8(m_strBackupDir));
   // The log holds check traces: owner only, also when an older installation made it wider.
-  const std::string logDir = U8(m_strLogDir);
+  const std::string logDir = plat::Utf16ToUtf8(m_strLogDir);
   ok &= plat::MakeFolders(logDir, 0700) && ::chmod(logDir.c_str(), 0700) == 0;
-  ok &= plat::MakeFolders(U8(m_strUnzipDir));
-  ok &= plat::MakeFolders(U8(m_strDownloadDir));
+  ok &= plat::MakeFolders(plat::Utf16ToUtf8(m_strUnzipDir));
+  ok &= plat::MakeFolders(plat::Utf16ToUtf8(m_strDownloadDir));
   if (!ok)
     g_durLogger.Log("CDurCfg::CreateFolders() failed: " + m_strModuleDirA, nullptr, LOG_ERROR);
   return ok;
@@ -405,8 +398,8 @@ bool CDurCfg::SaveCertOptions(bool use, std::u16string_view certPath, std::u16st
                               std::string_view password) const {
   CDurCfg given;
   given.m_bUseCertAutoLogin = use ? 1 : 0;
-  given.m_strComCertPath = U8(certPath);
-  given.m_strComKeyPath = U8(keyPath);
+  given.m_strComCertPath = plat::Utf16ToUtf8(certPath);
+  given.m_strComKeyPath = plat::Utf16ToUtf8(keyPath);
   given.m_strComKeyPW = password;
   return SaveKeys(given, kMainKeys, m_strIniPath, {}, SavedBy::SaveCertOptions);
 }
@@ -452,8 +445,8 @@ int CDurCfg::WriteAlimiDefaults() const {
   }
   if (ok)
     return 0;
-  g_durLogger.Log("CDurCfg::WriteAlimiDefaults() could not write " + U8(m_strSchedIniPath), nullptr,
-                  LOG_ERROR);
+  g_durLogger.Log("CDurCfg::WriteAlimiDefaults() could not write " + plat::Utf16ToUtf8(m_strSchedIniPath),
+                  nullptr, LOG_ERROR);
   return -1;
 }
 

@@ -16,9 +16,6 @@ namespace {
 constexpr size_t kUserTypeBuffer = 64;
 constexpr size_t kVersionBuffer = 520;
 
-std::string Wire(std::u16string_view text) {
-  return plat::Utf16ToCp949(text);
-}
 std::string Flag(bool on) {
   return on ? "1" : "0";
 }
@@ -29,7 +26,7 @@ std::string Number(long long value) {
 // A profile text as the wire gets it.
 std::string ReadProfileWire(const std::u16string& path, std::string_view section, std::string_view key,
                             size_t bufferSize) {
-  return Wire(ReadProfileText(path, section, key, "", bufferSize));
+  return plat::Utf16ToCp949(ReadProfileText(path, section, key, "", bufferSize));
 }
 
 }  // namespace
@@ -42,11 +39,11 @@ void C환경정보::FillFromSettings(const CDurCfg& cfg) {
 
   for (auto& field : m_fields)
     field.clear();
-  set(1, Wire(adminCode));
+  set(1, plat::Utf16ToCp949(adminCode));
   set(2, "C");
-  set(3, Wire(cfg.m_strHost1));
+  set(3, plat::Utf16ToCp949(cfg.m_strHost1));
   set(4, Number(cfg.m_nPort1));
-  set(5, Wire(cfg.m_strHost2));
+  set(5, plat::Utf16ToCp949(cfg.m_strHost2));
   set(6, Number(cfg.m_nPort2));
   set(7, Number(cfg.m_nTimeOut));
   set(8, Number(cfg.m_nTimeOutConnect));
@@ -60,21 +57,21 @@ void C환경정보::FillFromSettings(const CDurCfg& cfg) {
   set(15, Flag(cfg.m_bLog));
   set(16, Flag(cfg.m_bDebug));
   set(17, Flag(cfg.m_bBroker));
-  set(18, Wire(cfg.m_strBroHost1));
+  set(18, plat::Utf16ToCp949(cfg.m_strBroHost1));
   set(19, Number(cfg.m_nBroPort1));
-  set(20, Wire(cfg.m_strComVersion));
+  set(20, plat::Utf16ToCp949(cfg.m_strComVersion));
   set(21, Flag(cfg.m_bDurSetting));
   set(22, Flag(cfg.m_bDeveloper));
-  set(23, Wire(GetModuleDirectory()));
+  set(23, plat::Utf16ToCp949(GetModuleDirectory()));
   set(25, Flag(cfg.m_bSyncUser));
-  set(28, Wire(adminCode));
+  set(28, plat::Utf16ToCp949(adminCode));
   set(29, Flag(cfg.m_sendDur.Login));
   set(30, Flag(cfg.m_sendDur.User));
   set(31, Flag(cfg.m_sendDur.ExitMsg));
   set(32, Flag(cfg.m_sendDur.RetryCycle != 0));
   set(33, Number(cfg.m_alimi.RetryCycle));
   set(34, Flag(cfg.m_alimi.ExitMsg));
-  set(35, Wire(cfg.m_alimi.LastMsgNo));
+  set(35, plat::Utf16ToCp949(cfg.m_alimi.LastMsgNo));
   set(36, Number(cfg.m_alimi.AlimiWinTimeout));
   set(37, ReadProfileWire(cfg.m_strSchedIniPath, "Alimi", "UserType", kUserTypeBuffer));
   set(38, Number(cfg.m_alimi.CheckMsg));

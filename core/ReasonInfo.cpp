@@ -52,9 +52,6 @@ bool IsConstraint(const CppSQLite3Exception& e) {
 }
 
 // A broken surrogate is stored as U+FFFD instead of losing the whole text.
-std::string U8(std::u16string_view text) {
-  return plat::Utf16ToUtf8(text);
-}
 
 // The resident number as a lookup must bind it: scrambled with the installation's key. Without a key
 // nothing was ever stored, so there is nothing to find.
@@ -62,7 +59,7 @@ std::optional<std::string> ScrambledForLookup(std::u16string_view patJumin) {
   const auto key = core::CResidentScramble::Load();
   if (!key)
     return std::nullopt;
-  return key->Apply(U8(patJumin));
+  return key->Apply(plat::Utf16ToUtf8(patJumin));
 }
 
 std::u16string TrimRight(std::u16string_view text) {
@@ -151,7 +148,7 @@ int InsertRstReason(std::u16string_view patJumin, std::u16string_view licenseNo,
   CDurDb db;
   if (!db.Open(path))
     return 1;
-  std::string jumin = U8(patJumin);
+  std::string jumin = plat::Utf16ToUtf8(patJumin);
   try {
     if (!core::MayStoreResidentNumbers(db))
       return 3;
@@ -167,9 +164,11 @@ int InsertRstReason(std::u16string_view patJumin, std::u16string_view licenseNo,
     const std::string storedMax =
         stored.numRows() > 0 && !stored.fieldIsNull(0) ? stored.getStringField(0) : std::string();
     const plat::LocalTime now = clock.Now();
-    db.execDML(kInsertSql, {jumin, sequence.Next(now, storedMax), U8(medCdA), U8(gnlCdA), U8(medCdB),
-                            U8(gnlCdB), U8(exmKnd), U8(rsCd), U8(rsTxt), U8(licenseNo),
-                            plat::FormatC("%04d%02d%02d", now.year, now.month, now.day), U8(insCd)});
+    db.execDML(kInsertSql,
+               {jumin, sequence.Next(now, storedMax), plat::Utf16ToUtf8(medCdA), plat::Utf16ToUtf8(gnlCdA),
+                plat::Utf16ToUtf8(medCdB), plat::Utf16ToUtf8(gnlCdB), plat::Utf16ToUtf8(exmKnd),
+                plat::Utf16ToUtf8(rsCd), plat::Utf16ToUtf8(rsTxt), plat::Utf16ToUtf8(licenseNo),
+                plat::FormatC("%04d%02d%02d", now.year, now.month, now.day), plat::Utf16ToUtf8(insCd)});
     transaction.Commit();
   } catch (const CppSQLite3Exception& e) {
     core::LogDbException(e);
@@ -215,11 +214,14 @@ int SelectRstReason(std::vector<std::u16string>& texts, std::u16string_view patJ
 
   const bool withLicence = !licenseNo.empty();
   // The last value of the statement loses its trailing white space.
-  core::SqlParams params{"",         U8(medCdA),
-                         U8(gnlCdA), U8(medCdB),
-                         U8(gnlCdB), U8(withLicence ? std::u16string(exmKnd) : TrimRight(exmKnd))};
+  core::SqlParams params{"",
+                         plat::Utf16ToUtf8(medCdA),
+                         plat::Utf16ToUtf8(gnlCdA),
+                         plat::Utf16ToUtf8(medCdB),
+                         plat::Utf16ToUtf8(gnlCdB),
+                         plat::Utf16ToUtf8(withLicence ? std::u16string(exmKnd) : TrimRight(exmKnd))};
   if (withLicence)
-    params.push_back(U8(TrimRight(licenseNo)));
+    params.push_back(plat::Utf16ToUtf8(TrimRight(licenseNo)));
 
   CppSQLite3Query query;
   try {
@@ -278,7 +280,7 @@ int DeleteRstReasonByPatient(const std::string& path, std::u16string_view patJum
     return 1;
   try {
     const auto jumin = ScrambledForLookup(patJumin);
-    db.execDML(kDeleteByPatientSql, {jumin.value_or(U8(patJumin))});
+    db.execDML(kDeleteByPatientSql, {jumin.value_or(plat::Utf16ToUtf8(patJumin))});
   } catch (const CppSQLite3Exception& e) {
     core::LogDbException(e);
     return IsConstraint(e) ? 0 : 2;

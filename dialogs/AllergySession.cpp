@@ -15,10 +15,6 @@ constexpr char16_t kSaveParam[] = u"99999";
 constexpr char16_t kNewKey[] = u"-100";
 constexpr char16_t kNewPermission[] = u"I";
 
-std::u16string Wide(const std::string& wire) {
-  return plat::Cp949ToUtf16(wire);
-}
-
 // "수정" for a modification, "삭제" for a deletion: the verb of the boxes.
 std::u16string Verb(const std::string& type) {
   return type == "3" ? u"수정" : u"삭제";
@@ -97,11 +93,11 @@ int AllergySession::ReadEntries(const core::CItemMsg& item) {
     if (row.GetSize() < kEntryFields)
       return net::rc::kProtocolError;
     auto entry = std::make_unique<core::CAllergySeftInfo>();
-    entry->m_strContent = Wide(row.GetAt(0));
-    entry->m_strRegDate = Wide(row.GetAt(1));
-    entry->m_strRegistrant = Wide(row.GetAt(2));
-    entry->m_strSno = Wide(row.GetAt(3));
-    entry->m_strAuthYn = Wide(row.GetAt(4));
+    entry->m_strContent = plat::Cp949ToUtf16(row.GetAt(0));
+    entry->m_strRegDate = plat::Cp949ToUtf16(row.GetAt(1));
+    entry->m_strRegistrant = plat::Cp949ToUtf16(row.GetAt(2));
+    entry->m_strSno = plat::Cp949ToUtf16(row.GetAt(3));
+    entry->m_strAuthYn = plat::Cp949ToUtf16(row.GetAt(4));
     list->AddTail(std::move(entry));
   }
   m_pEntries = std::move(list);
@@ -171,7 +167,7 @@ void AllergySession::UpdateLocalList(const std::string& type, int selectedRow, c
     entry->m_strContent = text;
     entry->m_strRegDate =
         plat::Utf8ToUtf16(plat::FormatC("%04d.%02d.%02d", today.year, today.month, today.day));
-    entry->m_strRegistrant = Wide(m_record.AdminCode);
+    entry->m_strRegistrant = plat::Cp949ToUtf16(m_record.AdminCode);
     entry->m_strSno = kNewKey;
     entry->m_strAuthYn = kNewPermission;
     m_pEntries->AddHead(std::move(entry));

@@ -21,10 +21,6 @@ constexpr char16_t kNotice[] =
 constexpr char16_t kOfferTempCert[] = u"제3자 정보제공 동의가 되어있지 않습니다.\n임시인증을 하시겠습니까?";
 constexpr char16_t kRefused[] = u"제3자 정보제공 미 동의로 이력확인이 불가합니다.";
 
-std::u16string Wide(const std::string& wire) {
-  return plat::Cp949ToUtf16(wire);
-}
-
 }  // namespace
 
 int ReadConsentRows(const core::CItemMsg& item, ConsentStatus& status) {
@@ -34,11 +30,11 @@ int ReadConsentRows(const core::CItemMsg& item, ConsentStatus& status) {
   }
   for (int r = 0; r < item.GetRowCount(); ++r) {
     const core::CDataMsg& row = item.GetRow(r);
-    status.smsAllowed = Wide(row.GetAt(0));
-    status.consent = Wide(row.GetAt(1));
-    status.param = Wide(row.GetAt(2));
-    status.webAddress = Wide(row.GetAt(3));
-    status.channel = Wide(row.GetAt(4));
+    status.smsAllowed = plat::Cp949ToUtf16(row.GetAt(0));
+    status.consent = plat::Cp949ToUtf16(row.GetAt(1));
+    status.param = plat::Cp949ToUtf16(row.GetAt(2));
+    status.webAddress = plat::Cp949ToUtf16(row.GetAt(3));
+    status.channel = plat::Cp949ToUtf16(row.GetAt(4));
   }
   return 0;
 }
@@ -66,9 +62,9 @@ int ConsentFlow::RunSmsConfirm() {
   const bool history = m_kind == Kind::MediHistory;
   request.title = history ? u"세리반 서비스 활용 안내" : u"알러지/부작용 정보 서비스 활용 안내";
   request.notice = kNotice;
-  request.juminNo = Wide(juminNo);
-  request.adminCode = Wide(adminCode);
-  request.licenseNo = Wide(licenseNo);
+  request.juminNo = plat::Cp949ToUtf16(juminNo);
+  request.adminCode = plat::Cp949ToUtf16(adminCode);
+  request.licenseNo = plat::Cp949ToUtf16(licenseNo);
   request.requestType = history ? u"7" : u"0";
   request.sixth = u"0";
   request.msgCode = history ? "N1400" : "R0100";

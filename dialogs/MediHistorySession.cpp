@@ -16,10 +16,6 @@ constexpr char16_t kEmergencyNotice[] =
     u"개인정보 보호법(제17조 1항 2호)에 근거하여 의·약사가 진료 및 처방·조제시 참고용으로 투약이력을 "
     u"조회합니다. 단, 응급환자가 아닐 경우 관련 법령에 위반됨을 알려드립니다. 계속 진행하시겠습니까?";
 
-std::u16string Wide(const std::string& wire) {
-  return plat::Cp949ToUtf16(wire);
-}
-
 bool RowsHaveFields(const core::CItemMsg& item, int fields) {
   for (int r = 0; r < item.GetRowCount(); ++r) {
     if (item.GetRow(r).GetSize() < fields)
@@ -34,11 +30,11 @@ std::unique_ptr<core::CAllergySeftInfoList> ReadEntries(const core::CItemMsg& it
   for (int r = 0; r < item.GetRowCount(); ++r) {
     const core::CDataMsg& row = item.GetRow(r);
     auto entry = std::make_unique<core::CAllergySeftInfo>();
-    entry->m_strContent = Wide(row.GetAt(0));
-    entry->m_strRegDate = Wide(row.GetAt(1));
-    entry->m_strRegistrant = Wide(row.GetAt(2));
-    entry->m_strFromDate = Wide(row.GetAt(3));
-    entry->m_strToDate = Wide(row.GetAt(4));
+    entry->m_strContent = plat::Cp949ToUtf16(row.GetAt(0));
+    entry->m_strRegDate = plat::Cp949ToUtf16(row.GetAt(1));
+    entry->m_strRegistrant = plat::Cp949ToUtf16(row.GetAt(2));
+    entry->m_strFromDate = plat::Cp949ToUtf16(row.GetAt(3));
+    entry->m_strToDate = plat::Cp949ToUtf16(row.GetAt(4));
     list->AddTail(std::move(entry));
   }
   return list;
@@ -126,17 +122,17 @@ int MediHistorySession::ReadLists(const core::CPacket& reply) {
   for (int r = 0; r < medication.GetRowCount(); ++r) {
     const core::CDataMsg& row = medication.GetRow(r);
     auto info = std::make_unique<core::CInjectInfo>();
-    info->m_strDispenseDate = Wide(row.GetAt(0));
-    info->m_strMedcCode = Wide(row.GetAt(1));
-    info->m_strMedcName = Wide(row.GetAt(2));
-    info->m_strGnlCode = Wide(row.GetAt(3));
-    info->m_strGnlName = Wide(row.GetAt(4));
-    info->m_strStrength = Wide(row.GetAt(5));
-    info->m_strDose = Wide(row.GetAt(6));
-    info->m_strTimesPerDay = Wide(row.GetAt(7));
-    info->m_strDays = Wide(row.GetAt(8));
-    info->m_strExtra1 = Wide(row.GetAt(9));
-    info->m_strExtra2 = Wide(row.GetAt(10));
+    info->m_strDispenseDate = plat::Cp949ToUtf16(row.GetAt(0));
+    info->m_strMedcCode = plat::Cp949ToUtf16(row.GetAt(1));
+    info->m_strMedcName = plat::Cp949ToUtf16(row.GetAt(2));
+    info->m_strGnlCode = plat::Cp949ToUtf16(row.GetAt(3));
+    info->m_strGnlName = plat::Cp949ToUtf16(row.GetAt(4));
+    info->m_strStrength = plat::Cp949ToUtf16(row.GetAt(5));
+    info->m_strDose = plat::Cp949ToUtf16(row.GetAt(6));
+    info->m_strTimesPerDay = plat::Cp949ToUtf16(row.GetAt(7));
+    info->m_strDays = plat::Cp949ToUtf16(row.GetAt(8));
+    info->m_strExtra1 = plat::Cp949ToUtf16(row.GetAt(9));
+    info->m_strExtra2 = plat::Cp949ToUtf16(row.GetAt(10));
     list->AddTail(std::move(info));
   }
   m_pMedication = std::move(list);

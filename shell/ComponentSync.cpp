@@ -22,13 +22,9 @@ void Log(const std::string& message, int level, int code = 0) {
   core::g_durLogger.Log(message, nullptr, level, code);
 }
 
-std::string U8(std::u16string_view text) {
-  return plat::Utf16ToUtf8(text);
-}
-
 // The component's key and version as the history shows them.
 std::string ComponentText(int index, const std::u16string& version) {
-  return std::string(core::CDurCfg::ComponentSection(index)) + ":" + U8(version);
+  return std::string(core::CDurCfg::ComponentSection(index)) + ":" + plat::Utf16ToUtf8(version);
 }
 
 }  // namespace
@@ -103,7 +99,7 @@ bool ComponentSync::CompanionInstalled() const {
   const auto cfg = core::g_cfgDur.Get();
   const std::u16string companion =
       cfg->m_strModuleDir + plat::Utf8ToUtf16(core::CDurCfg::DefaultFileName(core::CDurCfg::kOrbalith));
-  return plat::FileExists(U8(companion));
+  return plat::FileExists(plat::Utf16ToUtf8(companion));
 }
 
 int ComponentSync::StartSync(const std::string& reason) {

@@ -32,10 +32,6 @@ constexpr int kClass04Issuer = 13051;
 constexpr int kNotSentMessage = 16011;
 constexpr int kNotStored = 11003;
 
-std::u16string Wide(const std::string& wire) {
-  return plat::Cp949ToUtf16(wire);
-}
-
 // "N0100" -> 100.
 int MessageNumber(const std::string& messageCode) {
   return messageCode.empty() ? 0 : std::atoi(messageCode.c_str() + 1);
@@ -51,15 +47,15 @@ std::unique_ptr<core::C사유정보> ReasonOf(const C점검요청& request, cons
   if (result.check.RS_TXT.empty())
     return nullptr;
   auto reason = std::make_unique<core::C사유정보>();
-  reason->m_strPatJumin = Wide(request.header.patient.PAT_JUMIN_NO);
-  reason->m_strLicenseNo = Wide(request.header.prescription.PRSC_DR_LCS_NO);
-  reason->m_strMedCdA = Wide(result.dosage.MDS_CD);
-  reason->m_strGnlCdA = Wide(result.dosage.CMPT_CD);
-  reason->m_strMedCdB = Wide(result.dpDosage.MDS_CD);
-  reason->m_strGnlCdB = Wide(result.dpDosage.CMPT_CD);
-  reason->m_strExmKnd = Wide(result.check.EXM_KND_CD);
-  reason->m_strRsCd = result.check.RS_CD.empty() ? u"T" : Wide(result.check.RS_CD);
-  reason->m_strRsTxt = Wide(result.check.RS_TXT);
+  reason->m_strPatJumin = plat::Cp949ToUtf16(request.header.patient.PAT_JUMIN_NO);
+  reason->m_strLicenseNo = plat::Cp949ToUtf16(request.header.prescription.PRSC_DR_LCS_NO);
+  reason->m_strMedCdA = plat::Cp949ToUtf16(result.dosage.MDS_CD);
+  reason->m_strGnlCdA = plat::Cp949ToUtf16(result.dosage.CMPT_CD);
+  reason->m_strMedCdB = plat::Cp949ToUtf16(result.dpDosage.MDS_CD);
+  reason->m_strGnlCdB = plat::Cp949ToUtf16(result.dpDosage.CMPT_CD);
+  reason->m_strExmKnd = plat::Cp949ToUtf16(result.check.EXM_KND_CD);
+  reason->m_strRsCd = result.check.RS_CD.empty() ? u"T" : plat::Cp949ToUtf16(result.check.RS_CD);
+  reason->m_strRsTxt = plat::Cp949ToUtf16(result.check.RS_TXT);
   reason->m_strFlag = u"Y";
   return reason;
 }
@@ -222,10 +218,11 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
     }
     if (prescribing && reasons_.GetCount() > 0)
       InputReCheckReason(reasons_);
-    confirmed = ShowResultWindow(
-        request.results, plat::Utf16ToCp949(prescription.HeaderText(PrscField::PrscClCode)), isTest,
-        request.header.patient.PAT_PW_YN == "Y", kind, Wide(request.header.patient.PAT_JUMIN_NO),
-        Wide(request.header.prescription.PRSC_DR_LCS_NO), false);
+    confirmed =
+        ShowResultWindow(request.results, plat::Utf16ToCp949(prescription.HeaderText(PrscField::PrscClCode)),
+                         isTest, request.header.patient.PAT_PW_YN == "Y", kind,
+                         plat::Cp949ToUtf16(request.header.patient.PAT_JUMIN_NO),
+                         plat::Cp949ToUtf16(request.header.prescription.PRSC_DR_LCS_NO), false);
     reasons_.RemoveAll();
     shown = true;
   }

@@ -63,10 +63,6 @@ void DumpRequest(const net::CDurItem& item) {
     core::DumpDurItem(net::MaskedDumpTables(item, item.m_request));
 }
 
-std::string Wire(std::u16string_view text) {
-  return plat::Utf16ToCp949(text);
-}
-
 std::string WireTrimmed(std::u16string_view text) {
   return core::TrimNarrow(plat::Utf16ToCp949(text));
 }
@@ -196,11 +192,11 @@ int CClient::MprscGrantNoUpdate(std::u16string_view patJuminNo, std::u16string_v
     return net::SetLastErrorMsg(invalid);
 
   C교부번호변경요청 change;
-  change.patJuminNo = Wire(patJuminNo);
-  change.prscData = Wire(prscData);
-  change.prscIssueAdmin = Wire(prscIssueAdmin);
-  change.mprscGrantNo = Wire(mprscGrantNo);
-  change.MprscGrantNoUpdate = Wire(newGrantNo);
+  change.patJuminNo = plat::Utf16ToCp949(patJuminNo);
+  change.prscData = plat::Utf16ToCp949(prscData);
+  change.prscIssueAdmin = plat::Utf16ToCp949(prscIssueAdmin);
+  change.mprscGrantNo = plat::Utf16ToCp949(mprscGrantNo);
+  change.MprscGrantNoUpdate = plat::Utf16ToCp949(newGrantNo);
   net::CDurItem item;
   Prepare(item, "N1200");
   item.m_request.AddItem(change.ToItem());
@@ -268,7 +264,7 @@ int CClient::CheckSWVersion(std::u16string_view yKiHo, std::u16string_view simVe
   // The version the running program file carries: the value the self-update compares a new program with.
   const auto note = plat::ReadVersionNote(net::_GetGlobalManager().GetExeFilePath());
   version.VersionDate = VersionDate(note ? note->DottedText() : std::string());
-  version.SimVersion = Wire(simVersion);
+  version.SimVersion = plat::Utf16ToCp949(simVersion);
   version.Seq = plat::Utf8ToCp949(seq);
   version.Flag1 = "0";
   version.Flag2 = "0";
@@ -343,10 +339,10 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
     prescription->SetHeaderText(PrscField::PrscClCode, u"04");
 
   C특정질병 disease;
-  disease.JuminNo = Wire(prescription->HeaderText(PrscField::JuminNo));
-  disease.AdminCode = Wire(prescription->HeaderText(PrscField::MprscIssueAdmin));
+  disease.JuminNo = plat::Utf16ToCp949(prescription->HeaderText(PrscField::JuminNo));
+  disease.AdminCode = plat::Utf16ToCp949(prescription->HeaderText(PrscField::MprscIssueAdmin));
   const std::u16string licence = prescription->HeaderText(PrscField::DrLicNo);
-  disease.LicenseNo = licence.empty() || licence.size() > 6 ? "000000" : Wire(licence);
+  disease.LicenseNo = licence.empty() || licence.size() > 6 ? "000000" : plat::Utf16ToCp949(licence);
   disease.Code = "0";
   int invalid = disease.Validate();
   if (invalid == 0 && HasWireControlByte(disease.LicenseNo))
@@ -379,8 +375,8 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
   resultSet->RewindResult();
   if (ResultWindowShown(core::g_cfgDur->m_bStandardResultWindow || class84)) {
     const bool confirmed =
-        ShowResultWindow(request.results, Wire(prescription->HeaderText(PrscField::PrscClCode)), false, false,
-                         "", u"", u"", true);
+        ShowResultWindow(request.results, plat::Utf16ToCp949(prescription->HeaderText(PrscField::PrscClCode)),
+                         false, false, "", u"", u"", true);
     if (!confirmed)
       return kReasonsCancelled;
   }

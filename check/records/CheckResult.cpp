@@ -22,14 +22,6 @@ constexpr std::string C상대처방정보::*kCounterpart[CVioInfo::kCounterpartC
     &C상대처방정보::DP_CPMD_ADM_SYM,   &C상대처방정보::DP_CPMD_ADM_NM,     &C상대처방정보::DP_CPMD_ADM_TELNO,
     &C상대처방정보::DP_CPMD_PHMC_NM,   &C상대처방정보::DP_CPMD_PHMC_LCS_NO};
 
-std::u16string Wide(const std::string& wire) {
-  return plat::Cp949ToUtf16(wire);
-}
-
-std::string Wire(const std::u16string& text) {
-  return plat::Utf16ToCp949(text);
-}
-
 // The wire's number forms: dose "%.4f", administrations "%.3f", days "%ld".
 void DosageFromNumbers(core::MediDosage& dosage, float dose, float perDay, int32_t days) {
   dosage.FQ1_MDQTY = plat::FormatC("%.4f", static_cast<double>(dose));
@@ -122,41 +114,41 @@ void C점검결과::LoadFromTable(const core::CDurRow& row) {
 
 void C점검결과::ToVioInfo(CVioInfo& vio, C사유목록& reasons) const {
   vio.m_strMdsSnoTp = MDS_SNO_TP;
-  vio.m_strMedcCDA = Wide(dosage.MDS_CD);
-  vio.m_strMedcNMA = Wide(dosage.MDS_NM);
-  vio.m_strGnlNMCDA = Wide(dosage.CMPT_CD);
-  vio.m_strGnlNMA = Wide(dosage.CMPT_NM);
+  vio.m_strMedcCDA = plat::Cp949ToUtf16(dosage.MDS_CD);
+  vio.m_strMedcNMA = plat::Cp949ToUtf16(dosage.MDS_NM);
+  vio.m_strGnlNMCDA = plat::Cp949ToUtf16(dosage.CMPT_CD);
+  vio.m_strGnlNMA = plat::Cp949ToUtf16(dosage.CMPT_NM);
   vio.m_fDDMqtyFreqA = static_cast<float>(core::AtofC(dosage.FQ1_MDQTY));
   vio.m_fDDExecFreqA = static_cast<float>(core::AtofC(dosage.DD1_MDC_FQ));
   vio.m_nMdcnExecFreqA = core::AtolC(dosage.TOT_MDC_DD);
   vio.m_nType = core::AtolC(check.EXM_KND_CD);
-  vio.m_strExamTypeCD = Wide(check.EXM_TY);
+  vio.m_strExamTypeCD = plat::Cp949ToUtf16(check.EXM_TY);
   vio.m_nLevel = check.EXM_RST_GRD.empty() ? 0 : static_cast<unsigned char>(check.EXM_RST_GRD[0]);
-  vio.m_strMessage = Wide(check.EXM_RST_TXT);
-  vio.m_strNotice = Wide(check.SEFT_INFM);
+  vio.m_strMessage = plat::Cp949ToUtf16(check.EXM_RST_TXT);
+  vio.m_strNotice = plat::Cp949ToUtf16(check.SEFT_INFM);
   if (!check.RS_CD.empty() || !check.RS_TXT.empty())
     vio.m_reason = reasons.AddHeadReason(std::make_unique<C사유>(check.RS_CD, check.RS_TXT));
   for (int i = 0; i < CVioInfo::kCounterpartCount; ++i)
     vio.m_counterpart[i] = counterpart.*kCounterpart[i];
-  vio.m_strMedcCDB = Wide(dpDosage.MDS_CD);
-  vio.m_strMedcNMB = Wide(dpDosage.MDS_NM);
-  vio.m_strGnlNMCDB = Wide(dpDosage.CMPT_CD);
-  vio.m_strGnlNMB = Wide(dpDosage.CMPT_NM);
+  vio.m_strMedcCDB = plat::Cp949ToUtf16(dpDosage.MDS_CD);
+  vio.m_strMedcNMB = plat::Cp949ToUtf16(dpDosage.MDS_NM);
+  vio.m_strGnlNMCDB = plat::Cp949ToUtf16(dpDosage.CMPT_CD);
+  vio.m_strGnlNMB = plat::Cp949ToUtf16(dpDosage.CMPT_NM);
   vio.m_fDDMqtyFreqB = static_cast<float>(core::AtofC(dpDosage.FQ1_MDQTY));
   vio.m_fDDExecFreqB = static_cast<float>(core::AtofC(dpDosage.DD1_MDC_FQ));
   vio.m_nMdcnExecFreqB = core::AtolC(dpDosage.TOT_MDC_DD);
-  vio.m_strMrgNo = Wide(PRSC_MGMT_NO);
+  vio.m_strMrgNo = plat::Cp949ToUtf16(PRSC_MGMT_NO);
 }
 
 void C점검결과::FromVioInfo(const CVioInfo& vio, const C사유목록& reasons) {
-  dosage.MDS_CD = Wire(vio.m_strMedcCDA);
-  dosage.MDS_NM = Wire(vio.m_strMedcNMA);
-  dosage.CMPT_CD = Wire(vio.m_strGnlNMCDA);
-  dosage.CMPT_NM = Wire(vio.m_strGnlNMA);
+  dosage.MDS_CD = plat::Utf16ToCp949(vio.m_strMedcCDA);
+  dosage.MDS_NM = plat::Utf16ToCp949(vio.m_strMedcNMA);
+  dosage.CMPT_CD = plat::Utf16ToCp949(vio.m_strGnlNMCDA);
+  dosage.CMPT_NM = plat::Utf16ToCp949(vio.m_strGnlNMA);
   DosageFromNumbers(dosage, vio.m_fDDMqtyFreqA, vio.m_fDDExecFreqA, vio.m_nMdcnExecFreqA);
 
   check.EXM_KND_CD = plat::FormatC("%02d", vio.m_nType);
-  check.EXM_TY = Wire(vio.m_strExamTypeCD);
+  check.EXM_TY = plat::Utf16ToCp949(vio.m_strExamTypeCD);
   // A select finding goes back as information; no level gives no grade.
   if (vio.m_nLevel == 'D')
     check.EXM_RST_GRD = "A";
@@ -164,8 +156,8 @@ void C점검결과::FromVioInfo(const CVioInfo& vio, const C사유목록& reason
     check.EXM_RST_GRD.clear();
   else
     check.EXM_RST_GRD = std::string(1, static_cast<char>(vio.m_nLevel));
-  check.EXM_RST_TXT = Wire(vio.m_strMessage);
-  check.SEFT_INFM = Wire(vio.m_strNotice);
+  check.EXM_RST_TXT = plat::Utf16ToCp949(vio.m_strMessage);
+  check.SEFT_INFM = plat::Utf16ToCp949(vio.m_strNotice);
   check.RS_CD.clear();
   check.RS_TXT.clear();
   if (const C사유* reason = reasons.FindReason(vio.m_reason)) {
@@ -177,13 +169,13 @@ void C점검결과::FromVioInfo(const CVioInfo& vio, const C사유목록& reason
     counterpart.*kCounterpart[i] = vio.m_counterpart[i];
   DP_MDS_SNO_TP_CD = "0";
 
-  dpDosage.MDS_CD = Wire(vio.m_strMedcCDB);
-  dpDosage.MDS_NM = Wire(vio.m_strMedcNMB);
-  dpDosage.CMPT_CD = Wire(vio.m_strGnlNMCDB);
-  dpDosage.CMPT_NM = Wire(vio.m_strGnlNMB);
+  dpDosage.MDS_CD = plat::Utf16ToCp949(vio.m_strMedcCDB);
+  dpDosage.MDS_NM = plat::Utf16ToCp949(vio.m_strMedcNMB);
+  dpDosage.CMPT_CD = plat::Utf16ToCp949(vio.m_strGnlNMCDB);
+  dpDosage.CMPT_NM = plat::Utf16ToCp949(vio.m_strGnlNMB);
   DosageFromNumbers(dpDosage, vio.m_fDDMqtyFreqB, vio.m_fDDExecFreqB, vio.m_nMdcnExecFreqB);
 
-  PRSC_MGMT_NO = Wire(vio.m_strMrgNo);
+  PRSC_MGMT_NO = plat::Utf16ToCp949(vio.m_strMrgNo);
 }
 
 bool ReadDurResultRow(C점검결과& result, core::CppSQLite3Query& query) {

@@ -27,10 +27,6 @@ constexpr size_t kMaxTitle = 50;
 constexpr size_t kMaxContent = 2000;
 constexpr int kNoticeColumns = 6;
 
-std::string U8(std::u16string_view text) {
-  return plat::Utf16ToUtf8(text);
-}
-
 // Whether the certificate login may carry a protected request without a new login: logged in, with
 // a login time, and [Option] Cert_Time minutes not yet passed. The reasons are traced.
 bool CertLoginIsValid() {
@@ -70,7 +66,8 @@ bool ReadNotice(core::CPacket& reply, AlimiNotice& notice) {
     notice.m_strTitle = plat::Cp949ToUtf16(row.GetAt(4));
     notice.m_strContent = plat::Cp949ToUtf16(row.GetAt(5));
     g_durLogger.Log(plat::FormatC("TransmitAlimi(N1300 model test) : 수신후 (%s)(%s)",
-                                  U8(notice.m_strMsgNo).c_str(), U8(notice.m_strUserType).c_str()),
+                                  plat::Utf16ToUtf8(notice.m_strMsgNo).c_str(),
+                                  plat::Utf16ToUtf8(notice.m_strUserType).c_str()),
                     nullptr, LOG_INFO);
   }
   return true;
@@ -90,7 +87,7 @@ bool AcceptNotice(const AlimiNotice& notice, const std::string& adminCode, const
   if (receivedCode != adminCode) {
     return refuse(plat::FormatC(
         "수신받은 알리미 AdminCode가 불일치합니다. Registered AdminCode(%s) Received Admincode(%s)",
-        plat::Cp949ToUtf8(adminCode).c_str(), U8(notice.m_strAdminCode).c_str()));
+        plat::Cp949ToUtf8(adminCode).c_str(), plat::Utf16ToUtf8(notice.m_strAdminCode).c_str()));
   }
   // Message numbers are ordered as text, byte by byte.
   const std::string msgNo = plat::Utf16ToCp949(notice.m_strMsgNo);
@@ -98,19 +95,19 @@ bool AcceptNotice(const AlimiNotice& notice, const std::string& adminCode, const
   if (order < 0) {
     return refuse(
         plat::FormatC("수신받은 알리미 메시지번호 정합성 Error. ini.LastMsgNum(%s), 수신.LastMsgNum(%s)",
-                      plat::Cp949ToUtf8(lastMsgNo).c_str(), U8(notice.m_strMsgNo).c_str()));
+                      plat::Cp949ToUtf8(lastMsgNo).c_str(), plat::Utf16ToUtf8(notice.m_strMsgNo).c_str()));
   }
   if (order == 0) {
     return refuse(
         plat::FormatC("수신받은 알리미 메시지번호 정합성 Error. 동일한 메세지번호 , ini.LastMsgNum(%s), "
                       "수신.LastMsgNum(%s)",
-                      plat::Cp949ToUtf8(lastMsgNo).c_str(), U8(notice.m_strMsgNo).c_str()));
+                      plat::Cp949ToUtf8(lastMsgNo).c_str(), plat::Utf16ToUtf8(notice.m_strMsgNo).c_str()));
   }
   if (notice.m_strUserType.substr(0, 1) != userType) {
     return refuse(
         plat::FormatC("수신받은 알리미 사용자등급이 불일치합니다. 동일한 등급의 메시지인 경우만 출력합니다. "
                       "ini(%s) 수신(%s)",
-                      U8(userType).c_str(), U8(notice.m_strUserType).c_str()));
+                      plat::Utf16ToUtf8(userType).c_str(), plat::Utf16ToUtf8(notice.m_strUserType).c_str()));
   }
   if (IsNoticeDateValid(notice.m_strRegDate, clock) != 0)
     return refuse("수신받은 등록일자가 현재 일자보다 유효기간(6개월)이 만료하였습니다.");
@@ -168,8 +165,9 @@ int TransmitAlimi(NoticeOwner& owner, const plat::Clock& clock) {
     if (!ReadNotice(item.m_reply, notice))
       return 0;
   }
-  g_durLogger.Log(plat::FormatC("TransmitAlimi : SendSync 후 (%s)", U8(cfg->m_alimi.LastMsgNo).c_str()),
-                  nullptr, LOG_INFO);
+  g_durLogger.Log(
+      plat::FormatC("TransmitAlimi : SendSync 후 (%s)", plat::Utf16ToUtf8(cfg->m_alimi.LastMsgNo).c_str()),
+      nullptr, LOG_INFO);
   if (!AcceptNotice(notice, adminCode, lastMsgNo, userType, clock))
     return 0;
 
@@ -180,7 +178,8 @@ int TransmitAlimi(NoticeOwner& owner, const plat::Clock& clock) {
   const int archived = AppendAlimiHist(AlimiHistPath(), record, owner.AlimiList());
   if (archived != 0)
     return archived;
-  plat::WriteProfileString(U8(cfg->m_strSchedIniPath), "Alimi", "LastMsgNo", U8(notice.m_strMsgNo));
+  plat::WriteProfileString(plat::Utf16ToUtf8(cfg->m_strSchedIniPath), "Alimi", "LastMsgNo",
+                           plat::Utf16ToUtf8(notice.m_strMsgNo));
 
   ShowNotice(owner.Notifier(), notice, cfg->m_alimi.AlimiWinTimeout);
   return 0;

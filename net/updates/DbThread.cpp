@@ -33,10 +33,6 @@ std::array<std::atomic<int>, kComponentCount> g_syncErrors = {-1, -1, -1, -1, -1
 
 namespace {
 
-std::string U8(std::u16string_view text) {
-  return plat::Utf16ToUtf8(text);
-}
-
 std::u16string FromWire(const std::string& text) {
   return plat::Cp949ToUtf16(text);
 }
@@ -120,7 +116,7 @@ void CDbThread::OnSocketData(ISocket::Handle socket, const char* data, size_t le
 int CDbThread::Prepare(const SStartDll& start) {
   m_start = start;
   m_strAdminCodeA = plat::Utf16ToCp949(start.adminCode);
-  Init(U8(start.host), static_cast<int>(start.port), &m_sock);
+  Init(plat::Utf16ToUtf8(start.host), static_cast<int>(start.port), &m_sock);
   m_completeEvent.Reset();
   return 0;
 }
@@ -245,7 +241,7 @@ void CDbThread::SetStatusText(const std::string& result, const std::u16string& v
   if (!m_logOne.Result().empty())
     return;
   m_logOne.SetResult(result);
-  m_logOne.SetDetail(U8(m_start.key) + ":" + U8(version));
+  m_logOne.SetDetail(plat::Utf16ToUtf8(m_start.key) + ":" + plat::Utf16ToUtf8(version));
   g_syncResult.SetStatus(m_nIndex, status);
 }
 
@@ -277,8 +273,9 @@ void CDbThread::OnVersionReply() {
       if (!plat::IsPlainName(offer.folder) || !plat::IsPlainName(offer.fileName) ||
           !plat::IsPlainName(offer.version) || !ReadSize(offer.sizeText, offer.size) ||
           offer.size > kMaxPackageSize) {
-        g_durLogger.Log("[ERR]CDbThread: refused offer " + U8(offer.folder) + " " + U8(offer.fileName) + " " +
-                            U8(offer.version) + " " + U8(offer.sizeText),
+        g_durLogger.Log("[ERR]CDbThread: refused offer " + plat::Utf16ToUtf8(offer.folder) + " " +
+                            plat::Utf16ToUtf8(offer.fileName) + " " + plat::Utf16ToUtf8(offer.version) + " " +
+                            plat::Utf16ToUtf8(offer.sizeText),
                         nullptr, LOG_ERROR, rc::kBadPackageOffer);
         Complete(rc::kBadPackageOffer);
         return;
@@ -313,11 +310,11 @@ void CDbThread::OnVersionReply() {
 }
 
 int CDbThread::PrepareDownloadFile(const SDownloadFile& offer) {
-  const std::string folder = U8(g_cfgDur->m_strDownloadDir) + U8(offer.folder);
-  const std::string versionFolder = folder + "/" + U8(offer.version);
+  const std::string folder = plat::Utf16ToUtf8(g_cfgDur->m_strDownloadDir) + plat::Utf16ToUtf8(offer.folder);
+  const std::string versionFolder = folder + "/" + plat::Utf16ToUtf8(offer.version);
   if (!plat::MakeFolders(folder, 0700) || !plat::MakeFolders(versionFolder, 0700))
     return rc::kBadPackageOffer;
-  m_strPackagePath = versionFolder + "/" + U8(offer.fileName);
+  m_strPackagePath = versionFolder + "/" + plat::Utf16ToUtf8(offer.fileName);
   if (::unlink(m_strPackagePath.c_str()) != 0 && errno != ENOENT)
     return rc::kBadPackageOffer;
   if (m_fdPackage >= 0)
@@ -374,7 +371,7 @@ void CDbThread::FinishPackage() {
     m_fdPackage = -1;
   }
   const SDownloadFile& d = *m_pDownload;
-  if (!plat::AsciiIEquals(GetFileMd5(m_strPackagePath), U8(d.hash))) {
+  if (!plat::AsciiIEquals(GetFileMd5(m_strPackagePath), plat::Utf16ToUtf8(d.hash))) {
     Complete(rc::kBadPackageHash);
     return;
   }
@@ -390,11 +387,13 @@ void CDbThread::FinishPackage() {
   bool ok = false;
   if (!toolkit) {
     check.why = error;
-  } else if (CheckSignedPackage(*toolkit, m_strPackagePath, U8(cfg->m_strModuleDir) + kPublisherAnchor,
-                                section, U8(d.version), check)) {
+  } else if (CheckSignedPackage(*toolkit, m_strPackagePath,
+                                plat::Utf16ToUtf8(cfg->m_strModuleDir) + kPublisherAnchor, section,
+                                plat::Utf16ToUtf8(d.version), check)) {
     ok = !VersionLess(d.version, m_start.version);
     if (!ok)
-      check.why = "version " + U8(d.version) + " is older than the installed " + U8(m_start.version);
+      check.why = "version " + plat::Utf16ToUtf8(d.version) + " is older than the installed " +
+                  plat::Utf16ToUtf8(m_start.version);
   }
   if (!ok) {
     const int code = check.code ? check.code : rc::kReplaceFailed;
@@ -407,9 +406,9 @@ void CDbThread::FinishPackage() {
   }
 
   if (const PendingComponent* pending = PendingComponentOf(m_nIndex)) {
-    const std::string unzip = U8(cfg->m_strUnzipDir);
-    if (const int code =
-            StagePendingPackage(*pending, m_strPackagePath, unzip, U8(cfg->m_strModuleDir), check, Now())) {
+    const std::string unzip = plat::Utf16ToUtf8(cfg->m_strUnzipDir);
+    if (const int code = StagePendingPackage(*pending, m_strPackagePath, unzip,
+                                             plat::Utf16ToUtf8(cfg->m_strModuleDir), check, Now())) {
       Complete(code);
       return;
     }
@@ -423,11 +422,13 @@ void CDbThread::FinishPackage() {
     Complete(code);
     return;
   }
-  plat::MakeFolders(U8(cfg->m_strDownloadDir) + section + "/" + U8(d.version), 0700);
+  plat::MakeFolders(plat::Utf16ToUtf8(cfg->m_strDownloadDir) + section + "/" + plat::Utf16ToUtf8(d.version),
+                    0700);
   if (!g_cfgDur.PutFileInfo(info, section, d.version, plat::Utf8ToUtf16(installed))) {
     // Installed but not recorded: every later sync would install it again, so it is no success.
-    g_durLogger.Log("[ERR]CDbThread: " + section + " " + U8(d.version) + " installed but not recorded",
-                    nullptr, LOG_ERROR, rc::kReplaceFailed);
+    g_durLogger.Log(
+        "[ERR]CDbThread: " + section + " " + plat::Utf16ToUtf8(d.version) + " installed but not recorded",
+        nullptr, LOG_ERROR, rc::kReplaceFailed);
     Complete(rc::kReplaceFailed);
     return;
   }
@@ -436,10 +437,11 @@ void CDbThread::FinishPackage() {
 
 int CDbThread::Install(const PackageManifest& manifest, std::string& installedName) {
   const auto cfg = g_cfgDur.Get();
-  const std::string module = U8(cfg->m_strModuleDir);
-  const std::string backup = U8(cfg->m_strBackupDir);
+  const std::string module = plat::Utf16ToUtf8(cfg->m_strModuleDir);
+  const std::string backup = plat::Utf16ToUtf8(cfg->m_strBackupDir);
   // The job's own folder: nothing of the package is left where the updates of the next start look.
-  const std::string job = U8(cfg->m_strUnzipDir) + std::string(CDurCfg::ComponentSection(m_nIndex)) + "/";
+  const std::string job =
+      plat::Utf16ToUtf8(cfg->m_strUnzipDir) + std::string(CDurCfg::ComponentSection(m_nIndex)) + "/";
   std::error_code ec;
   std::filesystem::remove_all(job, ec);
   struct JobFolder {
@@ -463,9 +465,9 @@ int CDbThread::Install(const PackageManifest& manifest, std::string& installedNa
       break;
     case CDurCfg::kRefDb:
     case CDurCfg::kMediDb:
-      installedName = U8(cfg->m_arrFileName.size() > static_cast<size_t>(m_nIndex)
-                             ? cfg->m_arrFileName[static_cast<size_t>(m_nIndex)]
-                             : plat::Utf8ToUtf16(CDurCfg::DefaultFileName(m_nIndex)));
+      installedName = plat::Utf16ToUtf8(cfg->m_arrFileName.size() > static_cast<size_t>(m_nIndex)
+                                            ? cfg->m_arrFileName[static_cast<size_t>(m_nIndex)]
+                                            : plat::Utf8ToUtf16(CDurCfg::DefaultFileName(m_nIndex)));
       files.push_back(installedName);
       break;
     default:

@@ -36,13 +36,9 @@ QString T(const char16_t* text) {
   return ui::ToQString(text);
 }
 
-QString U8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // "YYYY-MM-DD" of a "YYYY-MM-DD HH:MM:SS" time.
 QString Day(const std::string& time) {
-  return U8(time.substr(0, 10));
+  return QString::fromStdString(time.substr(0, 10));
 }
 
 }  // namespace
@@ -75,7 +71,7 @@ CertSelectDlg::CertSelectDlg(const std::vector<net::CertCandidate>& found,
 
   auto* top = new QVBoxLayout(this);
   if (!options.logoPath.empty()) {
-    const QPixmap logo(U8(options.logoPath));
+    const QPixmap logo(QString::fromStdString(options.logoPath));
     if (!logo.isNull()) {
       auto* picture = new QLabel(this);
       picture->setPixmap(logo);
@@ -172,9 +168,9 @@ void CertSelectDlg::AddRows(const std::vector<net::CertCandidate>& candidates) {
     item->setData(0, Qt::UserRole, static_cast<qulonglong>(index));
     item->setText(kMediaColumn, T(c.media == net::CertCandidate::Media::RemovableDisk ? m_texts.removableDisk
                                                                                       : m_texts.hardDisk));
-    item->setText(kUserColumn, U8(c.commonName.empty() ? c.subject : c.commonName));
+    item->setText(kUserColumn, QString::fromStdString(c.commonName.empty() ? c.subject : c.commonName));
     item->setText(kPurposeColumn, Purpose(c.keyUsage));
-    item->setText(kIssuerColumn, U8(c.issuerName.empty() ? c.issuer : c.issuerName));
+    item->setText(kIssuerColumn, QString::fromStdString(c.issuerName.empty() ? c.issuer : c.issuerName));
     QString expiry = Day(c.notAfter);
     if (c.expired) {
       expiry += QStringLiteral(" (") + T(m_texts.expired) + QStringLiteral(")");
@@ -221,19 +217,20 @@ void CertSelectDlg::ShowDetails() {
   const net::CertCandidate& c = m_found[static_cast<size_t>(index)];
   const QString separator = QStringLiteral(": ");
   QStringList lines;
-  lines << T(m_texts.detailUser) + separator + U8(c.subject);
-  lines << T(m_texts.detailIssuer) + separator + U8(c.issuer);
-  lines << T(m_texts.detailSerial) + separator + U8(c.serial);
-  QString validity = U8(c.notBefore) + QStringLiteral(" ~ ") + U8(c.notAfter) + QStringLiteral(" (UTC)");
+  lines << T(m_texts.detailUser) + separator + QString::fromStdString(c.subject);
+  lines << T(m_texts.detailIssuer) + separator + QString::fromStdString(c.issuer);
+  lines << T(m_texts.detailSerial) + separator + QString::fromStdString(c.serial);
+  QString validity = QString::fromStdString(c.notBefore) + QStringLiteral(" ~ ") +
+                     QString::fromStdString(c.notAfter) + QStringLiteral(" (UTC)");
   if (c.expired)
     validity += QStringLiteral(" ") + T(m_texts.expired);
   lines << T(m_texts.detailValidity) + separator + validity;
   lines << T(m_texts.detailPurpose) + separator + Purpose(c.keyUsage);
   QStringList policies;
   for (const std::string& oid : c.policies)
-    policies << U8(oid);
+    policies << QString::fromStdString(oid);
   lines << T(m_texts.detailPolicies) + separator + policies.join(QStringLiteral(", "));
-  lines << T(m_texts.detailFile) + separator + U8(c.certPath);
+  lines << T(m_texts.detailFile) + separator + QString::fromStdString(c.certPath);
   m_pDetails->setPlainText(lines.join(QLatin1Char('\n')));
 }
 

@@ -34,10 +34,6 @@ Ymd ToYmd(const QDate& date) {
   return {date.year(), date.month(), date.day()};
 }
 
-std::string Narrow(const std::u16string& text) {
-  return plat::Utf16ToUtf8(text);
-}
-
 }  // namespace
 
 CDbDlg::CDbDlg(CDbDlg** ppOwner, core::CLogFile& history, bool syncForm,
@@ -167,7 +163,7 @@ void CDbDlg::ShowRecord(const core::SLogOne& record) {
 void CDbDlg::OnDeleteAll() {
   ClearList();
   m_history.Close();
-  ::unlink(Narrow(m_history.GetPath()).c_str());
+  ::unlink(plat::Utf16ToUtf8(m_history.GetPath()).c_str());
 }
 
 void CDbDlg::OnAllDates() {

@@ -48,10 +48,6 @@ class DbThreadStep : public HistorySyncStep {
   std::unique_ptr<plat::Worker<net::CDbThread>> m_worker;
 };
 
-std::string Narrow(const std::u16string& text) {
-  return plat::Utf16ToUtf8(text);
-}
-
 }  // namespace
 
 std::unique_ptr<HistorySyncStep> MakeDbThreadStep() {
@@ -120,7 +116,7 @@ int ManualSyncRun::StartSyncFile(const std::string& reason, const CSyncTask& tas
     core::SLogOne record = m_step->Record();
     if (record.Result().empty())
       record.SetResult("실패/연결 실패");
-    record.SetDetail(Narrow(m_strKey + u":" + m_strVersion));
+    record.SetDetail(plat::Utf16ToUtf8(m_strKey + u":" + m_strVersion));
     m_history.AppendRecord(record);
     m_step->Quit();
     Log(plat::FormatC("CDbDlg::StartSyncFile(nError:%d, svrError:%d)\n", result, net::svrError));
@@ -190,7 +186,7 @@ void ManualSyncRun::OnStepTimeout() {
     return;
   core::SLogOne record = m_step->Record();
   record.SetResult("실패/Sync Timeout");
-  record.SetDetail(Narrow(m_strKey + u":" + m_strVersion));
+  record.SetDetail(plat::Utf16ToUtf8(m_strKey + u":" + m_strVersion));
   FinishStep(record);
   MarkDone();
   m_host.StepRecorded();

@@ -21,10 +21,6 @@ using namespace core;
 
 namespace {
 
-std::string U8(const std::u16string& s) {
-  return plat::Utf16ToUtf8(s);
-}
-
 class DurCfgTest : public ::testing::Test {
  protected:
   CDurCfg Load() {
@@ -38,20 +34,20 @@ class DurCfgTest : public ::testing::Test {
 TEST_F(DurCfgTest, NoFilesGiveEveryDefault) {
   const CDurCfg cfg = Load();
   const std::string dir = home.path() + "/";
-  EXPECT_EQ(U8(cfg.m_strModuleDir), dir);
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strModuleDir), dir);
   EXPECT_EQ(cfg.m_strModuleDirA, dir);
-  EXPECT_EQ(U8(cfg.m_strBackupDir), dir + "backup/");
-  EXPECT_EQ(U8(cfg.m_strLogDir), dir + "log/");
-  EXPECT_EQ(U8(cfg.m_strUnzipDir), dir + "backup/unzip/");
-  EXPECT_EQ(U8(cfg.m_strDownloadDir), dir + "backup/download/");
-  EXPECT_EQ(U8(cfg.m_strIniPath), dir + "tarvenix.ini");
-  EXPECT_EQ(U8(cfg.m_strSchedIniPath), dir + "Sched.ini");
-  EXPECT_EQ(U8(cfg.m_strVersionIniPath), dir + "Version.ini");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strBackupDir), dir + "backup/");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strLogDir), dir + "log/");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strUnzipDir), dir + "backup/unzip/");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strDownloadDir), dir + "backup/download/");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strIniPath), dir + "tarvenix.ini");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strSchedIniPath), dir + "Sched.ini");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strVersionIniPath), dir + "Version.ini");
   EXPECT_EQ(cfg.m_strLocalDbPathUtf8, dir + "tarvenix.db");
   EXPECT_EQ(cfg.m_strCertFilePathA, dir + "ViViru.der");
-  EXPECT_EQ(U8(cfg.m_strHelpPath), dir + "help/");
-  EXPECT_EQ(U8(cfg.m_strSyncHistPath), dir + "log/History.Sync");
-  EXPECT_EQ(U8(cfg.m_strResendHistPath), dir + "log/History.Resend");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strHelpPath), dir + "help/");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strSyncHistPath), dir + "log/History.Sync");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strResendHistPath), dir + "log/History.Resend");
   EXPECT_EQ(cfg.m_strRefDbPathUtf8, dir + "m.db");
 
   EXPECT_TRUE(cfg.m_strHost1.empty());
@@ -85,10 +81,10 @@ TEST_F(DurCfgTest, NoFilesGiveEveryDefault) {
   const std::vector<std::string> names = {"m.db", "tarvenix", "help", "ViViru.der", "orbalith", "medi.db"};
   ASSERT_EQ(cfg.m_arrFileName.size(), 6u);
   for (size_t i = 0; i < names.size(); ++i)
-    EXPECT_EQ(U8(cfg.m_arrFileName[i]), names[i]);
-  EXPECT_EQ(U8(cfg.m_strRefDbVersion), "0");
-  EXPECT_EQ(U8(cfg.GetVersion(CDurCfg::kProgram)), "030000");
-  EXPECT_EQ(U8(cfg.GetVersion(CDurCfg::kMediDb)), "0");
+    EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_arrFileName[i]), names[i]);
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strRefDbVersion), "0");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.GetVersion(CDurCfg::kProgram)), "030000");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.GetVersion(CDurCfg::kMediDb)), "0");
   EXPECT_TRUE(cfg.GetVersion(6).empty());
   EXPECT_TRUE(cfg.GetVersion(-1).empty());
   EXPECT_TRUE(cfg.m_strRefDbHash.empty());
@@ -196,7 +192,7 @@ TEST_F(DurCfgTest, ProgramVersionMustBeSixCharactersStartingWith03) {
   for (const auto& [stored, loaded] : cases) {
     SCOPED_TRACE(stored);
     home.write("Version.ini", std::string("[TARVENIX]\r\nVersion=") + stored + "\r\n");
-    EXPECT_EQ(U8(Load().GetVersion(CDurCfg::kProgram)), loaded);
+    EXPECT_EQ(plat::Utf16ToUtf8(Load().GetVersion(CDurCfg::kProgram)), loaded);
     // The file itself is never corrected.
     EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "TARVENIX", "Version", "?"), stored);
   }
@@ -207,12 +203,12 @@ TEST_F(DurCfgTest, VersionIniFileNameMustBeAPlainName) {
              "[DURMASTERDB]\r\nVersion=2024\r\nFileName=ref2.db\r\nHashValue=ab12\r\n"
              "[MEDIDB]\r\nFileName=../../etc/passwd\r\n[HELP]\r\nFileName=..\r\n");
   const CDurCfg cfg = Load();
-  EXPECT_EQ(U8(cfg.m_strRefDbFileName), "ref2.db");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strRefDbFileName), "ref2.db");
   EXPECT_EQ(cfg.m_strRefDbPathUtf8, home.path() + "/ref2.db");
-  EXPECT_EQ(U8(cfg.m_strRefDbVersion), "2024");
-  EXPECT_EQ(U8(cfg.m_strRefDbHash), "ab12");
-  EXPECT_EQ(U8(cfg.m_arrFileName[CDurCfg::kMediDb]), "medi.db");
-  EXPECT_EQ(U8(cfg.m_arrFileName[CDurCfg::kHelp]), "help");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strRefDbVersion), "2024");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strRefDbHash), "ab12");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_arrFileName[CDurCfg::kMediDb]), "medi.db");
+  EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_arrFileName[CDurCfg::kHelp]), "help");
 }
 
 TEST_F(DurCfgTest, ProgramFolderIsMadeWhenMissingAndARootFolderKeepsOneSeparator) {
@@ -233,8 +229,8 @@ TEST_F(DurCfgTest, ProgramFolderIsMadeWhenMissingAndARootFolderKeepsOneSeparator
     ASSERT_EQ(cfg.Initialize(), c.ok);
     if (!c.ok)
       continue;
-    EXPECT_EQ(U8(cfg.m_strModuleDir), c.moduleDir);
-    EXPECT_EQ(U8(cfg.m_strLogDir), c.moduleDir + "log/");
+    EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strModuleDir), c.moduleDir);
+    EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strLogDir), c.moduleDir + "log/");
     EXPECT_EQ(cfg.m_strLocalDbPathUtf8, c.moduleDir + "tarvenix.db");
     EXPECT_TRUE(plat::FolderExists(c.folder));
   }
@@ -253,7 +249,7 @@ TEST_F(DurCfgTest, LongValuesAreCutToTheReadBuffers) {
 
 TEST_F(DurCfgTest, Cp949TextsAreReadAsUnicode) {
   home.write("tarvenix.ini", "[Menu]\r\nUserMenuSetting=" + plat::Utf8ToCp949("조회;설정") + "\r\n");
-  EXPECT_EQ(U8(Load().m_strUserMenuSetting), "조회;설정");
+  EXPECT_EQ(plat::Utf16ToUtf8(Load().m_strUserMenuSetting), "조회;설정");
 }
 
 TEST_F(DurCfgTest, SaveIniWritesInOrderAndLoadsBack) {
@@ -289,7 +285,7 @@ TEST_F(DurCfgTest, SaveIniWritesInOrderAndLoadsBack) {
             (std::vector<std::string>{"Broker", "BRO_Host1", "BRO_Port1"}));
   EXPECT_EQ(plat::GetProfileString(ini, "Option", "SyncDB_Clock", ""), "23");
   EXPECT_EQ(plat::GetProfileString(ini, "Option", "OldVio", ""), "1");
-  EXPECT_EQ(plat::GetProfileString(ini, "Com", "Version", ""), U8(cfg.m_strComVersion));
+  EXPECT_EQ(plat::GetProfileString(ini, "Com", "Version", ""), plat::Utf16ToUtf8(cfg.m_strComVersion));
   // Never written by the program.
   EXPECT_EQ(plat::GetProfileString(ini, "Log", "Debug", "missing"), "missing");
   EXPECT_EQ(plat::GetProfileString(ini, "Menu", "DurSetting", "missing"), "missing");
@@ -435,7 +431,7 @@ TEST_F(DurCfgTest, PutFileInfoRecordsAPackage) {
             (std::vector<std::string>{"Dir", "FileName", "Version", "HashValue", "FileSize"}));
   EXPECT_EQ(plat::GetProfileString(fileInfo, "General", "FileName", ""), "help.zip");
   EXPECT_EQ(plat::GetProfileString(fileInfo, "General", "FileSize", ""), "1234");
-  EXPECT_EQ(U8(Load().GetVersion(CDurCfg::kHelp)), "20240105");
+  EXPECT_EQ(plat::Utf16ToUtf8(Load().GetVersion(CDurCfg::kHelp)), "20240105");
 }
 
 // Every file PutFileInfo cannot write is reported. Without Version.ini nothing is recorded (arrays,

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Text.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/LoopbackWebServer.h"
 #include "tests/support/QtApp.h"
@@ -32,10 +33,6 @@ using tvxtest::LoopbackWebServer;
 // waits this long before it fails.
 constexpr int kGuardMs = 60000;
 constexpr char kRefusedHttp[] = "web page: \"http://127.0.0.1\" refused (https only)";
-
-std::u16string U16(const std::string& ascii) {
-  return std::u16string(ascii.begin(), ascii.end());
-}
 
 struct LogLine {
   int level;
@@ -167,7 +164,7 @@ TEST_F(WebViewModuleTest, EveryNavigationStaysOnHttps) {
     const size_t httpsAsked = https.Requests().size();
     ui::IWebView* view = OpenView();
     ASSERT_NE(view, nullptr) << LogText();
-    view->Navigate(U16(c.address), 0, u"", "", u"");
+    view->Navigate(plat::Utf8ToUtf16(c.address), 0, u"", "", u"");
     if (c.refusal) {
       EXPECT_TRUE(tvxtest::RunUntil([&] { return Logged(c.refusal) || !http.Requests().empty(); }, kGuardMs))
           << LogText();
@@ -199,7 +196,7 @@ TEST_F(WebViewModuleTest, APageProcessThatDiesIsReportedAsALostPage) {
   ASSERT_NE(view, nullptr) << LogText();
   int lost = 0;
   view->OnPageLost([&] { ++lost; });
-  view->Navigate(U16(https.Url("/page")), 0, u"", "", u"");
+  view->Navigate(plat::Utf8ToUtf16(https.Url("/page")), 0, u"", "", u"");
   ASSERT_TRUE(tvxtest::RunUntil([&] { return !https.Requests().empty(); }, kGuardMs));
   // The engine's helper processes were started by this process: end every one of them.
   const std::vector<pid_t> helpers = tvxtest::DescendantsWith(::getpid(), "QtWebEngineProcess");

@@ -35,10 +35,6 @@ constexpr HRESULT kOverflow6 = RuntimeErrorCode(RuntimeErrorNumber::kOverflow);
 constexpr HRESULT kInvalidCall5 = RuntimeErrorCode(RuntimeErrorNumber::kInvalidCall);
 constexpr HRESULT kFileAccess75 = RuntimeErrorCode(RuntimeErrorNumber::kPathFileAccess);
 
-std::string Narrow(const std::u16string& text) {
-  return plat::Utf16ToUtf8(text);
-}
-
 SafeArray Values(std::vector<Variant> values, int32_t lower = 0) {
   SafeArray array({{lower, static_cast<uint32_t>(values.size())}});
   array.elements() = std::move(values);
@@ -88,7 +84,7 @@ TEST_F(QorFunTest, ChgConvertsAndWritesBlankValuesBack) {
   for (const Case& c : cases) {
     Variant value = c.value;
     const HRESULT hr = fun_.Call(u"Chg", {Variant::Ref(&value), c.section});
-    SCOPED_TRACE(Narrow(c.after.type() == VarType::BStr ? c.after.BStr() : u"?") + " section " +
+    SCOPED_TRACE(plat::Utf16ToUtf8(c.after.type() == VarType::BStr ? c.after.BStr() : u"?") + " section " +
                  std::to_string(c.section));
     EXPECT_EQ(fun_.Raised(hr), c.raised);
     if (c.raised == kOk) {
@@ -129,7 +125,7 @@ TEST_F(QorFunTest, TextPiecesAndByteCountedHangul) {
       {u"StrMidHan", {u"a가나", int32_t{9}}, u""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.member) + " " + Narrow(c.args[0].BStr()));
+    SCOPED_TRACE(plat::Utf16ToUtf8(c.member) + " " + plat::Utf16ToUtf8(c.args[0].BStr()));
     ASSERT_EQ(fun_.Call(c.member, c.args), kOk);
     EXPECT_EQ(fun_.result, c.result);
   }
@@ -215,7 +211,7 @@ TEST_F(QorFunTest, NumbersAmountsAndDates) {
       {u"ErrSave", {u"x"}, kOk, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.member) + " #" + std::to_string(&c - cases));
+    SCOPED_TRACE(plat::Utf16ToUtf8(c.member) + " #" + std::to_string(&c - cases));
     EXPECT_EQ(fun_.Raised(fun_.Call(c.member, c.args)), c.raised);
     if (c.raised == kOk) {
       EXPECT_EQ(fun_.result, c.result);
@@ -250,7 +246,7 @@ TEST_F(QorFunTest, SqlTwistFillsTheTemplateWithCheckedValues) {
       {u"SELECT 1", {}, kOk, u""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.sql));
+    SCOPED_TRACE(plat::Utf16ToUtf8(c.sql));
     EXPECT_EQ(fun_.Raised(fun_.Call(u"SqlTwist", {Values(c.values), c.sql})), c.raised);
     if (c.raised == kOk) {
       EXPECT_EQ(fun_.result, Variant(c.result));
@@ -354,7 +350,7 @@ TEST_F(QorFunTest, IniFilesBareNamesAndBufferSize) {
   };
   for (const Case& c : cases) {
     ASSERT_EQ(fun_.Call(u"INIRead", {u"sec", c.key, c.bytes, u"olvix.ini"}), kOk);
-    EXPECT_EQ(fun_.result, Variant(c.result)) << Narrow(c.key) << " " << c.bytes;
+    EXPECT_EQ(fun_.result, Variant(c.result)) << plat::Utf16ToUtf8(c.key) << " " << c.bytes;
   }
   EXPECT_EQ(fun_.Get(u"INIWrite", {u"Sec", u"Long", u"olvix.ini"}), kException)
       << "the property is write-only";
