@@ -399,12 +399,8 @@ void CVioDlg::ShowRuleOutcome() {
 }
 
 void CVioDlg::ApplyControls() {
+  ApplyReasonControls();
   const ReasonControls& c = m_session->Controls();
-  m_btnOk->setVisible(c.sendVisible && !m_bNoReasons);
-  m_btnOk->setEnabled(c.sendEnabled && !m_bSendRefused);
-  ApplyBox(m_chkBatch, c.batch);
-  ApplyBox(m_chkCodeR, c.codeR);
-  ApplyBox(m_chkPrevious, c.previous);
 
   QStringList items;
   for (const std::u16string& item : c.comboItems)

@@ -128,14 +128,8 @@ class CVioDlg : public ResultWindow {
   ui::CResListCtrl* m_list = nullptr;
   QComboBox* m_combo = nullptr;
   CReasonEdit* m_edit = nullptr;
-  QPushButton* m_btnOk = nullptr;
-  QPushButton* m_btnCancel = nullptr;
-  QCheckBox* m_chkBatch = nullptr;
-  QCheckBox* m_chkCodeR = nullptr;
-  QCheckBox* m_chkPrevious = nullptr;
   ui::CAutoCompleteDlg* m_pSuggest = nullptr;
 
-  bool m_bSendRefused = false;  // a grade "C" finding: button 1 stays disabled
   bool m_bFirstSelect = true;
   int m_nDetailRow = -1;
 

@@ -209,7 +209,7 @@ void CVioDlg_2::PrepareWindow() {
     m_top->SetRows(count, m_nPrscClass, m_strRequestKind);
     m_top->OnMessage(WM_POPUP_LOADROWS, 0, 0);
   }
-  ApplyControls();
+  ApplyReasonControls();
 }
 
 void CVioDlg_2::FitToScreen() {
@@ -284,7 +284,7 @@ plat::LParam CVioDlg_2::WindowProc(unsigned id, plat::WParam wParam, plat::LPara
     case WM_POPUP_DISABLEBATCH:
       if (wParam == kBatchBoxId) {
         m_session->SetBatchEnabled(id == WM_POPUP_ENABLEBATCH);
-        ApplyControls();
+        ApplyReasonControls();
       }
       break;
     case WM_POPUP_CLEARREASON:
@@ -320,7 +320,7 @@ void CVioDlg_2::ShowRuleOutcome(const DetailRows& before, bool redrawRows, bool 
     m_detail->SetValueText(c.detailText, CStdPopupBottomGrid::kTextRow);
   if (c.detailHighlighted && !m_detail->ReasonRowsHighlighted())
     m_detail->HighlightReasonRows();
-  ApplyControls();
+  ApplyReasonControls();
   m_top->viewport()->update();
   if (events.moveToRow >= 0)
     m_top->MoveToRow(events.moveToRow);
@@ -328,15 +328,6 @@ void CVioDlg_2::ShowRuleOutcome(const DetailRows& before, bool redrawRows, bool 
     m_nClearPhase = 0;
     m_timers->SetTimer(TIMER_CLEAR_REASON, kClearReasonMs);
   }
-}
-
-void CVioDlg_2::ApplyControls() {
-  const ReasonControls& c = m_session->Controls();
-  m_btnOk->setVisible(c.sendVisible && !m_bNoReasons);
-  m_btnOk->setEnabled(c.sendEnabled && !m_bSendRefused);
-  ApplyBox(m_chkBatch, c.batch);
-  ApplyBox(m_chkCodeR, c.codeR);
-  ApplyBox(m_chkPrevious, c.previous);
 }
 
 void CVioDlg_2::ShowDetailRow(int row) {

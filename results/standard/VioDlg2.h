@@ -116,7 +116,6 @@ class CVioDlg_2 : public ResultWindow, public StdPopupOwner, public ReasonListOw
   DetailRows ReadDetailIn();
   // After a rule: the events, the cells and the controls the session left.
   void ShowRuleOutcome(const DetailRows& before, bool redrawRows, bool showDetail = true);
-  void ApplyControls();
   void ShowDetailRow(int row);
   void FillDrugPairs();
 
@@ -136,17 +135,11 @@ class CVioDlg_2 : public ResultWindow, public StdPopupOwner, public ReasonListOw
 
   CStdPopupTopGrid* m_top = nullptr;
   CStdPopupBottomGrid* m_detail = nullptr;
-  QPushButton* m_btnOk = nullptr;
-  QPushButton* m_btnCancel = nullptr;
   QPushButton* m_btnReasonManage = nullptr;
-  QCheckBox* m_chkBatch = nullptr;
-  QCheckBox* m_chkCodeR = nullptr;
-  QCheckBox* m_chkPrevious = nullptr;
 
   ResultWindowRects m_opening;
   QRect m_placed;
   bool m_bFitted = false;
-  bool m_bSendRefused = false;  // a grade "C" finding: button 1 stays disabled
   int m_nClearPhase = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "core/DurCfg.h"
 #include "platform/Text.h"
 #include "results/updatecheck/PopupUpdateWorker.h"
+#include "results/window/ResultWindowSteps.h"
 #include "ui/controls/QtText.h"
 
 namespace results {
@@ -91,6 +92,18 @@ QWidget* ResultWindow::Control(int id) const {
 
 std::u16string ResultWindow::SupportText() const {
   return u"고객지원센터 : " + m_strSupportTel;
+}
+
+void ResultWindow::ApplyReasonControls() {
+  const ReasonSession* rules = Rules();
+  if (rules == nullptr)
+    return;
+  const ReasonControls& c = rules->Controls();
+  m_btnOk->setVisible(c.sendVisible && !m_bNoReasons);
+  m_btnOk->setEnabled(c.sendEnabled && !m_bSendRefused);
+  ApplyBox(m_chkBatch, c.batch);
+  ApplyBox(m_chkCodeR, c.codeR);
+  ApplyBox(m_chkPrevious, c.previous);
 }
 
 // --- UpdateCheckView -----------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "results/updatecheck/UpdateCheckMachine.h"
 #include "results/window/ResultWindowFlavour.h"
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -89,6 +90,9 @@ class ResultWindow : public QDialog, public UpdateCheckView {
   // The window's reason rules, once opened.
   virtual const ReasonSession* Rules() const = 0;
 
+  // Button 1 and the three reason boxes as the rules left them.
+  void ApplyReasonControls();
+
   // Ends the window once: OnEnding, the update check's workers and claim, OnEnded.
   void EndWindow();
   // The window's own parts that end before the update check, and after it.
@@ -108,8 +112,15 @@ class ResultWindow : public QDialog, public UpdateCheckView {
   std::string m_localDb;
   std::string m_refDb;
   std::u16string m_strSupportTel;
+  // The controls both windows have, made by each window.
+  QPushButton* m_btnOk = nullptr;
+  QPushButton* m_btnCancel = nullptr;
   QPushButton* m_btnUpdate = nullptr;
   QLabel* m_status = nullptr;
+  QCheckBox* m_chkBatch = nullptr;
+  QCheckBox* m_chkCodeR = nullptr;
+  QCheckBox* m_chkPrevious = nullptr;
+  bool m_bSendRefused = false;  // a grade "C" finding: button 1 stays disabled
   bool m_bInitialised = false;
   bool m_bEnded = false;
 };
