@@ -18,10 +18,6 @@ constexpr int kReplyWithFindings = '2';
 
 constexpr char16_t kEnd[] = u"감염병 조회를 종료합니다.\r\n";
 
-std::u16string Line(const std::string& utf8) {
-  return plat::Utf8ToUtf16(utf8);
-}
-
 }  // namespace
 
 void ParticularDiseaseLookup::End() {
@@ -44,7 +40,8 @@ int ParticularDiseaseLookup::Check(std::u16string institution, std::u16string re
   disease.Code = "0";
   if (const int invalid = disease.Validate(); invalid != 0) {
     const int code = net::SetLastErrorMsg(invalid);
-    m_box.Append(Line(plat::FormatC("***** ParticularDiseaseCheck() - Validation: %d\r\n", code)));
+    m_box.Append(
+        plat::Utf8ToUtf16(plat::FormatC("***** ParticularDiseaseCheck() - Validation: %d\r\n", code)));
     End();
     return code;
   }
@@ -55,7 +52,7 @@ int ParticularDiseaseLookup::Check(std::u16string institution, std::u16string re
   item.m_request.AddItem(disease.ToItem());
   if (const int sent = item.Send(); sent != 0) {
     const int code = net::SetLastErrorMsg(sent);
-    m_box.Append(Line(plat::FormatC("***** ParticularDiseaseCheck() Send : %d\r\n", code)));
+    m_box.Append(plat::Utf8ToUtf16(plat::FormatC("***** ParticularDiseaseCheck() Send : %d\r\n", code)));
     End();
     return code;
   }
@@ -63,7 +60,8 @@ int ParticularDiseaseLookup::Check(std::u16string institution, std::u16string re
   check::C점검요청 request;
   if (item.m_nReplyStatus == kReplyWithFindings) {
     if (item.m_reply.GetItemCount() != 1) {
-      m_box.Append(Line(plat::FormatC("***** ParticularDiseaseCheck() RecvCheck : %d\r\n", kItemCount)));
+      m_box.Append(
+          plat::Utf8ToUtf16(plat::FormatC("***** ParticularDiseaseCheck() RecvCheck : %d\r\n", kItemCount)));
       End();
       return kItemCount;
     }
@@ -72,8 +70,10 @@ int ParticularDiseaseLookup::Check(std::u16string institution, std::u16string re
     if (table.IsMalformed() ||
         (table.GetRowCount() > 0 && table.GetColumnCount() != check::C점검결과::kWireFieldCount)) {
       const int code = net::SetLastErrorMsg(kProtocolError);
-      m_box.Append(Line(plat::FormatC("***** ParticularDiseaseCheck() RecvCheck : %d\r\n", code)));
-      m_box.Append(Line(plat::FormatC("오류코드:%d, %s\r\n", code, net::g_lastErrorMsg.c_str())));
+      m_box.Append(
+          plat::Utf8ToUtf16(plat::FormatC("***** ParticularDiseaseCheck() RecvCheck : %d\r\n", code)));
+      m_box.Append(
+          plat::Utf8ToUtf16(plat::FormatC("오류코드:%d, %s\r\n", code, net::g_lastErrorMsg.c_str())));
       End();
       return code;
     }
@@ -91,9 +91,9 @@ int ParticularDiseaseLookup::Check(std::u16string institution, std::u16string re
   int n = 1;
   for (auto pos = results.GetHeadPosition(); pos; ++n) {
     const check::C점검결과* result = results.GetNext(pos);
-    m_box.Append(Line(plat::FormatC("[%d-1] 조회결과 : ", n)) +
+    m_box.Append(plat::Utf8ToUtf16(plat::FormatC("[%d-1] 조회결과 : ", n)) +
                  plat::Cp949ToUtf16(result->check.EXM_RST_TXT) + u"\r\n");
-    m_box.Append(Line(plat::FormatC("[%d-2] 조회내용 : \r\n", n)));
+    m_box.Append(plat::Utf8ToUtf16(plat::FormatC("[%d-2] 조회내용 : \r\n", n)));
     m_box.Append(plat::Cp949ToUtf16(result->check.SEFT_INFM));
     m_box.Append(u"\r\n");
     m_box.Append(u"--------------------------------------\r\n");

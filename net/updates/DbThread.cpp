@@ -33,10 +33,6 @@ std::array<std::atomic<int>, kComponentCount> g_syncErrors = {-1, -1, -1, -1, -1
 
 namespace {
 
-std::u16string FromWire(const std::string& text) {
-  return plat::Cp949ToUtf16(text);
-}
-
 // A whole decimal number without sign.
 bool ReadSize(const std::u16string& text, uint64_t& size) {
   if (text.empty() || text.size() > 19)
@@ -265,11 +261,11 @@ void CDbThread::OnVersionReply() {
         return;
       }
       SDownloadFile offer;
-      offer.folder = FromWire(row->GetAt(0));
-      offer.fileName = FromWire(row->GetAt(1));
-      offer.version = FromWire(row->GetAt(2));
-      offer.hash = FromWire(row->GetAt(3));
-      offer.sizeText = FromWire(row->GetAt(4));
+      offer.folder = plat::Cp949ToUtf16(row->GetAt(0));
+      offer.fileName = plat::Cp949ToUtf16(row->GetAt(1));
+      offer.version = plat::Cp949ToUtf16(row->GetAt(2));
+      offer.hash = plat::Cp949ToUtf16(row->GetAt(3));
+      offer.sizeText = plat::Cp949ToUtf16(row->GetAt(4));
       if (!plat::IsPlainName(offer.folder) || !plat::IsPlainName(offer.fileName) ||
           !plat::IsPlainName(offer.version) || !ReadSize(offer.sizeText, offer.size) ||
           offer.size > kMaxPackageSize) {

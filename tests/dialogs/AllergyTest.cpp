@@ -10,7 +10,6 @@ namespace {
 
 using dialogs::AllergySession;
 using lookuptest::Reply;
-using lookuptest::W;
 using lookuptest::WireTable;
 
 // The user: the edit window saves `editText` through the session (as its "저장" does) and ends with the
@@ -35,9 +34,10 @@ class ScriptedUser : public lookuptest::ScriptedConsentUser<dialogs::AllergyUi> 
 };
 
 // Three entries of the service: changeable ("Y"), not ("N"), and one with another permission.
-const WireTable kEntries = {{W("페니실린 발진"), "20250102", W("가나의원"), "701", "Y"},
-                            {W("아스피린 두드러기"), "20250103", W("다라병원"), "702", "N"},
-                            {W("기타"), "20250104", W("마바의원"), "703", "Z"}};
+const WireTable kEntries = {
+    {plat::Utf8ToCp949("페니실린 발진"), "20250102", plat::Utf8ToCp949("가나의원"), "701", "Y"},
+    {plat::Utf8ToCp949("아스피린 두드러기"), "20250103", plat::Utf8ToCp949("다라병원"), "702", "N"},
+    {plat::Utf8ToCp949("기타"), "20250104", plat::Utf8ToCp949("마바의원"), "703", "Z"}};
 
 class AllergyTest : public lookuptest::LookupTest {
  protected:
@@ -146,7 +146,8 @@ TEST_F(AllergyTest, RegisterModifyAndDelete) {
        u"새우 알러지",
        {},
        {},
-       std::vector<std::string>{kJumin, kAdmin, kLicence, "2", "99999", W("새우 알러지"), "0", "B"},
+       std::vector<std::string>{kJumin, kAdmin, kLicence, "2", "99999", plat::Utf8ToCp949("새우 알러지"), "0",
+                                "B"},
        {u"새우 알러지", u"페니실린 발진", u"아스피린 두드러기", u"기타"}},
       {"modify",
        "3",
@@ -154,7 +155,8 @@ TEST_F(AllergyTest, RegisterModifyAndDelete) {
        u"페니실린 전신 발진",
        {},
        {},
-       std::vector<std::string>{kJumin, kAdmin, kLicence, "3", "99999", W("페니실린 전신 발진"), "701", "B"},
+       std::vector<std::string>{kJumin, kAdmin, kLicence, "3", "99999",
+                                plat::Utf8ToCp949("페니실린 전신 발진"), "701", "B"},
        {u"페니실린 전신 발진", u"아스피린 두드러기", u"기타"}},
       {"modify to an empty text",
        "3",
@@ -239,7 +241,7 @@ TEST_F(AllergyTest, ANewEntryHeadsTheListWithTodaysDateAndCannotBeChanged) {
 TEST_F(AllergyTest, AFailedSaveLeavesTheListAsItWas) {
   user_.editText = u"페니실린 전신 발진";
   auto session = Opened();
-  service_.Script().OnField("R0100", 3, "3", Reply::Failure("30002", W("수정 불가")));
+  service_.Script().OnField("R0100", 3, "3", Reply::Failure("30002", plat::Utf8ToCp949("수정 불가")));
   sink_.shown.clear();
   session->EditEntry("3", 0);
   EXPECT_EQ(Shown(), std::vector<std::u16string>{ErrorLine(30002, "수정 불가")});

@@ -8,7 +8,6 @@ namespace {
 
 using dialogs::ParticularDiseaseLookup;
 using lookuptest::Reply;
-using lookuptest::W;
 using lookuptest::WireTable;
 
 class RecordingBox : public dialogs::DiseaseResultBox {
@@ -27,8 +26,8 @@ std::vector<std::string> Finding(const std::string& serial, const char* result, 
   std::vector<std::string> row(41);
   row[0] = serial;
   row[8] = "9";
-  row[11] = W(result);
-  row[12] = W(information);
+  row[11] = plat::Utf8ToCp949(result);
+  row[12] = plat::Utf8ToCp949(information);
   return row;
 }
 
@@ -148,7 +147,7 @@ TEST_F(DiseaseLookupTest, FailuresAndEmptyAnswersAreLinesOfTheResultBox) {
        start + u"***** ParticularDiseaseCheck() RecvCheck : 16005\r\n" +
            u"오류코드:16005, 서버의 잡코드 오류 등 프로토콜 오류\r\n" + end,
        1},
-      {"server failure", u"8001011234567", Reply::Failure("30003", W("조회 실패")), 30003,
+      {"server failure", u"8001011234567", Reply::Failure("30003", plat::Utf8ToCp949("조회 실패")), 30003,
        start + u"***** ParticularDiseaseCheck() Send : 30003\r\n" + end, 1},
       {"resident number with letters", u"80010112345ab", Reply::Status('0'), 13000,
        start + u"***** ParticularDiseaseCheck() - Validation: 13000\r\n" + end, 0},

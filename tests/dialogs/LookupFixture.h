@@ -30,10 +30,6 @@ namespace lookuptest {
 using tvxtest::Reply;
 using tvxtest::WireTable;
 
-inline std::string W(const char* utf8) {
-  return plat::Utf8ToCp949(utf8);
-}
-
 // The user's side of the consent steps of a look-up's Ui: answers the code dialog with `smsCode`
 // (declines without one) and records every code request and page.
 template <typename Ui>

@@ -36,7 +36,6 @@ namespace {
 
 using dialogs::ControlOf;
 using lookuptest::Reply;
-using lookuptest::W;
 using lookuptest::WireTable;
 
 // Runs `answer` on the window that is modal once the next modal loop has started.
@@ -130,7 +129,7 @@ TEST_F(SmsDialogTest, CodeRequestsAreSpacedByFiveSecondsOnTheClock) {
 }
 
 TEST_F(SmsDialogTest, AFailedCodeRequestIsShownAndCancelsTheDialog) {
-  service_.Script().On("N1400", Reply::Failure("30009", W("전송 실패")));
+  service_.Script().On("N1400", Reply::Failure("30009", plat::Utf8ToCp949("전송 실패")));
   dialogs::CInjectSMS dialog(clock_);
   Prepare(dialog);
   dialog.setResult(-7);
@@ -180,10 +179,13 @@ TEST_F(LookupWindowsTest, TheHistoryWindowShowsThreePages) {
   service_.Script().OnField(
       "N1400", 3, "2",
       Reply::Status(
-          '2', {WireTable{{"20250110", "641", W("가약"), "A1", W("가성분"), "10mg", "1", "3", "7", "", ""},
-                          {"20250110", "642", W("나약"), "B1", W("나성분"), "5mg", "2", "2", "3", "", ""}},
-                WireTable{{W("페니실린"), "20250102", W("가나의원"), "", ""}},
-                WireTable{{W("인삼"), "20250103", W("다라한의원"), "20250101", "2025013"}}}));
+          '2', {WireTable{{"20250110", "641", plat::Utf8ToCp949("가약"), "A1", plat::Utf8ToCp949("가성분"),
+                           "10mg", "1", "3", "7", "", ""},
+                          {"20250110", "642", plat::Utf8ToCp949("나약"), "B1", plat::Utf8ToCp949("나성분"),
+                           "5mg", "2", "2", "3", "", ""}},
+                WireTable{{plat::Utf8ToCp949("페니실린"), "20250102", plat::Utf8ToCp949("가나의원"), "", ""}},
+                WireTable{{plat::Utf8ToCp949("인삼"), "20250103", plat::Utf8ToCp949("다라한의원"), "20250101",
+                           "2025013"}}}));
   dialogs::CInjectSeftDlg window(kJumin, kAdmin, kLicence);
   ASSERT_EQ(window.Session().SendRequest("2", u"p"), 0);
   window.OnInitDialog();
@@ -217,10 +219,12 @@ TEST_F(LookupWindowsTest, TheHistoryWindowShowsThreePages) {
 TEST_F(LookupWindowsTest, TheHistoryPagesShowDatesAndCodesWholeInTheirFont) {
   service_.Script().OnField(
       "N1400", 3, "2",
-      Reply::Status('2', {WireTable{{"20250110", "641900010", W("타이레놀정500mg"), "100101ATB",
-                                     W("아세트아미노펜"), "500mg", "1.5", "3", "120", "", ""}},
-                          WireTable{{W("페니실린"), "20250102", W("가나의원"), "", ""}},
-                          WireTable{{W("인삼"), "20250103", W("다라한의원"), "20250101", "20250131"}}}));
+      Reply::Status(
+          '2', {WireTable{{"20250110", "641900010", plat::Utf8ToCp949("타이레놀정500mg"), "100101ATB",
+                           plat::Utf8ToCp949("아세트아미노펜"), "500mg", "1.5", "3", "120", "", ""}},
+                WireTable{{plat::Utf8ToCp949("페니실린"), "20250102", plat::Utf8ToCp949("가나의원"), "", ""}},
+                WireTable{{plat::Utf8ToCp949("인삼"), "20250103", plat::Utf8ToCp949("다라한의원"), "20250101",
+                           "20250131"}}}));
   dialogs::CInjectSeftDlg window(kJumin, kAdmin, kLicence);
   ASSERT_EQ(window.Session().SendRequest("2", u"p"), 0);
   window.OnInitDialog();
@@ -249,7 +253,8 @@ TEST_F(LookupWindowsTest, AnEmergencyLookUpThroughTheInstalledWindows) {
   EXPECT_EQ(&check::Lookups(), &windows);
   service_.Script().OnField(
       "N1400", 3, "3",
-      Reply::Status('2', {WireTable{}, WireTable{{W("페니실린"), "20250102", "x", "", ""}}, WireTable{}}));
+      Reply::Status('2', {WireTable{}, WireTable{{plat::Utf8ToCp949("페니실린"), "20250102", "x", "", ""}},
+                          WireTable{}}));
   int rows = -1;
   sink_.onShow = [&](const tvxtest::RecordingMessageSink::Shown&) {
     WhenModal([&](QWidget& modal) {
@@ -330,10 +335,11 @@ TEST_F(LookupWindowsTest, UnsentModeOpensNoWindow) {
 
 TEST_F(LookupWindowsTest, TheAllergyWindowRegistersAndDeletesThroughItsButtons) {
   service_.Script().OnField("R0100", 3, "5", Status("N", "Y", "p", "", ""));
-  service_.Script().OnField(
-      "R0100", 3, "1",
-      Reply::Status('2', {WireTable{{W("페니실린 발진"), "20250102", W("가나의원"), "701", "Y"},
-                                    {W("두드러기"), "20250103", W("다라병원"), "702", "N"}}}));
+  service_.Script().OnField("R0100", 3, "1",
+                            Reply::Status('2', {WireTable{{plat::Utf8ToCp949("페니실린 발진"), "20250102",
+                                                           plat::Utf8ToCp949("가나의원"), "701", "Y"},
+                                                          {plat::Utf8ToCp949("두드러기"), "20250103",
+                                                           plat::Utf8ToCp949("다라병원"), "702", "N"}}}));
   plat::FakeClock clock({2026, 3, 7, 10, 0, 0, 0, 6});
   dialogs::CAllergySeftDlg window(kJumin, kAdmin, kLicence, nullptr, clock);
   std::vector<std::vector<std::u16string>> shownRows;

@@ -11,7 +11,6 @@ namespace {
 using dialogs::MediHistorySession;
 using dialogs::SmsCodeRequest;
 using lookuptest::Reply;
-using lookuptest::W;
 using lookuptest::WireTable;
 
 constexpr char16_t kRefused[] = u"제3자 정보제공 미 동의로 이력확인이 불가합니다.";
@@ -31,8 +30,17 @@ class ScriptedUser : public lookuptest::ScriptedConsentUser<dialogs::MediHistory
 };
 
 WireTable MedicationRow(const std::string& date, const std::string& drug, size_t fields = 11) {
-  std::vector<std::string> row = {
-      date, drug, W("약품") + drug, "ING" + drug, W("성분") + drug, "10mg", "1", "3", "7", "x1", "x2"};
+  std::vector<std::string> row = {date,
+                                  drug,
+                                  plat::Utf8ToCp949("약품") + drug,
+                                  "ING" + drug,
+                                  plat::Utf8ToCp949("성분") + drug,
+                                  "10mg",
+                                  "1",
+                                  "3",
+                                  "7",
+                                  "x1",
+                                  "x2"};
   row.resize(fields);
   return {row};
 }
@@ -40,8 +48,10 @@ WireTable MedicationRow(const std::string& date, const std::string& drug, size_t
 // Three lists: the medication rows given, one allergy row, one herbal row.
 Reply Lists(WireTable medication) {
   return Reply::Status(
-      '2', {std::move(medication), WireTable{{W("페니실린"), "20250102", W("가나의원"), "a", "b"}},
-            WireTable{{W("인삼"), "20250103", W("다라한의원"), "20250101", "20250131"}}});
+      '2', {std::move(medication),
+            WireTable{{plat::Utf8ToCp949("페니실린"), "20250102", plat::Utf8ToCp949("가나의원"), "a", "b"}},
+            WireTable{{plat::Utf8ToCp949("인삼"), "20250103", plat::Utf8ToCp949("다라한의원"), "20250101",
+                       "20250131"}}});
 }
 
 class MediHistoryTest : public lookuptest::LookupTest {
@@ -306,8 +316,8 @@ TEST_F(MediHistoryTest, InputErrorsUnsentModeAndServerFailures) {
       {"empty licence", kJumin, "", false, {}, 13003, 0, licenceText, true},
       {"resident number with a letter", "80010112345a7", kLicence, false, {}, 13000, 0, residentText, true},
       {"unsent mode", kJumin, kLicence, true, {}, 16029, 0, unsentText, false},
-      {"server failure", kJumin, kLicence, false, Reply::Failure("30001", W("조회 거부")), 30001, 1,
-       "조회 거부", true},
+      {"server failure", kJumin, kLicence, false, Reply::Failure("30001", plat::Utf8ToCp949("조회 거부")),
+       30001, 1, "조회 거부", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

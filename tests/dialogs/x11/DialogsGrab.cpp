@@ -58,10 +58,6 @@ void Fail(const std::string& what) {
   g_problems.push_back(what);
 }
 
-std::string W(const char* utf8) {
-  return plat::Utf8ToCp949(utf8);
-}
-
 // The multi-line lists wrap their cells; every other list draws one line per cell.
 uitest::CellFit FitOf(const QAbstractItemView& view) {
   uitest::CellFit fit;
@@ -238,16 +234,17 @@ int main(int argc, char** argv) {
   service.Script().OnField("N1400", 3, "5", Status("N", "Y"));
   service.Script().OnField(
       "N1400", 3, "2",
-      Reply::Status('2', {WireTable{{"20250110", "641900010", W("타이레놀정500밀리그램"), "100101ATB",
-                                     W("아세트아미노펜"), "500mg", "1.5", "3", "7", "", ""},
-                                    {"20250110", "642100020", W("아스피린프로텍트정100밀리그램"), "200201ATE",
-                                     W("아스피린"), "100mg", "1", "1", "30", "", ""},
-                                    {"20250203", "655500030", W("뮤코펙트정"), "300301ATB",
-                                     W("암브록솔염산염"), "30mg", "1", "3", "5", "", ""}},
-                          WireTable{{W("페니실린 계열 항생제 복용 후 두드러기와 호흡곤란이 있었음"),
-                                     "20250102", W("가나다내과의원"), "", ""}},
-                          WireTable{{W("홍삼 농축액 하루 두 번"), "20250103", W("다라한의원"), "20250101",
-                                     "20250131"}}}));
+      Reply::Status(
+          '2', {WireTable{{"20250110", "641900010", plat::Utf8ToCp949("타이레놀정500밀리그램"), "100101ATB",
+                           plat::Utf8ToCp949("아세트아미노펜"), "500mg", "1.5", "3", "7", "", ""},
+                          {"20250110", "642100020", plat::Utf8ToCp949("아스피린프로텍트정100밀리그램"),
+                           "200201ATE", plat::Utf8ToCp949("아스피린"), "100mg", "1", "1", "30", "", ""},
+                          {"20250203", "655500030", plat::Utf8ToCp949("뮤코펙트정"), "300301ATB",
+                           plat::Utf8ToCp949("암브록솔염산염"), "30mg", "1", "3", "5", "", ""}},
+                WireTable{{plat::Utf8ToCp949("페니실린 계열 항생제 복용 후 두드러기와 호흡곤란이 있었음"),
+                           "20250102", plat::Utf8ToCp949("가나다내과의원"), "", ""}},
+                WireTable{{plat::Utf8ToCp949("홍삼 농축액 하루 두 번"), "20250103",
+                           plat::Utf8ToCp949("다라한의원"), "20250101", "20250131"}}}));
   OnModal<dialogs::CInjectSeftDlg>("the medication history", [&](dialogs::CInjectSeftDlg& dialog) {
     auto* tabs = dialog.findChild<QTabWidget*>(QString::number(dialogs::CInjectSeftDlg::kTabs));
     for (int page = 0; page < 3 && tabs != nullptr; ++page) {
@@ -271,9 +268,11 @@ int main(int argc, char** argv) {
   service.Script().OnField("R0100", 3, "5", Status("N", "Y"));
   service.Script().OnField(
       "R0100", 3, "1",
-      Reply::Status('2', {WireTable{{W("페니실린 계열 항생제 복용 후 두드러기와 호흡곤란이 있었음"),
-                                     "20250102", W("가나다내과의원"), "17", "Y"},
-                                    {W("아스피린 과민증"), "20240615", W("행복약국"), "18", "N"}}}));
+      Reply::Status(
+          '2', {WireTable{{plat::Utf8ToCp949("페니실린 계열 항생제 복용 후 두드러기와 호흡곤란이 있었음"),
+                           "20250102", plat::Utf8ToCp949("가나다내과의원"), "17", "Y"},
+                          {plat::Utf8ToCp949("아스피린 과민증"), "20240615", plat::Utf8ToCp949("행복약국"),
+                           "18", "N"}}}));
   OnModal<dialogs::CAllergySeftDlg>("the allergy entries", [&](dialogs::CAllergySeftDlg& dialog) {
     Check(dialog, out + "allergy.png", Numbered(dialog, dialogs::CAllergySeftDlg::kRegister));
     OnModal<dialogs::CAllergySeftModDlg>("the allergy edit window", [&](dialogs::CAllergySeftModDlg& edit) {
@@ -289,8 +288,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> finding(41);
   finding[0] = "1";
   finding[8] = "9";
-  finding[11] = W("[감염병] 메르스 의심 국가 방문 이력이 있습니다.");
-  finding[12] = W("발열과 호흡기 증상이 있으면 보건소에 신고하십시오.");
+  finding[11] = plat::Utf8ToCp949("[감염병] 메르스 의심 국가 방문 이력이 있습니다.");
+  finding[12] = plat::Utf8ToCp949("발열과 호흡기 증상이 있으면 보건소에 신고하십시오.");
   service.Script().On("N1500", Reply::Status('2', {WireTable{finding, finding}}));
   OnModal<dialogs::CParticularDiseaseDlg>("the disease look-up", [&](dialogs::CParticularDiseaseDlg& dialog) {
     Type(Numbered(dialog, dialogs::LicenceForm::kResident), "800101-1234567");
