@@ -1,5 +1,6 @@
 #include "results/older/OlderListCells.h"
 
+#include "platform/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultRows.h"
 #include "results/window/BracketRun.h"
@@ -23,7 +24,7 @@ void FillOlderCellInfo(ui::QuickListItemInfo& info, const check::C점검결과& 
       info.text = KindText(result, prscClass);
       break;
     case 3: {
-      info.text = Wide(result.check.EXM_RST_TXT);
+      info.text = plat::Cp949ToUtf16(result.check.EXM_RST_TXT);
       const BracketRun run = SplitBracketRun(info.text);
       if (run.marked) {
         info.firstPart = run.bracket;
@@ -33,17 +34,18 @@ void FillOlderCellInfo(ui::QuickListItemInfo& info, const check::C점검결과& 
       break;
     }
     case 4:
-      info.text = Wide(result.dosage.MDS_NM);
+      info.text = plat::Cp949ToUtf16(result.dosage.MDS_NM);
       break;
     case 5:
-      info.text = Wide(result.dpDosage.MDS_NM);
+      info.text = plat::Cp949ToUtf16(result.dpDosage.MDS_NM);
       break;
     case 6:
       if (!result.check.RS_TXT.empty())
-        info.text = result.check.RS_CD.empty() ? std::u16string(kTextEntryItem) : Wide(result.check.RS_CD);
+        info.text = result.check.RS_CD.empty() ? std::u16string(kTextEntryItem)
+                                               : plat::Cp949ToUtf16(result.check.RS_CD);
       break;
     case 7:
-      info.text = Wide(result.check.RS_TXT);
+      info.text = plat::Cp949ToUtf16(result.check.RS_TXT);
       break;
     default:
       break;

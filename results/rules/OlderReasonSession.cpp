@@ -6,6 +6,7 @@
 #include "core/ReasonCodes.h"
 #include "core/ReasonText.h"
 #include "core/WhiteSpace.h"
+#include "platform/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultListLock.h"
 #include "ui/messages/MessageSink.h"
@@ -41,11 +42,11 @@ std::u16string OlderReasonSession::CodeCell(const Row& row) const {
   const C점검결과& result = *row.row.result;
   if (result.check.RS_TXT.empty())
     return {};
-  return result.check.RS_CD.empty() ? std::u16string(kTextEntryItem) : Wide(result.check.RS_CD);
+  return result.check.RS_CD.empty() ? std::u16string(kTextEntryItem) : plat::Cp949ToUtf16(result.check.RS_CD);
 }
 
 std::u16string OlderReasonSession::TextCell(const Row& row) const {
-  return Wide(row.row.result->check.RS_TXT);
+  return plat::Cp949ToUtf16(row.row.result->check.RS_TXT);
 }
 
 bool OlderReasonSession::ShowsReason(const Row& row) const {
@@ -137,7 +138,7 @@ void OlderReasonSession::SelectResult(int row) {
 
 void OlderReasonSession::ShowDetailReason(C점검결과* result, bool reselected) {
   m_strRowText.clear();
-  const std::u16string code = Wide(result->check.RS_CD);
+  const std::u16string code = plat::Cp949ToUtf16(result->check.RS_CD);
   if (code.size() == 1) {
     for (size_t i = 0; i < m_codes.size(); ++i) {
       if (!m_codes[i].empty() && m_codes[i].front() == code.front()) {
@@ -152,7 +153,7 @@ void OlderReasonSession::ShowDetailReason(C점검결과* result, bool reselected
   }
   if (!m_controls.comboItems.empty())
     m_controls.comboSelection = static_cast<int>(m_controls.comboItems.size()) - 1;
-  m_strRowText = Wide(result->check.RS_TXT);
+  m_strRowText = plat::Cp949ToUtf16(result->check.RS_TXT);
   if (reselected) {
     m_controls.editText.clear();
     m_events.focusEdit = true;
@@ -189,8 +190,8 @@ void OlderReasonSession::ReasonCodeChanged(int index) {
   C점검결과* r = FindResult(m_nCurRow);
   if (r == nullptr)
     return;
-  r->check.RS_CD = Narrow(code);
-  r->check.RS_TXT = Narrow(m_strReasonText);
+  r->check.RS_CD = plat::Utf16ToCp949(code);
+  r->check.RS_TXT = plat::Utf16ToCp949(m_strReasonText);
   SetReasonOnLikeRows(m_nCurRow, r->check.RS_CD, r->check.RS_TXT);
 }
 
@@ -209,7 +210,7 @@ int OlderReasonSession::ApplyReason() {
   }
   // The edit shows the text as it stopped at the limit.
   m_controls.editText = m_strReasonText;
-  const std::string text = Narrow(m_strReasonText);
+  const std::string text = plat::Utf16ToCp949(m_strReasonText);
   std::u16string code = ComboCode();
   if (code == u"T") {
     if (text.empty())
@@ -229,11 +230,11 @@ int OlderReasonSession::ApplyReason() {
         code = u"U";
     }
   }
-  r->check.RS_CD = Narrow(code);
+  r->check.RS_CD = plat::Utf16ToCp949(code);
   r->check.RS_TXT = text;
   if (code == u"T")
     RememberText(m_strReasonText);  // a kept "U" text is not remembered
-  SetReasonOnLikeRows(m_nCurRow, Narrow(code), text);
+  SetReasonOnLikeRows(m_nCurRow, plat::Utf16ToCp949(code), text);
   return kApplied;
 }
 
@@ -311,8 +312,8 @@ void OlderReasonSession::BatchReasonClicked(bool checked) {
 
 void OlderReasonSession::ApplyBatchReason(bool on) {
   std::lock_guard lock(g_csResultList);
-  const std::string code = Narrow(ComboCode());
-  const std::string text = Narrow(m_strReasonText);
+  const std::string code = plat::Utf16ToCp949(ComboCode());
+  const std::string text = plat::Utf16ToCp949(m_strReasonText);
   for (Row& row : m_rows) {
     C점검결과& result = *row.row.result;
     const std::u16string codeCell = core::TrimWide(CodeCell(row));
@@ -341,8 +342,8 @@ void OlderReasonSession::ApplyReasonCodeR() {
     ReasonCodeItem item;
     if (!LoadCodeR(item))
       return;
-    r->check.RS_CD = Narrow(item.code);
-    r->check.RS_TXT = Narrow(item.text);
+    r->check.RS_CD = plat::Utf16ToCp949(item.code);
+    r->check.RS_TXT = plat::Utf16ToCp949(item.text);
     m_controls.comboItems.push_back(item.code + u":" + item.text);
     m_controls.editText = item.text;
     m_controls.comboSelection = static_cast<int>(m_controls.comboItems.size()) - 1;

@@ -7,6 +7,7 @@
 #include "core/ReasonStores.h"
 #include "core/ReasonText.h"
 #include "core/WhiteSpace.h"
+#include "platform/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultListLock.h"
 #include "ui/messages/MessageSink.h"
@@ -63,10 +64,11 @@ void ReasonSession::Open() {
       Row row;
       row.row = MakeResultRow(index, result);
       row.cells[kKindColumn] = KindText(*result, m_in.prscClass);
-      row.cells[kMessageColumn] = Wide(result->check.EXM_RST_TXT);
-      row.cells[kTextColumn] = Wide(result->check.RS_TXT);
+      row.cells[kMessageColumn] = plat::Cp949ToUtf16(result->check.EXM_RST_TXT);
+      row.cells[kTextColumn] = plat::Cp949ToUtf16(result->check.RS_TXT);
       m_rows.push_back(std::move(row));
-      m_entries.push_back({0, Wide(result->m_strLocalInfo3), Wide(result->dosage.MDS_CD)});
+      m_entries.push_back(
+          {0, plat::Cp949ToUtf16(result->m_strLocalInfo3), plat::Cp949ToUtf16(result->dosage.MDS_CD)});
     }
   }
   if (m_in.noReasons) {
@@ -113,7 +115,7 @@ std::u16string ReasonSession::Cell(int row, int column) const {
     case kKindColumn:
       return KindText(*r->row.result, m_in.prscClass);
     case kMessageColumn:
-      return Wide(r->row.result->check.EXM_RST_TXT);
+      return plat::Cp949ToUtf16(r->row.result->check.EXM_RST_TXT);
     case kCodeColumn:
       return CodeCell(*r);
     case kTextColumn:
@@ -170,12 +172,12 @@ bool ReasonSession::MakeSendable(std::u16string& text) {
 }
 
 bool ReasonSession::SameKey(const C점검결과& result, bool withCode) const {
-  return Wide(result.check.EXM_KND_CD) == m_prevKey.examKind &&
-         Wide(result.dosage.MDS_CD) == m_prevKey.drugA &&
-         Wide(result.dosage.CMPT_CD) == m_prevKey.ingredientA &&
-         Wide(result.dpDosage.MDS_CD) == m_prevKey.drugB &&
-         Wide(result.dpDosage.CMPT_CD) == m_prevKey.ingredientB &&
-         (!withCode || Wide(result.check.RS_CD) == m_prevKey.reasonCode);
+  return plat::Cp949ToUtf16(result.check.EXM_KND_CD) == m_prevKey.examKind &&
+         plat::Cp949ToUtf16(result.dosage.MDS_CD) == m_prevKey.drugA &&
+         plat::Cp949ToUtf16(result.dosage.CMPT_CD) == m_prevKey.ingredientA &&
+         plat::Cp949ToUtf16(result.dpDosage.MDS_CD) == m_prevKey.drugB &&
+         plat::Cp949ToUtf16(result.dpDosage.CMPT_CD) == m_prevKey.ingredientB &&
+         (!withCode || plat::Cp949ToUtf16(result.check.RS_CD) == m_prevKey.reasonCode);
 }
 
 std::vector<int> ReasonSession::SetReasonOnLikeRows(int current, const std::string& code,
@@ -237,7 +239,7 @@ bool ReasonSession::HasMissingReason() const {
 
 void ReasonSession::NormaliseAndReplace() {
   std::lock_guard lock(g_csResultList);
-  const std::string textEntry = Narrow(kTextEntryItem);
+  const std::string textEntry = plat::Utf16ToCp949(kTextEntryItem);
   for (Row& row : m_rows) {
     auto& check = row.row.result->check;
     if (check.RS_CD == textEntry)
@@ -262,7 +264,7 @@ void ReasonSession::StoreExclusionsAndForgetPrevious() {
   // Each store logs its own failure; the window goes on.
   for (const core::ReasonEntry& entry : m_entries) {
     if (entry.state == 1)
-      core::InsertExpMds(Narrow(entry.drugCode), m_localDb, m_clock);
+      core::InsertExpMds(plat::Utf16ToCp949(entry.drugCode), m_localDb, m_clock);
   }
   if (!m_prevReasons.IsEmpty())
     core::DeleteRstReasonByPatient(m_localDb, m_in.juminNo);

@@ -4,6 +4,7 @@
 
 #include "core/ReasonCodes.h"
 #include "core/ReasonText.h"
+#include "platform/Text.h"
 #include "results/rules/ReasonSession.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultListLock.h"
@@ -35,7 +36,7 @@ bool ReasonSession::ManyReasonMessages() const {
     for (const Row& row : m_rows) {
       const C점검결과& result = *row.row.result;
       if (IsGrade(result, "B", "D") && !result.check.EXM_RST_TXT.empty())
-        messages.insert(Wide(result.check.EXM_RST_TXT));
+        messages.insert(plat::Cp949ToUtf16(result.check.EXM_RST_TXT));
     }
   }
   return messages.size() > kBatchMessageLimit;
@@ -100,11 +101,11 @@ std::vector<int> ReasonSession::CodeRRows(int current) const {
   if (cur == nullptr)
     return rows;
   const std::u16string kind = KindText(*cur->row.result, m_in.prscClass);
-  const std::u16string message = Wide(cur->row.result->check.EXM_RST_TXT);
+  const std::u16string message = plat::Cp949ToUtf16(cur->row.result->check.EXM_RST_TXT);
   const std::string grade = cur->row.result->check.EXM_RST_GRD;
   for (size_t i = 0; i < m_rows.size(); ++i) {
     const C점검결과& result = *m_rows[i].row.result;
-    if (KindText(result, m_in.prscClass) == kind && Wide(result.check.EXM_RST_TXT) == message &&
+    if (KindText(result, m_in.prscClass) == kind && plat::Cp949ToUtf16(result.check.EXM_RST_TXT) == message &&
         result.check.EXM_RST_GRD == grade)
       rows.push_back(static_cast<int>(i));
   }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Text.h"
 #include "results/rules/ReasonSession.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultListLock.h"
@@ -44,12 +45,12 @@ namespace {
 void TakeKey(const C점검결과& result, std::u16string& examKind, std::u16string& reasonCode,
              std::u16string& drugA, std::u16string& ingredientA, std::u16string& drugB,
              std::u16string& ingredientB) {
-  examKind = Wide(result.check.EXM_KND_CD);
-  reasonCode = Wide(result.check.RS_CD);
-  drugA = Wide(result.dosage.MDS_CD);
-  ingredientA = Wide(result.dosage.CMPT_CD);
-  drugB = Wide(result.dpDosage.MDS_CD);
-  ingredientB = Wide(result.dpDosage.CMPT_CD);
+  examKind = plat::Cp949ToUtf16(result.check.EXM_KND_CD);
+  reasonCode = plat::Cp949ToUtf16(result.check.RS_CD);
+  drugA = plat::Cp949ToUtf16(result.dosage.MDS_CD);
+  ingredientA = plat::Cp949ToUtf16(result.dosage.CMPT_CD);
+  drugB = plat::Cp949ToUtf16(result.dpDosage.MDS_CD);
+  ingredientB = plat::Cp949ToUtf16(result.dpDosage.CMPT_CD);
 }
 
 }  // namespace

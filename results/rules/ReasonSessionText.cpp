@@ -4,14 +4,6 @@
 
 namespace results {
 
-std::u16string Wide(std::string_view cp949) {
-  return plat::Cp949ToUtf16(cp949);
-}
-
-std::string Narrow(std::u16string_view text) {
-  return plat::Utf16ToCp949(text);
-}
-
 std::u16string FirstCharacter(std::u16string_view text) {
   return std::u16string(text.substr(0, 1));
 }
@@ -93,7 +85,7 @@ std::u16string KindText(const check::C점검결과& result, int prscClass) {
     return u"조제비교";
   if (type == "L")
     return prscClass == 4 ? u"판매약품" : u"처방전내";
-  return Wide(type);
+  return plat::Cp949ToUtf16(type);
 }
 
 std::u16string RefusedDrugText(const check::C점검결과& result) {

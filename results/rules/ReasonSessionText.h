@@ -7,10 +7,6 @@
 
 namespace results {
 
-// Findings keep CP949 wire text; the rules compare and show wide text.
-std::u16string Wide(std::string_view cp949);
-std::string Narrow(std::u16string_view text);
-
 // The first character, or nothing.
 std::u16string FirstCharacter(std::u16string_view text);
 bool BeginsWithT(std::u16string_view text);

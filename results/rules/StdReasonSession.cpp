@@ -4,6 +4,7 @@
 
 #include "core/ReasonText.h"
 #include "core/WhiteSpace.h"
+#include "platform/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultListLock.h"
 #include "ui/messages/MessageSink.h"
@@ -44,8 +45,8 @@ bool StdReasonSession::ShowsReason(const Row& row) const {
 
 void StdReasonSession::WriteReason(Row& row, const std::string& code, const std::string& text) {
   ReasonSession::WriteReason(row, code, text);
-  row.cells[kCodeColumn] = Wide(code);
-  row.cells[kTextColumn] = Wide(text);
+  row.cells[kCodeColumn] = plat::Cp949ToUtf16(code);
+  row.cells[kTextColumn] = plat::Cp949ToUtf16(text);
 }
 
 void StdReasonSession::SetCell(int row, int column, std::u16string text) {
@@ -62,19 +63,19 @@ void StdReasonSession::RedrawReasonCells(int row) {
     return;
   C점검결과& result = *r->row.result;
   const std::vector<ReasonCodeItem>& codes = r->row.reasonCodes;
-  r->cells[kCodeColumn] = codes.empty() ? std::u16string() : Wide(result.check.RS_CD);
-  const bool typed = IsGrade(result, "B", "D") && BeginsWithT(Wide(result.check.RS_CD));
+  r->cells[kCodeColumn] = codes.empty() ? std::u16string() : plat::Cp949ToUtf16(result.check.RS_CD);
+  const bool typed = IsGrade(result, "B", "D") && BeginsWithT(plat::Cp949ToUtf16(result.check.RS_CD));
   if (!typed) {
     // A coded reason reads as its code's own text.
-    const std::u16string code = Wide(result.check.RS_CD);
+    const std::u16string code = plat::Cp949ToUtf16(result.check.RS_CD);
     for (const ReasonCodeItem& item : codes) {
       if (item.code == code) {
-        result.check.RS_TXT = Narrow(item.text);
+        result.check.RS_TXT = plat::Utf16ToCp949(item.text);
         break;
       }
     }
   }
-  r->cells[kTextColumn] = Wide(result.check.RS_TXT);
+  r->cells[kTextColumn] = plat::Cp949ToUtf16(result.check.RS_TXT);
 }
 
 void StdReasonSession::SetReasonOnLikeRowsAndRedraw(int current, const std::string& code,
@@ -97,7 +98,7 @@ int StdReasonSession::ApplyReason() {
   std::u16string code = FirstCharacter(m_strReasonCode);
   if (!MakeSendable(m_strReasonText))
     return kUnsendableText;
-  const std::string text = Narrow(m_strReasonText);
+  const std::string text = plat::Utf16ToCp949(m_strReasonText);
   int result = kApplied;
   if (code == u"T") {
     if (text.empty())
@@ -123,21 +124,21 @@ int StdReasonSession::ApplyReason() {
     if (!listed)
       codes.push_back({u"U", m_strReasonText});
   }
-  r->check.RS_CD = Narrow(code);
+  r->check.RS_CD = plat::Utf16ToCp949(code);
   r->check.RS_TXT = text;
   if (code == u"T" || code == u"U")
     SetCell(m_nCurRow, kTextColumn, m_strReasonText);  // the text as it stopped at the limit
   if (code == u"T")
     RememberText(m_strReasonText);
   // Only a text that passed reaches the like rows.
-  SetReasonOnLikeRowsAndRedraw(m_nCurRow, Narrow(code), text);
+  SetReasonOnLikeRowsAndRedraw(m_nCurRow, plat::Utf16ToCp949(code), text);
   return result;
 }
 
 int StdReasonSession::ApplyRowReason(C점검결과* result) {
   if (result == nullptr)
     return kApplied;
-  SetCurrentReason(Wide(result->check.RS_CD), Wide(result->check.RS_TXT));
+  SetCurrentReason(plat::Cp949ToUtf16(result->check.RS_CD), plat::Cp949ToUtf16(result->check.RS_TXT));
   return ApplyReason();
 }
 
@@ -193,7 +194,7 @@ int StdReasonSession::ApplyShownRowReason(int row, std::u16string text) {
   C점검결과* r = FindResult(row);
   if (r == nullptr)
     return kApplied;
-  SetCurrentReason(Wide(r->check.RS_CD), text);
+  SetCurrentReason(plat::Cp949ToUtf16(r->check.RS_CD), text);
   const int result = ApplyReason();
   if (IsRefusedText(result))
     RefuseRowText(row, text);
@@ -219,7 +220,9 @@ std::u16string StdReasonSession::ShownText(int row) const {
   if (r == nullptr)
     return {};
   const std::u16string& shown = r->cells[kTextColumn];
-  return Narrow(shown) == r->row.result->check.RS_TXT ? shown : Wide(r->row.result->check.RS_TXT);
+  return plat::Utf16ToCp949(shown) == r->row.result->check.RS_TXT
+             ? shown
+             : plat::Cp949ToUtf16(r->row.result->check.RS_TXT);
 }
 
 void StdReasonSession::RowSelected(int row) {
@@ -234,7 +237,8 @@ void StdReasonSession::ReasonEdited(int row) {
   if (FindResult(row) == nullptr)
     return;
   const int result = ApplyShownRowReason(row, ShownText(row));
-  m_controls.detailText = IsRefusedText(result) ? std::u16string() : Wide(FindResult(row)->check.RS_TXT);
+  m_controls.detailText =
+      IsRefusedText(result) ? std::u16string() : plat::Cp949ToUtf16(FindResult(row)->check.RS_TXT);
 }
 
 void StdReasonSession::DetailReasonEdited(int row, const std::u16string& text) {
@@ -243,7 +247,7 @@ void StdReasonSession::DetailReasonEdited(int row, const std::u16string& text) {
   if (r == nullptr)
     return;
   const bool refused = IsRefusedText(ApplyShownRowReason(m_nCurRow, text));
-  const std::u16string t = refused ? std::u16string() : Wide(r->check.RS_TXT);
+  const std::u16string t = refused ? std::u16string() : plat::Cp949ToUtf16(r->check.RS_TXT);
   if (refused)
     m_controls.detailText.clear();
   SetCell(row >= 0 ? row : m_nCurRow, kTextColumn, t);
@@ -262,7 +266,7 @@ int StdReasonSession::ClearRefusedText() {
     if (r == nullptr)
       return -1;
     // Only the refused text goes: what the user typed since stays.
-    if (r->row.result->check.RS_TXT == Narrow(refused))
+    if (r->row.result->check.RS_TXT == plat::Utf16ToCp949(refused))
       r->row.result->check.RS_TXT.clear();
     if (r->cells[kTextColumn] == refused)
       r->cells[kTextColumn].clear();
@@ -321,8 +325,8 @@ void StdReasonSession::BatchReasonClicked(bool checked) {
 
 void StdReasonSession::ApplyBatchReason(bool on) {
   std::lock_guard lock(g_csResultList);
-  const std::string code = Narrow(FirstCharacter(Cell(m_nCurRow, kCodeColumn)));
-  const std::string text = Narrow(m_strReasonText);
+  const std::string code = plat::Utf16ToCp949(FirstCharacter(Cell(m_nCurRow, kCodeColumn)));
+  const std::string text = plat::Utf16ToCp949(m_strReasonText);
   if (!on)
     m_controls.detailText.clear();
   for (Row& row : m_rows) {
@@ -334,7 +338,7 @@ void StdReasonSession::ApplyBatchReason(bool on) {
         continue;
       result.check.RS_CD = code;
       result.check.RS_TXT = text;
-      row.cells[kCodeColumn] = Wide(code);
+      row.cells[kCodeColumn] = plat::Cp949ToUtf16(code);
       row.cells[kTextColumn] = m_strReasonText;
     } else if (BeginsWithT(core::TrimWide(CodeCell(row))) && textCell == m_strBatchText) {
       WriteReason(row, ClearedCode(), std::string());
@@ -354,8 +358,8 @@ void StdReasonSession::ApplyReasonCodeR() {
     ReasonCodeItem item;
     if (!LoadCodeR(item))
       return;
-    r->check.RS_CD = Narrow(item.code);
-    r->check.RS_TXT = Narrow(item.text);
+    r->check.RS_CD = plat::Utf16ToCp949(item.code);
+    r->check.RS_TXT = plat::Utf16ToCp949(item.text);
     SetCell(row, kTextColumn, item.text);
     return;
   }
@@ -405,8 +409,8 @@ void StdReasonSession::ReasonCodeRClicked(bool checked) {
         result.check.RS_CD.clear();
         result.check.RS_TXT.clear();
       }
-      row.cells[kCodeColumn] = Wide(result.check.RS_CD);
-      row.cells[kTextColumn] = Wide(result.check.RS_TXT);
+      row.cells[kCodeColumn] = plat::Cp949ToUtf16(result.check.RS_CD);
+      row.cells[kTextColumn] = plat::Cp949ToUtf16(result.check.RS_TXT);
     }
   }
   for (int row : rows)
@@ -445,8 +449,8 @@ bool StdReasonSession::ApplyStoredReason(const std::u16string& code, const std::
   m_strReasonText = text;
   m_strReasonCode = first;
   if (C점검결과* r = FindResult(m_nCurRow)) {
-    r->check.RS_CD = Narrow(first);
-    r->check.RS_TXT = Narrow(text);
+    r->check.RS_CD = plat::Utf16ToCp949(first);
+    r->check.RS_TXT = plat::Utf16ToCp949(text);
   }
   RedrawReasonCells(m_nCurRow);
   if (code == u"R")
@@ -469,8 +473,8 @@ void StdReasonSession::RestoreRowReason() {
     return;
   }
   const ReasonCodeItem& last = row.reasonCodes.back();
-  r->check.RS_CD = Narrow(FirstCharacter(last.code));
-  r->check.RS_TXT = Narrow(last.text);
+  r->check.RS_CD = plat::Utf16ToCp949(FirstCharacter(last.code));
+  r->check.RS_TXT = plat::Utf16ToCp949(last.text);
   m_controls.detailCode = last.code;
   if (BeginsWithT(last.code)) {
     m_controls.detailText.clear();

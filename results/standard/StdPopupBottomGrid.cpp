@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include "platform/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/standard/DetailServices.h"
 #include "results/standard/StdPopupMessages.h"
@@ -143,11 +144,11 @@ int CStdPopupBottomGrid::ShowResult(int row, const std::u16string& requestSide, 
   m_nRow = row;
   m_pResult = result;
   const auto& dp = result->counterpart;
-  SetValue(kMessageRow, 1, Wide(result->check.EXM_RST_TXT));
-  SetValue(kDrugRow, 1, Wide(result->dosage.MDS_NM));
-  SetValue(kDrugRow, 5, Wide(result->dosage.CMPT_NM));
-  SetValue(kOtherDrugRow, 1, Wide(result->dpDosage.MDS_NM));
-  SetValue(kOtherDrugRow, 5, Wide(result->dpDosage.CMPT_NM));
+  SetValue(kMessageRow, 1, plat::Cp949ToUtf16(result->check.EXM_RST_TXT));
+  SetValue(kDrugRow, 1, plat::Cp949ToUtf16(result->dosage.MDS_NM));
+  SetValue(kDrugRow, 5, plat::Cp949ToUtf16(result->dosage.CMPT_NM));
+  SetValue(kOtherDrugRow, 1, plat::Cp949ToUtf16(result->dpDosage.MDS_NM));
+  SetValue(kOtherDrugRow, 5, plat::Cp949ToUtf16(result->dpDosage.CMPT_NM));
 
   const DoseCells dose =
       StandardDoseCells(result->dpDosage.FQ1_MDQTY, result->dpDosage.DD1_MDC_FQ, result->dpDosage.TOT_MDC_DD);
@@ -155,13 +156,13 @@ int CStdPopupBottomGrid::ShowResult(int row, const std::u16string& requestSide, 
   SetValue(kDoseRow, 3, dose.days);
   SetValue(kDoseRow, 5, FormatDate(dp.DP_PRSC_DD));
   SetValue(kDoseRow, 7, FormatDate(dp.DP_CPMD_DD));
-  SetValue(kNoticeRow, 1, Wide(result->check.SEFT_INFM));
-  SetValue(kPrescriberRow, 1, Wide(dp.DP_PRSC_ADM_NM));
-  SetValue(kPrescriberRow, 3, Wide(dp.DP_PRSC_ADM_TELNO));
-  SetValue(kPrescriberRow, 5, Wide(dp.DP_PRSC_DR_NM));
+  SetValue(kNoticeRow, 1, plat::Cp949ToUtf16(result->check.SEFT_INFM));
+  SetValue(kPrescriberRow, 1, plat::Cp949ToUtf16(dp.DP_PRSC_ADM_NM));
+  SetValue(kPrescriberRow, 3, plat::Cp949ToUtf16(dp.DP_PRSC_ADM_TELNO));
+  SetValue(kPrescriberRow, 5, plat::Cp949ToUtf16(dp.DP_PRSC_DR_NM));
   SetValue(kPrescriberRow, 7, FormatDateTime(dp.DP_PRSC_DD, dp.DP_PRSC_HMS));
-  SetValue(kDispenserRow, 1, Wide(dp.DP_CPMD_ADM_NM));
-  SetValue(kDispenserRow, 3, Wide(dp.DP_CPMD_ADM_TELNO));
+  SetValue(kDispenserRow, 1, plat::Cp949ToUtf16(dp.DP_CPMD_ADM_NM));
+  SetValue(kDispenserRow, 3, plat::Cp949ToUtf16(dp.DP_CPMD_ADM_TELNO));
   SetValue(kDispenserRow, 7, FormatDateTime(dp.DP_CPMD_DD, dp.DP_CPMD_HMS));
 
   const PregnancyCell pregnancy = PregnancyText(dp.DP_PRSC_ADM_FAX_NO, requestSide);
@@ -254,7 +255,7 @@ bool CStdPopupBottomGrid::ReasonRowsHighlighted() const {
 }
 
 void CStdPopupBottomGrid::OnReloadReasons() {
-  if (!m_record || m_pResult == nullptr || !BeginsWithT(Wide(m_pResult->check.RS_CD)))
+  if (!m_record || m_pResult == nullptr || !BeginsWithT(plat::Cp949ToUtf16(m_pResult->check.RS_CD)))
     return;
   DetailGridModel::Cell& text = m_model->At(kTextRow, kValueColumn);
   const std::u16string registered = m_top.GetRegisteredReasonText();
@@ -275,7 +276,7 @@ bool CStdPopupBottomGrid::FinishEdit(std::u16string text) {
   if (!m_record || m_pResult == nullptr)
     return false;
   text = CutReasonText(text);
-  m_pResult->check.RS_TXT = Narrow(text);
+  m_pResult->check.RS_TXT = plat::Utf16ToCp949(text);
   SetValueText(text, kTextRow);
   // The window judges the text and gives it to the like rows.
   m_owner.SendMessage(WM_POPUP_DETAILREASON, static_cast<plat::WParam>(m_nRow), 0);
@@ -292,7 +293,7 @@ void CStdPopupBottomGrid::PickReasonCode(const std::u16string& line) {
   DetailGridModel::Cell& codeCell = m_model->At(kCodeRow, kValueColumn);
   codeCell.text = ToQString(line);
   codeCell.back = textEntry ? kTextEntryColour : kValueColour;
-  m_pResult->check.RS_CD = Narrow(code);
+  m_pResult->check.RS_CD = plat::Utf16ToCp949(code);
   DetailGridModel::Cell& textCell = m_model->At(kTextRow, kValueColumn);
   m_bTextEntry = textEntry;
 
@@ -304,7 +305,7 @@ void CStdPopupBottomGrid::PickReasonCode(const std::u16string& line) {
       textCell.dropList = !registered.empty();
       textCell.items = Lines(registered);
     } else {
-      textCell.text = ToQString(Wide(m_pResult->check.RS_TXT));
+      textCell.text = ToQString(plat::Cp949ToUtf16(m_pResult->check.RS_TXT));
     }
     textCell.tag = kTagReasonText;
     textCell.back = kTextEntryColour;
@@ -324,7 +325,7 @@ void CStdPopupBottomGrid::PickReasonCode(const std::u16string& line) {
     }
   }
   textCell.text = ToQString(text);
-  m_pResult->check.RS_TXT = Narrow(text);
+  m_pResult->check.RS_TXT = plat::Utf16ToCp949(text);
   m_model->Changed(kCodeRow, kValueColumn);
   m_model->Changed(kTextRow, kValueColumn);
   m_owner.SendMessage(WM_POPUP_DETAILCHANGED, static_cast<plat::WParam>(m_nRow), 1);
@@ -333,7 +334,7 @@ void CStdPopupBottomGrid::PickReasonCode(const std::u16string& line) {
 void CStdPopupBottomGrid::PickRegisteredReason(const std::u16string& text) {
   if (!m_record || m_pResult == nullptr)
     return;
-  m_pResult->check.RS_TXT = Narrow(text);
+  m_pResult->check.RS_TXT = plat::Utf16ToCp949(text);
   SetValueText(text, kTextRow);
   // A registered reason is a reason text like a typed one: judged, then given to the like rows.
   m_owner.SendMessage(WM_POPUP_DETAILREASON, static_cast<plat::WParam>(m_nRow), 0);

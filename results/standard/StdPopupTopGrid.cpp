@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QScrollBar>
 
+#include "platform/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/standard/ReasonLibraryHost.h"
 #include "results/standard/StdPopupBottomGrid.h"
@@ -311,9 +312,9 @@ void CStdPopupTopGrid::OnMenuCommand(unsigned command, int row, int column) {
   if (result == nullptr)
     return;
   if (column == TopGridModel::kDrugColumn)
-    ReasonLibrary().ShowMediInfo(Wide(result->dosage.MDS_CD));
+    ReasonLibrary().ShowMediInfo(plat::Cp949ToUtf16(result->dosage.MDS_CD));
   else if (column == TopGridModel::kOtherDrugColumn)
-    ReasonLibrary().ShowMediInfo(Wide(result->dpDosage.MDS_CD));
+    ReasonLibrary().ShowMediInfo(plat::Cp949ToUtf16(result->dpDosage.MDS_CD));
   else
     ui::ShowMessageBox(kMenuHint, ui::MB_OK | ui::MB_ICONINFORMATION);
 }

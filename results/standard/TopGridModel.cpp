@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultListLock.h"
 #include "results/standard/GridPictures.h"
@@ -34,7 +35,7 @@ bool IsTypedGrade(const C점검결과& result) {
 
 // A row whose reason is a typed text: grade "B" or "D" with a code beginning with "T".
 bool IsTypedRow(const C점검결과& result) {
-  return IsTypedGrade(result) && BeginsWithT(Wide(result.check.RS_CD));
+  return IsTypedGrade(result) && BeginsWithT(plat::Cp949ToUtf16(result.check.RS_CD));
 }
 
 }  // namespace
@@ -119,23 +120,23 @@ void TopGridModel::ApplyWorkerLists(const ReasonFillResult& lists) {
       // A code the row does not offer becomes the last item's, the text entry.
       bool setToTextEntry = false;
       if (!row.reasonCodes.empty()) {
-        const std::u16string code = Wide(result->check.RS_CD);
+        const std::u16string code = plat::Cp949ToUtf16(result->check.RS_CD);
         const bool offered = std::any_of(row.reasonCodes.begin(), row.reasonCodes.end(),
                                          [&](const ReasonCodeItem& item) { return item.code == code; });
         if (!offered) {
-          result->check.RS_CD = Narrow(FirstCharacter(row.reasonCodes.back().code));
+          result->check.RS_CD = plat::Utf16ToCp949(FirstCharacter(row.reasonCodes.back().code));
           setToTextEntry = true;
         }
       }
       ReasonCells& cells = m_cells[static_cast<size_t>(i)];
       CodeCell(cells, row, false);
       m_session.SetCell(i, kCodeColumn,
-                        row.reasonCodes.empty() ? std::u16string() : Wide(result->check.RS_CD));
+                        row.reasonCodes.empty() ? std::u16string() : plat::Cp949ToUtf16(result->check.RS_CD));
       if (IsTypedRow(*result)) {
         const bool onlyTextEntry = row.reasonCodes.size() == 1 && BeginsWithT(row.reasonCodes.front().code);
         cells.textTag = kTagReasonText;
         cells.textDropList = HasRegisteredReasons() && (setToTextEntry || onlyTextEntry);
-        m_session.SetCell(i, kTextColumn, Wide(result->check.RS_TXT));
+        m_session.SetCell(i, kTextColumn, plat::Cp949ToUtf16(result->check.RS_TXT));
       } else {
         cells.textTag = 0;
         cells.textDropList = false;
@@ -150,7 +151,7 @@ void TopGridModel::ApplyWorkerLists(const ReasonFillResult& lists) {
 void TopGridModel::ReloadReasonTextCells() {
   for (int i = 0; i < m_nRowCount; ++i) {
     const C점검결과* result = m_session.FindResult(i);
-    if (result == nullptr || !BeginsWithT(Wide(result->check.RS_CD)))
+    if (result == nullptr || !BeginsWithT(plat::Cp949ToUtf16(result->check.RS_CD)))
       continue;
     ReasonCells& cells = m_cells[static_cast<size_t>(i)];
     cells.textDropList = HasRegisteredReasons();
@@ -183,7 +184,8 @@ void TopGridModel::CodeCell(ReasonCells& cells, const ResultRow& row, bool fresh
     }
   } else if (fresh && row.result != nullptr) {
     // A fresh row that will take a reason already has its (empty, untagged) list.
-    cells.codeDropList = IsTypedGrade(*row.result) || BeginsWithT(Wide(row.result->check.RS_CD));
+    cells.codeDropList =
+        IsTypedGrade(*row.result) || BeginsWithT(plat::Cp949ToUtf16(row.result->check.RS_CD));
   }
 }
 
@@ -268,7 +270,7 @@ std::u16string TopGridModel::CellText(int row, int column) const {
       const C점검결과* result = m_session.CopyRow(row).result;
       if (result == nullptr)
         return {};
-      return Wide(column == kDrugColumn ? result->dosage.MDS_NM : result->dpDosage.MDS_NM);
+      return plat::Cp949ToUtf16(column == kDrugColumn ? result->dosage.MDS_NM : result->dpDosage.MDS_NM);
     }
     default:
       return {};
@@ -375,7 +377,7 @@ void TopGridModel::FinishEdit(int row, std::u16string text) {
   text = CutReasonText(text);
   {
     std::lock_guard lock(g_csResultList);
-    result->check.RS_TXT = Narrow(text);
+    result->check.RS_TXT = plat::Utf16ToCp949(text);
   }
   m_session.SetCell(row, kTextColumn, text);
   ChangedRow(row, kTextColumn, kTextColumn);
@@ -398,7 +400,7 @@ TopGridModel::PickOutcome TopGridModel::PickReasonCode(int row, const std::u16st
       m_session.StoreRow(row, r);
     }
     codes = r.reasonCodes;
-    result->check.RS_CD = Narrow(code);
+    result->check.RS_CD = plat::Utf16ToCp949(code);
   }
   m_session.SetCell(row, kCodeColumn, code);
 
@@ -408,7 +410,7 @@ TopGridModel::PickOutcome TopGridModel::PickReasonCode(int row, const std::u16st
       result->check.RS_TXT.clear();
       m_session.SetCell(row, kTextColumn, {});
     } else {
-      m_session.SetCell(row, kTextColumn, Wide(result->check.RS_TXT));
+      m_session.SetCell(row, kTextColumn, plat::Cp949ToUtf16(result->check.RS_TXT));
     }
     if (HasRegisteredReasons() && changed)
       cells->textDropList = true;
@@ -427,7 +429,7 @@ TopGridModel::PickOutcome TopGridModel::PickReasonCode(int row, const std::u16st
   }
   {
     std::lock_guard lock(g_csResultList);
-    result->check.RS_TXT = Narrow(text);
+    result->check.RS_TXT = plat::Utf16ToCp949(text);
   }
   m_session.SetCell(row, kTextColumn, text);
   ChangedRow(row, kCodeColumn, kTextColumn);
@@ -440,7 +442,7 @@ void TopGridModel::PickRegisteredReason(int row, const std::u16string& text) {
     return;
   {
     std::lock_guard lock(g_csResultList);
-    result->check.RS_TXT = Narrow(text);
+    result->check.RS_TXT = plat::Utf16ToCp949(text);
   }
   m_session.SetCell(row, kTextColumn, text);
   ChangedRow(row, kTextColumn, kTextColumn);

@@ -456,9 +456,9 @@ int CVioDlg_2::FillDetailRecord(DetailRecord* record) {
   if (row.result == nullptr)
     return 0;
   record->gradeIndex = row.gradeIndex;
-  record->code = Wide(row.result->check.RS_CD);
+  record->code = plat::Cp949ToUtf16(row.result->check.RS_CD);
   record->codeList = row.reasonCodeSelectable != 0 ? CodeListText(row.reasonCodes) : std::u16string();
-  record->reasonText = Wide(row.result->check.RS_TXT);
+  record->reasonText = plat::Cp949ToUtf16(row.result->check.RS_TXT);
   const bool typedGrade = row.gradeIndex == 1 || row.gradeIndex == 3;
   record->registeredReasons = typedGrade && BeginsWithT(record->code) && row.reasonTextEditable != 0
                                   ? m_top->GetRegisteredReasonText()
@@ -482,7 +482,8 @@ void CVioDlg_2::FillDrugPairs() {
     if (result == nullptr)
       break;
     const auto item = [](const core::MediDosage& d) {
-      return CDrugItem{Wide(d.MDS_CD), Wide(d.MDS_NM), Wide(d.CMPT_CD), Wide(d.CMPT_NM)};
+      return CDrugItem{plat::Cp949ToUtf16(d.MDS_CD), plat::Cp949ToUtf16(d.MDS_NM),
+                       plat::Cp949ToUtf16(d.CMPT_CD), plat::Cp949ToUtf16(d.CMPT_NM)};
     };
     g_drugPairs.emplace_back(item(result->dosage), item(result->dpDosage));
   }
