@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -209,3 +211,13 @@ TEST_F(WebViewModuleTest, APageProcessThatDiesIsReportedAsALostPage) {
 }
 
 }  // namespace
+
+// The engine's threads keep running until the application object is destroyed, which the widget tests
+// never do (Qt's own statics may be gone by then). Running the static destructors under those threads
+// corrupted the heap now and then after every test had passed, so the process ends without them.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  std::fflush(nullptr);
+  std::_Exit(result);
+}
