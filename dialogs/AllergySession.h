@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/VioInfo.h"
+#include "core/records/VioInfo.h"
 #include "dialogs/ConsentFlow.h"
 #include "dialogs/LookupRequests.h"
 #include "platform/Clock.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "dialogs/LookupTransport.h"
 #include "net/errors/ResultCodes.h"
 #include "platform/ShellOpen.h"

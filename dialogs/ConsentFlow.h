@@ -9,7 +9,7 @@
 // the web page) and the program's message boxes, so the steps run without windows in tests.
 #include <string>
 
-#include "core/ItemMsg.h"
+#include "core/records/ItemMsg.h"
 
 namespace dialogs {
 

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/CommonDb.h"
-#include "core/CppSQLite3.h"
-#include "core/DurCfg.h"
-#include "core/DurDb.h"
-#include "core/WhiteSpace.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CommonDb.h"
+#include "core/store/CppSQLite3.h"
+#include "core/store/DurDb.h"
+#include "core/text/WhiteSpace.h"
 #include "platform/Text.h"
 
 namespace dialogs {

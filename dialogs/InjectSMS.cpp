@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/Convert.h"
-#include "core/DurCfg.h"
-#include "core/WhiteSpace.h"
+#include "core/records/Convert.h"
+#include "core/settings/DurCfg.h"
+#include "core/text/WhiteSpace.h"
 #include "dialogs/LookupRequests.h"
 #include "dialogs/LookupTransport.h"
 #include "dialogs/LookupWidgets.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/WhiteSpace.h"
+#include "core/text/WhiteSpace.h"
 #include "ui/messages/MessageSink.h"
 
 namespace dialogs {

@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "core/Convert.h"
-#include "core/DurCfg.h"
+#include "core/records/Convert.h"
+#include "core/settings/DurCfg.h"
 #include "platform/Text.h"
 
 namespace dialogs {

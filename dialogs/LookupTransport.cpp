@@ -1,8 +1,8 @@
 #include "dialogs/LookupTransport.h"
 
-#include "core/BodyDump.h"
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/records/BodyDump.h"
+#include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItemDump.h"
 #include "net/transport/UnsentMode.h"

@@ -3,7 +3,7 @@
 // last error and the message dialog shows "오류코드:<code>, <last error text>".
 #include <memory>
 
-#include "core/ItemMsg.h"
+#include "core/records/ItemMsg.h"
 #include "net/transport/DurItem.h"
 
 namespace dialogs {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/VioInfo.h"
+#include "core/records/VioInfo.h"
 
 namespace dialogs {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "core/Packet.h"
-#include "core/VioInfo.h"
+#include "core/records/Packet.h"
+#include "core/records/VioInfo.h"
 #include "dialogs/ConsentFlow.h"
 #include "dialogs/LookupRequests.h"
 

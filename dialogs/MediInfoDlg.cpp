@@ -4,8 +4,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/pages/MediInfoPage.h"
 #include "platform/Text.h"
 #include "ui/controls/IWebView.h"

@@ -2,7 +2,7 @@
 
 #include "check/records/CheckRequest.h"
 #include "check/records/ServiceRequests.h"
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "dialogs/LookupInput.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"

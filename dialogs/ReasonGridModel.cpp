@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/Convert.h"
+#include "core/records/Convert.h"
 #include "platform/Text.h"
 #include "ui/messages/MessageSink.h"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ReasonTables.h"
+#include "core/reasons/ReasonTables.h"
 #include "platform/Clock.h"
 
 namespace dialogs {

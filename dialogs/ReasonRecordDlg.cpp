@@ -13,11 +13,11 @@
 
 #include <algorithm>
 
-#include "core/DurCfg.h"
-#include "core/ReasonStores.h"
-#include "core/ReasonTables.h"
-#include "core/ReasonText.h"
-#include "core/WhiteSpace.h"
+#include "core/reasons/ReasonStores.h"
+#include "core/reasons/ReasonTables.h"
+#include "core/reasons/ReasonText.h"
+#include "core/settings/DurCfg.h"
+#include "core/text/WhiteSpace.h"
 #include "dialogs/ReasonGrid.h"
 #include "platform/Text.h"
 #include "results/older/ReasonEdit.h"

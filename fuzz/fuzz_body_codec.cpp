@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Packet.h"
+#include "core/records/Packet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);

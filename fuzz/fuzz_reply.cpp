@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/SocketMessageHeader.h"
+#include "core/records/SocketMessageHeader.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ResultCodes.h"
 #include "net/transport/DurItem.h"

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "ui/controls/QtText.h"
 
 namespace shell {

@@ -1,7 +1,7 @@
 #include "shell/ComponentSync.h"
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/errors/ResultCodes.h"
 #include "net/program/ShellServices.h"

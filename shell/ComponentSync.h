@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/LogFile.h"
+#include "core/logs/LogFile.h"
 #include "net/updates/SyncClaim.h"
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"

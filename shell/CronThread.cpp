@@ -1,7 +1,7 @@
 #include "shell/CronThread.h"
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/program/ShellServices.h"
 #include "shell/MainFrame.h"
 

@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include "core/CppSQLite3.h"
-#include "core/DurCfg.h"
-#include "core/DurDb.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CppSQLite3.h"
+#include "core/store/DurDb.h"
 #include "platform/Text.h"
 
 namespace shell {

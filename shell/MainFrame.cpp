@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/DurCfg.h"
-#include "core/DurDb.h"
-#include "core/DurLogger.h"
-#include "core/UnsentStore.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/DurDb.h"
+#include "core/store/UnsentStore.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ResultCodes.h"
 #include "platform/Autostart.h"

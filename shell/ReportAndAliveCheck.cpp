@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
-#include "core/EnvInfo.h"
+#include "core/logs/DurLogger.h"
+#include "core/records/EnvInfo.h"
+#include "core/settings/DurCfg.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/errors/ResultCodes.h"

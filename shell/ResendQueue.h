@@ -4,7 +4,7 @@
 // request.
 #include <memory>
 
-#include "core/DurPtrList.h"
+#include "core/records/DurPtrList.h"
 #include "net/transport/DurItem.h"
 
 namespace shell {

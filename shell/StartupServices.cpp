@@ -6,7 +6,7 @@
 
 #include "automation/dbus/AutomationServer.h"
 #include "automation/dbus/BusNames.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "net/certificates/CertManager.h"
 #include "net/updates/CompanionUpdate.h"
 #include "net/updates/GlobalManager.h"

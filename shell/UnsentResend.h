@@ -14,7 +14,7 @@
 // ended run (late reply, completion, time-out) reaches the next one or a request that is gone.
 #include <string>
 
-#include "core/LogFile.h"
+#include "core/logs/LogFile.h"
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
 #include "shell/FrameParts.h"

@@ -2,7 +2,7 @@
 
 #include "check/hosts/ReasonPrompt.h"
 #include "check/hosts/ResultWindowHost.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "dialogs/LookupWindows.h"
 #include "dialogs/TrayLookupWindows.h"
 #include "platform/Messages.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/ItemMsg.h"
-#include "core/Packet.h"
+#include "core/records/ItemMsg.h"
+#include "core/records/Packet.h"
 
 using namespace core;
 

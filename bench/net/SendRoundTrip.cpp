@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
 #include "platform/Text.h"

@@ -4,7 +4,7 @@
 #include "check/engine/LocalCheck.h"
 #include "check/engine/LocalFinding.h"
 #include "check/engine/PatientData.h"
-#include "core/Convert.h"
+#include "core/records/Convert.h"
 #include "platform/Text.h"
 
 namespace check {

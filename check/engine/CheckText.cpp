@@ -1,6 +1,6 @@
 #include "check/engine/CheckText.h"
 
-#include "core/Convert.h"
+#include "core/records/Convert.h"
 #include "platform/Text.h"
 
 namespace check {

@@ -4,7 +4,7 @@
 #include "check/engine/CheckText.h"
 #include "check/engine/LocalCheck.h"
 #include "check/engine/LocalFinding.h"
-#include "core/DurPtrList.h"
+#include "core/records/DurPtrList.h"
 #include "platform/Text.h"
 
 namespace check {

@@ -1,9 +1,9 @@
 #include "check/engine/LocalCheck.h"
 
 #include "check/engine/LocalFinding.h"
-#include "core/Convert.h"
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/records/Convert.h"
+#include "core/settings/DurCfg.h"
 #include "platform/Text.h"
 
 namespace check {

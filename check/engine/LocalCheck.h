@@ -16,8 +16,8 @@
 #include "check/engine/LocalCheckContext.h"
 #include "check/engine/ReferenceRules.h"
 #include "check/records/CheckRequest.h"
-#include "core/MedicineRecords.h"
-#include "core/SharedText.h"
+#include "core/records/MedicineRecords.h"
+#include "core/settings/SharedText.h"
 #include "platform/Clock.h"
 
 namespace check {

@@ -7,7 +7,7 @@
 
 #include "check/records/CheckRequest.h"
 #include "check/records/CheckResult.h"
-#include "core/MedicineRecords.h"
+#include "core/records/MedicineRecords.h"
 
 namespace check {
 

@@ -1,6 +1,6 @@
 #include "check/engine/PatientData.h"
 
-#include "core/Convert.h"
+#include "core/records/Convert.h"
 #include "platform/CivilDate.h"
 #include "platform/Text.h"
 

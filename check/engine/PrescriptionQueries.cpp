@@ -1,10 +1,10 @@
 #include "check/engine/PrescriptionQueries.h"
 
 #include "check/engine/LocalCheck.h"
-#include "core/Convert.h"
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
-#include "core/WhiteSpace.h"
+#include "core/logs/DurLogger.h"
+#include "core/records/Convert.h"
+#include "core/settings/DurCfg.h"
+#include "core/text/WhiteSpace.h"
 #include "platform/Text.h"
 
 namespace check {

@@ -4,7 +4,7 @@
 
 #include "check/engine/CheckText.h"
 #include "check/engine/RuleTemplate.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 
 namespace check {
 namespace {

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/CommonDb.h"
-#include "core/CppSQLite3.h"
+#include "core/store/CommonDb.h"
+#include "core/store/CppSQLite3.h"
 
 struct sqlite3_stmt;
 

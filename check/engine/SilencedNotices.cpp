@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "core/DurCfg.h"
-#include "core/DurDb.h"
-#include "core/DurTableDef.h"
-#include "core/DurTables.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/DurDb.h"
+#include "core/store/DurTableDef.h"
+#include "core/store/DurTables.h"
 
 namespace check {
 

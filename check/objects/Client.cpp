@@ -2,7 +2,7 @@
 
 #include "check/objects/Prescription.h"
 #include "check/objects/ResultSet.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "platform/Text.h"
 

@@ -17,7 +17,7 @@
 #include "automation/Guid.h"
 #include "automation/TypeLibrary.h"
 #include "check/records/CheckRequest.h"
-#include "core/ReasonInfo.h"
+#include "core/reasons/ReasonInfo.h"
 #include "platform/Clock.h"
 
 namespace check {

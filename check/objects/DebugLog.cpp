@@ -1,6 +1,6 @@
 #include "check/objects/DebugLog.h"
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 
 namespace check {
 

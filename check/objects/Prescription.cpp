@@ -6,8 +6,8 @@
 #include "check/engine/PrescriptionQueries.h"
 #include "check/objects/DebugLog.h"
 #include "check/objects/ObjectLocks.h"
-#include "core/DurLogger.h"
-#include "core/WhiteSpace.h"
+#include "core/logs/DurLogger.h"
+#include "core/text/WhiteSpace.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "platform/Text.h"
 

@@ -15,8 +15,8 @@
 #include "automation/ClassRegistry.h"
 #include "automation/Guid.h"
 #include "automation/TypeLibrary.h"
-#include "core/PrescribedMedicine.h"
-#include "core/PrescriptionSource.h"
+#include "core/records/PrescribedMedicine.h"
+#include "core/records/PrescriptionSource.h"
 
 namespace check {
 

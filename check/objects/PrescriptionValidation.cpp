@@ -2,8 +2,8 @@
 // from it.
 #include "check/objects/Prescription.h"
 
-#include "core/Convert.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/records/Convert.h"
 
 namespace check {
 

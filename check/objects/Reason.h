@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "core/DurPtrList.h"
-#include "core/VioInfo.h"
+#include "core/records/DurPtrList.h"
+#include "core/records/VioInfo.h"
 
 namespace check {
 

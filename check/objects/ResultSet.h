@@ -18,7 +18,7 @@
 #include "automation/Guid.h"
 #include "automation/TypeLibrary.h"
 #include "check/objects/Reason.h"
-#include "core/VioInfo.h"
+#include "core/records/VioInfo.h"
 
 namespace check {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "core/DurDb.h"
-#include "core/DurTables.h"
-#include "core/UnsentStore.h"
+#include "core/store/DurDb.h"
+#include "core/store/DurTables.h"
+#include "core/store/UnsentStore.h"
 #include "platform/Text.h"
 
 namespace check {

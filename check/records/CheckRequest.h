@@ -6,11 +6,11 @@
 #include <string>
 
 #include "check/records/CheckResults.h"
-#include "core/CheckRequestHeader.h"
-#include "core/DurTableDef.h"
-#include "core/ItemMsg.h"
-#include "core/MedicineRecords.h"
-#include "core/PrescriptionSource.h"
+#include "core/records/CheckRequestHeader.h"
+#include "core/records/ItemMsg.h"
+#include "core/records/MedicineRecords.h"
+#include "core/records/PrescriptionSource.h"
+#include "core/store/DurTableDef.h"
 
 namespace check {
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "core/Convert.h"
-#include "core/DurTables.h"
+#include "core/records/Convert.h"
+#include "core/store/DurTables.h"
 #include "platform/Text.h"
 
 namespace check {

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "check/objects/Reason.h"
-#include "core/CppSQLite3.h"
-#include "core/DataMsg.h"
-#include "core/DurTableDef.h"
-#include "core/FindingRecords.h"
-#include "core/MedicineRecords.h"
-#include "core/VioInfo.h"
+#include "core/records/DataMsg.h"
+#include "core/records/FindingRecords.h"
+#include "core/records/MedicineRecords.h"
+#include "core/records/VioInfo.h"
+#include "core/store/CppSQLite3.h"
+#include "core/store/DurTableDef.h"
 
 namespace check {
 

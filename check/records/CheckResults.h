@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "check/records/CheckResult.h"
-#include "core/DurPtrList.h"
-#include "core/ItemMsg.h"
+#include "core/records/DurPtrList.h"
+#include "core/records/ItemMsg.h"
 
 namespace check {
 

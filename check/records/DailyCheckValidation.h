@@ -1,6 +1,6 @@
 #pragma once
 // Validation of the inpatient daily check's header before it is sent.
-#include "core/DailyCheckRecords.h"
+#include "core/records/DailyCheckRecords.h"
 
 namespace check {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/ItemMsg.h"
+#include "core/records/ItemMsg.h"
 
 namespace check {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/Convert.h"
+#include "core/records/Convert.h"
 
 namespace check {
 

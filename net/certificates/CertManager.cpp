@@ -3,8 +3,8 @@
 #include <ctime>
 #include <exception>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/certificates/CertPassword.h"
 #include "net/errors/ResultCodes.h"
 #include "net/program/ShellServices.h"

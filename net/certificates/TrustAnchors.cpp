@@ -3,7 +3,7 @@
 #include <mutex>
 #include <set>
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "platform/Files.h"
 
 namespace net {

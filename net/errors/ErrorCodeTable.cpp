@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ResultCodes.h"
 #include "platform/Text.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/DurPtrList.h"
+#include "core/records/DurPtrList.h"
 
 namespace net {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 

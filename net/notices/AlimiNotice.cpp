@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "core/StringArray.h"
+#include "core/text/StringArray.h"
 #include "platform/Text.h"
 
 namespace net {

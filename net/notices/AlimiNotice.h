@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/ItemMsg.h"
+#include "core/records/ItemMsg.h"
 #include "platform/Clock.h"
 
 namespace net {

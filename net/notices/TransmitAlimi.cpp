@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/certificates/CertManager.h"
 #include "net/errors/ResultCodes.h"
 #include "net/notices/AlimiHist.h"

@@ -1,6 +1,6 @@
 #include "net/program/ShellServices.h"
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "net/errors/ResultCodes.h"
 
 namespace net {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/Packet.h"
+#include "core/records/Packet.h"
 #include "net/errors/ResultCodes.h"
 
 namespace net {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "core/Packet.h"
+#include "core/records/Packet.h"
 
 namespace net {
 

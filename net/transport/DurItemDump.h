@@ -19,8 +19,8 @@
 // stay.
 #include <vector>
 
-#include "core/BodyDump.h"
-#include "core/Packet.h"
+#include "core/records/BodyDump.h"
+#include "core/records/Packet.h"
 
 namespace net {
 

@@ -2,8 +2,8 @@
 
 #include <arpa/inet.h>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ResultCodes.h"
 #include "net/program/ShellServices.h"

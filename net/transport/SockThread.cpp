@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/errors/ResultCodes.h"
 #include "net/transport/UnsentMode.h"
 #include "platform/Text.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/LogFile.h"
-#include "core/SocketMessageHeader.h"
+#include "core/logs/LogFile.h"
+#include "core/records/SocketMessageHeader.h"
 #include "net/transport/ExSocket.h"
 #include "net/transport/ISocket.h"
 #include "platform/Clock.h"

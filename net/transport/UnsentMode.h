@@ -4,7 +4,7 @@
 // the reply arrives.
 #include <atomic>
 
-#include "core/SharedText.h"
+#include "core/settings/SharedText.h"
 
 namespace net {
 

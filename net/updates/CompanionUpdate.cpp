@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/certificates/CryptoToolkit.h"
 #include "net/errors/ResultCodes.h"
 #include "net/updates/ComponentInstall.h"

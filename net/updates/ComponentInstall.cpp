@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "platform/Text.h"
 
 using namespace core;

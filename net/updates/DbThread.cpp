@@ -8,9 +8,9 @@
 #include <climits>
 #include <filesystem>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
-#include "core/Packet.h"
+#include "core/logs/DurLogger.h"
+#include "core/records/Packet.h"
+#include "core/settings/DurCfg.h"
 #include "net/certificates/CryptoToolkit.h"
 #include "net/certificates/TrustAnchors.h"
 #include "net/errors/ResultCodes.h"

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "net/updates/SelfUpdate.h"
 #include "platform/Files.h"
 #include "platform/ProgramFolder.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "net/updates/ZipItems.h"
 #include "platform/Clock.h"
 

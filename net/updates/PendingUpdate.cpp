@@ -5,8 +5,8 @@
 #include <cstring>
 #include <set>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/certificates/TrustAnchors.h"
 #include "net/errors/ResultCodes.h"
 #include "net/updates/ComponentInstall.h"

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/certificates/CryptoToolkit.h"
 #include "net/updates/ComponentInstall.h"
 #include "net/updates/GlobalManager.h"

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "net/errors/ResultCodes.h"
 #include "platform/Text.h"
 

@@ -16,7 +16,7 @@
 #include <algorithm>
 
 #include "check/hosts/ResultWindowHost.h"
-#include "core/ReasonTables.h"
+#include "core/reasons/ReasonTables.h"
 #include "platform/Text.h"
 #include "results/older/OlderDetail.h"
 #include "results/older/OlderListCells.h"

@@ -3,9 +3,9 @@
 #include <mutex>
 #include <set>
 
-#include "core/ReasonCodes.h"
-#include "core/ReasonText.h"
-#include "core/WhiteSpace.h"
+#include "core/reasons/ReasonCodes.h"
+#include "core/reasons/ReasonText.h"
+#include "core/text/WhiteSpace.h"
 #include "platform/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultListLock.h"

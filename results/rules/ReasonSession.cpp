@@ -3,10 +3,10 @@
 #include <memory>
 #include <mutex>
 
-#include "core/DurCfg.h"
-#include "core/ReasonStores.h"
-#include "core/ReasonText.h"
-#include "core/WhiteSpace.h"
+#include "core/reasons/ReasonStores.h"
+#include "core/reasons/ReasonText.h"
+#include "core/settings/DurCfg.h"
+#include "core/text/WhiteSpace.h"
 #include "platform/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultListLock.h"

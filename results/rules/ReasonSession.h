@@ -21,8 +21,8 @@
 
 #include "check/hosts/ReasonPrompt.h"
 #include "check/records/CheckResults.h"
-#include "core/ReasonEntry.h"
-#include "core/ReasonInfo.h"
+#include "core/reasons/ReasonEntry.h"
+#include "core/reasons/ReasonInfo.h"
 #include "platform/Clock.h"
 #include "results/rules/ResultRows.h"
 

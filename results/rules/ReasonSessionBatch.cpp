@@ -2,8 +2,8 @@
 #include <mutex>
 #include <set>
 
-#include "core/ReasonCodes.h"
-#include "core/ReasonText.h"
+#include "core/reasons/ReasonCodes.h"
+#include "core/reasons/ReasonText.h"
 #include "platform/Text.h"
 #include "results/rules/ReasonSession.h"
 #include "results/rules/ReasonSessionText.h"

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "core/ReasonText.h"
-#include "core/WhiteSpace.h"
+#include "core/reasons/ReasonText.h"
+#include "core/text/WhiteSpace.h"
 #include "platform/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultListLock.h"

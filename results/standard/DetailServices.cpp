@@ -1,6 +1,6 @@
 #include "results/standard/DetailServices.h"
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "net/program/ShellServices.h"
 #include "results/standard/ReasonLibraryHost.h"
 

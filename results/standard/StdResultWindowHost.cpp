@@ -1,6 +1,6 @@
 #include "results/standard/StdResultWindowHost.h"
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 
 namespace results {
 

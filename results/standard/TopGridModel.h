@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ReasonTables.h"
+#include "core/reasons/ReasonTables.h"
 #include "results/rules/StdReasonSession.h"
 #include "results/worker/ReasonFill.h"
 

@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "check/hosts/ResultWindowHost.h"
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "platform/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultListLock.h"

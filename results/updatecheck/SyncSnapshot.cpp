@@ -1,6 +1,6 @@
 #include "results/updatecheck/SyncSnapshot.h"
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "net/updates/DbThread.h"
 
 namespace results {

@@ -1,7 +1,7 @@
 #include "results/updatecheck/UpdateCheckMachine.h"
 
-#include "core/DurCfg.h"
-#include "core/WhiteSpace.h"
+#include "core/settings/DurCfg.h"
+#include "core/text/WhiteSpace.h"
 #include "net/errors/ResultCodes.h"
 #include "net/updates/DbThread.h"
 #include "net/updates/VersionOrder.h"

@@ -1,6 +1,6 @@
 #include "results/window/DetailFormat.h"
 
-#include "core/Convert.h"
+#include "core/records/Convert.h"
 #include "platform/Text.h"
 
 namespace results {

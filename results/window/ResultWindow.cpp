@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "platform/Text.h"
 #include "results/updatecheck/PopupUpdateWorker.h"
 #include "results/window/ResultWindowSteps.h"

@@ -3,7 +3,7 @@
 #include <QCheckBox>
 
 #include "check/hosts/ResultWindowHost.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "platform/Text.h"
 
 namespace results {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/errors/ResultCodes.h"
 #include "net/updates/SyncStepStart.h"

@@ -16,7 +16,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "net/updates/DbThread.h"
 #include "net/updates/SyncClaim.h"
 #include "platform/UiPost.h"

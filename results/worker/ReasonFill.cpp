@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/ReasonCodes.h"
+#include "core/reasons/ReasonCodes.h"
 #include "platform/Text.h"
 #include "results/rules/ResultListLock.h"
 

@@ -1,6 +1,6 @@
 #include "shell/certselect/NoDisplayCertSelector.h"
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 
 namespace shell {
 

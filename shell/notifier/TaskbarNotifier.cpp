@@ -6,8 +6,8 @@
 #include <QScreen>
 #include <QTextBrowser>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "platform/IniFile.h"
 #include "platform/ShellOpen.h"
 #include "platform/Text.h"

@@ -3,7 +3,7 @@
 #include <climits>
 #include <utility>
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "net/certificates/CertManager.h"
 #include "net/certificates/CertPassword.h"
 #include "net/errors/ResultCodes.h"

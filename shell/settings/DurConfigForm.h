@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "net/certificates/SecretString.h"
 
 namespace net {

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "platform/Messages.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"

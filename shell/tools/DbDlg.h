@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/LogFile.h"
+#include "core/logs/LogFile.h"
 #include "platform/UiPost.h"
 #include "shell/tools/ManualSyncRun.h"
 #include "ui/controls/DeleteWhenIdle.h"

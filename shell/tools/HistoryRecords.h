@@ -4,7 +4,7 @@
 // indexes, and the word that tells a newly installed version.
 #include <string>
 
-#include "core/LogFile.h"
+#include "core/logs/LogFile.h"
 
 namespace shell {
 

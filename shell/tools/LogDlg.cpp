@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "platform/Text.h"
 #include "ui/controls/CheckComboBox.h"
 #include "ui/controls/ExListCtrl.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/LogSink.h"
+#include "core/logs/LogSink.h"
 #include "platform/UiPost.h"
 
 class QCheckBox;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/LogFile.h"
+#include "core/logs/LogFile.h"
 #include "net/updates/DbThread.h"
 #include "net/updates/SyncClaim.h"
 

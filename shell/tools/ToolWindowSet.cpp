@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "core/DurCfg.h"
-#include "core/LogFile.h"
+#include "core/logs/LogFile.h"
+#include "core/settings/DurCfg.h"
 #include "net/certificates/CertManager.h"
 #include "shell/MainFrame.h"
 #include "shell/settings/DurConfigDlg.h"

@@ -1,7 +1,7 @@
 #include "shell/tray/DesktopPagesOpener.h"
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/pages/PortalPage.h"
 #include "platform/ShellOpen.h"
 #include "platform/Text.h"

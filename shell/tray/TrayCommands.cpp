@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"

@@ -1,7 +1,7 @@
 #include "shell/tray/TrayIcon.h"
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "platform/Messages.h"
 #include "shell/MainFrame.h"
 #include "shell/tray/UserMenuList.h"

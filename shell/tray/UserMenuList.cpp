@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "shell/tray/TrayMenu.h"

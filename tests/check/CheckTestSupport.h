@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "automation/AutomationObject.h"
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "tests/support/TempHome.h"
 

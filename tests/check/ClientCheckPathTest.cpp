@@ -7,7 +7,7 @@
 
 #include "automation/dbus/BusNames.h"
 #include "check/objects/Client.h"
-#include "core/ReasonInfo.h"
+#include "core/reasons/ReasonInfo.h"
 #include "tests/check/ClientTestSupport.h"
 
 namespace {

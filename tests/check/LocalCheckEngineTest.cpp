@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "platform/Text.h"
 #include "tests/check/LocalCheckFixture.h"
 

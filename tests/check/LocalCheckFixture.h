@@ -9,8 +9,8 @@
 
 #include "check/engine/LocalCheck.h"
 #include "check/records/CheckRequest.h"
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "tests/support/RecordingLogSink.h"

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "core/DurDb.h"
-#include "core/DurTableDef.h"
-#include "core/DurTables.h"
+#include "core/store/DurDb.h"
+#include "core/store/DurTableDef.h"
+#include "core/store/DurTables.h"
 #include "tests/check/LocalCheckFixture.h"
 
 namespace {

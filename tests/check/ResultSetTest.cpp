@@ -7,8 +7,8 @@
 
 #include "check/hosts/ReasonPrompt.h"
 #include "check/records/CheckResults.h"
-#include "core/CppSQLite3.h"
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CppSQLite3.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "platform/Text.h"
 #include "tests/check/CheckTestSupport.h"

@@ -1,4 +1,4 @@
-#include "core/Convert.h"
+#include "core/records/Convert.h"
 
 #include <gtest/gtest.h>
 

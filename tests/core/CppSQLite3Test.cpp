@@ -1,4 +1,4 @@
-#include "core/CppSQLite3.h"
+#include "core/store/CppSQLite3.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <mutex>
 #include <vector>
 
-#include "core/CommonDb.h"
-#include "core/DurCfg.h"
-#include "core/DurDb.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CommonDb.h"
+#include "core/store/DurDb.h"
 #include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"

@@ -1,4 +1,4 @@
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"

@@ -1,4 +1,4 @@
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/BodyDump.h"
-#include "core/DurCfg.h"
+#include "core/records/BodyDump.h"
+#include "core/settings/DurCfg.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "tests/support/RecordingLogSink.h"

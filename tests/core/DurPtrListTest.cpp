@@ -1,4 +1,4 @@
-#include "core/DurPtrList.h"
+#include "core/records/DurPtrList.h"
 
 #include <gtest/gtest.h>
 

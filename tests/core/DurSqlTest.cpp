@@ -1,4 +1,4 @@
-#include "core/DurSql.h"
+#include "core/store/DurSql.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <regex>
 #include <vector>
 
-#include "core/DurCfg.h"
-#include "core/DurDb.h"
-#include "core/DurLogger.h"
-#include "core/DurTables.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/DurDb.h"
+#include "core/store/DurTables.h"
 #include "tests/support/TempHome.h"
 
 namespace {

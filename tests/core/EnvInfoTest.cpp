@@ -1,11 +1,11 @@
-#include "core/EnvInfo.h"
+#include "core/records/EnvInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "platform/Text.h"
 #include "tests/support/TempHome.h"
 

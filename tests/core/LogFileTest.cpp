@@ -1,4 +1,4 @@
-#include "core/LogFile.h"
+#include "core/logs/LogFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

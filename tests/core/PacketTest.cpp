@@ -1,4 +1,4 @@
-#include "core/Packet.h"
+#include "core/records/Packet.h"
 
 #include "platform/Text.h"
 #include "tests/support/AllocationMeter.h"

@@ -1,4 +1,4 @@
-#include "core/ReasonInfo.h"
+#include "core/reasons/ReasonInfo.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/CppSQLite3.h"
-#include "core/ResidentScramble.h"
+#include "core/store/CppSQLite3.h"
+#include "core/store/ResidentScramble.h"
 #include "platform/Clock.h"
 #include "tests/support/TempHome.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/CppSQLite3.h"
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
-#include "core/ReasonCodes.h"
-#include "core/ReasonInfo.h"
-#include "core/ReasonStores.h"
-#include "core/ReasonTables.h"
+#include "core/logs/DurLogger.h"
+#include "core/reasons/ReasonCodes.h"
+#include "core/reasons/ReasonInfo.h"
+#include "core/reasons/ReasonStores.h"
+#include "core/reasons/ReasonTables.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CppSQLite3.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "tests/support/RecordingLogSink.h"

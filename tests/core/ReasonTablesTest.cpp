@@ -1,4 +1,4 @@
-#include "core/ReasonTables.h"
+#include "core/reasons/ReasonTables.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/CppSQLite3.h"
+#include "core/store/CppSQLite3.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "tests/support/TempHome.h"

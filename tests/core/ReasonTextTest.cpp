@@ -1,11 +1,11 @@
-#include "core/ReasonText.h"
+#include "core/reasons/ReasonText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/CppSQLite3.h"
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CppSQLite3.h"
 #include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 #include "tests/support/TempHome.h"

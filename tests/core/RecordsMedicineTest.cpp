@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/FindingRecords.h"
-#include "core/MedicineRecords.h"
+#include "core/records/FindingRecords.h"
+#include "core/records/MedicineRecords.h"
 
 using namespace core;
 

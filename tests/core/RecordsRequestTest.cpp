@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/CheckRequestHeader.h"
-#include "core/DailyCheckRecords.h"
-#include "core/DurCfg.h"
-#include "core/FindingRecords.h"
-#include "core/PrescriptionSource.h"
+#include "core/records/CheckRequestHeader.h"
+#include "core/records/DailyCheckRecords.h"
+#include "core/records/FindingRecords.h"
+#include "core/records/PrescriptionSource.h"
+#include "core/settings/DurCfg.h"
 #include "platform/Text.h"
 
 using namespace core;

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "core/CheckRequestHeader.h"
-#include "core/DurDb.h"
-#include "core/DurTables.h"
-#include "core/FindingRecords.h"
-#include "core/MedicineRecords.h"
-#include "core/ResidentScramble.h"
+#include "core/records/CheckRequestHeader.h"
+#include "core/records/FindingRecords.h"
+#include "core/records/MedicineRecords.h"
+#include "core/store/DurDb.h"
+#include "core/store/DurTables.h"
+#include "core/store/ResidentScramble.h"
 #include "tests/support/TempHome.h"
 
 using namespace core;

@@ -1,4 +1,4 @@
-#include "core/ResidentScramble.h"
+#include "core/store/ResidentScramble.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

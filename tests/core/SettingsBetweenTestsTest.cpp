@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/LogFile.h"
+#include "core/logs/LogFile.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"

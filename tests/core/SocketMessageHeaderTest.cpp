@@ -1,4 +1,4 @@
-#include "core/SocketMessageHeader.h"
+#include "core/records/SocketMessageHeader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/UnsentStore.h"
+#include "core/store/UnsentStore.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,11 +11,11 @@
 #include <regex>
 #include <vector>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
-#include "core/DurTables.h"
-#include "core/ReasonInfo.h"
-#include "core/ResidentScramble.h"
+#include "core/logs/DurLogger.h"
+#include "core/reasons/ReasonInfo.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/DurTables.h"
+#include "core/store/ResidentScramble.h"
 #include "tests/support/TempHome.h"
 
 namespace {

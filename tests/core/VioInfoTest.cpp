@@ -1,4 +1,4 @@
-#include "core/VioInfo.h"
+#include "core/records/VioInfo.h"
 
 #include <gtest/gtest.h>
 

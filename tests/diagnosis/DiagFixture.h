@@ -4,7 +4,7 @@
 // the resident program's own line writer (CP949).
 #include <string>
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "diagnosis/Checks.h"
 #include "diagnosis/DiagSettings.h"
 #include "platform/Event.h"

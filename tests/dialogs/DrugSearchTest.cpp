@@ -15,8 +15,8 @@
 
 #include <functional>
 
-#include "core/CppSQLite3.h"
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CppSQLite3.h"
 #include "dialogs/DrugBottomGrid.h"
 #include "dialogs/DrugInfoDlg.h"
 #include "dialogs/DrugTopGrid.h"

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/CppSQLite3.h"
-#include "core/DurCfg.h"
-#include "core/ReasonTables.h"
+#include "core/reasons/ReasonTables.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CppSQLite3.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "tests/support/TempHome.h"

@@ -14,7 +14,7 @@
 
 #include <functional>
 
-#include "core/ReasonInfo.h"
+#include "core/reasons/ReasonInfo.h"
 #include "dialogs/ReasonGrid.h"
 #include "dialogs/ReasonLibraryWindows.h"
 #include "tests/dialogs/ReasonFixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "net/notices/AlimiData.h"
 #include "net/notices/AlimiHist.h"
 #include "platform/Text.h"

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <functional>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/certificates/CertPassword.h"
 #include "net/certificates/Encodings.h"
 #include "net/program/ShellServices.h"

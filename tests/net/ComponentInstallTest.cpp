@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <memory>
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ResultCodes.h"
 #include "platform/Text.h"

@@ -12,8 +12,8 @@
 #include <functional>
 #include <map>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/updates/CompanionUpdate.h"
 #include "net/updates/GlobalManager.h"
 #include "net/updates/PackageFiles.h"

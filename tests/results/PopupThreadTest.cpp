@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/updates/SyncClaim.h"
 #include "platform/Text.h"
 #include "results/updatecheck/PopupUpdateWorker.h"

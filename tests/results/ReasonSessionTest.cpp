@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/CppSQLite3.h"
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
-#include "core/ReasonInfo.h"
+#include "core/logs/DurLogger.h"
+#include "core/reasons/ReasonInfo.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CppSQLite3.h"
 #include "platform/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/window/ResultWindowFlavour.h"

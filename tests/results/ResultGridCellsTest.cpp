@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/standard/ColumnFit.h"
 #include "results/standard/DetailServices.h"

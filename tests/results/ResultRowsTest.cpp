@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "check/records/CheckResult.h"
-#include "core/MedicineRecords.h"
+#include "core/records/MedicineRecords.h"
 #include "net/updates/DbThread.h"
 #include "results/rules/ResultRows.h"
 #include "results/updatecheck/SyncSnapshot.h"

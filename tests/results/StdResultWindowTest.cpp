@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "check/hosts/ResultWindowHost.h"
-#include "core/CppSQLite3.h"
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
-#include "core/ReasonInfo.h"
-#include "core/ReasonTables.h"
+#include "core/logs/DurLogger.h"
+#include "core/reasons/ReasonInfo.h"
+#include "core/reasons/ReasonTables.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CppSQLite3.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "platform/TimerSet.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "net/updates/DbThread.h"
 #include "results/updatecheck/SyncSnapshot.h"
 #include "results/worker/PopupMessages.h"

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "core/CppSQLite3.h"
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
-#include "core/ReasonInfo.h"
-#include "core/ReasonTables.h"
+#include "core/logs/DurLogger.h"
+#include "core/reasons/ReasonInfo.h"
+#include "core/reasons/ReasonTables.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CppSQLite3.h"
 #include "platform/Text.h"
 #include "results/older/OlderDetail.h"
 #include "results/older/OlderResultWindowHost.h"

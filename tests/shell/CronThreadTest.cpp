@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/program/ShellServices.h"
 #include "platform/IniFile.h"
 #include "tests/support/RecordingLogSink.h"

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "core/CppSQLite3.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/store/CppSQLite3.h"
 #include "shell/LicenceStore.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"

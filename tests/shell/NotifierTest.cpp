@@ -4,7 +4,7 @@
 
 #include <QTextBrowser>
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "platform/IniFile.h"
 #include "platform/TimerSet.h"
 #include "shell/notifier/NotifierSlide.h"

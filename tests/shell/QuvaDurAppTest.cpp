@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "net/errors/ResultCodes.h"
 #include "net/updates/SelfUpdate.h"
 #include "platform/Autostart.h"

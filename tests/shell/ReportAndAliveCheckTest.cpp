@@ -1,7 +1,7 @@
 // The settings report ("N1700") and the keep-alive check ("N1100") against the fake check server.
 #include "shell/ReportAndAliveCheck.h"
 
-#include "core/EnvInfo.h"
+#include "core/records/EnvInfo.h"
 #include "net/transport/AliveThread.h"
 #include "shell/MainFrame.h"
 #include "tests/shell/support/BackgroundFixture.h"

@@ -16,9 +16,9 @@
 #include <atomic>
 #include <thread>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
-#include "core/LogFile.h"
+#include "core/logs/DurLogger.h"
+#include "core/logs/LogFile.h"
+#include "core/settings/DurCfg.h"
 #include "net/updates/SyncClaim.h"
 #include "platform/Text.h"
 #include "platform/TimerSet.h"

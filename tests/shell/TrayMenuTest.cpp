@@ -13,8 +13,8 @@
 #include <random>
 #include <set>
 
-#include "core/CppSQLite3.h"
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CppSQLite3.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "shell/MainFrame.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "tests/support/RestoreAfterEachTest.h"
 
 namespace tvxtest {

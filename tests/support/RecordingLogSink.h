@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/LogSink.h"
+#include "core/logs/LogSink.h"
 
 namespace tvxtest {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/WidgetApp.h"

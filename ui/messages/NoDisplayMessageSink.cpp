@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
 #include "platform/Text.h"
 
 namespace ui {

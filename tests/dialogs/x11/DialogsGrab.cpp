@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "core/CppSQLite3.h"
-#include "core/DurCfg.h"
-#include "core/ReasonTables.h"
+#include "core/reasons/ReasonTables.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CppSQLite3.h"
 #include "dialogs/AllergySeftDlg.h"
 #include "dialogs/AllergySeftModDlg.h"
 #include "dialogs/DrugInfoDlg.h"

@@ -13,9 +13,9 @@
 
 #include "check/hosts/ReasonPrompt.h"
 #include "check/records/CheckResults.h"
-#include "core/CppSQLite3.h"
-#include "core/DurCfg.h"
-#include "core/ReasonTables.h"
+#include "core/reasons/ReasonTables.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CppSQLite3.h"
 #include "platform/Text.h"
 #include "results/standard/DetailServices.h"
 #include "results/standard/ReasonLibraryHost.h"

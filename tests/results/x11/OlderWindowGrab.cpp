@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "core/DurCfg.h"
-#include "core/ReasonTables.h"
+#include "core/reasons/ReasonTables.h"
+#include "core/settings/DurCfg.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "platform/TimerSet.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "check/hosts/ResultWindowHost.h"
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "results/standard/ReasonLibraryHost.h"
 #include "results/standard/StdPopupBottomGrid.h"
 #include "results/standard/StdPopupTopGrid.h"

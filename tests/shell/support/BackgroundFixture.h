@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
-#include "core/LogFile.h"
+#include "core/logs/DurLogger.h"
+#include "core/logs/LogFile.h"
+#include "core/settings/DurCfg.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"

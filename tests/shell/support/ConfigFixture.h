@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/DurCfg.h"
-#include "core/DurLogger.h"
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
 #include "net/certificates/CertManager.h"
 #include "net/certificates/CertPassword.h"
 #include "platform/Clock.h"

@@ -12,7 +12,7 @@
 #include <ctime>
 #include <string>
 
-#include "core/DurCfg.h"
+#include "core/settings/DurCfg.h"
 #include "net/certificates/CertFinder.h"
 #include "net/certificates/CertManager.h"
 #include "net/certificates/CertPassword.h"

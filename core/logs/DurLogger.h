@@ -1,0 +1,75 @@
+#pragma once
+// The text log: one line per entry, CP949, appended to the daily file "log/log_yyyymmdd.txt" of the
+// program folder, or while [Log] Debug is on to this run's debug file "log/log_yyyymmdd_<n>.txt".
+// A line is
+//   hh:mm:ss TAB level(%02d) TAB message (":" source | " ") "(" code ")" CR LF
+// The diagnosis program parses these lines, so the format is fixed. CR and LF inside the message or
+// the source become blanks. Each line opens, appends to and closes the file; failures drop the line.
+// Every entry is also handed to the attached log sink (the log window), which queues it.
+//
+// Log is called from every thread. Messages and sources are UTF-8.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "core/logs/LogSink.h"
+#include "platform/Clock.h"
+
+namespace core {
+
+class CDurCfgHolder;
+
+constexpr int LOG_ERROR = 2;
+constexpr int LOG_INFO = 8;    // information and network events
+constexpr int LOG_DEBUG = 16;  // written only while [Log] Debug is on
+
+class CDurLogger {
+ public:
+  // Reads [Log] Log, [Log] Debug and the log folder from `cfg` at every entry; takes the time from
+  // `clock`. Both must outlive the logger.
+  CDurLogger(const CDurCfgHolder& cfg, plat::Clock& clock);
+  CDurLogger(const CDurLogger&) = delete;
+  CDurLogger& operator=(const CDurLogger&) = delete;
+
+  // source: nullptr when there is none (the line then has a blank instead of ":source").
+  void Log(std::string message, const char* source, int level, int code = 0);
+  void Log(std::string message, const std::string& source, int level, int code = 0) {
+    Log(std::move(message), source.c_str(), level, code);
+  }
+
+  // Chooses this run's debug file (first free "_<n>" from 1 for today's date) and creates it empty:
+  // 0 on success, 1 when it could not be created.
+  int CreateDebugLogFile();
+  // The path chosen by CreateDebugLogFile (UTF-8), empty before.
+  std::string DebugLogPath() const;
+
+  // The open log window, or nullptr when it is closed.
+  void SetSink(std::shared_ptr<ILogSink> sink);
+
+  // The timing trace of one check, collected by the check path and the socket threads.
+  void AppendTrace(std::u16string_view text);
+  void ClearTrace();
+  std::u16string Trace() const;
+
+  // The line WriteLine appends, in CP949 (source may be nullptr).
+  static std::string FormatLine(const plat::LocalTime& time, const char* source, int level,
+                                std::string_view message, int code);
+
+ private:
+  void WriteLine(const std::string& logDirUtf8, bool debug, const plat::LocalTime& time, const char* source,
+                 int level, const std::string& message, int code);
+
+  const CDurCfgHolder& m_cfg;
+  plat::Clock& m_clock;
+  mutable std::mutex m_csLog;     // serialises file writes and guards m_strDebugLogPath
+  std::string m_strDebugLogPath;  // UTF-8
+  mutable std::mutex m_sinkMutex;
+  std::shared_ptr<ILogSink> m_sink;
+  mutable std::mutex m_traceMutex;
+  std::u16string m_strTrace;
+};
+
+extern CDurLogger g_durLogger;
+
+}  // namespace core

@@ -1,0 +1,59 @@
+#include "core/store/DurDb.h"
+
+#include "core/logs/DurLogger.h"
+#include "core/settings/DurCfg.h"
+
+namespace core {
+
+CDurDb::CDurDb() {
+  setBusyTimeout(kBusyTimeoutMs);
+}
+
+CDurDb::~CDurDb() {
+  Close();
+}
+
+bool CDurDb::Open(const std::string& pathUtf8) {
+  try {
+    open(pathUtf8);
+    return true;
+  } catch (const CppSQLite3Exception& e) {
+    LogDbException(e);
+    return false;
+  }
+}
+
+bool CDurDb::Open() {
+  return Open(g_cfgDur->m_strLocalDbPathUtf8);
+}
+
+void CDurDb::Close() {
+  for (auto& query : m_queries)
+    query.finalize();
+  close();
+}
+
+DbTransaction::DbTransaction(CppSQLite3DB& db) : m_db(db) {
+  m_db.execDML("BEGIN IMMEDIATE");
+}
+
+DbTransaction::~DbTransaction() {
+  if (m_done)
+    return;
+  try {
+    m_db.execDML("ROLLBACK");
+  } catch (const CppSQLite3Exception&) {
+    // SQLite has already rolled back when a failed statement ended the transaction.
+  }
+}
+
+void DbTransaction::Commit() {
+  m_db.execDML("COMMIT");
+  m_done = true;
+}
+
+void LogDbException(const CppSQLite3Exception& e) {
+  g_durLogger.Log(e.errorMessage(), nullptr, LOG_ERROR, 0);
+}
+
+}  // namespace core

@@ -1,0 +1,55 @@
+#pragma once
+// The connection of the main database "tarvenix.db". Each operation makes one, opens it, runs its
+// statements and closes it; a connection is never kept between operations or shared between threads.
+// The four cursors belong to the connection and are used by convention: DUR_PRSC rows, DUR_MEDI rows,
+// DUR_RESULT rows, DUR_EXP_MDS rows.
+#include <string>
+
+#include "core/store/CppSQLite3.h"
+
+namespace core {
+
+class CDurDb : public CppSQLite3DB {
+ public:
+  static constexpr int kBusyTimeoutMs = 60000;
+
+  CDurDb();
+  ~CDurDb() override;
+
+  // Opens (creating when missing) the database; a failure is logged at level 2 and gives false.
+  bool Open(const std::string& pathUtf8);
+  // Opens the main database of the settings.
+  bool Open();
+  // Finalises the cursors and closes the handle; harmless when not open.
+  void Close();
+
+  CppSQLite3Query& PrscQuery() { return m_queries[0]; }
+  CppSQLite3Query& MediQuery() { return m_queries[1]; }
+  CppSQLite3Query& ResultQuery() { return m_queries[2]; }
+  CppSQLite3Query& ExpMdsQuery() { return m_queries[3]; }
+
+ private:
+  CppSQLite3Query m_queries[4];
+};
+
+// One transaction on a connection: rolled back when it goes out of scope without Commit, so a write
+// made of several statements is stored whole or not at all.
+class DbTransaction {
+ public:
+  explicit DbTransaction(CppSQLite3DB& db);  // raises CppSQLite3Exception when it cannot begin
+  ~DbTransaction();
+  DbTransaction(const DbTransaction&) = delete;
+  DbTransaction& operator=(const DbTransaction&) = delete;
+
+  void Commit();  // raises CppSQLite3Exception when the commit fails (then rolled back)
+
+ private:
+  CppSQLite3DB& m_db;
+  bool m_done = false;
+};
+
+// Logs a caught database exception the way every store operation does: its message, level 2, no
+// source, code 0.
+void LogDbException(const CppSQLite3Exception& e);
+
+}  // namespace core
