@@ -7,6 +7,7 @@
 
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -72,6 +73,16 @@ void Describe(const sockaddr_storage& address, socklen_t length, std::string& te
   port = std::atoi(service);
 }
 
+// Whether a connection under way has already been made (a poll that does not wait).
+bool StandsAlready(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  if (::poll(&p, 1, 0) != 1 || (p.revents & (POLLERR | POLLHUP)) != 0 || (p.revents & POLLOUT) == 0)
+    return false;
+  int error = 0;
+  socklen_t length = sizeof error;
+  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
+
 // One name lookup, shared by the client and the lookup's thread. The thread hands its result over
 // and wakes the receiver under the lock, and only while `receiver` is set; the client clears it when
 // it lets go (Close, a new Connect, its end) before the receiver goes, so nothing is ever posted to a
@@ -123,6 +134,8 @@ struct TcpClient::Impl {
   bool socketMade = false;
   std::string unsent;
   size_t unsentOffset = 0;
+  static constexpr size_t kRunBytes = 64 << 10;
+  std::unique_ptr<char[]> inbox;  // what one read takes in
   std::shared_ptr<Lookup> lookup;
   std::unique_ptr<QObject> lookupReceiver;  // wakes this client when `lookup` has its answer
   // Made on the owning thread at the first Connect; they deliver there.
@@ -249,11 +262,16 @@ void TcpClient::Impl::TryNextEndpoint() {
     if (s < 0)
       continue;
     socketMade = true;
-    // Even a connection that stands at once is reported from the loop, when the socket is writable.
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&e.address), e.length) == 0 || errno == EINPROGRESS ||
-        errno == EINTR) {
+    const int started = ::connect(s, reinterpret_cast<const sockaddr*>(&e.address), e.length);
+    if (started == 0 || errno == EINPROGRESS || errno == EINTR) {
       fd = s;
       state = State::Connecting;
+      // A connection to this machine has usually been made by the time connect returns: it is taken
+      // at once rather than a turn of the loop later.
+      if (started == 0 || StandsAlready(fd)) {
+        OnEstablished();
+        return;
+      }
       writable->setSocket(fd);
       writable->setEnabled(true);
       return;
@@ -298,7 +316,9 @@ void TcpClient::Impl::OnWritable() {
 
 void TcpClient::Impl::OnEstablished() {
   state = State::Connected;
+  // Idle until a send leaves bytes over (it may not have watched this socket yet).
   writable->setEnabled(false);
+  writable->setSocket(fd);
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
@@ -336,14 +356,18 @@ void TcpClient::Impl::Flush() {
 void TcpClient::Impl::OnReadable() {
   if (state != State::Connected)
     return;
-  char run[32 << 10];
+  // Runs are read into the heap, not the stack: a worker's stack is fresh memory on every exchange,
+  // and a large frame there would cost page faults on each one.
+  if (!inbox)
+    inbox = std::make_unique<char[]>(kRunBytes);
+  char* run = inbox.get();
   for (;;) {
-    const ssize_t n = ::recv(fd, run, sizeof run, 0);
+    const ssize_t n = ::recv(fd, run, kRunBytes, 0);
     if (n > 0) {
       // Bytes that come after StopReading are read and dropped, so a close still shows.
       if (reading && !Call([&] { sink.OnData(run, static_cast<size_t>(n)); }))
         return;
-      if (static_cast<size_t>(n) < sizeof run)
+      if (static_cast<size_t>(n) < kRunBytes)
         return;  // all there was; the notifier comes back for more
       continue;
     }

@@ -4,7 +4,9 @@
 // worker. Closing or destroying it aborts the connection at once, and the sink hears nothing more.
 //
 // The thread that first calls Connect owns the client: every callback runs there, from its event loop,
-// and never from within Connect, Send, StopReading or Close. A host name is looked up on a short-lived
+// and never from within Send, StopReading or Close. Only OnConnected may run within Connect, when the
+// connection has been made by the time connect returns (to this machine, typically); a failure always
+// comes from the loop. A host name is looked up on a short-lived
 // thread of its own, so the owner never waits for a name server; a numeric address connects at once.
 // Every address a name has is tried in turn.
 #include <cstddef>

@@ -76,6 +76,7 @@ int CreateRequestThread(CDurItem* job) {
   // of the connection: it goes out as soon as the connection stands.
   if (code == 0 && job) {
     g_requestThread->CompletionEvent().Reset();
+    g_requestThread->EndAfterJob();
     if (!g_requestThread->PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(job), 0))
       code = rc::kUnknownFailure;
   }

@@ -76,6 +76,7 @@ int CDurThread::Prepare(bool synchronous) {
   m_hOwner = g_hMainWnd.load();
   m_completeEvent.Reset();
   m_bSynchronous = synchronous;
+  m_bEndAfterJob = false;
   if (host.empty() || port == 0) {
     g_durLogger.Log("[ERR]- SERVER_IP/PORT Error", nullptr, LOG_ERROR, rc::kNoEndpoint);
     g_durLogger.Log("DUR SERVER_IP", host, LOG_INFO, 0);
@@ -345,6 +346,9 @@ void CDurThread::Complete(int code) {
   m_nJobState = kIdle;
   m_pCurrent = nullptr;
   m_exchange.reset();
+  // Told before the requester hears of the end, which is when it would tell the thread to quit.
+  if (m_bEndAfterJob)
+    PostThreadMessage(plat::WM_QUIT);
   if (m_bSynchronous) {
     m_completeEvent.Set();
   } else {

@@ -37,6 +37,9 @@ class CDurThread : public CSockThread {
   int Prepare(bool synchronous);
 
   plat::Event& CompletionEvent() { return m_completeEvent; }
+  // Requester, before it posts the job: the thread serves that one job and then ends by itself, so
+  // the requester need not wake it to end it.
+  void EndAfterJob() { m_bEndAfterJob = true; }
   // Requester, on the owner window's thread (the UI thread): the worker lets go of the outstanding
   // request, if any, and every message it posted or will post to the owner is dropped.
   void Abandon();
@@ -79,6 +82,7 @@ class CDurThread : public CSockThread {
 
   ISocket m_sock;
   bool m_bSynchronous = false;
+  bool m_bEndAfterJob = false;
   plat::Event m_completeEvent;
   plat::LParam m_callback = 0;
   JobState m_nJobState = kIdle;
