@@ -63,14 +63,18 @@ std::vector<Endpoint> Resolve(const std::string& host, uint16_t port, int flags)
   return out;
 }
 
-void Describe(const sockaddr_storage& address, socklen_t length, std::string& text, int& port) {
+// The numeric address and the port of an end; empty and 0 for an end not known.
+void Describe(const Endpoint& end, std::string* text, int* port) {
   char host[NI_MAXHOST];
   char service[NI_MAXSERV];
-  if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host, service,
+  if (end.length == 0 ||
+      getnameinfo(reinterpret_cast<const sockaddr*>(&end.address), end.length, host, sizeof host, service,
                   sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
     return;
-  text = host;
-  port = std::atoi(service);
+  if (text)
+    *text = host;
+  if (port)
+    *port = std::atoi(service);
 }
 
 // Whether a connection under way has already been made (a poll that does not wait).
@@ -144,11 +148,21 @@ struct TcpClient::Impl {
   std::unique_ptr<QSocketNotifier> writable;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   int calling = 0;  // sink callbacks under way
-  std::string localAddress;
-  int localPort = 0;
-  std::string peerAddress;
-  int peerPort = 0;
+  // The ends of the connection, from when it stands until it is closed. The peer's is the address it
+  // was reached at; this machine's is asked of the kernel only when someone wants it.
+  Endpoint peerEnd;
+  mutable Endpoint localEnd;
+  const Endpoint& LocalEnd() const;
 };
+
+const Endpoint& TcpClient::Impl::LocalEnd() const {
+  if (localEnd.length == 0 && state == State::Connected) {
+    socklen_t length = sizeof localEnd.address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&localEnd.address), &length) == 0)
+      localEnd.length = length;
+  }
+  return localEnd;
+}
 
 TcpClient::Impl::~Impl() {
   *alive = false;
@@ -211,9 +225,8 @@ void TcpClient::Impl::Abort() {
   socketMade = false;
   std::string().swap(unsent);
   unsentOffset = 0;
-  localAddress.clear();
-  peerAddress.clear();
-  localPort = peerPort = 0;
+  peerEnd = Endpoint();
+  localEnd = Endpoint();
 }
 
 void TcpClient::Impl::StartLookup(const std::string& host, uint16_t port) {
@@ -319,13 +332,7 @@ void TcpClient::Impl::OnEstablished() {
   // Idle until a send leaves bytes over (it may not have watched this socket yet).
   writable->setEnabled(false);
   writable->setSocket(fd);
-  sockaddr_storage address{};
-  socklen_t length = sizeof address;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    Describe(address, length, localAddress, localPort);
-  length = sizeof address;
-  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    Describe(address, length, peerAddress, peerPort);
+  peerEnd = endpoints[nextEndpoint - 1];
   endpoints.clear();
   readable->setSocket(fd);
   readable->setEnabled(true);
@@ -445,16 +452,24 @@ bool TcpClient::IsConnected() const {
   return d_->state == Impl::State::Connected;
 }
 std::string TcpClient::LocalAddress() const {
-  return d_->localAddress;
+  std::string text;
+  Describe(d_->LocalEnd(), &text, nullptr);
+  return text;
 }
 int TcpClient::LocalPort() const {
-  return d_->localPort;
+  int port = 0;
+  Describe(d_->LocalEnd(), nullptr, &port);
+  return port;
 }
 std::string TcpClient::PeerAddress() const {
-  return d_->peerAddress;
+  std::string text;
+  Describe(d_->peerEnd, &text, nullptr);
+  return text;
 }
 int TcpClient::PeerPort() const {
-  return d_->peerPort;
+  int port = 0;
+  Describe(d_->peerEnd, nullptr, &port);
+  return port;
 }
 
 int TcpClient::LookupsUnderWay() {

@@ -168,6 +168,14 @@ bool WorkerThread::Stop(int timeoutMs) {
   return Join(timeoutMs);
 }
 
+void WorkerThread::QuitLoop() {
+  {
+    std::lock_guard<std::mutex> g(d_->mu);
+    quitPosted_ = true;
+  }
+  d_->thread->quit();
+}
+
 bool WorkerThread::IsRunning() const {
   std::lock_guard<std::mutex> g(d_->mu);
   return d_->started && !d_->finished;

@@ -53,6 +53,9 @@ class WorkerThread {
   bool WaitStarted(int timeoutMs);
   // Posts WM_QUIT and joins with the bound; true when the thread has ended.
   bool Stop(int timeoutMs = kJoinBoundMs);
+  // Worker: ends the loop once the running handler has returned, as a WM_QUIT taken now would; posts
+  // fail from now on. A worker that knows its work is done ends itself, so nobody has to wake it for it.
+  void QuitLoop();
 
   bool IsRunning() const;
   bool IsWorkerThread() const;  // true when called on this worker

@@ -346,9 +346,6 @@ void CDurThread::Complete(int code) {
   m_nJobState = kIdle;
   m_pCurrent = nullptr;
   m_exchange.reset();
-  // Told before the requester hears of the end, which is when it would tell the thread to quit.
-  if (m_bEndAfterJob)
-    PostThreadMessage(plat::WM_QUIT);
   if (m_bSynchronous) {
     m_completeEvent.Set();
   } else {
@@ -356,6 +353,10 @@ void CDurThread::Complete(int code) {
                 reinterpret_cast<plat::LParam>(request));
     m_pCompleted = request;
   }
+  // Right after the requester was told, well before it would get to telling the thread to quit (it
+  // still has to wake up); should it be first, its quit message simply ends the loop too.
+  if (m_bEndAfterJob)
+    QuitLoop();
 }
 
 }  // namespace net

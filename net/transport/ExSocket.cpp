@@ -34,17 +34,14 @@ void CExSocket::Close() {
 bool CExSocket::GetLocalAddressUtf8(char* buffer, size_t size) const {
   if (size == 0)
     return false;
-  const size_t n = std::min(size - 1, m_strLocalAddress.size());
-  std::memcpy(buffer, m_strLocalAddress.data(), n);
+  const std::string local = m_client.LocalAddress();
+  const size_t n = std::min(size - 1, local.size());
+  std::memcpy(buffer, local.data(), n);
   buffer[n] = '\0';
   return true;
 }
 
 void CExSocket::OnConnected() {
-  m_strPeerAddress = m_client.PeerAddress();
-  m_nPeerPort = m_client.PeerPort();
-  m_strLocalAddress = m_client.LocalAddress();
-  m_nLocalPort = m_client.LocalPort();
   m_owner.OnOpenResult(kConnected);
 }
 

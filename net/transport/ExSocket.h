@@ -37,10 +37,11 @@ class CExSocket : private plat::TcpClient::Sink {
 
   // The local address as UTF-8 text, NUL-terminated into `buffer` of `size` bytes.
   bool GetLocalAddressUtf8(char* buffer, size_t size) const;
-  const std::string& PeerAddress() const { return m_strPeerAddress; }
-  int PeerPort() const { return m_nPeerPort; }
-  const std::string& LocalAddress() const { return m_strLocalAddress; }
-  int LocalPort() const { return m_nLocalPort; }
+  // The ends of the connection while it is open.
+  std::string PeerAddress() const { return m_client.PeerAddress(); }
+  int PeerPort() const { return m_client.PeerPort(); }
+  std::string LocalAddress() const { return m_client.LocalAddress(); }
+  int LocalPort() const { return m_client.LocalPort(); }
 
  private:
   void OnConnected() override;
@@ -52,10 +53,6 @@ class CExSocket : private plat::TcpClient::Sink {
   ISocket m_defaultSink;
   CSockThread& m_owner;
   plat::TcpClient m_client;
-  std::string m_strPeerAddress;
-  int m_nPeerPort = 0;
-  std::string m_strLocalAddress;
-  int m_nLocalPort = 0;
 };
 
 }  // namespace net
