@@ -123,8 +123,9 @@ TEST(TcpClient, ConnectsToAnAddressOrNameAndTellsWhyItCouldNot) {
     TcpClient client(sink);
     client.Connect(c.host, c.port);
     const bool connected = std::string(c.outcome) == "connected";
-    if (!connected)
+    if (!connected) {
       EXPECT_TRUE(sink.events.empty()) << "a failure comes from the loop, never from within Connect";
+    }
     ASSERT_TRUE(RunUntilEvent(sink));
     EXPECT_EQ(sink.events, std::vector<std::string>{c.outcome});
     EXPECT_EQ(client.IsConnected(), connected);
