@@ -2,7 +2,6 @@
 // Events as the workers and their requesters use them: auto-reset or manual-reset, timed waits and a
 // wait for either of two events. A wait's time-out is real time (the transport's [Server] time-outs);
 // tests pass short time-outs rather than sleeping.
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -23,10 +22,6 @@ class Event {
   void Reset();
   // Waits at most timeoutMs (negative: no limit). An auto-reset event is reset by the wait it ends.
   WaitResult Wait(int timeoutMs);
-  // As Wait, but for the first spinUs (within the time-out) it watches the event without sleeping. For
-  // a waiter whose event is often set within a fraction of a millisecond: it then never sleeps, so it
-  // neither waits to be scheduled again nor makes the setter pay for waking it.
-  WaitResult SpinThenWait(int spinUs, int timeoutMs);
 
   // Waits until `first` or `second` is set, at most timeoutMs. Returns 0 when `first` ended the wait,
   // 1 for `second` (the first one wins when both are set) and -1 on time-out.
@@ -41,8 +36,7 @@ class Event {
   static std::condition_variable& Changed();
 
   const bool manual_;
-  // Changed under Lock(); read without it only by a waiter watching it.
-  std::atomic<bool> set_;
+  bool set_;
 };
 
 }  // namespace plat

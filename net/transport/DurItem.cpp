@@ -31,10 +31,6 @@ std::unique_ptr<plat::Worker<CDurThread>> g_retiredThread;
 // Every Send still has a thread and a connection of its own.
 std::unique_ptr<plat::Worker<CDurThread>> g_nextThread;
 
-// How long a synchronous Send watches for its answer before it sleeps: a peer on this machine or close
-// by answers within it, and then the requester, blocked anyway, is neither put to sleep nor woken.
-constexpr int kReplySpinUs = 300;
-
 void EndNextThread() {
   g_nextThread.reset();
 }
@@ -131,7 +127,7 @@ int CDurItem::Send() {
   CDurThread& thread = *g_requestThread;
   int result = rc::kUnknownFailure;
   const int timeout = static_cast<int>(g_cfgDur->m_nTimeOut);
-  if (thread.CompletionEvent().SpinThenWait(kReplySpinUs, timeout) == plat::WaitResult::Timeout) {
+  if (thread.CompletionEvent().Wait(timeout) == plat::WaitResult::Timeout) {
     // Let go of this request before it can be freed; a late reply finds no request.
     thread.Abandon();
     result = rc::kTimeout;
