@@ -1,8 +1,13 @@
 #include "platform/IniFile.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -121,16 +126,74 @@ std::optional<size_t> FindKey(const Profile& p, const Range& r, std::string_view
   return std::nullopt;
 }
 
-// Loads the file; a missing file is an empty profile. Nullopt when the file exists but cannot be read.
-std::optional<Profile> Load(const std::string& path) {
-  bool missing = false;
-  std::optional<std::string> bytes = ReadWholeFile(path, &missing);
-  if (!bytes) {
-    if (missing)
-      return Profile{};
-    return std::nullopt;
+// What tells one state of a file from another: every writer here replaces the file (a new inode), and
+// an edit in place changes its size or its times.
+struct FileState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+  bool operator==(const FileState& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
   }
-  return Parse(*bytes);
+};
+
+// The files parsed last, each with the state it was read in. The settings are read key by key (dozens of
+// keys at every start, some on worker threads), so a file is parsed again only once it has changed.
+class ParsedFiles {
+ public:
+  using Shared = std::shared_ptr<const Profile>;
+
+  // The profile of `path`; an empty one when the file is missing, null when it cannot be read.
+  Shared Load(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+      return Read(path);  // missing or not reachable: whatever reading it says
+    const FileState state{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      for (const Entry& e : entries_)
+        if (e.path == path && e.state == state)
+          return e.profile;
+    }
+    // Read after the state was taken: a change in between leaves a state that no longer matches.
+    Shared profile = Read(path);
+    if (!profile)
+      return profile;
+    std::lock_guard<std::mutex> g(mu_);
+    std::erase_if(entries_, [&](const Entry& e) { return e.path == path; });
+    if (entries_.size() >= kKept)
+      entries_.erase(entries_.begin());
+    entries_.push_back(Entry{path, state, profile});
+    return profile;
+  }
+
+ private:
+  static constexpr size_t kKept = 8;
+
+  static Shared Read(const std::string& path) {
+    bool missing = false;
+    std::optional<std::string> bytes = ReadWholeFile(path, &missing);
+    if (!bytes)
+      return missing ? std::make_shared<const Profile>() : nullptr;
+    return std::make_shared<const Profile>(Parse(*bytes));
+  }
+
+  struct Entry {
+    std::string path;
+    FileState state;
+    Shared profile;
+  };
+  std::mutex mu_;
+  std::vector<Entry> entries_;  // oldest first
+};
+
+// Loads the file; a missing file is an empty profile. Null when the file exists but cannot be read.
+std::shared_ptr<const Profile> Load(const std::string& path) {
+  static ParsedFiles files;
+  return files.Load(path);
 }
 
 std::string Serialize(const Profile& p) {
@@ -169,7 +232,7 @@ bool HasLineBreak(std::string_view s) {
 }
 
 std::optional<std::string> Lookup(const std::string& path, std::string_view section, std::string_view key) {
-  std::optional<Profile> p = Load(path);
+  std::shared_ptr<const Profile> p = Load(path);
   if (!p)
     return std::nullopt;
   std::optional<Range> r = FindSection(*p, section);
@@ -241,7 +304,7 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
 bool DeleteProfileKey(const std::string& path, std::string_view section, std::string_view key) {
   {
     // Nothing to delete: the file is as asked without being written (or locked).
-    std::optional<Profile> p = Load(path);
+    std::shared_ptr<const Profile> p = Load(path);
     if (!p)
       return false;
     std::optional<Range> r = FindSection(*p, section);
@@ -264,7 +327,7 @@ bool DeleteProfileKey(const std::string& path, std::string_view section, std::st
 
 std::vector<std::string> GetProfileSections(const std::string& path) {
   std::vector<std::string> names;
-  std::optional<Profile> p = Load(path);
+  std::shared_ptr<const Profile> p = Load(path);
   if (!p)
     return names;
   for (const Line& l : p->lines) {
@@ -281,7 +344,7 @@ std::vector<std::string> GetProfileSections(const std::string& path) {
 
 std::vector<std::string> GetProfileKeys(const std::string& path, std::string_view section) {
   std::vector<std::string> keys;
-  std::optional<Profile> p = Load(path);
+  std::shared_ptr<const Profile> p = Load(path);
   if (!p)
     return keys;
   std::optional<Range> r = FindSection(*p, section);

@@ -1,70 +1,411 @@
 #include "platform/TcpClient.h"
 
-#include <QHostAddress>
-#include <QTcpSocket>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/WakeReceiver.h"
 
 namespace plat {
 
-struct TcpClient::Impl {
-  explicit Impl(Sink& s) : sink(s) {}
-  Sink& sink;
-  QTcpSocket socket;
-  bool connected = false;
-  bool reading = true;
+namespace {
+
+struct Endpoint {
+  sockaddr_storage address{};
+  socklen_t length = 0;
 };
 
-TcpClient::TcpClient(Sink& sink) : d_(std::make_unique<Impl>(sink)) {
-  QTcpSocket* s = &d_->socket;
-  Impl* d = d_.get();
-  QObject::connect(s, &QTcpSocket::connected, [d] {
-    d->connected = true;
-    d->sink.OnConnected();
-  });
-  QObject::connect(s, &QTcpSocket::errorOccurred, [d](QAbstractSocket::SocketError err) {
-    if (!d->connected) {
-      const bool create = err == QAbstractSocket::SocketResourceError ||
-                          err == QAbstractSocket::UnsupportedSocketOperationError;
-      d->socket.abort();
-      d->sink.OnConnectFailed(create ? ConnectFailure::CreateFailed : ConnectFailure::ConnectFailed);
-      return;
-    }
-    if (err == QAbstractSocket::RemoteHostClosedError)
-      return;  // reported by disconnected
-  });
-  QObject::connect(s, &QTcpSocket::disconnected, [d] {
-    if (!d->connected)
-      return;
-    d->connected = false;
-    d->sink.OnClosed();
-  });
-  QObject::connect(s, &QTcpSocket::readyRead, [d] {
-    // A run of whatever has arrived; the reader reassembles frames itself.
-    while (d->reading && d->socket.bytesAvailable() > 0) {
-      const QByteArray run = d->socket.read(d->socket.bytesAvailable());
-      if (run.isEmpty())
-        break;
-      d->sink.OnData(run.constData(), static_cast<size_t>(run.size()));
-    }
-    if (!d->reading)
-      d->socket.readAll();
-  });
+std::vector<Endpoint> EndpointsOf(const addrinfo* list, uint16_t port) {
+  std::vector<Endpoint> out;
+  for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
+    if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(sockaddr_storage))
+      continue;
+    Endpoint e;
+    std::memcpy(&e.address, a->ai_addr, a->ai_addrlen);
+    e.length = a->ai_addrlen;
+    if (a->ai_family == AF_INET)
+      reinterpret_cast<sockaddr_in*>(&e.address)->sin_port = htons(port);
+    else
+      reinterpret_cast<sockaddr_in6*>(&e.address)->sin6_port = htons(port);
+    out.push_back(e);
+  }
+  return out;
 }
+
+// The addresses of `host` (AI_NUMERICHOST: only a numeric one, without asking any name service).
+std::vector<Endpoint> Resolve(const std::string& host, uint16_t port, int flags) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = flags;
+  addrinfo* list = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0)
+    return {};
+  std::vector<Endpoint> out = EndpointsOf(list, port);
+  freeaddrinfo(list);
+  return out;
+}
+
+void Describe(const sockaddr_storage& address, socklen_t length, std::string& text, int& port) {
+  char host[NI_MAXHOST];
+  char service[NI_MAXSERV];
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host, service,
+                  sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    return;
+  text = host;
+  port = std::atoi(service);
+}
+
+// One name lookup, shared by the client and the lookup's thread. The thread hands its result over
+// and wakes the receiver under the lock, and only while `receiver` is set; the client clears it when
+// it lets go (Close, a new Connect, its end) before the receiver goes, so nothing is ever posted to a
+// receiver that is gone, and a wake-up still queued goes with it.
+struct Lookup {
+  std::mutex mu;
+  QObject* receiver = nullptr;
+  std::vector<Endpoint> found;
+};
+
+std::atomic<int> g_lookupsUnderWay{0};
+
+}  // namespace
+
+struct TcpClient::Impl {
+  enum class State {
+    Idle,
+    Resolving,
+    Connecting,
+    Connected
+  };
+
+  explicit Impl(Sink& s) : sink(s) {}
+  ~Impl();
+
+  void Prepare();
+  void Abort();
+  void StartLookup(const std::string& host, uint16_t port);
+  void OnLookupDone(const std::shared_ptr<Lookup>& done);
+  void TryNextEndpoint();
+  void DeferFailure(ConnectFailure failure);
+  void OnWritable();
+  void OnReadable();
+  void OnEstablished();
+  void Flush();
+  void Lost();
+  // Runs a sink callback; false when the sink closed, reconnected or destroyed this client meanwhile.
+  template <class F>
+  bool Call(F&& callback);
+
+  Sink& sink;
+  State state = State::Idle;
+  int fd = -1;
+  bool reading = true;
+  // Moved on by every Connect and abort: an outcome posted for an older attempt is dropped.
+  unsigned attempt = 0;
+  std::vector<Endpoint> endpoints;
+  size_t nextEndpoint = 0;
+  bool socketMade = false;
+  std::string unsent;
+  size_t unsentOffset = 0;
+  std::shared_ptr<Lookup> lookup;
+  std::unique_ptr<QObject> lookupReceiver;  // wakes this client when `lookup` has its answer
+  // Made on the owning thread at the first Connect; they deliver there.
+  std::unique_ptr<QObject> context;
+  std::unique_ptr<QSocketNotifier> readable;
+  std::unique_ptr<QSocketNotifier> writable;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  int calling = 0;  // sink callbacks under way
+  std::string localAddress;
+  int localPort = 0;
+  std::string peerAddress;
+  int peerPort = 0;
+};
+
+TcpClient::Impl::~Impl() {
+  *alive = false;
+  if (calling > 0) {
+    // Destroyed from one of its own callbacks: the notifier or posted call that runs it is still on
+    // the stack, so the Qt objects go once it has returned.
+    if (readable)
+      readable.release()->deleteLater();
+    if (writable)
+      writable.release()->deleteLater();
+    if (context) {
+      // A failure of an earlier attempt that is still queued must not reach this gone client.
+      QCoreApplication::removePostedEvents(context.get(), QEvent::MetaCall);
+      context.release()->deleteLater();
+    }
+  }
+}
+
+template <class F>
+bool TcpClient::Impl::Call(F&& callback) {
+  const std::shared_ptr<bool> token = alive;
+  const unsigned before = attempt;
+  ++calling;
+  callback();
+  if (!*token)
+    return false;
+  --calling;
+  return attempt == before;
+}
+
+void TcpClient::Impl::Prepare() {
+  if (context)
+    return;
+  context = std::make_unique<QObject>();
+  readable = std::make_unique<QSocketNotifier>(QSocketNotifier::Read);
+  writable = std::make_unique<QSocketNotifier>(QSocketNotifier::Write);
+  QObject::connect(readable.get(), &QSocketNotifier::activated, context.get(), [this] { OnReadable(); });
+  QObject::connect(writable.get(), &QSocketNotifier::activated, context.get(), [this] { OnWritable(); });
+}
+
+void TcpClient::Impl::Abort() {
+  ++attempt;
+  if (lookup) {
+    std::lock_guard<std::mutex> g(lookup->mu);
+    lookup->receiver = nullptr;
+  }
+  lookup.reset();
+  lookupReceiver.reset();
+  // The notifiers let go of the descriptor before it is closed.
+  if (readable)
+    readable->setEnabled(false);
+  if (writable)
+    writable->setEnabled(false);
+  if (fd >= 0)
+    ::close(fd);
+  fd = -1;
+  state = State::Idle;
+  endpoints.clear();
+  nextEndpoint = 0;
+  socketMade = false;
+  std::string().swap(unsent);
+  unsentOffset = 0;
+  localAddress.clear();
+  peerAddress.clear();
+  localPort = peerPort = 0;
+}
+
+void TcpClient::Impl::StartLookup(const std::string& host, uint16_t port) {
+  auto job = std::make_shared<Lookup>();
+  lookupReceiver = std::make_unique<WakeReceiver>(job->mu, [this, job] { OnLookupDone(job); });
+  job->receiver = lookupReceiver.get();
+  lookup = job;
+  state = State::Resolving;
+  ++g_lookupsUnderWay;
+  try {
+    std::thread([job, host, port] {
+      std::vector<Endpoint> found = Resolve(host, port, 0);
+      {
+        std::lock_guard<std::mutex> g(job->mu);
+        if (job->receiver) {
+          job->found = std::move(found);
+          QCoreApplication::postEvent(job->receiver, new QEvent(WakeReceiver::WakeType()));
+        }
+      }
+      --g_lookupsUnderWay;
+    }).detach();
+  } catch (const std::system_error&) {
+    --g_lookupsUnderWay;
+    lookup.reset();
+    state = State::Idle;
+    DeferFailure(ConnectFailure::ConnectFailed);
+  }
+}
+
+void TcpClient::Impl::OnLookupDone(const std::shared_ptr<Lookup>& done) {
+  if (lookup != done)
+    return;  // a lookup this client has let go of
+  lookup.reset();
+  {
+    std::lock_guard<std::mutex> g(done->mu);
+    endpoints = std::move(done->found);
+  }
+  nextEndpoint = 0;
+  TryNextEndpoint();
+}
+
+void TcpClient::Impl::TryNextEndpoint() {
+  while (nextEndpoint < endpoints.size()) {
+    const Endpoint& e = endpoints[nextEndpoint++];
+    const int s = ::socket(e.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0)
+      continue;
+    socketMade = true;
+    // Even a connection that stands at once is reported from the loop, when the socket is writable.
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&e.address), e.length) == 0 || errno == EINPROGRESS ||
+        errno == EINTR) {
+      fd = s;
+      state = State::Connecting;
+      writable->setSocket(fd);
+      writable->setEnabled(true);
+      return;
+    }
+    ::close(s);
+  }
+  const bool noSocket = !endpoints.empty() && !socketMade;
+  state = State::Idle;
+  DeferFailure(noSocket ? ConnectFailure::CreateFailed : ConnectFailure::ConnectFailed);
+}
+
+void TcpClient::Impl::DeferFailure(ConnectFailure failure) {
+  const unsigned failed = attempt;
+  QMetaObject::invokeMethod(
+      context.get(),
+      [this, failed, failure] {
+        if (attempt == failed)
+          Call([&] { sink.OnConnectFailed(failure); });
+      },
+      Qt::QueuedConnection);
+}
+
+void TcpClient::Impl::OnWritable() {
+  if (state == State::Connecting) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+      error = errno;
+    if (error == 0) {
+      OnEstablished();
+      return;
+    }
+    writable->setEnabled(false);
+    ::close(fd);
+    fd = -1;
+    TryNextEndpoint();
+    return;
+  }
+  if (state == State::Connected)
+    Flush();
+}
+
+void TcpClient::Impl::OnEstablished() {
+  state = State::Connected;
+  writable->setEnabled(false);
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    Describe(address, length, localAddress, localPort);
+  length = sizeof address;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    Describe(address, length, peerAddress, peerPort);
+  endpoints.clear();
+  readable->setSocket(fd);
+  readable->setEnabled(true);
+  Call([this] { sink.OnConnected(); });
+}
+
+// Hands the kernel what it takes of the unsent bytes; the notifier stays on while some are left. A
+// failed connection is reported (and may end this client).
+void TcpClient::Impl::Flush() {
+  while (unsentOffset < unsent.size()) {
+    const ssize_t n = ::send(fd, unsent.data() + unsentOffset, unsent.size() - unsentOffset, MSG_NOSIGNAL);
+    if (n > 0) {
+      unsentOffset += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      return;
+    Lost();
+    return;
+  }
+  unsent.clear();
+  unsentOffset = 0;
+  writable->setEnabled(false);
+}
+
+void TcpClient::Impl::OnReadable() {
+  if (state != State::Connected)
+    return;
+  char run[32 << 10];
+  for (;;) {
+    const ssize_t n = ::recv(fd, run, sizeof run, 0);
+    if (n > 0) {
+      // Bytes that come after StopReading are read and dropped, so a close still shows.
+      if (reading && !Call([&] { sink.OnData(run, static_cast<size_t>(n)); }))
+        return;
+      if (static_cast<size_t>(n) < sizeof run)
+        return;  // all there was; the notifier comes back for more
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      return;
+    Lost();  // 0: the peer closed; below 0: the connection failed
+    return;
+  }
+}
+
+void TcpClient::Impl::Lost() {
+  const bool wasConnected = state == State::Connected;
+  Abort();
+  if (wasConnected)
+    Call([this] { sink.OnClosed(); });
+}
+
+TcpClient::TcpClient(Sink& sink) : d_(std::make_unique<Impl>(sink)) {}
 
 TcpClient::~TcpClient() {
   Close();
 }
 
 void TcpClient::Connect(const std::string& host, int port) {
-  d_->socket.connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+  d_->Abort();
+  d_->Prepare();
+  d_->reading = true;
+  const auto p = static_cast<uint16_t>(port);
+  d_->endpoints = Resolve(host, p, AI_NUMERICHOST);
+  if (!d_->endpoints.empty() || host.empty()) {
+    d_->TryNextEndpoint();
+    return;
+  }
+  d_->StartLookup(host, p);
 }
 
 size_t TcpClient::Send(const char* data, size_t length) {
-  if (!d_->connected)
+  Impl& d = *d_;
+  if (d.state != Impl::State::Connected)
     return 0;
-  qint64 n = d_->socket.write(data, static_cast<qint64>(length));
-  // Handed to the kernel now rather than on the loop's next turn (what is left waits for the loop).
-  d_->socket.flush();
-  return n == static_cast<qint64>(length) ? length : 0;
+  size_t offset = 0;
+  if (d.unsentOffset == d.unsent.size()) {
+    // Nothing waits before these bytes: the kernel gets them now, and only what it does not take yet
+    // is kept, to go out when the socket is writable. A failed write is reported from the loop too,
+    // never from within Send.
+    d.unsent.clear();
+    d.unsentOffset = 0;
+    while (offset < length) {
+      const ssize_t n = ::send(d.fd, data + offset, length - offset, MSG_NOSIGNAL);
+      if (n > 0)
+        offset += static_cast<size_t>(n);
+      else if (!(n < 0 && errno == EINTR))
+        break;
+    }
+    if (offset == length)
+      return length;
+  }
+  d.unsent.append(data + offset, length - offset);
+  d.writable->setEnabled(true);
+  return length;
 }
 
 void TcpClient::StopReading() {
@@ -73,24 +414,27 @@ void TcpClient::StopReading() {
 
 void TcpClient::Close() {
   d_->reading = false;
-  d_->connected = false;
-  d_->socket.abort();
+  d_->Abort();
 }
 
 bool TcpClient::IsConnected() const {
-  return d_->connected;
+  return d_->state == Impl::State::Connected;
 }
 std::string TcpClient::LocalAddress() const {
-  return d_->socket.localAddress().toString().toStdString();
+  return d_->localAddress;
 }
 int TcpClient::LocalPort() const {
-  return d_->socket.localPort();
+  return d_->localPort;
 }
 std::string TcpClient::PeerAddress() const {
-  return d_->socket.peerAddress().toString().toStdString();
+  return d_->peerAddress;
 }
 int TcpClient::PeerPort() const {
-  return d_->socket.peerPort();
+  return d_->peerPort;
+}
+
+int TcpClient::LookupsUnderWay() {
+  return g_lookupsUnderWay.load();
 }
 
 }  // namespace plat

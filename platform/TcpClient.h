@@ -1,7 +1,12 @@
 #pragma once
-// A TCP client connection for a worker thread: create it on the worker, connect without blocking and
-// learn the outcome through the sink; writes are queued and never block or raise SIGPIPE; received
-// bytes arrive as runs on the worker. Closing or destroying it aborts the connection at once.
+// A TCP client connection for a worker thread: connect without blocking and learn the outcome through
+// the sink; writes are queued and never block or raise SIGPIPE; received bytes arrive as runs on the
+// worker. Closing or destroying it aborts the connection at once, and the sink hears nothing more.
+//
+// The thread that first calls Connect owns the client: every callback runs there, from its event loop,
+// and never from within Connect, Send, StopReading or Close. A host name is looked up on a short-lived
+// thread of its own, so the owner never waits for a name server; a numeric address connects at once.
+// Every address a name has is tried in turn.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -11,8 +16,8 @@ namespace plat {
 class TcpClient {
  public:
   enum class ConnectFailure {
-    CreateFailed,
-    ConnectFailed
+    CreateFailed,  // no socket could be made for any of the addresses
+    ConnectFailed  // the name has no address, or no address took the connection
   };
 
   class Sink {
@@ -30,10 +35,11 @@ class TcpClient {
   TcpClient(const TcpClient&) = delete;
   TcpClient& operator=(const TcpClient&) = delete;
 
+  // Starts connecting (aborting whatever this client had before).
   void Connect(const std::string& host, int port);
   // Queues the bytes; returns length, or 0 when the connection is not open.
   size_t Send(const char* data, size_t length);
-  // Stops reading: nothing more reaches the sink.
+  // Stops reading: no more data reaches the sink (a close still does).
   void StopReading();
   void Close();
 
@@ -42,6 +48,10 @@ class TcpClient {
   int LocalPort() const;
   std::string PeerAddress() const;
   int PeerPort() const;
+
+  // Name lookups of every client in the process whose thread has not finished. Once it is 0, whatever
+  // a lookup had to hand back has been posted to its owner's event loop.
+  static int LookupsUnderWay();
 
  private:
   struct Impl;

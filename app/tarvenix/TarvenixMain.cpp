@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <thread>
 
 #include "app/tarvenix/ProgramServices.h"
 #include "app/tarvenix/ProgramWindows.h"
+#include "net/certificates/CryptoToolkit.h"
 #include "shell/MainFrame.h"
 #include "shell/QuvaDurApp.h"
 
@@ -46,6 +48,8 @@ bool WindowsSeen() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The start opens the crypto toolkit; its setup goes on meanwhile beside the windowing system's.
+  const std::jthread crypto = net::CryptoToolkit::OpenAhead();
   ChoosePlatform();
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);

@@ -118,6 +118,14 @@ std::unique_ptr<CryptoToolkit> CryptoToolkit::Open(std::string& error, const std
   return kit;
 }
 
+std::jthread CryptoToolkit::OpenAhead(const std::string& modulesDir) {
+  return std::jthread([modulesDir] {
+    std::string error;
+    // The context and what it looked up stay for the process; the toolkit itself is not needed.
+    Open(error, modulesDir);
+  });
+}
+
 CryptoToolkit::~CryptoToolkit() {
   EVP_CIPHER_free(m_seedEcb);
   EVP_CIPHER_free(m_seedCbc);

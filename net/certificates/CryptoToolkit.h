@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "net/certificates/Certificate.h"
@@ -59,6 +60,11 @@ class CryptoToolkit {
   // `modulesDir` (empty: OpenSSL's own module folder). Null, with the reason in `error`, when either
   // provider or the SEED cipher cannot be had.
   static std::unique_ptr<CryptoToolkit> Open(std::string& error, const std::string& modulesDir = {});
+  // Does the costly part of a first Open (the providers loaded and set up, the ciphers looked up) on a
+  // thread of its own, which ends when that is done. A program that opens the toolkit during its start
+  // begins with this, so the work goes on beside the rest of its start; Open itself still reports
+  // whatever fails.
+  static std::jthread OpenAhead(const std::string& modulesDir = {});
   ~CryptoToolkit();
   CryptoToolkit(const CryptoToolkit&) = delete;
   CryptoToolkit& operator=(const CryptoToolkit&) = delete;

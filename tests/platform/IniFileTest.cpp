@@ -1,10 +1,15 @@
 #include "platform/IniFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <climits>
 #include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "tests/support/TempHome.h"
 
@@ -193,6 +198,62 @@ TEST_F(IniFileTest, ListsSectionsAndKeysInFileOrder) {
   EXPECT_EQ(GetProfileKeys(ini_, "Server").size(), 11u);  // "Dup" once
   EXPECT_TRUE(GetProfileKeys(ini_, "Nowhere").empty());
   EXPECT_TRUE(GetProfileSections(home_.file("absent.ini")).empty());
+}
+
+// Reads never answer from an older state of the file, whatever changed it since the last read.
+TEST_F(IniFileTest, ReadsTheFileAsItIsAfterEveryKindOfChange) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    const char* expected;
+  } cases[] = {
+      {"written through the profile functions",
+       [this] { ASSERT_TRUE(WriteProfileString(ini_, "A", "x", "2")); }, "2"},
+      {"rewritten in place with another size", [this] { home_.write("test.ini", "[A]\r\nx=22\r\n"); }, "22"},
+      {"replaced by a file of the same size and times",
+       [this] {
+         struct stat old {};
+         ASSERT_EQ(stat(ini_.c_str(), &old), 0);
+         const std::string other = home_.write("other.ini", "[A]\r\nx=3\r\n");
+         const timespec times[2] = {old.st_atim, old.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+         std::filesystem::rename(other, ini_);
+       },
+       "3"},
+      {"removed", [this] { std::filesystem::remove(ini_); }, "gone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home_.write("test.ini", "[A]\r\nx=1\r\n");
+    ASSERT_EQ(GetProfileString(ini_, "A", "x", "gone"), "1");
+    c.change();
+    EXPECT_EQ(GetProfileString(ini_, "A", "x", "gone"), c.expected);
+    EXPECT_EQ(GetProfileKeys(ini_, "A").empty(), std::string(c.expected) == "gone");
+  }
+}
+
+// Readers on several threads while the file is written: each read gives a value the file held.
+TEST_F(IniFileTest, ReadsOnSeveralThreadsWhileTheFileIsWritten) {
+  home_.write("test.ini", "[A]\r\nx=0\r\n");
+  std::atomic<bool> done{false};
+  std::atomic<int> strange{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      while (!done) {
+        const long value = GetProfileInt(ini_, "A", "x", -1);
+        if (value < 0 || value > 20)
+          ++strange;
+      }
+    });
+  }
+  for (int i = 1; i <= 20; ++i)
+    ASSERT_TRUE(WriteProfileString(ini_, "A", "x", std::to_string(i)));
+  done = true;
+  for (std::thread& reader : readers)
+    reader.join();
+  EXPECT_EQ(strange, 0);
+  EXPECT_EQ(GetProfileInt(ini_, "A", "x", -1), 20);
 }
 
 }  // namespace

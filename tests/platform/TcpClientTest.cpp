@@ -1,0 +1,231 @@
+#include "platform/TcpClient.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/QtApp.h"
+
+using plat::TcpClient;
+
+namespace {
+
+constexpr int kGuardMs = 20000;
+
+// What the client told its sink, in order.
+struct Recorder : TcpClient::Sink {
+  void OnConnected() override { events.push_back("connected"); }
+  void OnConnectFailed(TcpClient::ConnectFailure failure) override {
+    events.push_back(failure == TcpClient::ConnectFailure::CreateFailed ? "create failed" : "connect failed");
+  }
+  void OnData(const char* data, size_t length) override { received.append(data, length); }
+  void OnClosed() override { events.push_back("closed"); }
+  std::vector<std::string> events;
+  std::string received;
+};
+
+// A socket bound to 127.0.0.1 on a port of its own; listening, or (refusing) only holding the port so
+// that connections to it are refused. The peer end of the accepted connection is non-blocking.
+class LoopbackPeer {
+ public:
+  explicit LoopbackPeer(bool listening) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A small receive buffer, so that a large send cannot all sit in the kernel's buffers.
+    const int small = 64 << 10;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
+    port_ = ntohs(a.sin_port);
+    if (listening)
+      ::listen(fd_, 4);
+  }
+  ~LoopbackPeer() {
+    if (peer_ >= 0)
+      ::close(peer_);
+    ::close(fd_);
+  }
+  int Port() const { return port_; }
+  // The connection the kernel has already completed for the client.
+  bool Accept() {
+    peer_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    return peer_ >= 0;
+  }
+  void Write(const std::string& bytes) {
+    ASSERT_EQ(::send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  }
+  // Reads whatever has arrived into `received`.
+  void Drain() {
+    char run[64 << 10];
+    ssize_t n;
+    while ((n = ::recv(peer_, run, sizeof run, 0)) > 0)
+      received.append(run, static_cast<size_t>(n));
+  }
+  void ClosePeer() {
+    ::close(peer_);
+    peer_ = -1;
+  }
+  std::string received;
+
+ private:
+  int fd_ = -1;
+  int peer_ = -1;
+  int port_ = 0;
+};
+
+bool RunUntilEvent(const Recorder& sink) {
+  return tvxtest::RunUntil([&] { return !sink.events.empty(); }, kGuardMs);
+}
+
+// Serves the loop until every name lookup's thread has finished, then delivers what they posted.
+void SettleLookups() {
+  ASSERT_TRUE(tvxtest::RunUntil([] { return TcpClient::LookupsUnderWay() == 0; }, kGuardMs));
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+TEST(TcpClient, ConnectsToAnAddressOrNameAndTellsWhyItCouldNot) {
+  tvxtest::EnsureQtApp();
+  LoopbackPeer listening(true);
+  LoopbackPeer refusing(false);
+  struct Case {
+    const char* what;
+    std::string host;
+    int port;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"numeric address", "127.0.0.1", listening.Port(), "connected"},
+      {"name", "localhost", listening.Port(), "connected"},
+      {"refused port", "127.0.0.1", refusing.Port(), "connect failed"},
+      {"name whose every address refuses", "localhost", refusing.Port(), "connect failed"},
+      {"name without address", "no-such-host.invalid", listening.Port(), "connect failed"},
+      {"no host", "", listening.Port(), "connect failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder sink;
+    TcpClient client(sink);
+    client.Connect(c.host, c.port);
+    EXPECT_TRUE(sink.events.empty()) << "the outcome comes from the loop, never from within Connect";
+    ASSERT_TRUE(RunUntilEvent(sink));
+    EXPECT_EQ(sink.events, std::vector<std::string>{c.outcome});
+    const bool connected = std::string(c.outcome) == "connected";
+    EXPECT_EQ(client.IsConnected(), connected);
+    if (connected) {
+      EXPECT_TRUE(listening.Accept());
+      EXPECT_EQ(client.PeerAddress(), "127.0.0.1");
+      EXPECT_EQ(client.PeerPort(), listening.Port());
+      EXPECT_EQ(client.LocalAddress(), "127.0.0.1");
+      EXPECT_GT(client.LocalPort(), 0);
+    } else {
+      EXPECT_EQ(client.Send("x", 1), 0u);
+    }
+    client.Close();
+    EXPECT_EQ(client.PeerAddress(), "");
+    EXPECT_EQ(client.PeerPort(), 0);
+  }
+}
+
+TEST(TcpClient, CarriesBytesBothWaysUntilThePeerCloses) {
+  tvxtest::EnsureQtApp();
+  struct Case {
+    const char* what;
+    size_t sendBytes;  // from the client, beyond what the kernel's buffers hold when large
+    bool stopReading;  // the client stops reading before the peer writes
+  };
+  const Case cases[] = {
+      {"a short request", 100, false},
+      {"a send larger than the socket buffers", 24u << 20, false},
+      {"reading stopped", 100, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackPeer peer(true);
+    Recorder sink;
+    TcpClient client(sink);
+    EXPECT_EQ(client.Send("early", 5), 0u) << "nothing is sent before the connection stands";
+    client.Connect("127.0.0.1", peer.Port());
+    ASSERT_TRUE(RunUntilEvent(sink));
+    ASSERT_EQ(sink.events, std::vector<std::string>{"connected"});
+    ASSERT_TRUE(peer.Accept());
+
+    std::string request(c.sendBytes, '\0');
+    for (size_t i = 0; i < request.size(); ++i)
+      request[i] = static_cast<char>('a' + i % 23 + i / 4093 % 3);
+    EXPECT_EQ(client.Send(request.data(), request.size()), request.size());
+    EXPECT_TRUE(tvxtest::RunUntil(
+        [&] {
+          peer.Drain();
+          return peer.received.size() >= request.size();
+        },
+        kGuardMs));
+    EXPECT_TRUE(peer.received == request) << "received " << peer.received.size() << " bytes";
+
+    if (c.stopReading)
+      client.StopReading();
+    peer.Write("reply of the peer");
+    peer.ClosePeer();
+    EXPECT_TRUE(tvxtest::RunUntil([&] { return sink.events.size() > 1; }, kGuardMs));
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"connected", "closed"}));
+    EXPECT_EQ(sink.received, c.stopReading ? "" : "reply of the peer");
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_EQ(client.Send("late", 4), 0u);
+  }
+}
+
+TEST(TcpClient, ALookupLetGoOfNeverReachesTheSink) {
+  tvxtest::EnsureQtApp();
+  LoopbackPeer listening(true);
+  enum class Then {
+    Close,
+    Destroy,
+    ConnectElsewhere
+  };
+  struct Case {
+    const char* what;
+    Then then;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"closed", Then::Close, {}},
+      {"destroyed", Then::Destroy, {}},
+      {"connected to an address instead", Then::ConnectElsewhere, {"connected"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder sink;
+    auto client = std::make_unique<TcpClient>(sink);
+    client->Connect("no-such-host.invalid", listening.Port());
+    switch (c.then) {
+      case Then::Close:
+        client->Close();
+        break;
+      case Then::Destroy:
+        client.reset();
+        break;
+      case Then::ConnectElsewhere:
+        client->Connect("127.0.0.1", listening.Port());
+        ASSERT_TRUE(RunUntilEvent(sink));
+        ASSERT_TRUE(listening.Accept());
+        break;
+    }
+    SettleLookups();
+    EXPECT_EQ(sink.events, c.events);
+  }
+}
