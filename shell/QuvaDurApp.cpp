@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <future>
 
 #include "automation/dbus/AutomationServer.h"
 #include "automation/dbus/ServiceRegistration.h"
@@ -155,11 +156,14 @@ bool CQuvaDurApp::InitInstance() {
     exitCode_ = removed ? 0 : 1;
     return false;
   }
-  const bool registered = Register();
   if (mode == CommandLine::Mode::Regserver) {
-    exitCode_ = registered ? 0 : 1;
+    exitCode_ = Register(services_.ServiceName()) ? 0 : 1;
     return false;
   }
+  // The registration files (read by later activations and by clients, not by this start) are brought
+  // up to date beside the rest of the start; the name is claimed only once they are.
+  std::future<bool> registration =
+      std::async(std::launch::async, [this, name = services_.ServiceName()] { return Register(name); });
 
   if (!core::g_cfgDur.Initialize())
     return Fail();
@@ -209,6 +213,7 @@ bool CQuvaDurApp::InitInstance() {
   if (Stopped())
     return false;
 
+  registration.wait();
   if (!server_->Start(services_.ServiceName()))
     return FailAfterFrame(("the bus name " + services_.ServiceName().toStdString() + " is taken").c_str());
   return true;
@@ -225,10 +230,10 @@ bool CQuvaDurApp::AwaitPreviousInstance() {
   return false;
 }
 
-bool CQuvaDurApp::Register() {
+bool CQuvaDurApp::Register(const QString& serviceName) const {
   QString error;
   const bool done =
-      automation::bus::RegisterServer(services_.ServiceName(), QString::fromStdString(plat::ExecutablePath()),
+      automation::bus::RegisterServer(serviceName, QString::fromStdString(plat::ExecutablePath()),
                                       check::QuvaDurTypeLibrary(), classes_, &error);
   if (!done)
     std::fprintf(stderr, "tarvenix: %s\n", qPrintable(error));

@@ -68,7 +68,7 @@ class CQuvaDurApp {
   bool Stopped();
   bool FailAfterFrame(const char* what);
   bool AwaitPreviousInstance();
-  bool Register();
+  bool Register(const QString& serviceName) const;
   bool PrepareLocalTables();
   void StartNotices();
 

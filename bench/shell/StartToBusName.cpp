@@ -1,6 +1,7 @@
 // From exec to the bus name claimed, and the resident size once idle: tarvenix started for automation
 // on the default program folder, against a bare Qt widgets program that only claims a name, in one run
-// and on the same bus. Prints both ratios; the goals are both within 1.5x of the bare program's. The
+// and on the same bus, the two started in turn. Prints both ratios, of the medians; the goals are both
+// within 1.5x of the bare program's. The
 // ratios are of the starts a workstation makes every day: each program is started once unmeasured
 // first, and that first start on a fresh program folder (where tarvenix creates its local database
 // and writes its default settings, each file flushed to disk) is reported on a line of its own.
@@ -20,9 +21,11 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "tests/support/LoopbackWebServer.h"
 #include "tests/support/TempHome.h"
@@ -80,27 +83,6 @@ Sample RunOnce(const QString& program, const QStringList& arguments, const QStri
   return sample;
 }
 
-void Measure(benchmark::State& state, const QString& program, const QStringList& arguments,
-             const QString& name, const QProcessEnvironment& environment) {
-  const Sample first = RunOnce(program, arguments, name, environment);
-  if (first.seconds < 0) {
-    state.SkipWithError("the program did not claim its bus name");
-    return;
-  }
-  double resident = 0;
-  for (auto _ : state) {
-    const Sample sample = RunOnce(program, arguments, name, environment);
-    if (sample.seconds < 0) {
-      state.SkipWithError("the program did not claim its bus name");
-      return;
-    }
-    state.SetIterationTime(sample.seconds);
-    resident += sample.residentMb;
-  }
-  state.counters["resident_MB"] = resident / static_cast<double>(state.iterations());
-  state.counters["first_start_ms"] = first.seconds * 1000.0;
-}
-
 struct Programs {
   tvxtest::TempHome home;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -117,17 +99,68 @@ struct Programs {
 
 Programs* g_programs = nullptr;
 
-void BM_BareQtProgram(benchmark::State& state) {
-  const QString name = QStringLiteral("kr.quva.BenchBare.p%1").arg(QCoreApplication::applicationPid());
-  Measure(state, QStringLiteral(TVX_BARE_PROGRAM), {name}, name, g_programs->environment);
-}
-BENCHMARK(BM_BareQtProgram)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+struct Program {
+  QString path;
+  QStringList arguments;
+  QString name;
+  std::vector<Sample> samples;
+  Sample first;
+};
 
-void BM_Tarvenix(benchmark::State& state) {
-  Measure(state, QStringLiteral(TVX_TARVENIX), {QStringLiteral("-Embedding")},
-          QStringLiteral("kr.quva.QuvaDur"), g_programs->environment);
+double Median(std::vector<double> values) {
+  if (values.empty())
+    return 0;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
-BENCHMARK(BM_Tarvenix)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+double MedianOf(const std::vector<Sample>& samples, double Sample::*field) {
+  std::vector<double> values;
+  for (const Sample& s : samples)
+    values.push_back(s.*field);
+  return Median(values);
+}
+
+// The two programs are started in turn, one pair per iteration (which one goes first alternates), and
+// the medians are compared: a load that comes and goes on a shared machine then weighs on both alike,
+// and one start that a burst of load stretched does not move the figure.
+void BM_StartToBusName(benchmark::State& state) {
+  const QString bareName = QStringLiteral("kr.quva.BenchBare.p%1").arg(QCoreApplication::applicationPid());
+  Program bare{QStringLiteral(TVX_BARE_PROGRAM), {bareName}, bareName, {}, {}};
+  Program tarvenix{QStringLiteral(TVX_TARVENIX),
+                   {QStringLiteral("-Embedding")},
+                   QStringLiteral("kr.quva.QuvaDur"),
+                   {},
+                   {}};
+  for (Program* p : {&bare, &tarvenix}) {
+    p->first = RunOnce(p->path, p->arguments, p->name, g_programs->environment);
+    if (p->first.seconds < 0) {
+      state.SkipWithError("a program did not claim its bus name");
+      return;
+    }
+  }
+  bool bareFirst = true;
+  for (auto _ : state) {
+    for (Program* p : bareFirst ? std::array{&bare, &tarvenix} : std::array{&tarvenix, &bare}) {
+      const Sample sample = RunOnce(p->path, p->arguments, p->name, g_programs->environment);
+      if (sample.seconds < 0) {
+        state.SkipWithError("a program did not claim its bus name");
+        return;
+      }
+      p->samples.push_back(sample);
+    }
+    bareFirst = !bareFirst;
+    state.SetIterationTime(tarvenix.samples.back().seconds);
+  }
+  state.counters["bare_ms"] = MedianOf(bare.samples, &Sample::seconds) * 1000.0;
+  state.counters["tarvenix_ms"] = MedianOf(tarvenix.samples, &Sample::seconds) * 1000.0;
+  state.counters["bare_MB"] = MedianOf(bare.samples, &Sample::residentMb);
+  state.counters["tarvenix_MB"] = MedianOf(tarvenix.samples, &Sample::residentMb);
+  state.counters["bare_first_ms"] = bare.first.seconds * 1000.0;
+  state.counters["tarvenix_first_ms"] = tarvenix.first.seconds * 1000.0;
+}
+BENCHMARK(BM_StartToBusName)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // Milliseconds from loading the web engine module to the first page's content asked for (the page's
 // picture, which the engine requests once it has the page); negative when it never came.
@@ -170,18 +203,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.iterations > 0 && !run.error_occurred) {
-        seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-        auto resident = run.counters.find("resident_MB");
-        if (resident != run.counters.end())
-          residentMb[run.run_name.function_name] = resident->second.value;
-        auto first = run.counters.find("first_start_ms");
-        if (first != run.counters.end())
-          firstStartMs[run.run_name.function_name] = first->second.value;
+        for (const auto& [name, counter] : run.counters)
+          counters[name] = counter.value;
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> seconds, residentMb, firstStartMs;
+  std::map<std::string, double> counters;
 };
 
 }  // namespace
@@ -201,17 +229,16 @@ int main(int argc, char** argv) {
   }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double bare = reporter.seconds["BM_BareQtProgram"], tarvenix = reporter.seconds["BM_Tarvenix"];
-  const double bareMb = reporter.residentMb["BM_BareQtProgram"],
-               tarvenixMb = reporter.residentMb["BM_Tarvenix"];
-  if (bare > 0 && tarvenix > 0 && bareMb > 0) {
-    std::printf("exec to bus name: tarvenix / bare Qt program = %.2f (goal: within 1.5)\n", tarvenix / bare);
+  std::map<std::string, double>& c = reporter.counters;
+  if (c["bare_ms"] > 0 && c["tarvenix_ms"] > 0 && c["bare_MB"] > 0) {
+    std::printf("exec to bus name: tarvenix / bare Qt program = %.2f (goal: within 1.5)\n",
+                c["tarvenix_ms"] / c["bare_ms"]);
     std::printf(
         "idle resident size: tarvenix %.1f MB, bare Qt program %.1f MB, ratio %.2f (goal: within 1.5)\n",
-        tarvenixMb, bareMb, tarvenixMb / bareMb);
+        c["tarvenix_MB"], c["bare_MB"], c["tarvenix_MB"] / c["bare_MB"]);
     std::printf(
         "first start on a fresh program folder: tarvenix %.0f ms, bare Qt program %.0f ms (no goal)\n",
-        reporter.firstStartMs["BM_Tarvenix"], reporter.firstStartMs["BM_BareQtProgram"]);
+        c["tarvenix_first_ms"], c["bare_first_ms"]);
   }
   const double firstPage = FirstPageOpeningMs();
   if (firstPage >= 0)

@@ -75,12 +75,6 @@ bool CStringArrayA::SetAt(int index, std::string value) {
   return true;
 }
 
-void CStringArrayA::Reserve(int count) {
-  if (count > 0) {
-    m_values.reserve(static_cast<size_t>(count));
-  }
-}
-
 void CStringArrayA::Assign(const CStringArrayA& other) {
   if (&other == this) {
     return;

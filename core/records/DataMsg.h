@@ -28,7 +28,18 @@ class CStringArrayA {
   // Appends a field and returns its index.
   int Add(std::string value);
   // Appends a field made from `bytes`, built in place in the array (no temporary string).
-  void AddBytes(std::string_view bytes) { m_values.emplace_back(bytes); }
+  void AddBytes(std::string_view bytes) { m_values.emplace_back(bytes.data(), bytes.size()); }
+  // The same, for bytes inside a larger buffer that may be read up to `readable`. A short field is
+  // copied as a block of fixed size and then cut to its own size: both are done in line, where a copy
+  // of varying size would be a call per field. The block fits a short string's own room, so nothing is
+  // allocated for it. Always in line: a reader calls it once per field.
+  [[gnu::always_inline]] void AddBytes(std::string_view bytes, const char* readable) {
+    constexpr size_t kShort = 15;
+    if (bytes.size() <= kShort && static_cast<size_t>(readable - bytes.data()) >= kShort)
+      m_values.emplace_back(bytes.data(), kShort).resize(bytes.size());
+    else
+      m_values.emplace_back(bytes.data(), bytes.size());
+  }
   const std::string& GetAt(int index) const;
   const std::string& operator[](int index) const { return GetAt(index); }
   // Replaces an existing field; an index outside the array changes nothing and returns false.
@@ -39,7 +50,10 @@ class CStringArrayA {
     while (!m_values.empty() && m_values.back().empty())
       m_values.pop_back();
   }
-  void Reserve(int count);
+  void Reserve(int count) {
+    if (count > 0)
+      m_values.reserve(static_cast<size_t>(count));
+  }
 
   // Empties this array and appends a copy of every string of `other`, in order.
   void Assign(const CStringArrayA& other);

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -56,41 +57,118 @@ std::string_view TableContent(std::string_view text) {
 // 64 bytes at a time, each block turned into one bit per byte that is a field end; the next end is
 // then the lowest bit left. Finding an end does not wait for the end before it (as a search from
 // each field's start would, its load depending on the last search's result), so the search keeps
-// pace with the copies of the fields instead of adding its latency to every field. Nothing is
-// allocated: one block's bits are held at a time.
+// pace with the copies of the fields instead of adding its latency to every field.
+//
+// The bits of a window of blocks are found ahead, so that moving on to the next block is a choice of
+// values rather than a branch: a block holds a varying number of ends, and a branch taken when its
+// bits run out is mispredicted about once a block. Nothing is allocated: one window is held at a time.
 class FieldEnds {
  public:
-  FieldEnds(const char* data, size_t size, size_t pos) : data_(data), size_(size), block_(pos) {
-    bits_ = pos < size ? BlockBits(pos) : 0;
+  FieldEnds(const char* data, size_t size, size_t pos) : end_(data + size) { Load(data + pos); }
+
+  const char* End() const { return end_; }
+
+  // The next field end, or End() when there is none.
+  const char* Next() {
+    Cursor at = at_;
+    const char* stop = Step(at) ? Take(at) : end_;
+    at_ = at;
+    return stop;
   }
 
-  // Position of the next field end, or the content's size when there is none.
-  size_t Next() {
-    while (bits_ == 0) {
-      block_ += kBlock;
-      if (block_ >= size_)
-        return size_;
-      bits_ = BlockBits(block_);
+  // Appends to `row` the fields that start at `p`, at most `count` of them. Returns the position after
+  // the last one's end, or null when the content ended inside them (its last field is then the bytes
+  // up to the content's end, and the fields after it are not there).
+  //
+  // A long field's copy calls out of line, so the loop keeps little in registers across it: the
+  // cursor, the field's start and the count.
+  const char* AppendFields(CDataMsg& row, const char* p, int count) {
+    Cursor at = at_;
+    for (; count > 0; --count) {
+      if (!Step(at)) {
+        row.AddBytes(std::string_view(p, static_cast<size_t>(end_ - p)));
+        p = nullptr;
+        break;
+      }
+      const char* stop = Take(at);
+      row.AddBytes(std::string_view(p, static_cast<size_t>(stop - p)), end_);
+      p = stop + 1;
     }
-    const size_t end = block_ + static_cast<size_t>(std::countr_zero(bits_));
-    bits_ &= bits_ - 1;
-    return end;
+    at_ = at;
+    return p;
   }
 
  private:
   static constexpr size_t kBlock = 64;
+  static constexpr size_t kWindow = 32;  // blocks whose bits are found ahead
 
-  // One bit per byte of the block at `at` (fewer bytes at the end of the content) that is a field end.
-  uint64_t BlockBits(size_t at) const {
-    const size_t left = size_ - at;
-    if (left < kBlock) {
-      char tail[kBlock] = {};
-      std::memcpy(tail, data_ + at, left);
-      return Bits(tail);
-    }
-    return Bits(data_ + at);
+  struct Cursor {
+    size_t block = 0;   // the current block of the window
+    uint64_t bits = 0;  // its ends not yet handed out
+    uint64_t next = 0;  // the ends of the block after it
+  };
+
+  // Makes sure the cursor's bits hold the next end; false when the content holds no further end.
+  bool Step(Cursor& at) {
+    // When the block's bits are used up, take the next block's: a choice of values, not a branch, and
+    // no wait for a load (the next block's bits are already at hand).
+    const uint64_t used = uint64_t{0} - static_cast<uint64_t>(at.bits == 0);  // all ones or none
+    at.bits |= at.next & used;
+    at.block += used & 1;
+    at.next = masks_[at.block + 1];
+    return at.bits != 0 || Advance(at);
   }
 
+  // The end the cursor's bits hold first, handed out.
+  const char* Take(Cursor& at) const {
+    const char* stop = window_ + at.block * kBlock + std::countr_zero(at.bits);
+    at.bits &= at.bits - 1;
+    return stop;
+  }
+
+  // Moves the cursor on to the next block with a field end, loading the next window when this one is
+  // used up; false when the content holds no further end.
+  bool Advance(Cursor& at) {
+    for (;;) {
+      while (at.block < blocks_ && masks_[at.block] == 0)
+        ++at.block;
+      if (at.block < blocks_) {
+        at.bits = masks_[at.block];
+        at.next = masks_[at.block + 1];
+        return true;
+      }
+      if (static_cast<size_t>(end_ - window_) <= kWindow * kBlock) {
+        // The last window: from now on every block reads as empty.
+        std::fill(std::begin(masks_), std::end(masks_), 0);
+        blocks_ = 0;
+        at = Cursor();
+        return false;
+      }
+      Load(window_ + kWindow * kBlock);
+      at = at_;
+    }
+  }
+
+  // Finds the bits of the blocks of the window that starts at `from`; the cursor is at its first.
+  void Load(const char* from) {
+    window_ = from;
+    const size_t size = static_cast<size_t>(end_ - from);
+    blocks_ = std::min(kWindow, (size + kBlock - 1) / kBlock);
+    const size_t whole = std::min(kWindow, size / kBlock);
+    for (size_t i = 0; i < whole; ++i)
+      masks_[i] = Bits(from + i * kBlock);
+    if (whole < blocks_) {
+      char tail[kBlock] = {};
+      std::memcpy(tail, from + whole * kBlock, size % kBlock);
+      masks_[whole] = Bits(tail);
+    }
+    std::fill(masks_ + blocks_, std::end(masks_), 0);
+    at_.block = 0;
+    at_.bits = masks_[0];
+    at_.next = masks_[1];
+  }
+
+  // One bit per byte of the 64 bytes at `block` that is a field end.
   static uint64_t Bits(const char* block) {
 #if defined(__SSE2__)
     const __m128i ends = _mm_set1_epi8(kFieldEnd);
@@ -107,10 +185,13 @@ class FieldEnds {
 #endif
   }
 
-  const char* data_;
-  size_t size_;
-  size_t block_;   // where the current block starts
-  uint64_t bits_;  // the ends of the current block not yet handed out
+  const char* const end_;
+  const char* window_ = nullptr;  // where block 0 of the window starts
+  size_t blocks_ = 0;             // blocks of the window that hold content
+  Cursor at_;
+  // The bits of each block of the window, 0 for the blocks past the content, and two more that stay 0
+  // (moving past the window's last block reads them).
+  uint64_t masks_[kWindow + 2] = {};
 };
 
 }  // namespace
@@ -224,55 +305,50 @@ size_t CItemMsg::ParseCut(std::string_view text, std::string_view content) {
   // rows are kept up to the last one that holds such a field; every other announced field reads as
   // empty through the row widths. One pass, with rows and fields made where they stay: a row is made
   // at its first field that is not empty, and its empty fields at the end are dropped again.
+  if (columns == 0)
+    return 5;  // rows without fields: the counts are all the table holds
   const char* const data = content.data();
   const size_t size = content.size();
-  size_t pos = 5;
-  bool ranOut = false;
-  FieldEnds ends(data, size, pos);
-  for (int r = 0; r < rows && !ranOut; ++r) {
+  FieldEnds ends(data, size, 5);
+  const char* const end = ends.End();
+  const char* p = data + 5;
+  for (int r = 0; r < rows; ++r) {
     // The empty fields at the start of the row.
     int c = 0;
-    size_t stop = ends.Next();
-    for (; c < columns && stop == pos; ++c) {
-      if (stop == size) {
-        ranOut = true;  // this field and every further one are empty
+    const char* stop = ends.Next();
+    while (stop == p) {
+      if (stop == end)
+        return npos;  // this field and every further one are empty
+      p = stop + 1;
+      if (++c == columns)
         break;
-      }
-      pos = stop + 1;
-      if (c + 1 < columns)
-        stop = ends.Next();
+      stop = ends.Next();
     }
-    if (ranOut || c == columns)
+    if (c == columns)
       continue;  // nothing held: the row reads as blank
+    const size_t left = static_cast<size_t>(end - stop);
     // Room for every row up to the last one the bytes can hold, made once at the first row kept: a
     // later row is only read once each row before it was read whole, one 0x10 at least per field.
     if (m_arrData.IsEmpty())
-      m_arrData.Reserve(
-          std::min(rows, r + 1 + static_cast<int>((size - stop) / static_cast<size_t>(columns))));
+      m_arrData.Reserve(std::min(rows, r + 1 + static_cast<int>(left / static_cast<size_t>(columns))));
     // Announced rows before this one that held nothing read as blank rows.
     while (m_arrData.GetSize() < r)
       m_arrData.Add(m_blankRow);
     CDataMsg& row = m_arrData.AddNew();
     row.SetWidth(columns);
     // The fields read so far and at most one per byte that is left.
-    row.Reserve(
-        static_cast<int>(std::min(static_cast<size_t>(columns), static_cast<size_t>(c) + 1 + (size - stop))));
+    row.Reserve(static_cast<int>(std::min(static_cast<size_t>(columns), static_cast<size_t>(c) + 1 + left)));
     for (int i = 0; i < c; ++i)
       row.AddBytes({});
-    for (;;) {
-      row.AddBytes(std::string_view(data + pos, stop - pos));
-      if (stop == size) {
-        ranOut = true;  // the fields after this one are empty
-        break;
-      }
-      pos = stop + 1;
-      if (++c == columns)
-        break;
-      stop = ends.Next();
-    }
+    row.AddBytes(std::string_view(p, static_cast<size_t>(stop - p)), end);
+    if (stop == end)
+      return npos;  // the fields after this one are empty (and this one is not)
+    p = ends.AppendFields(row, stop + 1, columns - c - 1);
     row.DropEmptyTail();
+    if (p == nullptr)
+      return npos;
   }
-  return ranOut ? npos : pos;
+  return static_cast<size_t>(p - data);
 }
 
 }  // namespace core

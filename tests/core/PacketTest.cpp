@@ -423,11 +423,12 @@ TEST(PacketRoundTripTest, BuiltBodiesParseBackToTheSameTables) {
 }
 
 // Rows of fields of every length from empty to past two of the 64-byte blocks the reader looks at,
-// of any byte but the framing ones, parse back exactly.
+// of any byte but the framing ones, parse back exactly; tables of up to some ten kilobytes, so that
+// the reader also moves on past the blocks it looked at ahead.
 TEST(PacketRoundTripTest, FieldsOfAnyLengthParseBack) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
-    Rows rows(1 + random() % 4);
+    Rows rows(1 + random() % (round % 2 == 0 ? 4 : 40));
     const size_t columns = 1 + random() % 8;
     for (auto& row : rows) {
       for (size_t c = 0; c < columns; ++c) {

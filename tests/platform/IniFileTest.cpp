@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "tests/support/TempHome.h"
 
@@ -227,6 +230,30 @@ TEST_F(IniFileTest, ReadsTheFileAsItIsAfterEveryKindOfChange) {
     EXPECT_EQ(GetProfileString(ini_, "A", "x", "gone"), c.expected);
     EXPECT_EQ(GetProfileKeys(ini_, "A").empty(), std::string(c.expected) == "gone");
   }
+}
+
+// Readers on several threads while the file is written: each read gives a value the file held.
+TEST_F(IniFileTest, ReadsOnSeveralThreadsWhileTheFileIsWritten) {
+  home_.write("test.ini", "[A]\r\nx=0\r\n");
+  std::atomic<bool> done{false};
+  std::atomic<int> strange{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      while (!done) {
+        const long value = GetProfileInt(ini_, "A", "x", -1);
+        if (value < 0 || value > 20)
+          ++strange;
+      }
+    });
+  }
+  for (int i = 1; i <= 20; ++i)
+    ASSERT_TRUE(WriteProfileString(ini_, "A", "x", std::to_string(i)));
+  done = true;
+  for (std::thread& reader : readers)
+    reader.join();
+  EXPECT_EQ(strange, 0);
+  EXPECT_EQ(GetProfileInt(ini_, "A", "x", -1), 20);
 }
 
 }  // namespace
