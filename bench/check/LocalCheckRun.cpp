@@ -31,6 +31,7 @@
 #include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
 #include "platform/Clock.h"
+#include "tests/support/Median.h"
 #include "tests/support/ReferenceDbFixture.h"
 #include "tests/support/TempHome.h"
 
@@ -369,14 +370,6 @@ size_t RunFilledStatements(const std::vector<std::string>& texts, benchmark::Sta
   return rows;
 }
 
-double Median(std::vector<double> values) {
-  if (values.empty())
-    return 0;
-  std::sort(values.begin(), values.end());
-  const size_t mid = values.size() / 2;
-  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 // Each iteration times the baseline and the engine back to back (in turn first), so that a machine
 // busy with other work weighs on both alike; the ratio is the median of the iterations' ratios.
 template <class Baseline>
@@ -402,9 +395,9 @@ void Compare(benchmark::State& state, const Baseline& baseline) {
     engineUs.push_back(e);
     ratios.push_back(e / b);
   }
-  state.counters["baseline_us"] = Median(baselineUs);
-  state.counters["engine_us"] = Median(engineUs);
-  state.counters["ratio"] = Median(ratios);
+  state.counters["baseline_us"] = tvxtest::Median(baselineUs);
+  state.counters["engine_us"] = tvxtest::Median(engineUs);
+  state.counters["ratio"] = tvxtest::Median(ratios);
   state.counters["findings"] = static_cast<double>(findings);
 }
 
@@ -459,7 +452,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // The median over the repetitions.
   double Get(const std::string& name) const {
     const auto it = ratios_.find(name);
-    return it == ratios_.end() ? 0.0 : Median(it->second);
+    return it == ratios_.end() ? 0.0 : tvxtest::Median(it->second);
   }
 
   std::map<std::string, std::vector<double>> ratios_;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/support/LoopbackWebServer.h"
+#include "tests/support/Median.h"
 #include "tests/support/TempHome.h"
 #include "ui/controls/IWebView.h"
 #include "ui/controls/WebViewModule.h"
@@ -107,19 +108,11 @@ struct Program {
   Sample first;
 };
 
-double Median(std::vector<double> values) {
-  if (values.empty())
-    return 0;
-  std::sort(values.begin(), values.end());
-  const size_t mid = values.size() / 2;
-  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 double MedianOf(const std::vector<Sample>& samples, double Sample::*field) {
   std::vector<double> values;
   for (const Sample& s : samples)
     values.push_back(s.*field);
-  return Median(values);
+  return tvxtest::Median(values);
 }
 
 // The two programs are started in turn, one pair per iteration (which one goes first alternates), and
