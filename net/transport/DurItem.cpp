@@ -25,7 +25,7 @@ std::unique_ptr<plat::Worker<CDurThread>> g_requestThread;
 // wait) at the next Send or at EndRequestThread, by when it has long ended, so no Send waits for the
 // end of its own thread.
 std::unique_ptr<plat::Worker<CDurThread>> g_retiredThread;
-// The thread the next Send will use: made and started while an exchange is under way, not yet
+// The thread the next Send will use: made and started once the previous exchange is over, not yet
 // prepared, connected or given anything. A new thread can take long to be first scheduled on a
 // loaded machine, while a waiting one wakes at once; so no exchange waits for its thread to start.
 // Every Send still has a thread and a connection of its own.
@@ -80,9 +80,6 @@ int CreateRequestThread(CDurItem* job) {
     if (!g_requestThread->PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(job), 0))
       code = rc::kUnknownFailure;
   }
-  // While the worker connects: the thread of the previous Send is joined and the next one started.
-  g_retiredThread.reset();
-  StartNextThread();
   if (code == 0 && connecting)
     code = g_requestThread->WaitConnected(static_cast<int>(g_cfgDur->m_nTimeOutConnect));
   // A thread that is not ready is never left behind for the next request, and a job queued on it is
@@ -141,6 +138,9 @@ int CDurItem::Send() {
       result = ParseServerError();
   }
   ForgetRequestThread();
+  // The thread the next Send will use is started once this exchange is over, so that its start does
+  // not compete with the exchange for the processors and the process's memory map.
+  StartNextThread();
   return result;
 }
 
