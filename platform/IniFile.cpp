@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -160,10 +163,13 @@ class ParsedFiles {
     }
     // Read after the state was taken: a change in between leaves a state that no longer matches.
     Shared profile = Read(path);
-    if (!profile)
-      return profile;
     std::lock_guard<std::mutex> g(mu_);
     std::erase_if(entries_, [&](const Entry& e) { return e.path == path; });
+    // A file's times advance by the clock's tick only: a file changed within the last moments could
+    // change again, in place or as a new file under a freed inode number, and keep its size and
+    // times. Such a file is read again each time until it has been left alone for a while.
+    if (!profile || ChangedRecently(state))
+      return profile;
     if (entries_.size() >= kKept)
       entries_.erase(entries_.begin());
     entries_.push_back(Entry{path, state, profile});
@@ -172,6 +178,16 @@ class ParsedFiles {
 
  private:
   static constexpr size_t kKept = 8;
+
+  static bool ChangedRecently(const FileState& state) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto ms = [](const timespec& t) {
+      return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+    };
+    constexpr int64_t kSettledMs = 100;
+    return ms(now) - std::max(ms(state.modified), ms(state.changed)) < kSettledMs;
+  }
 
   static Shared Read(const std::string& path) {
     bool missing = false;

@@ -221,6 +221,9 @@ TEST_F(IniFileTest, ReadsTheFileAsItIsAfterEveryKindOfChange) {
        },
        "3"},
       {"removed", [this] { std::filesystem::remove(ini_); }, "gone"},
+      // Within the same tick of the file clock: the same size, inode and times as the state read.
+      {"rewritten in place at once with the same size", [this] { home_.write("test.ini", "[A]\r\nx=4\r\n"); },
+       "4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
