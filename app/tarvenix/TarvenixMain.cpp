@@ -48,10 +48,11 @@ bool WindowsSeen() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The start opens the crypto toolkit; its setup goes on meanwhile beside the windowing system's.
-  const std::jthread crypto = net::CryptoToolkit::OpenAhead();
   ChoosePlatform();
   QApplication app(argc, argv);
+  // The start opens the crypto toolkit; its setup goes on meanwhile, while the start waits on the bus.
+  // (Begun before the application object, it would contend with the loading of its platform plugin.)
+  const std::jthread crypto = net::CryptoToolkit::OpenAhead();
   QApplication::setQuitOnLastWindowClosed(false);
 
   // A signal that comes during the start ends it after the running step; once the start is complete it
