@@ -77,14 +77,21 @@ void Describe(const Endpoint& end, std::string* text, int* port) {
     *port = std::atoi(service);
 }
 
+// The outcome of a connect on `fd` once it is writable: 0 when it was made, else its error.
+int ConnectError(int fd) {
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+    return errno;
+  return error;
+}
+
 // Whether a connection under way has already been made (a poll that does not wait).
 bool StandsAlready(int fd) {
   pollfd p{fd, POLLOUT, 0};
   if (::poll(&p, 1, 0) != 1 || (p.revents & (POLLERR | POLLHUP)) != 0 || (p.revents & POLLOUT) == 0)
     return false;
-  int error = 0;
-  socklen_t length = sizeof error;
-  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  return ConnectError(fd) == 0;
 }
 
 // One name lookup, shared by the client and the lookup's thread. The thread hands its result over
@@ -309,11 +316,7 @@ void TcpClient::Impl::DeferFailure(ConnectFailure failure) {
 
 void TcpClient::Impl::OnWritable() {
   if (state == State::Connecting) {
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-      error = errno;
-    if (error == 0) {
+    if (ConnectError(fd) == 0) {
       OnEstablished();
       return;
     }

@@ -127,6 +127,11 @@ TEST_F(TarvenixStartTest, StartedForAutomationItServesTheClassesUntilItIsStopped
       [&] { return busNames->isServiceRegistered(QLatin1String(automation::bus::kDefaultServiceName)); },
       20000))
       << program.readAllStandardError().toStdString();
+  // The bus registration, brought up to date beside the rest of the start, was complete before the name
+  // was claimed.
+  for (const char* file :
+       {"share/dbus-1/services/kr.quva.QuvaDur.service", "share/quva/dbus/kr.quva.QuvaDur.xml"})
+    EXPECT_TRUE(fs::exists(fs::path(home_.path()) / file)) << file;
 
   // A billing program's first-step check of the sample prescription finds the sample pair.
   std::u16string lastError;
