@@ -11,12 +11,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -95,11 +99,15 @@ bool StandsAlready(int fd) {
 }
 
 // One name lookup, shared by the client and the lookup's thread. The thread hands its result over
-// and wakes the receiver under the lock, and only while `receiver` is set; the client clears it when
-// it lets go (Close, a new Connect, its end) before the receiver goes, so nothing is ever posted to a
+// under the lock, and only while the client still wants it; it then wakes the receiver (a client
+// driven by its loop) or the owner waiting on `answered` (a client driven by its owner). The client
+// lets go (Close, a new Connect, its end) before the receiver goes, so nothing is ever posted to a
 // receiver that is gone, and a wake-up still queued goes with it.
 struct Lookup {
   std::mutex mu;
+  std::condition_variable answered;
+  bool wanted = true;
+  bool done = false;
   QObject* receiver = nullptr;
   std::vector<Endpoint> found;
 };
@@ -116,7 +124,7 @@ struct TcpClient::Impl {
     Connected
   };
 
-  explicit Impl(Sink& s) : sink(s) {}
+  Impl(Sink& s, Driving d) : sink(s), byOwner(d == Driving::ByOwner) {}
   ~Impl();
 
   void Prepare();
@@ -130,11 +138,16 @@ struct TcpClient::Impl {
   void OnEstablished();
   void Flush();
   void Lost();
+  void Watch(QSocketNotifier* notifier, bool on);
+  void WaitForSocket(int timeoutMs);
   // Runs a sink callback; false when the sink closed, reconnected or destroyed this client meanwhile.
   template <class F>
   bool Call(F&& callback);
 
   Sink& sink;
+  const bool byOwner;
+  // ByOwner: a failure that the loop would have delivered a turn later, for the next wait.
+  std::optional<ConnectFailure> pendingFailure;
   State state = State::Idle;
   int fd = -1;
   bool reading = true;
@@ -149,7 +162,7 @@ struct TcpClient::Impl {
   std::unique_ptr<char[]> inbox;  // what one read takes in
   std::shared_ptr<Lookup> lookup;
   std::unique_ptr<QObject> lookupReceiver;  // wakes this client when `lookup` has its answer
-  // Made on the owning thread at the first Connect; they deliver there.
+  // Made on the owning thread at the first Connect of a client driven by its loop; they deliver there.
   std::unique_ptr<QObject> context;
   std::unique_ptr<QSocketNotifier> readable;
   std::unique_ptr<QSocketNotifier> writable;
@@ -201,7 +214,7 @@ bool TcpClient::Impl::Call(F&& callback) {
 }
 
 void TcpClient::Impl::Prepare() {
-  if (context)
+  if (context || byOwner)
     return;
   context = std::make_unique<QObject>();
   readable = std::make_unique<QSocketNotifier>(QSocketNotifier::Read);
@@ -214,15 +227,15 @@ void TcpClient::Impl::Abort() {
   ++attempt;
   if (lookup) {
     std::lock_guard<std::mutex> g(lookup->mu);
+    lookup->wanted = false;
     lookup->receiver = nullptr;
   }
   lookup.reset();
   lookupReceiver.reset();
   // The notifiers let go of the descriptor before it is closed.
-  if (readable)
-    readable->setEnabled(false);
-  if (writable)
-    writable->setEnabled(false);
+  Watch(readable.get(), false);
+  Watch(writable.get(), false);
+  pendingFailure.reset();
   if (fd >= 0)
     ::close(fd);
   fd = -1;
@@ -238,8 +251,10 @@ void TcpClient::Impl::Abort() {
 
 void TcpClient::Impl::StartLookup(const std::string& host, uint16_t port) {
   auto job = std::make_shared<Lookup>();
-  lookupReceiver = std::make_unique<WakeReceiver>(job->mu, [this, job] { OnLookupDone(job); });
-  job->receiver = lookupReceiver.get();
+  if (!byOwner) {
+    lookupReceiver = std::make_unique<WakeReceiver>(job->mu, [this, job] { OnLookupDone(job); });
+    job->receiver = lookupReceiver.get();
+  }
   lookup = job;
   state = State::Resolving;
   ++g_lookupsUnderWay;
@@ -248,9 +263,12 @@ void TcpClient::Impl::StartLookup(const std::string& host, uint16_t port) {
       std::vector<Endpoint> found = Resolve(host, port, 0);
       {
         std::lock_guard<std::mutex> g(job->mu);
-        if (job->receiver) {
+        if (job->wanted) {
           job->found = std::move(found);
-          QCoreApplication::postEvent(job->receiver, new QEvent(WakeReceiver::WakeType()));
+          job->done = true;
+          if (job->receiver)
+            QCoreApplication::postEvent(job->receiver, new QEvent(WakeReceiver::WakeType()));
+          job->answered.notify_all();
         }
       }
       --g_lookupsUnderWay;
@@ -292,8 +310,9 @@ void TcpClient::Impl::TryNextEndpoint() {
         OnEstablished();
         return;
       }
-      writable->setSocket(fd);
-      writable->setEnabled(true);
+      if (writable)
+        writable->setSocket(fd);
+      Watch(writable.get(), true);
       return;
     }
     ::close(s);
@@ -304,6 +323,10 @@ void TcpClient::Impl::TryNextEndpoint() {
 }
 
 void TcpClient::Impl::DeferFailure(ConnectFailure failure) {
+  if (byOwner) {
+    pendingFailure = failure;
+    return;
+  }
   const unsigned failed = attempt;
   QMetaObject::invokeMethod(
       context.get(),
@@ -320,7 +343,7 @@ void TcpClient::Impl::OnWritable() {
       OnEstablished();
       return;
     }
-    writable->setEnabled(false);
+    Watch(writable.get(), false);
     ::close(fd);
     fd = -1;
     TryNextEndpoint();
@@ -333,12 +356,14 @@ void TcpClient::Impl::OnWritable() {
 void TcpClient::Impl::OnEstablished() {
   state = State::Connected;
   // Idle until a send leaves bytes over (it may not have watched this socket yet).
-  writable->setEnabled(false);
-  writable->setSocket(fd);
+  Watch(writable.get(), false);
+  if (writable)
+    writable->setSocket(fd);
   peerEnd = endpoints[nextEndpoint - 1];
   endpoints.clear();
-  readable->setSocket(fd);
-  readable->setEnabled(true);
+  if (readable)
+    readable->setSocket(fd);
+  Watch(readable.get(), true);
   Call([this] { sink.OnConnected(); });
 }
 
@@ -360,7 +385,7 @@ void TcpClient::Impl::Flush() {
   }
   unsent.clear();
   unsentOffset = 0;
-  writable->setEnabled(false);
+  Watch(writable.get(), false);
 }
 
 void TcpClient::Impl::OnReadable() {
@@ -390,6 +415,28 @@ void TcpClient::Impl::OnReadable() {
   }
 }
 
+void TcpClient::Impl::Watch(QSocketNotifier* notifier, bool on) {
+  if (notifier)
+    notifier->setEnabled(on);
+}
+
+void TcpClient::Impl::WaitForSocket(int timeoutMs) {
+  pollfd p{fd, 0, 0};
+  if (state == State::Connecting)
+    p.events = POLLOUT;
+  else if (state == State::Connected)
+    p.events = static_cast<short>(POLLIN | (unsentOffset < unsent.size() ? POLLOUT : 0));
+  if (::poll(&p, p.events != 0 ? 1 : 0, timeoutMs) != 1)
+    return;  // the time is out, or a signal came
+  if (state == State::Connecting) {
+    OnWritable();  // an error shows there as well
+  } else if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    OnReadable();  // a lost connection shows there
+  } else if ((p.revents & POLLOUT) != 0) {
+    Flush();
+  }
+}
+
 void TcpClient::Impl::Lost() {
   const bool wasConnected = state == State::Connected;
   Abort();
@@ -397,7 +444,7 @@ void TcpClient::Impl::Lost() {
     Call([this] { sink.OnClosed(); });
 }
 
-TcpClient::TcpClient(Sink& sink) : d_(std::make_unique<Impl>(sink)) {}
+TcpClient::TcpClient(Sink& sink, Driving driving) : d_(std::make_unique<Impl>(sink, driving)) {}
 
 TcpClient::~TcpClient() {
   Close();
@@ -438,8 +485,32 @@ size_t TcpClient::Send(const char* data, size_t length) {
       return length;
   }
   d.unsent.append(data + offset, length - offset);
-  d.writable->setEnabled(true);
+  d.Watch(d.writable.get(), true);
   return length;
+}
+
+void TcpClient::WaitAndDispatch(int timeoutMs) {
+  Impl& d = *d_;
+  if (!d.byOwner)
+    return;
+  if (d.pendingFailure) {
+    const ConnectFailure failure = *d.pendingFailure;
+    d.pendingFailure.reset();
+    d.Call([&] { d.sink.OnConnectFailed(failure); });
+    return;
+  }
+  if (d.state == Impl::State::Resolving) {
+    const std::shared_ptr<Lookup> job = d.lookup;
+    {
+      std::unique_lock<std::mutex> lk(job->mu);
+      if (!job->answered.wait_for(lk, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                                  [&] { return job->done; }))
+        return;
+    }
+    d.OnLookupDone(job);
+    return;
+  }
+  d.WaitForSocket(std::max(timeoutMs, 0));
 }
 
 void TcpClient::StopReading() {

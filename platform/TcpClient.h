@@ -9,6 +9,11 @@
 // comes from the loop. A host name is looked up on a short-lived
 // thread of its own, so the owner never waits for a name server; a numeric address connects at once.
 // Every address a name has is tried in turn.
+//
+// A client made ByOwner has no loop behind it: its owner, which holds its own thread for the whole
+// exchange, calls WaitAndDispatch, and every callback (a failure too) runs from there. It uses no
+// notifier and posts nothing, so its thread need not run an event loop, and no other event of that
+// thread is handled meanwhile.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -32,7 +37,12 @@ class TcpClient {
     virtual void OnClosed() {}
   };
 
-  explicit TcpClient(Sink& sink);
+  enum class Driving {
+    ByLoop,  // the owning thread's event loop delivers the outcomes
+    ByOwner  // the owner calls WaitAndDispatch
+  };
+
+  explicit TcpClient(Sink& sink, Driving driving = Driving::ByLoop);
   ~TcpClient();
   TcpClient(const TcpClient&) = delete;
   TcpClient& operator=(const TcpClient&) = delete;
@@ -44,6 +54,13 @@ class TcpClient {
   // Stops reading: no more data reaches the sink (a close still does).
   void StopReading();
   void Close();
+
+  // ByOwner only: waits at most timeoutMs for what the client is waiting on (its name lookup, its
+  // connect, bytes to read, room for queued bytes) and runs the callbacks that the loop would. It
+  // returns after one such turn, at the end of the time, or early on a signal: callers wait in a loop on
+  // their own condition and deadline. With nothing to wait on (never connected, or the connection
+  // lost), it waits out the time.
+  void WaitAndDispatch(int timeoutMs);
 
   bool IsConnected() const;
   std::string LocalAddress() const;

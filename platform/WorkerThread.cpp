@@ -1,6 +1,5 @@
 #include "platform/WorkerThread.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -20,18 +19,15 @@ namespace {
 
 class LoopThread : public QThread {
  public:
-  LoopThread(std::function<void()> atStart, std::function<void()> atExit)
-      : atStart_(std::move(atStart)), atExit_(std::move(atExit)) {}
+  explicit LoopThread(std::function<void()> atExit) : atExit_(std::move(atExit)) {}
 
  protected:
   void run() override {
-    atStart_();
     exec();
     atExit_();
   }
 
  private:
-  std::function<void()> atStart_;
   std::function<void()> atExit_;
 };
 
@@ -50,31 +46,17 @@ struct WorkerThread::Impl {
   std::unique_ptr<LoopThread> thread;
   std::unique_ptr<QObject> receiver;  // lives on the worker; a queued call on it drains one message
   std::mutex mu;
-  std::condition_variable changed;  // loopWaited or finished became true
+  std::condition_variable changed;  // finished became true
   std::deque<Message> queue;
   bool started = false;
-  bool loopWaited = false;  // the loop has come to wait for messages once
   bool finished = false;
 };
 
 WorkerThread::WorkerThread(const WorkerKey&) : d_(std::make_unique<Impl>()) {
-  d_->thread = std::make_unique<LoopThread>(
-      [this] {
-        // Started means the loop has done what it had to and is about to wait for messages for the
-        // first time.
-        QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher();
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this, once] {
-          QObject::disconnect(*once);
-          std::lock_guard<std::mutex> g(d_->mu);
-          d_->loopWaited = true;
-          d_->changed.notify_all();
-        });
-      },
-      [this] { RunExit(); });
+  d_->thread = std::make_unique<LoopThread>([this] { RunExit(); });
   // A worker runs one event loop and small handlers: a small stack is plenty, and it keeps the cost of
-  // a short-lived worker (one per check exchange) low, since the C library can keep many such stacks
-  // for reuse instead of mapping and unmapping a full-size one each time.
+  // short-lived workers (one per resend or keep-alive exchange) low, since the C library can keep many such
+  // stacks for reuse instead of mapping and unmapping a full-size one each time.
   d_->thread->setStackSize(kStackBytes);
   d_->receiver = std::make_unique<WakeReceiver>(d_->mu, [this] { DrainOne(); });
   d_->receiver->moveToThread(d_->thread.get());
@@ -149,15 +131,6 @@ bool WorkerThread::Join(int timeoutMs) {
   return true;
 }
 
-bool WorkerThread::WaitStarted(int timeoutMs) {
-  std::unique_lock<std::mutex> lk(d_->mu);
-  if (!d_->started)
-    return false;
-  return d_->changed.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] {
-    return d_->loopWaited || d_->finished;
-  }) && !d_->finished;
-}
-
 bool WorkerThread::Stop(int timeoutMs) {
   {
     std::lock_guard<std::mutex> g(d_->mu);
@@ -166,14 +139,6 @@ bool WorkerThread::Stop(int timeoutMs) {
   }
   PostThreadMessage(WM_QUIT);
   return Join(timeoutMs);
-}
-
-void WorkerThread::QuitLoop() {
-  {
-    std::lock_guard<std::mutex> g(d_->mu);
-    quitPosted_ = true;
-  }
-  d_->thread->quit();
 }
 
 bool WorkerThread::IsRunning() const {

@@ -48,14 +48,8 @@ class WorkerThread {
   bool PostThreadMessage(unsigned id, WParam wParam = 0, LParam lParam = 0);
   // Waits at most timeoutMs for the thread to end; true when it has ended or never ran.
   bool Join(int timeoutMs);
-  // Waits at most timeoutMs until a resumed thread has started: its loop has waited for messages once.
-  // True when it has (and has not ended); its start then no longer competes with what comes next.
-  bool WaitStarted(int timeoutMs);
   // Posts WM_QUIT and joins with the bound; true when the thread has ended.
   bool Stop(int timeoutMs = kJoinBoundMs);
-  // Worker: ends the loop once the running handler has returned, as a WM_QUIT taken now would; posts
-  // fail from now on. A worker that knows its work is done ends itself, so nobody has to wake it for it.
-  void QuitLoop();
 
   bool IsRunning() const;
   bool IsWorkerThread() const;  // true when called on this worker

@@ -287,7 +287,6 @@ int CQuvaDurApp::ExitInstance() {
     frame_->OnClose();
   // No client reaches the program any more; then the workers end, before what they use goes.
   server_.reset();
-  net::EndRequestThread();
   if (frame_) {
     frame_->JoinWorkers();
     if (ToolWindows* windows = frame_->Parts().windows)

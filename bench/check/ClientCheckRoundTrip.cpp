@@ -112,7 +112,6 @@ struct Fixture {
         server,
         [this] {
           delete server;
-          net::EndRequestThread();
         },
         Qt::BlockingQueuedConnection);
     thread.quit();
@@ -134,7 +133,6 @@ void BM_CheckInProcess(benchmark::State& state) {
       break;
     }
   }
-  net::EndRequestThread();
 }
 BENCHMARK(BM_CheckInProcess)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

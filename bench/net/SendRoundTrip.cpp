@@ -1,5 +1,5 @@
-// One plain "N0100" exchange through CDurItem::Send (check thread, connect, send, reassembly, parse,
-// join) on loopback, against the same request frame sent to the same fake service over a raw socket with
+// One plain "N0100" exchange through CDurItem::Send (connect, framing, send, reassembly, parse) on
+// loopback, against the same request frame sent to the same fake service over a raw socket with
 // a fresh connection each time, so both sides pay the same peer. Both run in one process per iteration;
 // the "ratio" counter is the transport's cost over the baseline.
 #include <arpa/inet.h>
@@ -100,9 +100,6 @@ void BM_SendAgainstRawExchange(benchmark::State& state) {
     const auto t2 = Clock::now();
     raw += t1 - t0;
     send += t2 - t1;
-    // The thread Send told to quit ends, and the one the next Send will use starts, in the background;
-    // both are settled outside both timings, so that neither lands inside the next baseline exchange.
-    SettleRequestThreads();
   }
   using us = std::chrono::duration<double, std::micro>;
   const double n = static_cast<double>(state.iterations());
@@ -115,11 +112,10 @@ BENCHMARK(BM_SendAgainstRawExchange)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);  // the worker loops need it
+  QCoreApplication app(argc, argv);
   LoadErrorCodeTable();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  EndRequestThread();
   return 0;
 }

@@ -15,7 +15,7 @@ class CDurItem {
   CDurItem(const CDurItem&) = delete;
   CDurItem& operator=(const CDurItem&) = delete;
 
-  // Logs in when the request is protected, sends it on a check thread of its own and waits at most
+  // Logs in when the request is protected, sends it on a connection of its own and waits at most
   // [Server] TimeOut for the answer. 0 or an error code; after 16003 the server's code and text wait
   // in the last-error state (see ParseServerError). When Send returns, no worker touches this object.
   int Send();
@@ -33,15 +33,5 @@ class CDurItem {
   // Keys of a stored unsent check rebuilt for resending; the transport does not read them.
   std::array<std::string, 4> m_strKeys;
 };
-
-// Starts the synchronous check thread of Send when none exists; 0 when it is connected and ready.
-// `job`, when given, is queued behind the connect request and starts on the worker the moment the
-// connection stands. Unless 0 is returned, the thread is gone and the job was never started.
-int CreateRequestThread(CDurItem* job = nullptr);
-// Waits, with the bounded waits, until the thread of the last Send has ended (the next Send would
-// otherwise join it) and the thread made ready for the next Send has started.
-void SettleRequestThreads();
-// Ends the synchronous check threads, if any (program exit).
-void EndRequestThread();
 
 }  // namespace net

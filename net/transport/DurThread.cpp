@@ -76,7 +76,6 @@ int CDurThread::Prepare(bool synchronous) {
   m_hOwner = g_hMainWnd.load();
   m_completeEvent.Reset();
   m_bSynchronous = synchronous;
-  m_bEndAfterJob = false;
   if (host.empty() || port == 0) {
     g_durLogger.Log("[ERR]- SERVER_IP/PORT Error", nullptr, LOG_ERROR, rc::kNoEndpoint);
     g_durLogger.Log("DUR SERVER_IP", host, LOG_INFO, 0);
@@ -148,6 +147,17 @@ void CDurThread::OnSendRequest(CDurItem* request, plat::LParam callback) {
       break;
   }
   StartRequest(request, callback);
+}
+
+int CDurThread::ServeHere(CDurItem* request, int timeoutMs) {
+  {
+    std::lock_guard<std::mutex> g(m_jobMutex);
+    StartRequest(request, 0);
+  }
+  if (DriveUntil(m_completeEvent, timeoutMs))
+    return GetResult();
+  Abandon();
+  return rc::kTimeout;
 }
 
 void CDurThread::OnConnectOutcome(bool connected) {
@@ -353,10 +363,6 @@ void CDurThread::Complete(int code) {
                 reinterpret_cast<plat::LParam>(request));
     m_pCompleted = request;
   }
-  // Right after the requester was told, well before it would get to telling the thread to quit (it
-  // still has to wake up); should it be first, its quit message simply ends the loop too.
-  if (m_bEndAfterJob)
-    QuitLoop();
 }
 
 }  // namespace net

@@ -37,9 +37,10 @@ class CDurThread : public CSockThread {
   int Prepare(bool synchronous);
 
   plat::Event& CompletionEvent() { return m_completeEvent; }
-  // Requester, before it posts the job: the thread serves that one job and then ends by itself, so
-  // the requester need not wake it to end it.
-  void EndAfterJob() { m_bEndAfterJob = true; }
+  // Requester, after Prepare(true) and ConnectHere: serves `request` on the calling thread and waits at
+  // most `timeoutMs` for its answer. The thread's result code, or 16006 when no answer came in time
+  // (the request is then let go of).
+  int ServeHere(CDurItem* request, int timeoutMs);
   // Requester, on the owner window's thread (the UI thread): the worker lets go of the outstanding
   // request, if any, and every message it posted or will post to the owner is dropped.
   void Abandon();
@@ -82,7 +83,6 @@ class CDurThread : public CSockThread {
 
   ISocket m_sock;
   bool m_bSynchronous = false;
-  bool m_bEndAfterJob = false;
   plat::Event m_completeEvent;
   plat::LParam m_callback = 0;
   JobState m_nJobState = kIdle;

@@ -6,7 +6,8 @@
 
 namespace net {
 
-CExSocket::CExSocket(CSockThread& owner) : m_pSink(&m_defaultSink), m_owner(owner), m_client(*this) {}
+CExSocket::CExSocket(CSockThread& owner, plat::TcpClient::Driving driving)
+    : m_pSink(&m_defaultSink), m_owner(owner), m_client(*this, driving) {}
 
 CExSocket::~CExSocket() {
   Close();

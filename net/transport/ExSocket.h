@@ -19,7 +19,8 @@ class CExSocket : private plat::TcpClient::Sink {
     kConnectFailed = 2
   };
 
-  explicit CExSocket(CSockThread& owner);
+  // ByOwner: the thread that made it drives it through WaitAndDispatch instead of an event loop.
+  explicit CExSocket(CSockThread& owner, plat::TcpClient::Driving driving = plat::TcpClient::Driving::ByLoop);
   ~CExSocket() override;
   CExSocket(const CExSocket&) = delete;
   CExSocket& operator=(const CExSocket&) = delete;
@@ -34,6 +35,8 @@ class CExSocket : private plat::TcpClient::Sink {
   // No more bytes reach the sink.
   void StopReading() { m_client.StopReading(); }
   void Close();
+  // ByOwner: waits at most timeoutMs for the connection and runs what comes (see plat::TcpClient).
+  void WaitAndDispatch(int timeoutMs) { m_client.WaitAndDispatch(timeoutMs); }
 
   // The local address as UTF-8 text, NUL-terminated into `buffer` of `size` bytes.
   bool GetLocalAddressUtf8(char* buffer, size_t size) const;

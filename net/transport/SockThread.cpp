@@ -1,6 +1,7 @@
 #include "net/transport/SockThread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "core/logs/DurLogger.h"
@@ -40,7 +41,7 @@ int CSockThread::Connect(const std::string& label, int timeoutMs) {
   return code != 0 ? code : WaitConnected(timeoutMs);
 }
 
-int CSockThread::BeginConnect(const std::string& label) {
+int CSockThread::StartConnectRecord(const std::string& label) {
   m_logOne.Clear();
   m_logOne.SetLabel(label);
   m_logOne.SetStart(Now());
@@ -52,6 +53,12 @@ int CSockThread::BeginConnect(const std::string& label) {
     m_logOne.SetResult("CONNECT fail");
     return rc::kConnectFailed;
   }
+  return 0;
+}
+
+int CSockThread::BeginConnect(const std::string& label) {
+  if (const int code = StartConnectRecord(label); code != 0)
+    return code;
   if (!PostThreadMessage(plat::WM_SOCK_CONNECT)) {
     StampEndTime();
     m_logOne.SetResult("CONNECT event fail");
@@ -64,18 +71,69 @@ int CSockThread::WaitConnected(int timeoutMs) {
   const int which = plat::Event::WaitEither(m_connectedEvent, m_failedEvent, timeoutMs);
   if (which == 0 && !m_bConnectCancelled)
     return 0;
+  return FailConnect(which < 0);
+}
+
+int CSockThread::FailConnect(bool timedOut) {
   // The worker may yet connect and start a job queued behind the connect: it lets go of it before
   // the status record is written here.
   OnConnectWaitFailed();
   StampEndTime();
-  m_logOne.SetResult(which < 0 ? "CONNECT timeout" : "CONNECT fail");
+  m_logOne.SetResult(timedOut ? "CONNECT timeout" : "CONNECT fail");
   return rc::kConnectFailed;
+}
+
+namespace {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline DeadlineIn(int timeoutMs) {
+  return timeoutMs < 0 ? Deadline::max()
+                       : std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+}
+
+// What is left of the time in whole milliseconds, rounded up so that a wait never ends early; 0 once it
+// is over, -1 for no limit.
+int MsLeft(Deadline deadline) {
+  if (deadline == Deadline::max())
+    return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+int CSockThread::ConnectHere(const std::string& label, int timeoutMs) {
+  if (const int code = StartConnectRecord(label); code != 0)
+    return code;
+  m_bDrivenHere = true;
+  HandleConnectRequest(true);
+  const Deadline deadline = DeadlineIn(timeoutMs);
+  int left = 0;
+  while (m_connectState == ConnectState::Connecting && !m_bConnectCancelled && (left = MsLeft(deadline)) != 0)
+    m_pSocket->WaitAndDispatch(left);
+  if (m_connectState == ConnectState::Connected && !m_bConnectCancelled)
+    return 0;
+  return FailConnect(m_connectState == ConnectState::Connecting);
+}
+
+bool CSockThread::DriveUntil(plat::Event& done, int timeoutMs) {
+  const Deadline deadline = DeadlineIn(timeoutMs);
+  for (;;) {
+    if (done.Wait(0) == plat::WaitResult::Signaled)
+      return true;
+    const int left = MsLeft(deadline);
+    if (left == 0 || !m_pSocket)
+      return false;
+    m_pSocket->WaitAndDispatch(left);
+  }
 }
 
 void CSockThread::HandleConnectRequest(bool logFailures) {
   m_bConnectLogFailures = logFailures;
   m_connectState = ConnectState::Connecting;
-  m_pSocket = std::make_unique<CExSocket>(*this);
+  m_pSocket = std::make_unique<CExSocket>(
+      *this, m_bDrivenHere ? plat::TcpClient::Driving::ByOwner : plat::TcpClient::Driving::ByLoop);
   m_pSocket->SetSink(m_pSink);
   m_pSocket->Open(m_strHost, m_nPort);
 }

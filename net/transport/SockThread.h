@@ -42,6 +42,13 @@ class CSockThread : public plat::WorkerThread {
   // after a 0, WaitConnected waits at most `timeoutMs` for the outcome (0 or 12001).
   int BeginConnect(const std::string& label);
   int WaitConnected(int timeoutMs);
+  // The exchange served on the requester's own thread, which it holds for the whole of it, instead of
+  // on the worker: the thread is never resumed, and the socket is driven by these waits rather than by
+  // a loop, so no hand-over between threads lies on the exchange's path. ConnectHere connects within
+  // `timeoutMs` (0, or 12001 with the reason in the status record, as Connect); DriveUntil then runs
+  // the connection until `done` is set, at most `timeoutMs` (negative: no limit); true when it is set.
+  int ConnectHere(const std::string& label, int timeoutMs);
+  bool DriveUntil(plat::Event& done, int timeoutMs);
   // Any thread: records the outcome and wakes a requester waiting in Connect.
   virtual void SetResult(int code);
   // Any thread: a requester that gives its job up makes the Connect that waits, or any later one,
@@ -105,6 +112,10 @@ class CSockThread : public plat::WorkerThread {
 
  private:
   void EndUnsentModeOnReply();
+  // Starts the status record of a connect; 12001 when the connect was cancelled before it began.
+  int StartConnectRecord(const std::string& label);
+  // Ends a connect that gave no connection: the queued job is let go of and the record finished.
+  int FailConnect(bool timedOut);
 
   std::string m_strHost;
   int m_nPort = 0;
@@ -121,6 +132,7 @@ class CSockThread : public plat::WorkerThread {
   core::SocketMessageHeader m_recvHeader;
   bool m_bReadingHeader = false;
   bool m_bConnectLogFailures = true;
+  bool m_bDrivenHere = false;  // the socket is driven by the requester's waits (ConnectHere)
   ConnectState m_connectState = ConnectState::NotAsked;
   uint32_t m_nMaxBodyLength = kDefaultMaxBodyLength;
   plat::Clock* m_pClock;

@@ -242,7 +242,6 @@ class ClientBusTest : public CheckObjectTest {
     server_.reset();
     connection_.reset();
     QDBusConnection::disconnectFromBus(connectionName_);
-    net::EndRequestThread();
     net::SetShellServices(nullptr);
     check::SetResultWindowHost(nullptr);
     check::SetLookupDialogs(nullptr);

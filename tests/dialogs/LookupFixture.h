@@ -111,7 +111,6 @@ class LookupTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    net::EndRequestThread();
     net::SetCertAccess(nullptr);
     core::g_durLogger.SetSink(nullptr);
     net::g_bUnsentMode = false;

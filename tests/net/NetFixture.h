@@ -120,7 +120,6 @@ class NetTest : public ::testing::Test {
     Configure("127.0.0.1", service.Port());
   }
   void TearDown() override {
-    net::EndRequestThread();
     core::g_durLogger.SetSink(nullptr);
     net::SetCertAccess(nullptr);
     net::SetShellServices(nullptr);

@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/QtApp.h"
@@ -86,6 +89,26 @@ class LoopbackPeer {
   int port_ = 0;
 };
 
+using Driving = TcpClient::Driving;
+constexpr Driving kDrivings[] = {Driving::ByLoop, Driving::ByOwner};
+
+const char* NameOf(Driving driving) {
+  return driving == Driving::ByLoop ? "driven by the loop" : "driven by its owner";
+}
+
+// Runs the client until `done`: through the event loop, or through the owner's waits.
+bool Drive(TcpClient& client, Driving driving, const std::function<bool()>& done) {
+  if (driving == Driving::ByLoop)
+    return tvxtest::RunUntil(done, kGuardMs);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    client.WaitAndDispatch(10);
+  }
+  return true;
+}
+
 bool RunUntilEvent(const Recorder& sink) {
   return tvxtest::RunUntil([&] { return !sink.events.empty(); }, kGuardMs);
 }
@@ -117,30 +140,32 @@ TEST(TcpClient, ConnectsToAnAddressOrNameAndTellsWhyItCouldNot) {
       {"name without address", "no-such-host.invalid", listening.Port(), "connect failed"},
       {"no host", "", listening.Port(), "connect failed"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Recorder sink;
-    TcpClient client(sink);
-    client.Connect(c.host, c.port);
-    const bool connected = std::string(c.outcome) == "connected";
-    if (!connected) {
-      EXPECT_TRUE(sink.events.empty()) << "a failure comes from the loop, never from within Connect";
+  for (const Driving driving : kDrivings) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + NameOf(driving));
+      Recorder sink;
+      TcpClient client(sink, driving);
+      client.Connect(c.host, c.port);
+      const bool connected = std::string(c.outcome) == "connected";
+      if (!connected) {
+        EXPECT_TRUE(sink.events.empty()) << "a failure comes from the loop, never from within Connect";
+      }
+      ASSERT_TRUE(Drive(client, driving, [&] { return !sink.events.empty(); }));
+      EXPECT_EQ(sink.events, std::vector<std::string>{c.outcome});
+      EXPECT_EQ(client.IsConnected(), connected);
+      if (connected) {
+        EXPECT_TRUE(listening.Accept());
+        EXPECT_EQ(client.PeerAddress(), "127.0.0.1");
+        EXPECT_EQ(client.PeerPort(), listening.Port());
+        EXPECT_EQ(client.LocalAddress(), "127.0.0.1");
+        EXPECT_GT(client.LocalPort(), 0);
+      } else {
+        EXPECT_EQ(client.Send("x", 1), 0u);
+      }
+      client.Close();
+      EXPECT_EQ(client.PeerAddress(), "");
+      EXPECT_EQ(client.PeerPort(), 0);
     }
-    ASSERT_TRUE(RunUntilEvent(sink));
-    EXPECT_EQ(sink.events, std::vector<std::string>{c.outcome});
-    EXPECT_EQ(client.IsConnected(), connected);
-    if (connected) {
-      EXPECT_TRUE(listening.Accept());
-      EXPECT_EQ(client.PeerAddress(), "127.0.0.1");
-      EXPECT_EQ(client.PeerPort(), listening.Port());
-      EXPECT_EQ(client.LocalAddress(), "127.0.0.1");
-      EXPECT_GT(client.LocalPort(), 0);
-    } else {
-      EXPECT_EQ(client.Send("x", 1), 0u);
-    }
-    client.Close();
-    EXPECT_EQ(client.PeerAddress(), "");
-    EXPECT_EQ(client.PeerPort(), 0);
   }
 }
 
@@ -156,39 +181,74 @@ TEST(TcpClient, CarriesBytesBothWaysUntilThePeerCloses) {
       {"a send larger than the socket buffers", 24u << 20, false},
       {"reading stopped", 100, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    LoopbackPeer peer(true);
-    Recorder sink;
-    TcpClient client(sink);
-    EXPECT_EQ(client.Send("early", 5), 0u) << "nothing is sent before the connection stands";
-    client.Connect("127.0.0.1", peer.Port());
-    ASSERT_TRUE(RunUntilEvent(sink));
-    ASSERT_EQ(sink.events, std::vector<std::string>{"connected"});
-    ASSERT_TRUE(peer.Accept());
+  for (const Driving driving : kDrivings) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + NameOf(driving));
+      LoopbackPeer peer(true);
+      Recorder sink;
+      TcpClient client(sink, driving);
+      EXPECT_EQ(client.Send("early", 5), 0u) << "nothing is sent before the connection stands";
+      client.Connect("127.0.0.1", peer.Port());
+      ASSERT_TRUE(Drive(client, driving, [&] { return !sink.events.empty(); }));
+      ASSERT_EQ(sink.events, std::vector<std::string>{"connected"});
+      ASSERT_TRUE(peer.Accept());
 
-    std::string request(c.sendBytes, '\0');
-    for (size_t i = 0; i < request.size(); ++i)
-      request[i] = static_cast<char>('a' + i % 23 + i / 4093 % 3);
-    EXPECT_EQ(client.Send(request.data(), request.size()), request.size());
-    EXPECT_TRUE(tvxtest::RunUntil(
-        [&] {
-          peer.Drain();
-          return peer.received.size() >= request.size();
-        },
-        kGuardMs));
-    EXPECT_TRUE(peer.received == request) << "received " << peer.received.size() << " bytes";
+      std::string request(c.sendBytes, '\0');
+      for (size_t i = 0; i < request.size(); ++i)
+        request[i] = static_cast<char>('a' + i % 23 + i / 4093 % 3);
+      EXPECT_EQ(client.Send(request.data(), request.size()), request.size());
+      EXPECT_TRUE(Drive(client, driving, [&] {
+        peer.Drain();
+        return peer.received.size() >= request.size();
+      }));
+      EXPECT_TRUE(peer.received == request) << "received " << peer.received.size() << " bytes";
 
-    if (c.stopReading)
-      client.StopReading();
-    peer.Write("reply of the peer");
-    peer.ClosePeer();
-    EXPECT_TRUE(tvxtest::RunUntil([&] { return sink.events.size() > 1; }, kGuardMs));
-    EXPECT_EQ(sink.events, (std::vector<std::string>{"connected", "closed"}));
-    EXPECT_EQ(sink.received, c.stopReading ? "" : "reply of the peer");
-    EXPECT_FALSE(client.IsConnected());
-    EXPECT_EQ(client.Send("late", 4), 0u);
+      if (c.stopReading)
+        client.StopReading();
+      peer.Write("reply of the peer");
+      peer.ClosePeer();
+      EXPECT_TRUE(Drive(client, driving, [&] { return sink.events.size() > 1; }));
+      EXPECT_EQ(sink.events, (std::vector<std::string>{"connected", "closed"}));
+      EXPECT_EQ(sink.received, c.stopReading ? "" : "reply of the peer");
+      EXPECT_FALSE(client.IsConnected());
+      EXPECT_EQ(client.Send("late", 4), 0u);
+    }
   }
+}
+
+// A client driven by its owner runs on a thread that has no event loop, and while its owner waits on it
+// nothing else of the owner's thread runs: the user-interface thread that holds itself for an exchange
+// must not handle its other events in the middle of it.
+TEST(TcpClient, DrivenByItsOwnerItNeedsNoLoopAndRunsNothingElse) {
+  tvxtest::EnsureQtApp();
+  LoopbackPeer peer(true);
+  const auto exchange = [&](Recorder& sink) {
+    TcpClient client(sink, Driving::ByOwner);
+    client.Connect("localhost", peer.Port());  // a name: its lookup's answer comes through the waits too
+    if (!Drive(client, Driving::ByOwner, [&] { return !sink.events.empty(); }) || !peer.Accept())
+      return;
+    client.Send("ask", 3);
+    peer.Write("answer");
+    Drive(client, Driving::ByOwner, [&] { return sink.received.size() >= 6; });
+    peer.Drain();
+    peer.ClosePeer();
+  };
+
+  Recorder onPlainThread;
+  std::thread([&] { exchange(onPlainThread); }).join();
+  EXPECT_EQ(onPlainThread.events, std::vector<std::string>{"connected"});
+  EXPECT_EQ(onPlainThread.received, "answer");
+  EXPECT_EQ(peer.received, "ask");
+
+  bool otherEventRan = false;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [&] { otherEventRan = true; }, Qt::QueuedConnection);
+  Recorder onLoopThread;
+  exchange(onLoopThread);
+  EXPECT_EQ(onLoopThread.received, "answer");
+  EXPECT_FALSE(otherEventRan);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(otherEventRan);
 }
 
 TEST(TcpClient, ALookupLetGoOfNeverReachesTheSink) {

@@ -101,16 +101,6 @@ TEST(WorkerThread, NeverResumedThreadJoinsAtOnce) {
   EXPECT_FALSE(w.IsRunning());
 }
 
-TEST(WorkerThread, WaitStartedTellsWhetherTheLoopHasStarted) {
-  tvxtest::EnsureQtApp();
-  Recorder w;
-  EXPECT_FALSE(w.WaitStarted(0)) << "never resumed";
-  w.Resume();
-  EXPECT_TRUE(w.WaitStarted(WorkerThread::kJoinBoundMs));
-  EXPECT_TRUE(w.Stop());
-  EXPECT_FALSE(w.WaitStarted(0)) << "ended";
-}
-
 namespace {
 LParam g_completedWith = 0;
 void Completed(LParam arg) {

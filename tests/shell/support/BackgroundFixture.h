@@ -142,7 +142,6 @@ class BackgroundTest : public ::testing::Test {
       slot->Quit();
     EXPECT_TRUE(retired.JoinAll(plat::WorkerThread::kJoinBoundMs));
     QCoreApplication::sendPostedEvents();
-    net::EndRequestThread();
     net::g_hMainWnd = nullptr;
     net::SetCertAccess(nullptr);
     core::g_durLogger.SetSink(nullptr);
