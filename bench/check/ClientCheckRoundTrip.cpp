@@ -109,11 +109,7 @@ struct Fixture {
     results.reset();
     session.reset();
     QMetaObject::invokeMethod(
-        server,
-        [this] {
-          delete server;
-        },
-        Qt::BlockingQueuedConnection);
+        server, [this] { delete server; }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
     localClient.reset();
