@@ -51,6 +51,11 @@ WaitResult Event::Wait(int timeoutMs) {
   return WaitResult::Signaled;
 }
 
+bool Event::TryWait() {
+  std::lock_guard<std::mutex> g(Lock());
+  return TakeLocked();
+}
+
 int Event::WaitEither(Event& first, Event& second, int timeoutMs) {
   std::unique_lock<std::mutex> lk(Lock());
   auto ready = [&] {

@@ -22,6 +22,8 @@ class Event {
   void Reset();
   // Waits at most timeoutMs (negative: no limit). An auto-reset event is reset by the wait it ends.
   WaitResult Wait(int timeoutMs);
+  // As Wait(0), but never enters the condition's wait: a thread that looks often stays in user space.
+  bool TryWait();
 
   // Waits until `first` or `second` is set, at most timeoutMs. Returns 0 when `first` ended the wait,
   // 1 for `second` (the first one wins when both are set) and -1 on time-out.

@@ -120,7 +120,7 @@ int CSockThread::ConnectHere(const std::string& label, int timeoutMs) {
 bool CSockThread::DriveUntil(plat::Event& done, int timeoutMs) {
   const Deadline deadline = DeadlineIn(timeoutMs);
   for (;;) {
-    if (done.Wait(0) == plat::WaitResult::Signaled)
+    if (done.TryWait())
       return true;
     const int left = MsLeft(deadline);
     if (left == 0 || !m_pSocket)

@@ -11,13 +11,18 @@ TEST(Event, AutoResetIsConsumedByTheWaitItEnds) {
   Event e(false, true);
   EXPECT_EQ(e.Wait(0), WaitResult::Signaled);
   EXPECT_EQ(e.Wait(0), WaitResult::Timeout);
+  e.Set();
+  EXPECT_TRUE(e.TryWait());
+  EXPECT_FALSE(e.TryWait());
 }
 
 TEST(Event, ManualResetStaysSetUntilReset) {
   Event e(true, false);
   EXPECT_EQ(e.Wait(1), WaitResult::Timeout);
+  EXPECT_FALSE(e.TryWait());
   e.Set();
   EXPECT_EQ(e.Wait(0), WaitResult::Signaled);
+  EXPECT_TRUE(e.TryWait());
   EXPECT_EQ(e.Wait(0), WaitResult::Signaled);
   e.Reset();
   EXPECT_EQ(e.Wait(0), WaitResult::Timeout);
