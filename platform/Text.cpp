@@ -223,6 +223,12 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 
 std::string Utf16ToCp949(std::u16string_view text) {
   std::string out;
+  // ASCII is the same in both (most settings, keys and codes): no converter is opened for it, so a
+  // start whose texts are all ASCII loads none of the converter's modules.
+  if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+    out.assign(text.begin(), text.end());
+    return out;
+  }
   out.reserve(text.size() * 2);
   // Text that converts whole (the usual case) takes one call instead of one a character.
   std::string units(text.size() * 2, '\0');
@@ -253,6 +259,10 @@ std::string Utf16ToCp949(std::u16string_view text) {
 
 std::u16string Cp949ToUtf16(std::string_view text) {
   std::u16string out;
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    out.assign(text.begin(), text.end());
+    return out;
+  }
   out.reserve(text.size());
   // Text that converts whole (the usual case) takes one call instead of one a character.
   std::string units;
