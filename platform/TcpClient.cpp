@@ -503,14 +503,18 @@ void TcpClient::WaitAndDispatch(int timeoutMs) {
     const std::shared_ptr<Lookup> job = d.lookup;
     {
       std::unique_lock<std::mutex> lk(job->mu);
-      if (!job->answered.wait_for(lk, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                                  [&] { return job->done; }))
+      const auto answered = [&] {
+        return job->done;
+      };
+      if (timeoutMs < 0)
+        job->answered.wait(lk, answered);
+      else if (!job->answered.wait_for(lk, std::chrono::milliseconds(timeoutMs), answered))
         return;
     }
     d.OnLookupDone(job);
     return;
   }
-  d.WaitForSocket(std::max(timeoutMs, 0));
+  d.WaitForSocket(timeoutMs < 0 ? -1 : timeoutMs);
 }
 
 void TcpClient::StopReading() {

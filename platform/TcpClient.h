@@ -55,8 +55,9 @@ class TcpClient {
   void StopReading();
   void Close();
 
-  // ByOwner only: waits at most timeoutMs for what the client is waiting on (its name lookup, its
-  // connect, bytes to read, room for queued bytes) and runs the callbacks that the loop would. It
+  // ByOwner only: waits at most timeoutMs (negative: no limit) for what the client is waiting on (its
+  // name lookup, its connect, bytes to read, room for queued bytes) and runs the callbacks that the
+  // loop would. It
   // returns after one such turn, at the end of the time, or early on a signal: callers wait in a loop on
   // their own condition and deadline. With nothing to wait on (never connected, or the connection
   // lost), it waits out the time.

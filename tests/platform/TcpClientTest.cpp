@@ -251,6 +251,29 @@ TEST(TcpClient, DrivenByItsOwnerItNeedsNoLoopAndRunsNothingElse) {
   EXPECT_TRUE(otherEventRan);
 }
 
+// A wait without limit (a time-out setting beyond the int range reads as one) sleeps until there is
+// something to handle, for a lookup's answer as for bytes; it never returns empty-handed at once, which
+// would make its owner spin.
+TEST(TcpClient, DrivenByItsOwnerAWaitWithoutLimitLastsUntilSomethingComes) {
+  LoopbackPeer peer(true);
+  Recorder sink;
+  TcpClient client(sink, Driving::ByOwner);
+  client.Connect("localhost", peer.Port());
+  if (sink.events.empty())
+    client.WaitAndDispatch(-1);  // the lookup's answer, and the connect made at once on loopback
+  if (sink.events.empty())
+    client.WaitAndDispatch(-1);
+  ASSERT_EQ(sink.events, std::vector<std::string>{"connected"});
+  ASSERT_TRUE(peer.Accept());
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    peer.Write("late");
+  });
+  client.WaitAndDispatch(-1);
+  later.join();
+  EXPECT_EQ(sink.received, "late");
+}
+
 TEST(TcpClient, ALookupLetGoOfNeverReachesTheSink) {
   tvxtest::EnsureQtApp();
   LoopbackPeer listening(true);
