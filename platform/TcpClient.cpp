@@ -137,7 +137,8 @@ struct TcpClient::Impl {
   void OnEstablished();
   void Flush();
   void Lost();
-  void Watch(QSocketNotifier* notifier, bool on);
+  // Turns a notifier (a client driven by its loop has them) on or off, aimed at `socket` when given.
+  void Watch(QSocketNotifier* notifier, bool on, int socket = -1);
   void WaitForSocket(int timeoutMs);
   // Runs a sink callback; false when the sink closed, reconnected or destroyed this client meanwhile.
   template <class F>
@@ -309,9 +310,7 @@ void TcpClient::Impl::TryNextEndpoint() {
         OnEstablished();
         return;
       }
-      if (writable)
-        writable->setSocket(fd);
-      Watch(writable.get(), true);
+      Watch(writable.get(), true, fd);
       return;
     }
     ::close(s);
@@ -355,14 +354,10 @@ void TcpClient::Impl::OnWritable() {
 void TcpClient::Impl::OnEstablished() {
   state = State::Connected;
   // Idle until a send leaves bytes over (it may not have watched this socket yet).
-  Watch(writable.get(), false);
-  if (writable)
-    writable->setSocket(fd);
+  Watch(writable.get(), false, fd);
   peerEnd = endpoints[nextEndpoint - 1];
   endpoints.clear();
-  if (readable)
-    readable->setSocket(fd);
-  Watch(readable.get(), true);
+  Watch(readable.get(), true, fd);
   Call([this] { sink.OnConnected(); });
 }
 
@@ -414,9 +409,16 @@ void TcpClient::Impl::OnReadable() {
   }
 }
 
-void TcpClient::Impl::Watch(QSocketNotifier* notifier, bool on) {
-  if (notifier)
-    notifier->setEnabled(on);
+void TcpClient::Impl::Watch(QSocketNotifier* notifier, bool on, int socket) {
+  if (!notifier)
+    return;
+  // Off before a new aim and on after it, so that it never watches a socket it was not meant to.
+  if (!on)
+    notifier->setEnabled(false);
+  if (socket >= 0)
+    notifier->setSocket(socket);
+  if (on)
+    notifier->setEnabled(true);
 }
 
 void TcpClient::Impl::WaitForSocket(int timeoutMs) {

@@ -55,8 +55,8 @@ struct WorkerThread::Impl {
 WorkerThread::WorkerThread(const WorkerKey&) : d_(std::make_unique<Impl>()) {
   d_->thread = std::make_unique<LoopThread>([this] { RunExit(); });
   // A worker runs one event loop and small handlers: a small stack is plenty, and it keeps the cost of
-  // short-lived workers (one per resend or keep-alive exchange) low, since the C library can keep many such
-  // stacks for reuse instead of mapping and unmapping a full-size one each time.
+  // short-lived workers (one per resend or keep-alive exchange) low, since the C library can keep many
+  // such stacks for reuse instead of mapping and unmapping a full-size one each time.
   d_->thread->setStackSize(kStackBytes);
   d_->receiver = std::make_unique<WakeReceiver>(d_->mu, [this] { DrainOne(); });
   d_->receiver->moveToThread(d_->thread.get());

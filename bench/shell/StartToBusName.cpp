@@ -1,11 +1,10 @@
 // From exec to the bus name claimed, and the resident size once idle: tarvenix started for automation
 // on the default program folder, against a bare Qt widgets program that only claims a name, in one run
 // and on the same bus, the two started in turn. Prints both ratios, of the medians; the goals are both
-// within 1.5x of the bare program's. The
-// ratios are of the starts a workstation makes every day: each program is started once unmeasured
-// first, and that first start on a fresh program folder (where tarvenix creates its local database
-// and writes its default settings, each file flushed to disk) is reported on a line of its own.
-// Then the first page opening, which the program pays only when a web page is first wanted: the web
+// within 1.5x of the bare program's. The ratios are of the starts a workstation makes every day: each program
+// is started once unmeasured first, and that first start on a fresh program folder (where tarvenix creates
+// its local database and writes its default settings, each file flushed to disk) is reported on a line of its
+// own. Then the first page opening, which the program pays only when a web page is first wanted: the web
 // engine module loaded, the engine started and a page on loopback loaded into its view (reported, no
 // goal).
 #include <benchmark/benchmark.h>

@@ -36,11 +36,6 @@ void CSockThread::CancelConnect() {
   m_failedEvent.Set();
 }
 
-int CSockThread::Connect(const std::string& label, int timeoutMs) {
-  const int code = BeginConnect(label);
-  return code != 0 ? code : WaitConnected(timeoutMs);
-}
-
 int CSockThread::StartConnectRecord(const std::string& label) {
   m_logOne.Clear();
   m_logOne.SetLabel(label);
@@ -56,7 +51,7 @@ int CSockThread::StartConnectRecord(const std::string& label) {
   return 0;
 }
 
-int CSockThread::BeginConnect(const std::string& label) {
+int CSockThread::Connect(const std::string& label, int timeoutMs) {
   if (const int code = StartConnectRecord(label); code != 0)
     return code;
   if (!PostThreadMessage(plat::WM_SOCK_CONNECT)) {
@@ -64,10 +59,6 @@ int CSockThread::BeginConnect(const std::string& label) {
     m_logOne.SetResult("CONNECT event fail");
     return rc::kConnectFailed;
   }
-  return 0;
-}
-
-int CSockThread::WaitConnected(int timeoutMs) {
   const int which = plat::Event::WaitEither(m_connectedEvent, m_failedEvent, timeoutMs);
   if (which == 0 && !m_bConnectCancelled)
     return 0;

@@ -34,14 +34,9 @@ class CSockThread : public plat::WorkerThread {
 
   // Requester, before Resume: endpoint and callback table; result 0; both events unsignalled.
   bool Init(const std::string& host, int port, ISocket* sink);
-  // Requester: connects within `timeoutMs`; 0 or 12001 (the reason in the status record).
+  // Requester: asks the worker to connect and waits at most `timeoutMs` for the outcome; 0 or 12001
+  // (the reason in the status record, "CONNECT event fail" when the request cannot be posted).
   int Connect(const std::string& label, int timeoutMs);
-  // Connect in two steps, so that a requester can queue its job behind the connect request before it
-  // waits: the worker then starts the job the moment the connection stands. BeginConnect starts the
-  // status record and asks the worker to connect (0, or 12001 when the request cannot be posted);
-  // after a 0, WaitConnected waits at most `timeoutMs` for the outcome (0 or 12001).
-  int BeginConnect(const std::string& label);
-  int WaitConnected(int timeoutMs);
   // The exchange served on the requester's own thread, which it holds for the whole of it, instead of
   // on the worker: the thread is never resumed, and the socket is driven by these waits rather than by
   // a loop, so no hand-over between threads lies on the exchange's path. ConnectHere connects within
@@ -80,11 +75,11 @@ class CSockThread : public plat::WorkerThread {
   void HandleConnectRequest(bool logFailures);
   // Worker: where the connect of this thread stands.
   ConnectState GetConnectState() const { return m_connectState; }
-  // Worker: the connect has succeeded or failed, just before a requester waiting in WaitConnected
+  // Worker: the connect has succeeded or failed, just before a requester waiting in Connect
   // hears of it.
   virtual void OnConnectOutcome(bool /*connected*/) {}
-  // Requester: WaitConnected ends without a connection; whatever was queued behind the connect must
-  // not be started or touched by the worker any more.
+  // Requester: Connect or ConnectHere ends without a connection; whatever was queued behind the
+  // connect must not be started or touched by the worker any more.
   virtual void OnConnectWaitFailed() {}
   // Worker: the outcome of a job (no wake-up; the subclass signals its own completion).
   void SetResultCode(int code) { m_nResult = code; }

@@ -250,8 +250,9 @@ TEST_F(IniFileTest, ReadsOnSeveralThreadsWhileTheFileIsWritten) {
       }
     });
   }
+  // Not an ASSERT: the readers are joined whatever a write gives.
   for (int i = 1; i <= 20; ++i)
-    ASSERT_TRUE(WriteProfileString(ini_, "A", "x", std::to_string(i)));
+    EXPECT_TRUE(WriteProfileString(ini_, "A", "x", std::to_string(i)));
   done = true;
   for (std::thread& reader : readers)
     reader.join();
