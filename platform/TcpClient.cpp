@@ -455,6 +455,11 @@ void TcpClient::Connect(const std::string& host, int port) {
   d_->Abort();
   d_->Prepare();
   d_->reading = true;
+  if (!IsPort(port)) {
+    // A port setting past the range would otherwise reach whatever listens at its low 16 bits.
+    d_->DeferFailure(ConnectFailure::ConnectFailed);
+    return;
+  }
   const auto p = static_cast<uint16_t>(port);
   d_->endpoints = Resolve(host, p, AI_NUMERICHOST);
   if (!d_->endpoints.empty() || host.empty()) {

@@ -47,7 +47,11 @@ class TcpClient {
   TcpClient(const TcpClient&) = delete;
   TcpClient& operator=(const TcpClient&) = delete;
 
-  // Starts connecting (aborting whatever this client had before).
+  // Whether `port` is a TCP port (1 to 65535).
+  static constexpr bool IsPort(int port) { return port >= 1 && port <= 65535; }
+
+  // Starts connecting (aborting whatever this client had before). A port that is no TCP port fails
+  // the connect (ConnectFailed) without an attempt: it is never cut to the port it wraps to.
   void Connect(const std::string& host, int port);
   // Queues the bytes; returns length, or 0 when the connection is not open.
   size_t Send(const char* data, size_t length);

@@ -123,6 +123,9 @@ bool CSockThread::DriveUntil(plat::Event& done, int timeoutMs) {
 void CSockThread::HandleConnectRequest(bool logFailures) {
   m_bConnectLogFailures = logFailures;
   m_connectState = ConnectState::Connecting;
+  // The socket refuses such a port and the connect fails; the log tells that the setting is wrong.
+  if (logFailures && !plat::TcpClient::IsPort(m_nPort))
+    g_durLogger.Log("[ERR]- SERVER_PORT Error", std::to_string(m_nPort), LOG_ERROR, rc::kConnectFailed);
   m_pSocket = std::make_unique<CExSocket>(
       *this, m_bDrivenHere ? plat::TcpClient::Driving::ByOwner : plat::TcpClient::Driving::ByLoop);
   m_pSocket->SetSink(m_pSink);

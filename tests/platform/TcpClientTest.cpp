@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,6 +63,11 @@ class LoopbackPeer {
     ::close(fd_);
   }
   int Port() const { return port_; }
+  // Whether a connection waits to be accepted.
+  bool Pending() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  }
   // The connection the kernel has already completed for the client.
   bool Accept() {
     peer_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -139,6 +145,12 @@ TEST(TcpClient, ConnectsToAnAddressOrNameAndTellsWhyItCouldNot) {
       {"name whose every address refuses", "localhost", refusing.Port(), "connect failed"},
       {"name without address", "no-such-host.invalid", listening.Port(), "connect failed"},
       {"no host", "", listening.Port(), "connect failed"},
+      // A number that is no TCP port is never cut to one: the port it wraps to may be someone's.
+      {"port past the range, wrapping to a listening port", "127.0.0.1", listening.Port() + 65536,
+       "connect failed"},
+      {"port below the range, wrapping to a listening port", "localhost", listening.Port() - 65536,
+       "connect failed"},
+      {"port 0", "127.0.0.1", 0, "connect failed"},
   };
   for (const Driving driving : kDrivings) {
     for (const Case& c : cases) {
@@ -161,6 +173,7 @@ TEST(TcpClient, ConnectsToAnAddressOrNameAndTellsWhyItCouldNot) {
         EXPECT_GT(client.LocalPort(), 0);
       } else {
         EXPECT_EQ(client.Send("x", 1), 0u);
+        EXPECT_FALSE(listening.Pending()) << "the listening port was reached";
       }
       client.Close();
       EXPECT_EQ(client.PeerAddress(), "");
