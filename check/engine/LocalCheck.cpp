@@ -30,7 +30,7 @@ int LocalCheck::Run(LocalCheckContext& context, C점검요청& request, plat::Cl
     return 0;
   }
 
-  ReferenceRules db;
+  ReferenceRules db(clock);
   try {
     db.Open(core::g_cfgDur->m_strRefDbPathUtf8);
   } catch (const core::CppSQLite3Exception& e) {
@@ -60,8 +60,8 @@ int LocalCheck::Run(LocalCheckContext& context, C점검요청& request, plat::Cl
     if (!goOn)
       break;
   }
-  // Reference data that could not be read, or a rule that ran past its budget: what was not checked
-  // is unknown, and a check must not go on as if the rules had found nothing.
+  // Reference data that could not be read, or rules that ran past the check's budget: what was not
+  // checked is unknown, and a check must not go on as if the rules had found nothing.
   if (db.Unusable())
     return kReferenceDbDamaged;
   EvaluateDailyDoses(context, results, medicines);

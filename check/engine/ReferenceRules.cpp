@@ -268,13 +268,16 @@ RuleRows RuleStatement::Run(std::initializer_list<std::string_view> wireArgument
 
 // ---- ReferenceRules -----------------------------------------------------------------------------
 
-ReferenceRules::ReferenceRules() = default;
+ReferenceRules::ReferenceRules(plat::Clock& clock) : clock_(clock) {}
 ReferenceRules::~ReferenceRules() = default;
 
 void ReferenceRules::Open(const std::string& pathUtf8) {
   rules_.clear();
   unusable_ = false;
   unusableLogged_ = false;
+  progressCalls_ = 0;
+  start_ = clock_.TickCount();
+  spent_ = Spent::Nothing;
   db_.setBusyTimeout(60000);
   db_.OpenReference(pathUtf8);
   WatchProgress();
@@ -285,28 +288,39 @@ void ReferenceRules::WatchProgress() {
     sqlite3_progress_handler(handle, kProgressPeriod, &ReferenceRules::OnProgress, this);
 }
 
+ReferenceRules::Spent ReferenceRules::Watch() {
+  if (spent_ != Spent::Nothing)
+    return spent_;
+  if (progressCalls_ * kProgressPeriod > budget_.steps)
+    spent_ = Spent::Steps;
+  else if (clock_.TickCount() - start_ > static_cast<uint64_t>(budget_.time.count()))
+    spent_ = Spent::Time;
+  return spent_;
+}
+
 void ReferenceRules::BeginRun() {
-  progressCalls_ = 0;
-  pastBudget_ = false;
-  deadline_ = std::chrono::steady_clock::now() + budget_.time;
+  if (Watch() != Spent::Nothing)
+    Raise(SQLITE_INTERRUPT, "interrupted");
 }
 
 int ReferenceRules::OnProgress(void* context) {
   auto* rules = static_cast<ReferenceRules*>(context);
-  if (++rules->progressCalls_ * kProgressPeriod > rules->budget_.steps ||
-      std::chrono::steady_clock::now() > rules->deadline_)
-    rules->pastBudget_ = true;
-  return rules->pastBudget_ ? 1 : 0;
+  ++rules->progressCalls_;
+  return rules->Watch() != Spent::Nothing ? 1 : 0;
+}
+
+std::string ReferenceRules::SpentMessage() const {
+  if (spent_ == Spent::Steps)
+    return "the local check ran past its budget of " + std::to_string(budget_.steps) + " steps";
+  return "the local check ran past its budget of " + std::to_string(budget_.time.count()) + " ms";
 }
 
 void ReferenceRules::Raise(int code, std::string_view text) {
   if (!IsDataFault(code))
     check::Raise(code, text);
   unusable_ = true;
-  if ((code & 0xff) == SQLITE_INTERRUPT && pastBudget_) {
-    check::Raise(code, "the rule statement ran past its budget of " + std::to_string(budget_.steps) +
-                           " steps or " + std::to_string(budget_.time.count()) + " ms");
-  }
+  if ((code & 0xff) == SQLITE_INTERRUPT && spent_ != Spent::Nothing)
+    check::Raise(code, SpentMessage());
   check::Raise(code, text);
 }
 
@@ -331,10 +345,10 @@ RuleStatement* ReferenceRules::FindForRun(std::string_view kind) {
   } catch (const core::CppSQLite3Exception& e) {
     // A rule table that cannot be read is not a missing rule: nothing can be checked.
     unusable_ = true;
-    const std::string message = (e.errorCode() & 0xff) == SQLITE_INTERRUPT && pastBudget_
-                                    ? "the look-up of the rule text ran past its budget"
-                                    : std::string(e.errorMessage());
-    LogFailure(kind, message);
+    if ((e.errorCode() & 0xff) == SQLITE_INTERRUPT && spent_ != Spent::Nothing)
+      LogFailure(kind, CppSQLite3Exception(e.errorCode(), SpentMessage()).errorMessage());
+    else
+      LogFailure(kind, e.errorMessage());
     return nullptr;
   }
 }

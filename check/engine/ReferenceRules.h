@@ -7,12 +7,16 @@
 // Every failure raises core::CppSQLite3Exception, whose message the checks log ("%s[%d]: %s"); a rule
 // text that the template compiler refuses fails with code 1000 when it is run.
 //
-// The rule texts arrive with the reference data, so a rule statement never runs unbounded: each run
-// has a budget of virtual-machine steps, of time and of rows read (RuleBudget). Past it the statement
-// fails with SQLITE_INTERRUPT. That failure, a failed look-up of a rule text and a failure that shows
-// the file itself is damaged (not a database, corrupt, unreadable) make the reference data unusable
-// for the rest of the run (Unusable): no rule runs any more and the check answers that the reference
-// data is damaged. A rule that is missing, or a rule text that is refused, stays a matter of its check.
+// The rule texts arrive with the reference data, so the rules never run unbounded: all the statements
+// of one check (one ReferenceRules, from its Open on) share one budget of virtual-machine steps and of
+// time, and each run of a statement has a budget of rows read (RuleBudget). A rule that stays just
+// within a budget of its own would otherwise be run once per drug or per pair and hold the check, and
+// the program with it, many times as long. Past the budget the statement under way fails with
+// SQLITE_INTERRUPT, and so does every later one. That failure, a failed look-up of a rule text and a
+// failure that shows the file itself is damaged (not a database, corrupt, unreadable) make the
+// reference data unusable for the rest of the run (Unusable): no rule runs any more and the check
+// answers that the reference data is damaged. A rule that is missing, or a rule text that is refused,
+// stays a matter of its check.
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
@@ -24,6 +28,7 @@
 
 #include "core/store/CommonDb.h"
 #include "core/store/CppSQLite3.h"
+#include "platform/Clock.h"
 
 struct sqlite3_stmt;
 
@@ -32,8 +37,9 @@ namespace check {
 class RuleStatement;
 class ReferenceRules;
 
-// What one run of a rule statement may spend. A run is everything from the statement's first step to
-// its last row read; the look-up of a rule text counts as a run of its own.
+// What the rules of one check may spend. Steps and time are the whole check's: the steps of all its
+// statements (rule look-ups included) together, and the time from the opening of the reference data.
+// Rows are counted per run of a statement, from its first step to its last row read.
 struct RuleBudget {
   int64_t steps = 100'000'000;  // virtual-machine instructions
   std::chrono::milliseconds time{3000};
@@ -112,13 +118,14 @@ class RuleStatement {
 
 class ReferenceRules {
  public:
-  ReferenceRules();
+  // `clock` measures the time of the budget (its tick count).
+  explicit ReferenceRules(plat::Clock& clock = plat::SystemClock());
   ~ReferenceRules();
   ReferenceRules(const ReferenceRules&) = delete;
   ReferenceRules& operator=(const ReferenceRules&) = delete;
 
   // Opens the reference database read-only, never creating it; when that fails the packaged copy is
-  // first put back in place, then the failure is raised.
+  // first put back in place, then the failure is raised. The budget starts here.
   void Open(const std::string& pathUtf8);
   bool IsOpen() const { return db_.isOpen(); }
   core::CppSQLite3DB& Db() { return db_; }
@@ -142,16 +149,27 @@ class ReferenceRules {
 
   // True once the reference data failed in a way no rule can run past (see above).
   bool Unusable() const { return unusable_; }
-  // The budget of every later run of a statement.
+  // The budget of the check: set before Open (which starts it).
   void SetBudget(const RuleBudget& budget) { budget_ = budget; }
   const RuleBudget& Budget() const { return budget_; }
 
  private:
   friend class RuleStatement;
   friend class RuleRows;
-  // Starts the budget of one run.
+  // Which part of the budget ran out.
+  enum class Spent {
+    Nothing,
+    Steps,
+    Time
+  };
+  // Before a statement's first step: raises when the budget ran out earlier (the time may have run out
+  // between two statements).
   void BeginRun();
+  // Records that the budget ran out, when it has; what ran out.
+  Spent Watch();
   static int OnProgress(void* rules);
+  // Why the run stopped, for the log: which budget ran out.
+  std::string SpentMessage() const;
   // Raises the failure `code` with `text`; one that shows the reference data unusable marks it so.
   [[noreturn]] void Raise(int code, std::string_view text);
   // Installs the progress handler on the open connection.
@@ -165,10 +183,11 @@ class ReferenceRules {
   int notApplicable_ = 0;
   bool unusable_ = false;
   bool unusableLogged_ = false;
+  plat::Clock& clock_;
   RuleBudget budget_;
-  int64_t progressCalls_ = 0;  // of the run under way
-  std::chrono::steady_clock::time_point deadline_;
-  bool pastBudget_ = false;  // the progress handler stopped the run under way
+  int64_t progressCalls_ = 0;  // of every statement since Open
+  uint64_t start_ = 0;         // tick count at Open
+  Spent spent_ = Spent::Nothing;
 };
 
 }  // namespace check

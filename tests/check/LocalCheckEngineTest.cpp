@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +16,22 @@ namespace {
 
 using tvxtest::ReferenceDbFixture;
 using Strings = std::vector<std::string>;
+
+// A clock whose tick count moves on by one millisecond every time it is read: time passes only while
+// the rules run and watch it, at the same pace however fast or busy the machine is.
+class ClockReadByTheRules : public plat::FakeClock {
+ public:
+  using FakeClock::FakeClock;
+  uint64_t TickCount() const override { return FakeClock::TickCount() + reads_++; }
+
+ private:
+  mutable std::atomic<uint64_t> reads_{0};
+};
+
+// A pair rule of some 180000 virtual-machine steps a run, which finds nothing.
+const std::string kSlowPairRule =
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 10000) "
+    "SELECT x FROM c WHERE x = 0 AND '%s' <> ''";
 
 class LocalCheckEngineTest : public tvxtest::LocalCheckFixture {
  protected:
@@ -163,9 +180,8 @@ TEST_F(LocalCheckEngineTest, ARuleThatDoesNotEndFailsAtItsBudget) {
       endlessRule->Run({"A00000001"});
       ADD_FAILURE() << "the statement did not stop";
     } catch (const core::CppSQLite3Exception& e) {
-      EXPECT_STREQ(
-          e.errorMessage(),
-          "SQLITE_INTERRUPT[9]: the rule statement ran past its budget of 1000000 steps or 60000 ms");
+      EXPECT_STREQ(e.errorMessage(),
+                   "SQLITE_INTERRUPT[9]: the local check ran past its budget of 1000000 steps");
     }
     EXPECT_TRUE(rules.Unusable());
   }
@@ -175,12 +191,69 @@ TEST_F(LocalCheckEngineTest, ARuleThatDoesNotEndFailsAtItsBudget) {
   AgeRow("200101ATB");
   Add("A00000001", "100101ATB");
   Add("B00000002", "200101ATB");
-  EXPECT_EQ(Run(), 11002);
+  ClockReadByTheRules slow({2020, 6, 1, 9, 0, 0, 0, 1});
+  check::LocalCheckContext context;
+  EXPECT_EQ(check::LocalCheck::Run(context, request, slow), 11002);
   EXPECT_TRUE(Findings().empty()) << "the second drug's age rule never ran";
   const check::RuleBudget budget;
-  EXPECT_EQ(Errors(), (Strings{"[05] SQLITE_INTERRUPT[9]: the rule statement ran past its budget of " +
-                               std::to_string(budget.steps) + " steps or " +
+  EXPECT_EQ(Errors(), (Strings{"[05] SQLITE_INTERRUPT[9]: the local check ran past its budget of " +
                                std::to_string(budget.time.count()) + " ms"}));
+}
+
+// The budget is the whole check's: the runs of its statements draw on one budget, so a rule that stays
+// within it on each run still ends the check once its runs together pass it.
+TEST_F(LocalCheckEngineTest, TheStatementsOfOneCheckShareOneBudgetOfSteps) {
+  ref->SetRule("00", kSlowPairRule);
+  check::ReferenceRules rules;
+  rules.SetBudget({1'000'000, std::chrono::minutes(1), 10'000});
+  rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
+  check::RuleStatement* pairs = rules.FindForRun("00");
+  ASSERT_NE(pairs, nullptr);
+  int runs = 0;
+  try {
+    for (; runs < 10; ++runs)
+      pairs->Run({"100101ATB"});
+    ADD_FAILURE() << "ten runs of 180000 steps each stayed within a budget of 1000000 steps";
+  } catch (const core::CppSQLite3Exception& e) {
+    EXPECT_EQ(e.errorCode(), SQLITE_INTERRUPT);
+    EXPECT_STREQ(e.errorMessage(),
+                 "SQLITE_INTERRUPT[9]: the local check ran past its budget of 1000000 steps");
+  }
+  EXPECT_EQ(runs, 5) << "five runs fit into the budget, the sixth does not";
+  EXPECT_TRUE(rules.Unusable());
+  EXPECT_EQ(rules.FindForRun("01"), nullptr) << "nothing runs after it";
+}
+
+// Ten drugs make 45 pairs: a pair rule that takes a tenth of the budget's time on each pair would hold
+// the check for four and a half budgets and answer as if the rules had found nothing. The check answers
+// that the reference data is unusable once its rules together have run for the budget's time, and the
+// log says why; a check of two drugs, one pair, stays within it.
+TEST_F(LocalCheckEngineTest, ACheckWhoseRulesTogetherRunPastTheTimeOfTheBudgetAnswersTheReferenceDataError) {
+  ref->SetRule("00", kSlowPairRule);  // some 180 reads of the clock a pair
+  const check::RuleBudget budget;
+  const struct {
+    int drugs;
+    int code;
+    Strings errors;
+  } cases[] = {
+      {2, 0, {}},
+      {10,
+       11002,
+       {"[00] SQLITE_INTERRUPT[9]: the local check ran past its budget of " +
+        std::to_string(budget.time.count()) + " ms"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.drugs) + " drugs");
+    request.medicines.RemoveAll();
+    request.results.list.RemoveAll();
+    sink->entries.clear();
+    for (int i = 0; i < c.drugs; ++i)
+      Add("A0000000" + std::to_string(i), "10010" + std::to_string(i) + "ATB");
+    ClockReadByTheRules slow({2020, 6, 1, 9, 0, 0, 0, 1});
+    check::LocalCheckContext context;
+    EXPECT_EQ(check::LocalCheck::Run(context, request, slow), c.code);
+    EXPECT_EQ(Errors(), c.errors);
+  }
 }
 
 TEST_F(LocalCheckEngineTest, TheCheckDateByRequestKind) {

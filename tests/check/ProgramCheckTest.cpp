@@ -7,8 +7,11 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "automation/client/NamedCalls.h"
+#include "core/store/CppSQLite3.h"
 #include "tests/check/SampleHeader.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/ReferenceDbFixture.h"
@@ -22,6 +25,29 @@ using automation::Variant;
 
 constexpr int kBoundMs = 60000;  // far beyond any rule's budget: only a frozen program takes this long
 
+// Drug code and ingredient code of each drug of a prescription.
+using Drugs = std::vector<std::pair<std::u16string, std::u16string>>;
+
+// A pair rule that counts from 1 up to `limit` (without end when it is empty) and finds nothing: slow
+// in steps, some 18 of them a number.
+std::string CountingPairRule(const std::string& limit) {
+  return "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c" +
+         (limit.empty() ? std::string() : " WHERE x < " + limit) +
+         ") SELECT x FROM c WHERE x = 0 AND '%s' <> ''";
+}
+
+const Drugs kTwoDrugs = {{u"641900010", u"111001ATB"}, {u"642100020", u"222001ATB"}};
+
+// Ten drugs of different ingredients: 45 pairs.
+Drugs TenDrugs() {
+  Drugs drugs;
+  for (int i = 0; i < 10; ++i) {
+    const std::u16string n(1, static_cast<char16_t>(u'0' + i));
+    drugs.emplace_back(u"64190001" + n, u"11100" + n + u"ATB");
+  }
+  return drugs;
+}
+
 class ProgramCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,7 +55,6 @@ class ProgramCheckTest : public ::testing::Test {
     program_.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
   }
 
-  // A client session's check of the sample prescription with two drugs; the member's answer.
   // The checks the service received (the program's own background exchanges aside).
   size_t ChecksReceived() {
     size_t n = 0;
@@ -38,7 +63,9 @@ class ProgramCheckTest : public ::testing::Test {
     return n;
   }
 
-  int RunCheck(const char16_t* member) {
+  // A client session's check of the sample prescription with `drugs`; the member's answer, and the
+  // client's SavedLocal after it in `savedLocal`.
+  int RunCheck(const char16_t* member, const Drugs& drugs = kTwoDrugs, bool* savedLocal = nullptr) {
     auto session = program_.Connect();
     ObjectRef client, prescription, results;
     if (session->CreateObject(u"QuvaDur.Client", client) != automation::kOk ||
@@ -47,8 +74,7 @@ class ProgramCheckTest : public ::testing::Test {
       return -1;
     for (const auto& [name, value] : tvxtest::kSampleHeader)
       quvadur::PutProperty(*prescription, name, Variant(std::u16string(value)));
-    for (const auto& [code, ingredient] :
-         {std::pair{u"641900010", u"111001ATB"}, {u"642100020", u"222001ATB"}})
+    for (const auto& [code, ingredient] : drugs)
       quvadur::CallMember(
           *prescription, u"AddMedicine",
           {int32_t{3}, code, u"약", ingredient, u"성분", 1.0f, 3.0f, int32_t{3}, u"A", u"1", u""});
@@ -56,7 +82,26 @@ class ProgramCheckTest : public ::testing::Test {
     if (quvadur::CallMember(*client, member, {Variant(prescription), Variant(results)}, &answer) !=
         automation::kOk)
       return -1;
+    if (savedLocal) {
+      Variant saved;
+      *savedLocal = quvadur::GetProperty(*client, u"SavedLocal", saved) == automation::kOk && saved.Bool();
+    }
     return answer.I4();
+  }
+
+  // The checks kept in the unsent store of the program folder.
+  int StoredChecks() const {
+    core::CppSQLite3DB db;
+    db.openReadOnly(home_.file("tarvenix.db"));
+    return db.execScalar("SELECT count(*) FROM DUR_PRSC");
+  }
+
+  // The reference data of the program folder: the shipped rules, the pair rule "00" replaced by
+  // `pairRule` when one is given.
+  void UseReference(const std::string& pairRule = {}) const {
+    tvxtest::ReferenceDbFixture reference(home_.file("m.db"));
+    if (!pairRule.empty())
+      reference.SetRule("00", pairRule);
   }
 
   // A frozen program cannot end on its own: killing it makes the calls waiting on it fail.
@@ -71,12 +116,7 @@ class ProgramCheckTest : public ::testing::Test {
 // freeze the program: the check answers with the reference-data error once the statement's budget is
 // spent, and a client that comes meanwhile is answered too.
 TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServesOthers) {
-  {
-    tvxtest::ReferenceDbFixture reference(home_.file("m.db"));
-    reference.SetRule("00",
-                      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
-                      "SELECT x FROM c WHERE x = 0 AND '%s' <> ''");
-  }
+  UseReference(CountingPairRule(""));
   ASSERT_TRUE(program_.Start()) << program_.Failure();
 
   std::atomic<bool> checking{false};
@@ -114,7 +154,7 @@ TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServes
   EXPECT_TRUE(otherServed);
   EXPECT_FALSE(otherText.empty());
   const std::string log = program_.LogText();
-  EXPECT_NE(log.find("[00] SQLITE_INTERRUPT[9]: the rule statement ran past its budget"), std::string::npos)
+  EXPECT_NE(log.find("[00] SQLITE_INTERRUPT[9]: the local check ran past its budget"), std::string::npos)
       << log;
   EXPECT_EQ(ChecksReceived(), 0u) << "the first step sends nothing";
 
@@ -123,6 +163,52 @@ TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServes
       kBoundMs, [&] { code = RunCheck(u"Check"); }, [&] { Unfreeze(); }));
   EXPECT_EQ(code, 11002);
   EXPECT_EQ(ChecksReceived(), 0u);
+  EXPECT_EQ(program_.Terminate(), 0);
+}
+
+// The budget bounds the whole local check, not each statement: a pair rule that stays well within the
+// budget on each of its 45 runs of a ten-drug check would otherwise hold the program for all of them
+// and answer as if the rules had found nothing. Each run of the rule is slow in steps (some nine
+// million), so the check runs out of steps long before its time, however busy the machine.
+TEST_F(ProgramCheckTest, ATenDrugCheckAgainstASlowPairRuleAnswersWithinTheBudgetOfTheWholeCheck) {
+  UseReference(CountingPairRule("500000"));
+  ASSERT_TRUE(program_.Start()) << program_.Failure();
+
+  int code = -1;
+  EXPECT_TRUE(tvxtest::CallWithin(
+      kBoundMs, [&] { code = RunCheck(u"Check", TenDrugs()); }, [&] { Unfreeze(); }))
+      << "the check froze the program";
+  EXPECT_EQ(code, 11002);
+  const std::string log = program_.LogText();
+  EXPECT_NE(log.find("[00] SQLITE_INTERRUPT[9]: the local check ran past its budget of"), std::string::npos)
+      << log;
+  EXPECT_EQ(ChecksReceived(), 0u) << "a check whose rules did not all run is not sent";
+  EXPECT_EQ(program_.Terminate(), 0);
+}
+
+// A port setting beyond the range of TCP ports is a wrong setting, never cut to the port it wraps to:
+// whatever listens there would receive the patient's data and answer for the service. The connect
+// fails as any failed connect does, and the check is kept in the unsent store.
+TEST_F(ProgramCheckTest, ABrokerPortPastTheRangeOfPortsReachesNoServiceAndTheCheckIsKeptUnsent) {
+  UseReference();  // rules that find nothing for these drugs
+  program_.UseBroker(service_.Port() + 65536);
+  ASSERT_TRUE(program_.Start()) << program_.Failure();
+
+  int code = -1;
+  bool savedLocal = false;
+  EXPECT_TRUE(tvxtest::CallWithin(
+      kBoundMs, [&] { code = RunCheck(u"Check", kTwoDrugs, &savedLocal); }, [&] { Unfreeze(); }));
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(savedLocal);
+  EXPECT_EQ(service_.Connections(), 0) << "the service at the port it wraps to was reached";
+  EXPECT_EQ(service_.Script().Count(), 0u);
+  EXPECT_EQ(StoredChecks(), 1);
+  const std::string log = program_.LogText();
+  const std::string wrongPort =
+      "[ERR]- SERVER_PORT Error:" + std::to_string(service_.Port() + 65536) + "(12001)";
+  EXPECT_NE(log.find(wrongPort), std::string::npos) << log;
+  EXPECT_NE(log.find("[ERR]- Socket Connect"), std::string::npos) << log;
+  EXPECT_NE(log.find("미전송 모드 설정, 사유(오류)코드:12001"), std::string::npos) << log;
   EXPECT_EQ(program_.Terminate(), 0);
 }
 
