@@ -110,6 +110,34 @@ TEST_F(DurConfigDlgTest, RefusedValuesKeepTheWindowOpenAndTheBrokerSwitchActsAtO
     EXPECT_TRUE(Get(id)->isEnabled()) << id;
 }
 
+// A port beyond the range of TCP ports would be cut to the port it wraps to (70000 to 4464), where
+// another service may listen: the window refuses it with its message, as it refuses its other values
+// out of range, whether it came from the file or was typed, and saves nothing.
+TEST_F(DurConfigDlgTest, APortPastTheRangeOfPortsIsRefusedAndNothingIsSaved) {
+  SetIni("Broker", "Broker", "1");
+  SetIni("Broker", "BRO_Port1", "70000");
+  Open();
+  EXPECT_EQ(Get<QLineEdit>(kBroPort1)->text(), QStringLiteral("70000"));
+  const std::string ini = home.read("tarvenix.ini");
+  Get<QPushButton>(kOk)->click();
+  EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kPortText});
+
+  Get<QCheckBox>(kBroker)->click();
+  Type(Get<QLineEdit>(kPort2), "74737");
+  Get<QPushButton>(kOk)->click();
+  EXPECT_EQ(messages, (std::vector<std::u16string>{CDurConfigForm::kPortText, CDurConfigForm::kPortText}));
+  EXPECT_TRUE(frame.posted.empty());
+  EXPECT_EQ(home.read("tarvenix.ini"), ini) << "nothing saved";
+  ASSERT_NE(slot, nullptr);
+  EXPECT_TRUE(slot->isVisible());
+
+  Type(Get<QLineEdit>(kPort2), "9201");
+  Get<QPushButton>(kOk)->click();
+  EXPECT_EQ(frame.posted, std::vector<unsigned>{plat::WM_CONFIG_APPLIED});
+  EXPECT_EQ(Ini("Broker", "Broker"), "0");
+  EXPECT_EQ(Ini("Server", "Port2"), "9201");
+}
+
 TEST_F(DurConfigDlgTest, TheReadOnlyViewSavesTheTwoCheckBoxesOnClose) {
   WriteSettings(false, "11112345");
   Open();
