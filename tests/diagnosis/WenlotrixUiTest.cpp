@@ -95,8 +95,13 @@ class Port {
 
 struct Harness {
   explicit Harness(Connector& connector)
-      : services{opener, prompter, connector, install.registry(), ServiceHosts{u"127.0.0.1", u"127.0.0.1"},
-                 {},     &clock} {}
+      : services{.opener = opener,
+                 .prompter = prompter,
+                 .connector = connector,
+                 .registry = install.registry(),
+                 .hosts = ServiceHosts{u"127.0.0.1", u"127.0.0.1"},
+                 .system = {},
+                 .clock = &clock} {}
   CWenlotrixDlg& Dialog() {
     if (!dialog) {
       dialog = std::make_unique<CWenlotrixDlg>(services, install.Load());
