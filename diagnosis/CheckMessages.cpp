@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "diagnosis/ServiceContacts.h"
+#include "diagnosis/TrustAnchorCheck.h"
 
 namespace diag {
 namespace {
@@ -54,7 +55,7 @@ std::u16string BrokerUnreachable() {
                 u"  (브로커 프로그램의 사용 포트(기본:10001)에 대해 방화벽 규칙을 변경하여 통과시킵니다.)"});
 }
 
-std::array<CheckMessage, 11> BuildTable() {
+std::array<CheckMessage, 10> BuildTable() {
   const std::u16string durHost = DUR_SERVER_HOST;
   const std::u16string syncHost = SYNC_SERVER_HOST;
   return {{
@@ -86,21 +87,89 @@ std::array<CheckMessage, 11> BuildTable() {
       {kSyncBrokerUnreachable, BrokerUnreachable()},
       {kRecentErrors,
        Lines({u"최근 발생한 에러코드가 존재합니다.", u"별도 창에서 확인하여 주시기 바랍니다."})},
-      {kTrustAnchorsMissing,
-       Lines({u"DUR 설치폴더에 신뢰 인증서(ServiceCA.der, ViViru.der, Publisher.der)가 모두 있지 않습니다.",
-              u"이 경우 DUR 점검을 전송하지 못하거나(ViViru.der), 서버의 응답과 새 서버 인증서를 확인하지 "
-              u"못하거나(ServiceCA.der), 기준DB와 프로그램 업데이트를 설치하지 못합니다(Publisher.der).",
-              u"", u"[대처방법]", kStep1,
-              u"2. 서비스와 배포처에서 받은 인증서 파일 세 개를 이름 그대로 설치폴더에 복사합니다.",
-              u"3. 설치 안내의 'Set up'에 따라 각 인증서의 지문이 공개된 값과 같은지 확인합니다."})},
   }};
+}
+
+// --- The trust anchors ---------------------------------------------------------------------------
+
+const std::u16string kDateStep = u"1. PC의 날짜와 시간이 올바른지 확인하고, 틀리다면 바르게 고칩니다.";
+const std::u16string kFingerprintStep =
+    u"3. 설치 안내의 'Set up'에 따라 인증서의 지문이 공개된 값과 같은지 확인합니다.";
+
+std::u16string FileOf(TrustAnchor anchor) {
+  const char* name = kTrustAnchorFiles[static_cast<size_t>(anchor)];
+  return std::u16string(name, name + std::char_traits<char>::length(name));
+}
+
+// What the resident program cannot do without the anchor.
+std::u16string WithoutAnchor(TrustAnchor anchor) {
+  switch (anchor) {
+    case kServiceCaAnchor:
+      return u"이 경우 DUR 점검서버의 응답과 새로 받는 서버 인증서를 확인하지 못합니다.";
+    case kServerCertAnchor:
+      return u"이 경우 DUR 점검을 전송하지 못합니다.";
+    case kPublisherAnchor:
+      break;
+  }
+  return u"이 경우 기준DB와 프로그램 업데이트를 설치하지 못합니다.";
+}
+
+std::u16string CopyStep(const std::u16string& files) {
+  return u"2. 서비스와 배포처에서 받은 " + files +
+         u" 파일을 이름 그대로 설치폴더에 복사합니다(같은 이름의 파일은 덮어씁니다).";
+}
+
+std::u16string FindingText(const AnchorFinding& f) {
+  const std::u16string file = FileOf(f.anchor);
+  switch (f.problem) {
+    case AnchorProblem::kMissing:
+      return Lines({u"신뢰 인증서 파일(" + file + u")이 DUR 설치폴더에 없습니다.", WithoutAnchor(f.anchor),
+                    u"", u"[대처방법]", kStep1, CopyStep(file), kFingerprintStep});
+    case AnchorProblem::kNotCertificate:
+      return Lines(
+          {u"신뢰 인증서 파일(" + file + u")이 올바른 인증서가 아닙니다.",
+           u"파일이 손상되었거나 다른 파일이 같은 이름으로 저장되어 있습니다. " + WithoutAnchor(f.anchor),
+           u"", u"[대처방법]", kStep1, CopyStep(file), kFingerprintStep});
+    case AnchorProblem::kExpired:
+      return Lines(
+          {u"신뢰 인증서(" + file + u")의 유효기간이 지났습니다.", WithoutAnchor(f.anchor), u"",
+           u"[대처방법]", kDateStep,
+           u"2. 날짜와 시간이 올바르다면, 서비스와 배포처에서 새 " + file +
+               u" 파일을 받아 DUR 설치폴더([PC환경정보]탭의 [COM설치폴더])에 이름 그대로 복사합니다."});
+    case AnchorProblem::kNotYetValid:
+      return Lines({u"신뢰 인증서(" + file + u")의 유효기간이 아직 시작되지 않았습니다.",
+                    WithoutAnchor(f.anchor), u"", u"[대처방법]", kDateStep,
+                    u"2. 날짜와 시간이 올바른데도 이 항목이 실패한다면, 서비스와 배포처에 " + file +
+                        u" 파일의 확인을 요청합니다."});
+    case AnchorProblem::kNotFromServiceCa:
+      break;
+  }
+  return Lines({u"서버 인증서(ViViru.der)가 DUR 서비스 인증기관 인증서(ServiceCA.der)로 확인되지 않습니다.",
+                u"이 경우 서비스의 인증서가 아니므로 DUR 점검과 서버의 응답을 올바르게 주고받지 못합니다.",
+                u"", u"[대처방법]", kStep1, CopyStep(u"ServiceCA.der와 ViViru.der"), kFingerprintStep});
+}
+
+std::u16string TrustAnchorMessage(int code) {
+  if (code == kCheckOk)
+    return CheckMessageText(kCheckOk);
+  std::u16string text;
+  for (const AnchorFinding& f : TrustAnchorFindings(code)) {
+    if (!text.empty())
+      text += u"\r\n\r\n";
+    text += FindingText(f);
+  }
+  return text;
 }
 
 }  // namespace
 
-const std::array<CheckMessage, 11>& CheckMessageTable() {
-  static const std::array<CheckMessage, 11> table = BuildTable();
+const std::array<CheckMessage, 10>& CheckMessageTable() {
+  static const std::array<CheckMessage, 10> table = BuildTable();
   return table;
+}
+
+std::u16string CheckRowMessage(int row, int code) {
+  return row == kTrustAnchorRow ? TrustAnchorMessage(code) : CheckMessageText(code);
 }
 
 std::u16string CheckMessageText(int code) {

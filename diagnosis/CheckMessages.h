@@ -1,7 +1,8 @@
 #pragma once
 // The texts of the diagnosis page: the six rows, their verdicts, and for every result code the
 // explanation with its remedy (lines separated by CR LF). The sixth row, the installation's trust
-// anchors, follows the five of the original page.
+// anchors, follows the five of the original page; its code is a set of findings (TrustAnchorCheck.h),
+// each explained with its own remedy.
 #include <array>
 #include <string>
 
@@ -10,6 +11,8 @@ namespace diag {
 inline constexpr int kCheckRows = 6;
 // The row whose finding opens the error list.
 inline constexpr int kErrorLogRow = 4;
+// The row of the trust anchors.
+inline constexpr int kTrustAnchorRow = 5;
 
 // Result codes of the rows.
 enum CheckCode : int {
@@ -23,7 +26,6 @@ enum CheckCode : int {
   kSyncUnreachable = 7,
   kSyncBrokerUnreachable = 8,
   kRecentErrors = 9,
-  kTrustAnchorsMissing = 10,
 };
 
 struct CheckMessage {
@@ -31,10 +33,13 @@ struct CheckMessage {
   std::u16string strText;
 };
 
-// One entry per code 0 to 10, in code order.
-const std::array<CheckMessage, 11>& CheckMessageTable();
+// One entry per code 0 to 9, in code order.
+const std::array<CheckMessage, 10>& CheckMessageTable();
 // The text of a code; empty for a code outside the table.
 std::u16string CheckMessageText(int code);
+// What a click on `row` shows for its code: the trust row's findings each with its remedy, every
+// other row the text of its code.
+std::u16string CheckRowMessage(int row, int code);
 
 // Column 0 of each row.
 const std::array<std::u16string, kCheckRows>& CheckRowLabels();

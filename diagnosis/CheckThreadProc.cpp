@@ -8,7 +8,7 @@ namespace diag {
 namespace {
 
 int RunRow(int row, const CDiagSettings& s, const ServiceHosts& hosts, Connector& connector,
-           const InvalidHostFn& invalidHost) {
+           const plat::Clock& clock, const InvalidHostFn& invalidHost) {
   switch (row) {
     case 0:
       return s.m_bUseBroker ? kCheckOk : CheckDurServerSetting(s, hosts);
@@ -21,18 +21,18 @@ int RunRow(int row, const CDiagSettings& s, const ServiceHosts& hosts, Connector
     case kErrorLogRow:
       return ReadErrorLog(s.InstallFolder(), kDiagnosisLogFiles).empty() ? kCheckOk : kRecentErrors;
     default:
-      return CheckTrustAnchors(s);
+      return CheckTrustAnchors(s, clock);
   }
 }
 
 }  // namespace
 
 void CheckThreadProc(const CDiagSettings& s, const ServiceHosts& hosts, Connector& connector,
-                     DiagnosisSink& sink, const std::atomic<bool>& cancelled) {
+                     const plat::Clock& clock, DiagnosisSink& sink, const std::atomic<bool>& cancelled) {
   for (int row = 0; row < kCheckRows; ++row) {
     if (cancelled.load())
       return;
-    const int code = RunRow(row, s, hosts, connector, [&sink, row] { sink.InvalidHost(row); });
+    const int code = RunRow(row, s, hosts, connector, clock, [&sink, row] { sink.InvalidHost(row); });
     if (cancelled.load())
       return;  // a connect ended by the cancel is no verdict
     sink.RowDone(row, code);

@@ -1,10 +1,11 @@
 #pragma once
-// One diagnosis: the five rows in order, each reported as soon as its check ends. Runs on the
+// One diagnosis: the six rows in order, each reported as soon as its check ends. Runs on the
 // diagnosis thread over its own copy of the settings.
 #include <atomic>
 
 #include "diagnosis/Checks.h"
 #include "diagnosis/DiagSettings.h"
+#include "platform/Clock.h"
 
 namespace diag {
 
@@ -19,9 +20,10 @@ class DiagnosisSink {
   virtual void InvalidHost(int row) = 0;
 };
 
-// Runs rows 0 to 4: the two setting checks (0 without a check while the broker is used), the two
-// connect checks and the log scan. Stops before the next row once `cancelled` is set.
+// Runs rows 0 to 5: the two setting checks (0 and 1 without a check while the broker is used), the two
+// connect checks, the log scan and the trust anchors (their validity at `clock`'s time). Stops before
+// the next row once `cancelled` is set.
 void CheckThreadProc(const CDiagSettings& settings, const ServiceHosts& hosts, Connector& connector,
-                     DiagnosisSink& sink, const std::atomic<bool>& cancelled);
+                     const plat::Clock& clock, DiagnosisSink& sink, const std::atomic<bool>& cancelled);
 
 }  // namespace diag

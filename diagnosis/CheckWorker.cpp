@@ -24,8 +24,8 @@ class PostingSink : public DiagnosisSink {
 }  // namespace
 
 CheckWorker::CheckWorker(const plat::WorkerKey& key, plat::MessageTarget& owner, Connector& connector,
-                         ServiceHosts hosts)
-    : WorkerThread(key), owner_(owner), connector_(connector), hosts_(std::move(hosts)) {}
+                         ServiceHosts hosts, const plat::Clock& clock)
+    : WorkerThread(key), owner_(owner), connector_(connector), hosts_(std::move(hosts)), clock_(clock) {}
 
 bool CheckWorker::Run(const CDiagSettings& settings, plat::PostTicket ticket) {
   {
@@ -64,7 +64,7 @@ void CheckWorker::OnThreadMessage(unsigned id, plat::WParam, plat::LParam) {
   if (!job)
     return;
   PostingSink sink(owner_, job->ticket);
-  CheckThreadProc(job->settings, hosts_, connector_, sink, cancelled_);
+  CheckThreadProc(job->settings, hosts_, connector_, clock_, sink, cancelled_);
   const plat::PostTicket ticket = job->ticket;
   {
     std::lock_guard<std::mutex> g(mu_);

@@ -8,6 +8,7 @@
 
 #include "diagnosis/Checks.h"
 #include "diagnosis/DiagSettings.h"
+#include "platform/Clock.h"
 #include "platform/UiPost.h"
 #include "platform/WorkerThread.h"
 
@@ -23,9 +24,9 @@ inline constexpr unsigned WM_DIAG_RUN = plat::WM_USER + 0x310;
 
 class CheckWorker : public plat::WorkerThread {
  public:
-  // `owner` and `connector` must outlive the worker. Made as plat::Worker<CheckWorker>.
+  // `owner`, `connector` and `clock` must outlive the worker. Made as plat::Worker<CheckWorker>.
   CheckWorker(const plat::WorkerKey& key, plat::MessageTarget& owner, Connector& connector,
-              ServiceHosts hosts);
+              ServiceHosts hosts, const plat::Clock& clock);
 
   // Queues a diagnosis over `settings`; the thread starts with the first one. False while a run is
   // queued or running, or after Cancel.
@@ -48,6 +49,7 @@ class CheckWorker : public plat::WorkerThread {
   plat::MessageTarget& owner_;
   Connector& connector_;
   const ServiceHosts hosts_;
+  const plat::Clock& clock_;
   std::atomic<bool> cancelled_{false};
   mutable std::mutex mu_;
   std::unique_ptr<Job> job_;  // queued or running

@@ -4,16 +4,54 @@
 // Without them protected requests are not sent (ViViru.der), replies cannot be checked against the
 // service's CA and no new server certificate is taken (ServiceCA.der), and no package of the sync is
 // installed (Publisher.der).
+//
+// Each anchor is read as the resident program reads it (DER, else PEM), its validity period is checked
+// at the time of the given clock, and the server certificate must chain to the service's CA. Every
+// failure is a finding of its own; the row's code holds them all, one bit each.
 #include <array>
+#include <string>
+#include <vector>
 
 #include "diagnosis/DiagSettings.h"
+#include "platform/Clock.h"
 
 namespace diag {
 
 inline constexpr std::array<const char*, 3> kTrustAnchorFiles = {"ServiceCA.der", "ViViru.der",
                                                                  "Publisher.der"};
 
-// kCheckOk when each anchor is a non-empty file of the install folder, else kTrustAnchorsMissing.
-int CheckTrustAnchors(const CDiagSettings& settings);
+// The anchors, as indices of kTrustAnchorFiles.
+enum TrustAnchor : int {
+  kServiceCaAnchor = 0,
+  kServerCertAnchor = 1,
+  kPublisherAnchor = 2,
+};
+
+enum class AnchorProblem : int {
+  kMissing = 0,           // no such file in the install folder
+  kNotCertificate = 1,    // unreadable, empty, or neither a DER nor a PEM certificate
+  kExpired = 2,           // its validity ended before now
+  kNotYetValid = 3,       // its validity begins after now
+  kNotFromServiceCa = 4,  // ViViru.der does not chain to ServiceCA.der
+};
+
+struct AnchorFinding {
+  TrustAnchor anchor;
+  AnchorProblem problem;
+  bool operator==(const AnchorFinding&) const = default;
+};
+
+// The findings about the anchors of `installFolder` at `clock`'s time, in anchor order. The chain is
+// checked only when both certificates were read, and without regard to time (an expired anchor is a
+// finding of its own).
+std::vector<AnchorFinding> FindTrustAnchorProblems(const std::string& installFolder,
+                                                   const plat::Clock& clock);
+
+// The row's code of a set of findings (kCheckOk for none) and the findings of a code, in anchor order.
+int TrustAnchorCode(const std::vector<AnchorFinding>& findings);
+std::vector<AnchorFinding> TrustAnchorFindings(int code);
+
+// The trust row: the code of the findings about the installation's anchors.
+int CheckTrustAnchors(const CDiagSettings& settings, const plat::Clock& clock);
 
 }  // namespace diag

@@ -24,7 +24,8 @@ CDURCheckDlg::CDURCheckDlg(DiagServices& services, SettingsLoader loadSettings, 
       m_btnCheck(Place(new QPushButton(QStringLiteral("진단하기"), this), Du(), 139, 92, 114, 14)),
       m_editHelp(Place(new QPlainTextEdit(this), Du(), 7, 109, 371, 90)),
       window_([this](unsigned id, plat::WParam w, plat::LParam l) { return OnWorkerMessage(id, w, l); }),
-      worker_(window_, services.connector, services.hosts) {
+      worker_(window_, services.connector, services.hosts,
+              services.clock != nullptr ? *services.clock : plat::SystemClock()) {
   runErrorList_ = [this] {
     CErrorListDlg list(services_.opener, installFolder_, this);
     list.exec();
@@ -68,7 +69,7 @@ void CDURCheckDlg::OnNMClickList(int row) {
   const int code = m_nCheckResult[static_cast<size_t>(row)];
   // The table's lines end with CR LF; the text box breaks lines at LF.
   m_editHelp->setPlainText(
-      QString::fromStdU16String(CheckMessageText(code)).replace(QStringLiteral("\r\n"), "\n"));
+      QString::fromStdU16String(CheckRowMessage(row, code)).replace(QStringLiteral("\r\n"), "\n"));
   if (row == kErrorLogRow && code != kCheckOk && runErrorList_)
     runErrorList_();
 }

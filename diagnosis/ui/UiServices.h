@@ -1,10 +1,11 @@
 #pragma once
 // What the pages need from outside: the shell's open verb, the system message box, the connector of
-// the connection tests and the machine probes' sources. Tests pass fakes and fixtures.
+// the connection tests, the machine probes' sources and the clock. Tests pass fakes and fixtures.
 #include <string>
 
 #include "diagnosis/Checks.h"
 #include "diagnosis/PcEnvironment.h"
+#include "platform/Clock.h"
 #include "platform/Registry.h"
 
 class QWidget;
@@ -42,6 +43,7 @@ struct DiagServices {
   const plat::Registry& registry;
   ServiceHosts hosts;
   SystemSources system;
+  const plat::Clock* clock = nullptr;  // the time the trust anchors are judged at; null: the system clock
 };
 
 }  // namespace diag

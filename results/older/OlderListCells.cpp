@@ -40,7 +40,7 @@ void FillOlderCellInfo(ui::QuickListItemInfo& info, const check::C점검결과& 
       info.text = plat::Cp949ToUtf16(result.dpDosage.MDS_NM);
       break;
     case 6:
-      if (!result.check.RS_TXT.empty())
+      if (!IsBlankReason(result.check.RS_TXT))
         info.text = result.check.RS_CD.empty() ? std::u16string(kTextEntryItem)
                                                : plat::Cp949ToUtf16(result.check.RS_CD);
       break;

@@ -246,6 +246,8 @@ QTextEdit* CVioDlg::MakeDetailField(int id, const char16_t* label, int labelLeft
   field->setObjectName(QString::number(id));
   field->setGeometry(Rect315(x, y, w, h));
   field->setReadOnly(true);
+  // Read by the eye, selected with the mouse: Tab goes from the list straight on to the reason controls.
+  field->setFocusPolicy(Qt::ClickFocus);
   field->setAcceptRichText(false);
   field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   field->setVerticalScrollBarPolicy(multiLine ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);

@@ -40,7 +40,7 @@ void OlderReasonSession::Open() {
 std::u16string OlderReasonSession::CodeCell(const Row& row) const {
   // The older list shows a code only beside a reason text; a text without a code reads "Text입력".
   const C점검결과& result = *row.row.result;
-  if (result.check.RS_TXT.empty())
+  if (IsBlankReason(result.check.RS_TXT))
     return {};
   return result.check.RS_CD.empty() ? std::u16string(kTextEntryItem) : plat::Cp949ToUtf16(result.check.RS_CD);
 }
@@ -95,7 +95,7 @@ void OlderReasonSession::SelectResult(int row) {
 
   // The reason typed for the row being left is applied first; the user may keep that row to correct it.
   bool reselected = false;
-  if (!m_strReasonText.empty() && AcceptReason(AcceptMode::kRowChange) == kAcceptCorrect) {
+  if (!IsBlankReason(m_strReasonText) && AcceptReason(AcceptMode::kRowChange) == kAcceptCorrect) {
     row = m_nCurRow;
     r = FindResult(row);
     reselected = true;
@@ -191,7 +191,7 @@ void OlderReasonSession::ReasonCodeChanged(int index) {
   if (r == nullptr)
     return;
   r->check.RS_CD = plat::Utf16ToCp949(code);
-  r->check.RS_TXT = plat::Utf16ToCp949(m_strReasonText);
+  r->check.RS_TXT = ReasonTextOf(m_strReasonText);
   SetReasonOnLikeRows(m_nCurRow, r->check.RS_CD, r->check.RS_TXT);
 }
 
@@ -210,7 +210,7 @@ int OlderReasonSession::ApplyReason() {
   }
   // The edit shows the text as it stopped at the limit.
   m_controls.editText = m_strReasonText;
-  const std::string text = plat::Utf16ToCp949(m_strReasonText);
+  const std::string text = ReasonTextOf(m_strReasonText);
   std::u16string code = ComboCode();
   if (code == u"T") {
     if (text.empty())
@@ -266,7 +266,7 @@ ConfirmResult OlderReasonSession::Confirm() {
 }
 
 bool OlderReasonSession::TakePendingInput() {
-  return m_controls.editText.empty() || !IsRefusedText(ApplyReason());
+  return IsBlankReason(m_controls.editText) || !IsRefusedText(ApplyReason());
 }
 
 void OlderReasonSession::ShowMissingReason(int row) {

@@ -227,7 +227,8 @@ int ReasonSession::FirstMissingReason() const {
   std::lock_guard lock(g_csResultList);
   for (size_t i = 0; i < m_rows.size(); ++i) {
     const auto& check = m_rows[i].row.result->check;
-    if (check.EXM_RST_GRD == "B" && check.RS_TXT.empty() && (check.RS_CD.empty() || check.RS_CD == "T"))
+    if (check.EXM_RST_GRD == "B" && IsBlankReason(check.RS_TXT) &&
+        (check.RS_CD.empty() || check.RS_CD == "T"))
       return static_cast<int>(i);
   }
   return -1;
@@ -244,6 +245,9 @@ void ReasonSession::NormaliseAndReplace() {
     auto& check = row.row.result->check;
     if (check.RS_CD == textEntry)
       check.RS_CD = "T";
+    // A text of only blanks is no reason and is not sent as one.
+    if (IsBlankReason(check.RS_TXT))
+      check.RS_TXT.clear();
     if (check.EXM_RST_GRD != "D")
       continue;
     // The text entry without a text is no reason: the windows offer it on every row that may take

@@ -48,7 +48,7 @@ ReasonSession::BatchOutcome ReasonSession::ClickBatch(bool checked, std::u16stri
     ApplyBatchReason(false);
     return BatchOutcome::kTakenBack;
   }
-  if (text.empty()) {
+  if (IsBlankReason(text)) {
     ui::ShowCommonMessage(kBatchEmptyText);
     m_controls.batch.checked = false;
     return BatchOutcome::kRefused;

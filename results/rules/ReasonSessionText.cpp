@@ -1,5 +1,6 @@
 #include "results/rules/ReasonSessionText.h"
 
+#include "core/text/WhiteSpace.h"
 #include "platform/Text.h"
 
 namespace results {
@@ -14,6 +15,22 @@ bool BeginsWithT(std::u16string_view text) {
 
 bool IsGrade(const check::C점검결과& result, std::string_view first, std::string_view second) {
   return result.check.EXM_RST_GRD == first || result.check.EXM_RST_GRD == second;
+}
+
+bool IsBlankReason(std::u16string_view text) {
+  for (const char16_t c : text) {
+    if (!core::IsWideSpace(c))
+      return false;
+  }
+  return true;
+}
+
+bool IsBlankReason(std::string_view cp949Text) {
+  return IsBlankReason(plat::Cp949ToUtf16(cp949Text));
+}
+
+std::string ReasonTextOf(std::u16string_view typed) {
+  return IsBlankReason(typed) ? std::string() : plat::Utf16ToCp949(typed);
 }
 
 namespace {

@@ -11,6 +11,13 @@ namespace results {
 std::u16string FirstCharacter(std::u16string_view text);
 bool BeginsWithT(std::u16string_view text);
 bool IsGrade(const check::C점검결과& result, std::string_view first, std::string_view second);
+// A reason text of nothing but white space (blanks, tabs, line ends, the ideographic space) is no
+// reason: every rule that asks whether a finding or a box has a reason text asks these.
+bool IsBlankReason(std::u16string_view text);
+bool IsBlankReason(std::string_view cp949Text);  // a finding's RS_TXT
+// The RS_TXT a typed text gives a finding: what the user typed, blanks and all, or nothing when it is
+// only white space.
+std::string ReasonTextOf(std::u16string_view typed);
 // A reason text travels as CP949 and the service takes at most 200 bytes of it (a Hangul syllable is
 // two). Both result windows hold every reason to that: an editor stops there, and a longer text from
 // elsewhere keeps its first 200 bytes, never half of a character.

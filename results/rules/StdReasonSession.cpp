@@ -98,7 +98,7 @@ int StdReasonSession::ApplyReason() {
   std::u16string code = FirstCharacter(m_strReasonCode);
   if (!MakeSendable(m_strReasonText))
     return kUnsendableText;
-  const std::string text = plat::Utf16ToCp949(m_strReasonText);
+  const std::string text = ReasonTextOf(m_strReasonText);
   int result = kApplied;
   if (code == u"T") {
     if (text.empty())
@@ -291,11 +291,11 @@ void StdReasonSession::SetBatchEnabled(bool enabled) {
 bool StdReasonSession::TakePendingInput() {
   // What the detail grid holds, then what the current row shows.
   m_strReasonText = m_controls.detailText;
-  if (!m_strReasonText.empty() && IsRefusedText(ApplyReason()))
+  if (!IsBlankReason(m_strReasonText) && IsRefusedText(ApplyReason()))
     return false;
   m_strReasonText = Cell(m_nCurRow, kTextColumn);
   m_strReasonCode = Cell(m_nCurRow, kCodeColumn);
-  return m_strReasonText.empty() || !IsRefusedText(ApplyReason());
+  return IsBlankReason(m_strReasonText) || !IsRefusedText(ApplyReason());
 }
 
 // --- Batch reason ------------------------------------------------------------------------------

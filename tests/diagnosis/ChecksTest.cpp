@@ -17,6 +17,7 @@
 #include "diagnosis/CheckThreadProc.h"
 #include "diagnosis/CheckWorker.h"
 #include "diagnosis/SocketConnector.h"
+#include "diagnosis/TrustAnchorCheck.h"
 #include "platform/Event.h"
 #include "platform/Text.h"
 #include "platform/UiPost.h"
@@ -244,15 +245,13 @@ TEST(Checks, ConnectorIsBoundedAndCancellable) {
 
 TEST(Checks, MessageTableHoldsOneTextPerCode) {
   const auto& table = CheckMessageTable();
-  for (int code = 0; code < 11; ++code)
+  for (int code = 0; code < 10; ++code)
     EXPECT_EQ(table[static_cast<size_t>(code)].nCode, code);
   EXPECT_EQ(CheckMessageText(0), u"점검 성공");
   EXPECT_EQ(CheckMessageText(9),
             u"최근 발생한 에러코드가 존재합니다.\r\n별도 창에서 확인하여 주시기 바랍니다.");
   EXPECT_EQ(CheckMessageText(6), CheckMessageText(8));
-  EXPECT_EQ(CheckMessageText(11), u"");
-  for (const char16_t* anchor : {u"ServiceCA.der", u"ViViru.der", u"Publisher.der"})
-    EXPECT_NE(CheckMessageText(kTrustAnchorsMissing).find(anchor), std::u16string::npos);
+  EXPECT_EQ(CheckMessageText(10), u"");
   EXPECT_NE(CheckMessageText(1).find(u"'Host2=" + std::u16string(DUR_SERVER_HOST) + u"'이 맞는지"),
             std::u16string::npos);
   EXPECT_NE(CheckMessageText(3).find(u"'Host1=" + std::u16string(SYNC_SERVER_HOST) + u"'이 맞는지"),
@@ -282,7 +281,8 @@ TEST(Checks, MessageTableHoldsOneTextPerCode) {
   };
   for (const Verdict& v :
        {Verdict{0, 0, u"정상"}, Verdict{0, 1, u"실패"}, Verdict{3, 8, u"실패"}, Verdict{4, 0, u"정상"},
-        Verdict{4, 9, u"확인필요"}, Verdict{5, 0, u"정상"}, Verdict{5, 10, u"실패"}})
+        Verdict{4, 9, u"확인필요"}, Verdict{5, 0, u"정상"},
+        Verdict{5, TrustAnchorCode({{kPublisherAnchor, AnchorProblem::kMissing}}), u"실패"}})
     EXPECT_EQ(CheckVerdict(v.row, v.code), v.text) << v.row << "/" << v.code;
 }
 
@@ -301,29 +301,32 @@ TEST(CheckThreadProc, SixRowsInOrderAndTheBrokerSkipsTheSettingRows) {
                                     "\r\nHost2=127.0.0.1\r\nPort2=9201\r\n");
   const ServiceHosts loopback{u"127.0.0.1", u"127.0.0.1"};
   SocketConnector connector;
+  const plat::FakeClock clock(plat::SystemClock().Now());
   std::atomic<bool> cancelled{false};
   {
     RecordingSink sink;
-    CheckThreadProc(install.Load(), loopback, connector, sink, cancelled);
+    CheckThreadProc(install.Load(), loopback, connector, clock, sink, cancelled);
     // Port 9201 on loopback has no listener here, the log folder and the trust anchors are missing.
-    const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 3}, {2, 5}, {3, 0}, {4, 0}, {5, 10}};
+    const int missing = TrustAnchorCode({{kServiceCaAnchor, AnchorProblem::kMissing},
+                                         {kServerCertAnchor, AnchorProblem::kMissing},
+                                         {kPublisherAnchor, AnchorProblem::kMissing}});
+    const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 3}, {2, 5}, {3, 0}, {4, 0}, {5, missing}};
     EXPECT_EQ(sink.rows, expected);
   }
   install.Write("log/log_20240101.txt", diagtest::TempInstall::LogLine(2, "[ERR] 접속 실패", 12001));
   install.Write("tarvenix.ini",
                 "[Server]\r\nHost1=wrong\r\n[Broker]\r\nBroker=1\r\nBRO_Host1=10.0.0.300\r\n");
-  for (const char* anchor : {"ServiceCA.der", "ViViru.der", "Publisher.der"})
-    install.Write(anchor, "certificate");
+  diagtest::InstallTrustAnchors(install);
   {
     RecordingSink sink;
-    CheckThreadProc(install.Load(), loopback, connector, sink, cancelled);
+    CheckThreadProc(install.Load(), loopback, connector, clock, sink, cancelled);
     const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 0}, {2, 6}, {3, 8}, {4, 9}, {5, 0}};
     EXPECT_EQ(sink.rows, expected);
     EXPECT_EQ(sink.invalid, (std::vector<int>{2, 3}));
   }
   cancelled = true;
   RecordingSink none;
-  CheckThreadProc(install.Load(), loopback, connector, none, cancelled);
+  CheckThreadProc(install.Load(), loopback, connector, clock, none, cancelled);
   EXPECT_TRUE(none.rows.empty());
 }
 
@@ -340,7 +343,7 @@ TEST(CheckWorker, PostsRowsUnderItsTicketAndEndsOnCancel) {
     return plat::LParam{0};
   });
   diagtest::HoldingConnector connector;
-  plat::Worker<CheckWorker> worker(window, connector, ServiceHosts{});
+  plat::Worker<CheckWorker> worker(window, connector, ServiceHosts{}, plat::SystemClock());
   const plat::PostTicket ticket = plat::PostTicket::Issue();
   ASSERT_TRUE(worker.Run(install.Load(), ticket));
   EXPECT_FALSE(worker.Run(install.Load(), ticket));  // one run at a time

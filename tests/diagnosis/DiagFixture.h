@@ -1,7 +1,7 @@
 #pragma once
 // A temporary installation of the resident program for the diagnosis tests: a program folder inside a
-// TempHome, the volatile registry value that names it, INI files, and log files whose lines come from
-// the resident program's own line writer (CP949).
+// TempHome, the volatile registry value that names it, INI files, log files whose lines come from the
+// resident program's own line writer (CP949), and the trust anchors of the test PKI.
 #include <string>
 
 #include "core/logs/DurLogger.h"
@@ -10,6 +10,7 @@
 #include "platform/Event.h"
 #include "platform/Registry.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestPki.h"
 
 namespace diagtest {
 
@@ -48,6 +49,15 @@ class TempInstall {
   std::string folder_;
   plat::Registry registry_;
 };
+
+// The installation's three trust anchors as it is set up: the test PKI's service CA, server
+// certificate and publisher CA (valid from yesterday for a year).
+inline void InstallTrustAnchors(TempInstall& install) {
+  const tvxtest::TestPki& pki = tvxtest::TestPki::Get();
+  install.Write("ServiceCA.der", pki.serviceCa.certDer);
+  install.Write("ViViru.der", pki.service.certDer);
+  install.Write("Publisher.der", pki.publisherCa.certDer);
+}
 
 // A connector that holds every connect until it is cancelled, and says when one has begun.
 struct HoldingConnector : diag::Connector {

@@ -24,6 +24,7 @@
 #include "diagnosis/PcEnvironment.h"
 #include "diagnosis/ServiceContacts.h"
 #include "diagnosis/SocketConnector.h"
+#include "diagnosis/TrustAnchorCheck.h"
 #include "diagnosis/ui/AboutDlg.h"
 #include "diagnosis/ui/DurCheckDlg.h"
 #include "diagnosis/ui/ErrorListDlg.h"
@@ -94,8 +95,13 @@ class Port {
 
 struct Harness {
   explicit Harness(Connector& connector)
-      : services{opener, prompter, connector, install.registry(), ServiceHosts{u"127.0.0.1", u"127.0.0.1"},
-                 {}} {}
+      : services{.opener = opener,
+                 .prompter = prompter,
+                 .connector = connector,
+                 .registry = install.registry(),
+                 .hosts = ServiceHosts{u"127.0.0.1", u"127.0.0.1"},
+                 .system = {},
+                 .clock = &clock} {}
   CWenlotrixDlg& Dialog() {
     if (!dialog) {
       dialog = std::make_unique<CWenlotrixDlg>(services, install.Load());
@@ -139,12 +145,13 @@ struct Harness {
   TempInstall install;
   RecordingOpener opener;
   RecordingPrompter prompter;
+  plat::FakeClock clock{plat::SystemClock().Now()};
   DiagServices services;
   std::unique_ptr<CWenlotrixDlg> dialog;
 };
 
-std::u16string Shown(int code) {
-  std::u16string text = CheckMessageText(code);
+std::u16string Shown(int code, int row = 0) {
+  std::u16string text = CheckRowMessage(row, code);
   for (size_t at; (at = text.find(u"\r\n")) != std::u16string::npos;)
     text.erase(at, 1);
   return text;
@@ -202,7 +209,10 @@ TEST(WenlotrixUi, ARunFillsSixRowsAndClicksExplainThem) {
   EXPECT_EQ(errorLists, 0);
   EXPECT_EQ(h.ClickRow(4), Shown(kRecentErrors));
   EXPECT_EQ(errorLists, 1);  // only row 4, only with code 9
-  EXPECT_EQ(h.ClickRow(5), Shown(kTrustAnchorsMissing)) << "the trust anchors are a finding of their own";
+  const int missing = TrustAnchorCode({{kServiceCaAnchor, AnchorProblem::kMissing},
+                                       {kServerCertAnchor, AnchorProblem::kMissing},
+                                       {kPublisherAnchor, AnchorProblem::kMissing}});
+  EXPECT_EQ(h.ClickRow(5), Shown(missing, kTrustAnchorRow)) << "the trust anchors are a finding of their own";
   EXPECT_EQ(errorLists, 1);
   EXPECT_TRUE(h.prompter.shown.empty());
 
@@ -210,8 +220,7 @@ TEST(WenlotrixUi, ARunFillsSixRowsAndClicksExplainThem) {
   std::filesystem::remove(h.install.folder() + "/log/log_20240101.txt");
   h.install.Write("tarvenix.ini",
                   "[Broker]\r\nBroker=1\r\nBRO_Host1=10.0.0.300\r\nBRO_Port1=" + open.number() + "\r\n");
-  for (const char* anchor : {"ServiceCA.der", "ViViru.der", "Publisher.der"})
-    h.install.Write(anchor, "certificate");
+  diagtest::InstallTrustAnchors(h.install);
   ASSERT_TRUE(h.CheckThreadProc());
   EXPECT_EQ(h.Verdicts(),
             (std::vector<std::u16string>{u"정상", u"정상", u"실패", u"실패", u"정상", u"정상"}));
@@ -220,6 +229,40 @@ TEST(WenlotrixUi, ARunFillsSixRowsAndClicksExplainThem) {
   EXPECT_EQ(h.ClickRow(3), Shown(kSyncBrokerUnreachable));
   EXPECT_EQ(h.ClickRow(4), Shown(kCheckOk));
   EXPECT_EQ(errorLists, 1);
+}
+
+// The trust row reads the anchors as certificates at the page's clock: a click lists every finding
+// with its own remedy.
+TEST(WenlotrixUi, TheTrustRowExplainsEachFindingOfTheAnchors) {
+  SocketConnector connector;
+  Harness h(connector);
+  h.install.Write("tarvenix.ini", "[Broker]\r\nBroker=1\r\nBRO_Host1=127.0.0.1\r\nBRO_Port1=1\r\n");
+  diagtest::InstallTrustAnchors(h.install);
+  const tvxtest::TestPki& pki = tvxtest::TestPki::Get();
+  h.install.Write("ViViru.der", pki.foreignService.certDer);
+  h.install.Write("Publisher.der", "certificate");
+  ASSERT_TRUE(h.CheckThreadProc());
+  EXPECT_EQ(h.Verdicts()[kTrustAnchorRow], u"실패");
+  const std::u16string shown = h.ClickRow(kTrustAnchorRow);
+  EXPECT_EQ(shown, Shown(TrustAnchorCode({{kServerCertAnchor, AnchorProblem::kNotFromServiceCa},
+                                          {kPublisherAnchor, AnchorProblem::kNotCertificate}}),
+                         kTrustAnchorRow));
+  EXPECT_NE(
+      shown.find(u"서버 인증서(ViViru.der)가 DUR 서비스 인증기관 인증서(ServiceCA.der)로 확인되지 않습니다."),
+      std::u16string::npos);
+  EXPECT_NE(shown.find(u"신뢰 인증서 파일(Publisher.der)이 올바른 인증서가 아닙니다."), std::u16string::npos);
+
+  // The installation mended, a run a year and more later finds each anchor expired.
+  diagtest::InstallTrustAnchors(h.install);
+  ASSERT_TRUE(h.CheckThreadProc());
+  EXPECT_EQ(h.Verdicts()[kTrustAnchorRow], u"정상");
+  EXPECT_EQ(h.ClickRow(kTrustAnchorRow), Shown(kCheckOk));
+  h.clock.Advance(400ull * 24 * 3600 * 1000);
+  ASSERT_TRUE(h.CheckThreadProc());
+  EXPECT_EQ(h.ClickRow(kTrustAnchorRow), Shown(TrustAnchorCode({{kServiceCaAnchor, AnchorProblem::kExpired},
+                                                                {kServerCertAnchor, AnchorProblem::kExpired},
+                                                                {kPublisherAnchor, AnchorProblem::kExpired}}),
+                                               kTrustAnchorRow));
 }
 
 TEST(WenlotrixUi, ARunWithoutTheInstallationEndsTheProgram) {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
@@ -255,6 +256,53 @@ TEST_F(DrugSearchTest, TheTraysSearchListsHitsAndOpensThePageOfTheClickedOrTyped
   EXPECT_EQ(sink.shown[0].text, u"약품명이나 약품코드를 입력하세요.");
   EXPECT_EQ(sink.shown[1].text, u"약품코드 길이가 맞지 않습니다.\n약품코드를 다시 확인해 주십시오.");
   EXPECT_EQ(sink.shown[2].text, plat::Utf8ToUtf16(std::string(kNoDbText) + "하세요."));
+}
+
+// The boxes of both searches are the program's system boxes: their one button reads "확   인", as in
+// every other box of the program, never Qt's English "OK".
+TEST_F(DrugSearchTest, TheSearchesBoxesSayOkInKorean) {
+  CDrugInfoDlg tray(nullptr, recordPage);
+  tray.OnInitDialog();
+  const QPointer<CPopDrugInfoDlg> popupOpen = CPopDrugInfoDlg::Open(nullptr, recordPage);
+  ASSERT_TRUE(popupOpen);
+  CPopDrugInfoDlg& popup = *popupOpen;
+  ui::SetMessageSink(nullptr);  // the boxes as the program shows them
+  struct Case {
+    const char* what;
+    QWidget* dialog;
+    QWidget* button;  // pressed with the boxes below as they are
+    QWidget* text;
+    const char16_t* shown;
+  } cases[] = {
+      {"the tray's search without a text", &tray, tray.Control(CDrugInfoDlg::kSearchId),
+       tray.Control(CDrugInfoDlg::kSearchTextId), u"약품명이나 약품코드를 입력하세요."},
+      {"the tray's search without a code", &tray, tray.Control(CDrugInfoDlg::kOkId),
+       tray.Control(CDrugInfoDlg::kCodeId), u"선택하거나 입력한 약품코드가 없습니다."},
+      {"the pop-up's search without a text", &popup, popup.Control(CPopDrugInfoDlg::kSearchId),
+       popup.Control(CPopDrugInfoDlg::kSearchTextId), u"약품명이나 약품코드를 입력하여 주십시요."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.dialog->show();
+    SetText(c.text, u"");
+    bool seen = false;
+    OnModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      seen = true;
+      EXPECT_EQ(ui::FromQString(box->text()), c.shown);
+      ASSERT_EQ(box->buttons().size(), 1);
+      EXPECT_EQ(box->buttons().front()->text(), QStringLiteral("확   인"));
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    Click(c.button);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+  ui::SetMessageSink(&sink);
+  popup.reject();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(popupOpen);
 }
 
 TEST_F(DrugSearchTest, ThePopUpListsPairsAndHitsAndFillsItsBoxesFromTheGrids) {

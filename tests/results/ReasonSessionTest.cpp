@@ -44,6 +44,7 @@ const char* Name(ResultWindowFlavour f) {
 
 constexpr char16_t kJamo[] = u"ㄱㄴ";  // two lone jamo: meaningless
 constexpr char16_t kGood[] = u"환자 상태 확인 후 처방";
+constexpr char16_t kBlanks[] = u" \t\u3000  ";  // blanks, a tab and the ideographic space: no reason
 
 class ReasonSessionTest : public ::testing::Test {
  protected:
@@ -289,6 +290,9 @@ TEST_F(ReasonSessionTest, ConfirmingNeedsAReasonForEveryGradeBFinding) {
       {"typed code, no text", u"T", u"", false},
       {"no code, no text", u"", u"", false},
       {"no code, a text", u"", kGood, true},
+      {"typed code, only blanks", u"T", kBlanks, false},
+      {"no code, only blanks", u"", kBlanks, false},
+      {"listed code, only blanks", u"A", kBlanks, true},
   };
   for (const ResultWindowFlavour flavour : kFlavours) {
     for (const auto& c : cases) {
@@ -329,17 +333,70 @@ TEST_F(ReasonSessionTest, ConfirmingTurnsGradeDIntoAOrBAndHandsBackCopies) {
     Add({.grade = "D", .text = u"text only"});
     Add({.grade = "B", .code = kTextEntryItem, .text = kGood});
     Add({.grade = "A"});
+    Add({.grade = "D", .code = u"T", .text = kBlanks});
+    Add({.grade = "D", .code = u"A", .text = kBlanks});
     Open(flavour);
     session->FindResult(1)->m_nReasonCodeR = 1;
     ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
-    const char* grades[] = {"A", "B", "B", "B", "A"};
-    for (int i = 0; i < 5; ++i) {
+    const char* grades[] = {"A", "B", "B", "B", "A", "A", "B"};
+    for (int i = 0; i < 7; ++i) {
       EXPECT_EQ(Caller(i)->check.EXM_RST_GRD, grades[i]) << i;
       EXPECT_TRUE(Caller(i)->RESULT_NO.empty());
       EXPECT_EQ(Caller(i)->m_nReasonCodeR, 0);
       EXPECT_NE(Caller(i), session->FindResult(i));
     }
     EXPECT_EQ(Caller(3)->check.RS_CD, "T");
+    // Blanks are no reason and are not sent as one.
+    EXPECT_EQ(Caller(5)->check.RS_CD, "");
+    EXPECT_EQ(Caller(5)->check.RS_TXT, "");
+    EXPECT_EQ(Caller(6)->check.RS_CD, "A");
+    EXPECT_EQ(Caller(6)->check.RS_TXT, "");
+  }
+}
+
+// Blanks typed as a reason are no reason wherever the rules ask for one: the text is missing, it fills
+// no like row, a like row that holds only blanks takes the next reason, and the batch box refuses it.
+// A text with other characters goes as the user typed it, blanks round it included.
+TEST_F(ReasonSessionTest, AReasonOfOnlyBlanksIsNoReason) {
+  for (const ResultWindowFlavour flavour : kFlavours) {
+    SCOPED_TRACE(Name(flavour));
+    caller.list.RemoveAll();
+    Add({.grade = "B"});
+    Add({.grade = "B", .code = u"T", .text = kBlanks});  // like row 0, with blanks for a reason
+    Add({.grade = "D", .message = "둘째"});
+    Open(flavour);
+    if (flavour == kStandard)
+      OfferEveryRow();
+    messages.shown.clear();
+    // The older list shows no code beside a text of blanks.
+    EXPECT_EQ(session->Cell(1, ReasonSession::kCodeColumn), flavour == kStandard ? u"T" : u"");
+
+    Type(flavour, 2, kBlanks);
+    EXPECT_EQ(session->ApplyReason(), kTextMissing);
+    EXPECT_EQ(Text(2), u"");
+    EXPECT_EQ(Code(2), u"T");
+
+    Type(flavour, 0, kBlanks);
+    if (flavour == kStandard)
+      TypeInGrid(0, kBlanks);
+    EXPECT_EQ(session->ApplyReason(), kTextMissing);
+    session->BatchReasonClicked(true);
+    EXPECT_FALSE(session->Controls().batch.checked);
+    EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{u"사유내용 입력 후 다시 체크하시기 바랍니다."});
+    EXPECT_EQ(session->Confirm(), ConfirmResult::kStay);
+    EXPECT_EQ(session->TakeEvents().moveToRow, 0);
+    EXPECT_EQ(messages.Texts().back(), u"사유 입력이 안된 점검항목이 있습니다.");
+
+    const std::u16string typed = u"  환자 요청 ";
+    Type(flavour, 0, typed);
+    EXPECT_EQ(session->ApplyReason(), kApplied);
+    EXPECT_EQ(Text(0), typed);
+    EXPECT_EQ(Text(1), typed) << "blanks are no reason a like row keeps";
+    ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
+    EXPECT_EQ(Wd(Caller(0)->check.RS_TXT), typed);
+    EXPECT_EQ(Wd(Caller(1)->check.RS_TXT), typed);
+    EXPECT_EQ(Caller(2)->check.EXM_RST_GRD, "A");
+    EXPECT_EQ(Caller(2)->check.RS_TXT, "");
   }
 }
 

@@ -38,6 +38,7 @@
 #include "results/standard/StdResultWindowHost.h"
 #include "results/standard/VioDlg2.h"
 #include "results/window/GridRoles.h"
+#include "tests/results/support/ResultGridTyping.h"
 #include "tests/results/support/ResultWindowFixture.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RecordingLogSink.h"
@@ -55,6 +56,11 @@ using resultstest::Finding;
 static bool RunUntil(const std::function<bool()>& done) {
   return tvxtest::RunUntil(done, 20000);
 }
+using resultstest::At;
+using resultstest::ClickCell;
+using resultstest::DropClosedEditors;
+using resultstest::DropList;
+using resultstest::TextEditor;
 using resultstest::Wd;
 using ui::FromQString;
 
@@ -148,50 +154,12 @@ class StdResultWindow : public ::testing::Test, public tvxtest::WithWidgetApp {
     ASSERT_TRUE(RunUntil([&] { return !window.TopGrid()->WorkerRunning(); }));
   }
 
-  QModelIndex At(QAbstractItemView* view, int row, int column) { return view->model()->index(row, column); }
-
-  // Clicks a cell of a grid.
-  void ClickCell(QAbstractItemView* view, int row, int column) {
-    const QPoint at = view->visualRect(At(view, row, column)).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-  }
-
-  // Editors closed earlier go now, so that the editor found is the one open.
-  static void DropClosedEditors() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-  QComboBox* DropList(QAbstractItemView* view) { return view->viewport()->findChild<QComboBox*>(); }
-  QLineEdit* TextEditor(QAbstractItemView* view) {
-    if (QComboBox* combo = DropList(view))
-      return combo->lineEdit();
-    return view->viewport()->findChild<QLineEdit*>();
-  }
-
-  // Types a reason into the result grid's text cell of `row`, as the user does (the cell's editor
-  // opens when the cell becomes current) and accepts it with Enter.
+  // The grid helpers, failing the test where the grid does not offer what they look for.
   void TypeReason(CVioDlg_2& window, int row, const std::u16string& text) {
-    CStdPopupTopGrid* grid = window.TopGrid();
-    // Into the row first, then into its text cell, as a click there does.
-    grid->setCurrentIndex(At(grid, row, TopGridModel::kKindColumn));
-    DropClosedEditors();
-    grid->setCurrentIndex(At(grid, row, TopGridModel::kTextColumn));
-    QLineEdit* editor = TextEditor(grid);
-    ASSERT_NE(editor, nullptr) << "the text cell opened no editor";
-    editor->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
-    QWidget* target = DropList(grid) != nullptr ? static_cast<QWidget*>(DropList(grid)) : editor;
-    QTest::keyClick(target, Qt::Key_Return);
-    // The view commits an editor's Enter through its queue.
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(resultstest::TypeReason(window, row, text)) << "the text cell opened no editor";
   }
-
-  // Picks a line of the code list of `row` in the result grid.
   void PickCode(CVioDlg_2& window, int row, const QString& line) {
-    CStdPopupTopGrid* grid = window.TopGrid();
-    grid->setCurrentIndex(At(grid, row, TopGridModel::kCodeColumn));
-    QComboBox* combo = DropList(grid);
-    ASSERT_NE(combo, nullptr) << "the code cell opened no list";
-    const int item = combo->findText(line);
-    ASSERT_GE(item, 0) << line.toStdString();
-    combo->setCurrentIndex(item);
-    emit combo->activated(item);
+    ASSERT_TRUE(resultstest::PickCode(window, row, line)) << line.toStdString();
   }
 
   std::u16string Code(CVioDlg_2& window, int row) {
@@ -293,6 +261,35 @@ TEST_F(StdResultWindow, EndingWithoutConfirmingLeavesTheFindingsAsTheyWere) {
   }
   // The typed text was remembered as a recent reason all the same.
   EXPECT_EQ(Count("select count(*) from DUR_AC"), 1);
+}
+
+// Blanks typed into a reason cell are no reason: button 1 asks for one where a grade-"B" finding has
+// only blanks, and a grade-"D" finding left with them goes back as "A" without code or text. A text
+// with other characters goes back as typed, its blanks with it.
+TEST_F(StdResultWindow, BlanksTypedAsAReasonAreNoReason) {
+  resultstest::AddFinding(caller, Finding{});
+  Finding other;
+  other.grade = "D";
+  other.message = "[중복] 같은 효능";
+  resultstest::AddFinding(caller, other);
+  const std::u16string typed = u" 환자 요청  ";
+  const int answer = Show([&](CVioDlg_2& window) {
+    TypeReason(window, 0, u"   ");
+    QTest::mouseClick(window.Control(CVioDlg_2::kOkId), Qt::LeftButton);
+    ASSERT_EQ(g_pCurVioDlg2, &window) << "blanks were taken for a reason";
+    EXPECT_EQ(messages.Texts().back(), u"사유 입력이 안된 점검항목이 있습니다.");
+    TypeReason(window, 0, typed);
+    TypeReason(window, 1, u"\u3000 \u3000");
+    QTest::mouseClick(window.Control(CVioDlg_2::kOkId), Qt::LeftButton);
+  });
+  EXPECT_EQ(answer, check::ResultWindowHost::kConfirmed);
+  const std::vector<Snapshot> after = Take(caller);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].grade, "B");
+  EXPECT_EQ(Wd(after[0].text), typed);
+  EXPECT_EQ(after[1].grade, "A");
+  EXPECT_EQ(after[1].code, "");
+  EXPECT_EQ(after[1].text, "");
 }
 
 TEST_F(StdResultWindow, ButtonOneFollowsTheCallersFlags) {

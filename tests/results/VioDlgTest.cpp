@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -750,6 +751,34 @@ TEST_F(VioDlgTest, AGradeDFindingLeftWithTheTextEntryGoesBackAsA) {
   EXPECT_EQ(Caller(0)->check.RS_TXT, "");
 }
 
+// Blanks typed into the reason edit are no reason: button 1 asks for one where a grade-"B" finding has
+// only blanks, and a grade-"D" finding left with them goes back as "A" without code or text. A text
+// with other characters goes back as typed, its blanks with it.
+TEST_F(VioDlgTest, BlanksInTheReasonEditAreNoReason) {
+  Add({.grade = "B"});
+  Add({.grade = "D", .message = "[중복] 둘째"});
+  Open();
+  PickCode(LastCode());
+  Type(u"   ");
+  QTest::mouseClick(Button(CVioDlg::kOkId), Qt::LeftButton);
+  ASSERT_FALSE(Ended()) << "blanks were taken for a reason";
+  EXPECT_EQ(messages.Texts().back(), u"사유 입력이 안된 점검항목이 있습니다.");
+  EXPECT_EQ(ListCell(0, 6), u"");
+  const std::u16string typed = u" 환자 요청  ";
+  ClearEdit();
+  Type(typed);
+  Click(1);
+  PickCode(LastCode());
+  Type(u"\u3000 \u3000");
+  QTest::mouseClick(Button(CVioDlg::kOkId), Qt::LeftButton);
+  ASSERT_TRUE(Confirmed());
+  EXPECT_EQ(Caller(0)->check.EXM_RST_GRD, "B");
+  EXPECT_EQ(Wd(Caller(0)->check.RS_TXT), typed);
+  EXPECT_EQ(Caller(1)->check.EXM_RST_GRD, "A");
+  EXPECT_EQ(Caller(1)->check.RS_CD, "");
+  EXPECT_EQ(Caller(1)->check.RS_TXT, "");
+}
+
 TEST_F(VioDlgTest, ManyFindingsOneReasonForAllLikeOnes) {
   // 120 findings of one kind, message and grade: a text the user corrects reaches none, a good one all.
   for (int i = 0; i < 120; ++i)
@@ -794,6 +823,32 @@ TEST_F(VioDlgTest, TabReachesEveryControlAndComesBack) {
   window->List()->setFocus();
   QTest::keyClick(window->List(), Qt::Key_Tab, Qt::ControlModifier);
   EXPECT_NE(QApplication::focusWidget(), window->List());
+}
+
+// The eighteen detail fields are read, not typed in: a click focuses one (to select its text) but Tab
+// passes them by, so from the list the reason edit is a few stops away.
+TEST_F(VioDlgTest, TabFromTheListReachesTheReasonEditPastTheDetailFields) {
+  Add({.grade = "B"});
+  Open();
+  PickCode(LastCode());
+  const QList<QTextEdit*> fields = window->findChildren<QTextEdit*>();
+  ASSERT_EQ(fields.size(), 18);
+  std::vector<std::string> fieldNames;
+  for (const QTextEdit* field : fields) {
+    EXPECT_EQ(field->focusPolicy(), Qt::ClickFocus) << field->objectName().toStdString();
+    fieldNames.push_back(field->objectName().toStdString());
+  }
+  const uitest::TabWalk walk = uitest::WalkTab(*window, window->List());
+  EXPECT_TRUE(walk.cameBack);
+  const std::string edit = uitest::NameOf(window->ReasonEdit());
+  const auto stop = std::find(walk.visited.begin(), walk.visited.end(), edit);
+  ASSERT_NE(stop, walk.visited.end());
+  // The three check boxes (one hidden), the code combo, the edit.
+  EXPECT_LE(stop - walk.visited.begin() + 1, 4);
+  for (const std::string& name : walk.visited)
+    EXPECT_EQ(std::find(fieldNames.begin(), fieldNames.end(), name), fieldNames.end()) << name;
+  QTest::mouseClick(fields.front()->viewport(), Qt::LeftButton);
+  EXPECT_TRUE(fields.front()->hasFocus());
 }
 
 TEST_F(VioDlgTest, OpeningTrimsBothReasonStores) {

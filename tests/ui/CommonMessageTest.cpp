@@ -132,26 +132,57 @@ TEST_F(CommonMessageTest, TheWindowSinkShowsTheDialogAndReturnsWhenItCloses) {
   EXPECT_TRUE(seen);
 }
 
+// The system boxes answer the id of the pressed button, and their buttons speak Korean as the program
+// does everywhere (OK reads as the message dialog's button).
 TEST_F(CommonMessageTest, TheWindowSinkAnswersTheSystemBoxesButton) {
   struct Case {
     const char* name;
     unsigned flags;
     std::function<void(QMessageBox*)> press;
     int answer;
+    QStringList captions;
   } cases[] = {
-      {"ok", ui::MB_OK, [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, ui::IDOK},
-      {"escape on ok", ui::MB_OK, [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, ui::IDOK},
-      {"yes", ui::MB_YESNO, [](QMessageBox* b) { b->button(QMessageBox::Yes)->click(); }, ui::IDYES},
-      {"no", ui::MB_YESNO, [](QMessageBox* b) { b->button(QMessageBox::No)->click(); }, ui::IDNO},
-      {"enter on the second default", ui::MB_YESNO | ui::MB_DEFBUTTON2,
-       [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, ui::IDNO},
-      {"escape on ok-cancel", ui::MB_OKCANCEL | ui::MB_ICONINFORMATION,
-       [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, ui::IDCANCEL},
-      {"cancel of yes-no-cancel", ui::MB_YESNOCANCEL,
-       [](QMessageBox* b) { b->button(QMessageBox::Cancel)->click(); }, ui::IDCANCEL},
-      {"retry", ui::MB_RETRYCANCEL, [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, ui::IDRETRY},
-      {"ignore", ui::MB_ABORTRETRYIGNORE, [](QMessageBox* b) { b->button(QMessageBox::Ignore)->click(); },
-       ui::IDIGNORE},
+      {"ok", ui::MB_OK, [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, ui::IDOK, {"확   인"}},
+      {"escape on ok",
+       ui::MB_OK,
+       [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); },
+       ui::IDOK,
+       {"확   인"}},
+      {"yes",
+       ui::MB_YESNO,
+       [](QMessageBox* b) { b->button(QMessageBox::Yes)->click(); },
+       ui::IDYES,
+       {"예", "아니요"}},
+      {"no",
+       ui::MB_YESNO,
+       [](QMessageBox* b) { b->button(QMessageBox::No)->click(); },
+       ui::IDNO,
+       {"예", "아니요"}},
+      {"enter on the second default",
+       ui::MB_YESNO | ui::MB_DEFBUTTON2,
+       [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); },
+       ui::IDNO,
+       {"예", "아니요"}},
+      {"escape on ok-cancel",
+       ui::MB_OKCANCEL | ui::MB_ICONINFORMATION,
+       [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); },
+       ui::IDCANCEL,
+       {"확   인", "취소"}},
+      {"cancel of yes-no-cancel",
+       ui::MB_YESNOCANCEL,
+       [](QMessageBox* b) { b->button(QMessageBox::Cancel)->click(); },
+       ui::IDCANCEL,
+       {"예", "아니요", "취소"}},
+      {"retry",
+       ui::MB_RETRYCANCEL,
+       [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); },
+       ui::IDRETRY,
+       {"다시 시도", "취소"}},
+      {"ignore",
+       ui::MB_ABORTRETRYIGNORE,
+       [](QMessageBox* b) { b->button(QMessageBox::Ignore)->click(); },
+       ui::IDIGNORE,
+       {"중단", "다시 시도", "무시"}},
   };
   ui::QtMessageSink sink;
   for (const Case& c : cases) {
@@ -165,6 +196,12 @@ TEST_F(CommonMessageTest, TheWindowSinkAnswersTheSystemBoxesButton) {
       EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
       EXPECT_EQ(box->icon(), (c.flags & ui::MB_ICONMASK) == ui::MB_ICONINFORMATION ? QMessageBox::Information
                                                                                    : QMessageBox::NoIcon);
+      QStringList captions, expected = c.captions;
+      for (const QAbstractButton* button : box->buttons())
+        captions << button->text();
+      captions.sort();
+      expected.sort();
+      EXPECT_EQ(captions, expected);
       c.press(box);
     });
     EXPECT_EQ(sink.ShowMessageBox(u"<i>본문</i>", u"캡션", c.flags), c.answer);

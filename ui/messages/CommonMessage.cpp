@@ -48,7 +48,7 @@ CCommonMessage::CCommonMessage()
   text_->setWordWrap(true);
   text_->setGeometry(du.Rect(0, 10, 311, 21));
 
-  button_ = new QPushButton(QStringLiteral("확   인"), this);
+  button_ = new QPushButton(ToQString(kOkButtonText), this);
   button_->setObjectName(QStringLiteral("1099"));
   button_->setGeometry(du.Rect(128, 37, 54, 15));
   // Enter goes to the dialog (its OK), not to the button.

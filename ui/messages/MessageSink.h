@@ -43,6 +43,8 @@ inline constexpr int IDNO = 7;
 // title).
 inline constexpr char16_t kCommonMessageCaption[] = u"DUR 서비스";
 inline constexpr char16_t kProgramTitle[] = u"Tarvenix";
+// The OK button of the message dialog and of the system boxes.
+inline constexpr char16_t kOkButtonText[] = u"확   인";
 
 class MessageSink {
  public:

@@ -1,7 +1,8 @@
 // Opens every look-up and reason dialog a user can open, through the entries the tray, the result
 // window and the client object use, on a real X server (the test runs it under xvfb-run) over a
 // temporary program folder and the fake service, grabs each from the screen into <folder>:
-//   drug-search.png (tray), drug-search-popup.png (result window), reason-library.png,
+//   drug-search.png (tray), drug-search-box.png (its box asking for a text), drug-search-popup.png
+//   (result window), reason-library.png,
 //   medi-choice.png, medi-input.png, medi-history-1.png .. medi-history-3.png, sms-code.png,
 //   allergy.png, allergy-edit.png, disease.png
 // and fails when a shown text does not fit its control or its cell, or when Tab does not go round a
@@ -9,6 +10,7 @@
 //   tvx-dialogs-DialogsOnX11 <folder>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -189,6 +191,27 @@ int main(int argc, char** argv) {
     Type(dialog.Control(dialogs::CDrugInfoDlg::kSearchTextId), "타이레놀");
     Press(dialog.Control(dialogs::CDrugInfoDlg::kSearchId));
     Check(dialog, out + "drug-search.png", dialog.Control(dialogs::CDrugInfoDlg::kSearchTextId));
+    dialog.reject();
+  });
+  tray.ShowDrugSearch();
+
+  // The tray's drug search asking for a text, in the system box as the program shows it: its one
+  // button reads "확   인" as in every other box.
+  OnModal<dialogs::CDrugInfoDlg>("the tray's drug search", [&](dialogs::CDrugInfoDlg& dialog) {
+    Type(dialog.Control(dialogs::CDrugInfoDlg::kSearchTextId), "");
+    ui::SetMessageSink(nullptr);
+    OnModal<QMessageBox>("the drug search's box", [&](QMessageBox& box) {
+      Check(box, out + "drug-search-box.png", nullptr);
+      const QList<QAbstractButton*> buttons = box.buttons();
+      if (buttons.size() != 1 || buttons.front()->text() != QStringLiteral("확   인"))
+        Fail("the drug search's box does not have the one button \"확   인\"");
+      for (QAbstractButton* button : buttons)
+        std::printf("drug search's box: button \"%s\"\n", button->text().toUtf8().constData());
+      if (!buttons.empty())
+        buttons.front()->click();
+    });
+    Press(dialog.Control(dialogs::CDrugInfoDlg::kSearchId));
+    ui::SetMessageSink(&messages);
     dialog.reject();
   });
   tray.ShowDrugSearch();
