@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "platform/FileState.h"
-#include "platform/Files.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempHome.h"
 
