@@ -38,7 +38,8 @@ class FileStates {
   // The file's state; nullopt when it is missing or cannot be reached.
   virtual std::optional<FileState> Of(const std::string& path) const;
   // The time a change made now would be stamped with before its file system cuts it to its step: the
-  // kernel's coarse real-time clock, which can be up to a tick behind the precise one.
+  // kernel's coarse real-time clock, which can be up to a tick behind the precise one. (A network share
+  // stamps with its server's clock, which is trusted to agree with this one.)
   virtual timespec Now() const;
 };
 
