@@ -1,17 +1,14 @@
 #include "platform/IniFile.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cstdint>
+#include <atomic>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "platform/FileState.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -129,65 +126,49 @@ std::optional<size_t> FindKey(const Profile& p, const Range& r, std::string_view
   return std::nullopt;
 }
 
-// What tells one state of a file from another: every writer here replaces the file (a new inode), and
-// an edit in place changes its size or its times.
-struct FileState {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{}, changed{};
-  bool operator==(const FileState& o) const {
-    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-           changed.tv_nsec == o.changed.tv_nsec;
-  }
-};
-
 // The files parsed last, each with the state it was read in. The settings are read key by key (dozens of
-// keys at every start, some on worker threads), so a file is parsed again only once it has changed.
+// keys at every start, some on worker threads), so a file is parsed again only once it has changed. A file
+// read before its file system's clock moved a whole step past its times is not kept: a further change
+// within that step could leave the same state (FileState.h), so it is read again each time until then.
 class ParsedFiles {
  public:
   using Shared = std::shared_ptr<const Profile>;
 
   // The profile of `path`; an empty one when the file is missing, null when it cannot be read.
   Shared Load(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    const FileStates& states = *states_.load();
+    const std::optional<FileState> state = states.Of(path);
+    if (!state)
       return Read(path);  // missing or not reachable: whatever reading it says
-    const FileState state{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
     {
       std::lock_guard<std::mutex> g(mu_);
       for (const Entry& e : entries_)
-        if (e.path == path && e.state == state)
+        if (e.path == path && e.state == *state)
           return e.profile;
     }
-    // Read after the state was taken: a change in between leaves a state that no longer matches.
+    // The clock is taken before the file is read, and after its state: whatever changes the file from
+    // here on is stamped no earlier than this, so it leaves another state once this one tells later
+    // changes; a change made before is in what is read.
+    const timespec now = states.Now();
     Shared profile = Read(path);
     std::lock_guard<std::mutex> g(mu_);
     std::erase_if(entries_, [&](const Entry& e) { return e.path == path; });
-    // A file's times advance by the clock's tick only: a file changed within the last moments could
-    // change again, in place or as a new file under a freed inode number, and keep its size and
-    // times. Such a file is read again each time until it has been left alone for a while.
-    if (!profile || ChangedRecently(state))
+    if (!profile || !TellsLaterChanges(*state, now) || &states != states_.load())
       return profile;
     if (entries_.size() >= kKept)
       entries_.erase(entries_.begin());
-    entries_.push_back(Entry{path, state, profile});
+    entries_.push_back(Entry{path, *state, profile});
     return profile;
+  }
+
+  void Use(FileStates& states) {
+    std::lock_guard<std::mutex> g(mu_);
+    states_ = &states;
+    entries_.clear();
   }
 
  private:
   static constexpr size_t kKept = 8;
-
-  static bool ChangedRecently(const FileState& state) {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const auto ms = [](const timespec& t) {
-      return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-    };
-    constexpr int64_t kSettledMs = 100;
-    return ms(now) - std::max(ms(state.modified), ms(state.changed)) < kSettledMs;
-  }
 
   static Shared Read(const std::string& path) {
     bool missing = false;
@@ -202,14 +183,19 @@ class ParsedFiles {
     FileState state;
     Shared profile;
   };
+  std::atomic<FileStates*> states_{&SystemFileStates()};
   std::mutex mu_;
   std::vector<Entry> entries_;  // oldest first
 };
 
+ParsedFiles& Files() {
+  static ParsedFiles files;
+  return files;
+}
+
 // Loads the file; a missing file is an empty profile. Null when the file exists but cannot be read.
 std::shared_ptr<const Profile> Load(const std::string& path) {
-  static ParsedFiles files;
-  return files.Load(path);
+  return Files().Load(path);
 }
 
 std::string Serialize(const Profile& p) {
@@ -261,6 +247,10 @@ std::optional<std::string> Lookup(const std::string& path, std::string_view sect
 }
 
 }  // namespace
+
+void UseFileStates(FileStates* states) {
+  Files().Use(states ? *states : SystemFileStates());
+}
 
 std::string GetProfileString(const std::string& path, std::string_view section, std::string_view key,
                              std::string_view def) {

@@ -7,11 +7,17 @@
 // Several programs share the files: every write is one read-modify-write under the cross-process lock
 // of the file's folder (plat::UpdateFile), so concurrent writers never lose each other's keys. A file
 // marked read-only is refused, never replaced; a written file keeps its mode.
+//
+// A parsed file is used again while the file keeps the state it was read in, once that state can tell
+// every later change (platform/FileState.h): on file systems that keep whole seconds, a file changed
+// within the last two seconds is read again at each call.
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace plat {
+
+class FileStates;
 
 // Returns the value of [section] key, or `def` when the file, the section or the key is missing.
 // A key present with an empty value returns "".
@@ -34,5 +40,10 @@ bool DeleteProfileKey(const std::string& path, std::string_view section, std::st
 // Section names in file order, and the keys of one section in file order.
 std::vector<std::string> GetProfileSections(const std::string& path);
 std::vector<std::string> GetProfileKeys(const std::string& path, std::string_view section);
+
+// Where the profile functions learn a file's state and its file system's time, which decide when a file
+// parsed before may be used again: `states`, or the system's when null (as at start). Forgets every file
+// parsed before. For tests of file systems with coarse times; `states` must outlive its use.
+void UseFileStates(FileStates* states);
 
 }  // namespace plat

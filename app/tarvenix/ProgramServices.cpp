@@ -1,5 +1,6 @@
 #include "app/tarvenix/ProgramServices.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -37,7 +38,7 @@ std::map<unsigned, unsigned> OverriddenTimers::Parse(const char* text) {
     if (idEnd != pair.c_str() + eq || eq == 0 || *msEnd != '\0' || msEnd == pair.c_str() + eq + 1 ||
         ms > 0x7FFFFFFFul)
       continue;
-    periods[static_cast<unsigned>(id)] = static_cast<unsigned>(ms);
+    periods[static_cast<unsigned>(id)] = std::max(static_cast<unsigned>(ms), kShortestMs);
   }
   return periods;
 }

@@ -3,8 +3,9 @@
 // program may shorten periods of the main frame's timers that it cannot wait for (the first notice
 // fetch comes three minutes after the start, the next ones an hour apart) through the environment:
 //   TARVENIX_TIMER_MS="<timer id>=<ms>[,<timer id>=<ms>...]"   (say "100007=300")
-// Every arming of such a timer then runs for the given period. They also see a stop asked for by a signal
-// and whether a user can see the program's windows.
+// Every arming of such a timer then runs for the given period, never shorter than kShortestMs: a timer
+// re-armed after its own work (the notice fetch, say) would otherwise send its request without pause.
+// They also see a stop asked for by a signal and whether a user can see the program's windows.
 #include <csignal>
 #include <map>
 #include <memory>
@@ -22,7 +23,10 @@ class OverriddenTimers : public plat::TimerSet {
   void KillTimer(unsigned id) override;
   bool IsSet(unsigned id) const override;
 
-  // "id=ms" pairs separated by commas; a pair that is not two numbers is skipped.
+  static constexpr unsigned kShortestMs = 50;
+
+  // "id=ms" pairs separated by commas; a pair that is not two numbers is skipped, a period below
+  // kShortestMs becomes kShortestMs.
   static std::map<unsigned, unsigned> Parse(const char* text);
 
  private:

@@ -1,16 +1,22 @@
 // The real tarvenix where no user can see a window: no DISPLAY or WAYLAND_DISPLAY, as a copy started by
-// bus activation without a desktop, with its default settings (the standard result window on). No call
-// and no step of the start may wait for a window: boxes go to the log and answer at once, a check answers
-// its findings as with the result window switched off, and a stop during the start is heeded.
+// bus activation without a desktop, or one that names a display that cannot be opened (left from a
+// session that has ended), with its default settings (the standard result window on). No call and no
+// step of the start may wait for a window: boxes go to the log and answer at once, a check answers its
+// findings as with the result window switched off, and a stop at any moment of the start is heeded.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "automation/client/ClientSession.h"
 #include "automation/client/NamedCalls.h"
 #include "platform/InstanceLock.h"
 #include "shell/QuvaDurApp.h"
@@ -30,6 +36,29 @@ using tvxtest::WireTable;
 // program needs on a loaded machine, and above the service time-out of the default settings (10 s).
 constexpr int kBoundMs = 30000;
 
+// The service's answer to a check: the findings the request carried (the local pair finding).
+Reply EchoedFindings() {
+  Reply findings = Reply::Status('2');
+  findings.transform = [](const tvxtest::ReceivedMessage& msg, std::string) {
+    return tvxtest::EncodeBody({msg.tables.size() >= 3 ? msg.tables[2] : WireTable()});
+  };
+  return findings;
+}
+
+// The three objects of a check of the sample prescription, made in `session`.
+struct SampleCheck {
+  ObjectRef client, prescription, results;
+};
+SampleCheck MakeSampleCheck(quvadur::ClientSession& session) {
+  SampleCheck check;
+  EXPECT_EQ(session.CreateObject(u"QuvaDur.Client", check.client), automation::kOk);
+  EXPECT_EQ(session.CreateObject(u"QuvaDur.Prescription", check.prescription), automation::kOk);
+  EXPECT_EQ(session.CreateObject(u"QuvaDur.ResultSet", check.results), automation::kOk);
+  if (check.prescription)
+    tvxtest::FillSamplePrescription(*check.prescription);
+  return check;
+}
+
 class TarvenixWithoutDisplayTest : public ::testing::Test {
  protected:
   // Runs `call` on a thread of the test, bounded; a call past the bound ends the program.
@@ -45,21 +74,13 @@ class TarvenixWithoutDisplayTest : public ::testing::Test {
 };
 
 TEST_F(TarvenixWithoutDisplayTest, ACheckAnswersItsFindingsAndMembersThatWouldOpenAWindowReturn) {
-  // The service answers with the findings the request carried (the local pair finding).
-  Reply findings = Reply::Status('2');
-  findings.transform = [](const tvxtest::ReceivedMessage& msg, std::string) {
-    return tvxtest::EncodeBody({msg.tables.size() >= 3 ? msg.tables[2] : WireTable()});
-  };
-  service_.Script().On("N0100", findings);
+  service_.Script().On("N0100", EchoedFindings());
   // No institution code yet (a check brings one): the resend of unsent checks refuses with its box.
   program_.UseBroker(service_.Port(), "");
   ASSERT_TRUE(program_.Start()) << program_.Failure();
   auto session = program_.Connect();
-  ObjectRef client, prescription, results;
-  ASSERT_EQ(session->CreateObject(u"QuvaDur.Client", client), automation::kOk);
-  ASSERT_EQ(session->CreateObject(u"QuvaDur.Prescription", prescription), automation::kOk);
-  ASSERT_EQ(session->CreateObject(u"QuvaDur.ResultSet", results), automation::kOk);
-  tvxtest::FillSamplePrescription(*prescription);
+  const auto [client, prescription, results] = MakeSampleCheck(*session);
+  ASSERT_TRUE(client && prescription && results);
 
   struct Case {
     const char* what;
@@ -158,6 +179,110 @@ TEST_F(TarvenixWithoutDisplayTest, ASigtermDuringTheStartEndsIt) {
   ASSERT_TRUE(program_.WaitUntilHandling(SIGTERM, kBoundMs));
   EXPECT_EQ(program_.Terminate(kBoundMs), 0);
   EXPECT_FALSE(program_.OwnsName());
+}
+
+// A display number no X server listens on here (no socket file, no abstract socket).
+QString UnusedX11Display() {
+  std::ostringstream sockets;
+  sockets << std::ifstream("/proc/net/unix").rdbuf();
+  for (int n = 87;; ++n) {
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (!std::filesystem::exists(socket) && sockets.str().find(socket + "\n") == std::string::npos)
+      return QStringLiteral(":%1").arg(n);
+  }
+}
+
+// The environment of an ended session: a display is named, but nothing can be opened there. The program
+// runs without windows, says so once in its log, claims its name and answers a check.
+TEST(TarvenixWithAnUnopenableDisplay, RunsWithoutWindowsAndAnswersACheck) {
+  const QString display = UnusedX11Display();
+  const struct {
+    const char* what;
+    std::vector<std::pair<QString, QString>> environment;
+    const char* logged;
+  } cases[] = {
+      {"DISPLAY naming no X server", {{QStringLiteral("DISPLAY"), display}}, "DISPLAY="},
+      {"WAYLAND_DISPLAY naming no compositor",
+       {{QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("tvx-no-compositor")}},
+       "WAYLAND_DISPLAY=tvx-no-compositor"},
+      {"the X11 platform asked for, on a DISPLAY naming no X server",
+       {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}, {QStringLiteral("DISPLAY"), display}},
+       "QT_QPA_PLATFORM=xcb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tvxtest::TempHome home;
+    tvxtest::FakeService service;
+    service.Script().On("N0100", EchoedFindings());
+    tvxtest::RunningTarvenix program(home);
+    program.UseBroker(service.Port());
+    // As on a desktop: no platform chosen beforehand, unless the case chooses one.
+    program.Environment().remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const auto& [name, value] : c.environment)
+      program.Environment().insert(name, value);
+    if (!program.Start()) {
+      ADD_FAILURE() << program.Failure();
+      continue;
+    }
+
+    int code = -1, found = -1;
+    ASSERT_TRUE(tvxtest::CallWithin(
+        kBoundMs,
+        [&] {
+          const SampleCheck check = MakeSampleCheck(*program.Connect());
+          ASSERT_TRUE(check.client && check.prescription && check.results);
+          Variant value;
+          quvadur::CallMember(*check.client, u"Check", {check.prescription, check.results}, &value);
+          code = value.I4();
+          quvadur::GetProperty(*check.results, u"Totalcnt", value);
+          found = value.I4();
+        },
+        [&] { program.Terminate(); }));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(program.Terminate(), 0) << program.Failure();
+    const std::string log = program.LogText();
+    EXPECT_NE(log.find("no display: the result window was not shown"), std::string::npos) << log;
+    const size_t said = log.find("could not be opened");
+    ASSERT_NE(said, std::string::npos) << log;
+    EXPECT_EQ(log.find("could not be opened", said + 1), std::string::npos) << "said once";
+    EXPECT_NE(log.rfind(c.logged, said), std::string::npos) << log;
+  }
+}
+
+// Waits (bounded) until the program has loaded a windowing platform's plugin, which its application
+// object does early in the start; false when it did not or it ended.
+bool WaitUntilPlatformLoads(tvxtest::RunningTarvenix& program, int boundMs) {
+  const std::string maps = "/proc/" + std::to_string(program.Process().processId()) + "/maps";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  while (std::chrono::steady_clock::now() < until) {
+    std::ifstream in(maps);
+    if (!in)
+      return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (text.str().find("/platforms/libq") != std::string::npos)
+      return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
+}
+
+// SIGTERM at moments of the start, from the loading of the windowing platform (the application object
+// being made, while the libraries' own set-up has just ended) to the start done: each start ends by its
+// own path, with 0. (What comes while the dynamic loader still maps and links the libraries, before any
+// of the program's code runs, can only end it the default way.)
+TEST(TarvenixStoppedDuringItsStart, EndsWithZeroWhateverTheMoment) {
+  for (const int delayMs : {0, 5, 20, 50, 100, 200, 400, 800}) {
+    SCOPED_TRACE(std::to_string(delayMs) + " ms after the platform loads");
+    tvxtest::TempHome home;
+    tvxtest::RunningTarvenix program(home);
+    ASSERT_TRUE(program.Launch());
+    ASSERT_TRUE(WaitUntilPlatformLoads(program, kBoundMs)) << program.Failure();
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(kBoundMs), 0) << program.Failure();
+  }
 }
 
 }  // namespace

@@ -4,13 +4,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <QProcess>
 #include <atomic>
 #include <climits>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/FileState.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/TempHome.h"
 
 using namespace plat;
@@ -258,6 +267,192 @@ TEST_F(IniFileTest, ReadsOnSeveralThreadsWhileTheFileIsWritten) {
     reader.join();
   EXPECT_EQ(strange, 0);
   EXPECT_EQ(GetProfileInt(ini_, "A", "x", -1), 20);
+}
+
+// A file system over the test's real files whose clock the test sets and whose times come in steps of
+// `stepNs`, cut down to the step as the kernel cuts a time to its file system's. A change gets its times
+// when the test says it was made (Changed); every file keeps one inode number, as a file replaced by a
+// new one can get the number its predecessor freed. The profile functions use it while it exists.
+class SteppedFileSystem : public FileStates {
+ public:
+  static constexpr int64_t kSecond = 1'000'000'000;
+  // A second of the clock, even (FAT's times come in even seconds).
+  static constexpr int64_t kSomeSecond = 1'700'000'000 * kSecond;
+
+  explicit SteppedFileSystem(int64_t stepNs) : stepNs_(stepNs) { UseFileStates(this); }
+  ~SteppedFileSystem() override { UseFileStates(nullptr); }
+
+  std::optional<FileState> Of(const std::string& path) const override {
+    const std::optional<FileState> real = SystemFileStates().Of(path);
+    if (!real)
+      return std::nullopt;
+    std::lock_guard<std::mutex> g(mu_);
+    const auto stamp = stamps_.find(path);
+    const timespec times = stamp == stamps_.end() ? timespec{} : stamp->second;
+    return FileState{1, 1, real->size, times, times};
+  }
+  timespec Now() const override {
+    std::lock_guard<std::mutex> g(mu_);
+    return Time(nowNs_);
+  }
+
+  void At(int64_t ns) {
+    std::lock_guard<std::mutex> g(mu_);
+    nowNs_ = ns;
+  }
+  // `path` was changed just now.
+  void Changed(const std::string& path) {
+    std::lock_guard<std::mutex> g(mu_);
+    stamps_[path] = Time(nowNs_ - nowNs_ % stepNs_);
+  }
+
+ private:
+  static timespec Time(int64_t ns) { return timespec{static_cast<time_t>(ns / kSecond), ns % kSecond}; }
+
+  const int64_t stepNs_;
+  mutable std::mutex mu_;
+  int64_t nowNs_ = kSomeSecond;
+  std::map<std::string, timespec> stamps_;
+};
+
+constexpr int64_t kMs = 1'000'000;
+constexpr int64_t kS = SteppedFileSystem::kSomeSecond;
+
+// A file read once and then changed by another program within the same step of its file system's times,
+// with the same size: the second read sees the change.
+TEST_F(IniFileTest, ReadsAChangeMadeWithinTheStepOfTheFileSystemsTimes) {
+  struct Case {
+    const char* fileSystem;
+    int64_t stepNs;
+    int64_t written, read, changed;  // clock readings
+  } cases[] = {
+      // The read comes most of a second after the times it finds.
+      {"whole seconds (ext4 with 128-byte inodes, network shares)", SteppedFileSystem::kSecond, kS + 50 * kMs,
+       kS + 950 * kMs, kS + 990 * kMs},
+      {"even seconds (FAT)", 2 * SteppedFileSystem::kSecond, kS + 1500 * kMs, kS + 1950 * kMs,
+       kS + 1990 * kMs},
+      {"hundredths (exFAT)", 10 * kMs, kS + 123 * kMs, kS + 128 * kMs, kS + 129 * kMs},
+      // The clock that stamps file times moves by ticks: no tick between the write, the read and the change.
+      {"a fine clock within one tick", 1, kS + 4'123'457, kS + 4'123'457, kS + 4'123'457},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileSystem);
+    SteppedFileSystem fs(c.stepNs);
+    const std::string ini = home_.file(std::string("stepped-") + std::to_string(c.stepNs) + ".ini");
+    fs.At(c.written);
+    ASSERT_TRUE(WriteProfileString(ini, "A", "x", "1"));
+    fs.Changed(ini);
+    fs.At(c.read);
+    ASSERT_EQ(GetProfileString(ini, "A", "x", "gone"), "1");
+    fs.At(c.changed);
+    home_.write(std::filesystem::path(ini).filename().string(), "[A]\r\nx=2\r\n");
+    fs.Changed(ini);
+    EXPECT_EQ(GetProfileString(ini, "A", "x", "gone"), "2");
+    EXPECT_EQ(GetProfileKeys(ini, "A"), std::vector<std::string>{"x"});
+  }
+}
+
+// A file whose times are a whole step old when it is read is parsed once: while its state stays, what
+// was parsed answers (shown here by bytes put in behind the file system's back).
+TEST_F(IniFileTest, AFileIsParsedOnceItsTimesAreAStepOld) {
+  struct Case {
+    const char* when;
+    int64_t read;
+    const char* second;  // what a read gives after the bytes were put in
+  } cases[] = {
+      {"just short of two seconds after whole-second times", kS + 1999 * kMs, "2"},
+      {"two seconds after", kS + 2000 * kMs, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    SteppedFileSystem fs(SteppedFileSystem::kSecond);
+    home_.write("test.ini", "[A]\r\nx=1\r\n");
+    fs.Changed(ini_);
+    fs.At(c.read);
+    ASSERT_EQ(GetProfileString(ini_, "A", "x", "gone"), "1");
+    home_.write("test.ini", "[A]\r\nx=2\r\n");
+    EXPECT_EQ(GetProfileString(ini_, "A", "x", "gone"), c.second);
+  }
+}
+
+// Deleting a key that another program has just put in, within the same second as the last read, removes
+// it: the answer is about the file as it is, not as it was read.
+TEST_F(IniFileTest, DeleteRemovesAKeyPutInWithinTheSecondOfTheLastRead) {
+  SteppedFileSystem fs(SteppedFileSystem::kSecond);
+  fs.At(kS + 50 * kMs);
+  home_.write("test.ini", "[A]\r\nx=1\r\n");
+  fs.Changed(ini_);
+  fs.At(kS + 950 * kMs);
+  ASSERT_EQ(GetProfileKeys(ini_, "A"), std::vector<std::string>{"x"});
+  fs.At(kS + 990 * kMs);
+  home_.write("test.ini", "[A]\r\ny=1\r\n");
+  fs.Changed(ini_);
+  EXPECT_TRUE(DeleteProfileKey(ini_, "A", "y"));
+  EXPECT_EQ(home_.read("test.ini"), "[A]\r\n");
+}
+
+// A real file system that keeps whole seconds: ext4 with 128-byte inodes in an image file, mounted
+// through a loop device. Mounting needs the superuser and loop devices; where either is missing the
+// test that uses it is skipped.
+class WholeSecondsFileSystem {
+ public:
+  explicit WholeSecondsFileSystem(const tvxtest::TempHome& home)
+      : image_(home.file("whole-seconds.img")), folder_(home.file("whole-seconds")) {
+    tvxtest::EnsureQtApp();
+    if (::geteuid() != 0)
+      return;
+    std::filesystem::create_directories(folder_);
+    { std::ofstream(image_, std::ios::binary).close(); }
+    std::filesystem::resize_file(image_, 8 << 20);
+    mounted_ = Run("mkfs.ext4", {"-q", "-F", "-I", "128", QString::fromStdString(image_)}) &&
+               Run("mount", {"-o", "loop", QString::fromStdString(image_), QString::fromStdString(folder_)});
+  }
+  ~WholeSecondsFileSystem() {
+    if (mounted_)
+      Run("umount", {QString::fromStdString(folder_)});
+  }
+  bool Mounted() const { return mounted_; }
+  const std::string& Folder() const { return folder_; }
+
+ private:
+  static bool Run(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+  }
+
+  std::string image_, folder_;
+  bool mounted_ = false;
+};
+
+// The real thing: on a file system that keeps whole seconds, a read late in a second and two writes of
+// the same size right after it (the second one can give the file the inode number the first one freed).
+TEST_F(IniFileTest, ReadsEveryChangeOnARealFileSystemThatKeepsWholeSeconds) {
+  WholeSecondsFileSystem fs(home_);
+  if (!fs.Mounted())
+    GTEST_SKIP() << "no file system with whole-second times could be mounted here";
+  const std::string ini = fs.Folder() + "/test.ini";
+  int withinOneSecond = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // Not a wait for an outcome: the changes are put a quarter into one second of the clock.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t untilNs = (1250 * kMs - now.tv_nsec) % SteppedFileSystem::kSecond;
+    const timespec pause{0, static_cast<long>(untilNs)};
+    ::nanosleep(&pause, nullptr);
+    ASSERT_TRUE(WriteProfileString(ini, "A", "x", "1"));
+    const std::optional<FileState> first = SystemFileStates().Of(ini);
+    ASSERT_EQ(GetProfileString(ini, "A", "x", "gone"), "1");
+    ASSERT_TRUE(WriteProfileString(ini, "A", "x", "2"));
+    ASSERT_TRUE(WriteProfileString(ini, "A", "x", "3"));
+    EXPECT_EQ(GetProfileString(ini, "A", "x", "gone"), "3") << "attempt " << attempt;
+    const std::optional<FileState> last = SystemFileStates().Of(ini);
+    ASSERT_TRUE(first && last);
+    withinOneSecond += first->changed.tv_sec == last->changed.tv_sec && last->changed.tv_nsec == 0;
+  }
+  EXPECT_GT(withinOneSecond, 0) << "the file system did not keep whole seconds";
 }
 
 }  // namespace

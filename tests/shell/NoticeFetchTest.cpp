@@ -4,6 +4,7 @@
 // notifier itself is seen on a real X server (tests/shell/x11/NoticeGrab.cpp).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -122,6 +123,29 @@ TEST_F(NoticeFetchTest, TheNoticeTimerFetchesWithoutAnyCallAndComesAgain) {
   ASSERT_GE(archive.size(), 2u);
   EXPECT_EQ(archive[0], "00000000001 점검 안내");
   EXPECT_EQ(archive[1], "00000000002 점검 안내");
+}
+
+// A notice timer shortened to nothing by a test's setting keeps a pause between two fetches, so the
+// service is not flooded: the fetches that follow the first take at least the shortest period between
+// them.
+TEST_F(NoticeFetchTest, ANoticeTimerShortenedToNothingKeepsAPauseBetweenFetches) {
+  tvxtest::RunningTarvenix program(home_);
+  program.UseBroker(service_.Port());
+  // The start's sync (5 s after the start) stays out of the count.
+  program.Environment().insert(QStringLiteral("TARVENIX_TIMER_MS"), QStringLiteral("100007=0,100006=600000"));
+  ASSERT_TRUE(program.Start()) << program.Failure();
+
+  ASSERT_TRUE(service_.Script().WaitForCount(1, kCallBoundMs)) << program.LogText();
+  const auto first = std::chrono::steady_clock::now();
+  constexpr size_t kMore = 6;
+  ASSERT_TRUE(service_.Script().WaitForCount(1 + kMore, kCallBoundMs)) << program.LogText();
+  const auto elapsed = std::chrono::steady_clock::now() - first;
+  EXPECT_EQ(program.Terminate(), 0) << program.Failure();
+  ASSERT_GE(Requests().size(), 1 + kMore);
+  // Six periods of at least 50 ms; one is left to the time the first request took on its way.
+  EXPECT_GE(elapsed, std::chrono::milliseconds((kMore - 1) * 50))
+      << Requests().size() << " notice requests within "
+      << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
 }
 
 TEST_F(NoticeFetchTest, ARefusedFetchLeavesItsOwnCodeAndText) {

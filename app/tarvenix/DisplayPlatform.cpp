@@ -1,0 +1,51 @@
+#include "app/tarvenix/DisplayPlatform.h"
+
+#include <QGuiApplication>
+#include <QStringList>
+#include <utility>
+
+namespace tarvenix {
+namespace {
+
+// Platforms that need no display.
+bool WithoutDisplay(const QString& platform) {
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+}  // namespace
+
+DisplayPlatform::DisplayPlatform() {
+  QStringList platforms = qEnvironmentVariable("QT_QPA_PLATFORM").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  // A platform named with its options ("xcb:option") counts by its name.
+  for (const QString& platform : platforms) {
+    if (WithoutDisplay(platform.section(QLatin1Char(':'), 0, 0)))
+      return;
+  }
+  QStringList named;
+  if (!platforms.isEmpty())
+    named << QStringLiteral("QT_QPA_PLATFORM=") + platforms.join(QLatin1Char(';'));
+  const bool chosen = !platforms.isEmpty();
+  for (const auto& [variable, platform] :
+       {std::pair{"WAYLAND_DISPLAY", "wayland"}, std::pair{"DISPLAY", "xcb"}}) {
+    const QString display = qEnvironmentVariable(variable);
+    if (display.isEmpty())
+      continue;
+    named << QLatin1String(variable) + QLatin1Char('=') + display;
+    if (!chosen)
+      platforms << QLatin1String(platform);
+  }
+  platforms << QStringLiteral("offscreen");
+  if (platforms.size() > 1)
+    named_ = named.join(QStringLiteral(", "));
+  qputenv("QT_QPA_PLATFORM", platforms.join(QLatin1Char(';')).toLocal8Bit());
+}
+
+bool DisplayPlatform::WindowsSeen() {
+  return !WithoutDisplay(QGuiApplication::platformName());
+}
+
+QString DisplayPlatform::Unopened() const {
+  return named_.isEmpty() || WindowsSeen() ? QString() : named_;
+}
+
+}  // namespace tarvenix
