@@ -25,23 +25,30 @@ SqlServerLogin SplitServer(const std::u16string& server) {
     login.port = plat::TrimBlanks16(std::u16string_view(login.host).substr(comma + 1));
     login.host = plat::TrimBlanks16(std::u16string_view(login.host).substr(0, comma));
   }
+  if (const size_t slash = login.host.find(u'\\'); slash != std::u16string::npos) {
+    login.instance = plat::TrimBlanks16(std::u16string_view(login.host).substr(slash + 1));
+    login.host = plat::TrimBlanks16(std::u16string_view(login.host).substr(0, slash));
+  }
   return login;
+}
+
+int ServerPort(const SqlServerLogin& login) {
+  if (login.port.empty())
+    return kSqlServerDefaultPort;
+  const bool digits =
+      login.port.size() <= 5 &&
+      std::all_of(login.port.begin(), login.port.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+  const long port = digits ? std::stol(plat::Utf16ToUtf8(login.port)) : 0;
+  if (port < 1 || port > 65535)
+    throw DataError("the server's port is not a port number");
+  return static_cast<int>(port);
 }
 
 std::string FreeTdsConnectionText(const SqlServerLogin& login) {
   if (login.host.empty())
     throw DataError("no server is named");
-  std::string text = "DRIVER={FreeTDS};" + Braced("SERVER", login.host);
-  if (!login.port.empty()) {
-    const bool digits =
-        login.port.size() <= 5 &&
-        std::all_of(login.port.begin(), login.port.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
-    const long port = digits ? std::stol(plat::Utf16ToUtf8(login.port)) : 0;
-    if (port < 1 || port > 65535)
-      throw DataError("the server's port is not a port number");
-    text += "PORT=" + std::to_string(port) + ";";
-  }
-  return text + Braced("DATABASE", login.database) + Braced("UID", login.user) +
+  return "DRIVER={FreeTDS};" + Braced("SERVER", login.host) + "PORT=" + std::to_string(ServerPort(login)) +
+         ";" + Braced("DATABASE", login.database) + Braced("UID", login.user) +
          Braced("PWD", login.password) + "ClientCharset=UTF-8;";
 }
 

@@ -8,19 +8,28 @@
 
 namespace olvix {
 
+// The port of a server named without one and without an instance, as the SQL Server clients take it.
+inline constexpr int kSqlServerDefaultPort = 1433;
+
 struct SqlServerLogin {
   std::u16string host;
-  std::u16string port;  // digits, or empty for the driver's default
+  std::u16string port;  // digits, or empty when not named
   std::u16string database;
   std::u16string user;
   std::u16string password;
+  std::u16string instance = {};  // a named instance, empty for the default one
 };
 
-// "host" or "host,port" as the SQL_Server property writes it.
+// "host", "host,port", "host\instance" or "host\instance,port" as the SQL_Server property writes it.
 SqlServerLogin SplitServer(const std::u16string& server);
 
-// For the FreeTDS driver: every value in braces; a value holding '}' or a NUL, a host that is empty
-// and a port that is not a number from 1 to 65535 are refused.
+// The login's port: the one named, else the default port (an instance's port is asked of the
+// server's browser before). A port that is not a number from 1 to 65535 is refused.
+int ServerPort(const SqlServerLogin& login);
+
+// For the FreeTDS driver, always with the port (the driver's automatic protocol version has no port
+// of its own): every value in braces; a value holding '}' or a NUL, a host that is empty and a port
+// that is not a number from 1 to 65535 are refused. The instance is not in the text: the port names it.
 std::string FreeTdsConnectionText(const SqlServerLogin& login);
 
 // For the MDBTools driver: the file's path as it stands; a path holding ';', a NUL or "DSN" (which

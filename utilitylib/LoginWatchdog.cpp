@@ -1,12 +1,15 @@
 #include "utilitylib/LoginWatchdog.h"
 
 #include <dirent.h>
+#include <netdb.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,27 +43,73 @@ bool IsSocket(int fd) {
   return n > 0 && std::string_view(target, static_cast<size_t>(n)).starts_with("socket:");
 }
 
-// The peer port of a connected TCP socket, -1 for anything else.
-int PeerPort(int fd) {
+// An address as IPv4 when it is an IPv4 address mapped into IPv6, so that both forms compare equal.
+sockaddr_storage Plain(const sockaddr_storage& address) {
+  const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+  if (address.ss_family != AF_INET6 || !IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr))
+    return address;
+  sockaddr_storage plain{};
+  auto& v4 = reinterpret_cast<sockaddr_in&>(plain);
+  v4.sin_family = AF_INET;
+  v4.sin_port = v6.sin6_port;
+  std::memcpy(&v4.sin_addr, v6.sin6_addr.s6_addr + 12, sizeof v4.sin_addr);
+  return plain;
+}
+
+bool SameEndpoint(const sockaddr_storage& a, const sockaddr_storage& b) {
+  if (a.ss_family != b.ss_family)
+    return false;
+  if (a.ss_family == AF_INET) {
+    const auto &x = reinterpret_cast<const sockaddr_in&>(a), &y = reinterpret_cast<const sockaddr_in&>(b);
+    return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+  }
+  if (a.ss_family == AF_INET6) {
+    const auto &x = reinterpret_cast<const sockaddr_in6&>(a), &y = reinterpret_cast<const sockaddr_in6&>(b);
+    return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
+  }
+  return false;
+}
+
+// The peer of a connected TCP socket; nothing for anything else.
+std::optional<sockaddr_storage> TcpPeer(int fd) {
   int type = 0;
   socklen_t typeLength = sizeof type;
   if (!IsSocket(fd) || ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_STREAM)
-    return -1;
+    return std::nullopt;
   sockaddr_storage peer{};
   socklen_t length = sizeof peer;
   if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
-    return -1;
-  if (peer.ss_family == AF_INET)
-    return ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
-  if (peer.ss_family == AF_INET6)
-    return ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
-  return -1;
+    return std::nullopt;
+  return Plain(peer);
+}
+
+// The addresses that the driver connects to for `host` at `port`, as the system's resolver gives them.
+std::vector<sockaddr_storage> Endpoints(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  std::vector<sockaddr_storage> endpoints;
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+    return endpoints;
+  for (const addrinfo* a = found; a; a = a->ai_next) {
+    if (a->ai_addrlen > sizeof(sockaddr_storage))
+      continue;
+    sockaddr_storage endpoint{};
+    std::memcpy(&endpoint, a->ai_addr, a->ai_addrlen);
+    endpoints.push_back(Plain(endpoint));
+  }
+  ::freeaddrinfo(found);
+  return endpoints;
 }
 
 }  // namespace
 
-LoginWatchdog::LoginWatchdog(std::chrono::milliseconds bound, int port)
-    : bound_(bound), port_(port), before_(OpenDescriptors()), thread_([this] { Watch(); }) {}
+LoginWatchdog::LoginWatchdog(std::chrono::milliseconds bound, const std::string& host, int port)
+    : bound_(bound),
+      before_(OpenDescriptors()),
+      server_(Endpoints(host, port)),
+      thread_([this] { Watch(); }) {}
 
 LoginWatchdog::~LoginWatchdog() {
   {
@@ -85,10 +134,14 @@ void LoginWatchdog::ShutDownNewSockets() const {
   for (const int fd : OpenDescriptors()) {
     if (before_.count(fd))
       continue;
-    const int peerPort = PeerPort(fd);
-    if (peerPort >= 0 && (port_ == 0 || peerPort == port_))
+    if (const auto peer = TcpPeer(fd); peer && IsServer(*peer))
       ::shutdown(fd, SHUT_RDWR);
   }
+}
+
+bool LoginWatchdog::IsServer(const sockaddr_storage& peer) const {
+  return std::any_of(server_.begin(), server_.end(),
+                     [&peer](const sockaddr_storage& endpoint) { return SameEndpoint(endpoint, peer); });
 }
 
 }  // namespace olvix

@@ -3,21 +3,25 @@
 // FreeTDS driver does not apply its login time-out to that wait, so the caller would be held for as
 // long as the server keeps the connection open. Made right before the driver's connect call and
 // destroyed right after it. Once the bound has passed, each TCP socket that the process opened since
-// then and that is connected to the server's port is shut down; the driver reads that as the server
-// closing the connection, and the connect call fails.
+// then and that is connected to the server (one of its host's addresses, at its port) is shut down;
+// the driver reads that as the server closing the connection, and the connect call fails. Sockets
+// to any other peer, such as those that the client's other threads open meanwhile, are left alone.
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace olvix {
 
 class LoginWatchdog {
  public:
-  // `port` 0 watches sockets to any port.
-  LoginWatchdog(std::chrono::milliseconds bound, int port);
+  LoginWatchdog(std::chrono::milliseconds bound, const std::string& host, int port);
   // Ends the watch (the connect call has returned) and joins the watching thread.
   ~LoginWatchdog();
   LoginWatchdog(const LoginWatchdog&) = delete;
@@ -29,10 +33,11 @@ class LoginWatchdog {
  private:
   void Watch();
   void ShutDownNewSockets() const;
+  bool IsServer(const sockaddr_storage& peer) const;
 
   const std::chrono::milliseconds bound_;
-  const int port_;
-  const std::set<int> before_;  // the descriptors open when the watch began
+  const std::set<int> before_;            // the descriptors open when the watch began
+  std::vector<sockaddr_storage> server_;  // the server's addresses, with its port
   std::mutex mutex_;
   std::condition_variable wake_;
   bool finished_ = false;

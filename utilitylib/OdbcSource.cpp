@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "utilitylib/ConnectionText.h"
 #include "utilitylib/DriverConnectionText.h"
 #include "utilitylib/LoginWatchdog.h"
+#include "utilitylib/SqlServerBrowser.h"
 #include "utilitylib/VbConversion.h"
 #include "utilitylib/VbDate.h"
 
@@ -222,12 +224,19 @@ class OdbcCursor : public ICursor {
   bool done_ = false;
 };
 
+// A server that a silent peer could hold the login on, and when the login is given up.
+struct WatchedServer {
+  std::string host;
+  int port = 0;
+  std::chrono::steady_clock::time_point deadline;
+};
+
 struct OdbcConnect {
   std::string text;  // holds the password: never logged or shown
   std::string identity;
   bool readOnly = false;
   int loginTimeoutSeconds = kLoginTimeoutSeconds;
-  std::optional<int> watchedPort;  // the server's port (0: any) when a silent server could hold the login
+  std::optional<WatchedServer> watched;
 };
 
 class OdbcSource : public IDataSource {
@@ -239,8 +248,8 @@ class OdbcSource : public IDataSource {
     // Where the watchdog bounds the login, the driver's own time-out stays well behind it: FreeTDS
     // 1.3, when that time-out runs out during its second login attempt, waits on itself for good. Its
     // own time-out still ends a connect to a host that never completes the TCP handshake.
-    const intptr_t driverSeconds = connect.watchedPort ? 2 * intptr_t{connect.loginTimeoutSeconds}
-                                                       : intptr_t{connect.loginTimeoutSeconds};
+    const intptr_t driverSeconds =
+        connect.watched ? 2 * intptr_t{connect.loginTimeoutSeconds} : intptr_t{connect.loginTimeoutSeconds};
     SQLSetConnectAttr(handles_.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(driverSeconds), 0);
     SQLSetConnectAttr(handles_.dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(driverSeconds),
                       0);
@@ -248,8 +257,11 @@ class OdbcSource : public IDataSource {
     bool timedOut = false;
     {
       std::optional<LoginWatchdog> watchdog;
-      if (connect.watchedPort)
-        watchdog.emplace(std::chrono::seconds(connect.loginTimeoutSeconds), *connect.watchedPort);
+      if (const auto& server = connect.watched) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(server->deadline - std::chrono::steady_clock::now());
+        watchdog.emplace(std::max(left, std::chrono::milliseconds(1)), server->host, server->port);
+      }
       rc = SQLDriverConnect(handles_.dbc, nullptr,
                             reinterpret_cast<SQLCHAR*>(const_cast<char*>(connect.text.c_str())), SQL_NTS,
                             nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
@@ -337,16 +349,27 @@ std::unique_ptr<IDataSource> OpenAccessSource(const std::string& path) {
 std::unique_ptr<IDataSource> OpenSqlServerSource(const std::u16string& server, const std::u16string& database,
                                                  const std::u16string& user, const std::u16string& password,
                                                  int loginTimeoutSeconds) {
+  OdbcConnect connect;
+  connect.loginTimeoutSeconds = loginTimeoutSeconds > 0 ? loginTimeoutSeconds : kLoginTimeoutSeconds;
+  // One bound for the whole login: the instance's port asked of the browser, then the driver's.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(connect.loginTimeoutSeconds);
   SqlServerLogin login = SplitServer(server);
   login.database = database;
   login.user = user;
   login.password = password;
-  OdbcConnect connect;
+  const std::string host = plat::Utf16ToUtf8(login.host);
+  if (login.port.empty() && !login.instance.empty() && !host.empty()) {
+    const int port = BrowseInstancePort(host, plat::Utf16ToUtf8(login.instance), deadline);
+    if (port == 0)
+      throw DataError("HYT00 the server's browser did not name the port of instance " +
+                      plat::Utf16ToUtf8(login.instance) + " within " +
+                      std::to_string(connect.loginTimeoutSeconds) + " seconds");
+    login.port = plat::Utf8ToUtf16(std::to_string(port));
+  }
   connect.text = FreeTdsConnectionText(login);
-  connect.identity = "odbc:FreeTDS:" + plat::Utf16ToUtf8(login.host) + "," + plat::Utf16ToUtf8(login.port) +
-                     "/" + plat::Utf16ToUtf8(database);
-  connect.loginTimeoutSeconds = loginTimeoutSeconds > 0 ? loginTimeoutSeconds : kLoginTimeoutSeconds;
-  connect.watchedPort = login.port.empty() ? 0 : std::stoi(plat::Utf16ToUtf8(login.port));
+  const int port = ServerPort(login);
+  connect.identity = "odbc:FreeTDS:" + host + "," + std::to_string(port) + "/" + plat::Utf16ToUtf8(database);
+  connect.watched = WatchedServer{host, port, deadline};
   return std::make_unique<OdbcSource>(connect);
 }
 

@@ -8,6 +8,7 @@
 
 #include "automation/AutomationObject.h"
 #include "automation/ErrorInfo.h"
+#include "automation/RuntimeError.h"
 #include "platform/Text.h"
 #include "utilitylib/GridContract.h"
 #include "utilitylib/VbConversion.h"
@@ -23,6 +24,44 @@ using automation::HRESULT;
 using automation::VarType;
 
 constexpr int kComboIndexRole = Qt::UserRole + 1;
+
+// The most cells a table is given. QTableWidget keeps a slot for every cell and an entry for every row
+// and column, and fails on a count past what memory holds (and on a cell index past int); a billing
+// form's grid stays far below this.
+constexpr int64_t kMaxCells = int64_t{1} << 24;
+
+// A row or column count that would give the table more cells than that is refused before the table
+// is touched (a line of the other direction counts as one cell when there is none).
+void RequireHoldable(int64_t rows, int64_t cols) {
+  if (std::max<int64_t>(rows, 1) * std::max<int64_t>(cols, 1) > kMaxCells)
+    automation::RaiseRuntimeError(automation::RuntimeErrorNumber::kInvalidCall);
+}
+
+constexpr char kSortingHold[] = "olvixSortingHold";
+
+// A table whose sorting is on sorts itself again at each write to its sort column and places each new
+// cell by its value, so between two calls of a member, or two members, the row a number names would
+// change under the client and a record would be written into another. While the grid is driven such a
+// table's sorting is off: it comes back on once the table's event loop runs again, after the client's
+// calls, and the table then sorts by its header as its form asks, moving rows whole. The hold is a
+// child of the table, shared by every grid object over it.
+void HoldSorting(QTableWidget& table) {
+  if (!table.isSortingEnabled())
+    return;
+  (new QObject(&table))->setObjectName(kSortingHold);
+  table.setSortingEnabled(false);
+  QMetaObject::invokeMethod(
+      &table,
+      [table = &table] {
+        delete table->findChild<QObject*>(kSortingHold, Qt::FindDirectChildrenOnly);
+        table->setSortingEnabled(true);
+      },
+      Qt::QueuedConnection);
+}
+
+bool SortingHeld(const QTableWidget& table) {
+  return table.findChild<QObject*>(kSortingHold, Qt::FindDirectChildrenOnly) != nullptr;
+}
 
 QColor FromColorRef(int32_t bgr) {
   const auto value = static_cast<uint32_t>(bgr);
@@ -46,6 +85,7 @@ class TableGrid : public AutomationObject {
       error.description = u"the grid is gone";
       return automation::kException;
     }
+    HoldSorting(*table_);
     return AutomationObject::Invoke(id, flags, args, result, error);
   }
 
@@ -169,6 +209,10 @@ class TableGrid : public AutomationObject {
     for (size_t i = 0; i < rows.size(); ++i)
       for (int c = 0; c < table_->columnCount(); ++c)
         table_->setItem(first - 1 + static_cast<int>(i), c, rows[i][c]);
+    // The client's order is the table's now: when its sorting comes back, the header sorts by no
+    // column (which keeps the rows as they are) until the user picks one.
+    if (SortingHeld(*table_))
+      table_->horizontalHeader()->setSortIndicator(-1, table_->horizontalHeader()->sortIndicatorOrder());
   }
 
   // The row and column actions work the way the grid QorSp is written for: they move cells and keep
@@ -279,12 +323,18 @@ class TableGrid : public AutomationObject {
       case grid::kRow2:
         row2_ = v.I4();
         break;
-      case grid::kMaxCols:
-        table_->setColumnCount(std::max(0, v.I4()));
+      case grid::kMaxCols: {
+        const int32_t cols = std::max(0, v.I4());
+        RequireHoldable(table_->rowCount(), cols);
+        table_->setColumnCount(cols);
         break;
-      case grid::kMaxRows:
-        table_->setRowCount(std::max(0, v.I4()));
+      }
+      case grid::kMaxRows: {
+        const int32_t rows = std::max(0, v.I4());
+        RequireHoldable(rows, table_->columnCount());
+        table_->setRowCount(rows);
         break;
+      }
       case grid::kValue:
       case grid::kText:
         SetCellText(QString::fromStdU16String(v.BStr()));

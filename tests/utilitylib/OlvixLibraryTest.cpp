@@ -2,11 +2,7 @@
 // by the automation core from its registration, objects made through its entry points.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <climits>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,12 +10,10 @@
 #include "automation/RuntimeError.h"
 #include "platform/Registry.h"
 #include "platform/VersionNote.h"
-#include "tests/support/TempHome.h"
 #include "tests/utilitylib/support/Invoker.h"
+#include "tests/utilitylib/support/RegisteredOlvix.h"
 #include "utilitylib/OlvixEnums.h"
 #include "utilitylib/OlvixLibrary.h"
-
-extern char** environ;
 
 namespace tvxtest {
 namespace {
@@ -29,27 +23,9 @@ using namespace automation;
 const std::vector<std::u16string> kProgIds = {u"Olvix.QorSp", u"Olvix.QorFun", u"Olvix.QorLv",
                                               u"Olvix.QorDB"};
 
-int RunProgram(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string LibraryPath() {
-  char resolved[PATH_MAX];
-  return realpath(TVX_OLVIX_LIBRARY, resolved) ? resolved : "";
-}
-
 // The library's own "can it be unloaded" answer (it is loaded by then).
 HRESULT CanUnloadNow() {
-  void* handle = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+  void* handle = dlopen(OlvixLibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
   EXPECT_NE(handle, nullptr);
   if (!handle)
     return kFail;
@@ -87,18 +63,15 @@ class RowChangeSink : public AutomationObject {
   }
 };
 
-class OlvixLibraryTest : public ::testing::Test {
+class OlvixLibraryTest : public RegisteredOlvix {
  protected:
-  void SetUp() override { ASSERT_EQ(RunProgram({TVX_OLVIXREG, TVX_OLVIX_LIBRARY}), 0); }
-
-  TempHome home_;
   plat::Registry registry_;
 };
 
 TEST_F(OlvixLibraryTest, RegisteredClassesAreCreatedAndTheirRegistrationGoesWithUnregister) {
   for (const std::u16string& progId : kProgIds) {
     const std::string key = ClsidKey(progId);
-    EXPECT_EQ(registry_.GetString(key + "\\InprocServer32", ""), LibraryPath());
+    EXPECT_EQ(registry_.GetString(key + "\\InprocServer32", ""), OlvixLibraryPath());
     EXPECT_EQ(registry_.GetString(
                   "SOFTWARE\\Classes\\" + std::string(progId.begin(), progId.end()) + "\\CLSID", ""),
               key.substr(key.rfind('\\') + 1));
@@ -174,7 +147,7 @@ TEST_F(OlvixLibraryTest, GridWrapperNeedsItsGridAndRaisesRowChangeToAdvisedSinks
 }
 
 TEST(OlvixVersionTest, TheLibraryCarriesItsVersionNote) {
-  const auto note = plat::ReadVersionNote(LibraryPath());
+  const auto note = plat::ReadVersionNote(OlvixLibraryPath());
   ASSERT_TRUE(note);
   EXPECT_EQ(note->VersionText(), "1, 0, 0, 80");
   EXPECT_EQ(note->company, "Lumidane");

@@ -388,7 +388,7 @@ TEST(DriverConnectionTextTest, ValuesTheDriverWouldReadAsMoreThanOneValueAreRefu
       {{u"db1", u"1433", u"dur", u"sa", u"p;w={x"},
        "DRIVER={FreeTDS};SERVER={db1};PORT=1433;DATABASE={dur};UID={sa};PWD={p;w={x};ClientCharset=UTF-8;"},
       {{u"db1", u"", u"", u"", u""},
-       "DRIVER={FreeTDS};SERVER={db1};DATABASE={};UID={};PWD={};ClientCharset=UTF-8;"},
+       "DRIVER={FreeTDS};SERVER={db1};PORT=1433;DATABASE={};UID={};PWD={};ClientCharset=UTF-8;"},
       {{u"db1", u"1433", u"dur", u"sa", u"a}b"}, ""},
       {{u"db1", u"1433", u"d}", u"sa", u"pw"}, ""},
       {{u"db1", u"1433", u"dur", std::u16string(u"s\0a", 3), u"pw"}, ""},
@@ -405,8 +405,22 @@ TEST(DriverConnectionTextTest, ValuesTheDriverWouldReadAsMoreThanOneValueAreRefu
     else
       EXPECT_EQ(FreeTdsConnectionText(c.login), c.text);
   }
-  EXPECT_EQ(SplitServer(u" db1 , 1433 ").host, u"db1");
-  EXPECT_EQ(SplitServer(u" db1 , 1433 ").port, u"1433");
+  struct Split {
+    const char16_t* server;
+    const char16_t *host, *instance, *port;
+  };
+  const Split splits[] = {
+      {u" db1 , 1433 ", u"db1", u"", u"1433"},
+      {u"db1\\SQLEXPRESS", u"db1", u"SQLEXPRESS", u""},
+      {u" db1 \\ BILLING , 1500", u"db1", u"BILLING", u"1500"},
+      {u"db1\\", u"db1", u"", u""},
+  };
+  for (const Split& c : splits) {
+    const SqlServerLogin login = SplitServer(c.server);
+    EXPECT_EQ(login.host, c.host) << plat::Utf16ToUtf8(c.server);
+    EXPECT_EQ(login.instance, c.instance) << plat::Utf16ToUtf8(c.server);
+    EXPECT_EQ(login.port, c.port) << plat::Utf16ToUtf8(c.server);
+  }
 
   EXPECT_EQ(MdbToolsConnectionText("/data/a b{}.mdb"), "DRIVER={MDBTools};DBQ=/data/a b{}.mdb;");
   for (const std::string& path :

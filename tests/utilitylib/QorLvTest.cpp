@@ -1,12 +1,12 @@
 // The list-view wrapper on the Qt list adapter offscreen, and the tray form with a recording tray.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTreeWidget>
 #include <thread>
 
 #include "automation/RuntimeError.h"
 #include "tests/utilitylib/support/Invoker.h"
+#include "tests/utilitylib/support/WidgetsApp.h"
 #include "utilitylib/OlvixLibrary.h"
 #include "utilitylib/TrayForm.h"
 #include "utilitylib/TreeListAdapter.h"
@@ -29,14 +29,7 @@ class RecordingTray : public ITrayIcon {
 
 class QorLvTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!QCoreApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "olvix-test";
-      static char* argv[] = {name, nullptr};
-      static QApplication app(argc, argv);
-    }
-  }
+  static void SetUpTestSuite() { EnsureWidgetsApp(); }
   void SetUp() override { ASSERT_EQ(OlvixClasses().Create(kQorLvProgId, lv_.object), kOk); }
   void Assign() { ASSERT_EQ(lv_.Call(u"CurLv", {Variant(WrapTreeWidget(&tree_))}, kPropertyPutRef), kOk); }
 

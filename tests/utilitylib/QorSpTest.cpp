@@ -2,13 +2,14 @@
 // write-back and their errors; whole-table transfer; and the Qt table adapter offscreen.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTableWidget>
 
 #include "automation/RuntimeError.h"
 #include "platform/Text.h"
 #include "tests/utilitylib/support/Invoker.h"
 #include "tests/utilitylib/support/RecordingGrid.h"
+#include "tests/utilitylib/support/TableRows.h"
+#include "tests/utilitylib/support/WidgetsApp.h"
 #include "utilitylib/OlvixEnums.h"
 #include "utilitylib/OlvixLibrary.h"
 #include "utilitylib/TableGridAdapter.h"
@@ -210,15 +211,6 @@ TEST_F(QorSpTest, DateTextsAndDuplicateSearch) {
   EXPECT_EQ(sp_.result, Variant(int32_t{4}));
 }
 
-void EnsureWidgetsApp() {
-  if (!QCoreApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "olvix-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-  }
-}
-
 TEST(QorSpTableAdapterTest, CellsColoursAndSortOnAQTableWidget) {
   EnsureWidgetsApp();
   QTableWidget table(0, 2);
@@ -314,16 +306,7 @@ TEST(QorSpTableAdapterTest, RowAndColumnMembersKeepTheOtherCells) {
     ASSERT_EQ(sp.Call(u"curSP", {Variant(WrapTableWidget(&table))}, kPropertyPutRef), kOk);
     EXPECT_EQ(sp.Call(c.member, c.args), c.raises ? kException : kOk)
         << plat::Utf16ToUtf8(sp.error.description);
-    std::vector<std::string> rows;
-    for (int r = 0; r < table.rowCount(); ++r) {
-      std::string row;
-      for (int col = 0; col < table.columnCount(); ++col) {
-        const QTableWidgetItem* item = table.item(r, col);
-        row += (col ? "|" : "") + (item ? item->text().toStdString() : std::string());
-      }
-      rows.push_back(row);
-    }
-    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(RowsOf(table), c.rows);
   }
 }
 

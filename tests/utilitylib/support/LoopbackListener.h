@@ -3,18 +3,28 @@
 // the connections it gets and either closes each at once (a thread takes them as they come, counting
 // each before it closes it, so a client that saw its connection closed has been counted) or leaves
 // them unanswered (a server that never answers: no thread, the connections wait in the queue and are
-// counted when asked).
+// counted when asked). It listens on 127.0.0.1 at a free port unless told an address and a port.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace tvxtest {
+
+// A loopback address of this test process's own (127.a.b.n, a and b from the process id), where a test
+// can take a fixed port, such as a database server's, without meeting another test run on the machine.
+inline std::string OwnLoopbackAddress(int n) {
+  const int pid = static_cast<int>(::getpid());
+  return "127." + std::to_string(100 + pid % 100) + "." + std::to_string(pid / 100 % 256) + "." +
+         std::to_string(n);
+}
 
 class LoopbackListener {
  public:
@@ -23,11 +33,15 @@ class LoopbackListener {
     kSilent
   };
 
-  explicit LoopbackListener(Mode mode) : mode_(mode), fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  explicit LoopbackListener(Mode mode, const std::string& host = "127.0.0.1", int port = 0)
+      : mode_(mode), fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
     socklen_t length = sizeof address;
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // a fixed port left in TIME_WAIT
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0 && ::listen(fd_, 16) == 0)
       port_ = ntohs(address.sin_port);
@@ -48,7 +62,12 @@ class LoopbackListener {
   LoopbackListener(const LoopbackListener&) = delete;
   LoopbackListener& operator=(const LoopbackListener&) = delete;
 
-  int Port() const { return port_; }
+  int Port() const { return port_; }  // 0 when the address could not be taken
+  // Silent: whether a connection waits to be taken, waiting up to `guardMs` for one.
+  bool ConnectionWaiting(int guardMs) const {
+    pollfd waiting{fd_, POLLIN, 0};
+    return ::poll(&waiting, 1, guardMs) == 1;
+  }
   int Accepted() {
     if (mode_ == Mode::kSilent) {
       for (int fd; (fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
