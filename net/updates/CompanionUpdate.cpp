@@ -87,8 +87,11 @@ int UpdateOrbalith(UpdateHost& host, int stopWaitMs) {
                     rc::kReplaceFailed);
   }
   // The old executable stays in place when the copy failed, so a stopped service comes back either way.
-  if (wasRunning)
-    host.StartProgram(module + name, {});
+  // The user was told it would: when it does not, the user has to start it.
+  if (wasRunning && !host.StartProgram(module + name, {})) {
+    g_durLogger.Log("[ERR]UpdateOrbalith() : orbalith did not start", nullptr, LOG_ERROR);
+    host.ShowMessage("Orbalith 프로그램이 정상으로 실행되지 못했습니다.\r\n 수동으로 재 시작하여 주십시오.");
+  }
   return 0;
 }
 
