@@ -10,6 +10,7 @@
 #include "net/certificates/CryptoToolkit.h"
 #include "net/errors/ResultCodes.h"
 #include "net/updates/ComponentInstall.h"
+#include "net/updates/ComponentRecord.h"
 #include "net/updates/GlobalManager.h"
 #include "net/updates/PackageFiles.h"
 #include "net/updates/PendingUpdate.h"
@@ -53,7 +54,8 @@ int UpdateOrbalith(UpdateHost& host, int stopWaitMs) {
   const std::unique_ptr<CryptoToolkit> toolkit = CryptoToolkit::Open(error);
   bool may =
       toolkit && MayInstallPending(*toolkit, companion, names, unzip, module,
-                                   g_cfgDur->GetVersion(CDurCfg::kOrbalith), manifest, why, anchorMissing);
+                                   VersionFloor(CDurCfg::kOrbalith, g_cfgDur->GetVersion(CDurCfg::kOrbalith)),
+                                   manifest, why, anchorMissing);
   may = may && !HasOlderExecutable(installing, unzip, module, why);
   if (!may) {
     if (!anchorMissing)
@@ -76,11 +78,8 @@ int UpdateOrbalith(UpdateHost& host, int stopWaitMs) {
     SFileInfo package;
     ReadPackageInfo(list, package);
     package.Version = plat::Utf8ToUtf16(manifest.version);  // the version the publisher signed
-    if (!g_cfgDur.PutFileInfo(package, CDurCfg::ComponentSection(CDurCfg::kOrbalith), package.Version,
-                              plat::Utf8ToUtf16(name)))
-      g_durLogger.Log(
-          "[ERR]UpdateOrbalith() : the service's version " + manifest.version + " could not be recorded",
-          nullptr, LOG_ERROR);
+    RecordInstalledPackage("UpdateOrbalith() : ", CDurCfg::kOrbalith, package, package.Version,
+                           plat::Utf8ToUtf16(name));
     RetirePendingList(unzip, companion);
   } else {
     g_durLogger.Log(plat::FormatC("%d, Orbalith 업그레이드 Fail", rc::kReplaceFailed), nullptr, LOG_INFO,

@@ -346,26 +346,40 @@ TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
 }
 
 // A list left waiting is checked against what is installed when it is applied: an older package of the
-// program is not installed, whichever of its executables it brings.
+// program than the highest version ever installed is not installed, whichever of its executables it
+// brings, also when Version.ini's version was set back.
 TEST_F(SelfUpdateTest, AnOlderSignedPackageIsNotInstalled) {
-  plat::WriteProfileString(home.file("Version.ini"), "TARVENIX", "Version", "030102");
-  ASSERT_TRUE(g_cfgDur.Initialize());
-  for (const char* name : {"tarvenix", "wenlotrix", "libolvix.so", "libquvadur-client.so", "quvadur"}) {
-    SCOPED_TRACE(name);
-    fs::remove(Retired());
-    home.write(name, oldProgram);
-    Stage(name, newProgram);
-    List("ComExtract.ini", {name}, "030101");
-    EXPECT_EQ(UpdateTarvenix(host), 0);
-    EXPECT_TRUE(home.read(name) == oldProgram);
-    EXPECT_TRUE(host.starts.empty());
-    EXPECT_TRUE(Logged("[ERR]DoMultiUpdateTarvenix() : refused: version 030101 is older", LOG_ERROR));
+  const struct {
+    const char* name;
+    const char* version;
+    const char* highest;
+  } records[] = {{"recorded as the version", "030102", nullptr},
+                 {"kept as the highest version", "030100", "030102"}};
+  for (const auto& r : records) {
+    fs::remove(home.file("Version.ini"));
+    plat::WriteProfileString(home.file("Version.ini"), "TARVENIX", "Version", r.version);
+    if (r.highest)
+      plat::WriteProfileString(home.file("Version.ini"), "TARVENIX", "HighestVersion", r.highest);
+    ASSERT_TRUE(g_cfgDur.Initialize());
+    for (const char* name : {"tarvenix", "wenlotrix", "libolvix.so", "libquvadur-client.so", "quvadur"}) {
+      SCOPED_TRACE(std::string(r.name) + ", " + name);
+      fs::remove(Retired());
+      home.write(name, oldProgram);
+      Stage(name, newProgram);
+      List("ComExtract.ini", {name}, "030101");
+      EXPECT_EQ(UpdateTarvenix(host), 0);
+      EXPECT_TRUE(home.read(name) == oldProgram);
+      EXPECT_TRUE(host.starts.empty());
+      EXPECT_TRUE(Logged("[ERR]DoMultiUpdateTarvenix() : refused: version 030101 is older", LOG_ERROR));
+    }
   }
-  // The same package at the installed version goes in.
+  // The same package at the highest version goes in, and is recorded as the version and the highest.
   Stage("quvadur", newProgram);
   List("ComExtract.ini", {"quvadur"}, "030102");
   EXPECT_EQ(UpdateTarvenix(host), -1);
   EXPECT_TRUE(home.read("quvadur") == newProgram);
+  EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "TARVENIX", "Version", ""), "030102");
+  EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "TARVENIX", "HighestVersion", ""), "030102");
 }
 
 TEST_F(SelfUpdateTest, FailedMovesPutEverythingBack) {
@@ -556,6 +570,17 @@ TEST_F(CompanionTest, WhatIsNotInstalledLeavesTheServiceAsItWas) {
       {"an older package",
        [&] {
          plat::WriteProfileString(home.file("Version.ini"), "ORBALITH", "Version", "7");
+         ASSERT_TRUE(g_cfgDur.Initialize());
+       },
+       {"orbalith"},
+       "6",
+       kPublisherSigns,
+       none,
+       false},
+      {"an older package than the highest installed",
+       [&] {
+         plat::WriteProfileString(home.file("Version.ini"), "ORBALITH", "Version", "5");
+         plat::WriteProfileString(home.file("Version.ini"), "ORBALITH", "HighestVersion", "7");
          ASSERT_TRUE(g_cfgDur.Initialize());
        },
        {"orbalith"},
