@@ -17,6 +17,7 @@
 #include "net/updates/CompanionUpdate.h"
 #include "net/updates/GlobalManager.h"
 #include "net/updates/PackageFiles.h"
+#include "net/updates/PendingUpdate.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "platform/VersionNote.h"
@@ -145,6 +146,27 @@ class SelfUpdateTest : public UpdateTest {
 };
 
 }  // namespace
+
+// What an earlier sync left in the unzip folder goes at the start: the reference database it kept,
+// signatures of single files, a list without its manifest and what that list names. What waits for this
+// start as the sync leaves it now (a list, its files, the manifest and the manifest's signature) stays.
+TEST_F(UpdateTest, LeftoversOfAnEarlierSyncGoAndWhatWaitsWithItsManifestStays) {
+  Stage("tarvenix", "a new program");
+  List("ComExtract.ini", {"tarvenix"});
+  Stage("orbalith", "a service of the unsigned sync");
+  home.write("backup/unzip/OrbalithExtract.ini",
+             "[COMMON]\nExtractTime=x\n[FILELIST]\nFileIndex_0=orbalith\n");
+  home.write("backup/unzip/m.db", "reference data of the unsigned sync");
+  home.write("backup/unzip/medi.db.p7s", "a signature of the file alone");
+  ClearUnzipLeftovers(home.file("backup/unzip/"));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(home.file("backup/unzip")))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"ComExtract.ini", "TARVENIX.manifest", "TARVENIX.manifest.p7s",
+                                            "tarvenix"}));
+  EXPECT_TRUE(Logged("ClearUnzipLeftovers() : removed backup/unzip/m.db", LOG_INFO));
+}
 
 TEST_F(SelfUpdateTest, AReadyListIsAppliedAndTheSuccessorStarted) {
   List("ComExtract.ini", {"tarvenix", "wenlotrix"});

@@ -4,15 +4,18 @@
 // (Here, not with the transport's tests: those also run under ThreadSanitizer, which cannot start
 // programs from a test that already runs threads.)
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
 
+#include "automation/client/NamedCalls.h"
 #include "core/logs/LogFile.h"
 #include "net/updates/PackageFiles.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
+#include "tests/check/SampleHeader.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/PublishedPackage.h"
 #include "tests/support/RunningTarvenix.h"
@@ -73,6 +76,28 @@ class SyncAndNextStart : public ::testing::Test {
     }
     return asked;
   }
+  // The answer of the sample prescription's Check, made by a client session of its own.
+  int CheckSample() {
+    int answer = -1;
+    EXPECT_TRUE(tvxtest::CallWithin(
+        60000,
+        [&] {
+          auto session = program_.Connect();
+          automation::ObjectRef client, prescription, results;
+          if (session->CreateObject(u"QuvaDur.Client", client) != automation::kOk ||
+              session->CreateObject(u"QuvaDur.Prescription", prescription) != automation::kOk ||
+              session->CreateObject(u"QuvaDur.ResultSet", results) != automation::kOk)
+            return;
+          tvxtest::FillSamplePrescription(*prescription);
+          automation::Variant out;
+          if (quvadur::CallMember(*client, u"Check",
+                                  {automation::Variant(prescription), automation::Variant(results)},
+                                  &out) == automation::kOk)
+            answer = out.I4();
+        },
+        [&] { program_.Signal(SIGKILL); }));
+    return answer;
+  }
   // The result text of the last sync history record of `component`.
   std::string LastHistoryResult(const std::string& component) const {
     core::CLogFile history;
@@ -128,6 +153,31 @@ TEST_F(SyncAndNextStart, ADataPackagesOtherItemsAreNotInstalledAtTheNextStart) {
   ASSERT_TRUE(program_.Start()) << program_.Failure();
   EXPECT_EQ(program_.Terminate(), 0);
   EXPECT_TRUE(home_.read("wenlotrix") == current) << "an older wenlotrix was installed";
+}
+
+// An earlier sync left every data package's m.db in backup/unzip/, unchecked, with the signatures and
+// lists of its time. Such an m.db never becomes the rules: the start removes these leftovers, and one
+// that turns up later is not taken either while the reference database is missing: every check answers
+// the reference-data error until the sync installs a signed one.
+TEST_F(SyncAndNextStart, ALeftoverReferenceDatabaseNeverBecomesTheRules) {
+  program_.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
+  const std::string rules = home_.read("m.db");  // the rules the sample prescription's drugs meet
+  fs::remove(home_.file("m.db"));
+  home_.write("backup/unzip/m.db", rules);
+  home_.write("backup/unzip/m.db.p7s", "a signature of the file alone");
+  home_.write("backup/unzip/ComExtract.ini",
+              "[COMMON]\nExtractTime=2025-01-01 09:00:00.000\n[FILELIST]\n"
+              "FileIndex_0=wenlotrix\n");
+  home_.write("backup/unzip/wenlotrix", "a wenlotrix of that list");
+  ASSERT_TRUE(program_.Start()) << program_.Failure();
+  for (const auto& left : fs::directory_iterator(home_.file("backup/unzip")))
+    ADD_FAILURE() << "left in backup/unzip: " << left.path().filename();
+
+  home_.write("backup/unzip/m.db", rules);
+  EXPECT_EQ(CheckSample(), 11002);
+  EXPECT_EQ(CheckSample(), 11002) << program_.LogText();
+  EXPECT_FALSE(fs::exists(home_.file("m.db")));
+  EXPECT_EQ(program_.Terminate(), 0);
 }
 
 // A deleted reference database opens no way back to an older one: the sync asks for the whole package
