@@ -156,42 +156,6 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsign
   return Publish(fd, temporary, path, mode) == 0;
 }
 
-int CopyFileAtomically(const std::string& source, const std::string& target, unsigned mode) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0)
-    return errno;
-  std::string temporary;
-  const int out = MakeTemporary(target, temporary);
-  if (out < 0) {
-    const int error = errno;
-    ::close(in);
-    return error;
-  }
-  int error = 0;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0) {
-      if (n < 0)
-        error = errno;
-      break;
-    }
-    if (!WriteAll(out, buffer, static_cast<size_t>(n))) {
-      error = errno != 0 ? errno : EIO;
-      break;
-    }
-  }
-  ::close(in);
-  if (error != 0) {
-    ::close(out);
-    ::unlink(temporary.c_str());
-    return error;
-  }
-  return Publish(out, temporary, target, mode);
-}
-
 FileLock::FileLock(const std::string& path, int waitMs) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)

@@ -47,10 +47,6 @@ bool MayWriteFile(const std::string& path);
 // the temporary file is removed and `path` is left as it was.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode);
 
-// Copies `source` over `target` the same way (temporary file, flush, rename); the new file gets `mode`.
-// 0, or the errno value of the step that failed.
-int CopyFileAtomically(const std::string& source, const std::string& target, unsigned mode);
-
 // An exclusive advisory lock (flock) on an open file or folder, shared by every process and thread that
 // locks the same one. Waits at most `waitMs`; Held() tells whether the lock was had.
 class FileLock {

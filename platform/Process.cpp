@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -68,6 +69,25 @@ bool WaitEnded(int pidfd, int ms) {
   }
 }
 
+// Marks every descriptor from 3 on close-on-exec, so the program started next gets the standard ones
+// only, whatever this process inherited or opened without the mark. Async-signal-safe: it runs between
+// fork and exec. `limit` (taken before the fork) bounds the walk where the kernel cannot do it at once.
+void KeepOnlyStandardDescriptors(int limit) {
+  if (::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) == 0)
+    return;
+  for (int fd = 3; fd < limit; ++fd)
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// The number of descriptors a process may have, for KeepOnlyStandardDescriptors.
+int DescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur > (1u << 20))
+    return 1 << 20;
+  return static_cast<int>(limit.rlim_cur);
+}
+
 }  // namespace
 
 pid_t StartProcess(const std::string& path, const std::vector<std::string>& args) {
@@ -89,6 +109,7 @@ pid_t StartProcess(const std::string& path, const std::vector<std::string>& args
     ::close(idPipe[1]);
     return -1;
   }
+  const int descriptorLimit = DescriptorLimit();
   // Two forks, so the program is nobody's child here and never waits as a zombie for this process.
   // Between fork and exec only async-signal-safe calls run.
   const pid_t child = ::fork();
@@ -119,6 +140,8 @@ pid_t StartProcess(const std::string& path, const std::vector<std::string>& args
       if (devnull > 2)
         ::close(devnull);
     }
+    // The exec pipe is marked already: it stays open until the exec succeeds.
+    KeepOnlyStandardDescriptors(descriptorLimit);
     ::execv(path.c_str(), argv.data());
     const int error = errno;
     WriteAll(execPipe[1], &error, sizeof error);

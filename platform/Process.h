@@ -9,9 +9,10 @@
 
 namespace plat {
 
-// Starts `path` with `args` (argv[1] on) in a session of its own, standard input and output on
-// /dev/null, nothing else inherited. The process id, or -1 when it could not be started (the file is
-// missing or not executable).
+// Starts `path` with `args` (argv[1] on) in a session of its own, standard input, output and error on
+// /dev/null and no other descriptor: nothing this process holds (a launcher's pipe it was started
+// with, a socket or file opened without close-on-exec) reaches the program. The process id, or -1 when it
+// could not be started (the file is missing or not executable).
 pid_t StartProcess(const std::string& path, const std::vector<std::string>& args);
 
 // The lowest process id of this user whose executable is exactly `folder`/`name` (symbolic links in

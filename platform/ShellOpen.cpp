@@ -1,10 +1,10 @@
 #include "platform/ShellOpen.h"
 
-#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
-#include <QStringList>
 
 #include "platform/Files.h"
+#include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 
@@ -44,7 +44,11 @@ bool IsShellOpenTarget(std::string_view target) {
 bool ShellOpen(const std::string& target, const std::string& opener) {
   if (!IsShellOpenTarget(target) || opener.empty())
     return false;
-  return QProcess::startDetached(QString::fromStdString(opener), QStringList{QString::fromStdString(target)});
+  // A bare name is looked up on the PATH; the opener is started as every program is (StartProcess).
+  const std::string path = opener.find('/') != std::string::npos
+                               ? opener
+                               : QStandardPaths::findExecutable(QString::fromStdString(opener)).toStdString();
+  return StartProcess(path, {target}) != -1;
 }
 
 }  // namespace plat

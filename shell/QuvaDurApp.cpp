@@ -17,6 +17,7 @@
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
+#include "net/updates/PendingUpdate.h"
 #include "net/updates/SelfUpdate.h"
 #include "platform/Autostart.h"
 #include "platform/IniFile.h"
@@ -175,6 +176,8 @@ bool CQuvaDurApp::InitInstance() {
 
   cfg->CreateFolders();
   MoveSetAsideProgramFiles(cfg->m_strModuleDirA, plat::Utf16ToUtf8(cfg->m_strBackupDir));
+  // Before the frame applies what waits in the unzip folder, and before any sync.
+  net::ClearUnzipLeftovers(plat::Utf16ToUtf8(cfg->m_strUnzipDir));
   core::g_logSync.SetPath(cfg->m_strSyncHistPath);
   core::g_logResend.SetPath(cfg->m_strResendHistPath);
 

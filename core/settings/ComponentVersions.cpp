@@ -61,9 +61,8 @@ void CDurCfg::LoadVersionIni() {
     std::u16string version = ReadProfileText(
         ini, section, "Version", i == kProgram ? plat::Utf16ToUtf8(CDurCfg::kDefaultProgramVersion) : "0",
         kVersionBuffer);
-    if (i == kProgram && (version.size() != 6 || version.compare(0, 2, u"03") != 0)) {
+    if (i == kProgram && !IsProgramVersion(version))
       version = CDurCfg::kDefaultProgramVersion;
-    }
     m_arrVersion.push_back(std::move(version));
     std::u16string fileName =
         ReadProfileText(ini, section, "FileName", plat::Utf16ToUtf8(defaultName), kVersionBuffer);
@@ -76,6 +75,10 @@ void CDurCfg::LoadVersionIni() {
   m_strRefDbPathUtf8 = plat::Utf16ToUtf8(m_strRefDbPath);
   m_strRefDbVersion = m_arrVersion[kRefDb];
   m_strRefDbHash = m_arrHash[kRefDb];
+}
+
+bool CDurCfg::IsProgramVersion(std::u16string_view version) {
+  return version.size() == 6 && version.compare(0, 2, u"03") == 0;
 }
 
 std::u16string CDurCfg::GetVersion(int index) const {
@@ -102,13 +105,13 @@ bool CDurCfg::SetHashByName(std::string_view section, std::u16string_view text) 
   return SetByName(m_arrHash, section, text);
 }
 
-bool CDurCfg::PutFileInfo(const SFileInfo& info, std::string_view section, std::u16string_view versionFolder,
-                          std::u16string_view fileName) {
+FileInfoRecorded CDurCfg::PutFileInfo(const SFileInfo& info, std::string_view section,
+                                      std::u16string_view versionFolder, std::u16string_view fileName) {
   if (ComponentIndex(section) < 0 || !plat::IsPlainName(versionFolder) || !plat::IsPlainName(fileName)) {
     g_durLogger.Log("CDurCfg::PutFileInfo() refused: " + std::string(section) + " " +
                         plat::Utf16ToUtf8(versionFolder) + " " + plat::Utf16ToUtf8(fileName),
                     nullptr, LOG_ERROR);
-    return false;
+    return FileInfoRecorded::kNothing;
   }
   g_durLogger.Log("CDurCfg::PutFileInfo() start", nullptr, LOG_DEBUG);
   g_durLogger.Log("Version : " + plat::Utf16ToUtf8(info.Version), nullptr, LOG_DEBUG);
@@ -122,7 +125,7 @@ bool CDurCfg::PutFileInfo(const SFileInfo& info, std::string_view section, std::
   if (!ok) {
     g_durLogger.Log("CDurCfg::PutFileInfo() could not write " + plat::Utf16ToUtf8(m_strVersionIniPath),
                     nullptr, LOG_ERROR);
-    return false;
+    return FileInfoRecorded::kNothing;
   }
   SetVersionByName(section, info.Version);
   SetFileNameByName(section, fileName);
@@ -137,10 +140,10 @@ bool CDurCfg::PutFileInfo(const SFileInfo& info, std::string_view section, std::
   ok = ok && WriteWide(path, "General", "FileSize", info.FileSize);
   if (!ok) {
     g_durLogger.Log("CDurCfg::PutFileInfo() could not write " + plat::Utf16ToUtf8(path), nullptr, LOG_ERROR);
-    return false;
+    return FileInfoRecorded::kComponentOnly;
   }
   g_durLogger.Log("CDurCfg::PutFileInfo() end", nullptr, LOG_DEBUG);
-  return true;
+  return FileInfoRecorded::kAll;
 }
 
 }  // namespace core

@@ -44,6 +44,13 @@ struct AlimiOptions {
   bool UseAlimi = false;     // notifier on
 };
 
+// What PutFileInfo recorded of a finished package.
+enum class FileInfoRecorded {
+  kNothing,        // refused, or Version.ini could not be written: the component's record is as it was
+  kComponentOnly,  // Version.ini holds the package; its "FileInfo.ini" could not be written
+  kAll             // Version.ini and "FileInfo.ini"
+};
+
 // One finished download package, as recorded in its "FileInfo.ini".
 struct SFileInfo {
   std::u16string Dir;
@@ -74,6 +81,9 @@ class CDurCfg {
   // The program's version when Version.ini records none (or no "03....." one): lower than any release,
   // so the server offers the whole program package.
   static constexpr std::u16string_view kDefaultProgramVersion = u"030000";
+  // Whether Version.ini's text is a version of the program ("03" and four more characters); any other
+  // text counts as none.
+  static bool IsProgramVersion(std::u16string_view version);
 
   CDurCfg() = default;
 
@@ -110,12 +120,12 @@ class CDurCfg {
   bool SetFileNameByName(std::string_view section, std::u16string_view text);
   bool SetHashByName(std::string_view section, std::u16string_view text);
   // Records a finished package in Version.ini, then (once that is written) in the arrays and in
-  // download folder + section + "/" + versionFolder + "/FileInfo.ini" (the folder must exist). False
-  // (logged) when a write fails: a failed Version.ini leaves the arrays unchanged. Refuses (writes
-  // nothing, false) an unknown section or a version folder or file name that is not one plain path
+  // download folder + section + "/" + versionFolder + "/FileInfo.ini" (the folder must exist), and says
+  // how far it got; a failed write is logged. A failed Version.ini leaves the arrays unchanged. Refuses
+  // (writes nothing) an unknown section or a version folder or file name that is not one plain path
   // component.
-  bool PutFileInfo(const SFileInfo& info, std::string_view section, std::u16string_view versionFolder,
-                   std::u16string_view fileName);
+  FileInfoRecorded PutFileInfo(const SFileInfo& info, std::string_view section,
+                               std::u16string_view versionFolder, std::u16string_view fileName);
 
   // True when messages are protected (certificate login, signing, enveloping), that is without broker.
   bool IsCrypt() const { return !m_bBroker; }

@@ -52,17 +52,17 @@ bool CDurCfgHolder::Update(const std::function<bool(CDurCfg&)>& change) {
   return true;
 }
 
-bool CDurCfgHolder::PutFileInfo(const SFileInfo& info, std::string_view section,
-                                std::u16string_view versionFolder, std::u16string_view fileName) {
+FileInfoRecorded CDurCfgHolder::PutFileInfo(const SFileInfo& info, std::string_view section,
+                                            std::u16string_view versionFolder, std::u16string_view fileName) {
   std::lock_guard lock(m_writeMutex);
   const std::shared_ptr<const CDurCfg> current = Get();
   CDurCfg next = *current;
-  const bool ok = next.PutFileInfo(info, section, versionFolder, fileName);
+  const FileInfoRecorded recorded = next.PutFileInfo(info, section, versionFolder, fileName);
   // Published once Version.ini holds the package, whether or not its FileInfo.ini could be written.
   if (next.m_arrVersion != current->m_arrVersion || next.m_arrFileName != current->m_arrFileName ||
       next.m_arrHash != current->m_arrHash)
     Publish(std::move(next));
-  return ok;
+  return recorded;
 }
 
 }  // namespace core

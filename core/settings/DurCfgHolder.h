@@ -10,6 +10,7 @@ namespace core {
 
 class CDurCfg;
 struct SFileInfo;
+enum class FileInfoRecorded;
 
 // The published settings of the process. Readers take a snapshot; a reload or an edit replaces the
 // whole snapshot at once. Changes are serialised among themselves.
@@ -33,8 +34,8 @@ class CDurCfgHolder {
   bool Update(const std::function<bool(CDurCfg&)>& change);
   // CDurCfg::PutFileInfo on a copy of the current snapshot; the copy is published once Version.ini
   // holds the package (also when its FileInfo.ini could not be written), never before.
-  bool PutFileInfo(const SFileInfo& info, std::string_view section, std::u16string_view versionFolder,
-                   std::u16string_view fileName);
+  FileInfoRecorded PutFileInfo(const SFileInfo& info, std::string_view section,
+                               std::u16string_view versionFolder, std::u16string_view fileName);
 
  private:
   std::mutex m_writeMutex;            // serialises read-modify-publish

@@ -10,6 +10,7 @@
 #include "net/certificates/CryptoToolkit.h"
 #include "net/errors/ResultCodes.h"
 #include "net/updates/ComponentInstall.h"
+#include "net/updates/ComponentRecord.h"
 #include "net/updates/GlobalManager.h"
 #include "net/updates/PackageFiles.h"
 #include "net/updates/PendingUpdate.h"
@@ -53,7 +54,8 @@ int UpdateOrbalith(UpdateHost& host, int stopWaitMs) {
   const std::unique_ptr<CryptoToolkit> toolkit = CryptoToolkit::Open(error);
   bool may =
       toolkit && MayInstallPending(*toolkit, companion, names, unzip, module,
-                                   g_cfgDur->GetVersion(CDurCfg::kOrbalith), manifest, why, anchorMissing);
+                                   VersionFloor(CDurCfg::kOrbalith, g_cfgDur->GetVersion(CDurCfg::kOrbalith)),
+                                   manifest, why, anchorMissing);
   may = may && !HasOlderExecutable(installing, unzip, module, why);
   if (!may) {
     if (!anchorMissing)
@@ -76,19 +78,19 @@ int UpdateOrbalith(UpdateHost& host, int stopWaitMs) {
     SFileInfo package;
     ReadPackageInfo(list, package);
     package.Version = plat::Utf8ToUtf16(manifest.version);  // the version the publisher signed
-    if (!g_cfgDur.PutFileInfo(package, CDurCfg::ComponentSection(CDurCfg::kOrbalith), package.Version,
-                              plat::Utf8ToUtf16(name)))
-      g_durLogger.Log(
-          "[ERR]UpdateOrbalith() : the service's version " + manifest.version + " could not be recorded",
-          nullptr, LOG_ERROR);
+    RecordInstalledPackage("UpdateOrbalith() : ", CDurCfg::kOrbalith, package, package.Version,
+                           plat::Utf8ToUtf16(name));
     RetirePendingList(unzip, companion);
   } else {
     g_durLogger.Log(plat::FormatC("%d, Orbalith 업그레이드 Fail", rc::kReplaceFailed), nullptr, LOG_INFO,
                     rc::kReplaceFailed);
   }
   // The old executable stays in place when the copy failed, so a stopped service comes back either way.
-  if (wasRunning)
-    host.StartProgram(module + name, {});
+  // The user was told it would: when it does not, the user has to start it.
+  if (wasRunning && !host.StartProgram(module + name, {})) {
+    g_durLogger.Log("[ERR]UpdateOrbalith() : orbalith did not start", nullptr, LOG_ERROR);
+    host.ShowMessage("Orbalith 프로그램이 정상으로 실행되지 못했습니다.\r\n 수동으로 재 시작하여 주십시오.");
+  }
   return 0;
 }
 

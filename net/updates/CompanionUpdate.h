@@ -7,7 +7,7 @@
 // The service is found by exact executable path inside the program folder, among the user's own
 // processes; a process merely named alike is left alone. The executable is installed only with a
 // valid publisher signature; a failed copy leaves the old executable, and a service that was running
-// is started again either way.
+// is started again either way. A service that does not start again is logged and the user told.
 #include <string>
 
 #include "net/updates/UpdateHost.h"

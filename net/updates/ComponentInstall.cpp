@@ -26,8 +26,9 @@ void LogSystemError(int error) {
   g_durLogger.Log(std::strerror(error), nullptr, LOG_INFO, error);
 }
 
-// Copies `source` to a new file `target` (which must not exist) with the source's mode, flushed.
-bool CopyNew(const std::string& source, const std::string& target, int& error) {
+// Copies `source` to a new file `target` (which must not exist) with the source's permission bits
+// within `modeMask`, flushed.
+bool CopyNew(const std::string& source, const std::string& target, int& error, mode_t modeMask = 0777) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     error = errno;
@@ -35,8 +36,8 @@ bool CopyNew(const std::string& source, const std::string& target, int& error) {
   }
   struct stat st {};
   ::fstat(in, &st);
-  const int out =
-      ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
+  const mode_t mode = st.st_mode & 0777 & modeMask;
+  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (out < 0) {
     error = errno;
     ::close(in);
@@ -67,7 +68,7 @@ bool CopyNew(const std::string& source, const std::string& target, int& error) {
       break;
   }
   if (ok)
-    ok = ::fchmod(out, st.st_mode & 0777) == 0 && ::fsync(out) == 0;
+    ok = ::fchmod(out, mode) == 0 && ::fsync(out) == 0;
   if (!ok)
     error = errno ? errno : EIO;
   ::close(out);
@@ -107,13 +108,14 @@ bool IsProgramFile(const std::string& name) {
   return false;
 }
 
-bool FileFromUnzip(const std::string& source, const std::string& target, const std::string& backup) {
+bool FileFromUnzip(const std::string& source, const std::string& target, const std::string& backup,
+                   unsigned modeMask) {
   g_durLogger.Log("CDbThread::FileFromUnzip() start", nullptr, LOG_DEBUG);
   g_durLogger.Log(source + " " + target + " " + backup, nullptr, LOG_DEBUG);
   const std::string temp = target + kTempSuffix;
   ::unlink(temp.c_str());
   int error = 0;
-  bool ok = CopyNew(source, temp, error);
+  bool ok = CopyNew(source, temp, error, modeMask);
   if (ok) {
     KeepBackup(target, backup);
     ok = ::rename(temp.c_str(), target.c_str()) == 0;
@@ -131,7 +133,7 @@ bool FileFromUnzip(const std::string& source, const std::string& target, const s
 }
 
 bool FolderFromUnzip(const std::string& sourceFolder, const std::vector<std::string>& files,
-                     const std::string& target, const std::string& backup) {
+                     const std::string& target, const std::string& backup, unsigned modeMask) {
   std::string folder = target;
   while (folder.size() > 1 && folder.back() == '/')
     folder.pop_back();
@@ -143,7 +145,7 @@ bool FolderFromUnzip(const std::string& sourceFolder, const std::vector<std::str
   for (size_t i = 0; ok && i < files.size(); ++i) {
     const fs::path to = fs::path(staging) / files[i];
     fs::create_directories(to.parent_path(), ec);
-    ok = CopyNew((fs::path(sourceFolder) / files[i]).string(), to.string(), error);
+    ok = CopyNew((fs::path(sourceFolder) / files[i]).string(), to.string(), error, modeMask);
   }
   if (ok) {
     std::string oldFolder = backup;

@@ -25,14 +25,20 @@ inline constexpr std::array<const char*, 6> kProgramFiles = {
     "tarvenix", "tarvenix-webview.so", "wenlotrix", "libolvix.so", "libquvadur-client.so", "quvadur"};
 bool IsProgramFile(const std::string& name);
 
-// Puts `source` in place of `target`, keeping the old target at `backup` (the backup is best effort).
-// False, with the target untouched and the system's message in the log, when the copy or the rename
-// fails.
-bool FileFromUnzip(const std::string& source, const std::string& target, const std::string& backup);
+// The permission bits a data file (a database, the server certificate, a help topic) may keep of its
+// package item's: none to execute, whatever the item says.
+inline constexpr unsigned kDataFileModeMask = 0666;
 
-// Replaces the folder `target` by a new folder holding `files` (paths relative to `sourceFolder`),
-// swapping the two at once; the old folder goes to `backup`. False with `target` untouched on failure.
+// Puts `source` in place of `target`, keeping the old target at `backup` (the backup is best effort).
+// The new file has the source's permission bits within `modeMask`. False, with the target untouched and
+// the system's message in the log, when the copy or the rename fails.
+bool FileFromUnzip(const std::string& source, const std::string& target, const std::string& backup,
+                   unsigned modeMask = 0777);
+
+// Replaces the folder `target` by a new folder holding `files` (paths relative to `sourceFolder`, each
+// with its permission bits within `modeMask`), swapping the two at once; the old folder goes to
+// `backup`. False with `target` untouched on failure.
 bool FolderFromUnzip(const std::string& sourceFolder, const std::vector<std::string>& files,
-                     const std::string& target, const std::string& backup);
+                     const std::string& target, const std::string& backup, unsigned modeMask = 0777);
 
 }  // namespace net

@@ -15,6 +15,7 @@
 #include "net/certificates/TrustAnchors.h"
 #include "net/errors/ResultCodes.h"
 #include "net/updates/ComponentInstall.h"
+#include "net/updates/ComponentRecord.h"
 #include "net/updates/PackageFiles.h"
 #include "net/updates/PendingUpdate.h"
 #include "net/updates/SignedPackage.h"
@@ -386,10 +387,12 @@ void CDbThread::FinishPackage() {
   } else if (CheckSignedPackage(*toolkit, m_strPackagePath,
                                 plat::Utf16ToUtf8(cfg->m_strModuleDir) + kPublisherAnchor, section,
                                 plat::Utf16ToUtf8(d.version), check)) {
-    ok = !VersionLess(d.version, m_start.version);
+    // Not what the step asked with: without the component's file that is the whole-package version.
+    const std::u16string floor = VersionFloor(m_nIndex, m_start.version);
+    ok = !VersionLess(d.version, floor);
     if (!ok)
       check.why = "version " + plat::Utf16ToUtf8(d.version) + " is older than the installed " +
-                  plat::Utf16ToUtf8(m_start.version);
+                  plat::Utf16ToUtf8(floor);
   }
   if (!ok) {
     const int code = check.code ? check.code : rc::kReplaceFailed;
@@ -420,11 +423,9 @@ void CDbThread::FinishPackage() {
   }
   plat::MakeFolders(plat::Utf16ToUtf8(cfg->m_strDownloadDir) + section + "/" + plat::Utf16ToUtf8(d.version),
                     0700);
-  if (!g_cfgDur.PutFileInfo(info, section, d.version, plat::Utf8ToUtf16(installed))) {
-    // Installed but not recorded: every later sync would install it again, so it is no success.
-    g_durLogger.Log(
-        "[ERR]CDbThread: " + section + " " + plat::Utf16ToUtf8(d.version) + " installed but not recorded",
-        nullptr, LOG_ERROR, rc::kReplaceFailed);
+  // Installed but not in Version.ini: every later sync would install it again, so it is no success. A
+  // package recorded there without its FileInfo.ini is.
+  if (!RecordInstalledPackage("CDbThread: ", m_nIndex, info, d.version, plat::Utf8ToUtf16(installed))) {
     Complete(rc::kReplaceFailed);
     return;
   }
@@ -482,8 +483,9 @@ int CDbThread::Install(const PackageManifest& manifest, std::string& installedNa
     return rc::kUnzipFailed;
 
   if (m_nIndex == CDurCfg::kHelp)
-    return FolderFromUnzip(job, files, module + installedName, backup + installedName) ? 0
-                                                                                       : rc::kReplaceFailed;
+    return FolderFromUnzip(job, files, module + installedName, backup + installedName, kDataFileModeMask)
+               ? 0
+               : rc::kReplaceFailed;
   if (m_nIndex == CDurCfg::kCert) {
     // A new server certificate only from the service's own CA.
     std::string error;
@@ -501,7 +503,7 @@ int CDbThread::Install(const PackageManifest& manifest, std::string& installedNa
       return rc::kReplaceFailed;
     }
   }
-  return FileFromUnzip(job + installedName, module + installedName, backup + installedName)
+  return FileFromUnzip(job + installedName, module + installedName, backup + installedName, kDataFileModeMask)
              ? 0
              : rc::kReplaceFailed;
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "core/logs/DurLogger.h"
@@ -36,17 +37,55 @@ std::vector<std::string> ComponentFiles(const PendingComponent& component) {
   return {kCompanionExecutable};
 }
 
-// Nothing of an earlier package of the component waits any more.
-void ClearPending(const PendingComponent& component, const std::string& unzipDir) {
+// Every name an earlier package of the component may have left waiting.
+std::vector<std::string> PendingNames(const PendingComponent& component) {
   std::vector<std::string> names = ComponentFiles(component);
   names.push_back(component.listFile);
   names.push_back(component.key + std::string(kManifestSuffix));
   names.push_back(component.key + std::string(kManifestSuffix) + kSignatureSuffix);
-  for (const std::string& name : names)
+  return names;
+}
+
+// Nothing of an earlier package of the component waits any more.
+void ClearPending(const PendingComponent& component, const std::string& unzipDir) {
+  for (const std::string& name : PendingNames(component))
     ::unlink((unzipDir + name).c_str());
 }
 
+bool EndsWith(const std::string& text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void RemoveLeftover(const std::string& unzipDir, const std::string& name) {
+  if (::unlink((unzipDir + name).c_str()) == 0)
+    g_durLogger.Log("ClearUnzipLeftovers() : removed backup/unzip/" + name, nullptr, LOG_INFO);
+}
+
 }  // namespace
+
+void ClearUnzipLeftovers(const std::string& unzipDir) {
+  std::set<std::string> kept;
+  for (const PendingComponent& component : kPending) {
+    const std::string manifest = PendingManifestPath(unzipDir, component);
+    if (!plat::FileExists(unzipDir + component.listFile))
+      continue;
+    if (plat::FileExists(manifest)) {
+      kept.insert(component.key + std::string(kManifestSuffix) + kSignatureSuffix);
+      continue;
+    }
+    // A list of the unsigned sync: it and whatever it names go.
+    for (const std::string& name : PendingNames(component))
+      RemoveLeftover(unzipDir, name);
+  }
+  RemoveLeftover(unzipDir, "m.db");
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(unzipDir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (EndsWith(name, kSignatureSuffix) && kept.count(name) == 0)
+      RemoveLeftover(unzipDir, name);
+  }
+}
 
 const PendingComponent* PendingComponentOf(int index) {
   for (const PendingComponent& c : kPending) {

@@ -53,6 +53,12 @@ bool MayInstallPending(const CryptoToolkit& toolkit, const PendingComponent& com
                        const std::string& moduleDir, std::u16string_view installedVersion,
                        PackageManifest& manifest, std::string& why, bool& anchorMissing);
 
+// What an earlier sync left in `unzipDir` and nothing may take on its word goes, at the start before
+// anything looks there: the reference database "m.db" it kept of every data package, every signature
+// ".p7s" but those of the manifests kept beside a waiting list, and each extraction list without its
+// manifest, with the files of its component. Each removal is logged.
+void ClearUnzipLeftovers(const std::string& unzipDir);
+
 // The list of `component` is used up: it is renamed with a time stamp (as a record), its manifest and
 // the manifest's signature go.
 void RetirePendingList(const std::string& unzipDir, const PendingComponent& component);

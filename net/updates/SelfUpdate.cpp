@@ -10,6 +10,7 @@
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CryptoToolkit.h"
 #include "net/updates/ComponentInstall.h"
+#include "net/updates/ComponentRecord.h"
 #include "net/updates/GlobalManager.h"
 #include "net/updates/PackageFiles.h"
 #include "net/updates/PendingUpdate.h"
@@ -97,7 +98,8 @@ int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const s
   PackageManifest manifest;
   const std::unique_ptr<CryptoToolkit> toolkit = CryptoToolkit::Open(error);
   if (!toolkit || !MayInstallPending(*toolkit, program, names, unzip, module,
-                                     g_cfgDur->GetVersion(CDurCfg::kProgram), manifest, why, anchorMissing)) {
+                                     VersionFloor(CDurCfg::kProgram, g_cfgDur->GetVersion(CDurCfg::kProgram)),
+                                     manifest, why, anchorMissing)) {
     if (!anchorMissing)
       g_durLogger.Log("[ERR]DoMultiUpdateTarvenix() : refused: " + (toolkit ? why : error), nullptr,
                       LOG_ERROR);
@@ -156,11 +158,8 @@ int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const s
   // Programs and libraries, whatever the package's attributes said.
   for (const std::string& name : names)
     ::chmod((module + name).c_str(), 0755);
-  if (!g_cfgDur.PutFileInfo(package, CDurCfg::ComponentSection(CDurCfg::kProgram), package.Version,
-                            plat::Utf8ToUtf16(exeName)))
-    g_durLogger.Log(
-        "[ERR]DoMultiUpdateTarvenix() : the program's version " + manifest.version + " could not be recorded",
-        nullptr, LOG_ERROR);
+  RecordInstalledPackage("DoMultiUpdateTarvenix() : ", CDurCfg::kProgram, package, package.Version,
+                         plat::Utf8ToUtf16(exeName));
 
   if (g_bStartedForAutomation) {
     Debug("DoMultiUpdateTarvenix() : 5");

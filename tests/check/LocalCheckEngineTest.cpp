@@ -76,16 +76,18 @@ TEST_F(LocalCheckEngineTest, ReferenceDatabaseThatCannotBeOpened) {
   EXPECT_EQ(Errors()[0].rfind("SQLITE_CANTOPEN[14]: ", 0), 0u) << Errors()[0];
   EXPECT_FALSE(std::filesystem::exists(path));  // opened without create
 
-  // The packaged copy is put back by the failed open; the next check uses it.
+  // An m.db found elsewhere (one an earlier sync left in the unzip folder, unchecked) is never put in
+  // its place: every later check says the same until the sync installs a signed one.
   const std::string unzip = plat::Utf16ToUtf8(core::g_cfgDur->m_strUnzipDir);
   std::filesystem::create_directories(unzip);
   {
-    ReferenceDbFixture packaged(unzip + "m.db");
-    packaged.Insert("TB_AGE", {{"CMPT_CD", "100101ATB"}, {"AGE", "50"}, {"AGE_UNIT", "3"}, {"OP", "<"}});
+    ReferenceDbFixture leftover(unzip + "m.db");
+    leftover.Insert("TB_AGE", {{"CMPT_CD", "100101ATB"}, {"AGE", "50"}, {"AGE_UNIT", "3"}, {"OP", "<"}});
   }
   EXPECT_EQ(Run(), 11002);
-  EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Findings().size(), 1u);
+  EXPECT_EQ(Run(), 11002);
+  EXPECT_TRUE(Findings().empty());
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // A reference database that cannot be read is not one without rules: the check answers that the

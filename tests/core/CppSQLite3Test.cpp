@@ -217,7 +217,7 @@ TEST_F(CppSQLite3Test, DurDbOpenFailureIsLoggedAndCloseIsIdempotent) {
   EXPECT_EQ(errors[0].code, 0);
   EXPECT_FALSE(errors[0].hasSource);
   EXPECT_NE(errors[0].message.find("SQLITE_CANTOPEN[14]"), std::string::npos);
-  // Only the reference database is ever restored.
+  // Nothing is ever put in place of a database that does not open.
   EXPECT_FALSE(plat::FileExists(home.file("m.db")));
   db.Close();
   db.Close();
@@ -228,41 +228,23 @@ TEST_F(CppSQLite3Test, DurDbOpenFailureIsLoggedAndCloseIsIdempotent) {
   db.Close();
 }
 
-TEST_F(CppSQLite3Test, FailedReferenceOpenRestoresThePackagedCopy) {
+// A reference database that does not open is an error, however often it is opened: no copy found
+// elsewhere (an unchecked m.db an earlier sync left in the unzip folder) is put in its place.
+TEST_F(CppSQLite3Test, AFailedReferenceOpenPutsNothingInPlace) {
   const auto cfg = g_cfgDur.Get();
   const std::string unzip = plat::Utf16ToUtf8(cfg->m_strUnzipDir);
   ASSERT_TRUE(plat::MakeFolders(unzip));
   {
-    CppSQLite3DB packaged;
-    packaged.open(unzip + "m.db");
-    packaged.execDML("CREATE TABLE TBDUD231 (A)");
+    CppSQLite3DB leftover;
+    leftover.open(unzip + "m.db");
+    leftover.execDML("CREATE TABLE TBDUD231 (A)");
   }
-  core::CCommonDb db;
-  EXPECT_THROW(db.OpenReference(cfg->m_strModuleDirA + "m.db"), CppSQLite3Exception);
-  ASSERT_TRUE(plat::FileExists(cfg->m_strModuleDirA + "m.db"));
-  EXPECT_EQ(Mode(cfg->m_strModuleDirA + "m.db"), 0600);
-  db.OpenReference(cfg->m_strModuleDirA + "m.db");
-  EXPECT_TRUE(db.tableExists("TBDUD231"));
-  // Nothing but the restored file is left beside it.
-  int entries = 0;
-  for (const auto& e : std::filesystem::directory_iterator(cfg->m_strModuleDirA)) {
-    entries += e.path().filename().string().rfind("m.db", 0) == 0;
+  for (int i = 0; i < 2; ++i) {
+    core::CCommonDb db;
+    EXPECT_THROW(db.OpenReference(cfg->m_strModuleDirA + "m.db"), CppSQLite3Exception);
   }
-  EXPECT_EQ(entries, 1);
-}
-
-TEST_F(CppSQLite3Test, RestoreWithoutPackagedCopyKeepsTargetAndLogs) {
-  home.write("dest/m.db", "current");
-  EXPECT_FALSE(core::RestoreRefDbFromUnzip(home.file("empty/"), home.file("dest/")));
-  EXPECT_EQ(home.read("dest/m.db"), "current");
-  const auto infos = Logged(LOG_INFO);
-  ASSERT_EQ(infos.size(), 1u);
-  EXPECT_EQ(infos[0].code, ENOENT);
-  EXPECT_FALSE(infos[0].hasSource);
-
-  home.write("src/m.db", "packaged");
-  EXPECT_TRUE(core::RestoreRefDbFromUnzip(home.file("src/"), home.file("dest/")));
-  EXPECT_EQ(home.read("dest/m.db"), "packaged");
+  EXPECT_FALSE(plat::FileExists(cfg->m_strModuleDirA + "m.db"));
+  EXPECT_TRUE(plat::FileExists(unzip + "m.db"));
 }
 
 TEST_F(CppSQLite3Test, TransactionWithoutCommitLeavesNothing) {

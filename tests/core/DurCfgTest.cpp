@@ -417,7 +417,7 @@ TEST_F(DurCfgTest, PutFileInfoRecordsAPackage) {
   ASSERT_TRUE(cfg.CreateFolders());
   ASSERT_TRUE(plat::MakeFolders(home.file("backup/download/HELP/20240105")));
   const SFileInfo info{u"HELP", u"help.zip", u"20240105", u"0a1b", u"1234"};
-  ASSERT_TRUE(cfg.PutFileInfo(info, "HELP", u"20240105", u"help"));
+  ASSERT_EQ(cfg.PutFileInfo(info, "HELP", u"20240105", u"help"), FileInfoRecorded::kAll);
 
   EXPECT_EQ(cfg.m_arrVersion[CDurCfg::kHelp], u"20240105");
   EXPECT_EQ(cfg.m_arrHash[CDurCfg::kHelp], u"0a1b");
@@ -434,9 +434,9 @@ TEST_F(DurCfgTest, PutFileInfoRecordsAPackage) {
   EXPECT_EQ(plat::Utf16ToUtf8(Load().GetVersion(CDurCfg::kHelp)), "20240105");
 }
 
-// Every file PutFileInfo cannot write is reported. Without Version.ini nothing is recorded (arrays,
-// published settings); without the package folder the component is recorded but its FileInfo.ini is
-// not, and that is reported too.
+// Every file PutFileInfo cannot write is reported, and how far it got. Without Version.ini nothing is
+// recorded (arrays, published settings); without the package folder the component is recorded but its
+// FileInfo.ini is not, and that is what it says.
 TEST_F(DurCfgTest, PutFileInfoReportsEveryFileItCannotWrite) {
   ASSERT_TRUE(g_cfgDur.Initialize());
   ASSERT_TRUE(g_cfgDur->CreateFolders());
@@ -444,17 +444,17 @@ TEST_F(DurCfgTest, PutFileInfoReportsEveryFileItCannotWrite) {
 
   ASSERT_TRUE(plat::MakeFolders(home.file("backup/download/CERT/7")));
   ASSERT_TRUE(plat::MakeFolders(home.file("Version.ini")));  // a folder of that name is in the way
-  EXPECT_FALSE(g_cfgDur.PutFileInfo(info, "CERT", u"7", u"ViViru.der"));
+  EXPECT_EQ(g_cfgDur.PutFileInfo(info, "CERT", u"7", u"ViViru.der"), FileInfoRecorded::kNothing);
   EXPECT_EQ(g_cfgDur->m_arrVersion[CDurCfg::kCert], u"0");
   EXPECT_EQ(g_cfgDur->m_arrHash[CDurCfg::kCert], u"");
   EXPECT_FALSE(plat::FileExists(home.file("backup/download/CERT/7/FileInfo.ini")));
   CDurCfg copy = *g_cfgDur.Get();
-  EXPECT_FALSE(copy.PutFileInfo(info, "CERT", u"7", u"ViViru.der"));
+  EXPECT_EQ(copy.PutFileInfo(info, "CERT", u"7", u"ViViru.der"), FileInfoRecorded::kNothing);
   EXPECT_EQ(copy.m_arrVersion[CDurCfg::kCert], u"0");
 
   ASSERT_EQ(::rmdir(home.file("Version.ini").c_str()), 0);
   // The package folder is the sync's to create: without it FileInfo.ini cannot be written.
-  EXPECT_FALSE(g_cfgDur.PutFileInfo(info, "CERT", u"1", u"ViViru.der"));
+  EXPECT_EQ(g_cfgDur.PutFileInfo(info, "CERT", u"1", u"ViViru.der"), FileInfoRecorded::kComponentOnly);
   EXPECT_EQ(g_cfgDur->m_arrVersion[CDurCfg::kCert], u"7") << "Version.ini holds it: published";
   EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "CERT", "Version", ""), "7");
   g_cfgDur.Publish(CDurCfg{});
@@ -477,8 +477,10 @@ TEST_F(DurCfgTest, PutFileInfoTracesItsStepsAndLogsARefusal) {
   g_durLogger.SetSink(sink);
   CDurCfg cfg = *g_cfgDur.Get();
   ASSERT_TRUE(plat::MakeFolders(home.file("backup/download/CERT/7")));
-  EXPECT_TRUE(cfg.PutFileInfo({u"CERT", u"cert.zip", u"7", u"aa", u"10"}, "CERT", u"7", u"ViViru.der"));
-  EXPECT_FALSE(cfg.PutFileInfo({u"CERT", u"cert.zip", u"8", u"aa", u"10"}, "CERT", u"../8", u"ViViru.der"));
+  EXPECT_EQ(cfg.PutFileInfo({u"CERT", u"cert.zip", u"7", u"aa", u"10"}, "CERT", u"7", u"ViViru.der"),
+            FileInfoRecorded::kAll);
+  EXPECT_EQ(cfg.PutFileInfo({u"CERT", u"cert.zip", u"8", u"aa", u"10"}, "CERT", u"../8", u"ViViru.der"),
+            FileInfoRecorded::kNothing);
   g_durLogger.SetSink(nullptr);
   g_cfgDur.Publish(CDurCfg{});
 
@@ -506,7 +508,7 @@ TEST_F(DurCfgTest, PutFileInfoRefusesUnknownSectionsAndPathNames) {
                {"DURMASTERDB", u"1", u""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section);
-    EXPECT_FALSE(cfg.PutFileInfo(info, c.section, c.folder, c.name));
+    EXPECT_EQ(cfg.PutFileInfo(info, c.section, c.folder, c.name), FileInfoRecorded::kNothing);
   }
   EXPECT_EQ(cfg.m_arrVersion, before);
   EXPECT_FALSE(plat::FileExists(home.file("Version.ini")));
@@ -554,7 +556,8 @@ TEST_F(DurCfgHolderTest, PublishesWholeSnapshots) {
   EXPECT_EQ(holder->m_strModuleDir, first->m_strModuleDir);
 
   ASSERT_TRUE(plat::MakeFolders(home.file("backup/download/MEDIDB/5")));
-  EXPECT_TRUE(holder.PutFileInfo({u"d", u"medi.zip", u"5", u"h", u"9"}, "MEDIDB", u"5", u"medi.db"));
+  EXPECT_EQ(holder.PutFileInfo({u"d", u"medi.zip", u"5", u"h", u"9"}, "MEDIDB", u"5", u"medi.db"),
+            FileInfoRecorded::kAll);
   EXPECT_EQ(holder->GetVersion(CDurCfg::kMediDb), u"5");
 }
 

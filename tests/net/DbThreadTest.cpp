@@ -7,6 +7,7 @@
 #include <random>
 
 #include "net/updates/PackageFiles.h"
+#include "net/updates/SyncStepStart.h"
 #include "platform/IniFile.h"
 #include "tests/net/NetFixture.h"
 #include "tests/net/VersionedProgram.h"
@@ -669,5 +670,48 @@ TEST_F(SyncTest, OlderSignedExecutablesAreRefusedForEveryExecutable) {
     EXPECT_EQ(listed, std::vector<std::string>{e.name});
     fs::remove_all(home.file("backup/unzip"));
     EXPECT_TRUE(home.read(e.name) == current);
+  }
+}
+
+// No component goes below the highest version ever installed, also when its file is gone and the step
+// asks the server for the whole package: neither below the version Version.ini records nor below the
+// highest one it keeps when that record was set back by hand.
+TEST_F(SyncTest, WithoutItsFileNoComponentTakesAVersionBelowTheHighestInstalled) {
+  const struct {
+    int index;
+    const char* key;
+    const char* file;
+    const char* highest;
+    const char* older;
+  } components[] = {
+      {CDurCfg::kRefDb, "DURMASTERDB", "m.db", "20261212", "20261101"},
+      {CDurCfg::kProgram, "TARVENIX", "tarvenix", "030102", "030101"},
+      {CDurCfg::kHelp, "HELP", "index.htm", "20261212", "20261101"},
+      {CDurCfg::kCert, "CERT", "ViViru.der", "20261212", "20261101"},
+      {CDurCfg::kOrbalith, "ORBALITH", "orbalith", "7", "6"},
+      {CDurCfg::kMediDb, "MEDIDB", "medi.db", "20261212", "20261101"},
+  };
+  const struct {
+    const char* name;
+    bool versionSetBack;
+  } records[] = {{"recorded as the version", false}, {"kept as the highest version", true}};
+  fs::remove(home.file("m.db"));
+  for (const auto& c : components) {
+    for (const auto& r : records) {
+      SCOPED_TRACE(std::string(c.key) + ", " + r.name);
+      fs::remove(home.file("Version.ini"));
+      plat::WriteProfileString(home.file("Version.ini"), c.key, "Version",
+                               r.versionSetBack ? c.older : c.highest);
+      if (r.versionSetBack)
+        plat::WriteProfileString(home.file("Version.ini"), c.key, "HighestVersion", c.highest);
+      ASSERT_TRUE(g_cfgDur.Initialize());
+      EXPECT_EQ(VersionToSync(c.index), WholePackageVersion(c.index)) << "the file is gone";
+      OfferPackage(c.key, {File(c.file, "an older one")}, c.older);
+      EXPECT_EQ(Run(c.index).code, 16027);
+      EXPECT_FALSE(fs::exists(home.file(c.file)));
+      EXPECT_FALSE(fs::exists(home.file(std::string("help/") + c.file)));
+      EXPECT_TRUE(UnzipFolder().empty()) << "nothing waits for the next start";
+      EXPECT_EQ(VersionIni(c.key, "Version"), r.versionSetBack ? c.older : c.highest);
+    }
   }
 }

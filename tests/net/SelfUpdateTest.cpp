@@ -17,6 +17,7 @@
 #include "net/updates/CompanionUpdate.h"
 #include "net/updates/GlobalManager.h"
 #include "net/updates/PackageFiles.h"
+#include "net/updates/PendingUpdate.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "platform/VersionNote.h"
@@ -145,6 +146,27 @@ class SelfUpdateTest : public UpdateTest {
 };
 
 }  // namespace
+
+// What an earlier sync left in the unzip folder goes at the start: the reference database it kept,
+// signatures of single files, a list without its manifest and what that list names. What waits for this
+// start as the sync leaves it now (a list, its files, the manifest and the manifest's signature) stays.
+TEST_F(UpdateTest, LeftoversOfAnEarlierSyncGoAndWhatWaitsWithItsManifestStays) {
+  Stage("tarvenix", "a new program");
+  List("ComExtract.ini", {"tarvenix"});
+  Stage("orbalith", "a service of the unsigned sync");
+  home.write("backup/unzip/OrbalithExtract.ini",
+             "[COMMON]\nExtractTime=x\n[FILELIST]\nFileIndex_0=orbalith\n");
+  home.write("backup/unzip/m.db", "reference data of the unsigned sync");
+  home.write("backup/unzip/medi.db.p7s", "a signature of the file alone");
+  ClearUnzipLeftovers(home.file("backup/unzip/"));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(home.file("backup/unzip")))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"ComExtract.ini", "TARVENIX.manifest", "TARVENIX.manifest.p7s",
+                                            "tarvenix"}));
+  EXPECT_TRUE(Logged("ClearUnzipLeftovers() : removed backup/unzip/m.db", LOG_INFO));
+}
 
 TEST_F(SelfUpdateTest, AReadyListIsAppliedAndTheSuccessorStarted) {
   List("ComExtract.ini", {"tarvenix", "wenlotrix"});
@@ -346,26 +368,40 @@ TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
 }
 
 // A list left waiting is checked against what is installed when it is applied: an older package of the
-// program is not installed, whichever of its executables it brings.
+// program than the highest version ever installed is not installed, whichever of its executables it
+// brings, also when Version.ini's version was set back.
 TEST_F(SelfUpdateTest, AnOlderSignedPackageIsNotInstalled) {
-  plat::WriteProfileString(home.file("Version.ini"), "TARVENIX", "Version", "030102");
-  ASSERT_TRUE(g_cfgDur.Initialize());
-  for (const char* name : {"tarvenix", "wenlotrix", "libolvix.so", "libquvadur-client.so", "quvadur"}) {
-    SCOPED_TRACE(name);
-    fs::remove(Retired());
-    home.write(name, oldProgram);
-    Stage(name, newProgram);
-    List("ComExtract.ini", {name}, "030101");
-    EXPECT_EQ(UpdateTarvenix(host), 0);
-    EXPECT_TRUE(home.read(name) == oldProgram);
-    EXPECT_TRUE(host.starts.empty());
-    EXPECT_TRUE(Logged("[ERR]DoMultiUpdateTarvenix() : refused: version 030101 is older", LOG_ERROR));
+  const struct {
+    const char* name;
+    const char* version;
+    const char* highest;
+  } records[] = {{"recorded as the version", "030102", nullptr},
+                 {"kept as the highest version", "030100", "030102"}};
+  for (const auto& r : records) {
+    fs::remove(home.file("Version.ini"));
+    plat::WriteProfileString(home.file("Version.ini"), "TARVENIX", "Version", r.version);
+    if (r.highest)
+      plat::WriteProfileString(home.file("Version.ini"), "TARVENIX", "HighestVersion", r.highest);
+    ASSERT_TRUE(g_cfgDur.Initialize());
+    for (const char* name : {"tarvenix", "wenlotrix", "libolvix.so", "libquvadur-client.so", "quvadur"}) {
+      SCOPED_TRACE(std::string(r.name) + ", " + name);
+      fs::remove(Retired());
+      home.write(name, oldProgram);
+      Stage(name, newProgram);
+      List("ComExtract.ini", {name}, "030101");
+      EXPECT_EQ(UpdateTarvenix(host), 0);
+      EXPECT_TRUE(home.read(name) == oldProgram);
+      EXPECT_TRUE(host.starts.empty());
+      EXPECT_TRUE(Logged("[ERR]DoMultiUpdateTarvenix() : refused: version 030101 is older", LOG_ERROR));
+    }
   }
-  // The same package at the installed version goes in.
+  // The same package at the highest version goes in, and is recorded as the version and the highest.
   Stage("quvadur", newProgram);
   List("ComExtract.ini", {"quvadur"}, "030102");
   EXPECT_EQ(UpdateTarvenix(host), -1);
   EXPECT_TRUE(home.read("quvadur") == newProgram);
+  EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "TARVENIX", "Version", ""), "030102");
+  EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "TARVENIX", "HighestVersion", ""), "030102");
 }
 
 TEST_F(SelfUpdateTest, FailedMovesPutEverythingBack) {
@@ -556,6 +592,17 @@ TEST_F(CompanionTest, WhatIsNotInstalledLeavesTheServiceAsItWas) {
       {"an older package",
        [&] {
          plat::WriteProfileString(home.file("Version.ini"), "ORBALITH", "Version", "7");
+         ASSERT_TRUE(g_cfgDur.Initialize());
+       },
+       {"orbalith"},
+       "6",
+       kPublisherSigns,
+       none,
+       false},
+      {"an older package than the highest installed",
+       [&] {
+         plat::WriteProfileString(home.file("Version.ini"), "ORBALITH", "Version", "5");
+         plat::WriteProfileString(home.file("Version.ini"), "ORBALITH", "HighestVersion", "7");
          ASSERT_TRUE(g_cfgDur.Initialize());
        },
        {"orbalith"},

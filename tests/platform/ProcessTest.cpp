@@ -1,10 +1,16 @@
 #include "platform/Process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <functional>
+
+#include "platform/ShellOpen.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/TempHome.h"
 
 using namespace plat;
@@ -26,6 +32,45 @@ TEST(Process, StartsByAbsolutePathWithItsArguments) {
   EXPECT_EQ(StartProcess(home.file("plain.txt"), {}), -1);
   EXPECT_EQ(StartProcess(home.file("missing"), {}), -1);
   EXPECT_EQ(StartProcess("orbalith", {}), -1) << "relative paths are refused";
+}
+
+// Whatever this process starts, a program or the desktop's opener, gets the standard descriptors and
+// nothing else this process holds: a launcher's pipe (not marked close-on-exec) reaches its end for
+// its reader once this process lets go of it, while the started program goes on running.
+TEST(Process, AStartedProgramHoldsOnlyTheStandardDescriptors) {
+  tvxtest::EnsureQtApp();
+  tvxtest::TempHome home;
+  tvxtest::CopyExecutable(TVX_TEST_HELPER, home.file("svc/orbalith"));
+  const std::string page = home.write("page.htm", "<html></html>");
+  const struct {
+    const char* name;
+    std::function<bool()> start;
+  } cases[] = {
+      {"a program",
+       [&] {
+         return StartProcess(home.file("svc/orbalith"), {}) > 0;
+       }},
+      {"the opener of a page",
+       [&] {
+         return ShellOpen(page, home.file("svc/orbalith"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int launcher[2];
+    ASSERT_EQ(::pipe(launcher), 0);
+    ASSERT_EQ(::fcntl(launcher[0], F_SETFL, O_NONBLOCK), 0);
+    ASSERT_TRUE(c.start());
+    ::close(launcher[1]);
+    const pid_t pid = FindProcess(home.file("svc"), "orbalith");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(tvxtest::OpenDescriptors(pid), (std::vector<int>{0, 1, 2}));
+    char byte = 0;
+    EXPECT_EQ(::read(launcher[0], &byte, 1), 0) << "the started program holds the launcher's pipe";
+    EXPECT_TRUE(IsRunning(pid));
+    ::close(launcher[0]);
+    EXPECT_TRUE(StopProcess(pid, 5000));
+  }
 }
 
 TEST(Process, FindsOnlyTheExactExecutableOfTheFolder) {

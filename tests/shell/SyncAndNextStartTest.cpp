@@ -1,13 +1,21 @@
 // The running program: a component sync, then the next start. What a package of one component brings
-// beside its own file is never installed, neither by the sync nor by the self-update of the next start.
+// beside its own file is never installed, neither by the sync nor by the self-update of the next start;
+// no component goes back to an older version, also when its file is gone.
 // (Here, not with the transport's tests: those also run under ThreadSanitizer, which cannot start
 // programs from a test that already runs threads.)
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 
+#include "automation/client/NamedCalls.h"
+#include "core/logs/LogFile.h"
 #include "net/updates/PackageFiles.h"
 #include "platform/IniFile.h"
+#include "platform/Text.h"
+#include "tests/check/SampleHeader.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/PublishedPackage.h"
 #include "tests/support/RunningTarvenix.h"
@@ -20,18 +28,104 @@ using tvxtest::Reply;
 using tvxtest::WireTable;
 namespace fs = std::filesystem;
 
-TEST(SyncAndNextStart, ADataPackagesOtherItemsAreNotInstalledAtTheNextStart) {
-  const tvxtest::TestPki& pki = tvxtest::TestPki::Get();
-  tvxtest::TempHome home;
-  tvxtest::FakeService service;
-  tvxtest::RunningTarvenix program(home);
-  program.UseBroker(service.Port());
-  program.SetIni("tarvenix.ini", "Option", "Windows_Start_Run", "1");  // no sync of its own in the test
-  home.write("Publisher.der", pki.publisherCa.certDer);
+// What one sync run asks of the server when one package is offered in one chunk: the reference
+// database, the program, the help and the certificate (no companion service in the program folder).
+constexpr size_t kRunMessages = 5;
+
+class SyncAndNextStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_.UseBroker(service_.Port());
+    program_.SetIni("tarvenix.ini", "Option", "Windows_Start_Run", "1");  // no sync of its own in the test
+    home_.write("Publisher.der", pki_.publisherCa.certDer);
+    service_.Script().SetDefault(Reply::Status('0'));  // every component not offered is current
+    service_.Script().OnEach("N0800", [package = package_](const tvxtest::ReceivedMessage& m) {
+      Reply r = Reply::Status('0');
+      r.rawBody =
+          package->substr(std::stoull(m.tables.at(0).at(0).at(7)), std::stoull(m.tables.at(0).at(0).at(8)));
+      return r;
+    });
+  }
+
+  // The server offers `zip` as the package of `component` at `version`.
+  void Offer(const std::string& component, const std::string& version, const std::string& zip) {
+    *package_ = zip;
+    const std::string md5 = net::GetFileMd5(home_.write("offered.zip", zip));
+    service_.Script().OnField(
+        "N0700", 2, component,
+        Reply::Status('2', {WireTable{{component, "p.zip", version, md5, std::to_string(zip.size())}}}));
+  }
+  // Starts the program, has the billing program ask for a sync and ends the program once every
+  // component was asked for.
+  void SyncOnce() {
+    const size_t before = service_.Script().Count();
+    ASSERT_TRUE(program_.Start()) << program_.Failure();
+    ASSERT_TRUE(program_.CallClientMember(u"SyncDB", {u"12345678"})) << program_.LogText();
+    ASSERT_TRUE(service_.Script().WaitForCount(before + kRunMessages, 60000)) << program_.LogText();
+    EXPECT_EQ(program_.Terminate(), 0);
+  }
+  std::string VersionIni(const std::string& section, const std::string& key) const {
+    return plat::GetProfileString(home_.file("Version.ini"), section, key, "");
+  }
+  // The version each run asked for `component` with, in order.
+  std::vector<std::string> VersionsAsked(const std::string& component) {
+    std::vector<std::string> asked;
+    for (const auto& m : service_.Script().Received()) {
+      if (m.msgCode == "N0700" && m.tables.at(0).at(0).at(2) == component)
+        asked.push_back(m.tables.at(0).at(0).at(3));
+    }
+    return asked;
+  }
+  // The answer of the sample prescription's Check, made by a client session of its own.
+  int CheckSample() {
+    int answer = -1;
+    EXPECT_TRUE(tvxtest::CallWithin(
+        60000,
+        [&] {
+          auto session = program_.Connect();
+          automation::ObjectRef client, prescription, results;
+          if (session->CreateObject(u"QuvaDur.Client", client) != automation::kOk ||
+              session->CreateObject(u"QuvaDur.Prescription", prescription) != automation::kOk ||
+              session->CreateObject(u"QuvaDur.ResultSet", results) != automation::kOk)
+            return;
+          tvxtest::FillSamplePrescription(*prescription);
+          automation::Variant out;
+          if (quvadur::CallMember(*client, u"Check",
+                                  {automation::Variant(prescription), automation::Variant(results)},
+                                  &out) == automation::kOk)
+            answer = out.I4();
+        },
+        [&] { program_.Signal(SIGKILL); }));
+    return answer;
+  }
+  // The result text of the last sync history record of `component`.
+  std::string LastHistoryResult(const std::string& component) const {
+    core::CLogFile history;
+    history.SetPath(plat::Utf8ToUtf16(home_.file("log/History.Sync")));
+    std::string result;
+    if (!history.Open())
+      return result;
+    core::SLogOne record;
+    for (int i = 0; history.ReadRecord(record, i); ++i) {
+      if (record.Detail().rfind(component + ":", 0) == 0)
+        result = record.Result();
+    }
+    history.Close();
+    return result;
+  }
+
+  const tvxtest::TestPki& pki_ = tvxtest::TestPki::Get();
+  tvxtest::TempHome home_;
+  tvxtest::FakeService service_;
+  tvxtest::RunningTarvenix program_{home_};
+  std::shared_ptr<std::string> package_ = std::make_shared<std::string>();
+};
+
+TEST_F(SyncAndNextStart, ADataPackagesOtherItemsAreNotInstalledAtTheNextStart) {
   const std::string current =
       "\x7f"
       "ELF wenlotrix, as installed";
-  home.write("wenlotrix", current);
+  home_.write("wenlotrix", current);
 
   // A reference database package, signed by the publisher as it is, that also brings an extraction list
   // and an older wenlotrix with its own signature.
@@ -39,38 +133,116 @@ TEST(SyncAndNextStart, ADataPackagesOtherItemsAreNotInstalledAtTheNextStart) {
       "\x7f"
       "ELF wenlotrix, an older one";
   std::string olderSignature;
-  ASSERT_TRUE(pki.Toolkit().SignDetached(older, pki.publisher.cert, pki.publisher.key, olderSignature).ok());
-  const std::string zip = tvxtest::SignedPackage(
+  ASSERT_TRUE(
+      pki_.Toolkit().SignDetached(older, pki_.publisher.cert, pki_.publisher.key, olderSignature).ok());
+  Offer(
       "DURMASTERDB", "20261212",
-      {PackageFile("m.db", home.read("m.db")),
-       PackageFile("ComExtract.ini",
-                   "[COMMON]\nExtractTime=2026-12-12 09:00:00.000\n[FILELIST]\nFileIndex_0=wenlotrix\n"),
-       PackageFile("wenlotrix", older), PackageFile("wenlotrix.p7s", olderSignature)});
-  const std::string md5 = net::GetFileMd5(home.write("offered.zip", zip));
-  service.Script().OnField(
-      "N0700", 2, "DURMASTERDB",
-      Reply::Status('2', {WireTable{{"DURMASTERDB", "m.zip", "20261212", md5, std::to_string(zip.size())}}}));
-  service.Script().OnEach("N0800", [zip](const tvxtest::ReceivedMessage& m) {
-    Reply r = Reply::Status('0');
-    r.rawBody = zip.substr(std::stoull(m.tables.at(0).at(0).at(7)), std::stoull(m.tables.at(0).at(0).at(8)));
-    return r;
-  });
-  service.Script().SetDefault(Reply::Status('0'));  // every other component is current
+      tvxtest::SignedPackage(
+          "DURMASTERDB", "20261212",
+          {PackageFile("m.db", home_.read("m.db")),
+           PackageFile("ComExtract.ini",
+                       "[COMMON]\nExtractTime=2026-12-12 09:00:00.000\n[FILELIST]\nFileIndex_0=wenlotrix\n"),
+           PackageFile("wenlotrix", older), PackageFile("wenlotrix.p7s", olderSignature)}));
 
-  ASSERT_TRUE(program.Start()) << program.Failure();
-  ASSERT_TRUE(program.CallClientMember(u"SyncDB", {u"12345678"})) << program.LogText();
-  // The reference database (version and one chunk), then the program, the help and the certificate.
-  ASSERT_TRUE(service.Script().WaitForCount(5, 60000)) << program.LogText();
-  EXPECT_EQ(program.Terminate(), 0);
-  EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "DURMASTERDB", "Version", ""), "20261212")
-      << program.LogText();
+  SyncOnce();
+  EXPECT_EQ(VersionIni("DURMASTERDB", "Version"), "20261212") << program_.LogText();
   for (const char* left : {"ComExtract.ini", "wenlotrix", "wenlotrix.p7s", "DURMASTERDB"})
-    EXPECT_FALSE(fs::exists(home.file(std::string("backup/unzip/") + left))) << left;
+    EXPECT_FALSE(fs::exists(home_.file(std::string("backup/unzip/") + left))) << left;
 
   // The next start applies whatever self-update waits; none does.
-  ASSERT_TRUE(program.Start()) << program.Failure();
-  EXPECT_EQ(program.Terminate(), 0);
-  EXPECT_TRUE(home.read("wenlotrix") == current) << "an older wenlotrix was installed";
+  ASSERT_TRUE(program_.Start()) << program_.Failure();
+  EXPECT_EQ(program_.Terminate(), 0);
+  EXPECT_TRUE(home_.read("wenlotrix") == current) << "an older wenlotrix was installed";
+}
+
+// An earlier sync left every data package's m.db in backup/unzip/, unchecked, with the signatures and
+// lists of its time. Such an m.db never becomes the rules: the start removes these leftovers, and one
+// that turns up later is not taken either while the reference database is missing: every check answers
+// the reference-data error until the sync installs a signed one.
+TEST_F(SyncAndNextStart, ALeftoverReferenceDatabaseNeverBecomesTheRules) {
+  program_.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
+  const std::string rules = home_.read("m.db");  // the rules the sample prescription's drugs meet
+  fs::remove(home_.file("m.db"));
+  home_.write("backup/unzip/m.db", rules);
+  home_.write("backup/unzip/m.db.p7s", "a signature of the file alone");
+  home_.write("backup/unzip/ComExtract.ini",
+              "[COMMON]\nExtractTime=2025-01-01 09:00:00.000\n[FILELIST]\n"
+              "FileIndex_0=wenlotrix\n");
+  home_.write("backup/unzip/wenlotrix", "a wenlotrix of that list");
+  ASSERT_TRUE(program_.Start()) << program_.Failure();
+  for (const auto& left : fs::directory_iterator(home_.file("backup/unzip")))
+    ADD_FAILURE() << "left in backup/unzip: " << left.path().filename();
+
+  home_.write("backup/unzip/m.db", rules);
+  EXPECT_EQ(CheckSample(), 11002);
+  EXPECT_EQ(CheckSample(), 11002) << program_.LogText();
+  EXPECT_FALSE(fs::exists(home_.file("m.db")));
+  EXPECT_EQ(program_.Terminate(), 0);
+}
+
+// A deleted reference database opens no way back to an older one: the sync asks for the whole package
+// and takes a signed one only at the highest version ever installed or newer, and that version again.
+TEST_F(SyncAndNextStart, WithoutTheReferenceDatabaseOnlyTheSameOrANewerPackageIsTaken) {
+  program_.SetIni("Version.ini", "DURMASTERDB", "Version", "20261212");
+  fs::remove(home_.file("m.db"));
+  const struct {
+    const char* version;
+    bool installed;
+  } offers[] = {{"20261101", false}, {"20261212", true}};
+  for (const auto& offer : offers) {
+    SCOPED_TRACE(offer.version);
+    const std::string data = std::string("reference data ") + offer.version;
+    Offer("DURMASTERDB", offer.version,
+          tvxtest::SignedPackage("DURMASTERDB", offer.version, {PackageFile("m.db", data)}));
+    SyncOnce();
+    EXPECT_EQ(fs::exists(home_.file("m.db")), offer.installed) << program_.LogText();
+    if (offer.installed) {
+      EXPECT_EQ(home_.read("m.db"), data);
+    }
+    EXPECT_EQ(VersionIni("DURMASTERDB", "Version"), "20261212");
+  }
+  EXPECT_EQ(VersionIni("DURMASTERDB", "HighestVersion"), "20261212");
+  EXPECT_EQ(VersionsAsked("DURMASTERDB"), (std::vector<std::string>{"0", "0"}))
+      << "without its file the component asks for the whole package";
+}
+
+// A help package's items may carry execute bits (made on a system that marks every file so); the help
+// topics are installed without them.
+TEST_F(SyncAndNextStart, HelpTopicsAreInstalledWithoutExecuteBits) {
+  std::vector<tvxtest::ZipEntry> topics = {PackageFile("index.htm", "<html>index</html>"),
+                                           PackageFile("Errorcode_12001.htm", "<html>12001</html>"),
+                                           PackageFile("images/logo.png", "png")};
+  for (tvxtest::ZipEntry& topic : topics) {
+    topic.unixMade = true;
+    topic.unixMode = 0775;
+  }
+  Offer("HELP", "20261212", tvxtest::SignedPackage("HELP", "20261212", topics));
+  SyncOnce();
+  for (const tvxtest::ZipEntry& topic : topics) {
+    SCOPED_TRACE(topic.name);
+    struct stat st {};
+    ASSERT_EQ(::stat(home_.file("help/" + topic.name).c_str(), &st), 0) << program_.LogText();
+    EXPECT_EQ(st.st_mode & 0111, 0u);
+  }
+}
+
+// The package's own record (its FileInfo.ini) cannot be written while Version.ini can: the component is
+// installed and recorded, the log says which record is missing, and the step counts as done.
+TEST_F(SyncAndNextStart, APackageRecordedWithoutItsFileInfoCountsAsInstalled) {
+  fs::create_directories(home_.file("backup/download/DURMASTERDB/20261212/FileInfo.ini"));
+  Offer("DURMASTERDB", "20261212",
+        tvxtest::SignedPackage("DURMASTERDB", "20261212", {PackageFile("m.db", "new reference data")}));
+  SyncOnce();
+  EXPECT_EQ(home_.read("m.db"), "new reference data");
+  EXPECT_EQ(VersionIni("DURMASTERDB", "Version"), "20261212");
+  const std::string log = program_.LogText();
+  EXPECT_NE(
+      log.find("\t02\t[ERR]CDbThread: DURMASTERDB 20261212 installed and recorded in Version.ini; only its "
+               "FileInfo.ini was not written"),
+      std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("not recorded"), std::string::npos) << log;
+  EXPECT_EQ(LastHistoryResult("DURMASTERDB"), "완료/최신버전 업데이트");
 }
 
 }  // namespace

@@ -103,4 +103,13 @@ std::vector<pid_t> DescendantsWith(pid_t parent, const std::string& part) {
   return found;
 }
 
+std::vector<int> OpenDescriptors(pid_t pid) {
+  std::vector<int> fds;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+    fds.push_back(std::stoi(entry.path().filename().string()));
+  std::sort(fds.begin(), fds.end());
+  return fds;
+}
+
 }  // namespace tvxtest

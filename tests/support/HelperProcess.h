@@ -20,5 +20,7 @@ bool IsRunning(pid_t pid);
 void CopyExecutable(const std::string& from, const std::string& to);
 // The running processes below `parent` (its children, theirs, ...) whose command line holds `part`.
 std::vector<pid_t> DescendantsWith(pid_t parent, const std::string& part);
+// The numbers of the file descriptors the process holds open, in order (empty when it is gone).
+std::vector<int> OpenDescriptors(pid_t pid);
 
 }  // namespace tvxtest
