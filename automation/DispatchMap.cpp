@@ -14,6 +14,8 @@ Variant ZeroValue(VarType type) {
       return Variant(int16_t{0});
     case VarType::I4:
       return Variant(int32_t{0});
+    case VarType::I8:
+      return Variant(int64_t{0});
     case VarType::R4:
       return Variant(0.0f);
     case VarType::R8:
@@ -28,6 +30,8 @@ Variant ZeroValue(VarType type) {
       return Variant(false);
     case VarType::Dispatch:
       return Variant(ObjectRef());
+    case VarType::Bytes:
+      return Variant(std::vector<uint8_t>());
     default:
       return Variant::Missing();  // an omitted Variant parameter stays recognisably missing
   }

@@ -41,8 +41,12 @@ const char* VarTypeName(VarType type) {
       return "Bool";
     case VarType::Variant:
       return "Variant";
+    case VarType::I8:
+      return "I8";
     case VarType::Array:
       return "Array";
+    case VarType::Bytes:
+      return "Bytes";
   }
   return "?";
 }
@@ -96,6 +100,9 @@ bool operator==(const SafeArray& a, const SafeArray& b) {
 Variant::Variant(SafeArray array)
     : type_(VarType::Array), value_(std::make_shared<SafeArray>(std::move(array))) {}
 
+Variant::Variant(std::vector<uint8_t> bytes)
+    : type_(VarType::Bytes), value_(std::make_shared<const std::vector<uint8_t>>(std::move(bytes))) {}
+
 Variant Variant::Null() {
   return Variant(VarType::Null, NullValue{});
 }
@@ -145,6 +152,8 @@ bool operator==(const Variant& a, const Variant& b) {
     return false;
   if (x.type_ == VarType::Array)
     return x.Array() == y.Array();
+  if (x.type_ == VarType::Bytes)
+    return x.Bytes() == y.Bytes();
   return x.value_ == y.value_;
 }
 
@@ -237,6 +246,9 @@ bool NumericValue(const Variant& v, double& out) {
     case VarType::I4:
       out = v.I4();
       return true;
+    case VarType::I8:
+      out = static_cast<double>(v.I8());
+      return true;
     case VarType::R4:
       out = v.R4();
       return true;
@@ -269,6 +281,105 @@ bool NumericValue(const Variant& v, double& out) {
   }
 }
 
+// A text that is a whole number written in decimal digits (blanks around, a sign), read exactly.
+// False for any other text; `overflow` set when the digits pass the 64-bit range.
+bool WholeText(const std::u16string& text, int64_t& out, bool& overflow) {
+  const std::string narrow(plat::TrimBlanks(plat::Utf16ToUtf8(text)));
+  size_t i = 0;
+  const bool negative = !narrow.empty() && narrow[0] == '-';
+  if (!narrow.empty() && (narrow[0] == '-' || narrow[0] == '+'))
+    ++i;
+  if (i == narrow.size())
+    return false;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  uint64_t magnitude = 0;
+  for (; i < narrow.size(); ++i) {
+    const char c = narrow[i];
+    if (c < '0' || c > '9')
+      return false;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (magnitude > (limit - digit) / 10)
+      overflow = true;
+    else
+      magnitude = magnitude * 10 + digit;
+  }
+  out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  return true;
+}
+
+// The whole number of a scalar, rounded half to even, without a floating step where the value has
+// none (integers, currency, digits in a text).
+HRESULT WholeValue(const Variant& v, int64_t& out) {
+  switch (v.type()) {
+    case VarType::I2:
+      out = v.I2();
+      return kOk;
+    case VarType::I4:
+      out = v.I4();
+      return kOk;
+    case VarType::I8:
+      out = v.I8();
+      return kOk;
+    case VarType::Currency: {
+      const int64_t scaled = v.Cy().scaled;
+      int64_t whole = scaled / 10000;
+      const int64_t rest = scaled % 10000;
+      if (rest > 5000 || (rest == 5000 && whole % 2 != 0))
+        ++whole;
+      else if (rest < -5000 || (rest == -5000 && whole % 2 != 0))
+        --whole;
+      out = whole;
+      return kOk;
+    }
+    case VarType::BStr: {
+      bool overflow = false;
+      if (WholeText(v.BStr(), out, overflow))
+        return overflow ? kOverflow : kOk;
+      break;
+    }
+    default:
+      break;
+  }
+  double number = 0;
+  if (!NumericValue(v, number))
+    return kTypeMismatch;
+  // 2^63 is the first double past the range; below it every whole double converts exactly.
+  const double rounded = std::nearbyint(number);
+  if (std::isnan(rounded) || rounded < -9223372036854775808.0 || rounded >= 9223372036854775808.0)
+    return kOverflow;
+  out = static_cast<int64_t>(rounded);
+  return kOk;
+}
+
+// An I8 converted exactly to a narrower integer or to currency; false when the target takes the
+// double path instead.
+bool NarrowWhole(int64_t value, VarType to, Variant& out, HRESULT& hr) {
+  hr = kOk;
+  switch (to) {
+    case VarType::I2:
+      if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
+        hr = kOverflow;
+      else
+        out = Variant(static_cast<int16_t>(value));
+      return true;
+    case VarType::I4:
+      if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        hr = kOverflow;
+      else
+        out = Variant(static_cast<int32_t>(value));
+      return true;
+    case VarType::Currency:
+      if (value < std::numeric_limits<int64_t>::min() / 10000 ||
+          value > std::numeric_limits<int64_t>::max() / 10000)
+        hr = kOverflow;
+      else
+        out = Variant(Currency{value * 10000});
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 HRESULT Variant::ChangeType(VarType to, Variant& out) const {
@@ -279,7 +390,7 @@ HRESULT Variant::ChangeType(VarType to, Variant& out) const {
     return kOk;
   }
   if (type == VarType::Null || type == VarType::Error || type == VarType::Array ||
-      type == VarType::Dispatch) {
+      type == VarType::Dispatch || type == VarType::Bytes || to == VarType::Bytes) {
     return kTypeMismatch;
   }
   if (to == VarType::Empty) {
@@ -303,6 +414,9 @@ HRESULT Variant::ChangeType(VarType to, Variant& out) const {
       case VarType::I4:
         out = Variant(plat::Utf8ToUtf16(std::to_string(from.I4())));
         return kOk;
+      case VarType::I8:
+        out = Variant(plat::Utf8ToUtf16(std::to_string(from.I8())));
+        return kOk;
       case VarType::R4:
         out = Variant(FormatDouble(from.R4(), 7));
         return kOk;
@@ -324,6 +438,15 @@ HRESULT Variant::ChangeType(VarType to, Variant& out) const {
         return kTypeMismatch;
     }
   }
+  if (to == VarType::I8) {
+    int64_t whole = 0;
+    const HRESULT hr = WholeValue(from, whole);
+    if (Succeeded(hr))
+      out = Variant(whole);
+    return hr;
+  }
+  if (HRESULT hr = kOk; type == VarType::I8 && NarrowWhole(from.I8(), to, out, hr))
+    return hr;
   double number = 0;
   if (!NumericValue(from, number))
     return kTypeMismatch;

@@ -1,7 +1,8 @@
 #pragma once
 // The automation value: what travels as an argument, a result or a property value. It mirrors the
-// VARIANT types that automation callers use, including Booleans as -1/0, arrays with bounds and
-// arguments passed by reference so that a member can write back into the caller's variable.
+// VARIANT types that automation callers use, including Booleans as -1/0, arrays with bounds,
+// 64-bit integers and byte arrays (the form of long binary database fields), and arguments passed by
+// reference so that a member can write back into the caller's variable.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,8 +27,10 @@ enum class VarType : uint16_t {
   Dispatch = 9,
   Error = 10,
   Bool = 11,
-  Variant = 12,         // as a declared type: any value, taken as it comes
+  Variant = 12,  // as a declared type: any value, taken as it comes
+  I8 = 20,
   Array = 0x2000 | 12,  // array of variants
+  Bytes = 0x2000 | 17,  // array of bytes from index 0: a long binary value, never a text
 };
 
 const char* VarTypeName(VarType type);
@@ -92,6 +95,7 @@ class Variant {
   Variant() = default;  // Empty
   Variant(int16_t value) : type_(VarType::I2), value_(value) {}
   Variant(int32_t value) : type_(VarType::I4), value_(value) {}
+  Variant(int64_t value) : type_(VarType::I8), value_(value) {}
   Variant(float value) : type_(VarType::R4), value_(value) {}
   Variant(double value) : type_(VarType::R8), value_(value) {}
   Variant(Currency value) : type_(VarType::Currency), value_(value) {}
@@ -101,6 +105,7 @@ class Variant {
   Variant(bool value) : type_(VarType::Bool), value_(value) {}
   Variant(ObjectRef object) : type_(VarType::Dispatch), value_(std::move(object)) {}
   Variant(SafeArray array);
+  Variant(std::vector<uint8_t> bytes);
 
   static Variant Null();
   static Variant Error(HRESULT scode);
@@ -120,6 +125,7 @@ class Variant {
   // they throw std::bad_variant_access for another type.
   int16_t I2() const { return std::get<int16_t>(Deref().value_); }
   int32_t I4() const { return std::get<int32_t>(Deref().value_); }
+  int64_t I8() const { return std::get<int64_t>(Deref().value_); }
   float R4() const { return std::get<float>(Deref().value_); }
   double R8() const { return std::get<double>(Deref().value_); }
   Currency Cy() const { return std::get<Currency>(Deref().value_); }
@@ -130,9 +136,14 @@ class Variant {
   HRESULT ErrorCode() const { return std::get<ErrorValue>(Deref().value_).scode; }
   const SafeArray& Array() const { return *std::get<std::shared_ptr<SafeArray>>(Deref().value_); }
   SafeArray& MutableArray();  // copies a shared array first
+  const std::vector<uint8_t>& Bytes() const {
+    return *std::get<std::shared_ptr<const std::vector<uint8_t>>>(Deref().value_);
+  }
 
   // Coerces the value (by-reference followed) to `to` with the automation conversion rules.
   // Returns kTypeMismatch or kOverflow when the value has no such form. VarType::Variant copies.
+  // Integers convert to and from I8 exactly; a byte array converts to nothing else, and nothing
+  // else to one (its bytes are no text).
   HRESULT ChangeType(VarType to, Variant& out) const;
 
   friend bool operator==(const Variant& a, const Variant& b);
@@ -145,9 +156,9 @@ class Variant {
     HRESULT scode;
     friend bool operator==(ErrorValue, ErrorValue) = default;
   };
-  using Storage =
-      std::variant<std::monostate, NullValue, int16_t, int32_t, float, double, Currency, Date, std::u16string,
-                   bool, ObjectRef, ErrorValue, std::shared_ptr<SafeArray>, Variant*>;
+  using Storage = std::variant<std::monostate, NullValue, int16_t, int32_t, float, double, Currency, Date,
+                               std::u16string, bool, ObjectRef, ErrorValue, std::shared_ptr<SafeArray>,
+                               Variant*, int64_t, std::shared_ptr<const std::vector<uint8_t>>>;
 
   Variant(VarType type, Storage value) : type_(type), value_(std::move(value)) {}
 

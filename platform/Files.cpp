@@ -109,6 +109,26 @@ int OpenRegularFile(const std::string& path) {
   return fd;
 }
 
+int WriteRegularFile(const std::string& path, std::string_view bytes, unsigned mode) {
+  // Without O_TRUNC: what is not a regular file is looked at before anything is changed.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0)
+    return errno == ENXIO || errno == EISDIR ? EINVAL : errno;  // ENXIO: a FIFO nobody reads
+  struct stat st {};
+  int error = 0;
+  errno = 0;
+  if (::fstat(fd, &st) != 0)
+    error = errno;
+  else if (!S_ISREG(st.st_mode))
+    error = EINVAL;
+  else if (::fcntl(fd, F_SETFL, O_WRONLY) != 0 || ::ftruncate(fd, 0) != 0 ||
+           !WriteAll(fd, bytes.data(), bytes.size()))
+    error = errno != 0 ? errno : EIO;  // a write of nothing sets none
+  if (::close(fd) != 0 && error == 0)
+    error = errno;
+  return error;
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing) {
   if (missing)
     *missing = false;

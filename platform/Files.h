@@ -33,6 +33,11 @@ std::string FolderOf(const std::string& path);
 // opened without blocking, then refused like a folder or a device): the descriptor (close-on-exec,
 // blocking reads), or -1 with errno set (EINVAL for what is not a regular file).
 int OpenRegularFile(const std::string& path);
+// Writes `bytes` as the whole content of `path`, in place: creates it (with `mode` before the umask)
+// when it is missing, else replaces the content only when it is a regular file; what is not (a folder,
+// a device, a FIFO with a reader or without) is refused with EINVAL, untouched and never waited on.
+// 0, or the errno value of the failure.
+int WriteRegularFile(const std::string& path, std::string_view bytes, unsigned mode = 0666);
 
 // The whole content of a regular file (see OpenRegularFile); nullopt when it cannot be read. `missing` (when
 // given) tells whether the reason is that the file (or a folder on its path) does not exist.

@@ -91,6 +91,8 @@ Variant Connection::GetCommandTimeout(DispatchArgs&) {
 
 void Connection::PutCommandTimeout(DispatchArgs&, const Variant& value) {
   commandTimeout_ = value.I4();
+  if (source_)
+    source_->SetCommandTimeout(commandTimeout_);
 }
 
 Variant Connection::GetConnectionTimeout(DispatchArgs&) {
@@ -122,16 +124,18 @@ Variant Connection::Open(DispatchArgs& a) {
     Fail(automation::MakeHr(0x800A0E79), "Operation is not allowed when the object is open.");
   if (!a.BStr(0).empty())
     connectionString_ = a.BStr(0);
+  // A user or password given to Open takes the place of the text's.
   ConnectionPairs pairs = ParseConnectionText(connectionString_);
   if (!a.BStr(1).empty())
-    pairs.emplace_back(u"User ID", a.BStr(1));
+    SetConnectionKey(pairs, u"User ID", a.BStr(1));
   if (!a.BStr(2).empty())
-    pairs.emplace_back(u"Password", a.BStr(2));
+    SetConnectionKey(pairs, u"Password", a.BStr(2));
   try {
     source_ = OpenFor(pairs, connectionTimeout_);
   } catch (const DataError& e) {
     Fail(kProviderError, e.what());
   }
+  source_->SetCommandTimeout(commandTimeout_);
   connectionString_ = WithoutPasswords(connectionString_);
   return {};
 }

@@ -3,8 +3,10 @@
 // of an ADO connection that it uses. Open picks the backend from the connection text's provider:
 // the Jet providers open the Data Source file, an SQLite file read-write (never created) or an
 // Access file read-only; SQLOLEDB opens SQL Server through FreeTDS. After Open the connection text
-// keeps no password. No database password is used by either file backend. A server's login is given
-// up after ConnectionTimeout seconds (15 unless the client sets another; 0 or less means the default).
+// keeps no password; a user or password given to Open takes the place of the text's. No database
+// password is used by either file backend. A server's login is given up after ConnectionTimeout
+// seconds (15 unless the client sets another; 0 or less means the default). Each statement is
+// ended after CommandTimeout seconds (30 unless the client sets another; 0 or less: no bound).
 #include <memory>
 #include <string>
 
@@ -39,7 +41,10 @@ class Connection : public automation::AutomationObject {
   // The open data source; an automation error when the connection is closed.
   IDataSource& Source();
   // Opens the connection on a source made elsewhere (a test's, or an embedding program's).
-  void OpenWith(std::unique_ptr<IDataSource> source) { source_ = std::move(source); }
+  void OpenWith(std::unique_ptr<IDataSource> source) {
+    source_ = std::move(source);
+    source_->SetCommandTimeout(commandTimeout_);
+  }
 
  protected:
   const automation::DispatchMap& GetDispatchMap() const override { return Map(); }

@@ -77,6 +77,13 @@ std::u16string ConnectionKey(const ConnectionPairs& pairs, const std::u16string&
   return {};
 }
 
+void SetConnectionKey(ConnectionPairs& pairs, const std::u16string& key, const std::u16string& value) {
+  std::erase_if(pairs, [&key](const auto& pair) {
+    return plat::AsciiIEquals(plat::Utf16ToUtf8(pair.first), plat::Utf16ToUtf8(key));
+  });
+  pairs.emplace_back(key, value);
+}
+
 std::u16string WithoutPasswords(const std::u16string& text) {
   std::u16string out;
   for (const auto& [key, value] : ParseConnectionText(text)) {

@@ -15,6 +15,8 @@ using ConnectionPairs = std::vector<std::pair<std::u16string, std::u16string>>;
 ConnectionPairs ParseConnectionText(const std::u16string& text);
 // The value of a key (ASCII case ignored), "" when absent.
 std::u16string ConnectionKey(const ConnectionPairs& pairs, const std::u16string& key);
+// Gives `key` this value alone: every pair of that key (ASCII case ignored) goes, one new pair comes.
+void SetConnectionKey(ConnectionPairs& pairs, const std::u16string& key, const std::u16string& value);
 // The text without its password keys ("Password", "PWD", "Jet OLEDB:Database Password").
 std::u16string WithoutPasswords(const std::u16string& text);
 

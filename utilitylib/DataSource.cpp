@@ -1,8 +1,27 @@
 #include "utilitylib/DataSource.h"
 
+#include <cstdint>
+
 #include "platform/Text.h"
 
 namespace olvix {
+
+std::string CommandTimeoutText(int seconds) {
+  return "HYT00 the statement did not end within its time-out of " + std::to_string(seconds) + " seconds";
+}
+
+automation::Variant WholeNumber(int64_t value) {
+  if (value >= INT32_MIN && value <= INT32_MAX)
+    return static_cast<int32_t>(value);
+  return value;
+}
+
+std::u16string TextOfUtf8(std::string_view bytes) {
+  std::u16string text = plat::Utf8ToUtf16(bytes);
+  if (plat::Utf16ToUtf8(text) != bytes)
+    throw DataError("a text value is not valid UTF-8 and cannot be read unchanged");
+  return text;
+}
 
 DataTable ReadAll(ICursor& cursor) {
   DataTable table;

@@ -3,6 +3,10 @@
 // (the embedded default), and ODBC (an Access file read-only through MDBTools, SQL Server through
 // FreeTDS). Queries are read whole (a static cursor); fields carry the ADO type numbers that the
 // library's callers branch on. Failures throw DataError.
+//
+// Values are read as what they are, never changed on the way: a whole number is an I4 when it fits
+// and an I8 otherwise, a binary value is a byte array, and a text is read whole (a NUL inside
+// included); a text whose bytes are no UTF-8 is refused rather than read with characters replaced.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -71,10 +75,24 @@ class IDataSource {
   virtual std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql) = 0;
   virtual std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) = 0;
   virtual std::vector<std::u16string> TableNames() = 0;
-  // Names the database behind the source (a file, a server's database), so that two sources can tell
-  // whether they reach the same one; never holds a password.
+  // Names the database behind the source (a file by its device and inode, whatever name reached it;
+  // a server's database), so that two sources can tell whether they reach the same one; never holds
+  // a password.
   virtual std::string Identity() const = 0;
+  // Bounds each statement from now on: one that runs longer than `seconds` is ended and fails with a
+  // DataError; 0 or less leaves statements unbounded. A source that cannot bound them ignores it.
+  virtual void SetCommandTimeout(int seconds) { (void)seconds; }
 };
+
+// The time-out failure's text, the same from every source.
+std::string CommandTimeoutText(int seconds);
+
+// A whole number as the value a field gives: an I4 when it fits, else an I8.
+automation::Variant WholeNumber(int64_t value);
+
+// UTF-8 bytes of a text value as UTF-16; a DataError when they are no UTF-8 (a replacement
+// character would change the value).
+std::u16string TextOfUtf8(std::string_view bytes);
 
 // The rest of a cursor's rows.
 DataTable ReadAll(ICursor& cursor);

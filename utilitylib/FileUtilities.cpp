@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,13 +73,12 @@ void MakeFolderIgnoringFailure(const std::u16string& folder) {
 }
 
 void WriteTextLine(const std::u16string& path, const std::u16string& text) {
-  std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
-  if (!out)
-    RaiseRuntimeError(RuntimeErrorNumber::kFileNotFound);
-  out << plat::Utf16ToCp949(text) << "\r\n";
-  out.close();
-  if (!out)
-    RaiseRuntimeError(RuntimeErrorNumber::kFileNotFound);
+  // As FileLoad: what is there but is no file to write (a folder, a FIFO, a device) is error 75, and
+  // nothing is waited on; any other failure is error 53.
+  const int error = plat::WriteRegularFile(plat::Utf16ToUtf8(path), plat::Utf16ToCp949(text) + "\r\n");
+  if (error != 0)
+    RaiseRuntimeError(error == EINVAL ? RuntimeErrorNumber::kPathFileAccess
+                                      : RuntimeErrorNumber::kFileNotFound);
 }
 
 void LoadItems(const std::u16string& path, Variant& items) {

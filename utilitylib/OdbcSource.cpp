@@ -73,17 +73,31 @@ int32_t AdoTypeOf(SQLSMALLINT type) {
   }
 }
 
+// A whole number written in decimal digits (an optional sign), read exactly.
+std::optional<int64_t> WholeDigits(const std::string& text) {
+  Variant whole;
+  if (text.empty() || text.find_first_not_of("+-0123456789") != std::string::npos ||
+      automation::Failed(Variant(plat::Utf8ToUtf16(text)).ChangeType(VarType::I8, whole)))
+    return std::nullopt;
+  return whole.I8();
+}
+
 Variant ValueOf(const std::string& text, int32_t type) {
-  const std::u16string wide = plat::Utf8ToUtf16(text);
+  const std::u16string wide = TextOfUtf8(text);
   switch (type) {
     case kAdSmallInt:
     case kAdInteger:
     case kAdBigInt:
+      // Whatever width the driver declares: SQLite's declares every INTEGER column 32 bits wide.
+      if (const auto whole = WholeDigits(text))
+        return WholeNumber(*whole);
+      if (const auto number = ParseNumberText(wide))
+        return *number;
+      return wide;
     case kAdDouble:
     case kAdNumeric:
       if (const auto number = ParseNumberText(wide))
-        return type == kAdInteger || type == kAdSmallInt ? Variant(static_cast<int32_t>(*number))
-                                                         : Variant(*number);
+        return *number;
       return wide;
     case kAdBoolean:
       return text == "1" || plat::AsciiIEquals(text, "true");
@@ -111,8 +125,12 @@ struct Handles {
 
 class Statement {
  public:
-  explicit Statement(SQLHDBC dbc) {
+  // `timeoutSeconds` bounds each execution (0: none), as far as the driver keeps to it.
+  Statement(SQLHDBC dbc, int timeoutSeconds) {
     Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt_), SQL_HANDLE_DBC, dbc);
+    if (timeoutSeconds > 0)
+      SQLSetStmtAttr(stmt_, SQL_ATTR_QUERY_TIMEOUT,
+                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
   }
   ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
   Statement(const Statement&) = delete;
@@ -125,7 +143,7 @@ class Statement {
 
 class OdbcStatement : public IPreparedStatement {
  public:
-  OdbcStatement(SQLHDBC dbc, const std::string& sql) : statement_(dbc) {
+  OdbcStatement(SQLHDBC dbc, int timeoutSeconds, const std::string& sql) : statement_(dbc, timeoutSeconds) {
     Check(SQLPrepare(statement_.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS),
           SQL_HANDLE_STMT, statement_.get());
   }
@@ -133,14 +151,38 @@ class OdbcStatement : public IPreparedStatement {
     SQLHSTMT s = statement_.get();
     SQLFreeStmt(s, SQL_RESET_PARAMS);
     std::vector<std::string> texts(values.size());
+    std::vector<int64_t> wholes(values.size());
     std::vector<SQLLEN> lengths(values.size());
     for (size_t i = 0; i < values.size(); ++i) {
       const Variant plain = PlainValue(values[i]);
-      const bool null = plain.type() == VarType::Null || plain.type() == VarType::Empty;
-      texts[i] = null ? std::string() : plat::Utf16ToUtf8(ToText(plain));
-      lengths[i] = null ? SQL_NULL_DATA : static_cast<SQLLEN>(texts[i].size());
-      Check(SQLBindParameter(s, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                             std::max<SQLULEN>(texts[i].size(), 1), 0, texts[i].data(), 0, &lengths[i]),
+      SQLSMALLINT cType = SQL_C_CHAR, sqlType = SQL_VARCHAR;
+      SQLPOINTER data = nullptr;
+      switch (plain.type()) {
+        case VarType::Null:
+        case VarType::Empty:
+          lengths[i] = SQL_NULL_DATA;
+          break;
+        case VarType::I8:  // its own width: a text would leave the driver to read it back
+          wholes[i] = plain.I8();
+          cType = SQL_C_SBIGINT;
+          sqlType = SQL_BIGINT;
+          data = &wholes[i];
+          lengths[i] = 0;
+          break;
+        case VarType::Bytes:
+          texts[i].assign(plain.Bytes().begin(), plain.Bytes().end());
+          cType = SQL_C_BINARY;
+          sqlType = SQL_LONGVARBINARY;
+          break;
+        default:
+          texts[i] = plat::Utf16ToUtf8(ToText(plain));  // a NUL inside stays: the length says where it ends
+      }
+      if (lengths[i] != SQL_NULL_DATA && !data) {
+        data = texts[i].data();
+        lengths[i] = static_cast<SQLLEN>(texts[i].size());
+      }
+      Check(SQLBindParameter(s, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType, sqlType,
+                             std::max<SQLULEN>(texts[i].size(), 1), 0, data, 0, &lengths[i]),
             SQL_HANDLE_STMT, s);
     }
     const SQLRETURN rc = SQLExecute(s);
@@ -153,21 +195,30 @@ class OdbcStatement : public IPreparedStatement {
   Statement statement_;
 };
 
-// A column's value as text, in pieces of any length; false for NULL.
-bool ColumnText(SQLHSTMT s, SQLSMALLINT column, std::string& value) {
+// A column's value in the C type `cType` (SQL_C_CHAR or SQL_C_BINARY), in pieces of any length, each
+// as long as the driver's length says (a NUL inside is data); false for NULL.
+bool ColumnBytes(SQLHSTMT s, SQLSMALLINT column, SQLSMALLINT cType, std::string& value) {
   value.clear();
   char buffer[4096];
-  SQLLEN indicator = 0;
+  // A text piece the driver cuts ends with a NUL of its own.
+  const size_t room = sizeof buffer - (cType == SQL_C_CHAR ? 1 : 0);
   while (true) {
-    const SQLRETURN got = SQLGetData(s, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+    SQLLEN indicator = 0;
+    const SQLRETURN got = SQLGetData(s, column, cType, buffer, sizeof buffer, &indicator);
     if (got == SQL_NO_DATA)
       return true;
     Check(got, SQL_HANDLE_STMT, s);
     if (indicator == SQL_NULL_DATA)
       return false;
-    value += buffer;
-    if (got == SQL_SUCCESS)
+    if (indicator != SQL_NO_TOTAL && indicator >= 0 && static_cast<size_t>(indicator) <= room) {
+      value.append(buffer, static_cast<size_t>(indicator));  // the rest, whole
       return true;
+    }
+    if (got == SQL_SUCCESS && indicator == SQL_NO_TOTAL) {  // the rest, of a length the driver keeps
+      value.append(buffer, cType == SQL_C_CHAR ? ::strnlen(buffer, room) : room);
+      return true;
+    }
+    value.append(buffer, room);  // a piece; more follows
   }
 }
 
@@ -189,7 +240,7 @@ std::vector<DataField> Describe(SQLHSTMT s) {
 
 class OdbcCursor : public ICursor {
  public:
-  OdbcCursor(SQLHDBC dbc, const std::string& sql) : statement_(dbc) {
+  OdbcCursor(SQLHDBC dbc, int timeoutSeconds, const std::string& sql) : statement_(dbc, timeoutSeconds) {
     SQLHSTMT s = statement_.get();
     const SQLRETURN rc =
         SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
@@ -212,7 +263,15 @@ class OdbcCursor : public ICursor {
     Check(rc, SQL_HANDLE_STMT, s);
     std::string value;
     for (size_t c = 0; c < fields_.size(); ++c) {
-      const bool present = ColumnText(s, static_cast<SQLSMALLINT>(c + 1), value);
+      const auto column = static_cast<SQLSMALLINT>(c + 1);
+      if (fields_[c].type == kAdLongVarBinary) {
+        if (ColumnBytes(s, column, SQL_C_BINARY, value))
+          row.push_back(std::vector<uint8_t>(value.begin(), value.end()));
+        else
+          row.push_back(Variant::Null());
+        continue;
+      }
+      const bool present = ColumnBytes(s, column, SQL_C_CHAR, value);
       row.push_back(present ? ValueOf(value, fields_[c].type) : Variant::Null());
     }
     return true;
@@ -278,14 +337,14 @@ class OdbcSource : public IDataSource {
   }
 
   DataTable Query(const std::u16string& sql) override {
-    OdbcCursor cursor(handles_.dbc, plat::Utf16ToUtf8(sql));
+    OdbcCursor cursor(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql));
     return ReadAll(cursor);
   }
 
   // From the prepared statement where the driver can tell; else the statement runs and its cursor is
   // closed before any row is fetched.
   std::vector<DataField> Columns(const std::u16string& sql) override {
-    Statement statement(handles_.dbc);
+    Statement statement(handles_.dbc, timeoutSeconds_);
     SQLHSTMT s = statement.get();
     const std::string text = plat::Utf16ToUtf8(sql);
     Check(SQLPrepare(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS),
@@ -300,17 +359,17 @@ class OdbcSource : public IDataSource {
   }
 
   std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql) override {
-    return std::make_unique<OdbcCursor>(handles_.dbc, plat::Utf16ToUtf8(sql));
+    return std::make_unique<OdbcCursor>(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql));
   }
 
   std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) override {
     if (readOnly_)
       throw DataError("the Access file is open read-only");
-    return std::make_unique<OdbcStatement>(handles_.dbc, plat::Utf16ToUtf8(sql));
+    return std::make_unique<OdbcStatement>(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql));
   }
 
   std::vector<std::u16string> TableNames() override {
-    Statement statement(handles_.dbc);
+    Statement statement(handles_.dbc, timeoutSeconds_);
     SQLHSTMT s = statement.get();
     Check(SQLTables(s, nullptr, 0, nullptr, 0, nullptr, 0,
                     reinterpret_cast<SQLCHAR*>(const_cast<char*>("TABLE")), SQL_NTS),
@@ -322,7 +381,7 @@ class OdbcSource : public IDataSource {
       if (rc == SQL_NO_DATA)
         break;
       Check(rc, SQL_HANDLE_STMT, s);
-      if (ColumnText(s, 3, name))
+      if (ColumnBytes(s, 3, SQL_C_CHAR, name))
         names.push_back(plat::Utf8ToUtf16(name));
     }
     return names;
@@ -330,10 +389,13 @@ class OdbcSource : public IDataSource {
 
   std::string Identity() const override { return identity_; }
 
+  void SetCommandTimeout(int seconds) override { timeoutSeconds_ = seconds > 0 ? seconds : 0; }
+
  private:
   Handles handles_;
   std::string identity_;
   bool readOnly_;
+  int timeoutSeconds_ = 0;
 };
 
 }  // namespace

@@ -92,6 +92,34 @@ Variant Changed(const Variant& value, int32_t section) {
   return v;
 }
 
+// A number that a text field gets as its text must read back as itself (a double's text keeps 15
+// digits); a copy that would change it fails instead.
+void RequireSameNumber(const Variant& value, const std::u16string& text) {
+  const auto back = ParseNumberText(text);
+  const bool same = value.type() == VarType::R8   ? back && *back == value.R8()
+                    : value.type() == VarType::R4 ? back && static_cast<float>(*back) == value.R4()
+                                                  : true;
+  if (!same)
+    throw DataError("the value " + plat::Utf16ToUtf8(text) + " cannot be written as text unchanged");
+}
+
+// What the copy writes for a value of a field of `type`: text fields get the value's text (Null as
+// ""), dates themselves, other fields the value through QorFun::Chg with xNum (Null as 0). Binary
+// values go as their bytes whatever the field is called, and a binary field's Null stays Null (0 is
+// no binary value); 64-bit integers keep their width.
+Variant CopiedValue(const Variant& value, int32_t type) {
+  if (value.type() == VarType::Bytes || (type == kAdLongVarBinary && value.type() == VarType::Null))
+    return value;
+  if (type == kAdVarChar || type == kAdLongVarChar) {
+    std::u16string text = ToText(Changed(value, xStr));
+    RequireSameNumber(value, text);
+    return text;
+  }
+  if (type == kAdDate)
+    return value;
+  return Changed(value, xNum);
+}
+
 }  // namespace
 
 const automation::DispatchMap& QorDB::Map() {
@@ -240,15 +268,8 @@ Variant QorDB::CopyTable(DispatchArgs& a) {
       std::vector<Variant> row, values;
       while (source->Next(row)) {
         values.clear();
-        for (size_t i = 0; i < fields.size(); ++i) {
-          const int32_t type = source->Fields()[i].type;
-          if (type == kAdVarChar || type == kAdLongVarChar)
-            values.push_back(ToText(Changed(row[i], xStr)));
-          else if (type == kAdDate)
-            values.push_back(row[i]);
-          else
-            values.push_back(Changed(row[i], xNum));
-        }
+        for (size_t i = 0; i < fields.size(); ++i)
+          values.push_back(CopiedValue(row[i], source->Fields()[i].type));
         insert->Run(values);
       }
     });

@@ -49,6 +49,7 @@ std::u16string NumberText(const Variant& value) {
   switch (plain.type()) {
     case VarType::I2:
     case VarType::I4:
+    case VarType::I8:
     case VarType::R4:
     case VarType::R8:
     case VarType::Currency:

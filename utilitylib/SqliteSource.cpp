@@ -1,10 +1,11 @@
 #include "utilitylib/SqliteSource.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
-#include <cmath>
+#include <chrono>
 #include <fstream>
-#include <limits>
+#include <optional>
 
 #include "platform/Text.h"
 #include "utilitylib/VbConversion.h"
@@ -46,9 +47,9 @@ int32_t TypeOfDeclared(const char* declared) {
 
 std::u16string ColumnText(sqlite3_stmt* statement, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  return plat::Utf8ToUtf16(
-      text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)))
-           : std::string_view());
+  return TextOfUtf8(text
+                        ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)))
+                        : std::string_view());
 }
 
 Variant ColumnValue(sqlite3_stmt* statement, int column, int32_t type) {
@@ -59,12 +60,14 @@ Variant ColumnValue(sqlite3_stmt* statement, int column, int32_t type) {
       const sqlite3_int64 n = sqlite3_column_int64(statement, column);
       if (type == kAdBoolean)
         return n != 0;
-      if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
-        return static_cast<int32_t>(n);
-      return static_cast<double>(n);
+      return WholeNumber(n);
     }
     case SQLITE_FLOAT:
       return sqlite3_column_double(statement, column);
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement, column));
+      return std::vector<uint8_t>(bytes, bytes + sqlite3_column_bytes(statement, column));
+    }
     default: {
       const std::u16string text = ColumnText(statement, column);
       if (type == kAdDate) {
@@ -76,19 +79,73 @@ Variant ColumnValue(sqlite3_stmt* statement, int column, int32_t type) {
   }
 }
 
+// The bound on the statements of one connection: a progress handler ends a statement once the
+// deadline of the outermost call running it has passed.
+class CommandLimit {
+ public:
+  explicit CommandLimit(sqlite3* db) {
+    sqlite3_progress_handler(db, kProgressSteps, &CommandLimit::Expired, this);
+  }
+  void Set(int seconds) { seconds_ = seconds; }
+
+  // Arms the deadline for the call that holds it, unless an outer call already did.
+  class Run {
+   public:
+    explicit Run(CommandLimit& limit) : limit_(limit), outermost_(!limit.deadline_) {
+      if (!outermost_)
+        return;
+      limit_.expired_ = false;
+      if (limit_.seconds_ > 0)
+        limit_.deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(limit_.seconds_);
+    }
+    ~Run() {
+      if (outermost_)
+        limit_.deadline_.reset();
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    // The failure of a step: the time-out when the handler ended it, else SQLite's own message.
+    [[noreturn]] void Fail(sqlite3* db, int rc) const {
+      if (rc == SQLITE_INTERRUPT && limit_.expired_)
+        throw DataError(CommandTimeoutText(limit_.seconds_));
+      throw DataError(sqlite3_errmsg(db));
+    }
+
+   private:
+    CommandLimit& limit_;
+    const bool outermost_;
+  };
+
+ private:
+  static constexpr int kProgressSteps = 1000;  // virtual machine steps between looks at the clock
+  static int Expired(void* self) {
+    auto& limit = *static_cast<CommandLimit*>(self);
+    if (!limit.deadline_ || std::chrono::steady_clock::now() < *limit.deadline_)
+      return 0;
+    limit.expired_ = true;
+    return 1;
+  }
+
+  int seconds_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  bool expired_ = false;
+};
+
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
 class SqliteStatement : public IPreparedStatement {
  public:
-  SqliteStatement(sqlite3* db, Statement statement) : db_(db), statement_(std::move(statement)) {}
+  SqliteStatement(sqlite3* db, CommandLimit& limit, Statement statement)
+      : db_(db), limit_(limit), statement_(std::move(statement)) {}
   void Run(const std::vector<Variant>& values) override {
     sqlite3_reset(statement_.get());
     sqlite3_clear_bindings(statement_.get());
     for (size_t i = 0; i < values.size(); ++i)
       Bind(static_cast<int>(i) + 1, values[i]);
+    const CommandLimit::Run run(limit_);
     const int rc = sqlite3_step(statement_.get());
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-      throw DataError(sqlite3_errmsg(db_));
+      run.Fail(db_, rc);
   }
 
  private:
@@ -104,6 +161,17 @@ class SqliteStatement : public IPreparedStatement {
       case VarType::I4:
         rc = sqlite3_bind_int64(statement_.get(), index, ToLong(plain));
         break;
+      case VarType::I8:
+        rc = sqlite3_bind_int64(statement_.get(), index, plain.I8());
+        break;
+      case VarType::Bytes: {
+        const std::vector<uint8_t>& bytes = plain.Bytes();
+        // No bytes are still a value: a null pointer would bind NULL.
+        rc = bytes.empty()
+                 ? sqlite3_bind_zeroblob(statement_.get(), index, 0)
+                 : sqlite3_bind_blob64(statement_.get(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+        break;
+      }
       case VarType::Bool:
         rc = sqlite3_bind_int64(statement_.get(), index, plain.Bool() ? -1 : 0);
         break;
@@ -123,6 +191,7 @@ class SqliteStatement : public IPreparedStatement {
   }
 
   sqlite3* db_;
+  CommandLimit& limit_;
   Statement statement_;
 };
 
@@ -139,20 +208,21 @@ std::vector<DataField> FieldsOf(sqlite3_stmt* statement) {
 
 class SqliteCursor : public ICursor {
  public:
-  SqliteCursor(sqlite3* db, Statement statement)
-      : db_(db), statement_(std::move(statement)), fields_(FieldsOf(statement_.get())) {}
+  SqliteCursor(sqlite3* db, CommandLimit& limit, Statement statement)
+      : db_(db), limit_(limit), statement_(std::move(statement)), fields_(FieldsOf(statement_.get())) {}
   const std::vector<DataField>& Fields() const override { return fields_; }
   bool Next(std::vector<Variant>& row) override {
     row.clear();
     if (done_)
       return false;
+    const CommandLimit::Run run(limit_);
     const int rc = sqlite3_step(statement_.get());
     if (rc == SQLITE_DONE) {
       done_ = true;
       return false;
     }
     if (rc != SQLITE_ROW)
-      throw DataError(sqlite3_errmsg(db_));
+      run.Fail(db_, rc);
     for (size_t c = 0; c < fields_.size(); ++c)
       row.push_back(ColumnValue(statement_.get(), static_cast<int>(c), fields_[c].type));
     return true;
@@ -160,6 +230,7 @@ class SqliteCursor : public ICursor {
 
  private:
   sqlite3* db_;
+  CommandLimit& limit_;
   Statement statement_;
   std::vector<DataField> fields_;
   bool done_ = false;
@@ -167,28 +238,29 @@ class SqliteCursor : public ICursor {
 
 class SqliteSource : public IDataSource {
  public:
-  explicit SqliteSource(sqlite3* db) : db_(db) {}
+  SqliteSource(sqlite3* db, std::string identity) : db_(db), identity_(std::move(identity)), limit_(db) {}
   ~SqliteSource() override { sqlite3_close_v2(db_); }
 
+  // One deadline for the whole read.
   DataTable Query(const std::u16string& sql) override {
-    SqliteCursor cursor(db_, Compile(sql));
+    SqliteCursor cursor(db_, limit_, Compile(sql));
+    const CommandLimit::Run run(limit_);
     return ReadAll(cursor);
   }
 
   std::vector<DataField> Columns(const std::u16string& sql) override { return FieldsOf(Compile(sql).get()); }
 
   std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql) override {
-    return std::make_unique<SqliteCursor>(db_, Compile(sql));
+    return std::make_unique<SqliteCursor>(db_, limit_, Compile(sql));
   }
 
   std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) override {
-    return std::make_unique<SqliteStatement>(db_, Compile(sql));
+    return std::make_unique<SqliteStatement>(db_, limit_, Compile(sql));
   }
 
-  std::string Identity() const override {
-    const char* file = sqlite3_db_filename(db_, "main");
-    return std::string("sqlite:") + (file ? file : "");
-  }
+  std::string Identity() const override { return identity_; }
+
+  void SetCommandTimeout(int seconds) override { limit_.Set(seconds); }
 
   std::vector<std::u16string> TableNames() override {
     std::vector<std::u16string> names;
@@ -217,7 +289,19 @@ class SqliteSource : public IDataSource {
   }
 
   sqlite3* db_;
+  const std::string identity_;
+  CommandLimit limit_;
 };
+
+// The file by device and inode: two names of one file (hard links, symbolic links, "a/../b") are one
+// database, whose locks the copy must not wait on.
+std::string FileIdentity(sqlite3* db, const std::string& path) {
+  const char* file = sqlite3_db_filename(db, "main");
+  struct stat st {};
+  if (::stat(file ? file : path.c_str(), &st) != 0)
+    return "sqlite:" + std::string(file ? file : path);
+  return "sqlite:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
 
 }  // namespace
 
@@ -239,7 +323,7 @@ std::unique_ptr<IDataSource> OpenSqliteSource(const std::string& path) {
     sqlite3_close_v2(db);
     throw DataError(message);
   }
-  return std::make_unique<SqliteSource>(db);
+  return std::make_unique<SqliteSource>(db, FileIdentity(db, path));
 }
 
 bool IsSqliteFile(const std::string& path) {

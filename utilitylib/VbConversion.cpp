@@ -134,6 +134,7 @@ double NumberOf(const Variant& value) {
     }
     case VarType::I2:
     case VarType::I4:
+    case VarType::I8:
     case VarType::R4:
     case VarType::R8:
     case VarType::Currency:
@@ -194,6 +195,8 @@ Variant PlainValue(const Variant& value) {
 
 bool IsBlankValue(const Variant& value) {
   const Variant plain = PlainValue(value);
+  if (plain.type() == VarType::Bytes)
+    return false;  // binary, not a text to trim
   return plain.type() == VarType::Null || plat::TrimBlanks16(ToText(plain)).empty();
 }
 
@@ -236,6 +239,12 @@ Currency ToCurrency(const Variant& value) {
       return Currency{int64_t{plain.I2()} * kCurrencyScale};
     case VarType::I4:
       return Currency{int64_t{plain.I4()} * kCurrencyScale};
+    case VarType::I8: {
+      Variant exact;  // no floating step
+      if (automation::Failed(plain.ChangeType(VarType::Currency, exact)))
+        RaiseRuntimeError(RuntimeErrorNumber::kOverflow);
+      return exact.Cy();
+    }
     case VarType::BStr: {
       const auto number = ParseDecimal(plain.BStr());
       if (!number)

@@ -18,7 +18,7 @@ using automation::Variant;
 // The value itself: a by-reference argument followed, an object asked for its default member.
 Variant PlainValue(const Variant& value);
 
-// Null, or a text (after the value above) that is empty once trimmed.
+// Null, or a text (after the value above) that is empty once trimmed; never a byte array.
 bool IsBlankValue(const Variant& value);
 
 // A number written as text ("1,234.5", " -2 ", "1e3"); nullopt when the text is no number.

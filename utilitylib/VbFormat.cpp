@@ -23,6 +23,11 @@ std::string WholeDigits(const Variant& plain, bool& negative) {
     const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
     return std::to_string((magnitude + 5000) / 10000);
   }
+  if (plain.type() == VarType::I8) {  // every digit, without a floating step
+    const int64_t whole = plain.I8();
+    negative = whole < 0;
+    return std::to_string(negative ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole));
+  }
   const double number = ToDouble(plain);
   if (!std::isfinite(number))
     RaiseRuntimeError(RuntimeErrorNumber::kOverflow);

@@ -6,7 +6,7 @@
 //     get VAR.PROPERTY           print a property
 //     call VAR.MEMBER [VALUE...] call a member and print its result
 //     release VAR                drop the object
-//   VALUE: i2:N i4:N r4:X r8:X cy:X date:X bool:true|false str:TEXT null empty @VAR,
+//   VALUE: i2:N i4:N i8:N r4:X r8:X cy:X date:X bool:true|false str:TEXT null empty @VAR,
 //          a bare word is text; a leading '&' passes the value by reference and prints it back.
 #include <QCoreApplication>
 #include <QString>
@@ -125,10 +125,11 @@ class Script {
       return Variant(it->second);
     }
     static const std::map<QString, VarType> kinds{
-        {QStringLiteral("i2"), VarType::I2},       {QStringLiteral("i4"), VarType::I4},
-        {QStringLiteral("r4"), VarType::R4},       {QStringLiteral("r8"), VarType::R8},
-        {QStringLiteral("cy"), VarType::Currency}, {QStringLiteral("date"), VarType::Date},
-        {QStringLiteral("bool"), VarType::Bool},   {QStringLiteral("str"), VarType::BStr}};
+        {QStringLiteral("i2"), VarType::I2},     {QStringLiteral("i4"), VarType::I4},
+        {QStringLiteral("i8"), VarType::I8},     {QStringLiteral("r4"), VarType::R4},
+        {QStringLiteral("r8"), VarType::R8},     {QStringLiteral("cy"), VarType::Currency},
+        {QStringLiteral("date"), VarType::Date}, {QStringLiteral("bool"), VarType::Bool},
+        {QStringLiteral("str"), VarType::BStr}};
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     auto known = kinds.find(colon > 0 ? text.left(colon) : QString());
     if (known == kinds.end())
@@ -152,6 +153,11 @@ class Script {
                                                                     : QStringLiteral("?"));
       text = QStringLiteral("(") + bounds.join(QLatin1Char(',')) + QStringLiteral(") ") +
              elements.join(QLatin1Char(' '));
+    } else if (value.type() == VarType::Bytes) {
+      const std::vector<uint8_t>& bytes = value.Bytes();
+      text = QString::fromLatin1(
+          QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+              .toHex());
     } else if (value.type() == VarType::Dispatch) {
       text = value.Object() ? QStringLiteral("object") : QStringLiteral("nothing");
     } else if (value.type() == VarType::Error) {
@@ -192,7 +198,7 @@ int main(int argc, char** argv) {
         stderr,
         "usage: quvadur [--service NAME] COMMAND...\n"
         "  new VAR PROGID | set VAR.PROP VALUE | get VAR.PROP | call VAR.MEMBER [VALUE...] | release VAR\n"
-        "  VALUE: i2:N i4:N r4:X r8:X cy:X date:X bool:B str:TEXT null empty @VAR, '&' prefix = by "
+        "  VALUE: i2:N i4:N i8:N r4:X r8:X cy:X date:X bool:B str:TEXT null empty @VAR, '&' prefix = by "
         "reference\n");
     return 2;
   }

@@ -95,6 +95,9 @@ HRESULT Encode(const Variant& input, ObjectMapper& mapper, WireValue& out) {
     case VarType::I4:
       out.value = QDBusVariant(QVariant::fromValue<qint32>(value.I4()));
       return kOk;
+    case VarType::I8:
+      out.value = QDBusVariant(QVariant::fromValue<qint64>(value.I8()));
+      return kOk;
     case VarType::R4:
       out.value = QDBusVariant(static_cast<double>(value.R4()));
       return kOk;
@@ -138,6 +141,12 @@ HRESULT Encode(const Variant& input, ObjectMapper& mapper, WireValue& out) {
       out.value = QDBusVariant(QVariant::fromValue(wire));
       return kOk;
     }
+    case VarType::Bytes: {
+      const std::vector<uint8_t>& bytes = value.Bytes();
+      out.value = QDBusVariant(
+          QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+      return kOk;
+    }
     case VarType::Variant:
       break;
   }
@@ -177,6 +186,8 @@ uint64_t LeafSize(const Variant& value) {
   switch (value.type()) {
     case VarType::BStr:
       return kValueOverhead + 5 + Utf8Length(value.BStr());
+    case VarType::Bytes:
+      return kValueOverhead + 4 + value.Bytes().size();
     case VarType::Dispatch:
       return kValueOverhead + kPathBound;
     default:
@@ -319,6 +330,9 @@ HRESULT Decode(const WireValue& wire, ObjectMapper& mapper, Variant& out, Decode
   if (type == VarType::BStr && budget && v.metaType().id() == QMetaType::QString &&
       static_cast<uint64_t>(v.toString().size()) > budget->textLength())
     return kInvalidArg;  // refused before it is copied
+  if (type == VarType::Bytes && budget && v.metaType().id() == QMetaType::QByteArray &&
+      static_cast<uint64_t>(v.toByteArray().size()) > budget->left())
+    return kInvalidArg;  // the same
   qint64 integer = 0;
   switch (type) {
     case VarType::Empty:
@@ -336,6 +350,11 @@ HRESULT Decode(const WireValue& wire, ObjectMapper& mapper, Variant& out, Decode
       if (!IntegerIn(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), integer))
         return kTypeMismatch;
       out = Variant(static_cast<int32_t>(integer));
+      break;
+    case VarType::I8:
+      if (!IntegerIn(v, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), integer))
+        return kTypeMismatch;
+      out = Variant(static_cast<int64_t>(integer));
       break;
     case VarType::Error:
       if (!IntegerIn(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<uint32_t>::max(), integer))
@@ -376,6 +395,13 @@ HRESULT Decode(const WireValue& wire, ObjectMapper& mapper, Variant& out, Decode
         return kTypeMismatch;
       out = Variant(v.toBool());
       break;
+    case VarType::Bytes: {
+      if (v.metaType().id() != QMetaType::QByteArray)
+        return kTypeMismatch;
+      const QByteArray bytes = v.toByteArray();
+      out = Variant(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+      break;
+    }
     case VarType::Dispatch: {
       if (v.metaType() != QMetaType::fromType<QDBusObjectPath>())
         return kTypeMismatch;

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <cstdint>
 
 #include "automation/client/ClientSession.h"
 #include "automation/client/NamedCalls.h"
@@ -39,30 +40,46 @@ class BusServerTest : public BusFixture {
 };
 
 // Values arriving from the bus follow the conversion rules: a date outside the years 100 to 9999 (or
-// NaN, or infinite) and a single-precision value beyond its range are refused with an overflow.
-TEST(WireDecodeTest, DatesAndSinglesOutsideTheirRangeAreRefused) {
+// NaN, or infinite) and a single-precision value beyond its range are refused with an overflow;
+// 64-bit integers and byte arrays arrive only in their own D-Bus types, and a byte array is held to
+// the call's budget before it is copied.
+TEST(WireDecodeTest, ValuesAreCheckedAgainstTheirTypesAndRanges) {
   struct NoObjects : bus::ObjectMapper {
     bool ToPath(const ObjectRef&, QDBusObjectPath&) override { return false; }
     ObjectRef FromPath(const QDBusObjectPath&) override { return {}; }
   } mapper;
   const struct {
     VarType type;
-    double value;
+    QVariant payload;
     HRESULT hr;
+    Variant expected;  // checked when the value is taken
   } cases[] = {
-      {VarType::Date, 45292.5, kOk},         {VarType::Date, std::nan(""), kOverflow},
-      {VarType::Date, HUGE_VAL, kOverflow},  {VarType::Date, -657435.0, kOverflow},
-      {VarType::Date, 2958466.0, kOverflow}, {VarType::R4, 1.5, kOk},
-      {VarType::R4, HUGE_VAL, kOk},  // as ChangeType: only a finite value beyond the range overflows
-      {VarType::R4, 1e300, kOverflow},
+      {VarType::Date, 45292.5, kOk, Date{45292.5}},
+      {VarType::Date, std::nan(""), kOverflow, {}},
+      {VarType::Date, HUGE_VAL, kOverflow, {}},
+      {VarType::Date, -657435.0, kOverflow, {}},
+      {VarType::Date, 2958466.0, kOverflow, {}},
+      {VarType::R4, 1.5, kOk, 1.5f},
+      {VarType::R4, HUGE_VAL, kOk, static_cast<float>(HUGE_VAL)},  // as ChangeType: only a finite value
+      {VarType::R4, 1e300, kOverflow, {}},                         // beyond the range overflows
+      {VarType::I8, QVariant::fromValue<qint64>(INT64_MIN), kOk, INT64_MIN},
+      {VarType::I8, QVariant::fromValue<quint64>(quint64{1} << 63), kTypeMismatch, {}},
+      {VarType::I8, 1.5, kTypeMismatch, {}},
+      {VarType::Bytes, QByteArray("\0\xff", 2), kOk, std::vector<uint8_t>{0, 0xFF}},
+      {VarType::Bytes, QStringLiteral("ab"), kTypeMismatch, {}},
+      {VarType::Bytes, QByteArray(2000, 'x'), kInvalidArg, {}},  // past the budget below
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(VarTypeName(c.type)) + " " + std::to_string(c.value));
+    SCOPED_TRACE(std::string(VarTypeName(c.type)) + " " + c.payload.toString().toStdString());
     bus::WireValue wire;
     wire.type = static_cast<quint16>(c.type);
-    wire.value = QDBusVariant(c.value);
+    wire.value = QDBusVariant(c.payload);
+    bus::DecodeBudget budget(1000, 1000);
     Variant out;
-    EXPECT_EQ(bus::Decode(wire, mapper, out), c.hr);
+    ASSERT_EQ(bus::Decode(wire, mapper, out, &budget), c.hr);
+    if (c.hr == kOk) {
+      EXPECT_TRUE(out == c.expected);
+    }
   }
 }
 
@@ -92,7 +109,9 @@ TEST_F(BusServerTest, VariantsCrossTheBusWithTheirTypes) {
     for (const Variant& value :
          {Variant(), Variant::Null(), Variant(int16_t{-7}), Variant(int32_t{1} << 30), Variant(0.25f),
           Variant(1e300), Variant(Currency{-123456789}), Variant(Date{45292.75}), Variant(u""),
-          Variant(false), Variant(true), Variant::Error(kFail)}) {
+          Variant(false), Variant(true), Variant::Error(kFail), Variant(INT64_MIN),
+          Variant(int64_t{1} << 53 | 1), Variant(std::vector<uint8_t>{0x00, 0xFF, 0x10, 0x41}),
+          Variant(std::vector<uint8_t>{})}) {
       Variant echoed;
       EXPECT_EQ(CallMember(*object, u"Echo", {value}, &echoed), kOk) << VarTypeName(value.type());
       EXPECT_TRUE(echoed == value) << VarTypeName(value.type());
@@ -290,7 +309,8 @@ TEST_F(BusServerTest, CommandLineClientCreatesSetsGetsAndCalls) {
                                      "call",     "s.Twice",   "&i4:21",
                                      "call",     "s.Peer",    "@t",
                                      "call",     "s.IsReady", "call",
-                                     "s.Matrix", "i4:1",      "i4:2"});
+                                     "s.Matrix", "i4:1",      "i4:2",
+                                     "call",     "s.Echo",    "i8:-9007199254740993"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_EQ(run.out, QStringLiteral("s.name = BSTR:홍길동\n"
                                     "s.Add = I4:42\n"
@@ -298,7 +318,8 @@ TEST_F(BusServerTest, CommandLineClientCreatesSetsGetsAndCalls) {
                                     "s.Twice arg 1 = I4:42\n"
                                     "s.Peer = I4:0\n"
                                     "s.IsReady = Bool:True\n"
-                                    "s.Matrix = Array:(1..1,0..1) 10 11\n"));
+                                    "s.Matrix = Array:(1..1,0..1) 10 11\n"
+                                    "s.Echo = I8:-9007199254740993\n"));
 
   const ProcessResult refused =
       RunProcess(quvadur, service + QStringList{"new", "s", "Tvx.Sample", "set", "s.Calls", "i4:5"});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
@@ -70,7 +71,46 @@ INSTANTIATE_TEST_SUITE_P(
         Conversion{"empty is empty text", Variant(), VarType::BStr, kOk, Variant(u"")},
         Conversion{"null has no number", Variant::Null(), VarType::I4, kTypeMismatch, Variant()},
         Conversion{"object has no text", Variant(ObjectRef()), VarType::BStr, kTypeMismatch, Variant()},
-        Conversion{"declared Variant copies", Variant::Null(), VarType::Variant, kOk, Variant::Null()}));
+        Conversion{"declared Variant copies", Variant::Null(), VarType::Variant, kOk, Variant::Null()},
+        // 64-bit integers take no floating step to or from text, the other integers and currency.
+        Conversion{"I8 text keeps every digit", Variant(int64_t{9007199254740993}), VarType::BStr, kOk,
+                   Variant(u"9007199254740993")},
+        Conversion{"digits read as I8 exactly", Variant(u" 9007199254740993 "), VarType::I8, kOk,
+                   Variant(int64_t{9007199254740993})},
+        Conversion{"lowest I8 from text", Variant(u"-9223372036854775808"), VarType::I8, kOk,
+                   Variant(INT64_MIN)},
+        Conversion{"digits past I8", Variant(u"9223372036854775808"), VarType::I8, kOverflow, Variant()},
+        Conversion{"decimal text to I8 rounds to even", Variant(u"2.5"), VarType::I8, kOk,
+                   Variant(int64_t{2})},
+        Conversion{"R8 at 2^63 is past I8", Variant(9223372036854775808.0), VarType::I8, kOverflow,
+                   Variant()},
+        Conversion{"R8 at -2^63 is the lowest I8", Variant(-9223372036854775808.0), VarType::I8, kOk,
+                   Variant(INT64_MIN)},
+        Conversion{"currency to I8 rounds to even", Variant(Currency{35000}), VarType::I8, kOk,
+                   Variant(int64_t{4})},
+        Conversion{"lowest currency to I8", Variant(Currency{INT64_MIN}), VarType::I8, kOk,
+                   Variant(int64_t{-922337203685478})},
+        Conversion{"I4 to I8", Variant(int32_t{-7}), VarType::I8, kOk, Variant(int64_t{-7})},
+        Conversion{"I8 to I4 within range", Variant(int64_t{-2147483648}), VarType::I4, kOk,
+                   Variant(INT32_MIN)},
+        Conversion{"I8 past I4", Variant(int64_t{3000000000}), VarType::I4, kOverflow, Variant()},
+        Conversion{"I8 past I2", Variant(int64_t{32768}), VarType::I2, kOverflow, Variant()},
+        Conversion{"I8 to currency exactly", Variant(int64_t{900719925474099}), VarType::Currency, kOk,
+                   Variant(Currency{9007199254740990000})},
+        Conversion{"I8 past currency", Variant(int64_t{922337203685478}), VarType::Currency, kOverflow,
+                   Variant()},
+        Conversion{"I8 to R8", Variant(int64_t{1} << 53), VarType::R8, kOk, Variant(9007199254740992.0)},
+        Conversion{"I8 to bool", Variant(int64_t{1} << 40), VarType::Bool, kOk, Variant(true)},
+        // A byte array is no text and no number.
+        Conversion{"bytes have no text", Variant(std::vector<uint8_t>{0x41}), VarType::BStr, kTypeMismatch,
+                   Variant()},
+        Conversion{"bytes have no number", Variant(std::vector<uint8_t>{1}), VarType::I4, kTypeMismatch,
+                   Variant()},
+        Conversion{"empty bytes are not Empty", Variant(std::vector<uint8_t>{}), VarType::Empty,
+                   kTypeMismatch, Variant()},
+        Conversion{"text is no bytes", Variant(u"A"), VarType::Bytes, kTypeMismatch, Variant()},
+        Conversion{"bytes stay bytes", Variant(std::vector<uint8_t>{0, 255}), VarType::Variant, kOk,
+                   Variant(std::vector<uint8_t>{0, 255})}));
 
 TEST(VariantTest, ByReferenceReadsAndWritesTheTarget) {
   Variant target(int32_t{5});
@@ -104,6 +144,17 @@ TEST(VariantTest, CopiesOfAnArrayDoNotShareChanges) {
   b.MutableArray().At({0}) = int32_t{1};
   EXPECT_EQ(a.Array().At({0}).type(), VarType::Empty);
   EXPECT_EQ(b.Array().At({0}).I4(), 1);
+}
+
+TEST(VariantTest, ByteArraysCompareByTheirBytes) {
+  const Variant a(std::vector<uint8_t>{0x00, 0xFF, 0x10});
+  const Variant copy = a;
+  EXPECT_EQ(a.type(), VarType::Bytes);
+  EXPECT_EQ(copy.Bytes(), (std::vector<uint8_t>{0x00, 0xFF, 0x10}));
+  EXPECT_TRUE(a == Variant(std::vector<uint8_t>{0x00, 0xFF, 0x10}));
+  EXPECT_FALSE(a == Variant(std::vector<uint8_t>{0x00, 0xFF}));
+  EXPECT_FALSE(Variant(std::vector<uint8_t>{}) == Variant(u""));
+  EXPECT_FALSE(Variant(int64_t{5}) == Variant(int32_t{5}));
 }
 
 TEST(VariantTest, MissingIsAnErrorValueRecognisedAsOmitted) {

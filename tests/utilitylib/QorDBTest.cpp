@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "platform/Text.h"
@@ -19,12 +20,14 @@
 #include "tests/support/TempHome.h"
 #include "tests/utilitylib/support/Invoker.h"
 #include "tests/utilitylib/support/LoopbackListener.h"
+#include "tests/utilitylib/support/SqliteFiles.h"
 #include "utilitylib/Connection.h"
 #include "utilitylib/DriverConnectionText.h"
 #include "utilitylib/ErrorBox.h"
 #include "utilitylib/OdbcSource.h"
 #include "utilitylib/OlvixEnums.h"
 #include "utilitylib/OlvixLibrary.h"
+#include "utilitylib/Recordset.h"
 
 namespace tvxtest {
 namespace {
@@ -71,31 +74,6 @@ class TwoFieldSource : public IDataSource {
   std::vector<std::u16string> TableNames() override { return {}; }
   std::string Identity() const override { return "two fields"; }
 };
-
-void Exec(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
-}
-
-std::vector<std::string> Rows(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  std::vector<std::string> rows;
-  sqlite3_exec(
-      db, sql,
-      [](void* out, int n, char** values, char**) {
-        std::string row;
-        for (int i = 0; i < n; ++i)
-          row += std::string(i ? "|" : "") + (values[i] ? values[i] : "NULL");
-        static_cast<std::vector<std::string>*>(out)->push_back(row);
-        return 0;
-      },
-      &rows, nullptr);
-  sqlite3_close(db);
-  return rows;
-}
 
 class QorDBTest : public ::testing::Test {
  protected:
@@ -484,6 +462,43 @@ TEST_F(QorDBTest, FieldNamesAndACopyHoldNoMoreThanARowOfALargeTable) {
   EXPECT_EQ(Rows(target_, "SELECT count(*), sum(b) FROM big"),
             (std::vector<std::string>{std::to_string(kRows) + "|" +
                                       std::to_string(static_cast<long long>(kRows) * (kRows + 1) / 2)}));
+}
+
+// SQLite's driver declares every INTEGER column 32 bits wide and gives a binary value's bytes with
+// NULs among them; the source keeps each value whole, and the copy writes it so.
+TEST_F(QorDBTest, OdbcReadsBinaryValuesAndWideIntegersWhole) {
+  const char* table = "CREATE TABLE img(id INTEGER, pic BLOB, big INTEGER);";
+  Exec(source_, table);
+  Exec(source_,
+       "INSERT INTO img VALUES(1, x'00FF1041', 9007199254740993), (2, x'89504E470D0A1A0A', 3000000000), "
+       "(3, x'', -2147483648), (4, NULL, NULL);");
+  Exec(target_, table);
+  Invoker cn;
+  cn.object = OpenOdbc(source_);
+  if (!cn.object)
+    GTEST_SKIP() << "SQLite's ODBC driver is not installed";
+  ASSERT_EQ(cn.Call(u"Execute", {u"SELECT pic, big FROM img ORDER BY id"}), kOk);
+  const auto& rows = static_cast<const Recordset&>(*cn.result.Object()).table().rows;
+  ASSERT_EQ(rows.size(), 4u);
+  const std::vector<std::vector<Variant>> expected = {
+      {std::vector<uint8_t>{0x00, 0xFF, 0x10, 0x41}, int64_t{9007199254740993}},
+      {std::vector<uint8_t>{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}, int64_t{3000000000}},
+      {std::vector<uint8_t>{}, INT32_MIN},
+      {Variant::Null(), Variant::Null()},
+  };
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t c = 0; c < 2; ++c) {
+      EXPECT_TRUE(rows[r][c] == expected[r][c]) << r << "," << c << ": " << VarTypeName(rows[r][c].type());
+    }
+  }
+
+  const ObjectRef to = Open(target_);
+  ASSERT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(cn.object), Variant(to), u"img"}), kOk);
+  EXPECT_EQ(db_.result, Variant(true)) << (boxes_.empty() ? "" : plat::Utf16ToUtf8(boxes_[0]));
+  EXPECT_EQ(
+      Rows(target_, "SELECT id, hex(pic), typeof(pic), big FROM img ORDER BY id"),
+      (std::vector<std::string>{"1|00FF1041|blob|9007199254740993", "2|89504E470D0A1A0A|blob|3000000000",
+                                "3||blob|-2147483648", "4||null|0"}));
 }
 
 TEST_F(QorDBTest, OdbcStatementsWithoutAResultFetchNothing) {

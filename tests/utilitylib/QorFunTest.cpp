@@ -80,6 +80,12 @@ TEST_F(QorFunTest, ChgConvertsAndWritesBlankValuesBack) {
       {u"abc", xLng, kMismatch, Variant(), u"abc"},
       {u"1,", xLng, kMismatch, Variant(), u"1,"},
       {u"3000000000", xLng, kOverflow6, Variant(), u"3000000000"},
+      // A database's 64-bit integer keeps its digits; its binary value is no text and never blank.
+      {int64_t{900719925474099}, xCur, kOk, Currency{9007199254740990000}, int64_t{900719925474099}},
+      {int64_t{3000000000}, xLng, kOverflow6, Variant(), int64_t{3000000000}},
+      {int64_t{3000000000}, xStr, kOk, int64_t{3000000000}, int64_t{3000000000}},
+      {std::vector<uint8_t>{}, xNum, kOk, std::vector<uint8_t>{}, std::vector<uint8_t>{}},
+      {std::vector<uint8_t>{0x31}, xLng, kMismatch, Variant(), std::vector<uint8_t>{0x31}},
   };
   for (const Case& c : cases) {
     Variant value = c.value;
@@ -198,6 +204,7 @@ TEST_F(QorFunTest, NumbersAmountsAndDates) {
       {u"FormatX", {1234.5, xMoney_o}, kOk, u"1,235"},  // half away from zero
       {u"FormatX", {-2.5, xMoney_x}, kOk, u"-3"},
       {u"FormatX", {Currency{25000}, xMoney_o}, kOk, u"3"},
+      {u"FormatX", {int64_t{-9007199254740993}, xMoney_o}, kOk, u"-9,007,199,254,740,993"},
       {u"FormatX", {u"1,234", xMoney_x}, kOk, u"1,234"},
       {u"FormatX", {u"abc", xMoney_o}, kOk, u"abc"},
       {u"FormatX", {int32_t{20240305}, xDateStr}, kOk, u"2024-03-05"},
@@ -237,6 +244,10 @@ TEST_F(QorFunTest, SqlTwistFillsTheTemplateWithCheckedValues) {
        kOk,
        u"INSERT INTO T (a,b,c) VALUES ( 'O''Brien',#2024-03-05#,-1.5)"},
       {u"UPDATE T SET a = '@1' WHERE 1", {Variant(), u"x"}, kOk, u"UPDATE T SET a =  'x')"},
+      {insert,
+       {Variant(), u"kim", u"2024-03-05", int64_t{9007199254740993}},
+       kOk,
+       u"INSERT INTO T (a,b,c) VALUES ( 'kim',#2024-03-05#,9007199254740993)"},
       {insert, {Variant(), u"kim", u"2024-03-05", u"1 OR 1=1"}, kMismatch, u""},
       {insert, {Variant(), u"kim", u"yesterday", int32_t{1}}, kMismatch, u""},
       {insert,

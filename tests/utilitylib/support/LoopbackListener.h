@@ -1,9 +1,10 @@
 #pragma once
 // A TCP listener on loopback that stands in for a database server in the connection tests: it counts
 // the connections it gets and either closes each at once (a thread takes them as they come, counting
-// each before it closes it, so a client that saw its connection closed has been counted) or leaves
-// them unanswered (a server that never answers: no thread, the connections wait in the queue and are
-// counted when asked). It listens on 127.0.0.1 at a free port unless told an address and a port.
+// each before it closes it, so a client that saw its connection closed has been counted), or first
+// hands each to an answer of the test's, or leaves them unanswered (a server that never answers: no
+// thread, the connections wait in the queue and are counted when asked). It listens on 127.0.0.1 at a
+// free port unless told an address and a port.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,22 +36,10 @@ class LoopbackListener {
   };
 
   explicit LoopbackListener(Mode mode, const std::string& host = "127.0.0.1", int port = 0)
-      : mode_(mode), fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
-    socklen_t length = sizeof address;
-    const int on = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // a fixed port left in TIME_WAIT
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0 && ::listen(fd_, 16) == 0)
-      port_ = ntohs(address.sin_port);
-    if (mode_ == Mode::kClose)
-      thread_ = std::thread([this] { Serve(); });
-    else
-      ::fcntl(fd_, F_SETFL, O_NONBLOCK);
-  }
+      : LoopbackListener(mode, nullptr, host, port) {}
+  // Closes each connection after `answer` has had it.
+  explicit LoopbackListener(std::function<void(int connection)> answer)
+      : LoopbackListener(Mode::kClose, std::move(answer), "127.0.0.1", 0) {}
   ~LoopbackListener() {
     if (thread_.joinable()) {
       ::shutdown(fd_, SHUT_RDWR);  // ends the blocked accept
@@ -79,12 +69,31 @@ class LoopbackListener {
   }
 
  private:
+  LoopbackListener(Mode mode, std::function<void(int connection)> answer, const std::string& host, int port)
+      : mode_(mode), fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), answer_(std::move(answer)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+    socklen_t length = sizeof address;
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // a fixed port left in TIME_WAIT
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0 && ::listen(fd_, 16) == 0)
+      port_ = ntohs(address.sin_port);
+    if (mode_ == Mode::kClose)
+      thread_ = std::thread([this] { Serve(); });
+    else
+      ::fcntl(fd_, F_SETFL, O_NONBLOCK);
+  }
   void Serve() {
     for (;;) {
       const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0)
         return;
       ++accepted_;
+      if (answer_)
+        answer_(fd);
       ::close(fd);
     }
   }
@@ -94,6 +103,7 @@ class LoopbackListener {
   int port_ = 0;
   std::atomic<int> accepted_{0};
   std::vector<int> held_;  // silent: the connections taken when counting, open until the end
+  const std::function<void(int)> answer_;
   std::thread thread_;
 };
 

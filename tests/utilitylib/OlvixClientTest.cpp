@@ -1,0 +1,243 @@
+// libolvix.so driven as a billing program drives it: registered by olvixreg, its objects made by
+// ProgID, SQLite files on both ends. Values are read and copied as what they are, or the copy is
+// refused; two names of one file are one database; statements end at CommandTimeout; Open's login
+// is the one used; and FileWrite writes only where a file is.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "automation/RuntimeError.h"
+#include "platform/Text.h"
+#include "tests/support/Fifos.h"
+#include "tests/utilitylib/support/OlvixClient.h"
+#include "tests/utilitylib/support/SqliteFiles.h"
+#include "tests/utilitylib/support/TdsLoginRecorder.h"
+
+namespace tvxtest {
+namespace {
+
+using namespace automation;
+
+constexpr HRESULT kProviderError = MakeHr(0x80004005);
+
+class OlvixClientTest : public OlvixClient {
+ protected:
+  void SetUp() override {
+    OlvixClient::SetUp();
+    db_ = Create(u"Olvix.QorDB");
+    source_ = home_.file("source.db");
+    target_ = home_.file("target.db");
+    Exec(source_, "CREATE TABLE t(a TEXT, b INTEGER); INSERT INTO t VALUES('x', 1), ('y', 2);");
+    Exec(target_, "CREATE TABLE t(a TEXT, b INTEGER);");
+  }
+
+  // A connection that QorDB's DB_Connection opened on the SQLite file `path`.
+  Invoker Connect(const std::string& path) {
+    Invoker cn = Create(u"Olvix.Connection");
+    db_.Put(u"DB_Type", {int32_t{0}});
+    db_.Put(u"MDB_Path", {plat::Utf8ToUtf16(path)});
+    EXPECT_EQ(db_.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
+    EXPECT_EQ(db_.result, Variant(true)) << path;
+    return cn;
+  }
+
+  // ActionTableToTableRecordIns's answer; the "오류!" boxes it showed are added to `boxes`.
+  bool Copy(const Invoker& from, const Invoker& to, const std::u16string& table,
+            std::vector<std::string>& boxes) {
+    CapturedStderr captured(home_.file("stderr.txt"));
+    EXPECT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(from.object), Variant(to.object), table}),
+              kOk);
+    for (const std::string& line : captured.Lines()) {
+      if (line.rfind("오류!", 0) == 0)
+        boxes.push_back(line);
+    }
+    return db_.result == Variant(true);
+  }
+
+  Invoker db_;
+  std::string source_, target_;
+};
+
+TEST_F(OlvixClientTest, FieldsGiveEachValueAsWhatItIs) {
+  const struct {
+    const char* expression;
+    Variant value;  // Empty: the query is refused
+  } cases[] = {
+      {"x'00FF1041'", std::vector<uint8_t>{0x00, 0xFF, 0x10, 0x41}},
+      {"x''", std::vector<uint8_t>{}},
+      {"9007199254740993", int64_t{9007199254740993}},
+      {"3000000000", int64_t{3000000000}},
+      {"-9223372036854775807 - 1", INT64_MIN},
+      {"-2147483648", INT32_MIN},
+      {"'a' || char(0) || 'b'", std::u16string(u"a\0b", 3)},
+      {"CAST(x'41FF' AS TEXT)", {}},  // no UTF-8: never read with a replacement character
+  };
+  Invoker cn = Connect(source_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression);
+    const HRESULT hr = cn.Call(u"Execute", {u"SELECT " + plat::Utf8ToUtf16(c.expression) + u" AS v"});
+    if (c.value.type() == VarType::Empty) {
+      EXPECT_EQ(cn.Raised(hr), kProviderError);
+      continue;
+    }
+    ASSERT_EQ(hr, kOk) << plat::Utf16ToUtf8(cn.error.description);
+    Invoker rows, field;
+    rows.object = cn.result.Object();
+    ASSERT_EQ(rows.Call(u"Fields", {int32_t{0}}), kOk);
+    field.object = rows.result.Object();
+    ASSERT_EQ(field.Get(u"Value"), kOk);
+    EXPECT_EQ(field.result.type(), c.value.type()) << VarTypeName(field.result.type());
+    EXPECT_TRUE(field.result == c.value);
+  }
+}
+
+TEST_F(OlvixClientTest, ACopyCarriesEveryValueExactlyOrAnswersFalse) {
+  const struct {
+    const char* what;
+    const char* table;   // made in both files
+    const char* values;  // inserted into the source
+    const char* check;   // read from the target afterwards
+    bool copied;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"binary values and integers past 32 bits",
+       "img(id INTEGER, pic BLOB, big INTEGER)",
+       "(1, x'00FF1041', 9007199254740993), (2, x'89504E470D0A1A0A', 3000000000), "
+       "(3, x'', -9223372036854775807 - 1), (4, NULL, NULL)",
+       "SELECT id, hex(pic), typeof(pic), big FROM img ORDER BY id",
+       true,
+       {"1|00FF1041|blob|9007199254740993", "2|89504E470D0A1A0A|blob|3000000000",
+        "3||blob|-9223372036854775808", "4||null|0"}},
+      {"a text that is no UTF-8",
+       "bad(t TEXT)",
+       "(CAST(x'41FF' AS TEXT))",
+       "SELECT count(*) FROM bad",
+       false,
+       {"0"}},
+      {"a number whose text would lose digits",
+       "sum(v)",
+       "(0.1 + 0.2)",
+       "SELECT count(*) FROM sum",
+       false,
+       {"0"}},
+      {"a number whose text holds it",
+       "half(v)",
+       "(0.5)",
+       "SELECT v, typeof(v) FROM half",
+       true,
+       {"0.5|text"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exec(source_,
+         (std::string("CREATE TABLE ") + c.table + "; INSERT INTO " +
+          std::string(c.table).substr(0, std::string(c.table).find('(')) + " VALUES" + c.values + ";")
+             .c_str());
+    Exec(target_, (std::string("CREATE TABLE ") + c.table + ";").c_str());
+    const Invoker from = Connect(source_), to = Connect(target_);
+    std::vector<std::string> boxes;
+    const std::string name(c.table, std::string(c.table).find('('));
+    EXPECT_EQ(Copy(from, to, plat::Utf8ToUtf16(name), boxes), c.copied);
+    EXPECT_EQ(boxes.size(), c.copied ? 0u : 1u);
+    EXPECT_EQ(Rows(target_, c.check), c.rows);
+  }
+}
+
+TEST_F(OlvixClientTest, TwoNamesOfOneFileAreOneDatabase) {
+  const std::string link = home_.file("link.db");
+  ASSERT_EQ(::link(source_.c_str(), link.c_str()), 0);
+  const Invoker byName = Connect(source_), byLink = Connect(link);
+  std::vector<std::string> boxes;
+  EXPECT_TRUE(Copy(byName, byLink, u"t", boxes)) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(Rows(source_, "SELECT count(*) FROM t"), (std::vector<std::string>{"4"}));
+}
+
+TEST_F(OlvixClientTest, StatementsEndAtTheirCommandTimeout) {
+  // A statement that never ends on its own: the child that runs it fails the test if it is not ended.
+  // After it the connection serves the next statement, with a bound or without.
+  EXPECT_TRUE(InChildWithin(60, "Execute of an endless statement", [this] {
+    Invoker cn = Connect(source_);
+    const std::u16string endless =
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n";
+    const bool ended = cn.Put(u"CommandTimeout", {int32_t{1}}) == kOk &&
+                       cn.Raised(cn.Call(u"Execute", {endless})) == kProviderError &&
+                       cn.error.description.find(u"HYT00") == 0;
+    const bool servesWithBound = cn.Call(u"Execute", {u"SELECT count(*) FROM t"}) == kOk;
+    const bool servesWithout = cn.Put(u"CommandTimeout", {int32_t{0}}) == kOk &&
+                               cn.Call(u"Execute", {u"SELECT count(*) FROM t"}) == kOk;
+    return ended && servesWithBound && servesWithout;
+  }));
+  Invoker cn = Connect(source_);
+  ASSERT_EQ(cn.Get(u"CommandTimeout"), kOk);
+  EXPECT_EQ(cn.result, Variant(int32_t{600})) << "DB_Connection's";
+}
+
+TEST_F(OlvixClientTest, OpenLogsInWithItsOwnUserAndPasswordBeforeTheTexts) {
+  TdsLoginRecorder server;
+  const std::u16string text =
+      u"Provider=SQLOLEDB;User ID=sa;Password=pw;Initial Catalog=dur;Data Source=127.0.0.1," +
+      plat::Utf8ToUtf16(std::to_string(server.Port()));
+  const struct {
+    const char16_t* user;
+    const char16_t* password;
+    const char16_t* seenUser;
+    const char16_t* seenPassword;
+  } cases[] = {
+      {u"", u"", u"sa", u"pw"},
+      {u"clerk", u"", u"clerk", u"pw"},
+      {u"", u"s3cret", u"sa", u"s3cret"},
+      {u"clerk", u"s3cret", u"clerk", u"s3cret"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(plat::Utf16ToUtf8(std::u16string(c.user) + u"/" + c.password));
+    const size_t before = server.Logins().size();
+    Invoker cn = Create(u"Olvix.Connection");
+    ASSERT_EQ(cn.Put(u"ConnectionString", {text}), kOk);
+    EXPECT_EQ(cn.Raised(cn.Call(u"Open", {u"", c.user, c.password, int32_t{-1}})), kProviderError)
+        << "the stand-in ends every login";
+    const auto logins = server.Logins();
+    ASSERT_GT(logins.size(), before);
+    for (size_t i = before; i < logins.size(); ++i) {
+      EXPECT_EQ(plat::Utf16ToUtf8(logins[i].user), plat::Utf16ToUtf8(c.seenUser));
+      EXPECT_EQ(plat::Utf16ToUtf8(logins[i].password), plat::Utf16ToUtf8(c.seenPassword));
+    }
+  }
+}
+
+TEST_F(OlvixClientTest, FileWriteWritesOnlyWhereAFileIs) {
+  Invoker fun = Create(u"Olvix.QorFun");
+  const auto write = [&fun](const std::string& path) {
+    return fun.Raised(fun.Call(u"FileWrite", {plat::Utf8ToUtf16(path), u"text"}));
+  };
+  constexpr HRESULT kFileAccess75 = RuntimeErrorCode(RuntimeErrorNumber::kPathFileAccess);
+  ASSERT_EQ(write(home_.file("plain.txt")), kOk);
+  EXPECT_EQ(home_.read("plain.txt"), "text\r\n");
+
+  home_.write("folder/.keep", "");
+  EXPECT_EQ(write(home_.file("folder")), kFileAccess75);
+  EXPECT_EQ(write("/dev/null"), kFileAccess75);
+
+  HRESULT raised = kOk;
+  EXPECT_TRUE(ReturnsBesideFifos({home_.file("alone.fifo")}, [&] {
+    raised = write(home_.file("alone.fifo"));
+  })) << "waited for a reader";
+  EXPECT_EQ(raised, kFileAccess75);
+
+  const std::string read = home_.file("read.fifo");
+  ASSERT_EQ(::mkfifo(read.c_str(), 0600), 0);
+  const int reader = ::open(read.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(write(read), kFileAccess75) << "a FIFO with a reader is no file either";
+  char byte = 0;
+  EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was written to it";
+  ::close(reader);
+}
+
+}  // namespace
+}  // namespace tvxtest
