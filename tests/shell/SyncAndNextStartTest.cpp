@@ -4,8 +4,10 @@
 // (Here, not with the transport's tests: those also run under ThreadSanitizer, which cannot start
 // programs from a test that already runs threads.)
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
+#include <algorithm>
 
 #include <filesystem>
 #include <memory>
@@ -57,12 +59,24 @@ class SyncAndNextStart : public ::testing::Test {
   }
   // Starts the program, has the billing program ask for a sync and ends the program once every
   // component was asked for.
+  // Only the sync's own messages count: a start under load may also send others (a notice fetch, say),
+  // and counting those would end the program before the run's last component was asked for.
   void SyncOnce() {
-    const size_t before = service_.Script().Count();
+    const size_t before = SyncMessages(service_.Script().Received());
     ASSERT_TRUE(program_.Start()) << program_.Failure();
     ASSERT_TRUE(program_.CallClientMember(u"SyncDB", {u"12345678"})) << program_.LogText();
-    ASSERT_TRUE(service_.Script().WaitForCount(before + kRunMessages, 60000)) << program_.LogText();
+    ASSERT_TRUE(service_.Script().WaitUntil(
+        [&](const std::vector<tvxtest::ReceivedMessage>& received) {
+          return SyncMessages(received) >= before + kRunMessages;
+        },
+        60000))
+        << program_.LogText();
     EXPECT_EQ(program_.Terminate(), 0);
+  }
+  static size_t SyncMessages(const std::vector<tvxtest::ReceivedMessage>& received) {
+    return static_cast<size_t>(std::count_if(received.begin(), received.end(), [](const auto& m) {
+      return tvxtest::FakeService::IsSyncCode(m.msgCode);
+    }));
   }
   std::string VersionIni(const std::string& section, const std::string& key) const {
     return plat::GetProfileString(home_.file("Version.ini"), section, key, "");

@@ -234,8 +234,14 @@ size_t FakeScript::Count() const {
 }
 
 bool FakeScript::WaitForCount(size_t n, int timeoutMs) const {
+  return WaitUntil([n](const std::vector<ReceivedMessage>& received) { return received.size() >= n; },
+                   timeoutMs);
+}
+
+bool FakeScript::WaitUntil(const std::function<bool(const std::vector<ReceivedMessage>&)>& done,
+                           int timeoutMs) const {
   std::unique_lock<std::mutex> lk(mu_);
-  return cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return received_.size() >= n; });
+  return cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return done(received_); });
 }
 
 bool FakeService::IsSyncCode(const std::string& msgCode) {

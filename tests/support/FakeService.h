@@ -108,6 +108,8 @@ class FakeScript {
   size_t Count() const;
   // Waits (bounded) until at least n messages were received.
   bool WaitForCount(size_t n, int timeoutMs) const;
+  // Waits (bounded) until `done` holds for the messages received so far.
+  bool WaitUntil(const std::function<bool(const std::vector<ReceivedMessage>&)>& done, int timeoutMs) const;
 
  private:
   mutable std::mutex mu_;
