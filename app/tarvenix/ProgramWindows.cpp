@@ -8,7 +8,7 @@
 #include "platform/Messages.h"
 #include "results/standard/DetailServices.h"
 #include "results/standard/ReasonLibraryHost.h"
-#include "shell/MainFrame.h"
+#include "shell/frame/MainFrame.h"
 #include "shell/tray/TrayMenu.h"
 #include "ui/controls/WebViewFactory.h"
 #include "ui/messages/MessageSink.h"

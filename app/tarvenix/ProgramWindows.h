@@ -14,7 +14,7 @@
 #include "dialogs/install/ReasonLibraryWindows.h"
 #include "results/older/OlderResultWindowHost.h"
 #include "results/standard/StdResultWindowHost.h"
-#include "shell/MSGDlg2.h"
+#include "shell/boxes/MSGDlg2.h"
 #include "ui/controls/WebViewModule.h"
 #include "ui/messages/NoDisplayMessageSink.h"
 

@@ -21,7 +21,7 @@
 
 #include "automation/ClassRegistry.h"
 #include "platform/InstanceLock.h"
-#include "shell/CommandLine.h"
+#include "shell/startup/CommandLine.h"
 
 namespace automation::bus {
 class AutomationServer;

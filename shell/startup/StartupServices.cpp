@@ -1,4 +1,4 @@
-#include "shell/StartupServices.h"
+#include "shell/startup/StartupServices.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -13,14 +13,14 @@
 #include "net/updates/SelfUpdate.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
-#include "shell/ComponentSync.h"
-#include "shell/CronThread.h"
-#include "shell/MainFrame.h"
-#include "shell/NoticeFetch.h"
-#include "shell/ReportAndAliveCheck.h"
-#include "shell/UnsentResend.h"
+#include "shell/background/ComponentSync.h"
+#include "shell/background/CronThread.h"
+#include "shell/background/NoticeFetch.h"
+#include "shell/background/ReportAndAliveCheck.h"
+#include "shell/background/UnsentResend.h"
 #include "shell/certselect/NoDisplayCertSelector.h"
 #include "shell/certselect/QtCertSelector.h"
+#include "shell/frame/MainFrame.h"
 #include "shell/tray/DesktopParts.h"
 #include "ui/messages/MessageSink.h"
 

@@ -11,7 +11,7 @@
 
 #include "platform/Clock.h"
 #include "platform/TimerSet.h"
-#include "shell/FrameParts.h"
+#include "shell/frame/FrameParts.h"
 
 namespace net {
 class ShellServices;

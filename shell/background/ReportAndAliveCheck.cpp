@@ -1,4 +1,4 @@
-#include "shell/ReportAndAliveCheck.h"
+#include "shell/background/ReportAndAliveCheck.h"
 
 #include <memory>
 
@@ -11,7 +11,7 @@
 #include "net/transport/AliveThread.h"
 #include "net/transport/DurItem.h"
 #include "platform/Text.h"
-#include "shell/MainFrame.h"
+#include "shell/frame/MainFrame.h"
 
 namespace shell {
 

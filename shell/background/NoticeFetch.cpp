@@ -1,4 +1,4 @@
-#include "shell/NoticeFetch.h"
+#include "shell/background/NoticeFetch.h"
 
 #include "net/notices/AlimiHist.h"
 #include "net/notices/TransmitAlimi.h"

@@ -18,8 +18,8 @@
 #include "net/updates/SyncClaim.h"
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
-#include "shell/FrameParts.h"
-#include "shell/WorkerSlot.h"
+#include "shell/frame/FrameParts.h"
+#include "shell/frame/WorkerSlot.h"
 
 namespace shell {
 

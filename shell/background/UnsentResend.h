@@ -17,9 +17,9 @@
 #include "core/logs/LogFile.h"
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
-#include "shell/FrameParts.h"
-#include "shell/ResendQueue.h"
-#include "shell/WorkerSlot.h"
+#include "shell/background/ResendQueue.h"
+#include "shell/frame/FrameParts.h"
+#include "shell/frame/WorkerSlot.h"
 
 namespace shell {
 

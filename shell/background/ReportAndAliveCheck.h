@@ -12,8 +12,8 @@
 
 #include "platform/Clock.h"
 #include "platform/TimerSet.h"
-#include "shell/FrameParts.h"
-#include "shell/WorkerSlot.h"
+#include "shell/frame/FrameParts.h"
+#include "shell/frame/WorkerSlot.h"
 
 namespace shell {
 

@@ -17,8 +17,8 @@
 #include "platform/Messages.h"
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
-#include "shell/FrameParts.h"
-#include "shell/WorkerSlot.h"
+#include "shell/frame/FrameParts.h"
+#include "shell/frame/WorkerSlot.h"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "shell/MSGDlg2.h"
+#include "shell/boxes/MSGDlg2.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -8,7 +8,7 @@
 
 #include <tuple>
 
-#include "shell/DialogUnits.h"
+#include "shell/boxes/DialogUnits.h"
 #include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"
 

@@ -1,9 +1,9 @@
-#include "shell/CronThread.h"
+#include "shell/background/CronThread.h"
 
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/program/ShellServices.h"
-#include "shell/MainFrame.h"
+#include "shell/frame/MainFrame.h"
 
 namespace shell {
 

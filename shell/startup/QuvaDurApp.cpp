@@ -1,4 +1,4 @@
-#include "shell/QuvaDurApp.h"
+#include "shell/startup/QuvaDurApp.h"
 
 #include <unistd.h>
 
@@ -23,10 +23,10 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
-#include "shell/AboutDlg.h"
-#include "shell/MainFrame.h"
-#include "shell/StartupFiles.h"
-#include "shell/StartupServices.h"
+#include "shell/boxes/AboutDlg.h"
+#include "shell/frame/MainFrame.h"
+#include "shell/startup/StartupFiles.h"
+#include "shell/startup/StartupServices.h"
 #include "ui/messages/MessageSink.h"
 
 namespace shell {

@@ -1,4 +1,4 @@
-#include "shell/AboutDlg.h"
+#include "shell/boxes/AboutDlg.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "shell/CommandLine.h"
+#include "shell/startup/CommandLine.h"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "shell/MainFrame.h"
+#include "shell/frame/MainFrame.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "shell/StartupFiles.h"
+#include "shell/startup/StartupFiles.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "shell/LicenceStore.h"
+#include "shell/tray/LicenceStore.h"
 
 #include <sys/stat.h>
 

@@ -3,7 +3,7 @@
 // main frame's notice timer and the automation method RequestAlimi, and the reading of the notice
 // archive "Alimi.Hist" that the start-up uses to show the last notice again.
 #include "platform/Clock.h"
-#include "shell/FrameParts.h"
+#include "shell/frame/FrameParts.h"
 
 namespace shell {
 

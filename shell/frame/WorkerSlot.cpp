@@ -1,4 +1,4 @@
-#include "shell/WorkerSlot.h"
+#include "shell/frame/WorkerSlot.h"
 
 #include <QDeadlineTimer>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "shell/UnsentResend.h"
+#include "shell/background/UnsentResend.h"
 
 #include <sqlite3.h>
 
@@ -19,7 +19,7 @@
 #include "net/errors/ResultCodes.h"
 #include "net/transport/DurThread.h"
 #include "platform/Text.h"
-#include "shell/MainFrame.h"
+#include "shell/frame/MainFrame.h"
 #include "ui/messages/MessageSink.h"
 
 namespace shell {

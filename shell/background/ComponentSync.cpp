@@ -1,4 +1,4 @@
-#include "shell/ComponentSync.h"
+#include "shell/background/ComponentSync.h"
 
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
@@ -9,7 +9,7 @@
 #include "net/updates/SyncStepStart.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
-#include "shell/MainFrame.h"
+#include "shell/frame/MainFrame.h"
 #include "ui/messages/MessageSink.h"
 
 namespace shell {
