@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "platform/TimerSet.h"
-#include "shell/StartupServices.h"
+#include "shell/startup/StartupServices.h"
 
 namespace tarvenix {
 

@@ -11,10 +11,10 @@
 // a program without windows stand, the message boxes go to the log and answer at once, and the check
 // path is told that no result window can be shown.
 #include "check/hosts/ResultWindowHost.h"
-#include "dialogs/ReasonLibraryWindows.h"
+#include "dialogs/install/ReasonLibraryWindows.h"
 #include "results/older/OlderResultWindowHost.h"
 #include "results/standard/StdResultWindowHost.h"
-#include "shell/MSGDlg2.h"
+#include "shell/boxes/MSGDlg2.h"
 #include "ui/controls/WebViewModule.h"
 #include "ui/messages/NoDisplayMessageSink.h"
 

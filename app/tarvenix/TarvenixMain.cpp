@@ -20,8 +20,8 @@
 #include "app/tarvenix/StopSignals.h"
 #include "core/logs/DurLogger.h"
 #include "net/certificates/CryptoToolkit.h"
-#include "shell/MainFrame.h"
-#include "shell/QuvaDurApp.h"
+#include "shell/frame/MainFrame.h"
+#include "shell/startup/QuvaDurApp.h"
 
 int main(int argc, char** argv) {
   if (!tarvenix::HandleStopSignals())

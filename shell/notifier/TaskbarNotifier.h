@@ -16,7 +16,7 @@
 
 #include "net/notices/NoticeOwner.h"
 #include "platform/TimerSet.h"
-#include "shell/FrameParts.h"
+#include "shell/frame/FrameParts.h"
 #include "shell/notifier/NotifierSlide.h"
 #include "shell/notifier/UrlStatic.h"
 

@@ -6,7 +6,7 @@
 #include "core/logs/LogFile.h"
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CertManager.h"
-#include "shell/MainFrame.h"
+#include "shell/frame/MainFrame.h"
 #include "shell/settings/DurConfigDlg.h"
 #include "shell/tools/DbDlg.h"
 #include "shell/tools/LogDlg.h"

@@ -2,7 +2,7 @@
 // The program's modeless tool windows, one of each at a time: the log window, the sync history, the
 // transmission history and the settings window. Opening one that is open shows it again; each clears
 // its pointer here when it goes.
-#include "shell/FrameParts.h"
+#include "shell/frame/FrameParts.h"
 
 namespace net {
 class CCertManager;

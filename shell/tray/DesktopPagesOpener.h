@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/FrameParts.h"
+#include "shell/frame/FrameParts.h"
 
 namespace shell {
 

@@ -4,7 +4,7 @@
 // and the notifier. Made only by a program with a QApplication.
 #include <memory>
 
-#include "shell/FrameParts.h"
+#include "shell/frame/FrameParts.h"
 
 namespace shell {
 

@@ -3,7 +3,7 @@
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "platform/Messages.h"
-#include "shell/MainFrame.h"
+#include "shell/frame/MainFrame.h"
 #include "shell/tray/UserMenuList.h"
 
 namespace shell {

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "shell/FrameParts.h"
+#include "shell/frame/FrameParts.h"
 #include "shell/tray/TrayHost.h"
 #include "shell/tray/TrayMenu.h"
 

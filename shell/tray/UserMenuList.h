@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/FrameParts.h"
+#include "shell/frame/FrameParts.h"
 
 namespace shell {
 

@@ -19,7 +19,7 @@
 #include "automation/client/ClientSession.h"
 #include "automation/client/NamedCalls.h"
 #include "platform/InstanceLock.h"
-#include "shell/QuvaDurApp.h"
+#include "shell/startup/QuvaDurApp.h"
 #include "tests/check/SampleHeader.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/RunningTarvenix.h"

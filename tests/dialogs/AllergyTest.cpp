@@ -3,7 +3,7 @@
 // recorded message boxes.
 #include <optional>
 
-#include "dialogs/AllergySession.h"
+#include "dialogs/lookups/AllergySession.h"
 #include "tests/dialogs/LookupFixture.h"
 
 namespace {

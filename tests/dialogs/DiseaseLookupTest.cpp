@@ -1,7 +1,7 @@
 // The infectious-disease look-up of the tray's form without its window, and the input checks of the
 // two forms that take a patient by hand.
-#include "dialogs/LookupInput.h"
-#include "dialogs/ParticularDiseaseLookup.h"
+#include "dialogs/lookups/LookupInput.h"
+#include "dialogs/lookups/ParticularDiseaseLookup.h"
 #include "tests/dialogs/LookupFixture.h"
 
 namespace {

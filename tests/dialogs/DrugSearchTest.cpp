@@ -1,7 +1,7 @@
 // The drug search over a fixture drug database made here (names holding "'", "%" and "_"), the code
 // check and the page address, the tray's search dialog, the result window's search pop-up, and the
 // drug-information page in a recording web view.
-#include "dialogs/DrugSearch.h"
+#include "dialogs/drugs/DrugSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +18,13 @@
 
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
-#include "dialogs/DrugBottomGrid.h"
-#include "dialogs/DrugInfoDlg.h"
-#include "dialogs/DrugTopGrid.h"
-#include "dialogs/LookupWindows.h"
-#include "dialogs/MediInfoDlg.h"
-#include "dialogs/PopDrugInfoDlg.h"
-#include "dialogs/ReasonLibraryWindows.h"
+#include "dialogs/drugs/DrugBottomGrid.h"
+#include "dialogs/drugs/DrugInfoDlg.h"
+#include "dialogs/drugs/DrugTopGrid.h"
+#include "dialogs/drugs/MediInfoDlg.h"
+#include "dialogs/drugs/PopDrugInfoDlg.h"
+#include "dialogs/install/LookupWindows.h"
+#include "dialogs/install/ReasonLibraryWindows.h"
 #include "net/pages/MediInfoPage.h"
 #include "platform/Text.h"
 #include "tests/support/TempHome.h"

@@ -13,7 +13,7 @@
 
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
-#include "dialogs/ConsentFlow.h"
+#include "dialogs/lookups/ConsentFlow.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"

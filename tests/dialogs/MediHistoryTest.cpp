@@ -2,8 +2,8 @@
 // service, a scripted user (code dialog, page, window) and recorded message boxes.
 #include <optional>
 
-#include "dialogs/MediHistoryPages.h"
-#include "dialogs/MediHistorySession.h"
+#include "dialogs/lookups/MediHistoryPages.h"
+#include "dialogs/lookups/MediHistorySession.h"
 #include "tests/dialogs/LookupFixture.h"
 
 namespace {

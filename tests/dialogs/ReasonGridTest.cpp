@@ -1,7 +1,7 @@
 // The reason grid over a temporary DUR_AC2: ticking, deleting and renumbering, moving rows (kept in
 // the table), modifying to a taken text, row heights, the shared column widths and the 14-row rule,
 // the 30-row load and a missing table.
-#include "dialogs/ReasonGrid.h"
+#include "dialogs/reasons/ReasonGrid.h"
 
 #include <QHeaderView>
 

@@ -1,7 +1,7 @@
 // The reason library offscreen over a temporary main database: registering and modifying with their
 // refusals, suggestions while typing and the keys of the reason edit, the recent combo, the trims at
 // opening, the owner's reload as the dialog closes, and SaveRecentReason without a window.
-#include "dialogs/ReasonRecordDlg.h"
+#include "dialogs/reasons/ReasonRecordDlg.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,8 +15,8 @@
 #include <functional>
 
 #include "core/reasons/ReasonInfo.h"
-#include "dialogs/ReasonGrid.h"
-#include "dialogs/ReasonLibraryWindows.h"
+#include "dialogs/install/ReasonLibraryWindows.h"
+#include "dialogs/reasons/ReasonGrid.h"
 #include "tests/dialogs/ReasonFixture.h"
 #include "tests/ui/support/Composing.h"
 #include "ui/controls/QtText.h"

@@ -1,12 +1,12 @@
 // The component sync run against the fake sync server: steps, results, history, retry and time-outs.
-#include "shell/ComponentSync.h"
+#include "shell/background/ComponentSync.h"
 
 #include <filesystem>
 #include <thread>
 
 #include "net/updates/DbThread.h"
 #include "net/updates/SyncClaim.h"
-#include "shell/MainFrame.h"
+#include "shell/frame/MainFrame.h"
 #include "tests/shell/support/BackgroundFixture.h"
 
 using shell::ComponentSync;

@@ -1,5 +1,5 @@
 // The daily sync at the chosen hour, on virtual minutes and a fake wall clock.
-#include "shell/CronThread.h"
+#include "shell/background/CronThread.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "core/logs/DurLogger.h"
 #include "core/store/CppSQLite3.h"
-#include "shell/LicenceStore.h"
+#include "shell/tray/LicenceStore.h"
 #include "tests/support/RecordingLogSink.h"
 #include "tests/support/TempHome.h"
 

@@ -1,6 +1,6 @@
 // The confirmation box offscreen: its layout, the keys and buttons that choose, and the prompt of the
 // result set.
-#include "shell/MSGDlg2.h"
+#include "shell/boxes/MSGDlg2.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

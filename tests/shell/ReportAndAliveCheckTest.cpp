@@ -1,9 +1,9 @@
 // The settings report ("N1700") and the keep-alive check ("N1100") against the fake check server.
-#include "shell/ReportAndAliveCheck.h"
+#include "shell/background/ReportAndAliveCheck.h"
 
 #include "core/records/EnvInfo.h"
 #include "net/transport/AliveThread.h"
-#include "shell/MainFrame.h"
+#include "shell/frame/MainFrame.h"
 #include "tests/shell/support/BackgroundFixture.h"
 
 using shell::ReportAndAliveCheck;

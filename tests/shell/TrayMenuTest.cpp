@@ -17,7 +17,7 @@
 #include "core/store/CppSQLite3.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
-#include "shell/MainFrame.h"
+#include "shell/frame/MainFrame.h"
 #include "shell/tools/ToolWindowSet.h"
 #include "shell/tray/DesktopPagesOpener.h"
 #include "shell/tray/TrayCommands.h"

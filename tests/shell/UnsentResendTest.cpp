@@ -1,6 +1,6 @@
 // The resend of stored unsent checks against the fake check server: runs, replies, history, summary,
 // time-outs and the scheduled resend with its quota.
-#include "shell/UnsentResend.h"
+#include "shell/background/UnsentResend.h"
 
 #include <sqlite3.h>
 
@@ -19,7 +19,7 @@
 #include "core/store/DurTables.h"
 #include "core/store/UnsentStore.h"
 #include "net/transport/DurThread.h"
-#include "shell/MainFrame.h"
+#include "shell/frame/MainFrame.h"
 #include "tests/shell/support/BackgroundFixture.h"
 
 using shell::UnsentResend;

@@ -12,8 +12,8 @@
 #include "platform/VersionNote.h"
 #include "tests/utilitylib/support/Invoker.h"
 #include "tests/utilitylib/support/RegisteredOlvix.h"
-#include "utilitylib/OlvixEnums.h"
-#include "utilitylib/OlvixLibrary.h"
+#include "utilitylib/classes/OlvixEnums.h"
+#include "utilitylib/classes/OlvixLibrary.h"
 
 namespace tvxtest {
 namespace {

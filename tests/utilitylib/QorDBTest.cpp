@@ -21,13 +21,13 @@
 #include "tests/utilitylib/support/Invoker.h"
 #include "tests/utilitylib/support/LoopbackListener.h"
 #include "tests/utilitylib/support/SqliteFiles.h"
-#include "utilitylib/Connection.h"
-#include "utilitylib/DriverConnectionText.h"
-#include "utilitylib/ErrorBox.h"
-#include "utilitylib/OdbcSource.h"
-#include "utilitylib/OlvixEnums.h"
-#include "utilitylib/OlvixLibrary.h"
-#include "utilitylib/Recordset.h"
+#include "utilitylib/basic/ErrorBox.h"
+#include "utilitylib/classes/OlvixEnums.h"
+#include "utilitylib/classes/OlvixLibrary.h"
+#include "utilitylib/data/Connection.h"
+#include "utilitylib/data/DriverConnectionText.h"
+#include "utilitylib/data/OdbcSource.h"
+#include "utilitylib/data/Recordset.h"
 
 namespace tvxtest {
 namespace {

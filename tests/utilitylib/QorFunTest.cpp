@@ -19,10 +19,10 @@
 #include "tests/support/Fifos.h"
 #include "tests/support/TempHome.h"
 #include "tests/utilitylib/support/Invoker.h"
-#include "utilitylib/OlvixEnums.h"
-#include "utilitylib/OlvixLibrary.h"
-#include "utilitylib/ShellOpen.h"
-#include "utilitylib/SystemInfo.h"
+#include "utilitylib/basic/ShellOpen.h"
+#include "utilitylib/basic/SystemInfo.h"
+#include "utilitylib/classes/OlvixEnums.h"
+#include "utilitylib/classes/OlvixLibrary.h"
 
 namespace tvxtest {
 namespace {

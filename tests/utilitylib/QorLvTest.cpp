@@ -7,9 +7,9 @@
 #include "automation/RuntimeError.h"
 #include "tests/utilitylib/support/Invoker.h"
 #include "tests/utilitylib/support/WidgetsApp.h"
-#include "utilitylib/OlvixLibrary.h"
-#include "utilitylib/TrayForm.h"
-#include "utilitylib/TreeListAdapter.h"
+#include "utilitylib/classes/OlvixLibrary.h"
+#include "utilitylib/classes/TrayForm.h"
+#include "utilitylib/forms/TreeListAdapter.h"
 
 namespace tvxtest {
 namespace {

@@ -15,8 +15,8 @@
 #include "tests/utilitylib/support/RegisteredOlvix.h"
 #include "tests/utilitylib/support/TableRows.h"
 #include "tests/utilitylib/support/WidgetsApp.h"
-#include "utilitylib/GridContract.h"
-#include "utilitylib/OlvixEnums.h"
+#include "utilitylib/classes/OlvixEnums.h"
+#include "utilitylib/forms/GridContract.h"
 
 namespace tvxtest {
 namespace {

@@ -10,9 +10,9 @@
 #include "tests/utilitylib/support/RecordingGrid.h"
 #include "tests/utilitylib/support/TableRows.h"
 #include "tests/utilitylib/support/WidgetsApp.h"
-#include "utilitylib/OlvixEnums.h"
-#include "utilitylib/OlvixLibrary.h"
-#include "utilitylib/TableGridAdapter.h"
+#include "utilitylib/classes/OlvixEnums.h"
+#include "utilitylib/classes/OlvixLibrary.h"
+#include "utilitylib/forms/TableGridAdapter.h"
 
 namespace tvxtest {
 namespace {

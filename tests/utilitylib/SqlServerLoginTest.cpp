@@ -16,7 +16,7 @@
 #include "tests/utilitylib/support/LoopbackBrowser.h"
 #include "tests/utilitylib/support/LoopbackListener.h"
 #include "tests/utilitylib/support/RegisteredOlvix.h"
-#include "utilitylib/OlvixEnums.h"
+#include "utilitylib/classes/OlvixEnums.h"
 
 namespace tvxtest {
 namespace {

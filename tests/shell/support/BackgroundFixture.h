@@ -29,7 +29,7 @@
 #include "platform/Text.h"
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
-#include "shell/WorkerSlot.h"
+#include "shell/frame/WorkerSlot.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RecordingLogSink.h"

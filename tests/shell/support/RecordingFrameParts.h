@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Text.h"
-#include "shell/FrameParts.h"
+#include "shell/frame/FrameParts.h"
 
 namespace tvxtest {
 

@@ -9,7 +9,7 @@
 
 #include "automation/AutomationObject.h"
 #include "platform/Text.h"
-#include "utilitylib/GridContract.h"
+#include "utilitylib/forms/GridContract.h"
 
 namespace tvxtest {
 

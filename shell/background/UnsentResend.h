@@ -1,0 +1,106 @@
+#pragma once
+// The resend of stored unsent checks. A run connects the frame's background worker (the g_durThread
+// slot), sends one keep-alive and, when it is answered, lists up to 100 stored checks (oldest first)
+// and sends them one at a time as "N0400" requests, each read whole from the store just before it
+// goes: a check deleted or replaced since the run began is skipped. Each stored check the server has
+// taken is deleted by its store key (never given twice, so a check stored again meanwhile keeps its
+// rows), each reply gets one record in the transmission history (log/History.Resend), and the end of
+// the run shows a summary when [SendDur] ExitMsg is on. The keep-alive is bounded by [Server]
+// TimeOut and each request by TimeOut_Connect + TimeOut, so a run goes on while the service answers.
+// Runs start from the resend timer (TIMER_PERIOD_RETR), the tray command and the automation client.
+//
+// Everything here runs on the user-interface thread. A run's worker posts with a ticket of its own
+// and leaves the slot by Quit, which also makes it let go of the request it holds, so nothing of an
+// ended run (late reply, completion, time-out) reaches the next one or a request that is gone.
+#include <string>
+
+#include "core/logs/LogFile.h"
+#include "platform/TimerSet.h"
+#include "platform/UiPost.h"
+#include "shell/background/ResendQueue.h"
+#include "shell/frame/FrameParts.h"
+#include "shell/frame/WorkerSlot.h"
+
+namespace shell {
+
+class UnsentResend : public ResendDriver {
+ public:
+  // Stored checks rebuilt per run.
+  static constexpr int kMaxPerRun = 100;
+
+  // `timers` are the frame's (TIMER_TIMEOUT_RETR, TIMER_TIMEOUT_RETR_START, TIMER_PERIOD_RETR),
+  // `durThread` its background worker slot.
+  UnsentResend(plat::TimerSet& timers, WorkerSlot& durThread);
+  ~UnsentResend() override;
+  UnsentResend(const UnsentResend&) = delete;
+  UnsentResend& operator=(const UnsentResend&) = delete;
+
+  // 0 started; 12006 the worker slot is taken; 13001 no institution code; 12002 not logged in and no
+  // broker; else the error of CreateDurThread.
+  int StartRetransmit(const std::string& reason) override;
+  // 0, 10001 (the worker cannot be resumed), 12001 (connect failed) or the worker's Prepare error;
+  // a worker that is not ready is ended.
+  int CreateDurThread(const std::string& reason);
+  // The keep-alive's completion (WM_DUR_COMPLETE, argument the answer's status byte).
+  static void OnResendPingDone(plat::LParam status);
+  void BeginResendQueue();
+  // Lists the oldest stored checks in m_durItemList, as requests that carry only their keys: 0, or
+  // 11003 when the local database cannot be read.
+  int RebuildUnsentRequest();
+  enum class StoredCheck {
+    Read,       // the request carries the stored check whole
+    Gone,       // no check is stored under its key any more
+    Unreadable  // the store cannot be read (logged)
+  };
+  // Fills the request's three tables from the check stored under its key.
+  StoredCheck ReadStoredCheck(net::CDurItem& item);
+  void FillRetransmitQueue();
+  // Sends the next queued check that is still stored; ends the run when none is left.
+  void SendNextStored();
+  void SendNextResend(net::CDurItem* item);
+  // A request's completion (WM_DUR_COMPLETE, argument the request).
+  static void OnRetransmitReply(plat::LParam item);
+  // Deletes the stored check of `item` in one transaction: 0, or 11003.
+  int MarkSent(const net::CDurItem& item);
+  // The scheduled-resend quota for `count` stored checks from the reference database's "99" row
+  // (0 without the row): 0 with `quota` set, or 11002 (logged) with `quota` left as it was.
+  int GetInfmCode(int count, int& quota);
+  // TIMER_TIMEOUT_RETR, TIMER_TIMEOUT_RETR_START or TIMER_PERIOD_RETR fired.
+  void OnTimer(unsigned id) override;
+
+  // The number of stored checks when the frame was created; returns the quota that follows from it.
+  int ResendQuota(int unsentAtStart) override;
+  int UnsentAtStart() const { return m_nUnsentAtStart; }
+  int Quota() const { return m_nResendQuota; }
+  int ResendOk() const { return m_nResendOk; }
+  int ResendFail() const { return m_nResendFail; }
+  const CDurItemList& DurItems() const { return m_durItemList; }
+  const CSendItemList& SendItems() const { return m_sendItemList; }
+
+ private:
+  void PingDone(int status);
+  void RetransmitReply(net::CDurItem* item);
+  void OnScheduledResend();
+  // The queue is done: the worker ends and the summary is shown.
+  void EndRun();
+  // Ends the run's worker: it lets go of its request and nothing it posts arrives any more.
+  void EndWorker();
+  bool LoggedInOrBroker() const;
+
+  plat::TimerSet& m_timers;
+  WorkerSlot& m_durThread;
+
+  CSendItemList m_sendItemList;
+  CSendItemList::Position m_posResend;
+  CDurItemList m_durItemList;
+  net::CDurItem* m_pSending = nullptr;  // the request out with the worker, until its completion
+  int m_nResendOk = 0;
+  int m_nResendFail = 0;
+  int m_nResendQuota = 0;
+  int m_nUnsentAtStart = 0;
+  // The run's history record as the connect left it; a time-out writes this one, never the record
+  // the worker may be filling at that moment.
+  core::SLogOne m_runRecord;
+};
+
+}  // namespace shell

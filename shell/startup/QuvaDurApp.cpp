@@ -1,0 +1,316 @@
+#include "shell/startup/QuvaDurApp.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <future>
+
+#include "automation/dbus/AutomationServer.h"
+#include "automation/dbus/ServiceRegistration.h"
+#include "check/objects/QuvaDurClasses.h"
+#include "core/logs/DurLogger.h"
+#include "core/logs/LogFile.h"
+#include "core/reasons/ReasonInfo.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/DurDb.h"
+#include "core/store/DurTables.h"
+#include "net/errors/ErrorCodeTable.h"
+#include "net/transport/DurItem.h"
+#include "net/transport/UnsentMode.h"
+#include "net/updates/PendingUpdate.h"
+#include "net/updates/SelfUpdate.h"
+#include "platform/Autostart.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Text.h"
+#include "shell/boxes/AboutDlg.h"
+#include "shell/frame/MainFrame.h"
+#include "shell/startup/StartupFiles.h"
+#include "shell/startup/StartupServices.h"
+#include "ui/messages/MessageSink.h"
+
+namespace shell {
+
+namespace {
+
+constexpr char16_t kInitFailedText[] =
+    u"[_GetGlobalManager().Initialize()]DUR 점검 프로그램이 정상적으로 초기화되지 못했습니다.\r\n재설치해 "
+    u"주십시오.";
+constexpr char16_t kRestartByHandText[] =
+    u"DUR 점검 새 시스템이 프로그램이 정상적으로 실행되지 못했습니다.\r\n수동으로 재 시작하여 주십시오.";
+// The automation bus stands where the original initialised OLE, so its failure shows OLE's text.
+constexpr char16_t kBusFailedText[] =
+    u"OLE를 초기화할 수 없습니다. OLE 라이브러리 버전이 올바른지 확인하십시오.";
+constexpr char16_t kCertFailedText[] =
+    u"[g_pCert->DoInitialize]DUR 점검 프로그램이 정상적으로 설치되지 못했습니다.\r\n재설치해 주십시오.";
+constexpr char16_t kExitQuestion[] =
+    u"프로그램 종료시\n\n의약품 처방 조제 정보지원서비스(DUR)이 수행되지 않고\n\n사용하시는 청구S/W에서 "
+    u"오류가 발생할 수 "
+    u"있습니다.\n\n종료를 하시겠습니까?";
+
+// Sched.ini [Alimi] as a first start writes it.
+constexpr std::pair<const char*, const char*> kAlimiDefaults[] = {
+    {"RetryCycle", "60"},     {"ExitMsg", "1"},  {"LastMsgNo", "00000000000"},
+    {"AlimiWinTimeout", "3"}, {"UserType", "U"}, {"CheckMsg", "0"},
+    {"UseAlimi", "1"}};
+
+void LogError(const std::string& message) {
+  core::g_durLogger.Log(message, nullptr, core::LOG_ERROR);
+}
+
+}  // namespace
+
+CQuvaDurApp::CQuvaDurApp(QStringList arguments, StartupServices& services)
+    : commandLine_(std::move(arguments)), services_(services) {}
+
+CQuvaDurApp::~CQuvaDurApp() {
+  ExitInstance();
+}
+
+bool CQuvaDurApp::Fail() {
+  exitCode_ = 1;
+  return false;
+}
+
+bool CQuvaDurApp::FailAfterFrame(const char* what) {
+  LogError(std::string("[ERR] - InitInstance: ") + what);
+  std::fprintf(stderr, "tarvenix: the start failed: %s\n", what);
+  // The frame exists: its background work ends as at any close.
+  frame_->OnClose();
+  return Fail();
+}
+
+bool CQuvaDurApp::Stopped() {
+  if (!services_.StopRequested())
+    return false;
+  core::g_durLogger.Log("CQuvaDurApp::InitInstance() stopped", nullptr, core::LOG_INFO);
+  std::fprintf(stderr, "tarvenix: stopped during the start\n");
+  // What the frame started ends as at any close.
+  if (frame_ && !frame_->IsClosed())
+    frame_->OnClose();
+  exitCode_ = 0;
+  return true;
+}
+
+bool CQuvaDurApp::InitInstance() {
+  const CommandLine::Mode mode = commandLine_.GetMode();
+
+  if (!services_.InitializeFolders()) {
+    ui::ShowCommonMessage(kInitFailedText);
+    return Fail();
+  }
+  core::g_durLogger.Log("CQuvaDurApp::InitInstance() start", nullptr, core::LOG_DEBUG);
+
+  if (commandLine_.AutoUpdate() && !AwaitPreviousInstance()) {
+    if (Stopped())
+      return false;
+    ui::ShowCommonMessage(kRestartByHandText);
+    return Fail();
+  }
+  // A stop asked for during the start is heeded after each step.
+  if (Stopped())
+    return false;
+  if (mode == CommandLine::Mode::Run) {
+    // One resident program per session: a second one leaves here, before it changes anything.
+    const plat::InstanceLock::Result held = lock_.TryAcquire();
+    if (held != plat::InstanceLock::Result::Acquired) {
+      exitCode_ = held == plat::InstanceLock::Result::Taken ? 0 : 1;
+      return false;
+    }
+  } else {
+    lock_.Release();
+  }
+
+  const std::string folder = plat::ProgramFolder();
+  WriteInstallPath(folder);
+  // Several parts of the program open files of the program folder by bare name.
+  [[maybe_unused]] const int changed = ::chdir(folder.c_str());
+
+  if (!services_.ReachBus()) {
+    ui::ShowMessageBox(kBusFailedText);
+    return Fail();
+  }
+  net::LoadErrorCodeTable();
+
+  certificates_ = true;
+  if (!services_.InitializeCertificates(folder)) {
+    ui::ShowCommonMessage(kCertFailedText);
+    return Fail();
+  }
+  if (Stopped())
+    return false;
+
+  check::RegisterQuvaDurClasses(classes_);
+  net::g_bUnsentMode = false;
+  // The classes are connected now; the bus name is claimed only when everything they use is ready.
+  server_ = std::make_unique<automation::bus::AutomationServer>(services_.Bus(), classes_);
+  startedByCom_ = commandLine_.StartedForAutomation();
+  net::g_bStartedForAutomation = startedByCom_;
+
+  if (mode == CommandLine::Mode::Unregserver) {
+    QString error;
+    const bool removed = automation::bus::UnregisterServer(services_.ServiceName(), &error);
+    if (!removed)
+      std::fprintf(stderr, "tarvenix: %s\n", qPrintable(error));
+    DeleteInstallPath();
+    plat::RemoveAutostartEntry("tarvenix");
+    exitCode_ = removed ? 0 : 1;
+    return false;
+  }
+  if (mode == CommandLine::Mode::Regserver) {
+    exitCode_ = Register(services_.ServiceName()) ? 0 : 1;
+    return false;
+  }
+  // The registration files (read by later activations and by clients, not by this start) are brought
+  // up to date beside the rest of the start; the name is claimed only once they are.
+  std::future<bool> registration =
+      std::async(std::launch::async, [this, name = services_.ServiceName()] { return Register(name); });
+
+  if (!core::g_cfgDur.Initialize())
+    return Fail();
+  if (Stopped())
+    return false;
+  const auto cfg = core::g_cfgDur.Get();
+  cfg->GetAdminCode();  // the institution code of the message headers
+  plat::SetAutoRun(cfg->m_bWindowsStartRun);
+
+  cfg->CreateFolders();
+  MoveSetAsideProgramFiles(cfg->m_strModuleDirA, plat::Utf16ToUtf8(cfg->m_strBackupDir));
+  // Before the frame applies what waits in the unzip folder, and before any sync.
+  net::ClearUnzipLeftovers(plat::Utf16ToUtf8(cfg->m_strUnzipDir));
+  core::g_logSync.SetPath(cfg->m_strSyncHistPath);
+  core::g_logResend.SetPath(cfg->m_strResendHistPath);
+
+  // The frame's creation reads the unsent store already: the tables come first.
+  if (!PrepareLocalTables()) {
+    LogError("[ERR] - InitInstance: local tables");
+    std::fprintf(stderr, "tarvenix: the start failed: local tables\n");
+    return Fail();
+  }
+
+  CMainFrame::Services frame;
+  frame.timers = &services_.FrameTimers();
+  frame.random = &services_.Random();
+  frame.workers = &services_.Workers();
+  frame.parts = services_.Parts();
+  frame.updateTarvenix = [this] {
+    return services_.UpdateTarvenix();
+  };
+  frame.endLoop = [this] {
+    services_.EndLoop();
+  };
+  frame.appCommand = [this](unsigned id) {
+    id == ID_APP_ABOUT ? OnAppAbout() : OnAppExit();
+  };
+  frame_ = std::make_unique<CMainFrame>(std::move(frame));
+  if (!frame_->LoadFrame()) {
+    frame_.reset();
+    return Fail();
+  }
+  if (Stopped())
+    return false;
+
+  PruneDailyLogs(plat::Utf16ToUtf8(cfg->m_strLogDir), services_.Clock().Now());
+  StartNotices();
+  services_.UpdateOrbalith();
+  if (Stopped())
+    return false;
+
+  registration.wait();
+  if (!server_->Start(services_.ServiceName()))
+    return FailAfterFrame(("the bus name " + services_.ServiceName().toStdString() + " is taken").c_str());
+  return true;
+}
+
+bool CQuvaDurApp::AwaitPreviousInstance() {
+  plat::Clock& clock = services_.Clock();
+  const uint64_t deadline = clock.TickCount() + kAutoUpdateWaitMs;
+  while (clock.TickCount() < deadline && !services_.StopRequested()) {
+    services_.Sleep(kAutoUpdatePollMs);
+    if (lock_.TryAcquire() == plat::InstanceLock::Result::Acquired)
+      return true;
+  }
+  return false;
+}
+
+bool CQuvaDurApp::Register(const QString& serviceName) const {
+  QString error;
+  const bool done =
+      automation::bus::RegisterServer(serviceName, QString::fromStdString(plat::ExecutablePath()),
+                                      check::QuvaDurTypeLibrary(), classes_, &error);
+  if (!done)
+    std::fprintf(stderr, "tarvenix: %s\n", qPrintable(error));
+  return done;
+}
+
+bool CQuvaDurApp::PrepareLocalTables() {
+  core::CDurDb db;
+  if (!db.Open())
+    return false;
+  // A table that cannot be made now is made by its first insert.
+  core::g_tblDurPrsc.CreateIfMissing(db);
+  core::g_tblDurMedi.CreateIfMissing(db);
+  core::g_tblDurResult.CreateIfMissing(db);
+  db.Close();
+  // The result windows read the reasons stored for a patient from the first check on.
+  core::CreateRstReasonTableIfMissing(core::g_cfgDur->m_strLocalDbPathUtf8);
+  return true;
+}
+
+void CQuvaDurApp::StartNotices() {
+  // What was read at the start, before the defaults are filled in.
+  const auto cfg = core::g_cfgDur.Get();
+  cfg->WriteAlimiDefaults();
+  if (cfg->m_alimi.LastMsgNo == u"00000000000" && cfg->m_alimi.CheckMsg == 0)
+    return;
+  const std::string sched = plat::Utf16ToUtf8(cfg->m_strSchedIniPath);
+  if (plat::GetProfileKeys(sched, "Alimi").empty()) {
+    // The defaults could not be written one by one: the section is written afresh.
+    for (const auto& [key, value] : kAlimiDefaults)
+      plat::WriteProfileString(sched, "Alimi", key, value);
+    return;
+  }
+  if (cfg->m_alimi.CheckMsg != 0)
+    return;
+  const FrameParts& parts = frame_->Parts();
+  std::u16string title, content;
+  if (!parts.notices || !parts.notices->LoadArchive(frame_->AlimiList(), title, content))
+    return;
+  if (parts.notifier) {
+    parts.notifier->Hide();
+    parts.notifier->Show(title + u"\r\n" + u"\r\n" + content + u" ");
+  }
+}
+
+int CQuvaDurApp::ExitInstance() {
+  if (exited_)
+    return exitCode_;
+  exited_ = true;
+  if (frame_ && !frame_->IsClosed())
+    frame_->OnClose();
+  // No client reaches the program any more; then the workers end, before what they use goes.
+  server_.reset();
+  if (frame_) {
+    frame_->JoinWorkers();
+    if (ToolWindows* windows = frame_->Parts().windows)
+      windows->DestroyAll();
+    frame_.reset();
+  }
+  if (certificates_)
+    services_.ReleaseCertificates();
+  certificates_ = false;
+  lock_.Release();
+  return exitCode_;
+}
+
+void CQuvaDurApp::OnAppAbout() {
+  CAboutDlg about;
+  about.DoModal();
+}
+
+void CQuvaDurApp::OnAppExit() {
+  if (ui::ShowMessageBox(kExitQuestion, ui::MB_YESNO) == ui::IDYES && frame_ && frame_->Window())
+    frame_->Window()->Post(plat::WM_CLOSE, 0, 0);
+}
+
+}  // namespace shell

@@ -1,0 +1,87 @@
+#pragma once
+// The start-up and shutdown of tarvenix. InitInstance runs the start's steps in a fixed order; the
+// first that fails ends the start (with its message where the user is to see one). It turns the
+// process into the resident program: the automation classes served on the session bus, the hidden
+// main frame with its timers, the local tables; or, for "Regserver" and "Unregserver", it only writes
+// or removes the registration and ends.
+//
+// One resident program runs per user session: the instance lock "TARVENIX-Mutex" is taken right after
+// the wait of a self-update's start, so a second instance leaves before it changes anything (the
+// registration runs take no lock). The bus name is claimed last, when everything it serves is ready.
+//
+// A stop asked for during the start (SIGTERM or SIGINT) ends it after the running step; a self-update's
+// wait for the previous instance looks for it at every poll.
+//
+// Closing (the tray's exit, SIGTERM or SIGINT, or a failure once the frame exists) runs the frame's
+// close, then ExitInstance: the server, the workers joined, the open windows deleted, the certificate
+// layer, the instance lock.
+#include <QStringList>
+#include <memory>
+#include <string>
+
+#include "automation/ClassRegistry.h"
+#include "platform/InstanceLock.h"
+#include "shell/startup/CommandLine.h"
+
+namespace automation::bus {
+class AutomationServer;
+}
+
+namespace shell {
+
+class CMainFrame;
+class StartupServices;
+
+class CQuvaDurApp {
+ public:
+  static constexpr char kInstanceLockName[] = "TARVENIX-Mutex";
+  // How long a self-update's start waits for the previous instance, and how often it looks.
+  static constexpr uint64_t kAutoUpdateWaitMs = 300000;
+  static constexpr unsigned kAutoUpdatePollMs = 200;
+
+  CQuvaDurApp(QStringList arguments, StartupServices& services);
+  ~CQuvaDurApp();
+  CQuvaDurApp(const CQuvaDurApp&) = delete;
+  CQuvaDurApp& operator=(const CQuvaDurApp&) = delete;
+
+  // Runs the start. True when the message loop is to run (the resident program); false when the
+  // process is to end with ExitCode().
+  bool InitInstance();
+  // Releases what the start acquired (once; the destructor calls it too); returns the exit code.
+  int ExitInstance();
+  // 0 for a resident program that closed, a registration run done, or a second instance; 1 for a
+  // failed start or a failed registration.
+  int ExitCode() const { return exitCode_; }
+
+  // The application's commands: the about box, and the exit after the user confirms.
+  void OnAppAbout();
+  void OnAppExit();
+
+  CMainFrame* MainFrame() const { return frame_.get(); }
+  const automation::ClassRegistry& Classes() const { return classes_; }
+  bool StartedByCom() const { return startedByCom_; }
+  bool HoldsInstanceLock() const { return lock_.IsHeld(); }
+
+ private:
+  bool Fail();
+  // True (the start ends with 0) when a stop was asked for; what the start made so far is closed.
+  bool Stopped();
+  bool FailAfterFrame(const char* what);
+  bool AwaitPreviousInstance();
+  bool Register(const QString& serviceName) const;
+  bool PrepareLocalTables();
+  void StartNotices();
+
+  CommandLine commandLine_;
+  StartupServices& services_;
+  int exitCode_ = 0;
+  bool exited_ = false;
+  bool startedByCom_ = false;
+  bool certificates_ = false;
+  plat::InstanceLock lock_{kInstanceLockName};
+  automation::ClassRegistry classes_;
+  std::unique_ptr<automation::bus::AutomationServer> server_;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+}  // namespace shell

@@ -1,0 +1,97 @@
+#pragma once
+// What the start-up and the main frame use of the world around them, with the program's own answers;
+// tests derive from it and replace what they need (a fake clock and pause, failing steps, recording
+// pieces of the frame, virtual-time timers, a bus name of their own).
+#include <QDBusConnection>
+#include <QString>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "net/updates/UpdateHost.h"
+#include "platform/Clock.h"
+#include "platform/TimerSet.h"
+#include "shell/frame/FrameParts.h"
+#include "shell/frame/WorkerSlot.h"
+
+namespace net {
+class CCertManager;
+}
+
+namespace shell {
+
+class ComponentSync;
+class UnsentResend;
+class ReportAndAliveCheck;
+class CCronThread;
+class DesktopParts;
+class CNoticeFetch;
+
+// What the updates ask of the shell: the message dialog and the start of a program.
+class ShellUpdateHost : public net::UpdateHost {
+ public:
+  void ShowMessage(const std::string& text) override;
+  bool StartProgram(const std::string& path, const std::vector<std::string>& args) override;
+};
+
+class StartupServices {
+ public:
+  // `windowsSeen`: whether a user can see the program's windows. Without (no display) the certificate
+  // login asks nobody and the frame has no portal or help pages to open.
+  explicit StartupServices(bool windowsSeen = true);
+  virtual ~StartupServices();
+  StartupServices(const StartupServices&) = delete;
+  StartupServices& operator=(const StartupServices&) = delete;
+
+  // True once the program is asked to stop (SIGTERM or SIGINT): the start ends after its running step.
+  virtual bool StopRequested();
+  virtual plat::Clock& Clock();
+  // The pause between two looks at the previous instance's lock while a self-update's start waits.
+  virtual void Sleep(unsigned ms);
+  // The program folder's working folders (backup/, backup/download/, backup/unzip/); false when there
+  // is no program folder.
+  virtual bool InitializeFolders();
+  // The bus the automation server is to serve on; false when it cannot be reached.
+  virtual bool ReachBus();
+  virtual QDBusConnection Bus();
+  virtual QString ServiceName();
+  // The certificate layer: made and bound to its toolkit (false: it cannot be), and released at exit
+  // after every worker has ended.
+  virtual bool InitializeCertificates(const std::string& programFolder);
+  virtual void ReleaseCertificates();
+  // Applies a self-update waiting in the unzip folder: non-zero when one was applied.
+  virtual int UpdateTarvenix();
+  // Replaces and restarts the companion service when a package of it waits.
+  virtual void UpdateOrbalith();
+  // The main frame's timers, its random source, its worker slots and its pieces. The background
+  // pieces (sync, resend, report and keep-alive, scheduler, notices) are made at the first call, on
+  // the user-interface thread, on these timers and slots.
+  virtual plat::TimerSet& FrameTimers();
+  virtual std::mt19937& Random();
+  FrameWorkers& Workers() { return workers_; }
+  virtual FrameParts Parts();
+  // Ends the program's message loop (the main frame's close).
+  virtual void EndLoop();
+
+ protected:
+  // Makes the timers FrameTimers gives (at its first call): Qt timers on the user-interface thread.
+  virtual std::unique_ptr<plat::TimerSet> MakeFrameTimers();
+
+ private:
+  bool windowsSeen_ = true;
+  ShellUpdateHost updateHost_;
+  std::unique_ptr<net::CCertManager> cert_;
+  std::unique_ptr<plat::TimerSet> timers_;
+  std::mt19937 random_;
+  FrameWorkers workers_;
+  // Made after the timers and slots they use, gone before them.
+  std::unique_ptr<ComponentSync> sync_;
+  std::unique_ptr<UnsentResend> resend_;
+  std::unique_ptr<ReportAndAliveCheck> report_;
+  std::unique_ptr<CCronThread> scheduler_;
+  std::unique_ptr<CNoticeFetch> notices_;
+  std::unique_ptr<DesktopParts> desktop_;
+};
+
+}  // namespace shell

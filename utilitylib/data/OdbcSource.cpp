@@ -1,0 +1,455 @@
+#include "utilitylib/data/OdbcSource.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <optional>
+
+#include "platform/Text.h"
+#include "utilitylib/basic/VbConversion.h"
+#include "utilitylib/basic/VbDate.h"
+#include "utilitylib/data/ConnectionText.h"
+#include "utilitylib/data/DriverConnectionText.h"
+#include "utilitylib/data/LoginWatchdog.h"
+#include "utilitylib/data/SqlServerBrowser.h"
+
+namespace olvix {
+namespace {
+
+using automation::Variant;
+using automation::VarType;
+
+std::string Diagnostic(SQLSMALLINT kind, SQLHANDLE handle) {
+  SQLCHAR state[6] = {};
+  SQLCHAR text[512] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(SQLGetDiagRec(kind, handle, 1, state, &native, text, sizeof text, &length)))
+    return "ODBC call failed";
+  return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
+}
+
+void Check(SQLRETURN rc, SQLSMALLINT kind, SQLHANDLE handle) {
+  if (!SQL_SUCCEEDED(rc))
+    throw DataError(Diagnostic(kind, handle));
+}
+
+int32_t AdoTypeOf(SQLSMALLINT type) {
+  switch (type) {
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+      return kAdSmallInt;
+    case SQL_INTEGER:
+      return kAdInteger;
+    case SQL_BIGINT:
+      return kAdBigInt;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return kAdDouble;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+      return kAdNumeric;
+    case SQL_BIT:
+      return kAdBoolean;
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_DATETIME:
+      return kAdDate;
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+      return kAdLongVarChar;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      return kAdLongVarBinary;
+    default:
+      return kAdVarChar;
+  }
+}
+
+// A whole number written in decimal digits (an optional sign), read exactly.
+std::optional<int64_t> WholeDigits(const std::string& text) {
+  Variant whole;
+  if (text.empty() || text.find_first_not_of("+-0123456789") != std::string::npos ||
+      automation::Failed(Variant(plat::Utf8ToUtf16(text)).ChangeType(VarType::I8, whole)))
+    return std::nullopt;
+  return whole.I8();
+}
+
+Variant ValueOf(const std::string& text, int32_t type) {
+  const std::u16string wide = TextOfUtf8(text);
+  switch (type) {
+    case kAdSmallInt:
+    case kAdInteger:
+    case kAdBigInt:
+      // Whatever width the driver declares: SQLite's declares every INTEGER column 32 bits wide.
+      if (const auto whole = WholeDigits(text))
+        return WholeNumber(*whole);
+      if (const auto number = ParseNumberText(wide))
+        return *number;
+      return wide;
+    case kAdDouble:
+    case kAdNumeric:
+      if (const auto number = ParseNumberText(wide))
+        return *number;
+      return wide;
+    case kAdBoolean:
+      return text == "1" || plat::AsciiIEquals(text, "true");
+    case kAdDate:
+      if (const auto serial = ParseDateText(wide.substr(0, 19)))
+        return automation::Date{*serial};
+      return wide;
+    default:
+      return wide;
+  }
+}
+
+struct Handles {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  ~Handles() {
+    if (dbc != SQL_NULL_HDBC) {
+      SQLDisconnect(dbc);
+      SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    }
+    if (env != SQL_NULL_HENV)
+      SQLFreeHandle(SQL_HANDLE_ENV, env);
+  }
+};
+
+class Statement {
+ public:
+  // `timeoutSeconds` bounds each execution (0: none), as far as the driver keeps to it.
+  Statement(SQLHDBC dbc, int timeoutSeconds) {
+    Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt_), SQL_HANDLE_DBC, dbc);
+    if (timeoutSeconds > 0)
+      SQLSetStmtAttr(stmt_, SQL_ATTR_QUERY_TIMEOUT,
+                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+  }
+  ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  SQLHSTMT get() const { return stmt_; }
+
+ private:
+  SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+};
+
+class OdbcStatement : public IPreparedStatement {
+ public:
+  OdbcStatement(SQLHDBC dbc, int timeoutSeconds, const std::string& sql) : statement_(dbc, timeoutSeconds) {
+    Check(SQLPrepare(statement_.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS),
+          SQL_HANDLE_STMT, statement_.get());
+  }
+  void Run(const std::vector<Variant>& values) override {
+    SQLHSTMT s = statement_.get();
+    SQLFreeStmt(s, SQL_RESET_PARAMS);
+    std::vector<std::string> texts(values.size());
+    std::vector<int64_t> wholes(values.size());
+    std::vector<SQLLEN> lengths(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+      const Variant plain = PlainValue(values[i]);
+      SQLSMALLINT cType = SQL_C_CHAR, sqlType = SQL_VARCHAR;
+      SQLPOINTER data = nullptr;
+      switch (plain.type()) {
+        case VarType::Null:
+        case VarType::Empty:
+          lengths[i] = SQL_NULL_DATA;
+          break;
+        case VarType::I8:  // its own width: a text would leave the driver to read it back
+          wholes[i] = plain.I8();
+          cType = SQL_C_SBIGINT;
+          sqlType = SQL_BIGINT;
+          data = &wholes[i];
+          lengths[i] = 0;
+          break;
+        case VarType::Bytes:
+          texts[i].assign(plain.Bytes().begin(), plain.Bytes().end());
+          cType = SQL_C_BINARY;
+          sqlType = SQL_LONGVARBINARY;
+          break;
+        default:
+          texts[i] = plat::Utf16ToUtf8(ToText(plain));  // a NUL inside stays: the length says where it ends
+      }
+      if (lengths[i] != SQL_NULL_DATA && !data) {
+        data = texts[i].data();
+        lengths[i] = static_cast<SQLLEN>(texts[i].size());
+      }
+      Check(SQLBindParameter(s, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType, sqlType,
+                             std::max<SQLULEN>(texts[i].size(), 1), 0, data, 0, &lengths[i]),
+            SQL_HANDLE_STMT, s);
+    }
+    const SQLRETURN rc = SQLExecute(s);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+      throw DataError(Diagnostic(SQL_HANDLE_STMT, s));
+    SQLFreeStmt(s, SQL_CLOSE);
+  }
+
+ private:
+  Statement statement_;
+};
+
+// A column's value in the C type `cType` (SQL_C_CHAR or SQL_C_BINARY), in pieces of any length, each
+// as long as the driver's length says (a NUL inside is data); false for NULL.
+bool ColumnBytes(SQLHSTMT s, SQLSMALLINT column, SQLSMALLINT cType, std::string& value) {
+  value.clear();
+  char buffer[4096];
+  // A text piece the driver cuts ends with a NUL of its own.
+  const size_t room = sizeof buffer - (cType == SQL_C_CHAR ? 1 : 0);
+  while (true) {
+    SQLLEN indicator = 0;
+    const SQLRETURN got = SQLGetData(s, column, cType, buffer, sizeof buffer, &indicator);
+    if (got == SQL_NO_DATA)
+      return true;
+    Check(got, SQL_HANDLE_STMT, s);
+    if (indicator == SQL_NULL_DATA)
+      return false;
+    if (indicator != SQL_NO_TOTAL && indicator >= 0 && static_cast<size_t>(indicator) <= room) {
+      value.append(buffer, static_cast<size_t>(indicator));  // the rest, whole
+      return true;
+    }
+    if (got == SQL_SUCCESS && indicator == SQL_NO_TOTAL) {  // the rest, of a length the driver keeps
+      value.append(buffer, cType == SQL_C_CHAR ? ::strnlen(buffer, room) : room);
+      return true;
+    }
+    value.append(buffer, room);  // a piece; more follows
+  }
+}
+
+// The columns of an executed or prepared statement (none for a statement without a result).
+std::vector<DataField> Describe(SQLHSTMT s) {
+  std::vector<DataField> fields;
+  SQLSMALLINT columns = 0;
+  Check(SQLNumResultCols(s, &columns), SQL_HANDLE_STMT, s);
+  for (SQLSMALLINT c = 1; c <= columns; ++c) {
+    SQLCHAR name[256] = {};
+    SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    Check(SQLDescribeCol(s, c, name, sizeof name, &nameLength, &type, &size, &digits, &nullable),
+          SQL_HANDLE_STMT, s);
+    fields.push_back({plat::Utf8ToUtf16(reinterpret_cast<char*>(name)), AdoTypeOf(type)});
+  }
+  return fields;
+}
+
+class OdbcCursor : public ICursor {
+ public:
+  OdbcCursor(SQLHDBC dbc, int timeoutSeconds, const std::string& sql) : statement_(dbc, timeoutSeconds) {
+    SQLHSTMT s = statement_.get();
+    const SQLRETURN rc =
+        SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+    if (rc != SQL_NO_DATA)  // a change that touched no row
+      Check(rc, SQL_HANDLE_STMT, s);
+    fields_ = Describe(s);
+  }
+  const std::vector<DataField>& Fields() const override { return fields_; }
+  // A statement without columns has no rows to fetch (asking for one is an error to the driver).
+  bool Next(std::vector<Variant>& row) override {
+    row.clear();
+    if (fields_.empty() || done_)
+      return false;
+    SQLHSTMT s = statement_.get();
+    const SQLRETURN rc = SQLFetch(s);
+    if (rc == SQL_NO_DATA) {
+      done_ = true;
+      return false;
+    }
+    Check(rc, SQL_HANDLE_STMT, s);
+    std::string value;
+    for (size_t c = 0; c < fields_.size(); ++c) {
+      const auto column = static_cast<SQLSMALLINT>(c + 1);
+      if (fields_[c].type == kAdLongVarBinary) {
+        if (ColumnBytes(s, column, SQL_C_BINARY, value))
+          row.push_back(std::vector<uint8_t>(value.begin(), value.end()));
+        else
+          row.push_back(Variant::Null());
+        continue;
+      }
+      const bool present = ColumnBytes(s, column, SQL_C_CHAR, value);
+      row.push_back(present ? ValueOf(value, fields_[c].type) : Variant::Null());
+    }
+    return true;
+  }
+
+ private:
+  Statement statement_;
+  std::vector<DataField> fields_;
+  bool done_ = false;
+};
+
+// A server that a silent peer could hold the login on, and when the login is given up.
+struct WatchedServer {
+  std::string host;
+  int port = 0;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+struct OdbcConnect {
+  std::string text;  // holds the password: never logged or shown
+  std::string identity;
+  bool readOnly = false;
+  int loginTimeoutSeconds = kLoginTimeoutSeconds;
+  std::optional<WatchedServer> watched;
+};
+
+class OdbcSource : public IDataSource {
+ public:
+  explicit OdbcSource(const OdbcConnect& connect) : identity_(connect.identity), readOnly_(connect.readOnly) {
+    Check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handles_.env), SQL_HANDLE_ENV, SQL_NULL_HANDLE);
+    SQLSetEnvAttr(handles_.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    Check(SQLAllocHandle(SQL_HANDLE_DBC, handles_.env, &handles_.dbc), SQL_HANDLE_ENV, handles_.env);
+    // Where the watchdog bounds the login, the driver's own time-out stays well behind it: FreeTDS
+    // 1.3, when that time-out runs out during its second login attempt, waits on itself for good. Its
+    // own time-out still ends a connect to a host that never completes the TCP handshake.
+    const intptr_t driverSeconds =
+        connect.watched ? 2 * intptr_t{connect.loginTimeoutSeconds} : intptr_t{connect.loginTimeoutSeconds};
+    SQLSetConnectAttr(handles_.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(driverSeconds), 0);
+    SQLSetConnectAttr(handles_.dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(driverSeconds),
+                      0);
+    SQLRETURN rc;
+    bool timedOut = false;
+    {
+      std::optional<LoginWatchdog> watchdog;
+      if (const auto& server = connect.watched) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(server->deadline - std::chrono::steady_clock::now());
+        watchdog.emplace(std::max(left, std::chrono::milliseconds(1)), server->host, server->port);
+      }
+      rc = SQLDriverConnect(handles_.dbc, nullptr,
+                            reinterpret_cast<SQLCHAR*>(const_cast<char*>(connect.text.c_str())), SQL_NTS,
+                            nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+      timedOut = watchdog && watchdog->Fired();
+    }
+    if (!SQL_SUCCEEDED(rc)) {
+      const std::string why = timedOut ? "HYT00 the server did not answer the login within " +
+                                             std::to_string(connect.loginTimeoutSeconds) + " seconds"
+                                       : Diagnostic(SQL_HANDLE_DBC, handles_.dbc);
+      SQLFreeHandle(SQL_HANDLE_DBC, handles_.dbc);  // never connected: nothing to disconnect
+      handles_.dbc = SQL_NULL_HDBC;
+      throw DataError(why);
+    }
+  }
+
+  DataTable Query(const std::u16string& sql) override {
+    OdbcCursor cursor(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql));
+    return ReadAll(cursor);
+  }
+
+  // From the prepared statement where the driver can tell; else the statement runs and its cursor is
+  // closed before any row is fetched.
+  std::vector<DataField> Columns(const std::u16string& sql) override {
+    Statement statement(handles_.dbc, timeoutSeconds_);
+    SQLHSTMT s = statement.get();
+    const std::string text = plat::Utf16ToUtf8(sql);
+    Check(SQLPrepare(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS),
+          SQL_HANDLE_STMT, s);
+    SQLSMALLINT columns = 0;
+    if (SQL_SUCCEEDED(SQLNumResultCols(s, &columns)) && columns > 0)
+      return Describe(s);
+    Check(SQLExecute(s), SQL_HANDLE_STMT, s);
+    std::vector<DataField> fields = Describe(s);
+    SQLFreeStmt(s, SQL_CLOSE);
+    return fields;
+  }
+
+  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql) override {
+    return std::make_unique<OdbcCursor>(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql));
+  }
+
+  std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) override {
+    if (readOnly_)
+      throw DataError("the Access file is open read-only");
+    return std::make_unique<OdbcStatement>(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql));
+  }
+
+  std::vector<std::u16string> TableNames() override {
+    Statement statement(handles_.dbc, timeoutSeconds_);
+    SQLHSTMT s = statement.get();
+    Check(SQLTables(s, nullptr, 0, nullptr, 0, nullptr, 0,
+                    reinterpret_cast<SQLCHAR*>(const_cast<char*>("TABLE")), SQL_NTS),
+          SQL_HANDLE_STMT, s);
+    std::vector<std::u16string> names;
+    std::string name;
+    while (true) {
+      const SQLRETURN rc = SQLFetch(s);
+      if (rc == SQL_NO_DATA)
+        break;
+      Check(rc, SQL_HANDLE_STMT, s);
+      if (ColumnBytes(s, 3, SQL_C_CHAR, name))
+        names.push_back(plat::Utf8ToUtf16(name));
+    }
+    return names;
+  }
+
+  std::string Identity() const override { return identity_; }
+
+  void SetCommandTimeout(int seconds) override { timeoutSeconds_ = seconds > 0 ? seconds : 0; }
+
+ private:
+  Handles handles_;
+  std::string identity_;
+  bool readOnly_;
+  int timeoutSeconds_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<IDataSource> OpenAccessSource(const std::string& path) {
+  OdbcConnect connect;
+  connect.text = MdbToolsConnectionText(path);
+  connect.identity = "odbc:MDBTools:" + path;
+  connect.readOnly = true;
+  return std::make_unique<OdbcSource>(connect);
+}
+
+std::unique_ptr<IDataSource> OpenSqlServerSource(const std::u16string& server, const std::u16string& database,
+                                                 const std::u16string& user, const std::u16string& password,
+                                                 int loginTimeoutSeconds) {
+  OdbcConnect connect;
+  connect.loginTimeoutSeconds = loginTimeoutSeconds > 0 ? loginTimeoutSeconds : kLoginTimeoutSeconds;
+  // One bound for the whole login: the instance's port asked of the browser, then the driver's.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(connect.loginTimeoutSeconds);
+  SqlServerLogin login = SplitServer(server);
+  login.database = database;
+  login.user = user;
+  login.password = password;
+  const std::string host = plat::Utf16ToUtf8(login.host);
+  if (login.port.empty() && !login.instance.empty() && !host.empty()) {
+    const int port = BrowseInstancePort(host, plat::Utf16ToUtf8(login.instance), deadline);
+    if (port == 0)
+      throw DataError("HYT00 the server's browser did not name the port of instance " +
+                      plat::Utf16ToUtf8(login.instance) + " within " +
+                      std::to_string(connect.loginTimeoutSeconds) + " seconds");
+    login.port = plat::Utf8ToUtf16(std::to_string(port));
+  }
+  connect.text = FreeTdsConnectionText(login);
+  const int port = ServerPort(login);
+  connect.identity = "odbc:FreeTDS:" + host + "," + std::to_string(port) + "/" + plat::Utf16ToUtf8(database);
+  connect.watched = WatchedServer{host, port, deadline};
+  return std::make_unique<OdbcSource>(connect);
+}
+
+std::unique_ptr<IDataSource> OpenOdbcSource(const std::string& connectionText, bool readOnly) {
+  OdbcConnect connect;
+  connect.text = connectionText;
+  connect.identity = "odbc:" + plat::Utf16ToUtf8(WithoutPasswords(plat::Utf8ToUtf16(connectionText)));
+  connect.readOnly = readOnly;
+  return std::make_unique<OdbcSource>(connect);
+}
+
+bool IsAccessFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[20] = {};
+  if (!in.read(header, sizeof header))
+    return false;
+  const std::string kind(header + 4, 15);
+  return kind == "Standard Jet DB" || kind == "Standard ACE DB";
+}
+
+}  // namespace olvix

@@ -1,0 +1,340 @@
+#include "utilitylib/data/SqliteSource.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+
+#include "platform/Text.h"
+#include "utilitylib/basic/VbConversion.h"
+#include "utilitylib/basic/VbDate.h"
+
+namespace olvix {
+namespace {
+
+using automation::Variant;
+using automation::VarType;
+
+constexpr int kBusyTimeoutMs = 60000;
+
+int32_t TypeOfDeclared(const char* declared) {
+  if (!declared)
+    return kAdVarChar;
+  const std::string type = plat::AsciiUpper(declared);
+  const auto has = [&type](const char* part) {
+    return type.find(part) != std::string::npos;
+  };
+  if (has("INT"))
+    return kAdInteger;
+  if (has("CHAR") || has("CLOB"))
+    return kAdVarChar;
+  if (has("TEXT") || has("MEMO"))
+    return kAdLongVarChar;
+  if (has("DATE") || has("TIME"))
+    return kAdDate;
+  if (has("MONEY") || has("CURRENCY"))
+    return kAdCurrency;
+  if (has("REAL") || has("FLOA") || has("DOUB"))
+    return kAdDouble;
+  if (has("BOOL") || has("BIT"))
+    return kAdBoolean;
+  if (has("BLOB"))
+    return kAdLongVarBinary;
+  return kAdNumeric;
+}
+
+std::u16string ColumnText(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return TextOfUtf8(text
+                        ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)))
+                        : std::string_view());
+}
+
+Variant ColumnValue(sqlite3_stmt* statement, int column, int32_t type) {
+  switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+      return Variant::Null();
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 n = sqlite3_column_int64(statement, column);
+      if (type == kAdBoolean)
+        return n != 0;
+      return WholeNumber(n);
+    }
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(statement, column);
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement, column));
+      return std::vector<uint8_t>(bytes, bytes + sqlite3_column_bytes(statement, column));
+    }
+    default: {
+      const std::u16string text = ColumnText(statement, column);
+      if (type == kAdDate) {
+        if (const auto serial = ParseDateText(text))
+          return automation::Date{*serial};
+      }
+      return text;
+    }
+  }
+}
+
+// The bound on the statements of one connection: a progress handler ends a statement once the
+// deadline of the outermost call running it has passed.
+class CommandLimit {
+ public:
+  explicit CommandLimit(sqlite3* db) {
+    sqlite3_progress_handler(db, kProgressSteps, &CommandLimit::Expired, this);
+  }
+  void Set(int seconds) { seconds_ = seconds; }
+
+  // Arms the deadline for the call that holds it, unless an outer call already did.
+  class Run {
+   public:
+    explicit Run(CommandLimit& limit) : limit_(limit), outermost_(!limit.deadline_) {
+      if (!outermost_)
+        return;
+      limit_.expired_ = false;
+      if (limit_.seconds_ > 0)
+        limit_.deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(limit_.seconds_);
+    }
+    ~Run() {
+      if (outermost_)
+        limit_.deadline_.reset();
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    // The failure of a step: the time-out when the handler ended it, else SQLite's own message.
+    [[noreturn]] void Fail(sqlite3* db, int rc) const {
+      if (rc == SQLITE_INTERRUPT && limit_.expired_)
+        throw DataError(CommandTimeoutText(limit_.seconds_));
+      throw DataError(sqlite3_errmsg(db));
+    }
+
+   private:
+    CommandLimit& limit_;
+    const bool outermost_;
+  };
+
+ private:
+  static constexpr int kProgressSteps = 1000;  // virtual machine steps between looks at the clock
+  static int Expired(void* self) {
+    auto& limit = *static_cast<CommandLimit*>(self);
+    if (!limit.deadline_ || std::chrono::steady_clock::now() < *limit.deadline_)
+      return 0;
+    limit.expired_ = true;
+    return 1;
+  }
+
+  int seconds_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  bool expired_ = false;
+};
+
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+class SqliteStatement : public IPreparedStatement {
+ public:
+  SqliteStatement(sqlite3* db, CommandLimit& limit, Statement statement)
+      : db_(db), limit_(limit), statement_(std::move(statement)) {}
+  void Run(const std::vector<Variant>& values) override {
+    sqlite3_reset(statement_.get());
+    sqlite3_clear_bindings(statement_.get());
+    for (size_t i = 0; i < values.size(); ++i)
+      Bind(static_cast<int>(i) + 1, values[i]);
+    const CommandLimit::Run run(limit_);
+    const int rc = sqlite3_step(statement_.get());
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+      run.Fail(db_, rc);
+  }
+
+ private:
+  void Bind(int index, const Variant& value) {
+    const Variant plain = PlainValue(value);
+    int rc = SQLITE_OK;
+    switch (plain.type()) {
+      case VarType::Null:
+      case VarType::Empty:
+        rc = sqlite3_bind_null(statement_.get(), index);
+        break;
+      case VarType::I2:
+      case VarType::I4:
+        rc = sqlite3_bind_int64(statement_.get(), index, ToLong(plain));
+        break;
+      case VarType::I8:
+        rc = sqlite3_bind_int64(statement_.get(), index, plain.I8());
+        break;
+      case VarType::Bytes: {
+        const std::vector<uint8_t>& bytes = plain.Bytes();
+        // No bytes are still a value: a null pointer would bind NULL.
+        rc = bytes.empty()
+                 ? sqlite3_bind_zeroblob(statement_.get(), index, 0)
+                 : sqlite3_bind_blob64(statement_.get(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+        break;
+      }
+      case VarType::Bool:
+        rc = sqlite3_bind_int64(statement_.get(), index, plain.Bool() ? -1 : 0);
+        break;
+      case VarType::R4:
+      case VarType::R8:
+      case VarType::Currency:
+        rc = sqlite3_bind_double(statement_.get(), index, ToDouble(plain));
+        break;
+      default: {
+        const std::string text = plat::Utf16ToUtf8(ToText(plain));
+        rc = sqlite3_bind_text(statement_.get(), index, text.data(), static_cast<int>(text.size()),
+                               SQLITE_TRANSIENT);
+      }
+    }
+    if (rc != SQLITE_OK)
+      throw DataError(sqlite3_errmsg(db_));
+  }
+
+  sqlite3* db_;
+  CommandLimit& limit_;
+  Statement statement_;
+};
+
+std::vector<DataField> FieldsOf(sqlite3_stmt* statement) {
+  std::vector<DataField> fields;
+  const int columns = sqlite3_column_count(statement);
+  for (int c = 0; c < columns; ++c) {
+    const char* name = sqlite3_column_name(statement, c);
+    fields.push_back(
+        {plat::Utf8ToUtf16(name ? name : ""), TypeOfDeclared(sqlite3_column_decltype(statement, c))});
+  }
+  return fields;
+}
+
+class SqliteCursor : public ICursor {
+ public:
+  SqliteCursor(sqlite3* db, CommandLimit& limit, Statement statement)
+      : db_(db), limit_(limit), statement_(std::move(statement)), fields_(FieldsOf(statement_.get())) {}
+  const std::vector<DataField>& Fields() const override { return fields_; }
+  bool Next(std::vector<Variant>& row) override {
+    row.clear();
+    if (done_)
+      return false;
+    const CommandLimit::Run run(limit_);
+    const int rc = sqlite3_step(statement_.get());
+    if (rc == SQLITE_DONE) {
+      done_ = true;
+      return false;
+    }
+    if (rc != SQLITE_ROW)
+      run.Fail(db_, rc);
+    for (size_t c = 0; c < fields_.size(); ++c)
+      row.push_back(ColumnValue(statement_.get(), static_cast<int>(c), fields_[c].type));
+    return true;
+  }
+
+ private:
+  sqlite3* db_;
+  CommandLimit& limit_;
+  Statement statement_;
+  std::vector<DataField> fields_;
+  bool done_ = false;
+};
+
+class SqliteSource : public IDataSource {
+ public:
+  SqliteSource(sqlite3* db, std::string identity) : db_(db), identity_(std::move(identity)), limit_(db) {}
+  ~SqliteSource() override { sqlite3_close_v2(db_); }
+
+  // One deadline for the whole read.
+  DataTable Query(const std::u16string& sql) override {
+    SqliteCursor cursor(db_, limit_, Compile(sql));
+    const CommandLimit::Run run(limit_);
+    return ReadAll(cursor);
+  }
+
+  std::vector<DataField> Columns(const std::u16string& sql) override { return FieldsOf(Compile(sql).get()); }
+
+  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql) override {
+    return std::make_unique<SqliteCursor>(db_, limit_, Compile(sql));
+  }
+
+  std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) override {
+    return std::make_unique<SqliteStatement>(db_, limit_, Compile(sql));
+  }
+
+  std::string Identity() const override { return identity_; }
+
+  void SetCommandTimeout(int seconds) override { limit_.Set(seconds); }
+
+  std::vector<std::u16string> TableNames() override {
+    std::vector<std::u16string> names;
+    for (const auto& row : Query(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                 u"'sqlite\\_%' ESCAPE '\\' "
+                                 u"ORDER BY name")
+                               .rows)
+      names.push_back(ToText(row.at(0)));
+    return names;
+  }
+
+ private:
+  Statement Compile(const std::u16string& sql) {
+    const std::string text = plat::Utf16ToUtf8(sql);
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, &tail);
+    Statement statement(raw, &sqlite3_finalize);
+    if (rc != SQLITE_OK)
+      throw DataError(sqlite3_errmsg(db_));
+    if (!statement)
+      throw DataError("no statement");
+    if (tail && !plat::TrimBlanks(tail).empty() && plat::TrimBlanks(tail) != ";")
+      throw DataError("one statement only");
+    return statement;
+  }
+
+  sqlite3* db_;
+  const std::string identity_;
+  CommandLimit limit_;
+};
+
+// The file by device and inode: two names of one file (hard links, symbolic links, "a/../b") are one
+// database, whose locks the copy must not wait on.
+std::string FileIdentity(sqlite3* db, const std::string& path) {
+  const char* file = sqlite3_db_filename(db, "main");
+  struct stat st {};
+  if (::stat(file ? file : path.c_str(), &st) != 0)
+    return "sqlite:" + std::string(file ? file : path);
+  return "sqlite:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+}  // namespace
+
+std::unique_ptr<IDataSource> OpenSqliteSource(const std::string& path) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string message = db ? sqlite3_errmsg(db) : "cannot open the database";
+    sqlite3_close_v2(db);
+    throw DataError(message);
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // A double-quoted name is always a name: a missing column must fail, not read as a text literal.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  // A file that is not a database fails here, not at the first query.
+  if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const std::string message = sqlite3_errmsg(db);
+    sqlite3_close_v2(db);
+    throw DataError(message);
+  }
+  return std::make_unique<SqliteSource>(db, FileIdentity(db, path));
+}
+
+bool IsSqliteFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[16] = {};
+  return in.read(header, sizeof header) &&
+         std::string(header, sizeof header) == std::string("SQLite format 3\0", 16);
+}
+
+std::u16string SqliteVersion() {
+  return plat::Utf8ToUtf16(sqlite3_libversion());
+}
+
+}  // namespace olvix
