@@ -62,4 +62,6 @@ static const struct tvx_version_note tvx_version_note = {
     9u, @payloadLength@u, 1u, "Tarvenix", {@versionWords@}, @companyLength@u, @productLength@u, {@bytes@}};
 ]] @ONLY)
   target_sources(${target} PRIVATE "${source}")
+  # Plain C without includes: it needs none of a target's precompiled headers (cmake/Precompiled.cmake).
+  set_source_files_properties("${source}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
