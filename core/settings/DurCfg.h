@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,14 @@ struct SFileInfo {
   std::u16string Version;
   std::u16string HashValue;
   std::u16string FileSize;
+};
+
+// The range in which the settings keep a number key: a load brings the file's value into it.
+struct SettingRange {
+  int64_t low = 0;
+  int64_t high = 0;
+  constexpr bool Contains(int64_t value) const { return value >= low && value <= high; }
+  constexpr int64_t Clamp(int64_t value) const { return value < low ? low : value > high ? high : value; }
 };
 
 class CDurCfg {
@@ -109,6 +118,11 @@ class CDurCfg {
   bool WriteAlimiOptions(std::string_view section, const AlimiOptions& options) const;
   // Fills in the [Alimi] keys of Sched.ini that have no value yet: 0, or -1 (logged) when a write failed.
   int WriteAlimiDefaults() const;
+
+  // The range of the number key [section] key as the key table declares it (the Sched.ini option
+  // groups by their sections, "SendDur" and "Alimi"); none for a key without a range. The settings
+  // window keeps what it saves in these ranges.
+  static std::optional<SettingRange> KeyRange(std::string_view section, std::string_view key);
 
   // Sched.ini [SyncDB] AdminCode, read afresh; also fills g_strAdminCodeA while that is empty.
   std::u16string GetAdminCode() const;
