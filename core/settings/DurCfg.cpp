@@ -393,7 +393,6 @@ bool CDurCfg::Initialize() {
   LoadIni();
   LoadSched();
   LoadVersionIni();
-  GetAdminCode();
   return true;
 }
 
@@ -475,9 +474,11 @@ int CDurCfg::WriteAlimiDefaults() const {
 }
 
 std::u16string CDurCfg::GetAdminCode() const {
-  std::u16string code = ReadProfileText(m_strSchedIniPath, "SyncDB", "AdminCode", "", kSchedBuffer);
-  g_strAdminCodeA.SetIfEmpty(plat::Utf16ToCp949(code));
-  return code;
+  return ReadProfileText(m_strSchedIniPath, "SyncDB", "AdminCode", "", kSchedBuffer);
+}
+
+bool AdoptSavedAdminCode(std::u16string_view saved) {
+  return !saved.empty() && g_strAdminCodeA.SetIfEmpty(plat::Utf16ToCp949(saved));
 }
 
 }  // namespace core

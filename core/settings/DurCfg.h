@@ -124,7 +124,8 @@ class CDurCfg {
   // window keeps what it saves in these ranges.
   static std::optional<SettingRange> KeyRange(std::string_view section, std::string_view key);
 
-  // Sched.ini [SyncDB] AdminCode, read afresh; also fills g_strAdminCodeA while that is empty.
+  // Sched.ini [SyncDB] AdminCode, read afresh (the institution code kept across runs). Reads only: the
+  // message headers take it by AdoptSavedAdminCode where the program asks for that.
   std::u16string GetAdminCode() const;
 
   // --- the components' versions, file names and hashes (Version.ini; ComponentVersions.cpp)
@@ -226,6 +227,17 @@ std::u16string ReadProfileText(const std::u16string& path, std::string_view sect
                                std::string_view def, size_t bufferSize);
 
 // The institution code of the message headers (narrow, 8 characters once set).
+//
+// Its text forms: Sched.ini keeps it in CP949 as every INI file; GetAdminCode gives it as UTF-16, the
+// form of the tray's menu and windows and of the settings window; it is CP949 again where it enters the
+// wire: in g_strAdminCodeA (the message headers) and in the fields of a request. It never travels as
+// UTF-8.
 extern CSharedTextA g_strAdminCodeA;
+
+// Gives the message headers `saved` (Sched.ini's institution code, as GetAdminCode read it) while they
+// have none: the code of an earlier run, or one written to Sched.ini since. Called where the program
+// reads the settings files afresh (the start, each component sync step, the settings window) and where
+// the tray reads the code for its menu. True when the headers took it.
+bool AdoptSavedAdminCode(std::u16string_view saved);
 
 }  // namespace core

@@ -106,7 +106,9 @@ void CDurConfigForm::Open() {
   m_services.settings.Initialize();
   const std::shared_ptr<const core::CDurCfg> snapshot = m_services.settings.Get();
   snapshot->CreateFolders();
-  Load(*snapshot, snapshot->GetAdminCode());
+  const std::u16string adminCode = snapshot->GetAdminCode();
+  core::AdoptSavedAdminCode(adminCode);
+  Load(*snapshot, adminCode);
 }
 
 void CDurConfigForm::Load(const core::CDurCfg& cfg, const std::u16string& adminCode) {

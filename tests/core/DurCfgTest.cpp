@@ -452,14 +452,23 @@ TEST_F(DurCfgTest, WriteAlimiDefaultsFillsOnlyMissingOrEmptyKeys) {
   }
 }
 
-TEST_F(DurCfgTest, GetAdminCodeReadsAfreshAndFillsTheHeaderCodeOnce) {
+// Reading the saved institution code (also by loading the settings) leaves the headers' code alone;
+// the headers take it only when asked, and only while they have none.
+TEST_F(DurCfgTest, GetAdminCodeOnlyReadsAndTheHeadersAdoptTheSavedCodeWhenAsked) {
   g_strAdminCodeA.Set("");
-  home.write("Sched.ini", "[SyncDB]\r\nAdminCode=11111111\r\n");
-  const CDurCfg cfg = Load();  // Initialize asks for it once
-  EXPECT_EQ(g_strAdminCodeA.Get(), "11111111");
+  home.write("Sched.ini", "[SyncDB]\r\nAdminCode=1111111\xB0\xA1\r\n");  // CP949 "가" last
+  const CDurCfg cfg = Load();
+  EXPECT_EQ(cfg.GetAdminCode(), u"1111111가");
+  EXPECT_EQ(g_strAdminCodeA.Get(), "") << "reading writes nothing";
+
+  EXPECT_FALSE(AdoptSavedAdminCode(u""));
+  EXPECT_EQ(g_strAdminCodeA.Get(), "");
+  EXPECT_TRUE(AdoptSavedAdminCode(cfg.GetAdminCode()));
+  EXPECT_EQ(g_strAdminCodeA.Get(), "1111111\xB0\xA1") << "the headers hold the wire form";
   home.write("Sched.ini", "[SyncDB]\r\nAdminCode=22222222\r\n");
-  EXPECT_EQ(cfg.GetAdminCode(), u"22222222");
-  EXPECT_EQ(g_strAdminCodeA.Get(), "11111111");
+  EXPECT_EQ(cfg.GetAdminCode(), u"22222222") << "read afresh";
+  EXPECT_FALSE(AdoptSavedAdminCode(cfg.GetAdminCode()));
+  EXPECT_EQ(g_strAdminCodeA.Get(), "1111111\xB0\xA1") << "a code the headers have stays";
   g_strAdminCodeA.Set("");
 }
 
