@@ -24,7 +24,8 @@ class TrayLookups {
   // The personal medication-history input, modal; true after OK with what was entered.
   virtual bool RunPersonInjectInput(const std::u16string& adminCode,
                                     const std::vector<std::u16string>& licences, PatientInput& entered) = 0;
-  // The medication-history chooser for the entered patient, modal.
+  // The medication-history chooser for the entered patient, modal. The identifiers are wire text
+  // (CP949), as the client object hands them to the same chooser.
   virtual int SelectMediHistory(const std::string& juminNo, const std::string& adminCode,
                                 const std::string& licenceNo) = 0;
 };

@@ -4,17 +4,12 @@
 #include "core/logs/DurLogger.h"
 #include "core/records/Convert.h"
 #include "core/settings/DurCfg.h"
+#include "net/errors/ResultCodes.h"
 #include "platform/Text.h"
 
 namespace check {
 
 core::CSharedTextA g_strLocalMark;
-
-namespace {
-
-constexpr int kReferenceDbDamaged = 11002;
-
-}  // namespace
 
 int LocalCheck::Run(LocalCheckContext& context, C점검요청& request, plat::Clock& clock) {
   g_strLocalMark.Set("L");
@@ -35,7 +30,7 @@ int LocalCheck::Run(LocalCheckContext& context, C점검요청& request, plat::Cl
     db.Open(core::g_cfgDur->m_strRefDbPathUtf8);
   } catch (const core::CppSQLite3Exception& e) {
     core::g_durLogger.Log(e.errorMessage(), nullptr, core::LOG_ERROR, 0);
-    return kReferenceDbDamaged;
+    return net::rc::kRefDbError;
   }
 
   core::C점검약품목록& medicines = request.medicines;
@@ -63,11 +58,11 @@ int LocalCheck::Run(LocalCheckContext& context, C점검요청& request, plat::Cl
   // Reference data that could not be read, or rules that ran past the check's budget: what was not
   // checked is unknown, and a check must not go on as if the rules had found nothing.
   if (db.Unusable())
-    return kReferenceDbDamaged;
+    return net::rc::kRefDbError;
   EvaluateDailyDoses(context, results, medicines);
   EvaluatePeriods(context, results, medicines);
   CheckEfficacyDuplicates(results, medicines, db, checkDate, request);
-  return db.Unusable() ? kReferenceDbDamaged : 0;
+  return db.Unusable() ? net::rc::kRefDbError : 0;
 }
 
 }  // namespace check

@@ -7,7 +7,6 @@
 #include "check/engine/LocalCheck.h"
 #include "check/hosts/ResultWindowHost.h"
 #include "check/objects/Client.h"
-#include "check/objects/ClientResultCodes.h"
 #include "check/objects/DebugLog.h"
 #include "check/objects/Prescription.h"
 #include "check/objects/ResultSet.h"
@@ -26,11 +25,6 @@ namespace check {
 namespace {
 
 using core::PrscField;
-
-constexpr int kClass03Issuer = 13050;
-constexpr int kClass04Issuer = 13051;
-constexpr int kNotSentMessage = 16011;
-constexpr int kNotStored = 11003;
 
 // "N0100" -> 100.
 int MessageNumber(const std::string& messageCode) {
@@ -71,7 +65,7 @@ int CClient::Check(automation::AutomationObject* prescription, automation::Autom
   savedLocal_ = false;
   CPrescription* p = nullptr;
   CResultSet* r = nullptr;
-  int code = kMissingObject;
+  int code = net::rc::kMissingObject;
   if (FindObjects(prescription, resultSet, p, r)) {
     code = DoCheck("N0100", *p, *r, false, false);
     r->RewindResult();
@@ -86,7 +80,7 @@ int CClient::CheckOnlyFirstStep(automation::AutomationObject* prescription,
   savedLocal_ = false;
   CPrescription* p = nullptr;
   CResultSet* r = nullptr;
-  int code = kMissingObject;
+  int code = net::rc::kMissingObject;
   if (FindObjects(prescription, resultSet, p, r)) {
     code = DoCheck("N0100", *p, *r, false, true);
     r->RewindResult();
@@ -99,7 +93,7 @@ int CClient::Test(automation::AutomationObject* prescription, automation::Automa
   savedLocal_ = false;
   CPrescription* p = nullptr;
   CResultSet* r = nullptr;
-  int code = kMissingObject;
+  int code = net::rc::kMissingObject;
   if (FindObjects(prescription, resultSet, p, r)) {
     p->SetHeaderText(PrscField::PrscYN, u"T");
     code = DoCheck("N0200", *p, *r, true, false);
@@ -124,7 +118,7 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
 
   resultSet.ClearResult();
   if (prescription.CountMedicine() == 0)
-    return kNoMedicine;
+    return net::rc::kNoMedicine;
   if (prescription.HeaderText(PrscField::PrscPresDt).empty()) {
     const plat::LocalTime today = clock_.Now();
     prescription.SetHeaderText(
@@ -139,9 +133,9 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
   const std::u16string issuer = prescription.HeaderText(PrscField::MprscIssueAdmin);
   if (!issuer.empty() && (issuer.size() < 3 || issuer[2] != u'8')) {
     if (classCode == u"03")
-      return net::SetLastErrorMsg(kClass03Issuer);
+      return net::SetLastErrorMsg(net::rc::kClass03Issuer);
     if (classCode == u"04")
-      return net::SetLastErrorMsg(kClass04Issuer);
+      return net::SetLastErrorMsg(net::rc::kClass04Issuer);
   }
   // These classes are checked under the dispensing institution and licence.
   if (classCode == u"04" || classCode == u"03") {
@@ -240,7 +234,7 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
     return reported != 0 ? reported : net::rc::kReasonSent;
   }
   if (shown)
-    return kReasonsCancelled;
+    return net::rc::kReasonsCancelled;
   return sent;
 }
 
@@ -268,7 +262,7 @@ int CClient::SendRequest(C점검요청& request, const std::string& messageCode,
   if (net::g_bUnsentMode && !force) {
     const core::UnsentFailure failure{net::g_strUnsentErrCode.Get(), net::g_strUnsentFailTime.Get()};
     if (!request.SaveToPending(ResendMark(request, false), failure))
-      return kNotStored;
+      return net::rc::kLocalDbError;
     net::svrError = 0;
     net::g_svrErrorMsg.clear();
     savedLocal_ = true;
@@ -295,20 +289,20 @@ int CClient::SendRequest(C점검요청& request, const std::string& messageCode,
   }
 
   if (number == 100 || number == 200) {
-    if (item.m_nReplyStatus == kReplyWithFindings) {
+    if (item.m_nReplyStatus == net::kReplyWithFindings) {
       if (item.m_reply.GetItemCount() != 1)
-        return kItemCount;
+        return net::rc::kItemCount;
       // The reply's findings replace the request's, the local ones included: a table whose rows are
       // not findings is as malformed as a wrong number of tables, and must not leave a check without
       // any finding that answers success.
       const core::CItemMsg& findings = *item.m_reply.Items().GetHead();
       if (findings.GetRowCount() > 0 && findings.GetColumnCount() != C점검결과::kWireFieldCount)
-        return kItemCount;
+        return net::rc::kItemCount;
       request.results.FromItem(findings);
     }
     return 0;
   }
-  return number == 300 ? 0 : kNotSentMessage;
+  return number == 300 ? 0 : net::rc::kNotSentMessage;
 }
 
 int CClient::EnterUnsentMode(C점검요청& request, int matched, bool force) {
@@ -325,7 +319,7 @@ int CClient::EnterUnsentMode(C점검요청& request, int matched, bool force) {
                                                     now.hour, now.minute, now.second)};
     // Nothing is reported as kept that was not: without a stored copy the mode stays as it was.
     if (!request.SaveToPending(ResendMark(request, true), failure))
-      return kNotStored;
+      return net::rc::kLocalDbError;
     net::g_strUnsentErrCode.Set(failure.code);
     net::g_strUnsentFailTime.Set(failure.time);
   }

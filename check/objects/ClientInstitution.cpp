@@ -20,8 +20,6 @@ namespace check {
 
 namespace {
 
-constexpr int kBadInstitution = 13001;
-constexpr int kUserMayNot = 16001;
 constexpr char kRequester[] = "청구";  // the claim software
 
 }  // namespace
@@ -47,10 +45,10 @@ void CClient::SetAdminCode(std::u16string_view value) {
 int CClient::SyncDB(std::u16string_view yKiHo) {
   LogDebug("***** SyncDB() start");
   if (yKiHo.size() != 8)
-    return kBadInstitution;
+    return net::rc::kBadAdminCode;
   SetAdminCode(yKiHo);
   if (!core::g_cfgDur->m_bSyncUser)
-    return kUserMayNot;
+    return net::rc::kUserMayNot;
   const int code = net::SetLastErrorMsg(net::Shell().StartSyncUser(kRequester));
   LogDebug(plat::FormatC("***** SyncDB() end : %d", code));
   return code;
@@ -78,7 +76,7 @@ int CClient::SendUnreportedResults() {
   const auto cfg = core::g_cfgDur.Get();
   if (!cfg->m_sendDur.User) {
     LogDebug("CClient::SendUnreportedResults() : 1");
-    return kUserMayNot;
+    return net::rc::kUserMayNot;
   }
   net::CertAccess* cert = net::GetCertAccess();
   if (cert == nullptr || !cert->IsSigned()) {

@@ -22,8 +22,6 @@ namespace check {
 
 namespace {
 
-constexpr int kHelpDamaged = 16022;
-constexpr int kEmptyReason = 11000;
 // The service portal's page of standard business information.
 constexpr char kBizStdInfoMenu[] = "MP00000141";
 
@@ -86,9 +84,10 @@ int CClient::ShowHelp(int32_t code) {
   const std::string topic = HelpTopic(core::g_cfgDur->m_strHelpPath, code);
   if (!topic.empty() && net::Shell().OpenHelpTopic(topic))
     return net::SetLastErrorMsg(0);
-  net::SetLastErrorMsg(kHelpDamaged);
-  core::g_durLogger.Log(net::GetErrorText(kHelpDamaged), "Finish", core::LOG_ERROR, kHelpDamaged);
-  return kHelpDamaged;
+  net::SetLastErrorMsg(net::rc::kHelpDamaged);
+  core::g_durLogger.Log(net::GetErrorText(net::rc::kHelpDamaged), "Finish", core::LOG_ERROR,
+                        net::rc::kHelpDamaged);
+  return net::rc::kHelpDamaged;
 }
 
 int CClient::LoginCert() {
@@ -120,7 +119,7 @@ int CClient::SendReasonContent(std::u16string_view text) {
     case core::kReasonSaved:
       return 0;
     case core::kReasonEmpty:
-      return kEmptyReason;
+      return net::rc::kEmptyReason;
     case core::kReasonNotOpened:
       return net::rc::kUnknownFailure;
     case core::kReasonStoreFailed:

@@ -7,7 +7,6 @@
 
 #include "check/hosts/ResultWindowHost.h"
 #include "check/objects/Client.h"
-#include "check/objects/ClientResultCodes.h"
 #include "check/objects/DebugLog.h"
 #include "check/objects/Prescription.h"
 #include "check/objects/ResultSet.h"
@@ -35,14 +34,6 @@ namespace check {
 namespace {
 
 using core::PrscField;
-
-constexpr int kNotProvided = 16020;
-constexpr int kForbiddenFinding = 16021;
-constexpr int kMedicineCount = 13017;
-constexpr int kMissingReason = 13018;
-constexpr int kCannotCancel = 16028;
-constexpr int kNotStoredAtServer = 53002;
-constexpr int kUndefinedCancel = 9999;
 
 constexpr char kInstallKey[] = "SOFTWARE\\Quva\\TARVENIX";
 constexpr char kSeqValue[] = "Seq";
@@ -78,10 +69,10 @@ int CClient::Report(automation::AutomationObject* prescription, automation::Auto
   savedLocal_ = false;
   // The program reports the reasons of its own result window itself (when it can show one).
   if (core::g_cfgDur->m_bStandardResultWindow && ResultWindows().CanShow()) {
-    LogDebug("Report() - 1", kNotProvided);
-    net::SetLastErrorMsg(kNotProvided);
-    LogFinish(kNotProvided);
-    return kNotProvided;
+    LogDebug("Report() - 1", net::rc::kNotProvided);
+    net::SetLastErrorMsg(net::rc::kNotProvided);
+    LogFinish(net::rc::kNotProvided);
+    return net::rc::kNotProvided;
   }
   int code = DoReport(prescription, resultSet);
   if (code == net::rc::kReasonSent)  // kept for later in unsent mode
@@ -96,7 +87,7 @@ int CClient::DoReport(automation::AutomationObject* prescriptionObject,
   CPrescription* prescription = nullptr;
   CResultSet* resultSet = nullptr;
   if (!FindObjects(prescriptionObject, resultSetObject, prescription, resultSet))
-    return kMissingObject;
+    return net::rc::kMissingObject;
   prescription->SetHeaderText(PrscField::PrscYN, u"Y");
   if (const int invalid = prescription->Validate(); invalid != 0)
     return invalid;
@@ -105,19 +96,19 @@ int CClient::DoReport(automation::AutomationObject* prescriptionObject,
   request.FromPrescription(*prescription);
   request.results.FromResultSet(*resultSet);
   if (resultSet->Forbiddencnt() != 0)
-    return kForbiddenFinding;
+    return net::rc::kForbiddenFinding;
   if (resultSet->Totalcnt() == 0)
-    return kNotProvided;
+    return net::rc::kNotProvided;
   if (resultSet->Medicnt() != request.medicines.GetCount()) {
     core::g_durLogger.Log("[ERR]- first prescription cnt", "Finish", core::LOG_ERROR, resultSet->Medicnt());
     core::g_durLogger.Log("[ERR]- return prescription cnt", "Finish", core::LOG_ERROR,
                           request.medicines.GetCount());
-    return kMedicineCount;
+    return net::rc::kMedicineCount;
   }
   if (resultSet->Checkcnt() > resultSet->Reportcnt()) {
     core::g_durLogger.Log("[ERR]- Report reason cnt", "Finish", core::LOG_ERROR, resultSet->Reportcnt());
     core::g_durLogger.Log("[ERR]- Resultcnt cnt", "Finish", core::LOG_ERROR, resultSet->Checkcnt());
-    return kMissingReason;
+    return net::rc::kMissingReason;
   }
   request.DeletePending();
   request.header.management.LocalMark1 = "R";
@@ -162,12 +153,12 @@ int CClient::MprscCancel(std::u16string_view prscMake, std::u16string_view patJu
       LogDebug(plat::FormatC("***** MprscCancel() - 2 : %d", 0));
       return 0;
     }
-    LogDebug("MprscCancel() - 3", kCannotCancel);
-    return net::SetLastErrorMsg(kCannotCancel);
+    LogDebug("MprscCancel() - 3", net::rc::kCannotCancel);
+    return net::SetLastErrorMsg(net::rc::kCannotCancel);
   }
   int code = item.Send();
   // The service never saw a prescription that was only kept here.
-  if (deleted && code == net::rc::kServerFailure && net::svrError == kNotStoredAtServer)
+  if (deleted && code == net::rc::kServerFailure && net::svrError == net::rc::kNotStoredAtServer)
     code = 0;
   code = net::SetLastErrorMsg(code);
   LogDebug(plat::FormatC("***** MprscCancel() - end : %d", code));
@@ -301,10 +292,10 @@ int CClient::CheckIoHspDaily(automation::AutomationObject* prescriptionObject) {
   auto* prescription = dynamic_cast<CPrescription*>(prescriptionObject);
   if (prescription == nullptr) {
     core::g_durLogger.Log("[ERR]- pPrescription is null", nullptr, core::LOG_ERROR);
-    return kMissingObject;
+    return net::rc::kMissingObject;
   }
   if (prescription->CountMedicine() == 0)
-    return kNoMedicine;
+    return net::rc::kNoMedicine;
   if (prescription->HeaderText(PrscField::PrscPresDt).empty()) {
     const plat::LocalTime today = clock_.Now();
     prescription->SetHeaderText(
@@ -333,7 +324,7 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
   CPrescription* prescription = nullptr;
   CResultSet* resultSet = nullptr;
   if (!FindObjects(prescriptionObject, resultSetObject, prescription, resultSet))
-    return kMissingObject;
+    return net::rc::kMissingObject;
   const bool class84 = prescription->HeaderText(PrscField::PrscClCode) == u"84";
   if (class84)
     prescription->SetHeaderText(PrscField::PrscClCode, u"04");
@@ -364,9 +355,9 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
   }
 
   C점검요청 request;
-  if (item.m_nReplyStatus == kReplyWithFindings) {
+  if (item.m_nReplyStatus == net::kReplyWithFindings) {
     if (item.m_reply.GetItemCount() != 1)
-      return kItemCount;
+      return net::rc::kItemCount;
     request.results.FromItem(*item.m_reply.Items().GetHead());
   }
   request.results.ToResultSet(*resultSet);
@@ -378,7 +369,7 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
         ShowResultWindow(request.results, plat::Utf16ToCp949(prescription->HeaderText(PrscField::PrscClCode)),
                          false, false, "", u"", u"", true);
     if (!confirmed)
-      return kReasonsCancelled;
+      return net::rc::kReasonsCancelled;
   }
   net::SetLastErrorMsg(0);
   LogDebug(plat::FormatC("***** ParticularDiseaseCheck() end : %d", 0));
@@ -386,15 +377,15 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
 }
 
 int CClient::Cancel() {
-  net::SetLastErrorMsg(kUndefinedCancel);
-  LogFinish(kUndefinedCancel);
-  return kUndefinedCancel;
+  net::SetLastErrorMsg(net::rc::kUndefinedCancel);
+  LogFinish(net::rc::kUndefinedCancel);
+  return net::rc::kUndefinedCancel;
 }
 
 int CClient::MprscInformation() {
-  net::SetLastErrorMsg(kNotProvided);
-  LogFinish(kNotProvided);
-  return kNotProvided;
+  net::SetLastErrorMsg(net::rc::kNotProvided);
+  LogFinish(net::rc::kNotProvided);
+  return net::rc::kNotProvided;
 }
 
 }  // namespace check

@@ -10,6 +10,7 @@
 #include "core/records/Convert.h"
 #include "core/text/WhiteSpace.h"
 #include "net/errors/ErrorCodeTable.h"
+#include "net/errors/ResultCodes.h"
 #include "platform/Text.h"
 
 namespace check {
@@ -24,7 +25,6 @@ using automation::VarType;
 using core::CVioInfo;
 
 // What the two pregnancy level-change properties always read: the code of a function not provided.
-constexpr int32_t kNotProvided = 16020;
 // Longest part of a doubtful reason text that the confirmation box shows.
 constexpr size_t kShownReasonLength = 10;
 constexpr size_t kReasonTextBytes = 200;
@@ -167,8 +167,8 @@ DispatchMap BuildMap() {
   SetProperty(m, u"Forbiddencnt", [](const CResultSet& s) { return s.Forbiddencnt(); });
   SetProperty(m, u"Resultcnt", [](const CResultSet& s) { return s.Totalcnt(); });
   SetProperty(m, u"Selectcnt", [](const CResultSet& s) { return s.Selectcnt(); });
-  SetProperty(m, u"PregnantLevelChangeWarning", [](const CResultSet&) { return kNotProvided; });
-  SetProperty(m, u"PregnantLevelChangeInformation", [](const CResultSet&) { return kNotProvided; });
+  SetProperty(m, u"PregnantLevelChangeWarning", [](const CResultSet&) { return net::rc::kNotProvided; });
+  SetProperty(m, u"PregnantLevelChangeInformation", [](const CResultSet&) { return net::rc::kNotProvided; });
   ResultProperty(m, u"ExamTypeCD", VarType::BStr, text(&CVioInfo::m_strExamTypeCD));
   static constexpr const char16_t* kCounterpartNames[CVioInfo::kCounterpartCount] = {
       u"DpPrscMake",      u"DpPrscYYMMDD", u"DpPrscHMMSS",     u"DpPrscAdminCode", u"DpPrscGrantNo",

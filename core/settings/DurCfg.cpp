@@ -25,6 +25,9 @@ namespace {
 // Read buffer sizes per file: a value keeps at most size - 1 UTF-16 units (see ReadProfileText).
 constexpr size_t kMainBuffer = 520;
 constexpr size_t kSchedBuffer = 64;
+// The sections of the Sched.ini option groups.
+constexpr std::string_view kSendDurSection = "SendDur";
+constexpr std::string_view kAlimiSection = "Alimi";
 
 bool Write(const std::u16string& path, std::string_view section, std::string_view key,
            std::string_view value) {
@@ -64,14 +67,14 @@ struct Clamp {
     Signed,
     Unsigned
   } kind = None;
-  int64_t low = 0, high = 0;
+  SettingRange range;
 };
 constexpr Clamp kNoClamp{};
 constexpr Clamp SignedClamp(int64_t low, int64_t high) {
-  return {Clamp::Signed, low, high};
+  return {Clamp::Signed, {low, high}};
 }
 constexpr Clamp UnsignedClamp(int64_t low, int64_t high) {
-  return {Clamp::Unsigned, low, high};
+  return {Clamp::Unsigned, {low, high}};
 }
 
 template <class Owner>
@@ -162,7 +165,7 @@ const MainKey kSyncKeys[] = {
      SavedBy::SaveSched},
 };
 
-// "Sched.ini" retransmission options, in a section the caller names ("SendDur").
+// "Sched.ini" retransmission options, in a section the caller names (kSendDurSection).
 const SettingKey<SendOptions> kSendKeys[] = {
     {"", "Login", ReadAs::Integer, "1", kNoClamp, &SendOptions::Login, true, WriteAs::Switch,
      SavedBy::SaveSched},
@@ -174,7 +177,7 @@ const SettingKey<SendOptions> kSendKeys[] = {
      WriteAs::Number, SavedBy::SaveSched},
 };
 
-// "Sched.ini" notifier options, in a section the caller names ("Alimi"), in the order the first-run
+// "Sched.ini" notifier options, in a section the caller names (kAlimiSection), in the order the first-run
 // defaults are written.
 const SettingKey<AlimiOptions> kAlimiKeys[] = {
     {"", "RetryCycle", ReadAs::Integer, "60", UnsignedClamp(60, 120), &AlimiOptions::RetryCycle, false,
@@ -198,9 +201,9 @@ int64_t Clamped(int64_t value, const Clamp& clamp) {
     case Clamp::None:
       return value;
     case Clamp::Signed:
-      return std::clamp(value, clamp.low, clamp.high);
+      return clamp.range.Clamp(value);
     case Clamp::Unsigned:
-      return std::clamp<int64_t>(static_cast<uint32_t>(value), clamp.low, clamp.high);
+      return clamp.range.Clamp(static_cast<uint32_t>(value));
   }
   return value;
 }
@@ -297,7 +300,28 @@ bool SaveKeys(const Owner& owner, const SettingKey<Owner> (&keys)[N], const std:
   return ok;
 }
 
+// The range of [section] key among `keys`, whose empty sections stand for `groupSection`.
+template <class Owner, size_t N>
+std::optional<SettingRange> RangeAmong(const SettingKey<Owner> (&keys)[N], std::string_view groupSection,
+                                       std::string_view section, std::string_view key) {
+  for (const auto& k : keys) {
+    if ((k.section.empty() ? groupSection : k.section) == section && k.key == key)
+      return k.clamp.kind == Clamp::None ? std::nullopt : std::optional(k.clamp.range);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<SettingRange> CDurCfg::KeyRange(std::string_view section, std::string_view key) {
+  if (auto range = RangeAmong(kMainKeys, {}, section, key))
+    return range;
+  if (auto range = RangeAmong(kSyncKeys, {}, section, key))
+    return range;
+  if (auto range = RangeAmong(kSendKeys, kSendDurSection, section, key))
+    return range;
+  return RangeAmong(kAlimiKeys, kAlimiSection, section, key);
+}
 
 std::string GetModuleDirectoryA() {
   std::string dir = plat::ProgramFolder();
@@ -369,7 +393,6 @@ bool CDurCfg::Initialize() {
   LoadIni();
   LoadSched();
   LoadVersionIni();
-  GetAdminCode();
   return true;
 }
 
@@ -406,18 +429,18 @@ bool CDurCfg::SaveCertOptions(bool use, std::u16string_view certPath, std::u16st
 
 void CDurCfg::LoadSched() {
   LoadKeys(*this, kSyncKeys, m_strSchedIniPath, {}, kSchedBuffer, true);
-  ReadSendOptions("SendDur", m_sendDur);
+  ReadSendOptions(kSendDurSection, m_sendDur);
   for (const auto& k : kSendKeys)
     ClampKey(m_sendDur, k);
-  ReadAlimiOptions("Alimi", m_alimi);
+  ReadAlimiOptions(kAlimiSection, m_alimi);
   for (const auto& k : kAlimiKeys)
     ClampKey(m_alimi, k);
 }
 
 bool CDurCfg::SaveSched() const {
   bool ok = SaveKeys(*this, kSyncKeys, m_strSchedIniPath, {}, SavedBy::SaveSched);
-  ok &= WriteSendOptions("SendDur", m_sendDur);
-  ok &= WriteAlimiOptions("Alimi", m_alimi);
+  ok &= WriteSendOptions(kSendDurSection, m_sendDur);
+  ok &= WriteAlimiOptions(kAlimiSection, m_alimi);
   return ok;
 }
 
@@ -440,8 +463,8 @@ bool CDurCfg::WriteAlimiOptions(std::string_view section, const AlimiOptions& op
 int CDurCfg::WriteAlimiDefaults() const {
   bool ok = true;
   for (const auto& k : kAlimiKeys) {
-    if (ReadProfileText(m_strSchedIniPath, "Alimi", k.key, "", kSchedBuffer).empty())
-      ok &= Write(m_strSchedIniPath, "Alimi", k.key, k.firstRun);
+    if (ReadProfileText(m_strSchedIniPath, kAlimiSection, k.key, "", kSchedBuffer).empty())
+      ok &= Write(m_strSchedIniPath, kAlimiSection, k.key, k.firstRun);
   }
   if (ok)
     return 0;
@@ -451,9 +474,11 @@ int CDurCfg::WriteAlimiDefaults() const {
 }
 
 std::u16string CDurCfg::GetAdminCode() const {
-  std::u16string code = ReadProfileText(m_strSchedIniPath, "SyncDB", "AdminCode", "", kSchedBuffer);
-  g_strAdminCodeA.SetIfEmpty(plat::Utf16ToCp949(code));
-  return code;
+  return ReadProfileText(m_strSchedIniPath, "SyncDB", "AdminCode", "", kSchedBuffer);
+}
+
+bool AdoptSavedAdminCode(std::u16string_view saved) {
+  return !saved.empty() && g_strAdminCodeA.SetIfEmpty(plat::Utf16ToCp949(saved));
 }
 
 }  // namespace core

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,14 @@ struct SFileInfo {
   std::u16string Version;
   std::u16string HashValue;
   std::u16string FileSize;
+};
+
+// The range in which the settings keep a number key: a load brings the file's value into it.
+struct SettingRange {
+  int64_t low = 0;
+  int64_t high = 0;
+  constexpr bool Contains(int64_t value) const { return value >= low && value <= high; }
+  constexpr int64_t Clamp(int64_t value) const { return value < low ? low : value > high ? high : value; }
 };
 
 class CDurCfg {
@@ -110,7 +119,13 @@ class CDurCfg {
   // Fills in the [Alimi] keys of Sched.ini that have no value yet: 0, or -1 (logged) when a write failed.
   int WriteAlimiDefaults() const;
 
-  // Sched.ini [SyncDB] AdminCode, read afresh; also fills g_strAdminCodeA while that is empty.
+  // The range of the number key [section] key as the key table declares it (the Sched.ini option
+  // groups by their sections, "SendDur" and "Alimi"); none for a key without a range. The settings
+  // window keeps what it saves in these ranges.
+  static std::optional<SettingRange> KeyRange(std::string_view section, std::string_view key);
+
+  // Sched.ini [SyncDB] AdminCode, read afresh (the institution code kept across runs). Reads only: the
+  // message headers take it by AdoptSavedAdminCode where the program asks for that.
   std::u16string GetAdminCode() const;
 
   // --- the components' versions, file names and hashes (Version.ini; ComponentVersions.cpp)
@@ -212,6 +227,17 @@ std::u16string ReadProfileText(const std::u16string& path, std::string_view sect
                                std::string_view def, size_t bufferSize);
 
 // The institution code of the message headers (narrow, 8 characters once set).
+//
+// Its text forms: Sched.ini keeps it in CP949 as every INI file; GetAdminCode gives it as UTF-16, the
+// form of the tray's menu and windows and of the settings window; it is CP949 again where it enters the
+// wire: in g_strAdminCodeA (the message headers) and in the fields of a request. It never travels as
+// UTF-8.
 extern CSharedTextA g_strAdminCodeA;
+
+// Gives the message headers `saved` (Sched.ini's institution code, as GetAdminCode read it) while they
+// have none: the code of an earlier run, or one written to Sched.ini since. Called where the program
+// reads the settings files afresh (the start, each component sync step, the settings window) and where
+// the tray reads the code for its menu. True when the headers took it.
+bool AdoptSavedAdminCode(std::u16string_view saved);
 
 }  // namespace core

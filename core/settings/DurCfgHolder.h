@@ -43,8 +43,6 @@ class CDurCfgHolder {
   std::shared_ptr<const CDurCfg> m_current;
 };
 
-// The institution code of the message headers (narrow, 8 characters once set).
-
 extern CDurCfgHolder g_cfgDur;
 
 }  // namespace core

@@ -10,7 +10,7 @@ namespace diag {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   const QFont font = DialogFont(9);
-  const DialogUnits du(font);
+  const plat::DialogUnits du = DialogUnitsOf(font);
   setFont(font);
   setWindowTitle(QStringLiteral("Wenlotrix 정보"));
   setFixedSize(du.X(170), du.Y(62));

@@ -11,7 +11,8 @@ bool IsSwallowedKey(const QKeyEvent& event) {
   return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter || event.key() == Qt::Key_Escape;
 }
 
-DialogPage::DialogPage(int pointSize, QWidget* parent) : QWidget(parent), du_(DialogFont(pointSize)) {
+DialogPage::DialogPage(int pointSize, QWidget* parent)
+    : QWidget(parent), du_(DialogUnitsOf(DialogFont(pointSize))) {
   setFont(DialogFont(pointSize));
 }
 

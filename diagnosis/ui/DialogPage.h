@@ -18,11 +18,11 @@ class DialogPage : public QWidget {
   DialogPage(int pointSize, QWidget* parent);
 
  protected:
-  const DialogUnits& Du() const { return du_; }
+  const plat::DialogUnits& Du() const { return du_; }
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  DialogUnits du_;
+  plat::DialogUnits du_;
 };
 
 }  // namespace diag

@@ -5,14 +5,6 @@
 #include <QFontMetrics>
 
 namespace diag {
-namespace {
-
-int MulDiv(int value, int numerator, int denominator) {
-  return static_cast<int>((static_cast<long long>(value) * numerator * 2 + denominator) /
-                          (2LL * denominator));
-}
-
-}  // namespace
 
 QFont DialogFont(int pointSize) {
   // A Korean UI face whose dialog units match the proportions the layouts were drawn for; the
@@ -26,24 +18,8 @@ QFont DialogFont(int pointSize) {
   return font;
 }
 
-DialogUnits::DialogUnits(const QFont& font) {
-  const QFontMetrics metrics(font);
-  const int letters =
-      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  baseX_ = (letters / 26 + 1) / 2;
-  baseY_ = metrics.height();
-}
-
-int DialogUnits::X(int units) const {
-  return MulDiv(units, baseX_, 4);
-}
-
-int DialogUnits::Y(int units) const {
-  return MulDiv(units, baseY_, 8);
-}
-
-QRect DialogUnits::Rect(int x, int y, int width, int height) const {
-  return QRect(QPoint(X(x), Y(y)), QPoint(X(x + width) - 1, Y(y + height) - 1));
+plat::DialogUnits DialogUnitsOf(const QFont& font) {
+  return plat::DialogUnits::Of(QFontMetrics(font));
 }
 
 }  // namespace diag

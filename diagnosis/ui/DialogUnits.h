@@ -1,8 +1,9 @@
 #pragma once
-// Dialog units: the layout unit of the pages, a quarter of the font's average character width across
-// and an eighth of its height down, so a page scales with its font as the layouts expect.
+// The pages' font, and their dialog units: the one rule (platform/DialogUnits.h) at the base units of
+// that font, so a page scales with its font as the layouts expect.
 #include <QFont>
-#include <QRect>
+
+#include "platform/DialogUnits.h"
 
 namespace diag {
 
@@ -10,21 +11,12 @@ namespace diag {
 // application's font.
 QFont DialogFont(int pointSize);
 
-class DialogUnits {
- public:
-  explicit DialogUnits(const QFont& font);
-  int X(int units) const;
-  int Y(int units) const;
-  QRect Rect(int x, int y, int width, int height) const;
-
- private:
-  int baseX_;
-  int baseY_;
-};
+// The dialog units of `font`.
+plat::DialogUnits DialogUnitsOf(const QFont& font);
 
 // A child widget at a place in dialog units.
 template <class W>
-W* Place(W* widget, const DialogUnits& du, int x, int y, int width, int height) {
+W* Place(W* widget, const plat::DialogUnits& du, int x, int y, int width, int height) {
   widget->setGeometry(du.Rect(x, y, width, height));
   return widget;
 }

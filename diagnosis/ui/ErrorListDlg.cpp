@@ -14,7 +14,10 @@ constexpr int kErrorListFiles = 3;
 }  // namespace
 
 CErrorListDlg::CErrorListDlg(Opener& opener, std::string installFolder, QWidget* parent)
-    : QDialog(parent), opener_(opener), installFolder_(std::move(installFolder)), du_(DialogFont(9)) {
+    : QDialog(parent),
+      opener_(opener),
+      installFolder_(std::move(installFolder)),
+      du_(DialogUnitsOf(DialogFont(9))) {
   setFont(DialogFont(9));
   setWindowTitle(QStringLiteral("최근 오류코드 발생이력"));
   setFixedSize(du_.X(201), du_.Y(145));

@@ -31,7 +31,7 @@ class CErrorListDlg : public QDialog {
  private:
   Opener& opener_;
   const std::string installFolder_;
-  DialogUnits du_;
+  plat::DialogUnits du_;
   ReportList* m_listError;
   QPushButton* help_;
   int m_nSelRow = -1;

@@ -16,7 +16,7 @@ namespace diag {
 CWenlotrixDlg::CWenlotrixDlg(DiagServices& services, const CDiagSettings& settings, QWidget* parent)
     : QDialog(parent), services_(services), settings_(settings) {
   const QFont font = DialogFont(9);
-  const DialogUnits du(font);
+  const plat::DialogUnits du = DialogUnitsOf(font);
   setFont(font);
   setWindowTitle(QStringLiteral("Wenlotrix"));
   setWindowIcon(ProgramIcon());

@@ -64,7 +64,8 @@ int AllergySession::SendRequest(const std::string& type, const std::u16string& p
     return invalid;
 
   net::CDurItem item;
-  if (const int code = SendLookupRequest(item, "R0100", m_record.MakeItemMsg(), kUnsent); code != 0)
+  if (const int code = SendLookupRequest(item, "R0100", m_record.MakeItemMsg(), net::rc::kAllergyUnsent);
+      code != 0)
     return code;
   if (type == "2" || type == "3" || type == "4")
     return 0;

@@ -29,7 +29,6 @@ class AllergyUi : public ConsentUi {
 
 class AllergySession : public ConsentFlow {
  public:
-  static constexpr int kUnsent = 16030;
   // The entry key of the list window's column 4 when no row is selected.
   static constexpr char16_t kNoSelection[] = u"-1";
 

@@ -93,7 +93,8 @@ int MediHistorySession::SendRequest(const std::string& type, const std::u16strin
     return invalid;
 
   net::CDurItem item;
-  if (const int code = SendLookupRequest(item, "N1400", m_record.MakeItemMsg(), kUnsent); code != 0)
+  if (const int code = SendLookupRequest(item, "N1400", m_record.MakeItemMsg(), net::rc::kMediHistoryUnsent);
+      code != 0)
     return code;
 
   const core::CPacket& reply = item.m_reply;

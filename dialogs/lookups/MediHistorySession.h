@@ -25,8 +25,6 @@ class MediHistoryUi : public ConsentUi {
 
 class MediHistorySession : public ConsentFlow {
  public:
-  static constexpr int kUnsent = 16029;
-
   // The patient, institution and prescriber (wire text) go into the record unchanged.
   MediHistorySession(const std::string& juminNo, const std::string& adminCode, const std::string& licenseNo,
                      MediHistoryUi& ui);

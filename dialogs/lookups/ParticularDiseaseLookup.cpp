@@ -5,16 +5,13 @@
 #include "core/settings/DurCfg.h"
 #include "dialogs/lookups/LookupInput.h"
 #include "net/errors/ErrorCodeTable.h"
+#include "net/errors/ResultCodes.h"
 #include "net/transport/DurItem.h"
 #include "platform/Text.h"
 
 namespace dialogs {
 
 namespace {
-
-constexpr int kItemCount = 16012;
-constexpr int kProtocolError = 16005;
-constexpr int kReplyWithFindings = '2';
 
 constexpr char16_t kEnd[] = u"감염병 조회를 종료합니다.\r\n";
 
@@ -58,18 +55,18 @@ int ParticularDiseaseLookup::Check(std::u16string institution, std::u16string re
   }
 
   check::C점검요청 request;
-  if (item.m_nReplyStatus == kReplyWithFindings) {
+  if (item.m_nReplyStatus == net::kReplyWithFindings) {
     if (item.m_reply.GetItemCount() != 1) {
-      m_box.Append(
-          plat::Utf8ToUtf16(plat::FormatC("***** ParticularDiseaseCheck() RecvCheck : %d\r\n", kItemCount)));
+      m_box.Append(plat::Utf8ToUtf16(
+          plat::FormatC("***** ParticularDiseaseCheck() RecvCheck : %d\r\n", net::rc::kItemCount)));
       End();
-      return kItemCount;
+      return net::rc::kItemCount;
     }
     // Rows of another width are no findings of this service: a protocol error, not an empty answer.
     const core::CItemMsg& table = *item.m_reply.Items().GetHead();
     if (table.IsMalformed() ||
         (table.GetRowCount() > 0 && table.GetColumnCount() != check::C점검결과::kWireFieldCount)) {
-      const int code = net::SetLastErrorMsg(kProtocolError);
+      const int code = net::SetLastErrorMsg(net::rc::kProtocolError);
       m_box.Append(
           plat::Utf8ToUtf16(plat::FormatC("***** ParticularDiseaseCheck() RecvCheck : %d\r\n", code)));
       m_box.Append(

@@ -8,6 +8,9 @@
 
 namespace net {
 
+// The reply status of a service reply that carries findings (m_nReplyStatus).
+inline constexpr char kReplyWithFindings = '2';
+
 class CDurItem {
  public:
   CDurItem() = default;

@@ -56,6 +56,7 @@ std::u16string VersionToSync(int index) {
 
 SStartDll MakeSyncStepStart(int index, plat::CompletionFn callback, plat::MessageTarget* owner) {
   core::g_cfgDur.Initialize();
+  core::AdoptSavedAdminCode(core::g_cfgDur->GetAdminCode());
   SStartDll start;
   start.version = VersionToSync(index);
   const auto cfg = core::g_cfgDur.Get();

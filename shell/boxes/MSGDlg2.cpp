@@ -1,5 +1,6 @@
 #include "shell/boxes/MSGDlg2.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,7 +9,7 @@
 
 #include <tuple>
 
-#include "shell/boxes/DialogUnits.h"
+#include "platform/DialogUnits.h"
 #include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"
 
@@ -43,7 +44,8 @@ CMSGDlg2::CMSGDlg2()
   setWindowTitle(ui::ToQString(ui::kCommonMessageCaption));
   setWindowModality(Qt::ApplicationModal);
 
-  const DialogUnits du(font());
+  // Laid out in the dialog units of its own font.
+  const auto du = plat::DialogUnits::Of(QFontMetrics(font()));
   setFixedSize(du.X(312), du.Y(57));
 
   m_btnEdit = MakeButton(this, kEditId, QStringLiteral("수   정"), du.Rect(80, 37, 54, 15));

@@ -1,6 +1,8 @@
 #include "shell/settings/DurConfigForm.h"
 
 #include <climits>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "core/logs/DurLogger.h"
@@ -9,6 +11,7 @@
 #include "net/errors/ResultCodes.h"
 #include "platform/FilesSnapshot.h"
 #include "platform/Messages.h"
+#include "platform/TcpClient.h"
 #include "platform/Text.h"
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
@@ -74,8 +77,16 @@ int ToInt(std::u16string_view text) {
   return value > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(value);
 }
 
-uint32_t Clamp(uint32_t value, uint32_t low, uint32_t high) {
-  return value < low ? low : value > high ? high : value;
+// A number box's value brought into the range in which the settings keep [section] key, so that the
+// window saves what a load of the files would keep.
+uint32_t InKeyRange(uint32_t value, std::string_view section, std::string_view key) {
+  const std::optional<core::SettingRange> range = core::CDurCfg::KeyRange(section, key);
+  return range ? static_cast<uint32_t>(range->Clamp(value)) : value;
+}
+
+bool IsInKeyRange(uint32_t value, std::string_view section, std::string_view key) {
+  const std::optional<core::SettingRange> range = core::CDurCfg::KeyRange(section, key);
+  return !range || range->Contains(value);
 }
 
 bool IsBlank(char c) {
@@ -95,7 +106,9 @@ void CDurConfigForm::Open() {
   m_services.settings.Initialize();
   const std::shared_ptr<const core::CDurCfg> snapshot = m_services.settings.Get();
   snapshot->CreateFolders();
-  Load(*snapshot, snapshot->GetAdminCode());
+  const std::u16string adminCode = snapshot->GetAdminCode();
+  core::AdoptSavedAdminCode(adminCode);
+  Load(*snapshot, adminCode);
 }
 
 void CDurConfigForm::Load(const core::CDurCfg& cfg, const std::u16string& adminCode) {
@@ -285,8 +298,7 @@ bool CDurConfigForm::PortsValid() const {
   for (int id : {kPort1, kPort2, kBroPort1}) {
     if (!Enabled(id))
       continue;
-    const uint32_t port = ToUnsigned(Text(id));
-    if (port < 1 || port > 65535)
+    if (!plat::TcpClient::IsPort(ToInt(Text(id))))
       return false;
   }
   return true;
@@ -300,8 +312,8 @@ void CDurConfigForm::StoreControls(core::CDurCfg& cfg) const {
   cfg.m_strBroHost1 = Text(kBroHost1);
   cfg.m_nBroPort1 = ToInt(Text(kBroPort1));
   cfg.m_bBroker = Checked(kBroker);
-  cfg.m_nTimeOutConnect = Clamp(ToUnsigned(Text(kTimeOutConnect)), 5000, 20000);
-  cfg.m_nTimeOut = Clamp(ToUnsigned(Text(kTimeOut)), 3000, 30000);
+  cfg.m_nTimeOutConnect = InKeyRange(ToUnsigned(Text(kTimeOutConnect)), "Server", "TimeOut_Connect");
+  cfg.m_nTimeOut = InKeyRange(ToUnsigned(Text(kTimeOut)), "Server", "TimeOut");
   cfg.m_nCertTime = ToInt(Text(kCertTime));
   cfg.m_bStartCert = Checked(kStartCert);
   cfg.m_bLog = Checked(kLog);
@@ -309,14 +321,15 @@ void CDurConfigForm::StoreControls(core::CDurCfg& cfg) const {
   cfg.m_bStandardResultWindow = Checked(kStandardResultWindow);
   cfg.m_bLedOnOff = Checked(kLedOnOff) ? 1 : 0;
   cfg.m_bOldVio = Checked(kOldVio) ? 1 : 0;
-  cfg.m_nSyncDBClock = ToInt(Text(kSyncDbClock));  // OnOK has refused anything above 23
+  cfg.m_nSyncDBClock = ToInt(Text(kSyncDbClock));  // OnOK has refused anything outside the key's range
   cfg.m_bSyncUser = Checked(kSyncUser);
-  cfg.m_sendDur.RetryCycle = Clamp(ToUnsigned(Text(kSendRetryCycle)), 1, 30);
+  cfg.m_sendDur.RetryCycle = InKeyRange(ToUnsigned(Text(kSendRetryCycle)), "SendDur", "RetryCycle");
   cfg.m_sendDur.User = Checked(kSendUser);
   cfg.m_sendDur.Login = Checked(kSendLogin);
   cfg.m_sendDur.ExitMsg = Checked(kSendExitMsg);
-  cfg.m_alimi.RetryCycle = Clamp(ToUnsigned(Text(kAlimiRetryCycle)), 60, 120);
-  cfg.m_alimi.AlimiWinTimeout = static_cast<int>(Clamp(ToUnsigned(Text(kAlimiWinTimeout)), 3, 30));
+  cfg.m_alimi.RetryCycle = InKeyRange(ToUnsigned(Text(kAlimiRetryCycle)), "Alimi", "RetryCycle");
+  cfg.m_alimi.AlimiWinTimeout =
+      static_cast<int>(InKeyRange(ToUnsigned(Text(kAlimiWinTimeout)), "Alimi", "AlimiWinTimeout"));
   cfg.m_alimi.UseAlimi = Checked(kUseAlimi);
 }
 
@@ -340,7 +353,7 @@ bool CDurConfigForm::SaveAndPublish(const std::function<bool(core::CDurCfg&)>& c
 }
 
 bool CDurConfigForm::OnOK() {
-  if (ToUnsigned(Text(kSyncDbClock)) > 23) {
+  if (!IsInKeyRange(ToUnsigned(Text(kSyncDbClock)), "Option", "SyncDB_Clock")) {
     Message(kSyncClockText);
     return false;
   }

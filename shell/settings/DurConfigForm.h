@@ -120,7 +120,7 @@ class CDurConfigForm {
   void ArrangeControls();
   void SetLayout(Layout layout);
   void ForgetCertificate();
-  // The control values copied into `cfg` with the clamps of the settings store.
+  // The control values copied into `cfg`, numbers in the ranges of the settings' key table.
   void StoreControls(core::CDurCfg& cfg) const;
   bool PortsValid() const;
   // Copies the live snapshot, lets `change` edit it, saves both files and publishes; false (with the

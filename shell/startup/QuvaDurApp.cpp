@@ -171,7 +171,7 @@ bool CQuvaDurApp::InitInstance() {
   if (Stopped())
     return false;
   const auto cfg = core::g_cfgDur.Get();
-  cfg->GetAdminCode();  // the institution code of the message headers
+  core::AdoptSavedAdminCode(cfg->GetAdminCode());  // the last run's institution code, for the headers
   plat::SetAutoRun(cfg->m_bWindowsStartRun);
 
   cfg->CreateFolders();

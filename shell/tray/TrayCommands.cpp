@@ -143,8 +143,9 @@ void CTrayCommands::OnPersonInjectHistory() {
   if (!lookups->RunPersonInjectInput(core::g_cfgDur.Get()->GetAdminCode(), licences, entered))
     return;
   AddDoctorLicence(entered.licenceNo);
-  lookups->SelectMediHistory(plat::Utf16ToUtf8(entered.juminNo), plat::Utf16ToUtf8(entered.adminCode),
-                             plat::Utf16ToUtf8(entered.licenceNo));
+  // What was typed goes to the wire as the chooser's requests carry it.
+  lookups->SelectMediHistory(plat::Utf16ToCp949(entered.juminNo), plat::Utf16ToCp949(entered.adminCode),
+                             plat::Utf16ToCp949(entered.licenceNo));
 }
 
 void CTrayCommands::OnPortalPage(CMainFrame& frame, const std::string& menuId) {

@@ -78,6 +78,7 @@ void CTrayIcon::OnTrayNotification() {
   TrayMenuInput input;
   input.developer = cfg->m_bDeveloper;
   input.adminCode = cfg->GetAdminCode();
+  core::AdoptSavedAdminCode(input.adminCode);
   input.fullMenu = m_bFullMenu;
   Fill(m_menu, TrimForRightClick(input, m_userMenu.m_userMenuIds));
 }

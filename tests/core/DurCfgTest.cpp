@@ -186,6 +186,71 @@ TEST_F(DurCfgTest, ValuesAreClampedAndParsedAsLoaded) {
   }
 }
 
+// The ranges the key table gives out are the ones a load keeps a value in (both ends of each), and
+// keys that a load takes as read have none.
+TEST_F(DurCfgTest, KeyRangeIsWhatALoadKeepsTheKeyIn) {
+  const struct {
+    const char* file;
+    const char* section;
+    const char* key;
+    std::function<long long(const CDurCfg&)> member;
+  } ranged[] = {
+      {"tarvenix.ini", "Server", "TimeOut",
+       [](const CDurCfg& c) {
+         return c.m_nTimeOut;
+       }},
+      {"tarvenix.ini", "Server", "TimeOut_Connect",
+       [](const CDurCfg& c) {
+         return c.m_nTimeOutConnect;
+       }},
+      {"tarvenix.ini", "Server", "MaxBodyLength",
+       [](const CDurCfg& c) {
+         return c.m_nMaxBodyLength;
+       }},
+      {"tarvenix.ini", "Option", "SyncDB_Clock",
+       [](const CDurCfg& c) {
+         return c.m_nSyncDBClock;
+       }},
+      {"Sched.ini", "SendDur", "RetryCycle",
+       [](const CDurCfg& c) {
+         return c.m_sendDur.RetryCycle;
+       }},
+      {"Sched.ini", "Alimi", "RetryCycle",
+       [](const CDurCfg& c) {
+         return c.m_alimi.RetryCycle;
+       }},
+      {"Sched.ini", "Alimi", "AlimiWinTimeout",
+       [](const CDurCfg& c) {
+         return c.m_alimi.AlimiWinTimeout;
+       }},
+  };
+  for (const auto& c : ranged) {
+    SCOPED_TRACE(std::string(c.section) + "." + c.key);
+    const std::optional<SettingRange> range = CDurCfg::KeyRange(c.section, c.key);
+    ASSERT_TRUE(range);
+    ASSERT_LT(range->low, range->high);
+    const std::pair<long long, long long> ends[] = {{range->low - 1, range->low},
+                                                    {range->low, range->low},
+                                                    {range->high, range->high},
+                                                    {range->high + 1, range->high}};
+    for (const auto& [written, loaded] : ends) {
+      if (written < 0)
+        continue;  // the unsigned ranges take a negative text above every limit
+      home.write(c.file,
+                 std::string("[") + c.section + "]\r\n" + c.key + "=" + std::to_string(written) + "\r\n");
+      EXPECT_EQ(c.member(Load()), loaded) << written;
+      std::remove(home.file(c.file).c_str());
+    }
+  }
+  for (const auto& [section, key] : {std::pair{"Server", "Port1"},
+                                     {"Broker", "BRO_Port1"},
+                                     {"Option", "Cert_Time"},
+                                     {"SyncDB", "User"},
+                                     {"Server", "NoSuchKey"},
+                                     {"Alimi", "TimeOut"}})
+    EXPECT_FALSE(CDurCfg::KeyRange(section, key)) << section << "." << key;
+}
+
 TEST_F(DurCfgTest, ProgramVersionMustBeSixCharactersStartingWith03) {
   const std::pair<const char*, const char*> cases[] = {
       {"030512", "030512"}, {"040000", "030000"}, {"03051", "030000"}, {"0305120", "030000"}, {"", "030000"}};
@@ -387,14 +452,23 @@ TEST_F(DurCfgTest, WriteAlimiDefaultsFillsOnlyMissingOrEmptyKeys) {
   }
 }
 
-TEST_F(DurCfgTest, GetAdminCodeReadsAfreshAndFillsTheHeaderCodeOnce) {
+// Reading the saved institution code (also by loading the settings) leaves the headers' code alone;
+// the headers take it only when asked, and only while they have none.
+TEST_F(DurCfgTest, GetAdminCodeOnlyReadsAndTheHeadersAdoptTheSavedCodeWhenAsked) {
   g_strAdminCodeA.Set("");
-  home.write("Sched.ini", "[SyncDB]\r\nAdminCode=11111111\r\n");
-  const CDurCfg cfg = Load();  // Initialize asks for it once
-  EXPECT_EQ(g_strAdminCodeA.Get(), "11111111");
+  home.write("Sched.ini", "[SyncDB]\r\nAdminCode=1111111\xB0\xA1\r\n");  // CP949 "가" last
+  const CDurCfg cfg = Load();
+  EXPECT_EQ(cfg.GetAdminCode(), u"1111111가");
+  EXPECT_EQ(g_strAdminCodeA.Get(), "") << "reading writes nothing";
+
+  EXPECT_FALSE(AdoptSavedAdminCode(u""));
+  EXPECT_EQ(g_strAdminCodeA.Get(), "");
+  EXPECT_TRUE(AdoptSavedAdminCode(cfg.GetAdminCode()));
+  EXPECT_EQ(g_strAdminCodeA.Get(), "1111111\xB0\xA1") << "the headers hold the wire form";
   home.write("Sched.ini", "[SyncDB]\r\nAdminCode=22222222\r\n");
-  EXPECT_EQ(cfg.GetAdminCode(), u"22222222");
-  EXPECT_EQ(g_strAdminCodeA.Get(), "11111111");
+  EXPECT_EQ(cfg.GetAdminCode(), u"22222222") << "read afresh";
+  EXPECT_FALSE(AdoptSavedAdminCode(cfg.GetAdminCode()));
+  EXPECT_EQ(g_strAdminCodeA.Get(), "1111111\xB0\xA1") << "a code the headers have stays";
   g_strAdminCodeA.Set("");
 }
 

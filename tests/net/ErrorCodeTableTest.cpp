@@ -118,23 +118,30 @@ TEST(ErrorCodeTable, TheKeyRowsReadAsTheServiceDocumentsThem) {
     EXPECT_EQ(GetErrorText(row.code), row.text) << row.code;
 }
 
-// Every code the program names has a text of its own; the server's codes it acts on are its own.
+// Every code the program names has a text of its own; Cancel's answer and the server's codes it acts on
+// have none.
 TEST(ErrorCodeTable, EveryNamedCodeHasAnEntry) {
   const int named[] = {
-      rc::kUnknownFailure, rc::kRefDbError,         rc::kLocalDbError,       rc::kNoEndpoint,
-      rc::kConnectFailed,  rc::kNotLoggedIn,        rc::kNoCertModule,       rc::kStepRunning,
-      rc::kSendRunning,    rc::kThreadCreateFailed, rc::kThreadResumeFailed, rc::kSignFailed,
-      rc::kOpenFailed,     rc::kMalformedFailure,   rc::kBadAdminCode,       rc::kSyncStarted,
-      rc::kServerFailure,  rc::kServiceUnavailable, rc::kProtocolError,      rc::kTimeout,
-      rc::kEmptyPackage,   rc::kBadPackageHash,     rc::kBadPackageOffer,    rc::kNoPackageFile,
-      rc::kReasonSent,     rc::kLoginRunning,       rc::kUnzipFailed,        rc::kReplaceFailed};
+      rc::kUnknownFailure,      rc::kRefDbError,         rc::kLocalDbError,       rc::kNoEndpoint,
+      rc::kConnectFailed,       rc::kNotLoggedIn,        rc::kNoCertModule,       rc::kStepRunning,
+      rc::kSendRunning,         rc::kThreadCreateFailed, rc::kThreadResumeFailed, rc::kSignFailed,
+      rc::kOpenFailed,          rc::kMalformedFailure,   rc::kBadAdminCode,       rc::kSyncStarted,
+      rc::kServerFailure,       rc::kServiceUnavailable, rc::kProtocolError,      rc::kTimeout,
+      rc::kEmptyPackage,        rc::kBadPackageHash,     rc::kBadPackageOffer,    rc::kNoPackageFile,
+      rc::kReasonSent,          rc::kLoginRunning,       rc::kUnzipFailed,        rc::kReplaceFailed,
+      rc::kEmptyReason,         rc::kBadResidentNo,      rc::kMedicineCount,      rc::kMissingReason,
+      rc::kBadPrescriptionDate, rc::kBadDispensingDate,  rc::kClass03Issuer,      rc::kClass04Issuer,
+      rc::kUserMayNot,          rc::kNoMedicine,         rc::kNotSentMessage,     rc::kItemCount,
+      rc::kMissingObject,       rc::kNotProvided,        rc::kForbiddenFinding,   rc::kHelpDamaged,
+      rc::kReasonsCancelled,    rc::kCannotCancel,       rc::kMediHistoryUnsent,  rc::kAllergyUnsent};
   auto inTable = [](int code) {
     return std::any_of(std::begin(ErrorCodeTable), std::end(ErrorCodeTable),
                        [code](const ErrorCodeEntry& e) { return e.code == code; });
   };
   for (int code : named)
     EXPECT_TRUE(inTable(code)) << code;
-  for (int code : {rc::kLoginRefused, rc::kLoginOutdated, rc::kAliveRefused})
+  for (int code : {rc::kUndefinedCancel, rc::kLoginRefused, rc::kLoginOutdated, rc::kAliveRefused,
+                   rc::kNotStoredAtServer})
     EXPECT_FALSE(inTable(code)) << code;
 }
 

@@ -125,6 +125,18 @@ TEST_F(ComponentSyncTest, EveryStartNeedsAnEightCharacterInstitutionCode) {
   EXPECT_FALSE(timers.IsSet(shell::TIMER_SCHEDULE_SYNC)) << "a refused start arms no retry";
 }
 
+// Each step reads the settings files again, and the headers take the institution code saved there
+// while they have none (written by an earlier run, or since the start).
+TEST_F(ComponentSyncTest, AStartTakesTheSavedInstitutionCodeWhileTheHeadersHaveNone) {
+  service.Script().On("N0700", Reply::Silent());
+  core::g_strAdminCodeA.Set("");
+  Ini("Sched.ini", "SyncDB", "AdminCode", "22222222");
+  ASSERT_EQ(sync->StartSyncUser("청구"), 16000);
+  EXPECT_EQ(core::g_strAdminCodeA.Get(), "22222222");
+  ASSERT_TRUE(service.Script().WaitForCount(1, 5000));
+  EXPECT_EQ(service.Script().Received()[0].adminCode, "22222222");
+}
+
 TEST_F(ComponentSyncTest, AFailedComponentDoesNotStopTheRunButArmsTheRetry) {
   service.Script().OnEach("N0700", [](const tvxtest::ReceivedMessage& m) {
     return m.tables[0][0][2] == "HELP" ? Reply::Failure("32010", "없음") : Reply::Status('0');

@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "core/settings/DurCfg.h"
 #include "net/certificates/CertPassword.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
@@ -313,6 +315,54 @@ TEST_F(DurConfigFormTest, OkChecksClampsSavesAndPostsInOrder) {
       EXPECT_EQ(std::string(file) == "ini" ? Ini(section, key) : Sched(section, key), value)
           << section << key;
   }
+}
+
+// The number boxes keep the ranges of the settings' key table: a value past either end is saved as
+// that end (what a load of the file would make of it), and the sync hour past its range is refused.
+TEST_F(DurConfigFormTest, TheNumberBoxesTakeTheirRangesFromTheKeyTable) {
+  const struct {
+    int id;
+    const char* file;
+    const char* section;
+    const char* key;
+  } boxes[] = {
+      {kTimeOutConnect, "ini", "Server", "TimeOut_Connect"},
+      {kTimeOut, "ini", "Server", "TimeOut"},
+      {kSendRetryCycle, "sched", "SendDur", "RetryCycle"},
+      {kAlimiRetryCycle, "sched", "Alimi", "RetryCycle"},
+      {kAlimiWinTimeout, "sched", "Alimi", "AlimiWinTimeout"},
+  };
+  auto type = [&](int id, long long value) {
+    WriteSettings(true, "11112345");
+    messages.clear();
+    CDurConfigForm& f = Open();
+    f.SetText(id, plat::Utf8ToUtf16(std::to_string(value)));
+    return f.OnOK();
+  };
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(std::string(box.section) + "." + box.key);
+    const std::optional<core::SettingRange> range = core::CDurCfg::KeyRange(box.section, box.key);
+    ASSERT_TRUE(range);
+    const std::pair<long long, long long> ends[] = {{range->low - 1, range->low},
+                                                    {range->low, range->low},
+                                                    {range->high, range->high},
+                                                    {range->high + 1, range->high}};
+    for (const auto& [typed, saved] : ends) {
+      ASSERT_TRUE(type(box.id, typed)) << typed;
+      const std::string value =
+          std::string(box.file) == "ini" ? Ini(box.section, box.key) : Sched(box.section, box.key);
+      EXPECT_EQ(value, std::to_string(saved)) << typed;
+    }
+  }
+
+  const std::optional<core::SettingRange> hours = core::CDurCfg::KeyRange("Option", "SyncDB_Clock");
+  ASSERT_TRUE(hours);
+  for (long long hour : {hours->low, hours->high}) {
+    EXPECT_TRUE(type(kSyncDbClock, hour)) << hour;
+    EXPECT_EQ(Ini("Option", "SyncDB_Clock"), std::to_string(hour));
+  }
+  EXPECT_FALSE(type(kSyncDbClock, hours->high + 1));
+  EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kSyncClockText});
 }
 
 TEST_F(DurConfigFormTest, OkPublishesANewSnapshotOverTheLiveOneAndTurningNoticesOnPostsTheNoticePeriod) {

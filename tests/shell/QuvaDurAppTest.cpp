@@ -137,6 +137,8 @@ TEST_F(QuvaDurAppTest, AStartMakesTheResidentProgramAndItsCloseUndoesItInOrder) 
   home_.write("tarvenix.ini", "[Option]\r\nWindows_Start_Run=1\r\n");
   home_.write("Tarvenix.2026-12-01_10-00-00_tarvenix", "old program");
   home_.write("backup/Tarvenix.2026-12-01_10-00-00_tarvenix", "older copy");
+  home_.write("Sched.ini", "[SyncDB]\r\nAdminCode=12345678\r\n");
+  core::g_strAdminCodeA.Set("");
   ASSERT_TRUE(Start({QStringLiteral("-Embedding")}));
   EXPECT_EQ(app_->ExitCode(), 0);
   EXPECT_TRUE(app_->HoldsInstanceLock());
@@ -149,6 +151,7 @@ TEST_F(QuvaDurAppTest, AStartMakesTheResidentProgramAndItsCloseUndoesItInOrder) 
   EXPECT_TRUE(fs::is_directory(home_.file("log")));
   EXPECT_TRUE(fs::is_directory(home_.file("backup/unzip")));
   EXPECT_TRUE(fs::exists(home_.file("tarvenix.db")));
+  EXPECT_EQ(core::g_strAdminCodeA.Get(), "12345678") << "the last run's institution code, for the headers";
   EXPECT_FALSE(fs::exists(home_.file("Tarvenix.2026-12-01_10-00-00_tarvenix")));
   EXPECT_EQ(home_.read("backup/Tarvenix.2026-12-01_10-00-00_tarvenix"), "old program");
   EXPECT_EQ(fs::current_path(), fs::path(home_.path()));

@@ -505,6 +505,30 @@ TEST_F(TrayTest, LookupsGetTheLicencesAndStoreWhatWasTyped) {
   EXPECT_EQ(sink_.shown[0].text, u"서비스를 준비중 입니다.");
 }
 
+// The right click reads the saved institution code for its menu and gives it to the message headers
+// while they have none; a code the headers have stays.
+TEST_F(TrayTest, ARightClickGivesTheHeadersTheSavedInstitutionCodeWhileTheyHaveNone) {
+  CTrayIcon tray(host_, userMenu_);
+  core::g_strAdminCodeA.Set("");
+  emit tray.ContextMenu().aboutToShow();
+  EXPECT_EQ(core::g_strAdminCodeA.Get(), "12345678");
+  plat::WriteProfileString(home_.file("Sched.ini"), "SyncDB", "AdminCode", "11911111");
+  emit tray.ContextMenu().aboutToShow();
+  EXPECT_EQ(core::g_strAdminCodeA.Get(), "12345678");
+  core::g_strAdminCodeA.Set("");
+}
+
+// What was typed into the medication-history form reaches the chooser as the wire text its requests
+// carry (CP949), not in another encoding.
+TEST_F(TrayTest, TheMediHistoryChooserGetsWhatWasTypedAsWireText) {
+  CTrayIcon tray(host_, userMenu_);
+  CTrayCommands commands(tray, userMenu_, windows_);
+  lookups_.patient = {u"8001011234567", u"1234567가", u"05432나"};
+  commands.OnPersonInjectHistory();
+  ASSERT_FALSE(lookups_.calls.empty());
+  EXPECT_EQ(lookups_.calls.back(), "chooser 8001011234567 1234567\xB0\xA1 05432\xB3\xAA");
+}
+
 class ChoosingCommands : public CTrayCommands {
  public:
   using CTrayCommands::CTrayCommands;

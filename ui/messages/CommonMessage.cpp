@@ -5,22 +5,13 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/DialogUnits.h"
 #include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"
 
 namespace ui {
 
 namespace {
-
-// Dialog units of the dialog font: a quarter of its average character width across, an eighth of its
-// height down.
-struct DialogUnits {
-  explicit DialogUnits(const QFont& font) : metrics(font) {}
-  int X(int du) const { return du * metrics.averageCharWidth() / 4; }
-  int Y(int du) const { return du * metrics.height() / 8; }
-  QRect Rect(int x, int y, int w, int h) const { return QRect(X(x), Y(y), X(w), Y(h)); }
-  QFontMetrics metrics;
-};
 
 // The text field shows line breaks; a carriage return before a line feed would show as a mark.
 QString DisplayText(const std::u16string& message) {
@@ -38,7 +29,8 @@ CCommonMessage::CCommonMessage()
   setWindowTitle(ToQString(kCommonMessageCaption));
   setWindowModality(Qt::ApplicationModal);
 
-  const DialogUnits du(font());
+  // Laid out in the dialog units of its own font.
+  const auto du = plat::DialogUnits::Of(QFontMetrics(font()));
   setFixedSize(du.X(312), du.Y(57));
 
   text_ = new QLabel(this);

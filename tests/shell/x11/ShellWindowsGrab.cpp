@@ -1,6 +1,8 @@
-// Shows the settings window in its full and its compact layout and the certificate selection window on
-// a real X server (the test runs it under xvfb-run), grabs each from the screen into
-//   <folder>/settings-full.png, <folder>/settings-compact.png, <folder>/cert-select.png
+// Shows the settings window in its full and its compact layout, the certificate selection window and
+// the two message boxes laid out in their font's dialog units on a real X server (the test runs it
+// under xvfb-run), grabs each from the screen into
+//   <folder>/settings-full.png, <folder>/settings-compact.png, <folder>/cert-select.png,
+//   <folder>/common-message.png, <folder>/reason-confirm.png
 // and fails when a shown control's text does not fit it or a control lies outside its window.
 //   tvx-shell-grab <folder>
 #include <QApplication>
@@ -21,11 +23,13 @@
 #include "platform/Text.h"
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
+#include "shell/boxes/MSGDlg2.h"
 #include "shell/certselect/CertSelectDlg.h"
 #include "shell/settings/DurConfigDlg.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestPki.h"
 #include "tests/ui/support/FitCheck.h"
+#include "ui/messages/CommonMessage.h"
 
 namespace {
 
@@ -151,6 +155,18 @@ int main(int argc, char** argv) {
     shell::CertSelectDlg dialog(found, options, [](size_t, const net::SecretString&) { return false; }, {});
     dialog.SelectCandidate(1);
     ok &= Grab(dialog, out + "/cert-select.png");
+  }
+  {
+    ui::CCommonMessage message;
+    message.m_strMessage = u"인증서 자동로그인에 체크되어 있습니다.\n 인증서 비밀번호를 입력하세요";
+    message.OnInitDialog();
+    ok &= Grab(message, out + "/common-message.png");
+  }
+  {
+    shell::CMSGDlg2 confirm;
+    confirm.SetMessage(u"입력하신 사유 \"환자 요청\"가 짧습니다.");
+    confirm.OnInitDialog();
+    ok &= Grab(confirm, out + "/reason-confirm.png");
   }
   return ok ? 0 : 1;
 }
