@@ -11,6 +11,7 @@
 #include "check/objects/DebugLog.h"
 #include "check/objects/Prescription.h"
 #include "check/objects/ResultSet.h"
+#include "check/objects/ResultSetFindings.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
@@ -157,7 +158,7 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
   LocalCheckContext context;
   const int local = LocalCheck::Run(context, request, clock_);
   if (localOnly) {
-    request.results.ToResultSet(resultSet);
+    ToResultSet(request.results, resultSet);
     return local;
   }
   if (local != 0)
@@ -181,7 +182,7 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
     return sent;
 
   resultSet.SetPrscMatchNo(matchNo_);
-  request.results.ToResultSet(resultSet);
+  ToResultSet(request.results, resultSet);
   resultSet.SetMedicnt(request.medicines.GetCount());
   if (request.results.list.GetCount() == 0)
     return sent;
@@ -230,7 +231,7 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
   if (isTest)
     return sent;
   if (confirmed) {
-    request.results.ToResultSet(resultSet);
+    ToResultSet(request.results, resultSet);
     resultSet.SetMedicnt(request.medicines.GetCount());
     request.DeletePending();
     marks.LocalMark1 = "R";

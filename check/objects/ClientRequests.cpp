@@ -11,6 +11,7 @@
 #include "check/objects/DebugLog.h"
 #include "check/objects/Prescription.h"
 #include "check/objects/ResultSet.h"
+#include "check/objects/ResultSetFindings.h"
 #include "check/records/DailyCheckValidation.h"
 #include "check/records/ServiceRequests.h"
 #include "check/records/WireChecks.h"
@@ -103,7 +104,7 @@ int CClient::DoReport(automation::AutomationObject* prescriptionObject,
 
   C점검요청 request;
   request.FromPrescription(*prescription);
-  request.results.FromResultSet(*resultSet);
+  FromResultSet(request.results, *resultSet);
   if (resultSet->Forbiddencnt() != 0)
     return kForbiddenFinding;
   if (resultSet->Totalcnt() == 0)
@@ -369,7 +370,7 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
       return kItemCount;
     request.results.FromItem(*item.m_reply.Items().GetHead());
   }
-  request.results.ToResultSet(*resultSet);
+  ToResultSet(request.results, *resultSet);
   if (request.results.list.GetCount() == 0)
     return 0;
   resultSet->RewindResult();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "check/objects/Reason.h"
+#include "check/records/Reason.h"
 #include "core/records/DataMsg.h"
 #include "core/records/DurTableDef.h"
 #include "core/records/FindingRecords.h"
