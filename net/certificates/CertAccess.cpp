@@ -10,6 +10,7 @@ std::atomic<CertAccess*> g_certAccess{nullptr};
 
 void SetCertAccess(CertAccess* access) {
   g_certAccess.store(access);
+  SetLoginHolder(access);
 }
 CertAccess* GetCertAccess() {
   return g_certAccess.load();

@@ -30,8 +30,21 @@ void LoadErrorCodeTable();
 // The code's text, or "정의되지 않은 에러 코드 입니다. <code>" for a code without an entry.
 std::string GetErrorText(int code);
 // Records the outcome and returns the code the automation client receives: for 16003 the server's
-// code (16003 itself when the server's code is 0, so that a failure never reads as success).
+// code (16003 itself when the server's code is 0, so that a failure never reads as success). When the
+// server refused the login (32001, 32004), the installed login holder forgets it.
 int SetLastErrorMsg(int code);
+
+// Whoever holds the service login: the certificate object, installed here by net::SetCertAccess, so
+// this table needs nothing of the certificates.
+class LoginHolder {
+ public:
+  virtual ~LoginHolder() = default;
+  // Forgets the login, so the next protected request logs in again.
+  virtual void DropLogin() = 0;
+};
+// Installs the holder that SetLastErrorMsg tells (null: none). Set at start-up before any request runs
+// and cleared only after every worker has ended.
+void SetLoginHolder(LoginHolder* holder);
 
 // How many outcomes were recorded so far (a mark to take before a call).
 uint64_t LastErrorSerial();
