@@ -8,7 +8,7 @@
 #include "dialogs/LookupRequests.h"
 #include "dialogs/LookupWidgets.h"
 #include "platform/Text.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace dialogs {
 

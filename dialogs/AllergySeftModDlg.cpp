@@ -10,8 +10,8 @@
 #include "dialogs/AllergyIdentifierRow.h"
 #include "dialogs/AllergySeftDlg.h"
 #include "dialogs/LookupWidgets.h"
-#include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"
+#include "ui/messages/QtText.h"
 
 namespace dialogs {
 

@@ -3,7 +3,7 @@
 #include "dialogs/DrugGridStyle.h"
 #include "dialogs/PopDrugInfoDlg.h"
 #include "results/standard/DrugItems.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace dialogs {
 

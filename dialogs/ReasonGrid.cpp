@@ -6,7 +6,7 @@
 #include "dialogs/GridFont.h"
 #include "dialogs/ReasonRecordDlg.h"
 #include "platform/Text.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace dialogs {
 

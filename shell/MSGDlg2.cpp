@@ -9,8 +9,8 @@
 #include <tuple>
 
 #include "shell/DialogUnits.h"
-#include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"
+#include "ui/messages/QtText.h"
 
 namespace shell {
 

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"
+#include "ui/messages/QtText.h"
 
 namespace ui {
 
