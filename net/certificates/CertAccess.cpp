@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "net/errors/ErrorCodeTable.h"
+
 namespace net {
 
 namespace {

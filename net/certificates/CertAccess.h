@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/errors/ErrorCodeTable.h"
+#include "net/errors/LoginHolder.h"
 
 namespace net {
 

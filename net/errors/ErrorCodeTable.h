@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "net/errors/LoginHolder.h"
+
 namespace net {
 
 struct ErrorCodeEntry {
@@ -34,16 +36,9 @@ std::string GetErrorText(int code);
 // server refused the login (32001, 32004), the installed login holder forgets it.
 int SetLastErrorMsg(int code);
 
-// Whoever holds the service login: the certificate object, installed here by net::SetCertAccess, so
-// this table needs nothing of the certificates.
-class LoginHolder {
- public:
-  virtual ~LoginHolder() = default;
-  // Forgets the login, so the next protected request logs in again.
-  virtual void DropLogin() = 0;
-};
-// Installs the holder that SetLastErrorMsg tells (null: none). Set at start-up before any request runs
-// and cleared only after every worker has ended.
+// Installs the login holder that SetLastErrorMsg tells (null: none): the certificate object, which
+// net::SetCertAccess installs here. Set at start-up before any request runs and cleared only after
+// every worker has ended.
 void SetLoginHolder(LoginHolder* holder);
 
 // How many outcomes were recorded so far (a mark to take before a call).
