@@ -20,9 +20,10 @@
 #include "check/objects/Prescription.h"
 #include "check/objects/QuvaDurClasses.h"
 #include "check/objects/ResultSet.h"
+#include "core/records/DurTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
-#include "core/store/DurTables.h"
+#include "core/store/TableStatements.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
 #include "platform/Text.h"
@@ -72,7 +73,7 @@ struct Fixture {
     core::CDurDb db;
     db.Open();
     for (const core::CDurTableDef* def : {&core::g_tblDurPrsc, &core::g_tblDurMedi, &core::g_tblDurResult})
-      def->CreateIfMissing(db);
+      core::CreateTableIfMissing(db, *def);
     db.Close();
     // The service answers with the findings it was sent.
     tvxtest::Reply reply = tvxtest::Reply::Status('2');

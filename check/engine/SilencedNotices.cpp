@@ -2,10 +2,11 @@
 
 #include <utility>
 
+#include "core/records/DurTableDef.h"
+#include "core/records/DurTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
-#include "core/store/DurTableDef.h"
-#include "core/store/DurTables.h"
+#include "core/store/TableStatements.h"
 
 namespace check {
 
@@ -33,7 +34,7 @@ void SilencedNotices::Load(const std::string& today) {
   try {
     core::CDurTableDef def;
     core::InitExpMdsTableDef(def);
-    def.CreateIfMissing(local);
+    core::CreateTableIfMissing(local, def);
     // Only a table that holds another day's rows is written to.
     if (local.execScalar("SELECT COUNT(*) FROM DUR_EXP_MDS WHERE CRE_DD IS NULL OR CRE_DD <> ?", {today}) > 0)
       local.execDML("DELETE FROM DUR_EXP_MDS WHERE CRE_DD IS NULL OR CRE_DD <> ?", {today});

@@ -10,6 +10,7 @@
 #include "check/objects/DebugLog.h"
 #include "check/objects/Prescription.h"
 #include "check/objects/ResultSet.h"
+#include "check/objects/ResultSetFindings.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
@@ -151,7 +152,7 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
   LocalCheckContext context;
   const int local = LocalCheck::Run(context, request, clock_);
   if (localOnly) {
-    request.results.ToResultSet(resultSet);
+    ToResultSet(request.results, resultSet);
     return local;
   }
   if (local != 0)
@@ -175,7 +176,7 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
     return sent;
 
   resultSet.SetPrscMatchNo(matchNo_);
-  request.results.ToResultSet(resultSet);
+  ToResultSet(request.results, resultSet);
   resultSet.SetMedicnt(request.medicines.GetCount());
   if (request.results.list.GetCount() == 0)
     return sent;
@@ -224,7 +225,7 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
   if (isTest)
     return sent;
   if (confirmed) {
-    request.results.ToResultSet(resultSet);
+    ToResultSet(request.results, resultSet);
     resultSet.SetMedicnt(request.medicines.GetCount());
     request.DeletePending();
     marks.LocalMark1 = "R";

@@ -10,6 +10,7 @@
 #include "check/objects/DebugLog.h"
 #include "check/objects/Prescription.h"
 #include "check/objects/ResultSet.h"
+#include "check/objects/ResultSetFindings.h"
 #include "check/records/DailyCheckValidation.h"
 #include "check/records/ServiceRequests.h"
 #include "check/records/WireChecks.h"
@@ -94,7 +95,7 @@ int CClient::DoReport(automation::AutomationObject* prescriptionObject,
 
   C점검요청 request;
   request.FromPrescription(*prescription);
-  request.results.FromResultSet(*resultSet);
+  FromResultSet(request.results, *resultSet);
   if (resultSet->Forbiddencnt() != 0)
     return net::rc::kForbiddenFinding;
   if (resultSet->Totalcnt() == 0)
@@ -360,7 +361,7 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
       return net::rc::kItemCount;
     request.results.FromItem(*item.m_reply.Items().GetHead());
   }
-  request.results.ToResultSet(*resultSet);
+  ToResultSet(request.results, *resultSet);
   if (request.results.list.GetCount() == 0)
     return 0;
   resultSet->RewindResult();

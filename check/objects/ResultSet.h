@@ -17,7 +17,7 @@
 #include "automation/ClassRegistry.h"
 #include "automation/Guid.h"
 #include "automation/TypeLibrary.h"
-#include "check/objects/Reason.h"
+#include "check/records/Reason.h"
 #include "core/records/VioInfo.h"
 
 namespace check {

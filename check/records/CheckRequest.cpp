@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "core/records/DurTables.h"
 #include "core/store/DurDb.h"
-#include "core/store/DurTables.h"
 #include "core/store/UnsentStore.h"
 #include "platform/Text.h"
 

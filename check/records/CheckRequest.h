@@ -10,7 +10,7 @@
 #include "core/records/ItemMsg.h"
 #include "core/records/MedicineRecords.h"
 #include "core/records/PrescriptionSource.h"
-#include "core/store/DurTableDef.h"
+#include "core/store/DurSql.h"
 
 namespace check {
 

@@ -3,7 +3,8 @@
 #include <stdexcept>
 
 #include "core/records/Convert.h"
-#include "core/store/DurTables.h"
+#include "core/records/DurTables.h"
+#include "core/store/TableStatements.h"
 #include "platform/Text.h"
 
 namespace check {
@@ -182,7 +183,7 @@ bool ReadDurResultRow(C점검결과& result, core::CppSQLite3Query& query) {
   if (query.eof())
     return false;
   core::CDurRow row(core::g_tblDurResult);
-  core::g_tblDurResult.ReadSelected(query, row);
+  core::ReadSelectedRow(core::g_tblDurResult, query, row);
   result.LoadFromTable(row);
   query.nextRow();
   return true;

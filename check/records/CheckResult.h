@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "check/objects/Reason.h"
+#include "check/records/Reason.h"
 #include "core/records/DataMsg.h"
+#include "core/records/DurTableDef.h"
 #include "core/records/FindingRecords.h"
 #include "core/records/MedicineRecords.h"
 #include "core/records/VioInfo.h"
 #include "core/store/CppSQLite3.h"
-#include "core/store/DurTableDef.h"
 
 namespace check {
 

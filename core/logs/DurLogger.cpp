@@ -6,12 +6,9 @@
 #include <cerrno>
 #include <utility>
 
-#include "core/settings/DurCfg.h"
 #include "platform/Text.h"
 
 namespace core {
-
-CDurLogger g_durLogger(g_cfgDur, plat::SystemClock());
 
 namespace {
 
@@ -41,7 +38,8 @@ bool AppendToFile(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-CDurLogger::CDurLogger(const CDurCfgHolder& cfg, plat::Clock& clock) : m_cfg(cfg), m_clock(clock) {}
+CDurLogger::CDurLogger(const LogSwitchSource& switches, plat::Clock& clock)
+    : m_switches(switches), m_clock(clock) {}
 
 std::string CDurLogger::FormatLine(const plat::LocalTime& time, const char* source, int level,
                                    std::string_view message, int code) {
@@ -58,14 +56,14 @@ std::string CDurLogger::FormatLine(const plat::LocalTime& time, const char* sour
 }
 
 void CDurLogger::Log(std::string message, const char* source, int level, int code) {
-  const std::shared_ptr<const CDurCfg> cfg = m_cfg.Get();
-  if (level == LOG_DEBUG && !cfg->m_bDebug)
+  const LogSwitches switches = m_switches.CurrentLogSwitches();
+  if (level == LOG_DEBUG && !switches.debug)
     return;
   const plat::LocalTime now = m_clock.Now();
 
-  if (cfg->m_bLog) {
+  if (switches.log) {
     std::lock_guard lock(m_csLog);
-    WriteLine(plat::Utf16ToUtf8(cfg->m_strLogDir), cfg->m_bDebug, now, source, level, message, code);
+    WriteLine(plat::Utf16ToUtf8(switches.logDir), switches.debug, now, source, level, message, code);
   }
 
   if (t_inLogWindow)
@@ -103,11 +101,11 @@ void CDurLogger::WriteLine(const std::string& logDirUtf8, bool debug, const plat
 }
 
 int CDurLogger::CreateDebugLogFile() {
-  const std::shared_ptr<const CDurCfg> cfg = m_cfg.Get();
-  if (cfg->m_strLogDir.empty())
+  const LogSwitches switches = m_switches.CurrentLogSwitches();
+  if (switches.logDir.empty())
     return 1;
   const plat::LocalTime today = m_clock.Now();
-  const std::string base = plat::Utf16ToUtf8(cfg->m_strLogDir) +
+  const std::string base = plat::Utf16ToUtf8(switches.logDir) +
                            plat::FormatC("log_%04d%02d%02d", today.year, today.month, today.day);
   std::lock_guard lock(m_csLog);
   for (int n = 1; n < 100000; ++n) {

@@ -14,11 +14,10 @@
 #include <string_view>
 
 #include "core/logs/LogSink.h"
+#include "core/logs/LogSwitches.h"
 #include "platform/Clock.h"
 
 namespace core {
-
-class CDurCfgHolder;
 
 constexpr int LOG_ERROR = 2;
 constexpr int LOG_INFO = 8;    // information and network events
@@ -26,9 +25,9 @@ constexpr int LOG_DEBUG = 16;  // written only while [Log] Debug is on
 
 class CDurLogger {
  public:
-  // Reads [Log] Log, [Log] Debug and the log folder from `cfg` at every entry; takes the time from
-  // `clock`. Both must outlive the logger.
-  CDurLogger(const CDurCfgHolder& cfg, plat::Clock& clock);
+  // Reads [Log] Log, [Log] Debug and the log folder from `switches` at every entry; takes the time
+  // from `clock`. Both must outlive the logger.
+  CDurLogger(const LogSwitchSource& switches, plat::Clock& clock);
   CDurLogger(const CDurLogger&) = delete;
   CDurLogger& operator=(const CDurLogger&) = delete;
 
@@ -60,7 +59,7 @@ class CDurLogger {
   void WriteLine(const std::string& logDirUtf8, bool debug, const plat::LocalTime& time, const char* source,
                  int level, const std::string& message, int code);
 
-  const CDurCfgHolder& m_cfg;
+  const LogSwitchSource& m_switches;
   plat::Clock& m_clock;
   mutable std::mutex m_csLog;     // serialises file writes and guards m_strDebugLogPath
   std::string m_strDebugLogPath;  // UTF-8
@@ -70,6 +69,8 @@ class CDurLogger {
   std::u16string m_strTrace;
 };
 
+// The process's logger over the process's settings: defined beside them (g_cfgDur, in
+// core/settings/DurCfgHolder.cpp).
 extern CDurLogger g_durLogger;
 
 }  // namespace core

@@ -5,10 +5,11 @@
 #include <optional>
 
 #include "core/records/Convert.h"
+#include "core/records/ResidentScramble.h"
 #include "core/store/CommonDb.h"
 #include "core/store/CppSQLite3.h"
 #include "core/store/DurDb.h"
-#include "core/store/ResidentScramble.h"
+#include "core/store/StoredResidentNumbers.h"
 #include "platform/CivilDate.h"
 #include "platform/Text.h"
 

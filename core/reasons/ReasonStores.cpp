@@ -2,10 +2,11 @@
 
 #include "core/reasons/ReasonInfo.h"
 #include "core/reasons/ReasonTables.h"
+#include "core/records/DurTableDef.h"
+#include "core/records/DurTables.h"
 #include "core/store/CppSQLite3.h"
 #include "core/store/DurDb.h"
-#include "core/store/DurTableDef.h"
-#include "core/store/DurTables.h"
+#include "core/store/TableStatements.h"
 #include "platform/Text.h"
 
 namespace core {
@@ -49,7 +50,7 @@ bool InsertExpMds(const std::string& drugCode, const std::string& path, const pl
     return false;
   CDurTableDef def;
   InitExpMdsTableDef(def);
-  if (!def.CreateIfMissing(db))
+  if (!CreateTableIfMissing(db, def))
     return false;
   const plat::LocalTime now = clock.Now();
   const std::string today = plat::FormatC("%04d%02d%02d", now.year, now.month, now.day);

@@ -1,9 +1,9 @@
 #include "core/records/CheckRequestHeader.h"
 
+#include "core/records/DurTables.h"
+#include "core/records/MemberColumns.h"
+#include "core/records/ResidentScramble.h"
 #include "core/settings/DurCfg.h"
-#include "core/store/DurTables.h"
-#include "core/store/MemberColumns.h"
-#include "core/store/ResidentScramble.h"
 #include "platform/Text.h"
 
 namespace core {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/records/DataMsg.h"
+#include "core/records/DurTableDef.h"
 #include "core/records/PrescriptionSource.h"
-#include "core/store/DurTableDef.h"
 
 namespace core {
 

@@ -6,7 +6,7 @@
 
 #include "core/records/CheckRequestHeader.h"
 #include "core/records/DataMsg.h"
-#include "core/store/DurTableDef.h"
+#include "core/records/DurTableDef.h"
 
 namespace core {
 

@@ -1,7 +1,7 @@
 #include "core/records/MedicineRecords.h"
 
-#include "core/store/DurTables.h"
-#include "core/store/MemberColumns.h"
+#include "core/records/DurTables.h"
+#include "core/records/MemberColumns.h"
 #include "core/text/WhiteSpace.h"
 #include "platform/Text.h"
 

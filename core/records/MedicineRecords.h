@@ -6,8 +6,8 @@
 
 #include "core/records/DataMsg.h"
 #include "core/records/DurPtrList.h"
+#include "core/records/DurTableDef.h"
 #include "core/records/PrescribedMedicine.h"
-#include "core/store/DurTableDef.h"
 
 namespace core {
 

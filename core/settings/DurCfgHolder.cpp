@@ -2,11 +2,15 @@
 
 #include <utility>
 
+#include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
+#include "platform/Clock.h"
 
 namespace core {
 
 CDurCfgHolder g_cfgDur;
+// The logger reads the settings above; defined after them, in this file, so that they come first.
+CDurLogger g_durLogger(g_cfgDur, plat::SystemClock());
 
 std::shared_ptr<const CDurCfg> CDurCfgHolder::Get() const {
   {
@@ -25,6 +29,11 @@ void CDurCfgHolder::Publish(CDurCfg cfg) {
   std::lock_guard lock(m_publishMutex);
   previous = std::exchange(m_current, std::move(next));
   // `previous` is released after the lock (declared before it).
+}
+
+LogSwitches CDurCfgHolder::CurrentLogSwitches() const {
+  const std::shared_ptr<const CDurCfg> cfg = Get();
+  return {cfg->m_bLog, cfg->m_bDebug, cfg->m_strLogDir};
 }
 
 bool CDurCfgHolder::Initialize() {

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "core/logs/LogSwitches.h"
+
 namespace core {
 
 class CDurCfg;
@@ -13,8 +15,9 @@ struct SFileInfo;
 enum class FileInfoRecorded;
 
 // The published settings of the process. Readers take a snapshot; a reload or an edit replaces the
-// whole snapshot at once. Changes are serialised among themselves.
-class CDurCfgHolder {
+// whole snapshot at once. Changes are serialised among themselves. The logger reads its switches
+// here.
+class CDurCfgHolder : public LogSwitchSource {
  public:
   CDurCfgHolder() = default;
 
@@ -22,6 +25,8 @@ class CDurCfgHolder {
   // g_cfgDur->member: reads one member of the current snapshot.
   std::shared_ptr<const CDurCfg> operator->() const { return Get(); }
   void Publish(CDurCfg cfg);
+  // [Log] Log, [Log] Debug and the log folder of the current snapshot.
+  LogSwitches CurrentLogSwitches() const override;
 
   // Re-reads every file into a new snapshot and publishes it; false (nothing published) when the
   // program folder cannot be determined or created.

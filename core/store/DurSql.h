@@ -6,10 +6,17 @@
 #include <string_view>
 #include <vector>
 
+#include "core/records/DurTableDef.h"
 #include "core/store/CppSQLite3.h"
-#include "core/store/DurTableDef.h"
 
 namespace core {
+
+// What the DUR_PRSC insert writes into CPMD_ADM_NM in place of the row's value: 0x02 0x02, the code of
+// the failure that entered unsent mode ("%5.5d"), its local time ("%Y%m%d%H%M%S") and the insert time.
+struct UnsentFailure {
+  std::string code;
+  std::string time;
+};
 
 class CDurSql {
  public:

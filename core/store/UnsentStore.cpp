@@ -1,9 +1,11 @@
 #include "core/store/UnsentStore.h"
 
 #include "core/logs/DurLogger.h"
+#include "core/records/DurTables.h"
+#include "core/records/ResidentScramble.h"
 #include "core/store/DurSql.h"
-#include "core/store/DurTables.h"
-#include "core/store/ResidentScramble.h"
+#include "core/store/StoredResidentNumbers.h"
+#include "core/store/TableStatements.h"
 #include "platform/Text.h"
 
 namespace core {
@@ -49,7 +51,7 @@ bool DeleteStoredCheck(CDurDb& db, const C점검일반& stored, const CResidentS
   mediRow[medi::PRSC_KEY] = stored.PRSC_KEY;
   CDurRow resultRow(g_tblDurResult);
   resultRow[result::PRSC_KEY] = stored.PRSC_KEY;
-  return g_tblDurMedi.Delete(db, mediRow) && g_tblDurResult.Delete(db, resultRow);
+  return DeleteRows(db, g_tblDurMedi, mediRow) && DeleteRows(db, g_tblDurResult, resultRow);
 }
 
 // The highest store key ever given: kept in a table of its own, since the rows that carried it may all
@@ -89,7 +91,7 @@ bool InsertUnsentPrsc(C점검일반& header, CDurDb& db, const UnsentFailure& fa
   }
   std::string key;
   try {
-    if (!g_tblDurPrsc.CreateIfMissing(db))
+    if (!CreateTableIfMissing(db, g_tblDurPrsc))
       return false;
     if (!MayStoreResidentNumbers(db))
       return false;
@@ -111,7 +113,7 @@ bool InsertUnsentPrsc(C점검일반& header, CDurDb& db, const UnsentFailure& fa
     LogError("Unsent store: the resident number key cannot be made; the check is not stored");
     return false;
   }
-  if (!g_tblDurPrsc.Insert(db, row, failure)) {
+  if (!InsertRow(db, g_tblDurPrsc, row, failure)) {
     header.PRSC_KEY = oldKey;
     return false;
   }
@@ -130,14 +132,14 @@ bool StoreUnsentCheck(CDurDb& db, C점검일반& header, const std::vector<CMedi
       unit->PRSC_KEY = header.PRSC_KEY;
       CDurRow row(g_tblDurMedi);
       unit->StoreToTable(row);
-      if (!(stored = g_tblDurMedi.Insert(db, row)))
+      if (!(stored = InsertRow(db, g_tblDurMedi, row)))
         break;
     }
     for (size_t i = 0; stored && i < resultRows.size(); ++i) {
       CDurRow& row = resultRows[i];
       row[result::PRSC_KEY] = header.PRSC_KEY;
       row[result::RESULT_NO] = plat::FormatC("%d", static_cast<int>(i + 1));
-      stored = g_tblDurResult.Insert(db, row);
+      stored = InsertRow(db, g_tblDurResult, row);
     }
     if (stored) {
       transaction.Commit();
@@ -246,7 +248,7 @@ bool ReadPrscRow(C점검일반& header, CDurDb& db) {
   if (query.eof())
     return false;
   CDurRow row(g_tblDurPrsc);
-  g_tblDurPrsc.ReadSelected(query, row);
+  ReadSelectedRow(g_tblDurPrsc, query, row);
   C점검일반 loaded = header;
   if (!loaded.LoadFromTable(row)) {
     LogKeyProblem();
@@ -260,7 +262,7 @@ bool ReadPrscRow(C점검일반& header, CDurDb& db) {
 bool SelectUnsentMedi(const std::string& prscKey, CDurDb& db) {
   CDurRow where(g_tblDurMedi);
   where[medi::PRSC_KEY] = prscKey;
-  return g_tblDurMedi.Select(db, db.MediQuery(), true, where);
+  return SelectRows(db, g_tblDurMedi, db.MediQuery(), true, where);
 }
 
 bool ReadMediRow(CMediUnit& unit, CDurDb& db) {
@@ -269,7 +271,7 @@ bool ReadMediRow(CMediUnit& unit, CDurDb& db) {
     return false;
   CDurRow row(g_tblDurMedi);
   row[medi::PRSC_KEY] = unit.PRSC_KEY;
-  g_tblDurMedi.ReadSelected(query, row);
+  ReadSelectedRow(g_tblDurMedi, query, row);
   unit.LoadFromTable(row);
   query.nextRow();
   return true;

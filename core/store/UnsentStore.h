@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "core/records/CheckRequestHeader.h"
+#include "core/records/DurTableDef.h"
 #include "core/records/MedicineRecords.h"
 #include "core/store/DurDb.h"
-#include "core/store/DurTableDef.h"
+#include "core/store/DurSql.h"
 
 namespace core {
 

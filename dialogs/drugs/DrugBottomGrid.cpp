@@ -3,7 +3,7 @@
 #include "dialogs/drugs/DrugGridStyle.h"
 #include "dialogs/drugs/PopDrugInfoDlg.h"
 #include "results/standard/DrugItems.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace dialogs {
 

@@ -13,8 +13,8 @@
 #include "dialogs/drugs/DrugSearch.h"
 #include "dialogs/drugs/DrugSearchRows.h"
 #include "ui/controls/ExListCtrl.h"
-#include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"
+#include "ui/messages/QtText.h"
 
 namespace dialogs {
 

@@ -15,8 +15,8 @@
 #include "dialogs/drugs/DrugSearchRows.h"
 #include "dialogs/drugs/DrugTopGrid.h"
 #include "results/standard/DrugItems.h"
-#include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"
+#include "ui/messages/QtText.h"
 
 namespace dialogs {
 

@@ -8,7 +8,7 @@
 #include "dialogs/lookups/LookupRequests.h"
 #include "dialogs/lookups/LookupWidgets.h"
 #include "platform/Text.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace dialogs {
 

@@ -12,7 +12,7 @@
 #include "dialogs/lookups/LookupWidgets.h"
 #include "dialogs/lookups/MediHistNTmpCert.h"
 #include "ui/controls/MultilineList.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace dialogs {
 

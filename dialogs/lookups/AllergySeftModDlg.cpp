@@ -10,8 +10,8 @@
 #include "dialogs/lookups/AllergyIdentifierRow.h"
 #include "dialogs/lookups/AllergySeftDlg.h"
 #include "dialogs/lookups/LookupWidgets.h"
-#include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"
+#include "ui/messages/QtText.h"
 
 namespace dialogs {
 

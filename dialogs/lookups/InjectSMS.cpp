@@ -14,8 +14,8 @@
 #include "dialogs/lookups/LookupWidgets.h"
 #include "net/transport/DurItem.h"
 #include "platform/Text.h"
-#include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"
+#include "ui/messages/QtText.h"
 
 namespace dialogs {
 

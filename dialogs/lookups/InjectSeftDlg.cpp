@@ -14,7 +14,7 @@
 #include "dialogs/lookups/MediHistoryPages.h"
 #include "platform/Text.h"
 #include "ui/controls/MultilineList.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace dialogs {
 

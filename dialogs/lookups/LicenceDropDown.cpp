@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 #include "ui/popups/DataListDlg.h"
 
 namespace dialogs {

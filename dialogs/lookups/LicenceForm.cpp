@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 #include "ui/popups/DataListDlg.h"
 
 namespace dialogs {

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/lookups/LookupWidgets.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 #include "ui/popups/PopupMessages.h"
 
 namespace dialogs {

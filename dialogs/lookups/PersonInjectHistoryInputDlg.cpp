@@ -9,8 +9,8 @@
 
 #include "dialogs/lookups/LookupInput.h"
 #include "dialogs/lookups/LookupWidgets.h"
-#include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"
+#include "ui/messages/QtText.h"
 #include "ui/popups/PopupMessages.h"
 
 namespace dialogs {

@@ -6,7 +6,7 @@
 #include "dialogs/drugs/GridFont.h"
 #include "dialogs/reasons/ReasonRecordDlg.h"
 #include "platform/Text.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace dialogs {
 

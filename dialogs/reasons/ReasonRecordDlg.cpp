@@ -22,8 +22,8 @@
 #include "platform/Text.h"
 #include "results/older/ReasonEdit.h"
 #include "ui/controls/DialogUnits.h"
-#include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"
+#include "ui/messages/QtText.h"
 #include "ui/popups/AutoCompleteDlg.h"
 
 namespace dialogs {

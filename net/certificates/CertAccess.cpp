@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "net/errors/ErrorCodeTable.h"
+
 namespace net {
 
 namespace {
@@ -10,6 +12,7 @@ std::atomic<CertAccess*> g_certAccess{nullptr};
 
 void SetCertAccess(CertAccess* access) {
   g_certAccess.store(access);
+  SetLoginHolder(access);
 }
 CertAccess* GetCertAccess() {
   return g_certAccess.load();

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/errors/LoginHolder.h"
+
 namespace net {
 
 // What one protected exchange keeps from the signing of its request to the opening of its reply (the
@@ -18,13 +20,13 @@ class CertExchange {
   virtual ~CertExchange() = default;
 };
 
-class CertAccess {
+// The login holder of the error table (LoginHolder), so a refusal of the server drops the login.
+class CertAccess : public LoginHolder {
  public:
-  virtual ~CertAccess() = default;
   // Logs in when no valid login exists (may open the certificate window); 0 or an error code.
   virtual int RunCertIf() = 0;
   // Forgets the login, so the next protected request logs in again.
-  virtual void DropLogin() = 0;
+  void DropLogin() override = 0;
   // Whether a login was made and not dropped since (the signed flag).
   virtual bool IsSigned() const = 0;
   // The tick count (plat::Clock::TickCount) of the last login; 0 when there is none.
@@ -42,8 +44,8 @@ class CertAccess {
                                    std::string& out) = 0;
 };
 
-// The certificate object of the process, or null. Set once at start-up before any request runs and
-// cleared only after every worker has ended.
+// The certificate object of the process, or null; also the error table's login holder. Set once at
+// start-up before any request runs and cleared only after every worker has ended.
 void SetCertAccess(CertAccess* access);
 CertAccess* GetCertAccess();
 

@@ -1,9 +1,9 @@
 #include "net/errors/ErrorCodeTable.h"
 
+#include <atomic>
 #include <map>
 
 #include "core/logs/DurLogger.h"
-#include "net/certificates/CertAccess.h"
 #include "net/errors/ResultCodes.h"
 #include "platform/Text.h"
 
@@ -140,6 +140,7 @@ namespace {
 // The code whose text g_lastErrorMsg holds, and how often it was recorded.
 int g_lastErrorCode = 0;
 uint64_t g_lastErrorSerial = 0;
+std::atomic<LoginHolder*> g_loginHolder{nullptr};
 }  // namespace
 
 namespace {
@@ -180,8 +181,8 @@ int SetLastErrorMsg(int code) {
     g_lastErrorMsg = g_svrErrorMsg;
     g_durLogger.Log(g_lastErrorMsg, nullptr, LOG_ERROR, svrError);
     if (svrError == rc::kLoginRefused || svrError == rc::kLoginOutdated) {
-      if (CertAccess* cert = GetCertAccess())
-        cert->DropLogin();
+      if (LoginHolder* holder = g_loginHolder.load())
+        holder->DropLogin();
     }
     // A server code that is 0 or no number must not read as success.
     g_lastErrorCode = svrError != 0 ? svrError : rc::kServerFailure;
@@ -198,6 +199,10 @@ int SetLastErrorMsg(int code) {
 
 uint64_t LastErrorSerial() {
   return g_lastErrorSerial;
+}
+
+void SetLoginHolder(LoginHolder* holder) {
+  g_loginHolder.store(holder);
 }
 
 void KeepAnsweredCode(int code, uint64_t serialBefore) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "net/errors/LoginHolder.h"
+
 namespace net {
 
 struct ErrorCodeEntry {
@@ -30,8 +32,14 @@ void LoadErrorCodeTable();
 // The code's text, or "정의되지 않은 에러 코드 입니다. <code>" for a code without an entry.
 std::string GetErrorText(int code);
 // Records the outcome and returns the code the automation client receives: for 16003 the server's
-// code (16003 itself when the server's code is 0, so that a failure never reads as success).
+// code (16003 itself when the server's code is 0, so that a failure never reads as success). When the
+// server refused the login (32001, 32004), the installed login holder forgets it.
 int SetLastErrorMsg(int code);
+
+// Installs the login holder that SetLastErrorMsg tells (null: none): the certificate object, which
+// net::SetCertAccess installs here. Set at start-up before any request runs and cleared only after
+// every worker has ended.
+void SetLoginHolder(LoginHolder* holder);
 
 // How many outcomes were recorded so far (a mark to take before a call).
 uint64_t LastErrorSerial();

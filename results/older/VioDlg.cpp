@@ -26,8 +26,8 @@
 #include "results/window/ResultWindowLayout.h"
 #include "results/window/ResultWindowSteps.h"
 #include "ui/controls/DialogUnits.h"
-#include "ui/controls/QtText.h"
 #include "ui/controls/ResListCtrl.h"
+#include "ui/messages/QtText.h"
 #include "ui/popups/AutoCompleteDlg.h"
 
 namespace results {

@@ -11,7 +11,7 @@
 #include "results/standard/StdPopupTopGrid.h"
 #include "results/window/DetailFormat.h"
 #include "results/window/ResultGridDelegate.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace results {
 

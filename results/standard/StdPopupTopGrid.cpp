@@ -14,8 +14,8 @@
 #include "results/standard/StdPopupOwner.h"
 #include "results/window/GridRoles.h"
 #include "results/window/ResultGridDelegate.h"
-#include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"
+#include "ui/messages/QtText.h"
 
 namespace results {
 

@@ -11,8 +11,8 @@
 #include "results/standard/GridPictures.h"
 #include "results/window/BracketRun.h"
 #include "results/window/GridRoles.h"
-#include "ui/controls/QtText.h"
 #include "ui/controls/QuickListCell.h"
+#include "ui/messages/QtText.h"
 
 namespace results {
 

@@ -27,8 +27,8 @@
 #include "results/standard/StdPopupTopGrid.h"
 #include "results/window/GridRoles.h"
 #include "results/window/ResultWindowSteps.h"
-#include "ui/controls/QtText.h"
 #include "ui/controls/QuickListCell.h"
+#include "ui/messages/QtText.h"
 
 namespace results {
 

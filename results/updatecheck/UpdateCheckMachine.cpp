@@ -5,8 +5,8 @@
 #include "net/errors/ResultCodes.h"
 #include "net/updates/DbThread.h"
 #include "net/updates/VersionOrder.h"
-#include "results/updatecheck/SyncSnapshot.h"
 #include "results/worker/PopupMessages.h"
+#include "results/worker/SyncSnapshot.h"
 #include "ui/messages/MessageSink.h"
 
 namespace results {

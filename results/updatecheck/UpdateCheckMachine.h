@@ -19,7 +19,7 @@
 
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
-#include "results/window/ResultWindowFlavour.h"
+#include "results/rules/ResultWindowFlavour.h"
 
 namespace results {
 

@@ -5,7 +5,7 @@
 #include <QToolTip>
 
 #include "results/rules/ReasonSessionText.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace results {
 

@@ -14,8 +14,8 @@
 #include "results/rules/ReasonSessionText.h"
 #include "results/window/GridRoles.h"
 #include "results/window/ReasonTextValidator.h"
-#include "ui/controls/QtText.h"
 #include "ui/controls/QuickListCell.h"
+#include "ui/messages/QtText.h"
 
 namespace results {
 

@@ -8,7 +8,7 @@
 #include "platform/Text.h"
 #include "results/updatecheck/PopupUpdateWorker.h"
 #include "results/window/ResultWindowSteps.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace results {
 

@@ -19,8 +19,8 @@
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
 #include "results/rules/ReasonSession.h"
+#include "results/rules/ResultWindowFlavour.h"
 #include "results/updatecheck/UpdateCheckMachine.h"
-#include "results/window/ResultWindowFlavour.h"
 
 class QCheckBox;
 class QLabel;

@@ -8,7 +8,7 @@
 #include "net/errors/ResultCodes.h"
 #include "net/updates/SyncStepStart.h"
 #include "platform/Text.h"
-#include "results/updatecheck/SyncSnapshot.h"
+#include "results/worker/SyncSnapshot.h"
 
 using core::g_cfgDur;
 using core::g_durLogger;

@@ -9,11 +9,12 @@
 #include "check/records/CheckResult.h"
 #include "core/logs/DurLogger.h"
 #include "core/records/CheckRequestHeader.h"
+#include "core/records/DurTables.h"
 #include "core/records/MedicineRecords.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/CommonDb.h"
 #include "core/store/DurDb.h"
-#include "core/store/DurTables.h"
+#include "core/store/TableStatements.h"
 #include "core/store/UnsentStore.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ResultCodes.h"
@@ -164,7 +165,7 @@ int UnsentResend::RebuildUnsentRequest() {
   try {
     // The run's list names the stored checks by their keys; each is read whole just before it is sent
     // (ReadStoredCheck), so one replaced or deleted meanwhile is never sent in its old form.
-    if (core::g_tblDurPrsc.Select(db, db.PrscQuery(), false, core::CDurRow(core::g_tblDurPrsc))) {
+    if (core::SelectRows(db, core::g_tblDurPrsc, db.PrscQuery(), false, core::CDurRow(core::g_tblDurPrsc))) {
       for (int taken = 0; taken < kMaxPerRun; ++taken) {
         core::C점검일반 header;
         if (!core::ReadPrscRow(header, db))
@@ -225,7 +226,7 @@ UnsentResend::StoredCheck UnsentResend::ReadStoredCheck(net::CDurItem& item) {
     auto results = NewTable();
     core::CDurRow where(core::g_tblDurResult);
     where[core::result::PRSC_KEY] = header.PRSC_KEY;
-    if (core::g_tblDurResult.Select(db, db.ResultQuery(), true, where)) {
+    if (core::SelectRows(db, core::g_tblDurResult, db.ResultQuery(), true, where)) {
       for (auto finding = std::make_unique<check::C점검결과>();
            check::ReadDurResultRow(*finding, db.ResultQuery());
            finding = std::make_unique<check::C점검결과>()) {

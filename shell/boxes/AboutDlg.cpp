@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/settings/DurCfg.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace shell {
 

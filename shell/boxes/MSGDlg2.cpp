@@ -10,8 +10,8 @@
 #include <tuple>
 
 #include "platform/DialogUnits.h"
-#include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"
+#include "ui/messages/QtText.h"
 
 namespace shell {
 

@@ -17,7 +17,7 @@
 #include <iterator>
 
 #include "net/certificates/CryptoToolkit.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace shell {
 

@@ -18,7 +18,7 @@
 #include <algorithm>
 
 #include "shell/settings/ConfigControlIds.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace shell {
 

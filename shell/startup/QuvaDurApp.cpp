@@ -11,9 +11,10 @@
 #include "core/logs/DurLogger.h"
 #include "core/logs/LogFile.h"
 #include "core/reasons/ReasonInfo.h"
+#include "core/records/DurTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
-#include "core/store/DurTables.h"
+#include "core/store/TableStatements.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
@@ -248,9 +249,9 @@ bool CQuvaDurApp::PrepareLocalTables() {
   if (!db.Open())
     return false;
   // A table that cannot be made now is made by its first insert.
-  core::g_tblDurPrsc.CreateIfMissing(db);
-  core::g_tblDurMedi.CreateIfMissing(db);
-  core::g_tblDurResult.CreateIfMissing(db);
+  core::CreateTableIfMissing(db, core::g_tblDurPrsc);
+  core::CreateTableIfMissing(db, core::g_tblDurMedi);
+  core::CreateTableIfMissing(db, core::g_tblDurResult);
   db.Close();
   // The result windows read the reasons stored for a patient from the first check on.
   core::CreateRstReasonTableIfMissing(core::g_cfgDur->m_strLocalDbPathUtf8);

@@ -10,9 +10,10 @@
 #include "check/records/CheckResults.h"
 #include "check/records/DailyCheckValidation.h"
 #include "check/records/ServiceRequests.h"
+#include "core/records/DurTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
-#include "core/store/DurTables.h"
+#include "core/store/TableStatements.h"
 #include "core/store/UnsentStore.h"
 #include "platform/Text.h"
 #include "tests/support/TempHome.h"
@@ -345,7 +346,7 @@ TEST_F(CheckRequestTest, SavedRequestsReadBackAsSentAndAreDeletedWhole) {
     loaded.medicines.AddTail(std::move(unit));
   core::CDurRow where(core::g_tblDurResult);
   where[core::result::PRSC_KEY] = loaded.header.PRSC_KEY;
-  ASSERT_TRUE(core::g_tblDurResult.Select(db, db.ResultQuery(), true, where));
+  ASSERT_TRUE(core::SelectRows(db, core::g_tblDurResult, db.ResultQuery(), true, where));
   for (auto finding = std::make_unique<C점검결과>(); ReadDurResultRow(*finding, db.ResultQuery());
        finding = std::make_unique<C점검결과>())
     loaded.results.list.AddTail(std::move(finding));

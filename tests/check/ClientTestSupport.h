@@ -28,10 +28,11 @@
 #include "check/hosts/ResultWindowHost.h"
 #include "check/objects/QuvaDurClasses.h"
 #include "core/logs/DurLogger.h"
+#include "core/records/DurTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
 #include "core/store/DurDb.h"
-#include "core/store/DurTables.h"
+#include "core/store/TableStatements.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"
@@ -273,7 +274,7 @@ class ClientBusTest : public CheckObjectTest {
     core::CDurDb db;
     ASSERT_TRUE(db.Open());
     for (const core::CDurTableDef* def : {&core::g_tblDurPrsc, &core::g_tblDurMedi, &core::g_tblDurResult})
-      ASSERT_TRUE(def->CreateIfMissing(db));
+      ASSERT_TRUE(core::CreateTableIfMissing(db, *def));
     db.Close();
   }
 

@@ -3,9 +3,10 @@
 
 #include <filesystem>
 
+#include "core/records/DurTableDef.h"
+#include "core/records/DurTables.h"
 #include "core/store/DurDb.h"
-#include "core/store/DurTableDef.h"
-#include "core/store/DurTables.h"
+#include "core/store/TableStatements.h"
 #include "tests/check/LocalCheckFixture.h"
 
 namespace {
@@ -28,7 +29,7 @@ class NoticePregnancyGroupTest : public tvxtest::LocalCheckFixture {
     ASSERT_TRUE(db.Open());
     core::CDurTableDef def;
     core::InitExpMdsTableDef(def);
-    def.CreateIfMissing(db);
+    core::CreateTableIfMissing(db, def);
     for (const auto& [code, day] : rows)
       db.execDML("INSERT INTO DUR_EXP_MDS (MDS_CD, CRE_DD) VALUES (?, ?)", {code, day});
   }

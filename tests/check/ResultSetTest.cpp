@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check/hosts/ReasonPrompt.h"
+#include "check/objects/ResultSetFindings.h"
 #include "check/records/CheckResults.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
@@ -73,7 +74,7 @@ class ResultSetTest : public tvxtest::CheckObjectTest {
     findings.list.AddTail(Finding("1", "A"));
     findings.list.AddTail(Finding("2", "B"));
     findings.list.AddTail(Finding("3", "D"));
-    ASSERT_EQ(findings.ToResultSet(rs()), 0);
+    ASSERT_EQ(ToResultSet(findings, rs()), 0);
   }
   int Report(int index, std::u16string code, std::u16string text) {
     return Call(*object_, u"AddReport", {int32_t{index}, code, text}).I4();
@@ -127,7 +128,7 @@ TEST_F(ResultSetTest, FindingsAreNumberedCountedByLevelAndReadThroughTheirProper
   for (const char* grade : {"A", "B", "D", "C", "X"})
     findings.list.AddTail(Finding(std::to_string(findings.list.GetCount() + 1), grade));
   findings.list.GetHead()->check.RS_CD = "A";  // a finding may arrive with its reason
-  findings.ToResultSet(rs());
+  ToResultSet(findings, rs());
   EXPECT_EQ(Counter(u"Totalcnt"), 5);
   EXPECT_EQ(Counter(u"Resultcnt"), 5);
   EXPECT_EQ(Counter(u"Informationcnt"), 1);
@@ -167,7 +168,7 @@ TEST_F(ResultSetTest, CounterpartTextsAreReadInTheirOrder) {
   f->counterpart.DP_PRSC_DR_NM = plat::Utf16ToCp949(u"김의사");
   f->counterpart.DP_CPMD_PHMC_LCS_NO = "11111";
   findings.list.AddTail(std::move(f));
-  findings.ToResultSet(rs());
+  ToResultSet(findings, rs());
   EXPECT_EQ(Of(1, u"DpPrscName").BStr(), u"김의사");
   EXPECT_EQ(Of(1, u"DpMakeName").BStr(), u"행복약국");
   EXPECT_EQ(Of(1, u"DpMakeLic").BStr(), u"11111");
@@ -251,7 +252,7 @@ TEST_F(ResultSetTest, LocalPairAndAgeFindingsTakeOnlyTypedReasons) {
   findings.list.AddTail(Finding("1", "B", "L", "01"));
   findings.list.AddTail(Finding("2", "B", "L", "00"));
   findings.list.AddTail(Finding("3", "B", "L", "02"));
-  findings.ToResultSet(rs());
+  ToResultSet(findings, rs());
   EXPECT_EQ(Report(1, u"A", u"x"), 13047);
   EXPECT_EQ(Report(2, u"B", u"x"), 13047);
   EXPECT_EQ(Report(3, u"A", u"x"), 0);
@@ -350,7 +351,7 @@ TEST_F(ResultSetTest, TheReasonReportReadsTheFindingsBackWithTheirReasons) {
   ASSERT_EQ(Report(2, u"", u"충분히 설명함"), 0);
   C점검결과모음 report;
   report.list.AddTail(std::make_unique<C점검결과>());  // replaced
-  ASSERT_EQ(report.FromResultSet(rs()), 0);
+  ASSERT_EQ(FromResultSet(report, rs()), 0);
   EXPECT_EQ(rs().CurrentResult(), nullptr);
   ASSERT_EQ(report.list.GetCount(), 3);
   const C점검결과* first = report.list.GetHead();

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "core/logs/DurLogger.h"
+#include "core/records/DurTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
-#include "core/store/DurTables.h"
+#include "core/store/TableStatements.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -164,14 +165,14 @@ class DurTableDefTest : public ::testing::Test {
   CDurDb db;
 };
 
-TEST_F(DurTableDefTest, CreateIfMissingCreatesOnce) {
-  EXPECT_TRUE(g_tblDurPrsc.CreateIfMissing(db));
+TEST_F(DurTableDefTest, CreateTableIfMissingCreatesOnce) {
+  EXPECT_TRUE(CreateTableIfMissing(db, g_tblDurPrsc));
   EXPECT_EQ(db.getTable("SELECT sql FROM sqlite_master WHERE name='DUR_PRSC'").getStringField(0),
             std::string(kCreatePrsc).substr(0, std::string(kCreatePrsc).size() - 1));
   db.execDML(
       "INSERT INTO DUR_PRSC (PRSC_KEY, PRSC_CPMD_CL_TP_CD, PAT_JUMIN_NO, PRSC_ADM_SYM, PRSC_GRANT_NO) "
       "VALUES ('1','M','J','A','G')");
-  EXPECT_TRUE(g_tblDurPrsc.CreateIfMissing(db));
+  EXPECT_TRUE(CreateTableIfMissing(db, g_tblDurPrsc));
   EXPECT_EQ(db.execScalar("SELECT COUNT(*) FROM DUR_PRSC"), 1);
 }
 
@@ -182,16 +183,16 @@ TEST_F(DurTableDefTest, InsertedValuesRoundTripByteExact) {
   row[medi::MDS_NM] = "\xc5\xb8\xc0\xcc\xb7\xb9\xb3\xeb '500'";  // CP949 text with quotes
   row[medi::PRSC_USG] = "1\xc0\xcf 3\xc8\xb8 \"\xbd\xc4\xc8\xc4\"";
   row[medi::CMPT_NM] = "it's";
-  ASSERT_TRUE(g_tblDurMedi.Insert(db, row));
+  ASSERT_TRUE(InsertRow(db, g_tblDurMedi, row));
 
   CppSQLite3Query& query = db.MediQuery();
   CDurRow where(g_tblDurMedi);
   where[medi::PRSC_KEY] = "000001";
-  ASSERT_TRUE(g_tblDurMedi.Select(db, query, true, where));
+  ASSERT_TRUE(SelectRows(db, g_tblDurMedi, query, true, where));
   ASSERT_FALSE(query.eof());
   CDurRow back(g_tblDurMedi);
   back[medi::PRSC_KEY] = "000001";
-  g_tblDurMedi.ReadSelected(query, back);
+  ReadSelectedRow(g_tblDurMedi, query, back);
   for (int i = 0; i < medi::kColumnCount; ++i)
     EXPECT_EQ(back[i], row[i]) << i;
   query.nextRow();
@@ -204,7 +205,7 @@ TEST_F(DurTableDefTest, PrscInsertStampsTimesAndFailure) {
   row[prsc::PAT_JUMIN_NO] = "J";
   row[prsc::PRSC_GRANT_NO] = "G";
   row[prsc::CPMD_ADM_NM] = "dispensing institution";
-  ASSERT_TRUE(g_tblDurPrsc.Insert(db, row, {"11002", "20261212090000"}));
+  ASSERT_TRUE(InsertRow(db, g_tblDurPrsc, row, {"11002", "20261212090000"}));
   CppSQLite3Table t = db.getTable("SELECT CPMD_ADM_NM, CRE_YMD_HMS FROM DUR_PRSC");
   EXPECT_TRUE(std::regex_match(t.getStringField(0), std::regex("\x02\x02"
                                                                "1100220261212090000[0-9]{14}")))
@@ -213,7 +214,7 @@ TEST_F(DurTableDefTest, PrscInsertStampsTimesAndFailure) {
                                std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")));
 
   // The same primary key again is refused by the table, logged once.
-  EXPECT_FALSE(g_tblDurPrsc.Insert(db, row, {}));
+  EXPECT_FALSE(InsertRow(db, g_tblDurPrsc, row, {}));
   ASSERT_EQ(sink->entries.size(), 1u);
   EXPECT_EQ(sink->entries[0].level, LOG_ERROR);
   EXPECT_NE(sink->entries[0].message.find("SQLITE_CONSTRAINT"), std::string::npos);
@@ -222,15 +223,15 @@ TEST_F(DurTableDefTest, PrscInsertStampsTimesAndFailure) {
 TEST_F(DurTableDefTest, SelectOfAMissingTableRunsNothing) {
   const CDurTableDef expMds = ExpMds();
   CppSQLite3Query& query = db.ExpMdsQuery();
-  EXPECT_FALSE(expMds.Select(db, query, false, CDurRow(expMds)));
+  EXPECT_FALSE(SelectRows(db, expMds, query, false, CDurRow(expMds)));
   EXPECT_FALSE(query.hasStatement());
 
   CDurRow row(expMds);
   for (const char* code : {"A1", "B2"}) {
     row[expmds::MDS_CD] = code;
-    ASSERT_TRUE(expMds.Insert(db, row));
+    ASSERT_TRUE(InsertRow(db, expMds, row));
   }
-  ASSERT_TRUE(expMds.Select(db, query, false, row));
+  ASSERT_TRUE(SelectRows(db, expMds, query, false, row));
   int rows = 0;
   for (; !query.eof(); query.nextRow())
     ++rows;
@@ -239,15 +240,15 @@ TEST_F(DurTableDefTest, SelectOfAMissingTableRunsNothing) {
 
 TEST_F(DurTableDefTest, DeleteMatchesItsWhereValuesOnly) {
   CDurRow row(g_tblDurPrsc);
-  ASSERT_TRUE(g_tblDurPrsc.Insert(db, row));  // all three key columns empty
+  ASSERT_TRUE(InsertRow(db, g_tblDurPrsc, row));  // all three key columns empty
   row[prsc::PAT_JUMIN_NO] = "x' OR '1'='1";
   row[prsc::PRSC_GRANT_NO] = "G";
-  ASSERT_TRUE(g_tblDurPrsc.Insert(db, row));
-  ASSERT_TRUE(g_tblDurPrsc.Delete(db, CDurRow(g_tblDurPrsc)));
+  ASSERT_TRUE(InsertRow(db, g_tblDurPrsc, row));
+  ASSERT_TRUE(DeleteRows(db, g_tblDurPrsc, CDurRow(g_tblDurPrsc)));
   CppSQLite3Table t = db.getTable("SELECT PAT_JUMIN_NO FROM DUR_PRSC");
   ASSERT_EQ(t.numRows(), 1);
   EXPECT_EQ(t.getStringField(0), "x' OR '1'='1");
-  ASSERT_TRUE(g_tblDurPrsc.Delete(db, row));
+  ASSERT_TRUE(DeleteRows(db, g_tblDurPrsc, row));
   EXPECT_EQ(db.execScalar("SELECT COUNT(*) FROM DUR_PRSC"), 0);
 }
 

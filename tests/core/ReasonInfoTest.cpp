@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/records/ResidentScramble.h"
 #include "core/store/CppSQLite3.h"
-#include "core/store/ResidentScramble.h"
 #include "platform/Clock.h"
 #include "tests/support/TempHome.h"
 

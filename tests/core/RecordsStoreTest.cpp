@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "core/records/CheckRequestHeader.h"
+#include "core/records/DurTables.h"
 #include "core/records/FindingRecords.h"
 #include "core/records/MedicineRecords.h"
+#include "core/records/ResidentScramble.h"
 #include "core/store/DurDb.h"
-#include "core/store/DurTables.h"
-#include "core/store/ResidentScramble.h"
+#include "core/store/TableStatements.h"
 #include "tests/support/TempHome.h"
 
 using namespace core;
@@ -96,7 +97,7 @@ TEST_F(StoredRecords, HeaderRoundTripsWithTheResidentNumberScrambledAtRest) {
   ASSERT_TRUE(header.StoreToTable(row));
   EXPECT_NE(row[prsc::PAT_JUMIN_NO], kJumin);
   EXPECT_EQ(row[prsc::PAT_JUMIN_NO].size(), kJumin.size());
-  ASSERT_TRUE(g_tblDurPrsc.Insert(db_, row, UnsentFailure{"12001", "20240105101501"}));
+  ASSERT_TRUE(InsertRow(db_, g_tblDurPrsc, row, UnsentFailure{"12001", "20240105101501"}));
 
   // Nothing in the file holds the clear number.
   auto raw = db_.execQuery("SELECT COUNT(*) FROM DUR_PRSC WHERE PAT_JUMIN_NO = ?", {kJumin});
@@ -107,10 +108,10 @@ TEST_F(StoredRecords, HeaderRoundTripsWithTheResidentNumberScrambledAtRest) {
   where[prsc::PAT_JUMIN_NO] = row[prsc::PAT_JUMIN_NO];
   where[prsc::PRSC_GRANT_NO] = header.prescription.PRSC_GRANT_NO;
   where[prsc::PAT_SERIAL] = header.patient.PAT_SERIAL;
-  ASSERT_TRUE(g_tblDurPrsc.Select(db_, db_.PrscQuery(), true, where));
+  ASSERT_TRUE(SelectRows(db_, g_tblDurPrsc, db_.PrscQuery(), true, where));
   ASSERT_FALSE(db_.PrscQuery().eof());
   CDurRow back(g_tblDurPrsc);
-  g_tblDurPrsc.ReadSelected(db_.PrscQuery(), back);
+  ReadSelectedRow(g_tblDurPrsc, db_.PrscQuery(), back);
 
   C점검일반 loaded;
   ASSERT_TRUE(loaded.LoadFromTable(back));
@@ -143,13 +144,13 @@ TEST_F(StoredRecords, MedicineLineRoundTripsThroughDurMedi) {
   unit.dosage = {"641100130", kHangul, "101301ATB", "ingredient", "1.5000", "3.000", "7"};
   CDurRow row(g_tblDurMedi);
   unit.StoreToTable(row);
-  ASSERT_TRUE(g_tblDurMedi.Insert(db_, row));
+  ASSERT_TRUE(InsertRow(db_, g_tblDurMedi, row));
 
   CDurRow back(g_tblDurMedi);
   back[medi::PRSC_KEY] = "000003";
-  ASSERT_TRUE(g_tblDurMedi.Select(db_, db_.MediQuery(), true, back));
+  ASSERT_TRUE(SelectRows(db_, g_tblDurMedi, db_.MediQuery(), true, back));
   ASSERT_FALSE(db_.MediQuery().eof());
-  g_tblDurMedi.ReadSelected(db_.MediQuery(), back);
+  ReadSelectedRow(g_tblDurMedi, db_.MediQuery(), back);
   CMediUnit loaded;
   loaded.LoadFromTable(back);
 
@@ -186,13 +187,13 @@ TEST_F(StoredRecords, FindingPartsRoundTripThroughDurResultKeepingAReasonCodeT) 
   check.StoreToTable(row);
   counterpart.StoreToTable(row);
   EXPECT_EQ(row[result::DP_MDS_CD], "B1");
-  ASSERT_TRUE(g_tblDurResult.Insert(db_, row));
+  ASSERT_TRUE(InsertRow(db_, g_tblDurResult, row));
 
   CDurRow back(g_tblDurResult);
   back[result::PRSC_KEY] = "000001";
-  ASSERT_TRUE(g_tblDurResult.Select(db_, db_.ResultQuery(), true, back));
+  ASSERT_TRUE(SelectRows(db_, g_tblDurResult, db_.ResultQuery(), true, back));
   ASSERT_FALSE(db_.ResultQuery().eof());
-  g_tblDurResult.ReadSelected(db_.ResultQuery(), back);
+  ReadSelectedRow(g_tblDurResult, db_.ResultQuery(), back);
 
   MediDosage a2, b2;
   C점검정보 check2;

@@ -1,4 +1,4 @@
-#include "core/store/ResidentScramble.h"
+#include "core/records/ResidentScramble.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -13,9 +13,10 @@
 
 #include "core/logs/DurLogger.h"
 #include "core/reasons/ReasonInfo.h"
+#include "core/records/DurTables.h"
+#include "core/records/ResidentScramble.h"
 #include "core/settings/DurCfg.h"
-#include "core/store/DurTables.h"
-#include "core/store/ResidentScramble.h"
+#include "core/store/TableStatements.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -91,7 +92,7 @@ class UnsentStoreTest : public ::testing::Test {
     ASSERT_TRUE(db.Open());
     // As the start-up does.
     for (const CDurTableDef* def : {&g_tblDurPrsc, &g_tblDurMedi, &g_tblDurResult})
-      ASSERT_TRUE(def->CreateIfMissing(db));
+      ASSERT_TRUE(CreateTableIfMissing(db, *def));
   }
   void TearDown() override { g_durLogger.SetSink(nullptr); }
 
@@ -174,11 +175,11 @@ TEST_F(UnsentStoreTest, StoredCheckReadsBackEqual) {
   // The results come back in the order they were given, every column unchanged.
   CDurRow where(g_tblDurResult);
   where[result::PRSC_KEY] = back.PRSC_KEY;
-  ASSERT_TRUE(g_tblDurResult.Select(db, db.ResultQuery(), true, where));
+  ASSERT_TRUE(SelectRows(db, g_tblDurResult, db.ResultQuery(), true, where));
   for (const CDurRow& given : {Result("1", "B"), Result("2", "C")}) {
     ASSERT_FALSE(db.ResultQuery().eof());
     CDurRow row(g_tblDurResult);
-    g_tblDurResult.ReadSelected(db.ResultQuery(), row);
+    ReadSelectedRow(g_tblDurResult, db.ResultQuery(), row);
     for (int column : g_tblDurResult.selectColumns)
       EXPECT_EQ(row[column], given[column]) << column;
     db.ResultQuery().nextRow();
@@ -259,7 +260,7 @@ TEST_F(UnsentStoreTest, StoredRowsWithoutTheKeyAreNeitherReadNorAddedTo) {
   EXPECT_EQ(Count("DUR_PRSC"), 1);
 
   // A full read of the table (the resend) reads nothing either.
-  ASSERT_TRUE(g_tblDurPrsc.Select(db, db.PrscQuery(), false, CDurRow(g_tblDurPrsc)));
+  ASSERT_TRUE(SelectRows(db, g_tblDurPrsc, db.PrscQuery(), false, CDurRow(g_tblDurPrsc)));
   C점검일반 read;
   EXPECT_FALSE(ReadPrscRow(read, db));
   EXPECT_EQ(read.patient.PAT_JUMIN_NO, "");
@@ -302,8 +303,9 @@ TEST_F(UnsentStoreTest, TwoProcessesCreatingTheTablesAtOnceBothSucceed) {
         CDurDb own;
         const bool opened = own.Open(path);
         const bool ready = ::read(go[0], &start, 1) == 1;  // both start together
-        const bool created = opened && ready && g_tblDurPrsc.CreateIfMissing(own) &&
-                             g_tblDurMedi.CreateIfMissing(own) && g_tblDurResult.CreateIfMissing(own);
+        const bool created = opened && ready && CreateTableIfMissing(own, g_tblDurPrsc) &&
+                             CreateTableIfMissing(own, g_tblDurMedi) &&
+                             CreateTableIfMissing(own, g_tblDurResult);
         ::_exit(created ? 0 : 1);
       }
       children.push_back(pid);

@@ -33,8 +33,8 @@
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/WidgetApp.h"
 #include "ui/controls/ExListCtrl.h"
-#include "ui/controls/QtText.h"
 #include "ui/controls/WebViewFactory.h"
+#include "ui/messages/QtText.h"
 
 using namespace dialogs;
 using results::CDrugItem;

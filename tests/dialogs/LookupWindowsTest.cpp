@@ -27,8 +27,8 @@
 #include "tests/ui/support/FakeWebView.h"
 #include "tests/ui/support/FitCheck.h"
 #include "ui/controls/MultilineList.h"
-#include "ui/controls/QtText.h"
 #include "ui/controls/WebViewFactory.h"
+#include "ui/messages/QtText.h"
 #include "ui/popups/DataListDlg.h"
 #include "ui/popups/PopupMessages.h"
 

@@ -5,7 +5,7 @@
 
 #include <QHeaderView>
 
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 #include "tests/dialogs/ReasonFixture.h"
 

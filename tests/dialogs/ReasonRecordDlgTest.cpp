@@ -19,7 +19,7 @@
 #include "dialogs/reasons/ReasonGrid.h"
 #include "tests/dialogs/ReasonFixture.h"
 #include "tests/ui/support/Composing.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 #include "ui/popups/AutoCompleteDlg.h"
 
 using dialogs::CReasonRecordDlg;

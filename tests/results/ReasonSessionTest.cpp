@@ -17,7 +17,7 @@
 #include "core/store/CppSQLite3.h"
 #include "platform/Text.h"
 #include "results/rules/ReasonSessionText.h"
-#include "results/window/ResultWindowFlavour.h"
+#include "results/rules/ResultWindowFlavour.h"
 #include "tests/results/support/Cp949Text.h"
 #include "tests/results/support/ScriptedPrompt.h"
 #include "tests/results/support/TestFinding.h"

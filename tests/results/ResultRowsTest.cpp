@@ -8,7 +8,7 @@
 #include "core/records/MedicineRecords.h"
 #include "net/updates/DbThread.h"
 #include "results/rules/ResultRows.h"
-#include "results/updatecheck/SyncSnapshot.h"
+#include "results/worker/SyncSnapshot.h"
 
 using namespace results;
 

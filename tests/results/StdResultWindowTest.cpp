@@ -47,7 +47,7 @@
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/TabOrder.h"
 #include "tests/ui/support/WidgetApp.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 using namespace results;
 using resultstest::Cp;

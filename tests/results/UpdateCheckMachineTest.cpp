@@ -9,8 +9,8 @@
 
 #include "core/settings/DurCfg.h"
 #include "net/updates/DbThread.h"
-#include "results/updatecheck/SyncSnapshot.h"
 #include "results/worker/PopupMessages.h"
+#include "results/worker/SyncSnapshot.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 
 using results::ResultWindowFlavour;

@@ -42,8 +42,8 @@
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/TabOrder.h"
 #include "tests/ui/support/WidgetApp.h"
-#include "ui/controls/QtText.h"
 #include "ui/controls/ResListCtrl.h"
+#include "ui/messages/QtText.h"
 #include "ui/popups/AutoCompleteDlg.h"
 
 using namespace results;

@@ -23,7 +23,7 @@
 #include "shell/settings/DurConfigDlg.h"
 #include "tests/shell/support/ConfigFixture.h"
 #include "tests/ui/support/WidgetApp.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 using shell::CertSelectDlg;
 using shelltest::kSecondPassword;

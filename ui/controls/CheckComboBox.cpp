@@ -7,7 +7,7 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace ui {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace ui {
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
 #include "ui/controls/MultilineListModel.h"
 
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace ui {
 

@@ -8,9 +8,9 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
-#include "ui/controls/QtText.h"
 #include "ui/controls/QuickListCell.h"
 #include "ui/controls/QuickListModel.h"
+#include "ui/messages/QtText.h"
 
 namespace ui {
 

@@ -6,7 +6,7 @@
 #include <QStyleOptionFocusRect>
 #include <QWidget>
 
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace ui {
 

@@ -1,7 +1,7 @@
 #include "ui/controls/QuickListModel.h"
 
-#include "ui/controls/QtText.h"
 #include "ui/controls/QuickList.h"
+#include "ui/messages/QtText.h"
 
 namespace ui {
 

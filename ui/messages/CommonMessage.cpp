@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "platform/DialogUnits.h"
-#include "ui/controls/QtText.h"
 #include "ui/messages/MessageSink.h"
+#include "ui/messages/QtText.h"
 
 namespace ui {
 

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <vector>
 
-#include "ui/controls/QtText.h"
 #include "ui/messages/CommonMessage.h"
+#include "ui/messages/QtText.h"
 
 namespace ui {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "ui/controls/DialogUnits.h"
-#include "ui/controls/QtText.h"
+#include "ui/messages/QtText.h"
 
 namespace ui {
 

@@ -6,8 +6,8 @@
 #include <QWebEngineView>
 #include <utility>
 
-#include "ui/controls/QtText.h"
 #include "ui/controls/WebRequestHeaders.h"
+#include "ui/messages/QtText.h"
 #include "ui/webengine/HttpsOnlyPage.h"
 
 namespace ui {

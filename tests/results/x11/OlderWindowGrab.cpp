@@ -27,8 +27,8 @@
 #include "tests/support/TempHome.h"
 #include "tests/ui/support/FitCheck.h"
 #include "tests/ui/support/TabOrder.h"
-#include "ui/controls/QtText.h"
 #include "ui/controls/ResListCtrl.h"
+#include "ui/messages/QtText.h"
 #include "ui/popups/AutoCompleteDlg.h"
 
 namespace {

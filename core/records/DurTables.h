@@ -2,7 +2,7 @@
 // The four tables of the generic table layer: DUR_PRSC (stored check headers), DUR_MEDI (their
 // medicines), DUR_RESULT (their results) and DUR_EXP_MDS (medicines whose notices are silenced for a
 // day). The column enumerations index CDurRow values: row[prsc::PAT_JUMIN_NO].
-#include "core/store/DurTableDef.h"
+#include "core/records/DurTableDef.h"
 
 namespace core {
 

@@ -1,4 +1,4 @@
-#include "check/objects/Reason.h"
+#include "check/records/Reason.h"
 
 namespace check {
 

@@ -1,4 +1,4 @@
-#include "results/updatecheck/SyncSnapshot.h"
+#include "results/worker/SyncSnapshot.h"
 
 #include "core/settings/DurCfg.h"
 #include "net/updates/DbThread.h"

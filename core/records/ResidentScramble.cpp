@@ -1,4 +1,4 @@
-#include "core/store/ResidentScramble.h"
+#include "core/records/ResidentScramble.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/logs/DurLogger.h"
-#include "core/store/CppSQLite3.h"
 #include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 
@@ -142,23 +140,6 @@ bool ScrambleStoredJuminNo(std::string& value) {
 
 bool UnscrambleStoredJuminNo(std::string& value) {
   return ApplyKey(CResidentScramble::Load(), value);
-}
-
-bool StoredResidentNumbersExist(CppSQLite3DB& db) {
-  for (const char* table : {"DUR_PRSC", "DUR_RSTREASON"}) {
-    if (db.tableExists(table) && db.execScalar(std::string("SELECT COUNT(0) FROM ") + table + ";") > 0)
-      return true;
-  }
-  return false;
-}
-
-bool MayStoreResidentNumbers(CppSQLite3DB& db) {
-  if (CResidentScramble::Load() || !StoredResidentNumbersExist(db))
-    return true;
-  g_durLogger.Log("Resident numbers: " + CResidentScramble::Describe(CResidentScramble::Probe()) +
-                      " while stored rows depend on it; nothing new is stored",
-                  nullptr, LOG_ERROR, 0);
-  return false;
 }
 
 }  // namespace core

@@ -13,8 +13,6 @@
 
 namespace core {
 
-class CppSQLite3DB;
-
 class CResidentScramble {
  public:
   static constexpr size_t kKeyLength = 13;
@@ -53,15 +51,9 @@ class CResidentScramble {
 };
 
 // Scrambles a resident number in place for storing, making the installation's key when there is
-// none yet. False, with the value emptied, when no key can be had.
+// none yet. False, with the value emptied, when no key can be had. Whether a number may be stored
+// at all is the stores' question (core/store/StoredResidentNumbers.h).
 bool ScrambleStoredJuminNo(std::string& value);
-// Whether the main database holds scrambled resident numbers (the unsent store or the reason store).
-// Both stores share the key, so while either holds rows a missing key must not be made anew: the
-// rows it scrambled would become unreadable for good. Raises the database layer's exception.
-bool StoredResidentNumbersExist(CppSQLite3DB& db);
-// True when a resident number may be stored now: the key exists, or no stored number depends on a
-// key that is gone. Logs at level 2 when it refuses.
-bool MayStoreResidentNumbers(CppSQLite3DB& db);
 
 // Turns a stored resident number back into the clear number. Never makes a key: false, with the
 // value emptied, when there is none.

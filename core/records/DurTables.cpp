@@ -1,4 +1,4 @@
-#include "core/store/DurTables.h"
+#include "core/records/DurTables.h"
 
 #include <initializer_list>
 #include <utility>

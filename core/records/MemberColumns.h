@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/store/DurTableDef.h"
+#include "core/records/DurTableDef.h"
 
 namespace core {
 
