@@ -27,9 +27,9 @@
 #include "net/transport/DurItem.h"
 #include "platform/Text.h"
 #include "tests/check/SampleHeader.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/ReferenceDbFixture.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fixtures/ReferenceDbFixture.h"
+#include "tests/support/fixtures/TempHome.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Median.h"
 #include "check/engine/LocalCheck.h"
 #include "check/engine/LocalFinding.h"
 #include "check/engine/RuleTemplate.h"
@@ -31,9 +32,8 @@
 #include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
 #include "platform/Clock.h"
-#include "tests/support/Median.h"
-#include "tests/support/ReferenceDbFixture.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/ReferenceDbFixture.h"
+#include "tests/support/fixtures/TempHome.h"
 
 namespace {
 

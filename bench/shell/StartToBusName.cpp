@@ -26,9 +26,9 @@
 #include <map>
 #include <vector>
 
-#include "tests/support/LoopbackWebServer.h"
-#include "tests/support/Median.h"
-#include "tests/support/TempHome.h"
+#include "bench/support/Median.h"
+#include "tests/support/fakes/LoopbackWebServer.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "ui/controls/IWebView.h"
 #include "ui/controls/WebViewModule.h"
 

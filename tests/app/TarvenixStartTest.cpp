@@ -27,11 +27,11 @@
 #include "shell/startup/CommandLine.h"
 #include "shell/startup/QuvaDurApp.h"
 #include "tests/check/SampleHeader.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/ReferenceDbFixture.h"
-#include "tests/support/RunningTarvenix.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/ReferenceDbFixture.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/programs/RunningTarvenix.h"
 
 namespace {
 

@@ -41,10 +41,10 @@
 #include "tests/check/BusServing.h"
 #include "tests/check/CheckTestSupport.h"
 #include "tests/check/SampleHeader.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/ReferenceDbFixture.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/ReferenceDbFixture.h"
 
 namespace tvxtest {
 

@@ -13,10 +13,10 @@
 #include "automation/client/NamedCalls.h"
 #include "core/store/CppSQLite3.h"
 #include "tests/check/SampleHeader.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/ReferenceDbFixture.h"
-#include "tests/support/RunningTarvenix.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fixtures/ReferenceDbFixture.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/programs/RunningTarvenix.h"
 
 namespace {
 

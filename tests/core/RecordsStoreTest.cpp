@@ -10,7 +10,7 @@
 #include "core/store/DurDb.h"
 #include "core/store/DurTables.h"
 #include "core/store/ResidentScramble.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace core;
 

@@ -14,9 +14,9 @@
 #include "net/certificates/CertPassword.h"
 #include "net/certificates/Encodings.h"
 #include "net/program/ShellServices.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
-#include "tests/support/TestPki.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/fixtures/TestPki.h"
 
 using namespace core;
 using namespace net;

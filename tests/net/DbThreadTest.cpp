@@ -11,9 +11,9 @@
 #include "platform/IniFile.h"
 #include "tests/net/NetFixture.h"
 #include "tests/net/VersionedProgram.h"
-#include "tests/support/PublishedPackage.h"
-#include "tests/support/TestPki.h"
-#include "tests/support/ZipBuilder.h"
+#include "tests/support/fixtures/PublishedPackage.h"
+#include "tests/support/fixtures/TestPki.h"
+#include "tests/support/fixtures/ZipBuilder.h"
 
 using namespace core;
 using namespace net;

@@ -1,7 +1,7 @@
 #include "net/transport/DurItem.h"
 
 #include "tests/net/NetFixture.h"
-#include "tests/support/AllocationMeter.h"
+#include "tests/support/fixtures/AllocationMeter.h"
 
 using namespace core;
 using namespace net;

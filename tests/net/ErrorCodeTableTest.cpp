@@ -10,7 +10,7 @@
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ResultCodes.h"
 #include "platform/Text.h"
-#include "tests/support/RecordingLogSink.h"
+#include "tests/support/fakes/RecordingLogSink.h"
 
 using namespace core;
 using namespace net;

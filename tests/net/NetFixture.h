@@ -20,10 +20,10 @@
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
 #include "platform/Text.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/TempHome.h"
 
 namespace nettest {
 

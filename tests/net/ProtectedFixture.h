@@ -6,7 +6,7 @@
 #include "net/certificates/CertManager.h"
 #include "platform/Clock.h"
 #include "tests/net/NetFixture.h"
-#include "tests/support/PeerProtection.h"
+#include "tests/support/fakes/PeerProtection.h"
 
 namespace nettest {
 

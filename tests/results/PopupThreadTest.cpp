@@ -23,11 +23,11 @@
 #include "results/updatecheck/PopupUpdateWorker.h"
 #include "results/updatecheck/SyncSnapshot.h"
 #include "results/updatecheck/UpdateCheckMachine.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/ReferenceDbFixture.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/ReferenceDbFixture.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 
 using namespace results;

@@ -21,8 +21,8 @@
 #include "shell/background/NoticeFetch.h"
 #include "shell/frame/MainFrame.h"
 #include "tests/shell/support/RecordingFrameParts.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/WidgetApp.h"
 

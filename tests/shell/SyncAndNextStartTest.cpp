@@ -18,10 +18,10 @@
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "tests/check/SampleHeader.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/PublishedPackage.h"
-#include "tests/support/RunningTarvenix.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fixtures/PublishedPackage.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/programs/RunningTarvenix.h"
 
 namespace {
 

@@ -30,10 +30,10 @@
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
 #include "shell/frame/WorkerSlot.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 
 namespace shelltest {

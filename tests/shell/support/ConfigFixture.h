@@ -22,9 +22,9 @@
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
 #include "shell/settings/DurConfigForm.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
-#include "tests/support/TestPki.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/fixtures/TestPki.h"
 
 namespace shelltest {
 

@@ -1,4 +1,4 @@
-#include "tests/support/FakeService.h"
+#include "tests/support/fakes/FakeService.h"
 
 #include <algorithm>
 
