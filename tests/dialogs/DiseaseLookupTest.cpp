@@ -181,7 +181,7 @@ TEST_F(DiseaseLookupTest, ARefusedInputLeavesTheBoxAndTheKeptLicence) {
 TEST_F(DiseaseLookupTest, SentInUnsentModeAndProtectedWithoutTheBroker) {
   Configure(false, false);
   net::g_bUnsentMode = true;
-  service_.Script().On("N1500", lookuptest::SealingPeer::Sealed(Reply::Status('0')));
+  service_.Script().On("N1500", tvxtest::FakeCertPeer::Sealed(Reply::Status('0')));
   EXPECT_EQ(Check(u"11111111", u"8001011234567", u"1"), 0);
   const auto received = service_.Script().Received();
   ASSERT_EQ(received.size(), 1u);

@@ -398,10 +398,9 @@ TEST(FormatDate, EightCharactersGetSlashesAnyOtherLengthIsEmpty) {
 // Protected requests to the check server: signed and enveloped, connection type "C".
 TEST_F(MediHistoryTest, WithoutTheBrokerRequestsAreProtectedAndSayC) {
   Configure(false, false);
-  service_.Script().OnField("N1400", 3, "5",
-                            lookuptest::SealingPeer::Sealed(Status("N", "Y", "p-9", "", "")));
+  service_.Script().OnField("N1400", 3, "5", tvxtest::FakeCertPeer::Sealed(Status("N", "Y", "p-9", "", "")));
   service_.Script().OnField("N1400", 3, "2",
-                            lookuptest::SealingPeer::Sealed(Lists({MedicationRow("20250110", "1")})));
+                            tvxtest::FakeCertPeer::Sealed(Lists({MedicationRow("20250110", "1")})));
   MediHistorySession session = Session();
   EXPECT_EQ(session.Run(u"N"), 0);
   const auto received = service_.Script().Received();

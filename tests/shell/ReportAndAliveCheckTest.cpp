@@ -132,7 +132,7 @@ TEST_F(ReportAndAliveCheckTest, TheReportNeedsAFreshLogin) {
     Ini("tarvenix.ini", "Broker", "BRO_Host1", "127.0.0.1");
     Ini("tarvenix.ini", "Broker", "BRO_Port1", std::to_string(service.Port()));
     Reload();
-    login.isSigned = c.isSigned;
+    login.signedIn = c.isSigned;
     login.loginTick = c.loginTick;
     service.Script().SetDefault(c.broker ? Reply::Status('0') : Sealed(Reply::Status('0')));
     const size_t before = Reports().size();

@@ -410,7 +410,7 @@ TEST_F(UnsentResendTest, ARunRefusesToStartWhenItCannot) {
     Ini("Sched.ini", "SendDur", "ExitMsg", c.exitMsg ? "1" : "0");
     Reload();
     core::g_strAdminCodeA.Set(c.adminCode);
-    login.isSigned = c.isSigned;
+    login.signedIn = c.isSigned;
     EXPECT_EQ(resend->StartRetransmit("트레이"), c.result);
     EXPECT_EQ(messages.Texts(), c.shown);
     EXPECT_FALSE(durThread.IsSet());
@@ -635,7 +635,7 @@ TEST_F(UnsentResendTest, TheScheduledResendFollowsTheQuota) {
 
 TEST_F(UnsentResendTest, TheScheduledResendNeedsALoginAndKeepsTryingWithoutTheStore) {
   Store(1);
-  login.isSigned = false;
+  login.signedIn = false;
   timers.SetTimer(shell::TIMER_PERIOD_RETR, 60000);
   timers.Advance(60000);
   EXPECT_FALSE(durThread.IsSet());
@@ -645,7 +645,7 @@ TEST_F(UnsentResendTest, TheScheduledResendNeedsALoginAndKeepsTryingWithoutTheSt
   // A store that does not open leaves the stored checks to the next period.
   std::filesystem::remove(home.file("tarvenix.db"));
   std::filesystem::create_directory(home.file("tarvenix.db"));
-  login.isSigned = true;
+  login.signedIn = true;
   timers.Advance(600000);
   EXPECT_FALSE(durThread.IsSet());
   EXPECT_EQ(timers.Remaining(shell::TIMER_PERIOD_RETR), 600000);
