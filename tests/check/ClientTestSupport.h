@@ -356,12 +356,6 @@ class ClientBusTest : public CheckObjectTest {
       out.push_back(q.getStringField(0) + " " + q.getStringField(1) + " " + q.getStringField(2));
     return out;
   }
-  std::vector<std::string> ReceivedCodes() {
-    std::vector<std::string> out;
-    for (const auto& m : service_.Script().Received())
-      out.push_back(m.msgCode);
-    return out;
-  }
 
   FakeService service_;
   std::shared_ptr<RecordingSink> log_ = std::make_shared<RecordingSink>();

@@ -115,7 +115,8 @@ TEST_F(DiseaseLookupTest, TwoResultsAreNumberedBetweenTheHeadingsAndTheClosingLi
             u"--------------------------------------\r\n"
             u"감염병 조회를 종료합니다. ***************\r\n");
   // The licence goes as typed; the form keeps it padded for the tray's list.
-  EXPECT_EQ(Sent("N1500"), (std::vector<std::vector<std::string>>{{kJumin, kAdmin, "12345", "0"}}));
+  EXPECT_EQ(service_.Script().FirstRows("N1500"),
+            (std::vector<std::vector<std::string>>{{kJumin, kAdmin, "12345", "0"}}));
   EXPECT_EQ(lookup_.KeptLicence(), u"012345");
   EXPECT_TRUE(Shown().empty());
 }

@@ -92,19 +92,10 @@ class LookupTest : public ::testing::Test {
     }
   }
 
-  // The rows of the first table of every request of `msgCode`, in order.
-  std::vector<std::vector<std::string>> Sent(const std::string& msgCode) {
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& m : service_.Script().Received()) {
-      if (m.msgCode == msgCode)
-        rows.push_back(m.tables.empty() || m.tables[0].empty() ? std::vector<std::string>() : m.tables[0][0]);
-    }
-    return rows;
-  }
   // The request types (field 4) of every request of `msgCode`, in order.
   std::vector<std::string> Types(const std::string& msgCode) {
     std::vector<std::string> types;
-    for (const auto& row : Sent(msgCode))
+    for (const auto& row : service_.Script().FirstRows(msgCode))
       types.push_back(row.size() > 3 ? row[3] : "?");
     return types;
   }

@@ -227,7 +227,7 @@ TEST_F(MediHistoryTest, EmergencyLookUpAsksTheLegalGroundInsteadOfConsent) {
       EXPECT_EQ(user_.windows, 0);
       continue;
     }
-    const auto rows = Sent("N1400");
+    const auto rows = service_.Script().FirstRows("N1400");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{kJumin, kAdmin, kLicence, "3", "", "B"}));
     EXPECT_EQ(user_.windows, 1);
@@ -411,7 +411,8 @@ TEST_F(MediHistoryTest, WithoutTheBrokerRequestsAreProtectedAndSayC) {
     EXPECT_TRUE(m.opened);
     EXPECT_EQ(m.sealedBody.rfind("SEALED:", 0), 0u);
   }
-  EXPECT_EQ(Sent("N1400")[1], (std::vector<std::string>{kJumin, kAdmin, kLicence, "2", "p-9", "C"}));
+  EXPECT_EQ(service_.Script().FirstRows("N1400")[1],
+            (std::vector<std::string>{kJumin, kAdmin, kLicence, "2", "p-9", "C"}));
   EXPECT_EQ(user_.windows, 1);
 }
 
@@ -424,7 +425,7 @@ TEST_F(MediHistoryTest, TheDebugLogHoldsNoCodeAndNoWholeResidentNumber) {
   user_.smsCode = u"48213";
   MediHistorySession session = Session();
   ASSERT_EQ(session.Run(u"N"), 0);
-  ASSERT_EQ(Sent("N1400")[1][4], "48213");
+  ASSERT_EQ(service_.Script().FirstRows("N1400")[1][4], "48213");
 
   const std::vector<std::string> messages = LogTexts();
   int dumped = 0;
