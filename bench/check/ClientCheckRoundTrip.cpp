@@ -9,13 +9,13 @@
 #include <QDBusConnection>
 #include <QThread>
 #include <cstdio>
-#include <map>
 #include <memory>
 
 #include "automation/ClassRegistry.h"
 #include "automation/client/ClientSession.h"
 #include "automation/client/NamedCalls.h"
 #include "automation/dbus/AutomationServer.h"
+#include "bench/support/RatioReporter.h"
 #include "check/objects/Client.h"
 #include "check/objects/Prescription.h"
 #include "check/objects/QuvaDurClasses.h"
@@ -28,9 +28,9 @@
 #include "net/transport/DurItem.h"
 #include "platform/Text.h"
 #include "tests/check/SampleHeader.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/ReferenceDbFixture.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fixtures/ReferenceDbFixture.h"
+#include "tests/support/fixtures/TempHome.h"
 
 namespace {
 
@@ -146,18 +146,6 @@ void BM_CheckThroughTheBus(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckThroughTheBus)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations > 0)
-        perIteration[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> perIteration;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,10 +157,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_fixture = &fixture;
-  RatioReporter reporter;
+  tvxbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double local = reporter.perIteration["BM_CheckInProcess/real_time"];
-  const double bus = reporter.perIteration["BM_CheckThroughTheBus/real_time"];
+  const double local = reporter.RealTime("BM_CheckInProcess");
+  const double bus = reporter.RealTime("BM_CheckThroughTheBus");
   if (local > 0 && bus > 0)
     std::printf("Check through the bus / in process ratio: %.2f (goal: within 1.5)\n", bus / local);
   g_fixture = nullptr;

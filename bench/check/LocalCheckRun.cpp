@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Median.h"
+#include "bench/support/RatioReporter.h"
 #include "check/engine/LocalCheck.h"
 #include "check/engine/LocalFinding.h"
 #include "check/engine/RuleTemplate.h"
@@ -31,9 +33,8 @@
 #include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
 #include "platform/Clock.h"
-#include "tests/support/Median.h"
-#include "tests/support/ReferenceDbFixture.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/ReferenceDbFixture.h"
+#include "tests/support/fixtures/TempHome.h"
 
 namespace {
 
@@ -395,9 +396,9 @@ void Compare(benchmark::State& state, const Baseline& baseline) {
     engineUs.push_back(e);
     ratios.push_back(e / b);
   }
-  state.counters["baseline_us"] = tvxtest::Median(baselineUs);
-  state.counters["engine_us"] = tvxtest::Median(engineUs);
-  state.counters["ratio"] = tvxtest::Median(ratios);
+  state.counters["baseline_us"] = tvxbench::Median(baselineUs);
+  state.counters["engine_us"] = tvxbench::Median(engineUs);
+  state.counters["ratio"] = tvxbench::Median(ratios);
   state.counters["findings"] = static_cast<double>(findings);
 }
 
@@ -418,53 +419,33 @@ void BM_EngineAgainstFilledStatements(benchmark::State& state) {
 BENCHMARK(BM_EngineAgainstRulesPreparedOnce)->DenseRange(0, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineAgainstFilledStatements)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type == Run::RT_Aggregate)
-        continue;
-      const auto ratio = run.counters.find("ratio");
-      if (ratio != run.counters.end())
-        ratios_[run.run_name.function_name + "/" + run.run_name.args].push_back(ratio->second.value);
-    }
-    ConsoleReporter::ReportRuns(runs);
+// The ratios of the engine to its baselines, as printed after the runs.
+void PrintRatios(const tvxbench::RatioReporter& reporter) {
+  std::printf("\n");
+  for (int i = 0; i < 3; ++i) {
+    // Judged as printed, to two decimals.
+    const double ratio =
+        std::round(reporter.Counter("BM_EngineAgainstRulesPreparedOnce/" + std::to_string(i), "ratio") *
+                   100) /
+        100;
+    if (ratio <= 0)
+      continue;
+    std::printf("Engine / rules prepared once (%s): %.2fx (goal: within 1.2x)%s\n", kColumns[i].label, ratio,
+                ratio <= 1.2 ? "" : " -- missed");
   }
-
-  void PrintRatios() const {
-    std::printf("\n");
-    for (int i = 0; i < 3; ++i) {
-      // Judged as printed, to two decimals.
-      const double ratio =
-          std::round(Get("BM_EngineAgainstRulesPreparedOnce/" + std::to_string(i)) * 100) / 100;
-      if (ratio <= 0)
-        continue;
-      std::printf("Engine / rules prepared once (%s): %.2fx (goal: within 1.2x)%s\n", kColumns[i].label,
-                  ratio, ratio <= 1.2 ? "" : " -- missed");
-    }
-    const double filled = Get("BM_EngineAgainstFilledStatements/0");
-    if (filled > 0)
-      std::printf("Engine / every filled statement prepared anew (%s; older baseline): %.2fx\n",
-                  kColumns[0].label, filled);
-  }
-
- private:
-  // The median over the repetitions.
-  double Get(const std::string& name) const {
-    const auto it = ratios_.find(name);
-    return it == ratios_.end() ? 0.0 : tvxtest::Median(it->second);
-  }
-
-  std::map<std::string, std::vector<double>> ratios_;
-};
+  const double filled = reporter.Counter("BM_EngineAgainstFilledStatements/0", "ratio");
+  if (filled > 0)
+    std::printf("Engine / every filled statement prepared anew (%s; older baseline): %.2fx\n",
+                kColumns[0].label, filled);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  tvxbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

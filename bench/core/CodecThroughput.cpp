@@ -7,11 +7,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/RatioReporter.h"
 #include "core/records/ItemMsg.h"
 #include "core/records/Packet.h"
 
@@ -104,64 +104,35 @@ BENCHMARK(BM_CopyIntoFieldStrings);
 BENCHMARK(BM_Build);
 BENCHMARK(BM_Parse);
 
-// Keeps each benchmark's CPU time per iteration (the median when the run is repeated) so the ratios
-// can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred)
-        continue;
-      const std::string name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median")
-          medians_[name] = run.GetAdjustedCPUTime();
-      } else if (run.iterations > 0) {
-        singles_[name] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
+// The ratios of CPU time per body (the median of the repetitions when the run is repeated).
+void PrintRatios(const tvxbench::RatioReporter& reporter) {
+  const double copy = reporter.CpuTime("BM_Copy"), fields = reporter.CpuTime("BM_CopyIntoFieldStrings");
+  if (copy <= 0 || fields <= 0)
+    return;
+  std::printf("\nRatios of CPU time per body (%d rows x %d fields):\n", kRows, kColumns);
+  std::printf("  %-38s %5.1fx the byte copy\n", "one string per field, offsets known", fields / copy);
+  for (const char* name : {"BM_Build", "BM_Parse"}) {
+    const double t = reporter.CpuTime(name);
+    if (t > 0)
+      std::printf("  %-38s %5.1fx the byte copy, %.2fx the per-field string copy\n", name + 3, t / copy,
+                  t / fields);
   }
-
-  void PrintRatios() const {
-    const double copy = Get("BM_Copy"), fields = Get("BM_CopyIntoFieldStrings");
-    if (copy <= 0 || fields <= 0)
-      return;
-    std::printf("\nRatios of CPU time per body (%d rows x %d fields):\n", kRows, kColumns);
-    std::printf("  %-38s %5.1fx the byte copy\n", "one string per field, offsets known", fields / copy);
-    for (const char* name : {"BM_Build", "BM_Parse"}) {
-      const double t = Get(name);
-      if (t > 0)
-        std::printf("  %-38s %5.1fx the byte copy, %.2fx the per-field string copy\n", name + 3, t / copy,
-                    t / fields);
-    }
-    // Readers get every field as its own std::string, so making those strings is the floor for any
-    // parser; when that floor alone is above 10x the byte copy, no parser of this interface meets 10x.
-    const double parse = Get("BM_Parse");
-    if (parse > 0) {
-      std::printf("  Parse within 10x of the byte copy: %s (%.1fx; the per-field strings alone take %.1fx)\n",
-                  parse / copy <= 10.0 ? "yes" : "no", parse / copy, fields / copy);
-    }
+  // Readers get every field as its own std::string, so making those strings is the floor for any
+  // parser; when that floor alone is above 10x the byte copy, no parser of this interface meets 10x.
+  const double parse = reporter.CpuTime("BM_Parse");
+  if (parse > 0) {
+    std::printf("  Parse within 10x of the byte copy: %s (%.1fx; the per-field strings alone take %.1fx)\n",
+                parse / copy <= 10.0 ? "yes" : "no", parse / copy, fields / copy);
   }
-
- private:
-  double Get(const std::string& name) const {
-    if (auto it = medians_.find(name); it != medians_.end())
-      return it->second;
-    auto it = singles_.find(name);
-    return it == singles_.end() ? 0.0 : it->second;
-  }
-
-  std::map<std::string, double> medians_, singles_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  tvxbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

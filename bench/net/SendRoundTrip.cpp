@@ -19,7 +19,7 @@
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
 #include "platform/Text.h"
-#include "tests/support/FakeService.h"
+#include "tests/support/fakes/FakeService.h"
 
 using namespace core;
 using namespace net;

@@ -23,12 +23,12 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <vector>
 
-#include "tests/support/LoopbackWebServer.h"
-#include "tests/support/Median.h"
-#include "tests/support/TempHome.h"
+#include "bench/support/Median.h"
+#include "bench/support/RatioReporter.h"
+#include "tests/support/fakes/LoopbackWebServer.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "ui/controls/IWebView.h"
 #include "ui/controls/WebViewModule.h"
 
@@ -111,7 +111,7 @@ double MedianOf(const std::vector<Sample>& samples, double Sample::*field) {
   std::vector<double> values;
   for (const Sample& s : samples)
     values.push_back(s.*field);
-  return tvxtest::Median(values);
+  return tvxbench::Median(values);
 }
 
 // The two programs are started in turn, one pair per iteration (which one goes first alternates), and
@@ -190,20 +190,6 @@ double FirstPageOpeningMs() {
   return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations > 0 && !run.error_occurred) {
-        for (const auto& [name, counter] : run.counters)
-          counters[name] = counter.value;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> counters;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,18 +205,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no session bus (run inside dbus-run-session)\n");
     return 1;
   }
-  RatioReporter reporter;
+  tvxbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::map<std::string, double>& c = reporter.counters;
-  if (c["bare_ms"] > 0 && c["tarvenix_ms"] > 0 && c["bare_MB"] > 0) {
+  const auto c = [&](const char* counter) {
+    return reporter.Counter("BM_StartToBusName", counter);
+  };
+  if (c("bare_ms") > 0 && c("tarvenix_ms") > 0 && c("bare_MB") > 0) {
     std::printf("exec to bus name: tarvenix / bare Qt program = %.2f (goal: within 1.5)\n",
-                c["tarvenix_ms"] / c["bare_ms"]);
+                c("tarvenix_ms") / c("bare_ms"));
     std::printf(
         "idle resident size: tarvenix %.1f MB, bare Qt program %.1f MB, ratio %.2f (goal: within 1.5)\n",
-        c["tarvenix_MB"], c["bare_MB"], c["tarvenix_MB"] / c["bare_MB"]);
+        c("tarvenix_MB"), c("bare_MB"), c("tarvenix_MB") / c("bare_MB"));
     std::printf(
         "first start on a fresh program folder: tarvenix %.0f ms, bare Qt program %.0f ms (no goal)\n",
-        c["tarvenix_first_ms"], c["bare_first_ms"]);
+        c("tarvenix_first_ms"), c("bare_first_ms"));
   }
   const double firstPage = FirstPageOpeningMs();
   if (firstPage >= 0)

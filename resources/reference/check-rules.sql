@@ -1,7 +1,7 @@
 -- The rules of the local check engine in the reference database "m.db": the rule table TBDUD231 with
 -- a rule text of our own for every exam kind and the small rule tables they read. The sample database
 -- of the default program folder is built from this file and sample-m.sql; the engine's tests build
--- theirs from this file alone (tests/support/ReferenceDbFixture) and add the rows they need.
+-- theirs from this file alone (tests/support/fixtures/ReferenceDbFixture) and add the rows they need.
 --
 -- Every rule table has SEQ, the row order, and ST_DD / END_DD, the validity window ("00000000" to
 -- "99991231" by default).

@@ -27,11 +27,11 @@
 #include "shell/startup/CommandLine.h"
 #include "shell/startup/QuvaDurApp.h"
 #include "tests/check/SampleHeader.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/ReferenceDbFixture.h"
-#include "tests/support/RunningTarvenix.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/ReferenceDbFixture.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/programs/RunningTarvenix.h"
 
 namespace {
 
@@ -246,10 +246,7 @@ TEST(TarvenixFirstStart, FindsEveryLocalTableItReads) {
   EXPECT_EQ(firstStep, 0);
   EXPECT_EQ(check, 0);
   // The check went out once, on a connection of its own, and its answer was what Check returned.
-  std::vector<std::string> codes;
-  for (const auto& m : service.Script().Received())
-    codes.push_back(m.msgCode);
-  EXPECT_EQ(codes, std::vector<std::string>{"N0100"});
+  EXPECT_EQ(service.Script().Codes(), std::vector<std::string>{"N0100"});
   EXPECT_EQ(service.Connections(), 1);
   EXPECT_EQ(program.Terminate(), 0) << program.Failure();
   const std::string log = program.LogText();

@@ -21,9 +21,9 @@
 #include "platform/InstanceLock.h"
 #include "shell/startup/QuvaDurApp.h"
 #include "tests/check/SampleHeader.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/RunningTarvenix.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/programs/RunningTarvenix.h"
 
 namespace {
 

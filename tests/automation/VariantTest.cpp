@@ -6,7 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "tests/support/CommaLocale.h"
+#include "tests/support/fixtures/CommaLocale.h"
 
 namespace automation {
 namespace {

@@ -22,7 +22,7 @@
 #include "check/objects/QuvaDurClasses.h"
 #include "tests/check/BusServing.h"
 #include "tests/check/CheckTestSupport.h"
-#include "tests/support/QtApp.h"
+#include "tests/support/fixtures/QtApp.h"
 
 namespace {
 

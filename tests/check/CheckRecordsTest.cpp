@@ -16,7 +16,7 @@
 #include "core/store/TableStatements.h"
 #include "core/store/UnsentStore.h"
 #include "platform/Text.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace check;
 using core::CItemMsg;

@@ -9,7 +9,7 @@
 #include "automation/AutomationObject.h"
 #include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 namespace tvxtest {
 

@@ -183,7 +183,7 @@ TEST_F(ClientCheckPathTest, InUnsentModeChecksAreStoredWithoutSendingAndTestsAre
   const Outcome second = RunCheck(u"Check", {{u"MprscGrantNo", u"2026121200002"}});
   EXPECT_EQ(second.code, 0);
   EXPECT_TRUE(second.savedLocal);
-  EXPECT_EQ(ReceivedCodes(), std::vector<std::string>{"N0100"});
+  EXPECT_EQ(service_.Script().Codes(), std::vector<std::string>{"N0100"});
   EXPECT_EQ(StoredChecks(), (std::vector<std::string>{"33002 Y D", "33002 Y D"}));
 
   // The same prescription checked again replaces its stored copy.
@@ -194,7 +194,7 @@ TEST_F(ClientCheckPathTest, InUnsentModeChecksAreStoredWithoutSendingAndTestsAre
   const Outcome test = RunCheck(u"Test");
   EXPECT_EQ(test.code, 0);
   EXPECT_FALSE(test.savedLocal);
-  EXPECT_EQ(ReceivedCodes(), (std::vector<std::string>{"N0100", "N0200"}));
+  EXPECT_EQ(service_.Script().Codes(), (std::vector<std::string>{"N0100", "N0200"}));
   EXPECT_FALSE(net::g_bUnsentMode);  // any answer of the service ends the mode
   EXPECT_EQ(StoredChecks().size(), 2u);
 }

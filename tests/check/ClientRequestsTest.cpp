@@ -24,14 +24,6 @@ class ClientRequestsTest : public tvxtest::ClientBusTest {
   static constexpr const char16_t* kReason = u"환자 상태를 확인하고 처방함";
 
   std::u16string ErrorText(int code) { return plat::Utf8ToUtf16(net::GetErrorText(code)); }
-  std::vector<tvxtest::ReceivedMessage> Sent(const std::string& code) {
-    std::vector<tvxtest::ReceivedMessage> out;
-    for (auto& m : service_.Script().Received()) {
-      if (m.msgCode == code)
-        out.push_back(m);
-    }
-    return out;
-  }
 };
 
 // Report: what it refuses, in its order, and what it sends.
@@ -74,7 +66,7 @@ TEST_F(ClientRequestsTest, ReportRefusesInItsOrderAndSendsTheReasons) {
     EXPECT_EQ(code, step.code);
     EXPECT_EQ(lastError, ErrorText(step.code));
   }
-  const auto reports = Sent("N0300");
+  const auto reports = service_.Script().Received("N0300");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].tables[0][0].back(), "Y");  // request mark of a report
   ASSERT_EQ(reports[0].tables.at(2).size(), 1u);   // the finding with its reason
@@ -133,7 +125,7 @@ TEST_F(ClientRequestsTest, ReportIsTheProgramsOwnWithTheStandardWindowAndIsKeptI
   });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(savedLocal);
-  EXPECT_EQ(Sent("N0300").size(), 1u);
+  EXPECT_EQ(service_.Script().Received("N0300").size(), 1u);
   EXPECT_EQ(StoredChecks().size(), 2u);
 }
 
@@ -227,7 +219,7 @@ TEST_F(ClientRequestsTest, MprscCancelInAndOutOfUnsentMode) {
   EXPECT_EQ(cancel(u"2026121200009"), 16028);
   EXPECT_EQ(cancel(u"2026121200001"), 0);
   EXPECT_TRUE(StoredChecks().empty());
-  EXPECT_TRUE(Sent("N0500").empty());
+  EXPECT_TRUE(service_.Script().Received("N0500").empty());
 
   // Out of unsent mode the service decides; 53002 (not known there) is no failure for a stored copy.
   net::g_bUnsentMode = false;
@@ -245,7 +237,7 @@ TEST_F(ClientRequestsTest, MprscCancelInAndOutOfUnsentMode) {
   service_.Script().On("N0500", Reply::Status('0'));
   EXPECT_EQ(cancel(u"2026121200001"), 0);
 
-  const auto sent = Sent("N0500");
+  const auto sent = service_.Script().Received("N0500");
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[2].tables.at(0).at(0),
             (std::vector<std::string>{"M", "8005121234567", "20261212", "11111111", "2026121200001", "M1",
@@ -316,7 +308,7 @@ TEST_F(ClientRequestsTest, MprscGrantNoUpdateRules) {
     });
     EXPECT_EQ(code, c.code);
   }
-  const auto sent = Sent("N1200");
+  const auto sent = service_.Script().Received("N1200");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].tables.at(0).at(0), (std::vector<std::string>{"8005121234567", "20261212", "11111111",
                                                                   "ABCDEFGHIJKLM", "2026121200002"}));
@@ -354,7 +346,7 @@ TEST_F(ClientRequestsTest, GetHelpMessageJoinsTheRowsOfTheReply) {
     });
     EXPECT_EQ(text, c.text);
   }
-  const auto sent = Sent("N0900");
+  const auto sent = service_.Script().Received("N0900");
   ASSERT_EQ(sent.size(), 5u);
   EXPECT_EQ(sent[0].tables.at(0).at(0), std::vector<std::string>{"13001"});
 }
@@ -382,7 +374,7 @@ TEST_F(ClientRequestsTest, CheckSWVersionSendsTheSequenceOfThisInstitutionOnly) 
       code = Code(o.client, u"CheckSWVersion", {u"11111111", u"v2.1"});
     });
     EXPECT_EQ(code, 0);
-    auto row = Sent("N1600").back().tables.at(0).at(0);
+    auto row = service_.Script().Received("N1600").back().tables.at(0).at(0);
     ASSERT_EQ(row.size(), 6u);
     EXPECT_EQ(row[1].size(), 8u);  // the program's version date
     row[1].clear();
@@ -432,7 +424,7 @@ TEST_F(ClientRequestsTest, CheckIoHspDailySendsTheHeaderAndTheMedicines) {
     });
     EXPECT_EQ(code, c.code);
   }
-  const auto sent = Sent("N0130");
+  const auto sent = service_.Script().Received("N0130");
   ASSERT_EQ(sent.size(), 1u);
   ASSERT_EQ(sent[0].tables.size(), 2u);
   EXPECT_EQ(sent[0].tables[0].at(0).size(), 10u);
@@ -471,7 +463,7 @@ TEST_F(ClientRequestsTest, WithoutADisplayTheChecksAnswerAsWithTheWindowSwitched
     EXPECT_EQ(code, 0);
     EXPECT_EQ(findings, c.findings);
   }
-  EXPECT_TRUE(Sent("N0300").empty());
+  EXPECT_TRUE(service_.Script().Received("N0300").empty());
   size_t notShown = 0;
   for (const auto& entry : log_->entries)
     notShown += entry.message == "no display: the result window was not shown";
@@ -485,7 +477,7 @@ TEST_F(ClientRequestsTest, WithoutADisplayTheChecksAnswerAsWithTheWindowSwitched
     reported = Code(o.client, u"Report", {o.prescription, o.results});
   });
   EXPECT_EQ(reported, 0);
-  EXPECT_EQ(Sent("N0300").size(), 1u);
+  EXPECT_EQ(service_.Script().Received("N0300").size(), 1u);
   check::SetResultWindowHost(nullptr);
 }
 
@@ -507,7 +499,7 @@ TEST_F(ClientRequestsTest, ParticularDiseaseCheck) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(findings, std::vector<std::string>{"S B 감염병 확인"});
-    EXPECT_EQ(Sent("N1500").back().tables.at(0).at(0),
+    EXPECT_EQ(service_.Script().Received("N1500").back().tables.at(0).at(0),
               (std::vector<std::string>{"8005121234567", "11111111", l.sent, "0"}));
   }
   EXPECT_TRUE(windows_.shown.empty());

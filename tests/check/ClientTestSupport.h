@@ -42,10 +42,11 @@
 #include "tests/check/BusServing.h"
 #include "tests/check/CheckTestSupport.h"
 #include "tests/check/SampleHeader.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/ReferenceDbFixture.h"
+#include "tests/support/fakes/FakeCert.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/ReferenceDbFixture.h"
 
 namespace tvxtest {
 
@@ -138,30 +139,6 @@ class FakeLookups : public check::LookupDialogs {
   }
   int answer = 0;
   std::vector<std::string> opened;
-};
-
-// The certificate object: a login state the test sets.
-class FakeCert : public net::CertAccess {
- public:
-  int RunCertIf() override {
-    ++logins;
-    return loginAnswer;
-  }
-  void DropLogin() override { signedIn = false; }
-  bool IsSigned() const override { return signedIn; }
-  uint64_t LastLoginTick() const override { return loginTick; }
-  void ClearLastLoginTick() override { loginTick = 0; }
-  int SignAndEnvelopeData(std::string_view, std::string&, std::unique_ptr<net::CertExchange>&) override {
-    return 0;
-  }
-  int DecryptAndVerifyData(std::string_view, bool, const net::CertExchange*, std::string&) override {
-    return -1;
-  }
-
-  int loginAnswer = 0;
-  int logins = 0;
-  bool signedIn = false;
-  uint64_t loginTick = 0;
 };
 
 // One finding row of the service (41 wire fields) about a drug and a counterpart drug.
@@ -378,12 +355,6 @@ class ClientBusTest : public CheckObjectTest {
                           "ORDER BY PRSC_KEY");
          !q.eof(); q.nextRow())
       out.push_back(q.getStringField(0) + " " + q.getStringField(1) + " " + q.getStringField(2));
-    return out;
-  }
-  std::vector<std::string> ReceivedCodes() {
-    std::vector<std::string> out;
-    for (const auto& m : service_.Script().Received())
-      out.push_back(m.msgCode);
     return out;
   }
 

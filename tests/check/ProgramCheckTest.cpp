@@ -13,10 +13,10 @@
 #include "automation/client/NamedCalls.h"
 #include "core/store/CppSQLite3.h"
 #include "tests/check/SampleHeader.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/ReferenceDbFixture.h"
-#include "tests/support/RunningTarvenix.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fixtures/ReferenceDbFixture.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/programs/RunningTarvenix.h"
 
 namespace {
 
@@ -53,14 +53,6 @@ class ProgramCheckTest : public ::testing::Test {
   void SetUp() override {
     program_.UseBroker(service_.Port());
     program_.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
-  }
-
-  // The checks the service received (the program's own background exchanges aside).
-  size_t ChecksReceived() {
-    size_t n = 0;
-    for (const auto& message : service_.Script().Received())
-      n += message.msgCode == "N0100";
-    return n;
   }
 
   // A client session's check of the sample prescription with `drugs`; the member's answer, and the
@@ -156,13 +148,13 @@ TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServes
   const std::string log = program_.LogText();
   EXPECT_NE(log.find("[00] SQLITE_INTERRUPT[9]: the local check ran past its budget"), std::string::npos)
       << log;
-  EXPECT_EQ(ChecksReceived(), 0u) << "the first step sends nothing";
+  EXPECT_EQ(service_.Script().Received("N0100").size(), 0u) << "the first step sends nothing";
 
   // The full check says the same and sends nothing either.
   EXPECT_TRUE(tvxtest::CallWithin(
       kBoundMs, [&] { code = RunCheck(u"Check"); }, [&] { Unfreeze(); }));
   EXPECT_EQ(code, 11002);
-  EXPECT_EQ(ChecksReceived(), 0u);
+  EXPECT_EQ(service_.Script().Received("N0100").size(), 0u);
   EXPECT_EQ(program_.Terminate(), 0);
 }
 
@@ -182,7 +174,8 @@ TEST_F(ProgramCheckTest, ATenDrugCheckAgainstASlowPairRuleAnswersWithinTheBudget
   const std::string log = program_.LogText();
   EXPECT_NE(log.find("[00] SQLITE_INTERRUPT[9]: the local check ran past its budget of"), std::string::npos)
       << log;
-  EXPECT_EQ(ChecksReceived(), 0u) << "a check whose rules did not all run is not sent";
+  EXPECT_EQ(service_.Script().Received("N0100").size(), 0u)
+      << "a check whose rules did not all run is not sent";
   EXPECT_EQ(program_.Terminate(), 0);
 }
 

@@ -4,9 +4,9 @@
 
 #include "check/objects/Client.h"
 #include "platform/VersionNote.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/RunningTarvenix.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/programs/RunningTarvenix.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include "tests/support/RecordingLogSink.h"
+#include "tests/support/fakes/RecordingLogSink.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -19,7 +19,7 @@
 #include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 namespace {
 

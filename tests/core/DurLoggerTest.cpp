@@ -12,8 +12,8 @@
 #include "core/settings/DurCfg.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace core;
 

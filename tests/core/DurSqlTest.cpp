@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/RecordingLogSink.h"
+#include "tests/support/fakes/RecordingLogSink.h"
 
 #include <memory>
 #include <mutex>
@@ -14,7 +14,7 @@
 #include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
 #include "core/store/TableStatements.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 namespace {
 

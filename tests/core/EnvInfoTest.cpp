@@ -7,7 +7,7 @@
 
 #include "core/settings/DurCfg.h"
 #include "platform/Text.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace core;
 

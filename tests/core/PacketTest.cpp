@@ -1,7 +1,7 @@
 #include "core/records/Packet.h"
 
 #include "platform/Text.h"
-#include "tests/support/AllocationMeter.h"
+#include "tests/support/fixtures/AllocationMeter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

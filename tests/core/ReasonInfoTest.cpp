@@ -10,7 +10,7 @@
 #include "core/records/ResidentScramble.h"
 #include "core/store/CppSQLite3.h"
 #include "platform/Clock.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace core;
 

@@ -9,7 +9,7 @@
 #include "core/store/CppSQLite3.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace core;
 

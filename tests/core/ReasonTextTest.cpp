@@ -8,7 +8,7 @@
 #include "core/store/CppSQLite3.h"
 #include "platform/Files.h"
 #include "platform/ProgramFolder.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace core;
 

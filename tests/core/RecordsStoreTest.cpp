@@ -11,7 +11,7 @@
 #include "core/records/ResidentScramble.h"
 #include "core/store/DurDb.h"
 #include "core/store/TableStatements.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace core;
 

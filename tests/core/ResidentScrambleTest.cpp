@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 namespace {
 

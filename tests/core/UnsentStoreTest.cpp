@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/support/RecordingLogSink.h"
+#include "tests/support/fakes/RecordingLogSink.h"
 
 #include <memory>
 #include <mutex>
@@ -17,7 +17,7 @@
 #include "core/records/ResidentScramble.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/TableStatements.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "platform/Text.h"
 #include "platform/UiPost.h"
 #include "tests/diagnosis/DiagFixture.h"
-#include "tests/support/QtApp.h"
+#include "tests/support/fixtures/QtApp.h"
 
 using namespace diag;
 

@@ -9,8 +9,8 @@
 #include "diagnosis/DiagSettings.h"
 #include "platform/Event.h"
 #include "platform/Registry.h"
-#include "tests/support/TempHome.h"
-#include "tests/support/TestPki.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/fixtures/TestPki.h"
 
 namespace diagtest {
 

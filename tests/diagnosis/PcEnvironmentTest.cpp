@@ -10,7 +10,7 @@
 #include "diagnosis/InstallProbes.h"
 #include "platform/Text.h"
 #include "tests/diagnosis/DiagFixture.h"
-#include "tests/support/Fifos.h"
+#include "tests/support/fixtures/Fifos.h"
 
 using namespace diag;
 using diagtest::TempInstall;

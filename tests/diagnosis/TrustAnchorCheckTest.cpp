@@ -15,7 +15,7 @@
 #include "diagnosis/CheckMessages.h"
 #include "platform/Text.h"
 #include "tests/diagnosis/DiagFixture.h"
-#include "tests/support/TestPki.h"
+#include "tests/support/fixtures/TestPki.h"
 
 using namespace diag;
 

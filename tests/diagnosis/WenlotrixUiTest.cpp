@@ -35,7 +35,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "tests/diagnosis/DiagFixture.h"
-#include "tests/support/RunningTarvenix.h"
+#include "tests/support/programs/RunningTarvenix.h"
 
 using namespace diag;
 using diagtest::TempInstall;

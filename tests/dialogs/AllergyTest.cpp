@@ -67,7 +67,7 @@ class AllergyTest : public lookuptest::LookupTest {
 
 TEST_F(AllergyTest, InquireSendsConsentThenTheListAndShowsTheEntries) {
   auto session = Opened();
-  EXPECT_EQ(Sent("R0100"),
+  EXPECT_EQ(service_.Script().FirstRows("R0100"),
             (std::vector<std::vector<std::string>>{{kJumin, kAdmin, kLicence, "5", "0", "0", "0", "B"},
                                                    {kJumin, kAdmin, kLicence, "1", "p-1", "0", "0", "B"}}));
   EXPECT_EQ(user_.windows, 1);
@@ -111,7 +111,7 @@ TEST_F(AllergyTest, SmsStepAndTemporaryCertificationOfTheAllergyLookUp) {
   EXPECT_EQ(user_.smsRequests[0].requestType, u"0");
   EXPECT_EQ(user_.smsRequests[0].sixth, u"0");
   EXPECT_EQ(user_.smsRequests[0].msgCode, "R0100");
-  EXPECT_EQ(Sent("R0100").back()[4], "48213");
+  EXPECT_EQ(service_.Script().FirstRows("R0100").back()[4], "48213");
 
   service_.Script().OnField("R0100", 3, "5", Status("N", "N", "", "", "C"));
   service_.Script().OnField("R0100", 3, "6", Status("N", "Y", "p-3", "https://cert.example.test/a", "C"));
@@ -123,7 +123,7 @@ TEST_F(AllergyTest, SmsStepAndTemporaryCertificationOfTheAllergyLookUp) {
   EXPECT_EQ(std::vector<std::string>(types.begin() + static_cast<long>(before), types.end()),
             (std::vector<std::string>{"5", "6", "1"}));
   EXPECT_EQ(user_.pages, std::vector<std::u16string>{u"https://cert.example.test/a"});
-  EXPECT_EQ(Sent("R0100").back()[4], "p-3");
+  EXPECT_EQ(service_.Script().FirstRows("R0100").back()[4], "p-3");
 }
 
 // The buttons: which row, which permission, which answer; what goes out and how the list changes.
@@ -202,7 +202,7 @@ TEST_F(AllergyTest, RegisterModifyAndDelete) {
     session->EditEntry(c.type, c.row);
 
     EXPECT_EQ(Shown(), c.shown);
-    const auto sent = Sent("R0100");
+    const auto sent = service_.Script().FirstRows("R0100");
     if (c.sent) {
       ASSERT_EQ(service_.Script().Count(), before + 1);
       EXPECT_EQ(sent.back(), *c.sent);
@@ -256,7 +256,7 @@ TEST_F(AllergyTest, TheDebugLogHoldsNoneOfTheEntriesOrTypedTexts) {
   auto session = Opened();
   session->EditEntry("2", -1);
   session->EditEntry("3", 1);
-  ASSERT_EQ(Sent("R0100").size(), 4u);
+  ASSERT_EQ(service_.Script().FirstRows("R0100").size(), 4u);
   ExpectDumpedWithout(
       {"페니실린 발진", "아스피린 두드러기", "가나의원", "다라병원", "마바의원", "새우 알러지"});
 }

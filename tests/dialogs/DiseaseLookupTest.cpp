@@ -115,7 +115,8 @@ TEST_F(DiseaseLookupTest, TwoResultsAreNumberedBetweenTheHeadingsAndTheClosingLi
             u"--------------------------------------\r\n"
             u"감염병 조회를 종료합니다. ***************\r\n");
   // The licence goes as typed; the form keeps it padded for the tray's list.
-  EXPECT_EQ(Sent("N1500"), (std::vector<std::vector<std::string>>{{kJumin, kAdmin, "12345", "0"}}));
+  EXPECT_EQ(service_.Script().FirstRows("N1500"),
+            (std::vector<std::vector<std::string>>{{kJumin, kAdmin, "12345", "0"}}));
   EXPECT_EQ(lookup_.KeptLicence(), u"012345");
   EXPECT_TRUE(Shown().empty());
 }
@@ -181,7 +182,7 @@ TEST_F(DiseaseLookupTest, ARefusedInputLeavesTheBoxAndTheKeptLicence) {
 TEST_F(DiseaseLookupTest, SentInUnsentModeAndProtectedWithoutTheBroker) {
   Configure(false, false);
   net::g_bUnsentMode = true;
-  service_.Script().On("N1500", lookuptest::SealingPeer::Sealed(Reply::Status('0')));
+  service_.Script().On("N1500", tvxtest::FakeCertPeer::Sealed(Reply::Status('0')));
   EXPECT_EQ(Check(u"11111111", u"8001011234567", u"1"), 0);
   const auto received = service_.Script().Received();
   ASSERT_EQ(received.size(), 1u);

@@ -27,7 +27,7 @@
 #include "dialogs/install/ReasonLibraryWindows.h"
 #include "net/pages/MediInfoPage.h"
 #include "platform/Text.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/FakeWebView.h"
 #include "tests/ui/support/FitCheck.h"
 #include "tests/ui/support/RecordingMessageSink.h"

@@ -19,9 +19,11 @@
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
 #include "platform/Text.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeCert.h"
+#include "tests/support/fakes/FakeCertPeer.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/WidgetApp.h"
 
@@ -50,49 +52,6 @@ class ScriptedConsentUser : public Ui {
   std::optional<std::u16string> smsCode;
   std::vector<dialogs::SmsCodeRequest> smsRequests;
   std::vector<std::u16string> pages;
-};
-
-// A certificate object whose protection is a visible wrapper: "SEALED:" + body.
-class SealingCert : public net::CertAccess {
- public:
-  int RunCertIf() override { return 0; }
-  void DropLogin() override {}
-  bool IsSigned() const override { return true; }
-  uint64_t LastLoginTick() const override { return 0; }
-  void ClearLastLoginTick() override {}
-  int SignAndEnvelopeData(std::string_view body, std::string& out,
-                          std::unique_ptr<net::CertExchange>& exchange) override {
-    out = "SEALED:" + std::string(body);
-    exchange = std::make_unique<net::CertExchange>();
-    return static_cast<int>(out.size());
-  }
-  int DecryptAndVerifyData(std::string_view body, bool, const net::CertExchange* exchange,
-                           std::string& out) override {
-    if (!exchange || body.substr(0, 7) != "SEALED:")
-      return -1;
-    out = std::string(body.substr(7));
-    return static_cast<int>(out.size());
-  }
-};
-
-// The service's half of the wrapper: opens sealed requests, seals replies.
-class SealingPeer : public tvxtest::FakeProtection {
- public:
-  void Open(tvxtest::ReceivedMessage& msg) override {
-    if (msg.envelopedFlag != 'T' || msg.body.rfind("SEALED:", 0) != 0)
-      return;
-    msg.sealedBody = msg.body;
-    msg.body = msg.body.substr(7);
-    msg.tables = tvxtest::DecodeBody(msg.body);
-    msg.opened = true;
-  }
-  static Reply Sealed(Reply reply) {
-    reply.envelopedFlag = 'T';
-    reply.transform = [](const tvxtest::ReceivedMessage&, std::string body) {
-      return "SEALED:" + body;
-    };
-    return reply;
-  }
 };
 
 class LookupTest : public ::testing::Test {
@@ -127,24 +86,16 @@ class LookupTest : public ::testing::Test {
                                     "\n[Log]\nLog=1\nDebug=" + (debug ? "1" : "0") + "\n");
     ASSERT_TRUE(core::g_cfgDur.Initialize());
     if (!broker) {
+      cert_.signedIn = true;
       net::SetCertAccess(&cert_);
       service_.SetProtection(&peer_);
     }
   }
 
-  // The rows of the first table of every request of `msgCode`, in order.
-  std::vector<std::vector<std::string>> Sent(const std::string& msgCode) {
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& m : service_.Script().Received()) {
-      if (m.msgCode == msgCode)
-        rows.push_back(m.tables.empty() || m.tables[0].empty() ? std::vector<std::string>() : m.tables[0][0]);
-    }
-    return rows;
-  }
   // The request types (field 4) of every request of `msgCode`, in order.
   std::vector<std::string> Types(const std::string& msgCode) {
     std::vector<std::string> types;
-    for (const auto& row : Sent(msgCode))
+    for (const auto& row : service_.Script().FirstRows(msgCode))
       types.push_back(row.size() > 3 ? row[3] : "?");
     return types;
   }
@@ -196,8 +147,8 @@ class LookupTest : public ::testing::Test {
   tvxtest::RecordingMessageSink sink_;
   tvxtest::ScopedMessageSink sinkGuard_{sink_};
   std::shared_ptr<tvxtest::RecordingSink> log_ = std::make_shared<tvxtest::RecordingSink>();
-  SealingCert cert_;
-  SealingPeer peer_;
+  tvxtest::FakeCert cert_;
+  tvxtest::FakeCertPeer peer_;
 };
 
 }  // namespace lookuptest

@@ -123,7 +123,7 @@ TEST_F(SmsDialogTest, CodeRequestsAreSpacedByFiveSecondsOnTheClock) {
   clock_.Advance(1);
   Click(dialog, dialogs::CInjectSMS::kSendCode);
   const std::vector<std::string> row = {kJumin, kAdmin, "1234567", "7", "", "0"};
-  EXPECT_EQ(Sent("R0100"), (std::vector<std::vector<std::string>>{row, row}));
+  EXPECT_EQ(service_.Script().FirstRows("R0100"), (std::vector<std::vector<std::string>>{row, row}));
   EXPECT_EQ(Shown().size(), 1u);
   EXPECT_TRUE(ControlOf(dialog, dialogs::CInjectSMS::kSendCode)->isEnabled());
 }
@@ -360,7 +360,7 @@ TEST_F(LookupWindowsTest, TheAllergyWindowRegistersAndDeletesThroughItsButtons) 
     ASSERT_EQ(list.GetSelectedRow(), 0);
     sink_.answers = {ui::IDOK};
     Click(window, dialogs::CAllergySeftDlg::kDelete);
-    EXPECT_EQ(Sent("R0100").back(),
+    EXPECT_EQ(service_.Script().FirstRows("R0100").back(),
               (std::vector<std::string>{kJumin, kAdmin, kLicence, "4", "99999", "0", "701", "B"}));
 
     // "등록" with a text typed into the edit window and saved.
@@ -510,7 +510,8 @@ TEST_F(LookupWindowsTest, TheDiseaseFormWritesItsResultLines) {
       QStringLiteral(
           "감염병 조회를 요청중입니다.....\n감염병 조회 결과가 없습니다.\n감염병 조회를 종료합니다.\n"));
   EXPECT_EQ(form.KeptLicence(), u"012345");
-  EXPECT_EQ(Sent("N1500"), (std::vector<std::vector<std::string>>{{kJumin, kAdmin, "12345", "0"}}));
+  EXPECT_EQ(service_.Script().FirstRows("N1500"),
+            (std::vector<std::vector<std::string>>{{kJumin, kAdmin, "12345", "0"}}));
 
   // A refused input leaves the box as it was.
   ControlOf<QLineEdit>(form, dialogs::LicenceForm::kLicence)->clear();

@@ -227,7 +227,7 @@ TEST_F(MediHistoryTest, EmergencyLookUpAsksTheLegalGroundInsteadOfConsent) {
       EXPECT_EQ(user_.windows, 0);
       continue;
     }
-    const auto rows = Sent("N1400");
+    const auto rows = service_.Script().FirstRows("N1400");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{kJumin, kAdmin, kLicence, "3", "", "B"}));
     EXPECT_EQ(user_.windows, 1);
@@ -398,10 +398,9 @@ TEST(FormatDate, EightCharactersGetSlashesAnyOtherLengthIsEmpty) {
 // Protected requests to the check server: signed and enveloped, connection type "C".
 TEST_F(MediHistoryTest, WithoutTheBrokerRequestsAreProtectedAndSayC) {
   Configure(false, false);
-  service_.Script().OnField("N1400", 3, "5",
-                            lookuptest::SealingPeer::Sealed(Status("N", "Y", "p-9", "", "")));
+  service_.Script().OnField("N1400", 3, "5", tvxtest::FakeCertPeer::Sealed(Status("N", "Y", "p-9", "", "")));
   service_.Script().OnField("N1400", 3, "2",
-                            lookuptest::SealingPeer::Sealed(Lists({MedicationRow("20250110", "1")})));
+                            tvxtest::FakeCertPeer::Sealed(Lists({MedicationRow("20250110", "1")})));
   MediHistorySession session = Session();
   EXPECT_EQ(session.Run(u"N"), 0);
   const auto received = service_.Script().Received();
@@ -412,7 +411,8 @@ TEST_F(MediHistoryTest, WithoutTheBrokerRequestsAreProtectedAndSayC) {
     EXPECT_TRUE(m.opened);
     EXPECT_EQ(m.sealedBody.rfind("SEALED:", 0), 0u);
   }
-  EXPECT_EQ(Sent("N1400")[1], (std::vector<std::string>{kJumin, kAdmin, kLicence, "2", "p-9", "C"}));
+  EXPECT_EQ(service_.Script().FirstRows("N1400")[1],
+            (std::vector<std::string>{kJumin, kAdmin, kLicence, "2", "p-9", "C"}));
   EXPECT_EQ(user_.windows, 1);
 }
 
@@ -425,7 +425,7 @@ TEST_F(MediHistoryTest, TheDebugLogHoldsNoCodeAndNoWholeResidentNumber) {
   user_.smsCode = u"48213";
   MediHistorySession session = Session();
   ASSERT_EQ(session.Run(u"N"), 0);
-  ASSERT_EQ(Sent("N1400")[1][4], "48213");
+  ASSERT_EQ(service_.Script().FirstRows("N1400")[1][4], "48213");
 
   const std::vector<std::string> messages = LogTexts();
   int dumped = 0;

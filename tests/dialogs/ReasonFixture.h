@@ -13,7 +13,7 @@
 #include "core/store/CppSQLite3.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/WidgetApp.h"
 

@@ -11,8 +11,8 @@
 #include "net/notices/AlimiData.h"
 #include "net/notices/AlimiHist.h"
 #include "platform/Text.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace net;
 

@@ -14,9 +14,10 @@
 #include "net/certificates/CertPassword.h"
 #include "net/certificates/Encodings.h"
 #include "net/program/ShellServices.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
-#include "tests/support/TestPki.h"
+#include "tests/support/fakes/FakeCertSelector.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/fixtures/TestPki.h"
 
 using namespace core;
 using namespace net;
@@ -26,42 +27,6 @@ namespace {
 
 constexpr const char* kPassword = "user-pw#1";
 constexpr const char* kSecondPassword = "second-pw#2";
-
-// The selection window stand-in: types the scripted passwords in turn, confirms the first one that
-// opens, and records what it was shown.
-class FakeSelector : public CertSelector {
- public:
-  struct Try {
-    size_t index;
-    std::string password;
-  };
-  bool Choose(const std::vector<CertCandidate>& found, const CertSelectorOptions& options,
-              const Unlock& unlock, size_t& chosen) override {
-    ++shown;
-    lastFound = found;
-    lastOptions = options;
-    if (whileOpen)
-      whileOpen();
-    if (cancel)
-      return false;
-    for (const Try& t : tries) {
-      const bool ok = unlock(t.index, SecretString(t.password));
-      answers.push_back(ok);
-      if (ok) {
-        chosen = t.index;
-        return true;
-      }
-    }
-    return false;
-  }
-  std::vector<Try> tries;
-  bool cancel = false;
-  std::function<void()> whileOpen;
-  int shown = 0;
-  std::vector<bool> answers;
-  std::vector<CertCandidate> lastFound;
-  CertSelectorOptions lastOptions;
-};
 
 class CertManagerTest : public ::testing::Test {
  protected:
@@ -97,7 +62,7 @@ class CertManagerTest : public ::testing::Test {
     manager = std::make_unique<CCertManager>(*clock);
     ASSERT_TRUE(manager->DoInitialize(home.path()));
     manager->SetSearchRoots({{npki(), CertCandidate::Media::HardDisk}});
-    selector = FakeSelector();
+    selector = tvxtest::FakeCertSelector();
     selector.tries = {{1, kPassword}};  // found[1] is the user's ("old" sorts first)
     manager->SetSelector(&selector);
   }
@@ -140,7 +105,7 @@ class CertManagerTest : public ::testing::Test {
   std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
   std::unique_ptr<plat::FakeClock> clock;
   std::unique_ptr<CCertManager> manager;
-  FakeSelector selector;
+  tvxtest::FakeCertSelector selector;
   std::string userCertPath;
 };
 

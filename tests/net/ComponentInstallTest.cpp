@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "core/logs/DurLogger.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace net;
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <openssl/x509.h>
 
 #include "net/certificates/Encodings.h"
-#include "tests/support/TempHome.h"
-#include "tests/support/TestPki.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/fixtures/TestPki.h"
 
 using namespace net;
 using tvxtest::TestPki;

@@ -11,9 +11,9 @@
 #include "platform/IniFile.h"
 #include "tests/net/NetFixture.h"
 #include "tests/net/VersionedProgram.h"
-#include "tests/support/PublishedPackage.h"
-#include "tests/support/TestPki.h"
-#include "tests/support/ZipBuilder.h"
+#include "tests/support/fixtures/PublishedPackage.h"
+#include "tests/support/fixtures/TestPki.h"
+#include "tests/support/fixtures/ZipBuilder.h"
 
 using namespace core;
 using namespace net;
@@ -157,14 +157,6 @@ class SyncTest : public NetTest {
       return p.id == plat::WM_DUR_COMPLETE || p.id == plat::WM_DB_COMPLETE;
     });
   }
-  std::vector<std::vector<std::string>> ChunkRequests() {
-    std::vector<std::vector<std::string>> out;
-    for (const auto& m : service.Script().Received()) {
-      if (m.msgCode == "N0800" && !m.tables.empty() && !m.tables[0].empty())
-        out.push_back(m.tables[0][0]);
-    }
-    return out;
-  }
   std::string VersionIni(const char* section, const char* key) {
     return plat::GetProfileString(home.file("Version.ini"), section, key, "");
   }
@@ -218,10 +210,10 @@ TEST_F(SyncTest, APackageArrivesInChunksAndIsInstalled) {
     fs::remove(home.file("backup/m.db"));
     const std::string hash = upper ? plat::AsciiUpper(Md5(zip)) : Md5(zip);
     Offer(zip, hash);
-    const size_t before = ChunkRequests().size();
+    const size_t before = service.Script().FirstRows("N0800").size();
     const Outcome out = Run(CDurCfg::kRefDb);
     EXPECT_EQ(out.code, 0);
-    const auto chunks = ChunkRequests();
+    const auto chunks = service.Script().FirstRows("N0800");
     ASSERT_EQ(chunks.size() - before, 3u);
     const std::pair<const char*, const char*> expected[] = {
         {"0", "40960"}, {"40960", "40960"}, {"81920", "18080"}};
@@ -456,9 +448,9 @@ TEST_F(SyncTest, PackagesThatAreNotSignedAsTheyClaimOrCannotBeUnpackedAreRefused
   OfferZip({File("m.db", "new")}, "777");
   fs::create_directories(home.file("backup/download/DURMASTERDB"));
   fs::create_directory_symlink("/proc/self", home.file("backup/download/DURMASTERDB/777"));
-  const size_t before = ChunkRequests().size();
+  const size_t before = service.Script().FirstRows("N0800").size();
   EXPECT_EQ(Run(CDurCfg::kRefDb).code, 16017);
-  EXPECT_EQ(ChunkRequests().size(), before);
+  EXPECT_EQ(service.Script().FirstRows("N0800").size(), before);
 }
 
 TEST_F(SyncTest, AShortChunkEndsTheJobWithoutAFurtherRequest) {
@@ -470,7 +462,7 @@ TEST_F(SyncTest, AShortChunkEndsTheJobWithoutAFurtherRequest) {
     return r;
   });
   EXPECT_EQ(Run(CDurCfg::kRefDb).code, 16003);
-  EXPECT_EQ(ChunkRequests().size(), 1u);
+  EXPECT_EQ(service.Script().FirstRows("N0800").size(), 1u);
 }
 
 TEST_F(SyncTest, EachRequesterGetsItsOwnMessages) {

@@ -1,7 +1,8 @@
 #include "net/transport/DurItem.h"
 
 #include "tests/net/NetFixture.h"
-#include "tests/support/AllocationMeter.h"
+#include "tests/support/fakes/FakeCertPeer.h"
+#include "tests/support/fixtures/AllocationMeter.h"
 
 using namespace core;
 using namespace net;
@@ -276,7 +277,7 @@ TEST_F(SendTest, BrokerEndpointCarriesPlainBodies) {
 
 TEST_F(SendTest, ProtectedRequestsAreSealedAndTakeOnlySealedSuccess) {
   auto sealed = [](Reply r) {
-    r.transform = &FakeCert::Seal;
+    r.transform = &tvxtest::FakeCertPeer::Seal;
     r.signedFlag = r.envelopedFlag = 'T';
     return r;
   };
@@ -320,10 +321,10 @@ TEST_F(SendTest, ProtectedRequestsAreSealedAndTakeOnlySealedSuccess) {
 
 TEST_F(SendTest, ProtectedRequestsStopBeforeSendingWhenLoginOrSigningFails) {
   auto request = MakeRequest("N0100", kCheckRow, true);
-  cert.signWorks = false;
+  cert.seals = false;
   EXPECT_EQ(request->Send(), 12009);
   EXPECT_EQ(CountLog("[ERR]- SignAndEnvelopeData Error"), 1);
-  cert.loginResult = 12002;
+  cert.loginAnswer = 12002;
   EXPECT_EQ(request->Send(), 12002);
   SetCertAccess(nullptr);
   EXPECT_EQ(request->Send(), 12004);

@@ -10,26 +10,13 @@
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ResultCodes.h"
 #include "platform/Text.h"
-#include "tests/support/RecordingLogSink.h"
+#include "tests/support/fakes/FakeCert.h"
+#include "tests/support/fakes/RecordingLogSink.h"
 
 using namespace core;
 using namespace net;
 
 namespace {
-
-class CountingCert : public CertAccess {
- public:
-  int RunCertIf() override { return 0; }
-  void DropLogin() override { ++drops; }
-  bool IsSigned() const override { return false; }
-  uint64_t LastLoginTick() const override { return 0; }
-  void ClearLastLoginTick() override {}
-  int SignAndEnvelopeData(std::string_view, std::string&, std::unique_ptr<CertExchange>&) override {
-    return -1;
-  }
-  int DecryptAndVerifyData(std::string_view, bool, const CertExchange*, std::string&) override { return -1; }
-  int drops = 0;
-};
 
 class ErrorState : public ::testing::Test {
  protected:
@@ -44,7 +31,7 @@ class ErrorState : public ::testing::Test {
     SetCertAccess(nullptr);
   }
   std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
-  CountingCert cert;
+  tvxtest::FakeCert cert;
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace net;
 

@@ -20,10 +20,11 @@
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
 #include "platform/Text.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeCert.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/TempHome.h"
 
 namespace nettest {
 
@@ -62,40 +63,6 @@ inline std::vector<tvxtest::WireTable> Tables(core::CPacket& packet) {
   }
   return out;
 }
-
-// A certificate object whose protection is a visible wrapper: "SEALED:" + body.
-class FakeCert : public net::CertAccess {
- public:
-  int RunCertIf() override { return loginResult; }
-  void DropLogin() override { ++drops; }
-  bool IsSigned() const override { return false; }
-  uint64_t LastLoginTick() const override { return 0; }
-  void ClearLastLoginTick() override {}
-  int SignAndEnvelopeData(std::string_view body, std::string& out,
-                          std::unique_ptr<net::CertExchange>& exchange) override {
-    if (!signWorks)
-      return 0;
-    out = "SEALED:" + std::string(body);
-    exchange = std::make_unique<net::CertExchange>();
-    return static_cast<int>(out.size());
-  }
-  int DecryptAndVerifyData(std::string_view body, bool verify, const net::CertExchange* exchange,
-                           std::string& out) override {
-    lastVerify = verify;
-    if (!exchange)
-      return 0;
-    if (body.substr(0, 7) != "SEALED:")
-      return -1;
-    out = std::string(body.substr(7));
-    return static_cast<int>(out.size());
-  }
-  static std::string Seal(const tvxtest::ReceivedMessage&, std::string body) { return "SEALED:" + body; }
-
-  int loginResult = 0;
-  bool signWorks = true;
-  int drops = 0;
-  bool lastVerify = false;
-};
 
 class FakeShell : public net::HeadlessShell {
  public:
@@ -151,7 +118,7 @@ class NetTest : public ::testing::Test {
 
   tvxtest::TempHome home;
   std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
-  FakeCert cert;
+  tvxtest::FakeCert cert;
   FakeShell shell;
   tvxtest::FakeService service;
 };

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "platform/IniFile.h"
-#include "tests/support/TempHome.h"
-#include "tests/support/ZipBuilder.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/fixtures/ZipBuilder.h"
 
 using namespace net;
 using tvxtest::MakeZip;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "net/certificates/CryptoToolkit.h"
-#include "tests/support/PublishedPackage.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/PublishedPackage.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace net;
 using tvxtest::TestPki;

@@ -6,21 +6,12 @@
 #include "net/certificates/CertManager.h"
 #include "platform/Clock.h"
 #include "tests/net/NetFixture.h"
-#include "tests/support/PeerProtection.h"
+#include "tests/support/fakes/FakeCertSelector.h"
+#include "tests/support/fakes/PeerProtection.h"
 
 namespace nettest {
 
 inline constexpr const char* kUserPassword = "pw-of-the-user";
-
-// The selection window stand-in: chooses the first certificate and unlocks it with the password.
-class AcceptFirst : public net::CertSelector {
- public:
-  bool Choose(const std::vector<net::CertCandidate>&, const net::CertSelectorOptions&, const Unlock& unlock,
-              size_t& chosen) override {
-    chosen = 0;
-    return unlock(0, net::SecretString(kUserPassword));
-  }
-};
 
 class ProtectedNetTest : public NetTest {
  protected:
@@ -30,6 +21,7 @@ class ProtectedNetTest : public NetTest {
     pki.InstallUser(home.path() + "/NPKI", "user", pki.user, kUserPassword);
     ASSERT_TRUE(manager.DoInitialize(home.path()));
     manager.SetSearchRoots({{home.path() + "/NPKI", net::CertCandidate::Media::HardDisk}});
+    window.tries = {{0, kUserPassword}};  // the user's one certificate
     manager.SetSelector(&window);
     net::SetCertAccess(&manager);
     service.SetProtection(&peer);
@@ -51,7 +43,7 @@ class ProtectedNetTest : public NetTest {
   const tvxtest::TestPki& pki = tvxtest::TestPki::Get();
   plat::FakeClock certClock;
   net::CCertManager manager{certClock};
-  AcceptFirst window;
+  tvxtest::FakeCertSelector window;
   tvxtest::PeerProtection peer{tvxtest::TestPki::Get().service};
 };
 

@@ -22,12 +22,12 @@
 #include "platform/Text.h"
 #include "platform/VersionNote.h"
 #include "tests/net/VersionedProgram.h"
-#include "tests/support/HelperProcess.h"
-#include "tests/support/PublishedPackage.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/RunningTarvenix.h"
-#include "tests/support/TempHome.h"
-#include "tests/support/TestPki.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/PublishedPackage.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/fixtures/TestPki.h"
+#include "tests/support/programs/HelperProcess.h"
+#include "tests/support/programs/RunningTarvenix.h"
 
 using namespace core;
 using namespace net;

@@ -6,7 +6,7 @@
 
 #include "platform/Files.h"
 #include "platform/ProgramFolder.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace plat;
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/FileState.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace plat;
 

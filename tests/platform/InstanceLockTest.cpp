@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/InstanceLock.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using plat::InstanceLock;
 using Result = plat::InstanceLock::Result;

@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "platform/ShellOpen.h"
-#include "tests/support/HelperProcess.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/programs/HelperProcess.h"
 
 using namespace plat;
 using tvxtest::IsRunning;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/Files.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace plat;
 

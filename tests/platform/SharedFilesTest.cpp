@@ -16,8 +16,8 @@
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
-#include "tests/support/Fifos.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/Fifos.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace plat;
 

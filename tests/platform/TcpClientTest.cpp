@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/QtApp.h"
+#include "tests/support/fixtures/QtApp.h"
 
 using plat::TcpClient;
 

@@ -5,7 +5,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "tests/support/CommaLocale.h"
+#include "tests/support/fixtures/CommaLocale.h"
 
 using namespace plat;
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tests/support/QtApp.h"
+#include "tests/support/fixtures/QtApp.h"
 
 using plat::FakeTimerSet;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ProgramFolder.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 using namespace plat;
 

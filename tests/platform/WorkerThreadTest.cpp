@@ -9,7 +9,7 @@
 
 #include "platform/Event.h"
 #include "platform/UiPost.h"
-#include "tests/support/QtApp.h"
+#include "tests/support/fixtures/QtApp.h"
 
 using namespace plat;
 

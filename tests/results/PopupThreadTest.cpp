@@ -23,11 +23,11 @@
 #include "results/updatecheck/PopupUpdateWorker.h"
 #include "results/updatecheck/UpdateCheckMachine.h"
 #include "results/worker/SyncSnapshot.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/ReferenceDbFixture.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/ReferenceDbFixture.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 
 using namespace results;
@@ -291,14 +291,6 @@ class UpdateStartTest : public ::testing::Test {
     return worker->StartCode();
   }
 
-  std::vector<std::string> VersionsAsked() {
-    std::vector<std::string> versions;
-    for (const auto& m : service.Script().Received()) {
-      if (m.msgCode == "N0700" && !m.tables.empty() && !m.tables[0].empty() && m.tables[0][0].size() >= 4)
-        versions.push_back(m.tables[0][0][3]);
-    }
-    return versions;
-  }
   int ErrorLines(const std::string& text) {
     std::lock_guard lock(log->mutex);
     return static_cast<int>(std::count_if(
@@ -353,7 +345,7 @@ TEST_F(UpdateStartTest, AStartThatFailsReportsReleasesItsClaimAndLeavesAnothersA
     EXPECT_EQ(other.IsHeld(), c.code == 12007);
   }
   EXPECT_EQ(ErrorLines("[ERR] - StartSyncFile: 기관명 설정이 안되어 있음"), 1);
-  EXPECT_TRUE(VersionsAsked().empty());
+  EXPECT_TRUE(service.Script().VersionsAsked().empty());
 }
 
 TEST_F(UpdateStartTest, AShortOrMissingProgramFileAsksForTheWholePackage) {
@@ -361,24 +353,24 @@ TEST_F(UpdateStartTest, AShortOrMissingProgramFileAsksForTheWholePackage) {
     const char* name;
     size_t bytes;  // 0: no file
     std::string asked;
-  } cases[] = {{"200 bytes", 200, "030100"},
-               {"101 bytes", 101, "030100"},
-               {"100 bytes", 100, "030000"},
-               {"80 bytes", 80, "030000"},
-               {"missing", 0, "030000"}};
+  } cases[] = {{"200 bytes", 200, "TARVENIX:030100"},
+               {"101 bytes", 101, "TARVENIX:030100"},
+               {"100 bytes", 100, "TARVENIX:030000"},
+               {"80 bytes", 80, "TARVENIX:030000"},
+               {"missing", 0, "TARVENIX:030000"}};
   service.Script().On("N0700", Reply::Status('0'));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::remove(home.file("tarvenix").c_str());
     if (c.bytes)
       home.write("tarvenix", std::string(c.bytes, 'x'));
-    const size_t before = VersionsAsked().size();
+    const size_t before = service.Script().VersionsAsked().size();
     RecordingWindow window;
     std::unique_ptr<plat::Worker<CPopupThread>> worker;
     EXPECT_EQ(StartJob(window, worker), 0);
     EXPECT_TRUE(net::IsSyncRunning());  // the check holds the flag until its window lets it go
-    ASSERT_EQ(VersionsAsked().size(), before + 1);
-    EXPECT_EQ(VersionsAsked().back(), c.asked);
+    ASSERT_EQ(service.Script().VersionsAsked().size(), before + 1);
+    EXPECT_EQ(service.Script().VersionsAsked().back(), c.asked);
     EndPopupThread(worker);
     EXPECT_FALSE(net::IsSyncRunning());
   }
@@ -476,7 +468,7 @@ TEST_F(UpdateCheckRunTest, EveryEndDuringACheckLeavesNoWorkerAndAFreeFlag) {
   service.Script().On("N0700", Reply::Silent());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const size_t asked = VersionsAsked().size();
+    const size_t asked = service.Script().VersionsAsked().size();
     Configure(c.connectHangs ? hole.Port() : service.Port());
     Press();
     if (!c.connectHangs) {

@@ -21,8 +21,8 @@
 #include "tests/results/support/Cp949Text.h"
 #include "tests/results/support/ScriptedPrompt.h"
 #include "tests/results/support/TestFinding.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 
 using namespace results;

@@ -9,10 +9,10 @@
 #include "net/updates/PackageFiles.h"
 #include "platform/Process.h"
 #include "tests/net/VersionedProgram.h"
-#include "tests/support/HelperProcess.h"
-#include "tests/support/PublishedPackage.h"
-#include "tests/support/RunningTarvenix.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/PublishedPackage.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/programs/HelperProcess.h"
+#include "tests/support/programs/RunningTarvenix.h"
 
 namespace {
 

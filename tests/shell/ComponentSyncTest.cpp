@@ -47,15 +47,6 @@ class ComponentSyncTest : public shelltest::BackgroundTest {
       sync->OnSyncTimeout();
   }
 
-  // The component keys and versions of the version requests, in order.
-  std::vector<std::string> Asked() {
-    std::vector<std::string> out;
-    for (const auto& m : service.Script().Received()) {
-      if (m.msgCode == "N0700" && !m.tables.empty() && !m.tables[0].empty() && m.tables[0][0].size() >= 4)
-        out.push_back(m.tables[0][0][2] + ":" + m.tables[0][0][3]);
-    }
-    return out;
-  }
   std::vector<int> Errors() {
     std::vector<int> out;
     for (auto& e : net::g_syncErrors)
@@ -79,7 +70,7 @@ TEST_F(ComponentSyncTest, ARunSyncsEachInstalledComponentInTurn) {
     if (companion)
       home.write("orbalith", std::string(200, 'o'));
     core::g_logSync.SetPath(plat::Utf8ToUtf16(home.file(companion ? "log/second" : "log/first")));
-    const size_t before = Asked().size();
+    const size_t before = service.Script().VersionsAsked().size();
     EXPECT_EQ(sync->StartSyncUser("트레이"), 16000);
     EXPECT_TRUE(net::IsSyncRunning());
     ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
@@ -87,7 +78,7 @@ TEST_F(ComponentSyncTest, ARunSyncsEachInstalledComponentInTurn) {
                                          "CERT:20260101"};
     if (companion)
       expected.push_back("ORBALITH:20260101");
-    const auto asked = Asked();
+    const auto asked = service.Script().VersionsAsked();
     EXPECT_EQ(std::vector<std::string>(asked.begin() + static_cast<long>(before), asked.end()), expected);
     EXPECT_EQ(Errors(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
     std::vector<std::string> history;
@@ -143,7 +134,7 @@ TEST_F(ComponentSyncTest, AFailedComponentDoesNotStopTheRunButArmsTheRetry) {
   });
   ASSERT_EQ(sync->StartSyncUser("스케줄러"), 16000);
   ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
-  EXPECT_EQ(Asked().size(), 4u);
+  EXPECT_EQ(service.Script().VersionsAsked().size(), 4u);
   EXPECT_EQ(Errors(), (std::vector<int>{0, 0, 32010, 0, 0, 0}));
   EXPECT_EQ(timers.Remaining(shell::TIMER_SCHEDULE_SYNC), 600000);
   EXPECT_TRUE(Logged("check end status(0) & start Schedule(0:0:32010:0:0)", core::LOG_INFO));
@@ -157,7 +148,7 @@ TEST_F(ComponentSyncTest, AMissingOrTinyComponentFileAsksForTheWholePackage) {
   std::filesystem::remove(home.file("ViViru.der"));
   ASSERT_EQ(sync->StartSyncUser("트레이"), 16000);
   ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
-  EXPECT_EQ(Asked(),
+  EXPECT_EQ(service.Script().VersionsAsked(),
             (std::vector<std::string>{"DURMASTERDB:0", "TARVENIX:030000", "HELP:20260101", "CERT:0"}));
   EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "TARVENIX", "Version", ""), "031200")
       << "only the settings in memory change";
@@ -215,7 +206,7 @@ TEST_F(ComponentSyncTest, TheDrugDatabaseRunsAloneAndLeavesTheOthersAlone) {
   service.Script().On("N0700", Reply::Failure("32010", "없음"));
   sync->OnSyncDrugDb();
   ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
-  EXPECT_EQ(Asked(), (std::vector<std::string>{"MEDIDB:20260101"}));
+  EXPECT_EQ(service.Script().VersionsAsked(), (std::vector<std::string>{"MEDIDB:20260101"}));
   EXPECT_EQ(Errors(), (std::vector<int>{-1, -1, 32010, -1, -1, 32010}));
   EXPECT_EQ(timers.Remaining(shell::TIMER_SCHEDULE_SYNC), 599000) << "the pending retry is kept";
   EXPECT_TRUE(messages.shown.empty());
@@ -225,7 +216,7 @@ TEST_F(ComponentSyncTest, TheDrugDatabaseRunsAloneAndLeavesTheOthersAlone) {
   service.Script().On("N0700", Reply::Status('0'));
   ASSERT_EQ(sync->StartSyncUser("트레이"), 16000);
   ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
-  EXPECT_EQ(Asked().size(), 5u);
+  EXPECT_EQ(service.Script().VersionsAsked().size(), 5u);
   EXPECT_FALSE(timers.IsSet(shell::TIMER_SCHEDULE_SYNC));
 }
 
@@ -250,7 +241,7 @@ TEST_F(ComponentSyncTest, AStartFromAnotherThreadRunsOnTheInterfaceThread) {
   EXPECT_EQ(result, 16000);
   EXPECT_FALSE(net::IsSyncRunning()) << "nothing started on the calling thread";
   EXPECT_EQ(service.Connections(), 0);
-  ASSERT_TRUE(RunUntil([&] { return Asked().size() == 4 && RunEnded(); }));
+  ASSERT_TRUE(RunUntil([&] { return service.Script().VersionsAsked().size() == 4 && RunEnded(); }));
   EXPECT_EQ(History(core::g_logSync).front().Label(), "복호화");
 
   // While a run goes, the other thread is told at once.

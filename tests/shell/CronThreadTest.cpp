@@ -11,8 +11,8 @@
 #include "core/settings/DurCfg.h"
 #include "net/program/ShellServices.h"
 #include "platform/IniFile.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/TempHome.h"
 
 namespace {
 

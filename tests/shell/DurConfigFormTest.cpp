@@ -460,8 +460,7 @@ std::string Decrypted(const net::CCertManager& manager, const std::string& saved
 }
 
 TEST_F(DurConfigFormTest, ANewlyTypedPasswordIsCheckedEncryptedAndSaved) {
-  picker.pick = userCert;
-  picker.password = kUserPassword;
+  picker.tries = {{userCert, kUserPassword}};
   ASSERT_EQ(manager->RunCertIf(), 0);
   ASSERT_TRUE(manager->IsSigned());
 
@@ -477,15 +476,16 @@ TEST_F(DurConfigFormTest, ANewlyTypedPasswordIsCheckedEncryptedAndSaved) {
 
   // Without a certificate, and with the selection cancelled.
   EXPECT_FALSE(f.OnOK());
-  picker.pick.clear();
+  picker.tries.clear();
   f.OnSelectCertificate();
   EXPECT_EQ(messages, (std::vector<std::u16string>{CDurConfigForm::kNoCertificateText,
                                                    CDurConfigForm::kNoCertPathText}));
   EXPECT_EQ(f.Text(kCertPath), u"");
 
-  picker.pick = secondCert;
+  picker.tries = {{secondCert, kUserPassword}};
   f.OnSelectCertificate();
-  EXPECT_EQ(picker.mode, net::CertSelectorOptions::Mode::ChooseOnly) << "no password in the window";
+  EXPECT_EQ(picker.lastOptions.mode, net::CertSelectorOptions::Mode::ChooseOnly)
+      << "no password in the window";
   EXPECT_EQ(f.Text(kCertPath), plat::Utf8ToUtf16(secondCert));
   EXPECT_TRUE(manager->IsSigned()) << "choosing is not a login";
 
@@ -552,7 +552,7 @@ TEST_F(DurConfigFormTest, TheSavedPasswordIsNeverShownAndStaysUntilANewOneIsType
   EXPECT_EQ(Ini("Option", "ComCertPath"), userCert);
 
   // Another certificate needs its own password.
-  picker.pick = secondCert;
+  picker.tries = {{secondCert, kUserPassword}};
   f.OnSelectCertificate();
   EXPECT_FALSE(f.KeepsSavedPassword());
   messages.clear();

@@ -6,8 +6,8 @@
 #include "core/logs/DurLogger.h"
 #include "core/store/CppSQLite3.h"
 #include "shell/tray/LicenceStore.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/TempHome.h"
 
 namespace {
 

@@ -21,8 +21,9 @@
 #include "shell/background/NoticeFetch.h"
 #include "shell/frame/MainFrame.h"
 #include "tests/shell/support/RecordingFrameParts.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeCert.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/WidgetApp.h"
 
@@ -30,25 +31,6 @@ namespace {
 
 using namespace shell;
 namespace fs = std::filesystem;
-
-class CountingCert : public net::CertAccess {
- public:
-  int RunCertIf() override {
-    ++logins;
-    return 0;
-  }
-  void DropLogin() override {}
-  bool IsSigned() const override { return false; }
-  uint64_t LastLoginTick() const override { return 0; }
-  void ClearLastLoginTick() override {}
-  int SignAndEnvelopeData(std::string_view, std::string&, std::unique_ptr<net::CertExchange>&) override {
-    return -1;
-  }
-  int DecryptAndVerifyData(std::string_view, bool, const net::CertExchange*, std::string&) override {
-    return -1;
-  }
-  int logins = 0;
-};
 
 // A worker that posts a completion to the frame once the test lets it; its posts carry a ticket that
 // Abandon revokes, as the program's workers do.
@@ -147,7 +129,7 @@ class MainFrameTest : public ::testing::Test, tvxtest::WithWidgetApp {
 
   tvxtest::TempHome home_;
   std::shared_ptr<tvxtest::RecordingSink> sink_ = std::make_shared<tvxtest::RecordingSink>();
-  CountingCert cert_;
+  tvxtest::FakeCert cert_;
   plat::FakeTimerSet timers_;
   std::mt19937 random_{20261212};
   tvxtest::FrameEvents events_;

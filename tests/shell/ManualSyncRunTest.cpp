@@ -35,16 +35,6 @@ class ManualSyncRunTest : public shelltest::BackgroundTest, public shell::Manual
     return BackgroundTest::Route(id, w, l);
   }
 
-  // The component keys and versions of the version requests, in order.
-  std::vector<std::string> Asked() {
-    std::vector<std::string> out;
-    for (const auto& m : service.Script().Received()) {
-      if (m.msgCode == "N0700" && !m.tables.empty() && !m.tables[0].empty() && m.tables[0][0].size() >= 4)
-        out.push_back(m.tables[0][0][2] + ":" + m.tables[0][0][3]);
-    }
-    return out;
-  }
-
   int recorded_ = 0;
   std::unique_ptr<shell::ManualSyncRun> run =
       std::make_unique<shell::ManualSyncRun>(core::g_logSync, shell::MakeDbThreadStep(), window, *this);
@@ -62,7 +52,7 @@ TEST_F(ManualSyncRunTest, TheChosenComponentsAreSyncedInTurnIntoTheHistory) {
   ASSERT_EQ(run->Tasks().size(), 2u);
   run->Start();
   ASSERT_TRUE(RunUntil([&] { return recorded_ == 2 && !run->IsSyncing(); }));
-  EXPECT_EQ(Asked(), (std::vector<std::string>{"DURMASTERDB:20260101", "HELP:0"}));
+  EXPECT_EQ(service.Script().VersionsAsked(), (std::vector<std::string>{"DURMASTERDB:20260101", "HELP:0"}));
   const auto history = History(core::g_logSync);
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[0].Detail(), "DURMASTERDB:20260101");

@@ -13,9 +13,9 @@
 #include "net/notices/AlimiData.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/RunningTarvenix.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/programs/RunningTarvenix.h"
 
 namespace {
 
@@ -31,16 +31,6 @@ class NoticeFetchTest : public ::testing::Test {
       return tvxtest::NoticeReply(msg, tvxtest::TodayYmd(), plat::Utf8ToCp949("점검 안내"),
                                   plat::Utf8ToCp949("12월 13일 서비스 점검 http://example.kr/notice"));
     });
-  }
-
-  // The notices the service was asked for: each request's one row (institution, last number, type).
-  std::vector<std::vector<std::string>> Requests() {
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& msg : service_.Script().Received()) {
-      if (msg.msgCode == "N1300" && !msg.tables.empty() && !msg.tables[0].empty())
-        rows.push_back(msg.tables[0][0]);
-    }
-    return rows;
   }
 
   // The archive's notices as "number title".
@@ -99,7 +89,7 @@ TEST_F(NoticeFetchTest, RequestAlimiFetchesTheNextNoticeIntoTheArchive) {
   // Each request asks for the notice after the last one taken.
   const std::vector<std::vector<std::string>> asked = {{"12345678", "00000000000", "U"},
                                                        {"12345678", "00000000001", "U"}};
-  EXPECT_EQ(Requests(), asked);
+  EXPECT_EQ(service_.Script().FirstRows("N1300"), asked);
   const std::vector<std::string> archived = {"00000000001 점검 안내", "00000000002 점검 안내"};
   EXPECT_EQ(Archive(), archived);
   EXPECT_EQ(LastMsgNo(), "00000000002");
@@ -115,7 +105,7 @@ TEST_F(NoticeFetchTest, TheNoticeTimerFetchesWithoutAnyCallAndComesAgain) {
 
   ASSERT_TRUE(service_.Script().WaitForCount(2, kCallBoundMs)) << program.LogText();
   EXPECT_EQ(program.Terminate(), 0) << program.Failure();
-  const auto asked = Requests();
+  const auto asked = service_.Script().FirstRows("N1300");
   ASSERT_GE(asked.size(), 2u);
   EXPECT_EQ(asked[0], (std::vector<std::string>{"12345678", "00000000000", "U"}));
   EXPECT_EQ(asked[1], (std::vector<std::string>{"12345678", "00000000001", "U"}));
@@ -141,10 +131,10 @@ TEST_F(NoticeFetchTest, ANoticeTimerShortenedToNothingKeepsAPauseBetweenFetches)
   ASSERT_TRUE(service_.Script().WaitForCount(1 + kMore, kCallBoundMs)) << program.LogText();
   const auto elapsed = std::chrono::steady_clock::now() - first;
   EXPECT_EQ(program.Terminate(), 0) << program.Failure();
-  ASSERT_GE(Requests().size(), 1 + kMore);
+  ASSERT_GE(service_.Script().FirstRows("N1300").size(), 1 + kMore);
   // Six periods of at least 50 ms; one is left to the time the first request took on its way.
   EXPECT_GE(elapsed, std::chrono::milliseconds((kMore - 1) * 50))
-      << Requests().size() << " notice requests within "
+      << service_.Script().FirstRows("N1300").size() << " notice requests within "
       << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
 }
 
@@ -159,7 +149,7 @@ TEST_F(NoticeFetchTest, ARefusedFetchLeavesItsOwnCodeAndText) {
   const auto answer = RequestAlimi(program);
   EXPECT_EQ(answer.first, 13001);
   EXPECT_EQ(answer.second, plat::Utf8ToUtf16(net::GetErrorText(13001)));
-  EXPECT_TRUE(Requests().empty());
+  EXPECT_TRUE(service_.Script().FirstRows("N1300").empty());
   EXPECT_EQ(program.Terminate(), 0) << program.Failure();
 }
 

@@ -10,7 +10,7 @@
 #include "shell/notifier/NotifierSlide.h"
 #include "shell/notifier/TaskbarNotifier.h"
 #include "shell/notifier/UrlStatic.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/WidgetApp.h"
 
 namespace {

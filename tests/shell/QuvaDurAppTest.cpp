@@ -31,7 +31,7 @@
 #include "shell/startup/StartupFiles.h"
 #include "shell/startup/StartupServices.h"
 #include "tests/shell/support/RecordingFrameParts.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/WidgetApp.h"
 

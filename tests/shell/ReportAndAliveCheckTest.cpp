@@ -51,19 +51,6 @@ class ReportAndAliveCheckTest : public shelltest::BackgroundTest {
   }
   void OnTimer(unsigned id) override { report.OnTimer(id); }
 
-  std::vector<std::vector<std::string>> Reports() {
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& m : service.Script().Received())
-      if (m.msgCode == "N1700" && !m.tables.empty() && !m.tables[0].empty())
-        rows.push_back(m.tables[0][0]);
-    return rows;
-  }
-  size_t AliveChecks() {
-    size_t n = 0;
-    for (const auto& m : service.Script().Received())
-      n += m.msgCode == "N1100";
-    return n;
-  }
   // Runs the keep-alive period's timer and waits until that check has ended.
   void RunCheck() {
     timers.SetTimer(shell::TIMER_PERIOD_ALIVECHK, 1);
@@ -87,7 +74,7 @@ TEST_F(ReportAndAliveCheckTest, TheReportCarriesTheSixtyFieldsInOrder) {
   home.write("orbalith", "service");
   Reload();
   EXPECT_EQ(report.TransmitDurCfgIni(), 0);
-  const auto reports = Reports();
+  const auto reports = service.Script().FirstRows("N1700");
   ASSERT_EQ(reports.size(), 1u);
   const std::vector<std::string>& row = reports[0];
   ASSERT_EQ(row.size(), 60u);
@@ -132,12 +119,12 @@ TEST_F(ReportAndAliveCheckTest, TheReportNeedsAFreshLogin) {
     Ini("tarvenix.ini", "Broker", "BRO_Host1", "127.0.0.1");
     Ini("tarvenix.ini", "Broker", "BRO_Port1", std::to_string(service.Port()));
     Reload();
-    login.isSigned = c.isSigned;
+    login.signedIn = c.isSigned;
     login.loginTick = c.loginTick;
     service.Script().SetDefault(c.broker ? Reply::Status('0') : Sealed(Reply::Status('0')));
-    const size_t before = Reports().size();
+    const size_t before = service.Script().FirstRows("N1700").size();
     EXPECT_EQ(report.TransmitDurCfgIni(), c.result);
-    EXPECT_EQ(Reports().size(), before + (c.result == 0));
+    EXPECT_EQ(service.Script().FirstRows("N1700").size(), before + (c.result == 0));
   }
 }
 
@@ -154,7 +141,7 @@ TEST_F(ReportAndAliveCheckTest, TheReportRefusesAndTriesOnceMoreThreeHoursLater)
   EXPECT_EQ(report.TransmitDurCfgIni(), 13001);
   timers.Advance(10800000);
   EXPECT_FALSE(timers.IsSet(shell::TIMER_PERIOD_DURCFG)) << "never a third time";
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(service.Script().FirstRows("N1700").empty());
 
   // The background worker slot taken: refused as busy.
   durThread.Set(std::make_unique<plat::Worker<net::CAliveThread>>());
@@ -164,7 +151,7 @@ TEST_F(ReportAndAliveCheckTest, TheReportRefusesAndTriesOnceMoreThreeHoursLater)
 TEST_F(ReportAndAliveCheckTest, TheReportThatGoesOutLeavesTheTimerOff) {
   timers.SetTimer(shell::TIMER_PERIOD_DURCFG, ReportAndAliveCheck::kReportMs);
   timers.Advance(ReportAndAliveCheck::kReportMs);
-  EXPECT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(service.Script().FirstRows("N1700").size(), 1u);
   EXPECT_FALSE(report.DurCfgRetried());
   EXPECT_FALSE(timers.IsSet(shell::TIMER_PERIOD_DURCFG));
 
@@ -192,7 +179,7 @@ TEST_F(ReportAndAliveCheckTest, TheKeepAliveShowsTheOutcomeOnTheTrayIcon) {
     EXPECT_EQ(timers.Remaining(shell::TIMER_PERIOD_ALIVECHK), 7200000);
     EXPECT_FALSE(timers.IsSet(shell::TIMER_TIMEOUT_ALIVECHK));
   }
-  EXPECT_EQ(AliveChecks(), 3u);
+  EXPECT_EQ(service.Script().Received("N1100").size(), 3u);
 
   // No check server to connect to.
   icons.clear();
@@ -234,7 +221,7 @@ TEST_F(ReportAndAliveCheckTest, AHungCompletionDoesNotStopLaterChecks) {
   timers.SetTimer(shell::TIMER_PERIOD_ALIVECHK, 1);
   timers.Advance(1);
   EXPECT_EQ(timers.Remaining(shell::TIMER_PERIOD_ALIVECHK), 7200000);
-  EXPECT_EQ(AliveChecks(), 1u);
+  EXPECT_EQ(service.Script().Received("N1100").size(), 1u);
   timers.Advance(kTimeOut);
   EXPECT_FALSE(aliveThread.IsSet());
   EXPECT_EQ(icons, std::vector<unsigned>{396});
@@ -243,7 +230,7 @@ TEST_F(ReportAndAliveCheckTest, AHungCompletionDoesNotStopLaterChecks) {
   net::g_hMainWnd = &watch;
   timers.Advance(7200000);
   ASSERT_TRUE(RunUntil([&] { return !aliveThread.IsSet(); }));
-  EXPECT_EQ(AliveChecks(), 2u);
+  EXPECT_EQ(service.Script().Received("N1100").size(), 2u);
   EXPECT_EQ(icons, (std::vector<unsigned>{396, 128}));
 }
 

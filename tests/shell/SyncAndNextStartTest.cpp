@@ -18,10 +18,10 @@
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "tests/check/SampleHeader.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/PublishedPackage.h"
-#include "tests/support/RunningTarvenix.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fixtures/PublishedPackage.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/programs/RunningTarvenix.h"
 
 namespace {
 
@@ -80,15 +80,6 @@ class SyncAndNextStart : public ::testing::Test {
   }
   std::string VersionIni(const std::string& section, const std::string& key) const {
     return plat::GetProfileString(home_.file("Version.ini"), section, key, "");
-  }
-  // The version each run asked for `component` with, in order.
-  std::vector<std::string> VersionsAsked(const std::string& component) {
-    std::vector<std::string> asked;
-    for (const auto& m : service_.Script().Received()) {
-      if (m.msgCode == "N0700" && m.tables.at(0).at(0).at(2) == component)
-        asked.push_back(m.tables.at(0).at(0).at(3));
-    }
-    return asked;
   }
   // The answer of the sample prescription's Check, made by a client session of its own.
   int CheckSample() {
@@ -216,7 +207,8 @@ TEST_F(SyncAndNextStart, WithoutTheReferenceDatabaseOnlyTheSameOrANewerPackageIs
     EXPECT_EQ(VersionIni("DURMASTERDB", "Version"), "20261212");
   }
   EXPECT_EQ(VersionIni("DURMASTERDB", "HighestVersion"), "20261212");
-  EXPECT_EQ(VersionsAsked("DURMASTERDB"), (std::vector<std::string>{"0", "0"}))
+  EXPECT_EQ(service_.Script().VersionsAsked("DURMASTERDB"),
+            (std::vector<std::string>{"DURMASTERDB:0", "DURMASTERDB:0"}))
       << "without its file the component asks for the whole package";
 }
 

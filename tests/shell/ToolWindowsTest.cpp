@@ -28,7 +28,7 @@
 #include "shell/tools/LogDlg.h"
 #include "shell/tools/SyncDlg.h"
 #include "shell/tools/ToolWindowSet.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/WidgetApp.h"
 #include "ui/controls/CheckComboBox.h"

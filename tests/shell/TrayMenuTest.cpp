@@ -26,7 +26,7 @@
 #include "shell/tray/UserMenuList.h"
 #include "shell/tray/UserMenuSelectDlg.h"
 #include "tests/shell/support/RecordingFrameParts.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/WidgetApp.h"
 #include "ui/TrayLookups.h"

@@ -156,13 +156,6 @@ class UnsentResendTest : public shelltest::BackgroundTest {
     if (factor)
       Sql("m.db", "INSERT INTO TBDUD230 VALUES ('99', " + *factor + ", '');");
   }
-  std::vector<tvxtest::ReceivedMessage> Requests() {
-    std::vector<tvxtest::ReceivedMessage> out;
-    for (const auto& m : service.Script().Received())
-      if (m.msgCode == "N0400")
-        out.push_back(m);
-    return out;
-  }
   // Runs a started resend until its worker has left the slot; a long queue gets a longer bound (under a
   // sanitizer on a busy machine a hundred exchanges take more than the default).
   bool RunToEnd(int boundMs = 10000) {
@@ -225,7 +218,7 @@ class UnsentResendTest : public shelltest::BackgroundTest {
     const size_t grant =
         static_cast<size_t>(std::find(values.begin(), values.end(), "\x7f") - values.begin());
     std::vector<std::string> out;
-    for (const auto& m : Requests())
+    for (const auto& m : service.Script().Received("N0400"))
       out.push_back(m.tables.at(0).at(0).at(grant) + ": " + std::to_string(m.tables.at(1).size()) + ", " +
                     std::to_string(m.tables.at(2).size()));
     return out;
@@ -242,8 +235,8 @@ TEST_F(UnsentResendTest, StoredChecksGoOutAsN0400WithTheResidentNumberRestored) 
   ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
   EXPECT_EQ(timers.Remaining(shell::TIMER_TIMEOUT_RETR_START), kTimeOut);
   ASSERT_TRUE(RunToEnd());
-  ASSERT_EQ(Requests().size(), 2u);
-  const tvxtest::ReceivedMessage first = Requests()[0];
+  ASSERT_EQ(service.Script().Received("N0400").size(), 2u);
+  const tvxtest::ReceivedMessage first = service.Script().Received("N0400")[0];
   EXPECT_TRUE(first.opened) << "protected with the certificate";
   ASSERT_EQ(first.tables.size(), 3u);
 
@@ -351,7 +344,7 @@ TEST_F(UnsentResendTest, ServiceUnavailableForTheFirstRequestEndsTheRun) {
   service.Script().On("N0400", Reply::Status('3'));
   ASSERT_EQ(resend->StartRetransmit("스케줄러"), 0);
   ASSERT_TRUE(RunToEnd());
-  EXPECT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(service.Script().Received("N0400").size(), 1u);
   EXPECT_EQ(Stored(), 2);
   EXPECT_EQ(messages.Texts(), (std::vector<std::u16string>{u"재전송 완료: 성공 = 0, 미완료 = 1"}));
 }
@@ -365,7 +358,7 @@ TEST_F(UnsentResendTest, NothingStoredMeansOnlyTheKeepAliveAndTheRunsLimit) {
   EXPECT_TRUE(messages.shown.empty());
   timers.Advance(kTimeOut);
   EXPECT_FALSE(durThread.IsSet());
-  EXPECT_TRUE(Requests().empty());
+  EXPECT_TRUE(service.Script().Received("N0400").empty());
   EXPECT_TRUE(History(core::g_logResend).empty());
   EXPECT_TRUE(messages.shown.empty());
 }
@@ -381,7 +374,7 @@ TEST_F(UnsentResendTest, OneRunTakesTheHundredOldest) {
   Reload();
   ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
   ASSERT_TRUE(RunToEnd(60000));
-  const auto sent = Requests();
+  const auto sent = service.Script().Received("N0400");
   ASSERT_EQ(sent.size(), 100u);
   EXPECT_EQ(sent.front().tables[0][0][1], Jumin(150));
   EXPECT_EQ(sent.back().tables[0][0][1], Jumin(51));
@@ -410,7 +403,7 @@ TEST_F(UnsentResendTest, ARunRefusesToStartWhenItCannot) {
     Ini("Sched.ini", "SendDur", "ExitMsg", c.exitMsg ? "1" : "0");
     Reload();
     core::g_strAdminCodeA.Set(c.adminCode);
-    login.isSigned = c.isSigned;
+    login.signedIn = c.isSigned;
     EXPECT_EQ(resend->StartRetransmit("트레이"), c.result);
     EXPECT_EQ(messages.Texts(), c.shown);
     EXPECT_FALSE(durThread.IsSet());
@@ -426,9 +419,9 @@ TEST_F(UnsentResendTest, ARunRefusesToStartWhenItCannot) {
   ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
   EXPECT_EQ(resend->StartRetransmit("트레이"), 12006) << "one run at a time";
   ASSERT_TRUE(RunToEnd());
-  ASSERT_EQ(Requests().size(), 1u);
-  EXPECT_FALSE(Requests()[0].opened);
-  EXPECT_EQ(Requests()[0].signedFlag, 'F');
+  ASSERT_EQ(service.Script().Received("N0400").size(), 1u);
+  EXPECT_FALSE(service.Script().Received("N0400")[0].opened);
+  EXPECT_EQ(service.Script().Received("N0400")[0].signedFlag, 'F');
   EXPECT_EQ(Stored(), 0);
 
   // A check server that does not answer the connect.
@@ -447,7 +440,7 @@ TEST_F(UnsentResendTest, AnAnswerTakenBeforeTheTimeOutCountsAndALaterOneReachesN
   HoldTheFirstAnswer();
   ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
   // The first request's completion is queued but not yet delivered when its time-out fires.
-  ASSERT_TRUE(RunUntil([&] { return Requests().size() == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return service.Script().Received("N0400").size() == 1; }));
   gate->Open();
   ASSERT_TRUE(watch.WaitFor(plat::WM_DUR_COMPLETE, 2));
   EXPECT_EQ(timers.Remaining(shell::TIMER_TIMEOUT_RETR), kTimeOutConnect + kTimeOut);
@@ -456,7 +449,7 @@ TEST_F(UnsentResendTest, AnAnswerTakenBeforeTheTimeOutCountsAndALaterOneReachesN
   ASSERT_TRUE(RunToEnd());
   EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"처리 완료", "처리 완료"}));
   EXPECT_EQ(Stored(), 0);
-  EXPECT_EQ(Requests().size(), 2u);
+  EXPECT_EQ(service.Script().Received("N0400").size(), 2u);
 
   // An answer held past the time-out: the run ends, and the answer finds nobody.
   core::g_logResend.SetPath(plat::Utf8ToUtf16(home.file("log/late")));
@@ -466,7 +459,7 @@ TEST_F(UnsentResendTest, AnAnswerTakenBeforeTheTimeOutCountsAndALaterOneReachesN
   gate = std::make_shared<Gate>();
   HoldTheFirstAnswer();
   ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
-  ASSERT_TRUE(RunUntil([&] { return Requests().size() == 3; }));
+  ASSERT_TRUE(RunUntil([&] { return service.Script().Received("N0400").size() == 3; }));
   timers.Advance(kTimeOutConnect + kTimeOut);
   EXPECT_FALSE(durThread.IsSet());
   EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"Retransmit Timeout"}));
@@ -491,7 +484,7 @@ TEST_F(UnsentResendTest, ASilentServiceEndsTheRunAfterOneRequestsBound) {
     Store(n);
   service.Script().On("N0400", Reply::Silent());
   ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
-  ASSERT_TRUE(RunUntil([&] { return Requests().size() == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return service.Script().Received("N0400").size() == 1; }));
   timers.Advance(kTimeOut);
   EXPECT_TRUE(durThread.IsSet()) << "the request's own bound is longer";
   timers.Advance(kTimeOutConnect);
@@ -499,7 +492,7 @@ TEST_F(UnsentResendTest, ASilentServiceEndsTheRunAfterOneRequestsBound) {
   EXPECT_FALSE(timers.IsSet(shell::TIMER_TIMEOUT_RETR));
   EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"Retransmit Timeout"}));
   EXPECT_EQ(Stored(), 3);
-  EXPECT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(service.Script().Received("N0400").size(), 1u);
 }
 
 TEST_F(UnsentResendTest, FiftyStoredChecksDrainInOneRunAgainstAServiceAnsweringInASecond) {
@@ -508,7 +501,7 @@ TEST_F(UnsentResendTest, FiftyStoredChecksDrainInOneRunAgainstAServiceAnsweringI
   answerMs = 1000;  // far more than the keep-alive's bound of 3000 ms over the whole queue
   ASSERT_EQ(resend->StartRetransmit("스케줄러"), 0);
   ASSERT_TRUE(RunToEnd(60000));
-  EXPECT_EQ(Requests().size(), 50u);
+  EXPECT_EQ(service.Script().Received("N0400").size(), 50u);
   EXPECT_EQ(Stored(), 0);
   EXPECT_EQ(messages.Texts(), (std::vector<std::u16string>{u"재전송 완료: 성공 = 50, 미완료 = 0"}));
 }
@@ -562,13 +555,13 @@ TEST_F(UnsentResendTest, ChecksStoredOrDeletedDuringARunAreNeverHurt) {
     SCOPED_TRACE(c.name);
     Sql("tarvenix.db",
         "DROP TABLE IF EXISTS DUR_PRSC; DROP TABLE IF EXISTS DUR_MEDI; DROP TABLE IF EXISTS DUR_RESULT;");
-    const size_t before = Requests().size();
+    const size_t before = service.Script().Received("N0400").size();
     for (const int n : c.stored)
       Store(n);
     gate = std::make_shared<Gate>();
     HoldTheFirstAnswer();
     ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
-    ASSERT_TRUE(RunUntil([&] { return Requests().size() == before + 1; }));
+    ASSERT_TRUE(RunUntil([&] { return service.Script().Received("N0400").size() == before + 1; }));
     c.meanwhile();
     gate->Open();
     ASSERT_TRUE(RunToEnd());
@@ -576,7 +569,7 @@ TEST_F(UnsentResendTest, ChecksStoredOrDeletedDuringARunAreNeverHurt) {
     EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<long>(before), sent.end()), c.sentInTheRun);
     EXPECT_EQ(StoredRows(), c.storedAfterwards);
 
-    const size_t afterFirst = Requests().size();
+    const size_t afterFirst = service.Script().Received("N0400").size();
     ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
     ASSERT_TRUE(c.storedAfterwards.empty() ? RunUntil([&] { return resend->DurItems().GetCount() == 0; })
                                            : RunToEnd());
@@ -635,7 +628,7 @@ TEST_F(UnsentResendTest, TheScheduledResendFollowsTheQuota) {
 
 TEST_F(UnsentResendTest, TheScheduledResendNeedsALoginAndKeepsTryingWithoutTheStore) {
   Store(1);
-  login.isSigned = false;
+  login.signedIn = false;
   timers.SetTimer(shell::TIMER_PERIOD_RETR, 60000);
   timers.Advance(60000);
   EXPECT_FALSE(durThread.IsSet());
@@ -645,7 +638,7 @@ TEST_F(UnsentResendTest, TheScheduledResendNeedsALoginAndKeepsTryingWithoutTheSt
   // A store that does not open leaves the stored checks to the next period.
   std::filesystem::remove(home.file("tarvenix.db"));
   std::filesystem::create_directory(home.file("tarvenix.db"));
-  login.isSigned = true;
+  login.signedIn = true;
   timers.Advance(600000);
   EXPECT_FALSE(durThread.IsSet());
   EXPECT_EQ(timers.Remaining(shell::TIMER_PERIOD_RETR), 600000);
@@ -653,7 +646,7 @@ TEST_F(UnsentResendTest, TheScheduledResendNeedsALoginAndKeepsTryingWithoutTheSt
   timers.KillTimer(shell::TIMER_PERIOD_RETR);
   ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
   EXPECT_TRUE(RunUntil([&] { return timers.Remaining(shell::TIMER_PERIOD_RETR) == 600000; }));
-  EXPECT_TRUE(Requests().empty());
+  EXPECT_TRUE(service.Script().Received("N0400").empty());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "core/logs/DurLogger.h"
-#include "tests/support/RecordingLogSink.h"
+#include "tests/support/fakes/RecordingLogSink.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/WidgetApp.h"
 #include "ui/messages/CommonMessage.h"

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "platform/Text.h"
-#include "tests/support/HelperProcess.h"
-#include "tests/support/LoopbackWebServer.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/LoopbackWebServer.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/programs/HelperProcess.h"
 #include "tests/ui/support/WidgetApp.h"
 #include "ui/controls/IWebView.h"
 #include "ui/controls/WebViewModule.h"

@@ -14,7 +14,7 @@
 
 #include "automation/RuntimeError.h"
 #include "platform/Text.h"
-#include "tests/support/Fifos.h"
+#include "tests/support/fixtures/Fifos.h"
 #include "tests/utilitylib/support/OlvixClient.h"
 #include "tests/utilitylib/support/SqliteFiles.h"
 #include "tests/utilitylib/support/TdsLoginRecorder.h"

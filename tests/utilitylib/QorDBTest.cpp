@@ -15,9 +15,9 @@
 #include <filesystem>
 
 #include "platform/Text.h"
-#include "tests/support/AllocationMeter.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/AllocationMeter.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/utilitylib/support/Invoker.h"
 #include "tests/utilitylib/support/LoopbackListener.h"
 #include "tests/utilitylib/support/SqliteFiles.h"

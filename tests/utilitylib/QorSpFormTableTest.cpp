@@ -11,7 +11,7 @@
 
 #include "automation/RuntimeError.h"
 #include "platform/Text.h"
-#include "tests/support/QtApp.h"
+#include "tests/support/fixtures/QtApp.h"
 #include "tests/utilitylib/support/RegisteredOlvix.h"
 #include "tests/utilitylib/support/TableRows.h"
 #include "tests/utilitylib/support/WidgetsApp.h"

@@ -20,7 +20,7 @@
 #include "automation/dbus/AutomationServer.h"
 #include "automation/dbus/BusLimits.h"
 #include "tests/automation/support/BusSampleObjects.h"
-#include "tests/support/QtApp.h"
+#include "tests/support/fixtures/QtApp.h"
 
 // A test that needs a tool this machine lacks is skipped, but fails under CI, where scripts/setup has
 // installed every tool the tests use.

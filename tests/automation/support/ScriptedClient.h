@@ -16,7 +16,7 @@
 #include <ostream>
 
 #include "tests/automation/support/BusFixture.h"
-#include "tests/support/QtApp.h"
+#include "tests/support/fixtures/QtApp.h"
 
 // Lets test failures show texts and lists of texts as text.
 inline void PrintTo(const QString& text, std::ostream* os) {

@@ -23,7 +23,7 @@
 #include "results/standard/VioDlg2.h"
 #include "tests/results/support/ResultCellFit.h"
 #include "tests/results/support/ResultWindowFixture.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/FitCheck.h"
 #include "tests/ui/support/TabOrder.h"
 

@@ -30,54 +30,15 @@
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
 #include "shell/frame/WorkerSlot.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeCert.h"
+#include "tests/support/fakes/FakeCertPeer.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 
 namespace shelltest {
-
-// The certificate object: a login state the test sets, and a visible protection ("SEALED:" + body).
-class FakeLogin : public net::CertAccess {
- public:
-  int RunCertIf() override { return 0; }
-  void DropLogin() override { isSigned = false; }
-  bool IsSigned() const override { return isSigned; }
-  uint64_t LastLoginTick() const override { return loginTick; }
-  void ClearLastLoginTick() override { loginTick = 0; }
-  int SignAndEnvelopeData(std::string_view body, std::string& out,
-                          std::unique_ptr<net::CertExchange>& exchange) override {
-    out = "SEALED:" + std::string(body);
-    exchange = std::make_unique<net::CertExchange>();
-    return static_cast<int>(out.size());
-  }
-  int DecryptAndVerifyData(std::string_view body, bool, const net::CertExchange* exchange,
-                           std::string& out) override {
-    if (!exchange)
-      return 0;
-    if (body.substr(0, 7) != "SEALED:")
-      return -1;
-    out = std::string(body.substr(7));
-    return static_cast<int>(out.size());
-  }
-
-  bool isSigned = true;
-  uint64_t loginTick = 0;
-};
-
-// The service's side of that protection: opens "SEALED:" requests so their tables can be read.
-class Unseal : public tvxtest::FakeProtection {
- public:
-  void Open(tvxtest::ReceivedMessage& msg) override {
-    if (msg.body.compare(0, 7, "SEALED:") != 0)
-      return;
-    msg.sealedBody = msg.body;
-    msg.body = msg.body.substr(7);
-    msg.tables = tvxtest::DecodeBody(msg.body);
-    msg.opened = true;
-  }
-};
 
 // Hands every post on to the window and counts them by message, so a test can wait until a worker
 // has queued a message without letting the window deliver it.
@@ -119,6 +80,7 @@ class BackgroundTest : public ::testing::Test {
     net::InitErrorState();
     net::LoadErrorCodeTable();
     core::g_durLogger.SetSink(log);
+    login.signedIn = true;
     net::SetCertAccess(&login);
     net::g_hMainWnd = &watch;
     net::g_bUnsentMode = false;
@@ -135,7 +97,7 @@ class BackgroundTest : public ::testing::Test {
     core::g_cfgDur->CreateFolders();
     core::g_logSync.SetPath(core::g_cfgDur->m_strSyncHistPath);
     core::g_logResend.SetPath(core::g_cfgDur->m_strResendHistPath);
-    service.SetProtection(&unseal);
+    service.SetProtection(&peer);
   }
   void TearDown() override {
     for (WorkerSlot* slot : {&dbThread, &durThread, &aliveThread})
@@ -210,8 +172,8 @@ class BackgroundTest : public ::testing::Test {
 
   tvxtest::TempHome home;
   std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
-  FakeLogin login;
-  Unseal unseal;
+  tvxtest::FakeCert login;
+  tvxtest::FakeCertPeer peer;
   tvxtest::FakeService service;
   tvxtest::RecordingMessageSink messages;
   tvxtest::ScopedMessageSink messageGuard{messages};

@@ -22,9 +22,10 @@
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
 #include "shell/settings/DurConfigForm.h"
-#include "tests/support/RecordingLogSink.h"
-#include "tests/support/TempHome.h"
-#include "tests/support/TestPki.h"
+#include "tests/support/fakes/FakeCertSelector.h"
+#include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/fixtures/TestPki.h"
 
 namespace shelltest {
 
@@ -45,27 +46,6 @@ class FakeFrame : public plat::MessageTarget {
   std::vector<unsigned> posted;
   std::function<void(unsigned)> onPost;
   plat::FakeTimerSet timers;
-};
-
-// A selection window that picks the certificate at `pick` (none: cancels), types `password` into it
-// in the login mode, and remembers its mode.
-class PickSelector : public net::CertSelector {
- public:
-  bool Choose(const std::vector<net::CertCandidate>& found, const net::CertSelectorOptions& options,
-              const Unlock& unlock, size_t& chosen) override {
-    mode = options.mode;
-    for (size_t i = 0; i < found.size(); ++i) {
-      if (found[i].certPath == pick) {
-        chosen = i;
-        return options.mode == net::CertSelectorOptions::Mode::ChooseOnly ||
-               unlock(i, net::SecretString(password));
-      }
-    }
-    return false;
-  }
-  std::string pick;
-  std::string password;
-  net::CertSelectorOptions::Mode mode = net::CertSelectorOptions::Mode::Login;
 };
 
 class ConfigTest : public ::testing::Test {
@@ -158,7 +138,7 @@ class ConfigTest : public ::testing::Test {
   std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
   plat::FakeClock clock;
   std::unique_ptr<net::CCertManager> manager;
-  PickSelector picker;
+  tvxtest::FakeCertSelector picker;
   FakeFrame frame;
   std::vector<std::u16string> messages;
   std::string userCert, secondCert, expiredCert;

@@ -22,10 +22,10 @@
 #include "net/notices/AlimiData.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
-#include "tests/support/FakeService.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/RunningTarvenix.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/programs/RunningTarvenix.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "shell/boxes/MSGDlg2.h"
 #include "shell/certselect/CertSelectDlg.h"
 #include "shell/settings/DurConfigDlg.h"
-#include "tests/support/TempHome.h"
-#include "tests/support/TestPki.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/fixtures/TestPki.h"
 #include "tests/ui/support/FitCheck.h"
 #include "ui/messages/CommonMessage.h"
 

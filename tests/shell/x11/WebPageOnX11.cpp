@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "automation/client/NamedCalls.h"
-#include "tests/support/HelperProcess.h"
-#include "tests/support/LoopbackWebServer.h"
-#include "tests/support/QtApp.h"
-#include "tests/support/RunningTarvenix.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fakes/LoopbackWebServer.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/programs/HelperProcess.h"
+#include "tests/support/programs/RunningTarvenix.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "automation/InProcLoader.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 #include "tests/utilitylib/support/Invoker.h"
 
 extern char** environ;

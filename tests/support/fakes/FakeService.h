@@ -106,6 +106,14 @@ class FakeScript {
   void Record(const ReceivedMessage& msg);
   std::vector<ReceivedMessage> Received() const;
   size_t Count() const;
+  // Readers of what was received, each in the order received: the messages of `msgCode`; the code of
+  // every message; the first row of the first table of each message of `msgCode` (empty where it has
+  // none); and the component and version each version request of a sync run (N0700) asked with, as
+  // "component:version" ("?" for a request without them), only those of `component` when one is given.
+  std::vector<ReceivedMessage> Received(const std::string& msgCode) const;
+  std::vector<std::string> Codes() const;
+  std::vector<std::vector<std::string>> FirstRows(const std::string& msgCode) const;
+  std::vector<std::string> VersionsAsked(const std::string& component = "") const;
   // Waits (bounded) until at least n messages were received.
   bool WaitForCount(size_t n, int timeoutMs) const;
   // Waits (bounded) until `done` holds for the messages received so far.

@@ -1,4 +1,4 @@
-#include "tests/support/FakeService.h"
+#include "tests/support/fakes/FakeService.h"
 
 #include <algorithm>
 
@@ -231,6 +231,42 @@ std::vector<ReceivedMessage> FakeScript::Received() const {
 size_t FakeScript::Count() const {
   std::lock_guard<std::mutex> g(mu_);
   return received_.size();
+}
+
+std::vector<ReceivedMessage> FakeScript::Received(const std::string& msgCode) const {
+  std::vector<ReceivedMessage> out;
+  for (const ReceivedMessage& m : Received()) {
+    if (m.msgCode == msgCode)
+      out.push_back(m);
+  }
+  return out;
+}
+
+std::vector<std::string> FakeScript::Codes() const {
+  std::vector<std::string> out;
+  for (const ReceivedMessage& m : Received())
+    out.push_back(m.msgCode);
+  return out;
+}
+
+std::vector<std::vector<std::string>> FakeScript::FirstRows(const std::string& msgCode) const {
+  std::vector<std::vector<std::string>> out;
+  for (const ReceivedMessage& m : Received(msgCode))
+    out.push_back(m.tables.empty() || m.tables[0].empty() ? std::vector<std::string>() : m.tables[0][0]);
+  return out;
+}
+
+std::vector<std::string> FakeScript::VersionsAsked(const std::string& component) const {
+  std::vector<std::string> out;
+  for (const std::vector<std::string>& row : FirstRows("N0700")) {
+    if (row.size() < 4) {
+      if (component.empty())
+        out.push_back("?");
+    } else if (component.empty() || row[2] == component) {
+      out.push_back(row[2] + ":" + row[3]);
+    }
+  }
+  return out;
 }
 
 bool FakeScript::WaitForCount(size_t n, int timeoutMs) const {

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "platform/Text.h"
-#include "tests/support/FakeService.h"
+#include "tests/support/fakes/FakeService.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "tests/support/FakeService.h"
-#include "tests/support/TestPki.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fixtures/TestPki.h"
 
 namespace tvxtest {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace tvxtest {
+namespace tvxbench {
 
 inline double Median(std::vector<double> values) {
   if (values.empty())
@@ -15,4 +15,4 @@ inline double Median(std::vector<double> values) {
   return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-}  // namespace tvxtest
+}  // namespace tvxbench

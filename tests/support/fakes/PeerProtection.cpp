@@ -1,4 +1,4 @@
-#include "tests/support/PeerProtection.h"
+#include "tests/support/fakes/PeerProtection.h"
 
 namespace tvxtest {
 

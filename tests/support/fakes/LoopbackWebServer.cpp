@@ -1,4 +1,4 @@
-#include "tests/support/LoopbackWebServer.h"
+#include "tests/support/fakes/LoopbackWebServer.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>

@@ -1,4 +1,4 @@
-#include "tests/support/RunningTarvenix.h"
+#include "tests/support/programs/RunningTarvenix.h"
 
 #include <signal.h>
 
@@ -18,8 +18,8 @@
 #include "automation/dbus/BusNames.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
-#include "tests/support/HelperProcess.h"
-#include "tests/support/QtApp.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/programs/HelperProcess.h"
 
 namespace tvxtest {
 namespace {

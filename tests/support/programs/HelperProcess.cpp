@@ -1,4 +1,4 @@
-#include "tests/support/HelperProcess.h"
+#include "tests/support/programs/HelperProcess.h"
 
 #include <poll.h>
 #include <signal.h>

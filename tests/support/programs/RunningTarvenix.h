@@ -24,7 +24,7 @@
 
 #include "automation/Variant.h"
 #include "automation/client/ClientSession.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/fixtures/TempHome.h"
 
 namespace tvxtest {
 

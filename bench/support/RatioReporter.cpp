@@ -1,0 +1,52 @@
+#include "bench/support/RatioReporter.h"
+
+#include "bench/support/Median.h"
+
+namespace tvxbench {
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+  for (const Run& run : runs) {
+    if (run.error_occurred || run.iterations <= 0)
+      continue;
+    const bool aggregate = run.run_type == Run::RT_Aggregate;
+    if (aggregate && run.aggregate_name != "median")
+      continue;
+    const std::string& args = run.run_name.args;
+    Values& values =
+        (aggregate ? medians_ : runs_)[run.run_name.function_name + (args.empty() ? "" : "/" + args)];
+    const auto iterations = static_cast<double>(run.iterations);
+    values.realTime.push_back(run.real_accumulated_time / iterations);
+    values.cpuTime.push_back(run.cpu_accumulated_time / iterations);
+    for (const auto& [counter, value] : run.counters)
+      values.counters[counter].push_back(value.value);
+  }
+  ConsoleReporter::ReportRuns(runs);
+}
+
+double RatioReporter::Get(const std::string& name, const std::vector<double> Values::*field) const {
+  if (const auto it = medians_.find(name); it != medians_.end())
+    return Median(it->second.*field);
+  const auto it = runs_.find(name);
+  return it == runs_.end() ? 0.0 : Median(it->second.*field);
+}
+
+double RatioReporter::RealTime(const std::string& name) const {
+  return Get(name, &Values::realTime);
+}
+
+double RatioReporter::CpuTime(const std::string& name) const {
+  return Get(name, &Values::cpuTime);
+}
+
+double RatioReporter::Counter(const std::string& name, const std::string& counter) const {
+  for (const auto* values : {&medians_, &runs_}) {
+    const auto it = values->find(name);
+    if (it == values->end())
+      continue;
+    const auto found = it->second.counters.find(counter);
+    return found == it->second.counters.end() ? 0.0 : Median(found->second);
+  }
+  return 0.0;
+}
+
+}  // namespace tvxbench
