@@ -32,6 +32,10 @@ std::string ExecutablePath() {
   return buf;
 }
 
+std::string BesideExecutable(const std::string& name) {
+  return (std::filesystem::path(ExecutablePath()).parent_path() / name).string();
+}
+
 std::string ProgramFolder() {
   if (const char* home = std::getenv("TARVENIX_HOME"); home && *home) {
     // Made absolute because the program later makes this folder its current one.

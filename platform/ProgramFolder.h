@@ -11,5 +11,7 @@ std::string ProgramFolder();
 std::string InProgramFolder(const std::string& name);
 // Full path of the running executable.
 std::string ExecutablePath();
+// `name` in the folder of the running executable, where the files installed with it lie.
+std::string BesideExecutable(const std::string& name);
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 // tarvenix: the resident program of the DUR service and the automation server of the billing software.
 //   tarvenix [/AutoUpdate] [-Embedding | -Automation | -Regserver | -Unregserver]
+// This is the program proper, "tarvenix-program"; the file "tarvenix" beside it starts it.
 // SIGTERM and SIGINT close it as its tray menu's exit does, without asking; it then releases what its
 // start acquired and ends with 0. During the start they end it after the running step, also with 0. A
 // start that fails ends with 1.

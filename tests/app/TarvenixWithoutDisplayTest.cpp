@@ -250,36 +250,30 @@ TEST(TarvenixWithAnUnopenableDisplay, RunsWithoutWindowsAndAnswersACheck) {
   }
 }
 
-// Waits (bounded) until the program has loaded a windowing platform's plugin, which its application
-// object does early in the start; false when it did not or it ended.
-bool WaitUntilPlatformLoads(tvxtest::RunningTarvenix& program, int boundMs) {
-  const std::string maps = "/proc/" + std::to_string(program.Process().processId()) + "/maps";
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  while (std::chrono::steady_clock::now() < until) {
-    std::ifstream in(maps);
-    if (!in)
-      return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (text.str().find("/platforms/libq") != std::string::npos)
-      return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return false;
+// The processor time the program's main thread has had since it was forked, in ms (from
+// /proc/<pid>/schedstat); -1 once it cannot be read (the program ended).
+double ProcessorMs(tvxtest::RunningTarvenix& program) {
+  std::ifstream in("/proc/" + std::to_string(program.Process().processId()) + "/schedstat");
+  long long ns = -1;
+  return in >> ns ? static_cast<double>(ns) / 1e6 : -1;
 }
 
-// SIGTERM at moments of the start, from the loading of the windowing platform (the application object
-// being made, while the libraries' own set-up has just ended) to the start done: each start ends by its
-// own path, with 0. (What comes while the dynamic loader still maps and links the libraries, before any
-// of the program's code runs, can only end it the default way.)
+// SIGTERM at moments of the start, from its first millisecond (the program proper's libraries still being
+// mapped and linked) to the start done: each start ends by its own path, with 0. A moment is the
+// processor time the program has had since its exec, so that it is the same step of the start on a busy
+// machine. (The time before, the fork and the exec, is the test's own process being copied and dropped.)
 TEST(TarvenixStoppedDuringItsStart, EndsWithZeroWhateverTheMoment) {
-  for (const int delayMs : {0, 5, 20, 50, 100, 200, 400, 800}) {
-    SCOPED_TRACE(std::to_string(delayMs) + " ms after the platform loads");
+  for (const double moment : {1.0, 2.0, 5.0, 10.0, 20.0, 40.0, 80.0}) {
+    SCOPED_TRACE(std::to_string(moment) + " ms of processor time into the start");
     tvxtest::TempHome home;
     tvxtest::RunningTarvenix program(home);
     ASSERT_TRUE(program.Launch());
-    ASSERT_TRUE(WaitUntilPlatformLoads(program, kBoundMs)) << program.Failure();
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    // A start done in less time is stopped once it is done.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const double exec = ProcessorMs(program);
+    for (double ms = exec; ms >= 0 && ms - exec < moment && std::chrono::steady_clock::now() < until;
+         ms = ProcessorMs(program))
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.WaitForExit(kBoundMs), 0) << program.Failure();
   }
