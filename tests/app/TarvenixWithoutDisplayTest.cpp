@@ -250,30 +250,41 @@ TEST(TarvenixWithAnUnopenableDisplay, RunsWithoutWindowsAndAnswersACheck) {
   }
 }
 
-// The processor time the program's main thread has had since it was forked, in ms (from
-// /proc/<pid>/schedstat); -1 once it cannot be read (the program ended).
+std::string ProcFile(tvxtest::RunningTarvenix& program, const char* name) {
+  std::ifstream in("/proc/" + std::to_string(program.Process().processId()) + "/" + name);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The processor time the program's main thread has had since it was forked, in ms; -1 once it cannot be
+// read (the program ended).
 double ProcessorMs(tvxtest::RunningTarvenix& program) {
-  std::ifstream in("/proc/" + std::to_string(program.Process().processId()) + "/schedstat");
+  std::istringstream in(ProcFile(program, "schedstat"));
   long long ns = -1;
   return in >> ns ? static_cast<double>(ns) / 1e6 : -1;
 }
 
-// SIGTERM at moments of the start, from its first millisecond (the program proper's libraries still being
-// mapped and linked) to the start done: each start ends by its own path, with 0. A moment is the
-// processor time the program has had since its exec, so that it is the same step of the start on a busy
-// machine. (The time before, the fork and the exec, is the test's own process being copied and dropped.)
+// Waits (bounded) until `reached` holds or the program ended, polling.
+template <typename Reached>
+void PollUntil(tvxtest::RunningTarvenix& program, Reached reached) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (ProcessorMs(program) >= 0 && !reached() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+// SIGTERM at moments of the start, from the dynamic loader's first work (the program's libraries being
+// mapped and linked, before any of the program proper's code runs) to the start done: each start ends by
+// its own path, with 0. A moment is the processor time the program has had since its process mapped a
+// dynamic loader, so that it is the same step of the start on a busy machine. (The kernel's own part of
+// an exec ends no program the default way that any program could prevent, so the moments begin after it.)
 TEST(TarvenixStoppedDuringItsStart, EndsWithZeroWhateverTheMoment) {
-  for (const double moment : {1.0, 2.0, 5.0, 10.0, 20.0, 40.0, 80.0}) {
-    SCOPED_TRACE(std::to_string(moment) + " ms of processor time into the start");
+  for (const double moment : {0.0, 1.0, 2.0, 5.0, 10.0, 20.0, 40.0, 80.0}) {
+    SCOPED_TRACE(std::to_string(moment) + " ms of processor time after the loader was mapped");
     tvxtest::TempHome home;
     tvxtest::RunningTarvenix program(home);
     ASSERT_TRUE(program.Launch());
-    // A start done in less time is stopped once it is done.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    const double exec = ProcessorMs(program);
-    for (double ms = exec; ms >= 0 && ms - exec < moment && std::chrono::steady_clock::now() < until;
-         ms = ProcessorMs(program))
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    PollUntil(program, [&] { return ProcFile(program, "maps").find("/ld-linux") != std::string::npos; });
+    const double loader = ProcessorMs(program);
+    PollUntil(program, [&] { return ProcessorMs(program) - loader >= moment; });
     program.Signal(SIGTERM);
     EXPECT_EQ(program.WaitForExit(kBoundMs), 0) << program.Failure();
   }
