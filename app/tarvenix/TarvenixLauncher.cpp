@@ -10,8 +10,8 @@
 // library: its entry point holds the signals with its first system call, and nothing else runs before
 // the exec. The C library's own set-up would cost about a millisecond on every start on a machine whose
 // processor-identification instructions and page faults are slow. Elsewhere, and in the sanitizer
-// builds, it is an ordinary program that holds them from its pre-initialisers, which run before any
-// library's initialiser and main.
+// builds, it is an ordinary program that holds them from the pre-initialiser of StopSignals.cpp (linked
+// in for that alone), which runs before any library's initialiser and main.
 #include <signal.h>
 #include <sys/syscall.h>
 
@@ -126,20 +126,6 @@ extern "C" [[noreturn, gnu::used]] void tvx_launch(long* stack) {
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-void HoldStopSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  ::sigprocmask(SIG_BLOCK, &set, nullptr);
-}
-
-[[gnu::used, gnu::section(".preinit_array")]] void (*const g_holdStopSignals)() = HoldStopSignals;
-
-}  // namespace
 
 int main(int /*argc*/, char** argv) {
   // The program proper lies in this file's folder, whatever name or link this file was started by.

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
-#include <filesystem>
 #include <utility>
 
 #include "platform/ProgramFolder.h"
@@ -18,7 +17,7 @@ constexpr char kModuleFile[] = "tarvenix-webview.so";
 }  // namespace
 
 std::string WebViewModuleBesideProgram() {
-  return (std::filesystem::path(plat::ExecutablePath()).parent_path() / kModuleFile).string();
+  return plat::BesideExecutable(kModuleFile);
 }
 
 bool PrepareWebEngineForRoot(const WebViewModule::Log& log) {
