@@ -64,8 +64,11 @@ CertSelectDlg::CertSelectDlg(const std::vector<net::CertCandidate>& found,
     };
   }
   if (!m_ui.pickFolder) {
+    // Qt's own folder dialog, which speaks Korean with Qt's Korean texts, never the desktop's, which
+    // speaks the user's locale.
     m_ui.pickFolder = [](QWidget* over, const QString& title) {
-      return QFileDialog::getExistingDirectory(over, title);
+      return QFileDialog::getExistingDirectory(over, title, QString(),
+                                               QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     };
   }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/support/FitCheck.h"
+#include "tests/support/widgets/FitCheck.h"
 #include "tests/ui/support/TabOrder.h"
 
 namespace uitest {
