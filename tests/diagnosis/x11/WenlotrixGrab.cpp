@@ -1,33 +1,25 @@
 // The diagnosis program's windows on a real X server (the test runs it under xvfb-run):
 // - the program's start without an installation: its "not installed" box (not-installed.png), which
 //   must speak Korean, title and button, once the start has installed Qt's Korean texts;
-// - the support tab (support-tab.png), whose logo must be on the screen where it belongs: centred
-//   across the page, 90 pixels from its top;
+// - the PC environment tab (pc-environment.png), and the support tab (support-tab.png), whose logo
+//   must be on the screen where it belongs: centred across the page, 90 pixels from its top;
 // - the diagnosis page after a run whose check server refuses the connection, its row clicked
 //   (unreachable-remedy.png): the remedy must name what a Linux desktop has and show whole in its box.
 // Each grab fails when a shown text does not fit its control.
 //   tvx-diagnosis-WenlotrixOnX11 <folder>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
 
 #include <cstdio>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "diagnosis/CheckMessages.h"
 #include "diagnosis/DiagSettings.h"
@@ -38,11 +30,13 @@
 #include "diagnosis/ui/WenlotrixDlg.h"
 #include "diagnosis/ui/WenlotrixRun.h"
 #include "platform/Registry.h"
+#include "tests/diagnosis/DiagFixture.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/widgets/FitCheck.h"
 #include "tests/support/widgets/KoreanTexts.h"
 #include "tests/support/widgets/OnModal.h"
+#include "tests/support/widgets/ScreenGrab.h"
 
 namespace {
 
@@ -62,49 +56,14 @@ void Fail(const std::string& what) {
 
 // Grabs the window from the screen into `path` and checks that every control shows its text whole.
 QImage Grab(QWidget& window, const std::string& path) {
-  if (!window.isVisible())
-    window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) {
-    Fail("never shown: " + path);
-    return {};
-  }
-  window.repaint();
-  QApplication::processEvents();
-  QGuiApplication::sync();
-  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-  const QImage shot =
-      window.screen()->grabWindow(0, origin.x(), origin.y(), window.width(), window.height()).toImage();
-  if (shot.isNull() || !shot.save(QString::fromStdString(path))) {
-    Fail("the grab could not be saved: " + path);
-    return {};
-  }
-  std::printf("saved %s (%dx%d)\n", path.c_str(), shot.width(), shot.height());
+  std::string unseen;
+  const QImage shot = uitest::GrabFromScreen(window, path, unseen);
+  if (shot.isNull())
+    Fail(unseen);
   for (const std::string& problem : uitest::ControlsCutOff(window))
     Fail(path + ": cut off: " + problem);
   return shot;
 }
-
-// A loopback port that refuses connections (bound, never listening) while it lives.
-class RefusingPort {
- public:
-  RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~RefusingPort() { ::close(fd_); }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-  int port() const { return port_; }
-
- private:
-  int fd_;
-  int port_ = 0;
-};
 
 // The program's start without an installation: the box, then the end with 1.
 void NotInstalled(const std::string& out) {
@@ -133,6 +92,8 @@ void NotInstalled(const std::string& out) {
 
 void SupportTab(const std::string& out, const diag::CDiagSettings& settings, diag::DiagServices& services) {
   diag::CWenlotrixDlg dialog(services, settings);
+  dialog.Tabs()->setCurrentIndex(1);  // the PC environment, whose labels name the installation's folder
+  Grab(dialog, out + "/pc-environment.png");
   dialog.Tabs()->setCurrentIndex(2);
   const std::string path = out + "/support-tab.png";
   const QImage shot = Grab(dialog, path);
@@ -196,13 +157,9 @@ void UnreachableRemedy(const std::string& out, const diag::CDiagSettings& settin
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    Fail("usage: tvx-diagnosis-WenlotrixOnX11 <folder>");
-    return 1;
-  }
   QApplication app(argc, argv);
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-    Fail("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
+  if (argc < 2 || QGuiApplication::platformName() != QStringLiteral("xcb")) {
+    Fail("usage: tvx-diagnosis-WenlotrixOnX11 <folder>, on the xcb platform (under xvfb-run)");
     return 1;
   }
   const std::string out = argv[1];
@@ -210,24 +167,17 @@ int main(int argc, char** argv) {
   NotInstalled(out);
 
   // An installation of its own whose check server refuses connections.
-  const tvxtest::TempHome home;
-  const RefusingPort refusing;
-  const std::string port = std::to_string(refusing.port());
-  home.write("inst/tarvenix.ini", "[Server]\r\nHost1=127.0.0.1\r\nPort1=" + port +
-                                      "\r\nHost2=127.0.0.1\r\nPort2=" + port + "\r\n");
-  plat::Registry registry(plat::RegistryStore::Volatile);
-  registry.SetString(diag::kInstallKey, diag::kInstallValue, home.file("inst"));
-  const std::optional<diag::CDiagSettings> settings = diag::LoadDiagSettings(registry);
-  if (!settings) {
-    Fail("the installation is not found");
-    return 1;
-  }
+  diagtest::TempInstall install;
+  const diagtest::LoopbackPort refusing(false);
+  install.Write("tarvenix.ini", "[Server]\r\nHost1=127.0.0.1\r\nPort1=" + refusing.number() +
+                                    "\r\nHost2=127.0.0.1\r\nPort2=" + refusing.number() + "\r\n");
+  const diag::CDiagSettings settings = install.Load();
   NoOpener opener;
   NoPrompter prompter;
   diag::SocketConnector connector;
   diag::DiagServices services{
-      opener, prompter, connector, registry, diag::ServiceHosts{u"127.0.0.1", u"127.0.0.1"}, {}};
-  SupportTab(out, *settings, services);
-  UnreachableRemedy(out, *settings, services);
+      opener, prompter, connector, install.registry(), diag::ServiceHosts{u"127.0.0.1", u"127.0.0.1"}, {}};
+  SupportTab(out, settings, services);
+  UnreachableRemedy(out, settings, services);
   return g_ok ? 0 : 1;
 }

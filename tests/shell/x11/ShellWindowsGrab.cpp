@@ -40,6 +40,7 @@
 #include "tests/support/widgets/FitCheck.h"
 #include "tests/support/widgets/KoreanTexts.h"
 #include "tests/support/widgets/OnModal.h"
+#include "tests/support/widgets/ScreenGrab.h"
 #include "ui/messages/CommonMessage.h"
 
 namespace {
@@ -56,22 +57,11 @@ int Fail(const std::string& what) {
 
 // Shows the window, grabs its client area from the screen and checks that every control fits.
 bool Grab(QWidget& window, const std::string& path) {
-  window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) {
-    Fail("the window was never shown: " + path);
+  std::string unseen;
+  if (uitest::GrabFromScreen(window, path, unseen).isNull()) {
+    Fail(unseen);
     return false;
   }
-  window.repaint();
-  QApplication::processEvents();
-  QGuiApplication::sync();
-  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-  const QImage shot =
-      window.screen()->grabWindow(0, origin.x(), origin.y(), window.width(), window.height()).toImage();
-  if (shot.isNull() || !shot.save(QString::fromStdString(path))) {
-    Fail("the grab could not be saved: " + path);
-    return false;
-  }
-  std::printf("saved %s (%dx%d)\n", path.c_str(), shot.width(), shot.height());
   bool fits = true;
   for (const std::string& problem : uitest::ControlsCutOff(window)) {
     Fail(path + ": cut off: " + problem);
