@@ -36,12 +36,6 @@ std::u16string FirewallCommands(const std::u16string& port) {
                 u"  (firewalld는 --permanent를 붙여 한 번 더, "
                 u"nftables는 /etc/nftables.conf에도 넣어야 재부팅 후에도 유지됩니다.)"});
 }
-// Two example antivirus programs, by made-up names.
-std::u16string AntivirusStep(const char16_t* number) {
-  return std::u16string(number) +
-         u" 백신프로그램(세이프가드, 클린실드 등)의 방화벽을 쓰는 경우, "
-         u"그 방화벽에서도 같은 연결을 허용합니다.";
-}
 
 const std::u16string kNoSync =
     u"이 경우 인터넷 연결에 문제가 없더라도 DUR 점검에 필요한 최신 기준DB를 다운받지 못합니다.";
@@ -52,9 +46,9 @@ std::u16string Unreachable(const std::u16string& first, const std::u16string& ho
                            const std::u16string& port) {
   return Lines({first, u"이 경우 인터넷 연결이 불안한 상태이거나 방화벽으로 인한 차단이 원인일 수 있습니다.",
                 u"", u"[대처방법]",
-                u"1. 인터넷 연결을 확인하고, 정상이면 PC의 방화벽에서 " + host + u"의 TCP " + port +
+                u"1. 인터넷 연결이 정상이면, PC의 방화벽에서 " + host + u"의 TCP " + port +
                     u" 포트로 나가는 연결을 허용합니다.",
-                FirewallCommands(port), AntivirusStep(u"2.")});
+                FirewallCommands(port)});
 }
 
 std::u16string BrokerUnreachable() {
@@ -64,9 +58,9 @@ std::u16string BrokerUnreachable() {
        u"[대처방법]",
        u"1. PC의 방화벽에서 브로커PC의 TCP 10001 포트(브로커 프로그램의 사용 포트, 다르면 그 번호)로 "
        u"나가는 연결을 허용합니다.",
-       FirewallCommands(u"10001"), AntivirusStep(u"2."),
-       u"3. 브로커 프로그램이 설치된 PC에서 프로그램이 정상적으로 동작중인지 확인합니다.",
-       u"4. 프로그램이 정상 동작중인경우, 브로커PC의 방화벽에서 브로커 프로그램의 사용 포트(기본:10001)로 "
+       FirewallCommands(u"10001"),
+       u"2. 브로커 프로그램이 설치된 PC에서 프로그램이 정상적으로 동작중인지 확인합니다.",
+       u"3. 프로그램이 정상 동작중인경우, 브로커PC의 방화벽에서 브로커 프로그램의 사용 포트(기본:10001)로 "
        u"들어오는 연결을 허용합니다."});
 }
 

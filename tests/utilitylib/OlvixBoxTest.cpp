@@ -38,8 +38,8 @@ class OlvixBoxTest : public OlvixClient {
     OlvixClient::SetUp();
   }
 
-  // The title and buttons of the box that a copy between tables of different fields shows.
-  QStringList FieldCountBox() {
+  // The title and buttons of the box that a copy into a table without one of the fields shows.
+  QStringList CopyErrorBox() {
     const std::string source = home_.file("source.db"), target = home_.file("target.db");
     Exec(source, "CREATE TABLE IF NOT EXISTS t(a TEXT, b INTEGER);");
     Exec(target, "CREATE TABLE IF NOT EXISTS t(a TEXT);");
@@ -71,10 +71,10 @@ TEST_F(OlvixBoxTest, TheBoxesButtonSpeaksKoreanUnlessTheProgramTranslatesQtItsel
   {
     HostTranslation host;
     ASSERT_TRUE(QCoreApplication::installTranslator(&host));
-    EXPECT_EQ(FieldCountBox(), (QStringList{QStringLiteral("필드 수 오류!"), QStringLiteral("Okay")}));
+    EXPECT_EQ(CopyErrorBox(), (QStringList{QStringLiteral("오류!"), QStringLiteral("Okay")}));
     QCoreApplication::removeTranslator(&host);
   }
-  EXPECT_EQ(FieldCountBox(), (QStringList{QStringLiteral("필드 수 오류!"), QStringLiteral("확인")}));
+  EXPECT_EQ(CopyErrorBox(), (QStringList{QStringLiteral("오류!"), QStringLiteral("확인")}));
 }
 
 }  // namespace

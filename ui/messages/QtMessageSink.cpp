@@ -81,8 +81,8 @@ int QtMessageSink::ShowMessageBox(const std::u16string& text, const std::u16stri
   std::vector<QAbstractButton*> made;
   for (const int id : ids) {
     made.push_back(box.addButton(StandardButtonOf(id)));
-    if (const QString caption = CaptionOf(id); !caption.isEmpty())
-      made.back()->setText(caption);
+    if (const QString own = CaptionOf(id); !own.isEmpty())
+      made.back()->setText(own);
     if (id == DefaultButtonOf(flags))
       box.setDefaultButton(static_cast<QPushButton*>(made.back()));
   }

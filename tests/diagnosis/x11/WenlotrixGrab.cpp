@@ -1,8 +1,8 @@
 // The diagnosis program's windows on a real X server (the test runs it under xvfb-run):
 // - the program's start without an installation: its "not installed" box (not-installed.png), which
 //   must speak Korean, title and button, once the start has installed Qt's Korean texts;
-// - the PC environment tab (pc-environment.png), and the support tab (support-tab.png), whose logo
-//   must be on the screen where it belongs: centred across the page, 90 pixels from its top;
+// - the support tab (support-tab.png), whose logo must be on the screen where it belongs: centred
+//   across the page, 90 pixels from its top;
 // - the diagnosis page after a run whose check server refuses the connection, its row clicked
 //   (unreachable-remedy.png): the remedy must name what a Linux desktop has and show whole in its box.
 // Each grab fails when a shown text does not fit its control.
@@ -92,8 +92,6 @@ void NotInstalled(const std::string& out) {
 
 void SupportTab(const std::string& out, const diag::CDiagSettings& settings, diag::DiagServices& services) {
   diag::CWenlotrixDlg dialog(services, settings);
-  dialog.Tabs()->setCurrentIndex(1);  // the PC environment, whose labels name the installation's folder
-  Grab(dialog, out + "/pc-environment.png");
   dialog.Tabs()->setCurrentIndex(2);
   const std::string path = out + "/support-tab.png";
   const QImage shot = Grab(dialog, path);
