@@ -10,11 +10,11 @@
 
 #include <string>
 
-#include "core/logs/DurLogger.h"
 #include "diagnosis/Checks.h"
 #include "diagnosis/DiagSettings.h"
 #include "platform/Event.h"
 #include "platform/Registry.h"
+#include "tests/support/fixtures/ResidentLogLine.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/fixtures/TestPki.h"
 
@@ -47,7 +47,7 @@ class TempInstall {
 
   // One log line as the resident program writes it (message and source UTF-8).
   static std::string LogLine(int level, const std::string& message, int code, const char* source = "Src") {
-    return core::CDurLogger::FormatLine(plat::LocalTime{2024, 1, 1, 9, 30, 0}, source, level, message, code);
+    return tvxtest::ResidentLogLine(level, message, code, source);
   }
 
  private:
