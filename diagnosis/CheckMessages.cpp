@@ -21,16 +21,20 @@ std::u16string Lines(std::initializer_list<std::u16string> lines) {
 }
 
 const std::u16string kStep1 =
-    u"1. 상단의 [PC환경정보]탭의 [COM설치폴더]항목에서 [...] 버튼을 클릭하여 DUR 설치폴더를 엽니다.";
+    u"1. 상단의 [PC환경정보]탭의 [DUR설치폴더]항목에서 [...] 버튼을 클릭하여 DUR 설치폴더를 엽니다.";
 const std::u16string kStep2 = u"2. 폴더 내에서 tarvenix.ini 파일을 엽니다.";
 const std::u16string kStep4 = u"4. 파일을 저장하고 닫습니다.";
-const std::u16string kFirewallStep =
-    u"2. 인터넷 연결이 정상인 경우, 윈도우 [설정]-[제어판]-[Windows방화벽]설정을 '사용안함'으로 설정합니다.";
-const std::u16string kAllowLine =
-    u"  (또는, 방화벽 규칙을 변경하여 Tarvenix.exe 프로세스에 대해 허용시켜 줍니다.)";
-// Two example antivirus programs, by made-up names.
-std::u16string AntivirusStep(const char16_t* number) {
-  return std::u16string(number) + u" 백신프로그램(세이프가드, 클린실드 등)의 방화벽 설정을 해제합니다.";
+
+// What opens outgoing TCP connections to `port` in each firewall a Linux desktop has, at once and then
+// for good; a firewall is never turned off. (firewalld and nftables let outgoing connections go unless
+// a rule of the machine's own stops them; these rules go before such a rule.)
+std::u16string FirewallCommands(const std::u16string& port) {
+  return Lines({u"  ufw: sudo ufw allow out " + port + u"/tcp",
+                u"  firewalld: sudo firewall-cmd --direct --add-rule ipv4 filter OUTPUT 0 -p tcp --dport " +
+                    port + u" -j ACCEPT",
+                u"  nftables: sudo nft insert rule inet filter output tcp dport " + port + u" accept",
+                u"  (firewalld는 --permanent를 붙여 한 번 더, "
+                u"nftables는 /etc/nftables.conf에도 넣어야 재부팅 후에도 유지됩니다.)"});
 }
 
 const std::u16string kNoSync =
@@ -38,21 +42,26 @@ const std::u16string kNoSync =
 const std::u16string kNoCheck =
     u"이 경우 인터넷 연결에 문제가 없더라도 DUR 점검이 올바르게 이루어지지 않습니다.";
 
-std::u16string Unreachable(const std::u16string& first) {
+std::u16string Unreachable(const std::u16string& first, const std::u16string& host,
+                           const std::u16string& port) {
   return Lines({first, u"이 경우 인터넷 연결이 불안한 상태이거나 방화벽으로 인한 차단이 원인일 수 있습니다.",
-                u"", u"[대처방법]", u"1. 인터넷 연결을 확인해 봅니다.", kFirewallStep, kAllowLine,
-                AntivirusStep(u"3."), kAllowLine});
+                u"", u"[대처방법]",
+                u"1. 인터넷 연결이 정상이면, PC의 방화벽에서 " + host + u"의 TCP " + port +
+                    u" 포트로 나가는 연결을 허용합니다.",
+                FirewallCommands(port)});
 }
 
 std::u16string BrokerUnreachable() {
-  return Lines({u"브로커 서버로 접속이 불가능합니다.",
-                u"이 경우 내부 네트워크 연결이 불안한 상태이거나 방화벽으로 인한 차단이 원인일 수 있습니다.",
-                u"", u"[대처방법]",
-                u"1. 윈도우 [설정]-[제어판]-[Windows방화벽]설정을 '사용안함'으로 설정합니다.", kAllowLine,
-                AntivirusStep(u"2."), kAllowLine,
-                u"3. 브로커 프로그램이 설치된 PC에서 프로그램이 정상적으로 동작중인지 확인합니다.",
-                u"4. 프로그램이 정상 동작중인경우, 위와 같이 브로커PC의 방화벽 설정을 변경하여 줍니다.",
-                u"  (브로커 프로그램의 사용 포트(기본:10001)에 대해 방화벽 규칙을 변경하여 통과시킵니다.)"});
+  return Lines(
+      {u"브로커 서버로 접속이 불가능합니다.",
+       u"이 경우 내부 네트워크 연결이 불안한 상태이거나 방화벽으로 인한 차단이 원인일 수 있습니다.", u"",
+       u"[대처방법]",
+       u"1. PC의 방화벽에서 브로커PC의 TCP 10001 포트(브로커 프로그램의 사용 포트, 다르면 그 번호)로 "
+       u"나가는 연결을 허용합니다.",
+       FirewallCommands(u"10001"),
+       u"2. 브로커 프로그램이 설치된 PC에서 프로그램이 정상적으로 동작중인지 확인합니다.",
+       u"3. 프로그램이 정상 동작중인경우, 브로커PC의 방화벽에서 브로커 프로그램의 사용 포트(기본:10001)로 "
+       u"들어오는 연결을 허용합니다."});
 }
 
 std::array<CheckMessage, 10> BuildTable() {
@@ -81,9 +90,10 @@ std::array<CheckMessage, 10> BuildTable() {
               u"3. '#기준 DB동기화 접속 포트번호' 아래 값이 'Port1=9203'이 맞는지 확인하고 다르다면 올바르게 "
               u"고칩니다.",
               kStep4})},
-      {kDurUnreachable, Unreachable(u"DUR 점검서버로 접속이 불가능합니다.")},
+      {kDurUnreachable, Unreachable(u"DUR 점검서버로 접속이 불가능합니다.", durHost, DUR_SERVER_PORT)},
       {kDurBrokerUnreachable, BrokerUnreachable()},
-      {kSyncUnreachable, Unreachable(u"DUR 기준DB 동기화 서버로 접속이 불가능합니다.")},
+      {kSyncUnreachable,
+       Unreachable(u"DUR 기준DB 동기화 서버로 접속이 불가능합니다.", syncHost, SYNC_SERVER_PORT)},
       {kSyncBrokerUnreachable, BrokerUnreachable()},
       {kRecentErrors,
        Lines({u"최근 발생한 에러코드가 존재합니다.", u"별도 창에서 확인하여 주시기 바랍니다."})},
@@ -135,7 +145,7 @@ std::u16string FindingText(const AnchorFinding& f) {
           {u"신뢰 인증서(" + file + u")의 유효기간이 지났습니다.", WithoutAnchor(f.anchor), u"",
            u"[대처방법]", kDateStep,
            u"2. 날짜와 시간이 올바르다면, 서비스와 배포처에서 새 " + file +
-               u" 파일을 받아 DUR 설치폴더([PC환경정보]탭의 [COM설치폴더])에 이름 그대로 복사합니다."});
+               u" 파일을 받아 DUR 설치폴더([PC환경정보]탭의 [DUR설치폴더])에 이름 그대로 복사합니다."});
     case AnchorProblem::kNotYetValid:
       return Lines({u"신뢰 인증서(" + file + u")의 유효기간이 아직 시작되지 않았습니다.",
                     WithoutAnchor(f.anchor), u"", u"[대처방법]", kDateStep,

@@ -21,6 +21,7 @@
 #include "app/tarvenix/StopSignals.h"
 #include "core/logs/DurLogger.h"
 #include "net/certificates/CryptoToolkit.h"
+#include "platform/QtKorean.h"
 #include "shell/frame/MainFrame.h"
 #include "shell/startup/QuvaDurApp.h"
 
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
   // (Begun before the application object, it would contend with the loading of its platform plugin.)
   const std::jthread crypto = net::CryptoToolkit::OpenAhead();
   QApplication::setQuitOnLastWindowClosed(false);
+  // Qt's standard dialogs and buttons speak Korean like the program's own texts (said in the log below
+  // when the file is missing: they then stay English).
+  const plat::QtKorean qtKorean = plat::InstallQtKorean();
   const QString unopened = platform.Unopened();
   if (!unopened.isEmpty())
     std::fprintf(stderr, "tarvenix: %s could not be opened: running without a display\n",
@@ -53,6 +57,10 @@ int main(int argc, char** argv) {
   if (!unopened.isEmpty())
     core::g_durLogger.Log("no display: " + unopened.toStdString() + " could not be opened", nullptr,
                           core::LOG_INFO);
+  if (qtKorean == plat::QtKorean::Missing)
+    core::g_durLogger.Log("Qt's Korean translations not found (" + plat::QtKoreanFile().toStdString() +
+                              "): Qt's standard dialogs stay English",
+                          nullptr, core::LOG_INFO);
 
   QObject::connect(&stop, &QSocketNotifier::activated, &app, [&] {
     char byte;

@@ -2,10 +2,9 @@
 // program is not installed or has not run in this session, else 0.
 #include <QApplication>
 
-#include "diagnosis/DiagSettings.h"
 #include "diagnosis/SocketConnector.h"
 #include "diagnosis/ui/UiServices.h"
-#include "diagnosis/ui/WenlotrixDlg.h"
+#include "diagnosis/ui/WenlotrixRun.h"
 #include "platform/Registry.h"
 
 int main(int argc, char** argv) {
@@ -16,12 +15,6 @@ int main(int argc, char** argv) {
   diag::MessageBoxPrompter prompter;
   diag::SocketConnector connector;
   const plat::Registry registry(plat::RegistryStore::Volatile);
-  const std::optional<diag::CDiagSettings> settings = diag::LoadDiagSettings(registry);
-  if (!settings) {
-    prompter.Show(diag::kNotInstalledMessage);
-    return 1;
-  }
   diag::DiagServices services{opener, prompter, connector, registry, {}, {}};
-  diag::CWenlotrixDlg dialog(services, *settings);
-  return dialog.exec() == diag::CWenlotrixDlg::kNotInstalled ? 1 : 0;
+  return diag::RunWenlotrix(services);
 }

@@ -36,8 +36,8 @@ bool Exists(const std::string& path) {
 
 void GetNoPermissionText(std::string& text) {
   text +=
-      "\n\n Tarvenix.exe 파일을 변경할 권한이 없어 자동업데이트를 진행할 수 없습니다.\n\n "
-      "backup\\unzip\\Tarvenix.exe로 "
+      "\n\n 프로그램 폴더의 파일을 변경할 권한이 없어 자동업데이트를 진행할 수 없습니다.\n\n "
+      "프로그램 폴더의 backup/unzip 폴더에 받아 둔 새 파일들을 프로그램 폴더로 복사하여 "
       "수동 업데이트 바랍니다.";
 }
 

@@ -64,8 +64,14 @@ CertSelectDlg::CertSelectDlg(const std::vector<net::CertCandidate>& found,
     };
   }
   if (!m_ui.pickFolder) {
+    // Qt's own folder dialog, which speaks Korean with Qt's Korean texts, never the desktop's, which
+    // speaks the user's locale; as a list of names, without the kinds and dates the locale words.
     m_ui.pickFolder = [](QWidget* over, const QString& title) {
-      return QFileDialog::getExistingDirectory(over, title);
+      QFileDialog picker(over, title);
+      picker.setFileMode(QFileDialog::Directory);
+      picker.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+      picker.setViewMode(QFileDialog::List);
+      return picker.exec() == QDialog::Accepted ? picker.selectedFiles().value(0) : QString();
     };
   }
 

@@ -145,7 +145,7 @@ void CDurConfigDlg::Build() {
   QLineEdit* certTime = edit(kCertTime, 4);
   QCheckBox* startCert = check(kStartCert, u"시작시 공인인증창 표시");
   QCheckBox* log = check(kLog, u"로그생성");
-  QCheckBox* autoRun = check(kWindowsStartRun, u"윈도우시작시 자동실행");
+  QCheckBox* autoRun = check(kWindowsStartRun, u"로그인시 자동실행");
   QLineEdit* clock = edit(kSyncDbClock, 3);
   QCheckBox* syncUser = check(kSyncUser, u"청구 S/W 요구시");
   QLineEdit* resendCycle = edit(kSendRetryCycle, 4);

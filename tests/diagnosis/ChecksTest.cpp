@@ -256,17 +256,31 @@ TEST(Checks, MessageTableHoldsOneTextPerCode) {
             std::u16string::npos);
   EXPECT_NE(CheckMessageText(3).find(u"'Host1=" + std::u16string(SYNC_SERVER_HOST) + u"'이 맞는지"),
             std::u16string::npos);
-  // Code 7 is code 5 with its own first line; the broker text has eleven lines with one empty.
-  const std::u16string five = CheckMessageText(5), seven = CheckMessageText(7);
-  EXPECT_EQ(five.substr(five.find(u"\r\n")), seven.substr(seven.find(u"\r\n")));
-  EXPECT_EQ(seven.substr(0, seven.find(u"\r\n")), u"DUR 기준DB 동기화 서버로 접속이 불가능합니다.");
-  const std::u16string brokerText = CheckMessageText(6);
-  size_t lines = 1;
-  for (size_t at = brokerText.find(u"\r\n"); at != std::u16string::npos;
-       at = brokerText.find(u"\r\n", at + 2))
-    ++lines;
-  EXPECT_EQ(lines, 11u);
-  EXPECT_NE(brokerText.find(u"\r\n\r\n[대처방법]\r\n"), std::u16string::npos);
+  EXPECT_EQ(CheckMessageText(7).substr(0, CheckMessageText(7).find(u"\r\n")),
+            u"DUR 기준DB 동기화 서버로 접속이 불가능합니다.");
+  EXPECT_NE(CheckMessageText(6).find(u"\r\n\r\n[대처방법]\r\n"), std::u16string::npos);
+  // An unreachable server's remedy opens outgoing connections to its host and port in each firewall a
+  // Linux desktop has; none sends the user to Windows or tells to turn a firewall off.
+  const struct {
+    int code;
+    std::u16string host, port;
+  } remedies[] = {{5, DUR_SERVER_HOST, DUR_SERVER_PORT},
+                  {7, SYNC_SERVER_HOST, SYNC_SERVER_PORT},
+                  {6, u"브로커PC", u"10001"},
+                  {8, u"브로커PC", u"10001"}};
+  for (const auto& r : remedies) {
+    SCOPED_TRACE(r.code);
+    const std::u16string text = CheckMessageText(r.code);
+    EXPECT_NE(text.find(r.host + u"의 TCP " + r.port + u" 포트"), std::u16string::npos);
+    for (const std::u16string& command :
+         {u"  ufw: sudo ufw allow out " + r.port + u"/tcp\r\n",
+          u"  firewalld: sudo firewall-cmd --direct --add-rule ipv4 filter OUTPUT 0 -p tcp --dport " +
+              r.port + u" -j ACCEPT\r\n",
+          u"  nftables: sudo nft insert rule inet filter output tcp dport " + r.port + u" accept\r\n"})
+      EXPECT_NE(text.find(command), std::u16string::npos) << plat::Utf16ToUtf8(command);
+    for (const char16_t* windows : {u"윈도우", u"Windows", u".exe", u"사용안함", u"해제", u"제어판", u"COM"})
+      EXPECT_EQ(text.find(windows), std::u16string::npos) << plat::Utf16ToUtf8(windows);
+  }
   for (const CheckMessage& m : table) {
     // Every line break is CR LF.
     for (size_t i = 0; i < m.strText.size(); ++i) {

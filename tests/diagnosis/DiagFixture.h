@@ -1,7 +1,13 @@
 #pragma once
 // A temporary installation of the resident program for the diagnosis tests: a program folder inside a
 // TempHome, the volatile registry value that names it, INI files, log files whose lines come from the
-// resident program's own line writer (CP949), and the trust anchors of the test PKI.
+// resident program's own line writer (CP949), and the trust anchors of the test PKI; for the connect
+// checks, ports on loopback and a connector that holds its connects.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "diagnosis/Checks.h"
@@ -58,6 +64,30 @@ inline void InstallTrustAnchors(TempInstall& install) {
   install.Write("ViViru.der", pki.service.certDer);
   install.Write("Publisher.der", pki.publisherCa.certDer);
 }
+
+// A port on loopback that refuses connections (bound, not listening), or one that accepts them.
+class LoopbackPort {
+ public:
+  explicit LoopbackPort(bool listening) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    number_ = std::to_string(ntohs(a.sin_port));
+    if (listening)
+      ::listen(fd_, 8);
+  }
+  ~LoopbackPort() { ::close(fd_); }
+  LoopbackPort(const LoopbackPort&) = delete;
+  LoopbackPort& operator=(const LoopbackPort&) = delete;
+  const std::string& number() const { return number_; }
+
+ private:
+  int fd_;
+  std::string number_;
+};
 
 // A connector that holds every connect until it is cancelled, and says when one has begun.
 struct HoldingConnector : diag::Connector {

@@ -1,10 +1,6 @@
 // The pages offscreen: a diagnosis run, the row texts, the error list, every button that opens something,
 // the swallowed keys, and closing during a connect.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -71,27 +67,7 @@ struct RecordingPrompter : Prompter {
   std::vector<std::u16string> shown;
 };
 
-// A port on loopback that refuses connections, and one that accepts them.
-class Port {
- public:
-  explicit Port(bool listening) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    number_ = std::to_string(ntohs(a.sin_port));
-    if (listening)
-      listen(fd_, 8);
-  }
-  ~Port() { close(fd_); }
-  const std::string& number() const { return number_; }
-
- private:
-  int fd_;
-  std::string number_;
-};
+using Port = diagtest::LoopbackPort;
 
 struct Harness {
   explicit Harness(Connector& connector)

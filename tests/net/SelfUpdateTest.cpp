@@ -417,6 +417,9 @@ TEST_F(SelfUpdateTest, FailedMovesPutEverythingBack) {
   std::string expected = "first MoveFile Error Code:21,  source line:1529:";
   GetNoPermissionText(expected);
   EXPECT_EQ(host.messages[0], expected);
+  // The user is sent to the program folder's files as a Linux desktop names them, not to a Windows file.
+  for (const char* windows : {".exe", "\\"})
+    EXPECT_EQ(host.messages[0].find(windows), std::string::npos) << windows;
   EXPECT_TRUE(host.starts.empty());
   fs::remove_all(home.file(Renamed("wenlotrix")));
 

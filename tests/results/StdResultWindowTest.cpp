@@ -43,7 +43,7 @@
 #include "tests/support/fakes/RecordingLogSink.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/support/fixtures/TempHome.h"
-#include "tests/ui/support/FitCheck.h"
+#include "tests/support/widgets/FitCheck.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/TabOrder.h"
 #include "tests/ui/support/WidgetApp.h"

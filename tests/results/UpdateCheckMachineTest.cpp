@@ -260,7 +260,7 @@ TEST_P(UpdateCheckTest, AnInstalledVersionAsksForARestartAndKeepsTheButtonDisabl
   EXPECT_TRUE(machine.OnMessage(plat::WM_DB_ALIVE, 0, 0));  // the download begins
   EXPECT_EQ(machine.State(), M::kDownloading);
   timers.Advance(1000);
-  EXPECT_EQ(view.Last(), u"COM 파일 다운로드 중입니다");
+  EXPECT_EQ(view.Last(), u"프로그램 파일 다운로드 중입니다");
   SetProgramOutcome({1000, u"1.9", u"1.10"});
   Complete(0);
   timers.Advance(1000);

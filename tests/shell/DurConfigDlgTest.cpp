@@ -17,7 +17,7 @@
 #include "shell/settings/ConfigControlIds.h"
 #include "shell/settings/DurConfigDlg.h"
 #include "tests/shell/support/ConfigFixture.h"
-#include "tests/ui/support/FitCheck.h"
+#include "tests/support/widgets/FitCheck.h"
 #include "tests/ui/support/WidgetApp.h"
 
 using namespace shell::cfgctl;

@@ -30,24 +30,19 @@ QMessageBox::StandardButton StandardButtonOf(int id) {
   }
 }
 
-// The buttons speak Korean like the rest of the program (Qt's own captions are English): OK reads as the
-// button of the program's message dialog, the others as a Korean system box names them.
+// Qt's own Korean texts (each program installs them) name the buttons, except where the program's
+// boxes have always read otherwise: OK as the button of the program's message dialog, Yes and No
+// without the mnemonic that Qt's texts add ("예(&Y)"). Empty: Qt's text.
 QString CaptionOf(int id) {
   switch (id) {
-    case IDCANCEL:
-      return QStringLiteral("취소");
-    case IDABORT:
-      return QStringLiteral("중단");
-    case IDRETRY:
-      return QStringLiteral("다시 시도");
-    case IDIGNORE:
-      return QStringLiteral("무시");
+    case IDOK:
+      return ToQString(kOkButtonText);
     case IDYES:
       return QStringLiteral("예");
     case IDNO:
       return QStringLiteral("아니요");
     default:
-      return ToQString(kOkButtonText);
+      return {};
   }
 }
 
@@ -86,7 +81,8 @@ int QtMessageSink::ShowMessageBox(const std::u16string& text, const std::u16stri
   std::vector<QAbstractButton*> made;
   for (const int id : ids) {
     made.push_back(box.addButton(StandardButtonOf(id)));
-    made.back()->setText(CaptionOf(id));
+    if (const QString own = CaptionOf(id); !own.isEmpty())
+      made.back()->setText(own);
     if (id == DefaultButtonOf(flags))
       box.setDefaultButton(static_cast<QPushButton*>(made.back()));
   }

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
+#include "platform/QtKorean.h"
 #include "platform/Text.h"
 
 namespace olvix {
@@ -19,6 +21,17 @@ std::mutex& SinkMutex() {
 ErrorBoxSink& Sink() {
   static ErrorBoxSink sink;
   return sink;
+}
+
+// Before each box: Qt's Korean texts in the billing program's application (unless it translates Qt's
+// texts itself), so the box's button reads "확인" as the library's texts are Korean. A missing file
+// is said once.
+void KoreanQtTexts() {
+  static std::atomic<bool> said{false};
+  if (plat::InstallQtKorean() == plat::QtKorean::Missing && !said.exchange(true))
+    std::fprintf(stderr,
+                 "olvix: Qt's Korean translations not found (%s): Qt's standard buttons stay English\n",
+                 qPrintable(plat::QtKoreanFile()));
 }
 
 }  // namespace
@@ -42,6 +55,7 @@ void ShowErrorBox(const std::u16string& text, const std::u16string& title, bool 
   }
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (app && QThread::currentThread() == app->thread()) {
+    KoreanQtTexts();
     QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::NoIcon, QString::fromStdU16String(title),
                     QString::fromStdU16String(text), QMessageBox::Ok);
     box.exec();

@@ -1,6 +1,7 @@
 #pragma once
 // The message boxes with which the library reports errors it catches: a QMessageBox when a
-// QApplication runs on this thread, else a line on standard error. Tests install their own sink.
+// QApplication runs on this thread (with Qt's Korean texts, installed into that application unless
+// it translates them itself), else a line on standard error. Tests install their own sink.
 #include <functional>
 #include <string>
 

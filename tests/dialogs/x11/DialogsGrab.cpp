@@ -14,11 +14,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/reasons/ReasonTables.h"
@@ -44,6 +44,7 @@
 #include "results/standard/DrugItems.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/TempHome.h"
+#include "tests/support/widgets/OnModal.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/WindowGrab.h"
 #include "ui/controls/MultilineList.h"
@@ -81,25 +82,7 @@ void Check(QWidget& window, const std::string& path, QWidget* tabFrom) {
 // Runs `act` on the next modal window of type T once it shows; gives up after 20 s of waiting.
 template <typename T>
 void OnModal(const std::string& what, std::function<void(T&)> act) {
-  auto* timer = new QTimer;
-  auto waited = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, waited, what, act] {
-    auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (window != nullptr && window->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      act(*window);
-      return;
-    }
-    if (++*waited > 1000) {
-      timer->stop();
-      timer->deleteLater();
-      Fail(what + " never opened");
-      if (QWidget* modal = QApplication::activeModalWidget())
-        modal->close();
-    }
-  });
-  timer->start(20);
+  uitest::OnModal<T>(std::move(act), [what] { Fail(what + " never opened"); });
 }
 
 QWidget* Numbered(QWidget& window, int id) {

@@ -5,7 +5,7 @@
 #include <QFontMetrics>
 
 #include "results/window/GridRoles.h"
-#include "tests/ui/support/FitCheck.h"
+#include "tests/support/widgets/FitCheck.h"
 
 namespace resultstest {
 

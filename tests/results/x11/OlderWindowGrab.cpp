@@ -25,7 +25,7 @@
 #include "results/updatecheck/UpdateCheckMachine.h"
 #include "tests/support/fixtures/ReferenceDbFixture.h"
 #include "tests/support/fixtures/TempHome.h"
-#include "tests/ui/support/FitCheck.h"
+#include "tests/support/widgets/FitCheck.h"
 #include "tests/ui/support/TabOrder.h"
 #include "ui/controls/ResListCtrl.h"
 #include "ui/messages/QtText.h"

@@ -24,7 +24,7 @@
 #include "tests/results/support/ResultCellFit.h"
 #include "tests/results/support/ResultWindowFixture.h"
 #include "tests/support/fixtures/TempHome.h"
-#include "tests/ui/support/FitCheck.h"
+#include "tests/support/widgets/FitCheck.h"
 #include "tests/ui/support/TabOrder.h"
 
 namespace {

@@ -1,12 +1,18 @@
-// Shows the settings window in its full and its compact layout, the certificate selection window and
-// the two message boxes laid out in their font's dialog units on a real X server (the test runs it
-// under xvfb-run), grabs each from the screen into
+// Shows the settings window in its full and its compact layout, the certificate selection window with
+// the box that asks for the password and its folder picker, the about box and the two message boxes
+// laid out in their font's dialog units on a real X server (the test runs it under xvfb-run), with
+// Qt's Korean texts installed as the program installs them, grabs each from the screen into
 //   <folder>/settings-full.png, <folder>/settings-compact.png, <folder>/cert-select.png,
+//   <folder>/cert-password-box.png, <folder>/cert-folder-picker.png, <folder>/about.png,
 //   <folder>/common-message.png, <folder>/reason-confirm.png
-// and fails when a shown control's text does not fit it or a control lies outside its window.
+// and fails when a shown control's text does not fit it or a control lies outside its window, when a
+// standard box or the folder picker shows a text that is not Korean (Qt's English "OK", "Look in:"),
+// when the folder picker is not Qt's own, or when the settings name Windows for the log-in start.
 //   tvx-shell-grab <folder>
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 
@@ -20,15 +26,21 @@
 #include "net/certificates/CertPassword.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "platform/QtKorean.h"
 #include "platform/Text.h"
 #include "platform/TimerSet.h"
 #include "platform/UiPost.h"
+#include "shell/boxes/AboutDlg.h"
 #include "shell/boxes/MSGDlg2.h"
 #include "shell/certselect/CertSelectDlg.h"
+#include "shell/settings/ConfigControlIds.h"
 #include "shell/settings/DurConfigDlg.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/fixtures/TestPki.h"
-#include "tests/ui/support/FitCheck.h"
+#include "tests/support/widgets/FitCheck.h"
+#include "tests/support/widgets/KoreanTexts.h"
+#include "tests/support/widgets/OnModal.h"
+#include "tests/support/widgets/ScreenGrab.h"
 #include "ui/messages/CommonMessage.h"
 
 namespace {
@@ -45,28 +57,27 @@ int Fail(const std::string& what) {
 
 // Shows the window, grabs its client area from the screen and checks that every control fits.
 bool Grab(QWidget& window, const std::string& path) {
-  window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) {
-    Fail("the window was never shown: " + path);
+  std::string unseen;
+  if (uitest::GrabFromScreen(window, path, unseen).isNull()) {
+    Fail(unseen);
     return false;
   }
-  window.repaint();
-  QApplication::processEvents();
-  QGuiApplication::sync();
-  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-  const QImage shot =
-      window.screen()->grabWindow(0, origin.x(), origin.y(), window.width(), window.height()).toImage();
-  if (shot.isNull() || !shot.save(QString::fromStdString(path))) {
-    Fail("the grab could not be saved: " + path);
-    return false;
-  }
-  std::printf("saved %s (%dx%d)\n", path.c_str(), shot.width(), shot.height());
   bool fits = true;
   for (const std::string& problem : uitest::ControlsCutOff(window)) {
     Fail(path + ": cut off: " + problem);
     fits = false;
   }
   return fits;
+}
+
+// Grab() of a standard box or dialog, which also speaks Korean: its title, labels and buttons.
+bool GrabKorean(QWidget& window, const std::string& path, const QStringList& allowed = {}) {
+  bool ok = Grab(window, path);
+  for (const std::string& problem : uitest::NotKorean(window, allowed)) {
+    Fail(path + ": not Korean: " + problem);
+    ok = false;
+  }
+  return ok;
 }
 
 void Write(const std::string& file, const char* section, const char* key, const std::string& value) {
@@ -82,6 +93,9 @@ int main(int argc, char** argv) {
   if (QGuiApplication::platformName() != QStringLiteral("xcb"))
     return Fail("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
   const std::string out = argv[1];
+  if (plat::InstallQtKorean() != plat::QtKorean::Installed)
+    return Fail("Qt's Korean translations are missing: " + plat::QtKoreanFile().toStdString() +
+                " (scripts/setup installs qt6-translations-l10n)");
 
   // A program folder with the settings, the user's certificates and a saved automatic login.
   const tvxtest::TempHome home;
@@ -134,6 +148,12 @@ int main(int argc, char** argv) {
     shell::CDurConfigDlg* slot = nullptr;
     shell::CDurConfigDlg::Open(slot, services());
     ok &= Grab(*slot, out + "/settings-full.png");
+    // The start at log-in is named as a Linux desktop names it.
+    const auto* logIn = slot->findChild<QAbstractButton*>(QString::number(shell::cfgctl::kWindowsStartRun));
+    if (logIn == nullptr || !logIn->text().startsWith(QStringLiteral("로그인"))) {
+      ok = false;
+      Fail("the start at log-in is not named as such: " + (logIn ? logIn->text().toStdString() : "none"));
+    }
     delete slot;
   }
   Write(sched, "SyncDB", "AdminCode", "11912345");
@@ -155,6 +175,41 @@ int main(int argc, char** argv) {
     shell::CertSelectDlg dialog(found, options, [](size_t, const net::SecretString&) { return false; }, {});
     dialog.SelectCandidate(1);
     ok &= Grab(dialog, out + "/cert-select.png");
+
+    // OK without a password: the box that asks for it, as the window shows it.
+    bool asked = false;
+    uitest::OnModal<QMessageBox>(
+        [&](QMessageBox& box) {
+          asked = true;
+          ok &= GrabKorean(box, out + "/cert-password-box.png");
+          box.accept();
+        },
+        [] { Fail("the box asking for the password never opened"); });
+    dialog.Password()->clear();
+    dialog.OkButton()->click();
+    ok &= asked;
+
+    // [찾아보기...]: the folder picker, Qt's own so that Qt's Korean texts reach it.
+    bool picked = false;
+    uitest::OnModal<QFileDialog>(
+        [&](QFileDialog& picker) {
+          picked = true;
+          if (!picker.testOption(QFileDialog::DontUseNativeDialog)) {
+            ok = false;
+            Fail("the folder picker may be the desktop's own, which speaks the user's locale");
+          }
+          picker.setDirectory(QString::fromStdString(home.path()));
+          ok &= GrabKorean(picker, out + "/cert-folder-picker.png");
+          picker.reject();
+        },
+        [] { Fail("the folder picker never opened"); });
+    dialog.BrowseButton()->click();
+    ok &= picked;
+  }
+  {
+    shell::CAboutDlg about;
+    about.OnInitDialog();
+    ok &= GrabKorean(about, out + "/about.png", {QStringLiteral("Tarvenix")});
   }
   {
     ui::CCommonMessage message;

@@ -1,7 +1,9 @@
 #pragma once
 // The widget tests' application: one QApplication for the process, on the offscreen platform unless
-// the environment already names one.
+// the environment already names one, with Qt's Korean texts installed as each program installs them.
 #include <QApplication>
+
+#include "platform/QtKorean.h"
 
 namespace tvxtest {
 
@@ -15,6 +17,7 @@ inline QApplication& EnsureWidgetApp() {
   static char* argv[] = {name, nullptr};
   // Never destroyed: at exit Qt's own statics (the input devices that QTest adds) may already be gone.
   static QApplication* app = new QApplication(argc, argv);
+  plat::InstallQtKorean();
   return *app;
 }
 

@@ -3,18 +3,16 @@
 // the screen into a PNG, then checked: every control shows its text whole (ControlsCutOff), every
 // cell of its lists and grids too (CellsCutOff, each view drawn as `fitOf` says), and, from a given
 // control, Tab goes round every control and comes back (WalkTab).
-#include <QApplication>
-#include <QGuiApplication>
-#include <QImage>
-#include <QScreen>
-#include <QTest>
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QWidget>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "tests/ui/support/FitCheck.h"
+#include "tests/support/widgets/FitCheck.h"
+#include "tests/support/widgets/ScreenGrab.h"
 #include "tests/ui/support/TabOrder.h"
 
 namespace uitest {
@@ -23,21 +21,10 @@ using CellFitOf = std::function<CellFit(const QAbstractItemView&)>;
 
 inline std::vector<std::string> GrabAndCheck(QWidget& window, const std::string& path,
                                              const CellFitOf& fitOf = {}, QWidget* tabFrom = nullptr) {
+  std::string unseen;
+  if (GrabFromScreen(window, path, unseen).isNull())
+    return {unseen};
   std::vector<std::string> problems;
-  if (!window.isVisible())
-    window.show();
-  if (!QTest::qWaitForWindowExposed(&window))
-    return {"never shown: " + path};
-  window.repaint();
-  QApplication::processEvents();
-  QGuiApplication::sync();
-  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-  const QImage shot =
-      window.screen()->grabWindow(0, origin.x(), origin.y(), window.width(), window.height()).toImage();
-  if (shot.isNull() || !shot.save(QString::fromStdString(path)))
-    return {"the grab could not be saved: " + path};
-  std::printf("saved %s (%dx%d)\n", path.c_str(), shot.width(), shot.height());
-
   for (const std::string& problem : ControlsCutOff(window))
     problems.push_back(path + ": cut off: " + problem);
   for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {

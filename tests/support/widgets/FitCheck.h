@@ -1,6 +1,7 @@
 #pragma once
-// Whether a window shows every control whole: each shown label, button, edit box and group box lies
-// inside the window and has at least the room its text needs. Returns one line per control that does
+// Whether a window shows every control whole: each shown label, button (but a tool button that shows
+// only its icon), edit box and group box lies inside the window and has at least the room its text
+// needs. Returns one line per control that does
 // not, empty when all fit.
 //
 // CellsCutOff does the same for the cells and column headings of a list or grid: a cell's text must
@@ -20,6 +21,7 @@
 #include <QTableView>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -37,6 +39,9 @@ inline std::vector<std::string> ControlsCutOff(const QWidget& window) {
     const bool text = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
                       qobject_cast<QLineEdit*>(w) || qobject_cast<QGroupBox*>(w);
     if (!text || !w->isVisibleTo(&window))
+      continue;
+    // A tool button that shows only its icon has no text to fit (the style scales the icon).
+    if (auto* tool = qobject_cast<QToolButton*>(w); tool != nullptr && tool->text().isEmpty())
       continue;
     const QRect at(w->mapTo(&window, QPoint(0, 0)), w->size());
     QSize need = qobject_cast<QLineEdit*>(w) ? w->minimumSizeHint() : w->sizeHint();

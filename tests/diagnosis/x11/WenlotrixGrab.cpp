@@ -1,0 +1,181 @@
+// The diagnosis program's windows on a real X server (the test runs it under xvfb-run):
+// - the program's start without an installation: its "not installed" box (not-installed.png), which
+//   must speak Korean, title and button, once the start has installed Qt's Korean texts;
+// - the support tab (support-tab.png), whose logo must be on the screen where it belongs: centred
+//   across the page, 90 pixels from its top;
+// - the diagnosis page after a run whose check server refuses the connection, its row clicked
+//   (unreachable-remedy.png): the remedy must name what a Linux desktop has and show whole in its box.
+// Each grab fails when a shown text does not fit its control.
+//   tvx-diagnosis-WenlotrixOnX11 <folder>
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextDocument>
+
+#include <cstdio>
+#include <string>
+
+#include "diagnosis/CheckMessages.h"
+#include "diagnosis/DiagSettings.h"
+#include "diagnosis/SocketConnector.h"
+#include "diagnosis/ui/DurCheckDlg.h"
+#include "diagnosis/ui/LinkPages.h"
+#include "diagnosis/ui/UiServices.h"
+#include "diagnosis/ui/WenlotrixDlg.h"
+#include "diagnosis/ui/WenlotrixRun.h"
+#include "platform/Registry.h"
+#include "tests/diagnosis/DiagFixture.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/widgets/FitCheck.h"
+#include "tests/support/widgets/KoreanTexts.h"
+#include "tests/support/widgets/OnModal.h"
+#include "tests/support/widgets/ScreenGrab.h"
+
+namespace {
+
+struct NoOpener : diag::Opener {
+  bool Open(const std::string&) override { return false; }
+};
+struct NoPrompter : diag::Prompter {
+  void Show(const std::u16string&) override {}
+};
+
+bool g_ok = true;
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "wenlotrix grab: %s\n", what.c_str());
+  g_ok = false;
+}
+
+// Grabs the window from the screen into `path` and checks that every control shows its text whole.
+QImage Grab(QWidget& window, const std::string& path) {
+  std::string unseen;
+  const QImage shot = uitest::GrabFromScreen(window, path, unseen);
+  if (shot.isNull())
+    Fail(unseen);
+  for (const std::string& problem : uitest::ControlsCutOff(window))
+    Fail(path + ": cut off: " + problem);
+  return shot;
+}
+
+// The program's start without an installation: the box, then the end with 1.
+void NotInstalled(const std::string& out) {
+  const tvxtest::TempHome home;  // an empty registry store
+  NoOpener opener;
+  diag::MessageBoxPrompter prompter;
+  diag::SocketConnector connector;
+  const plat::Registry registry(plat::RegistryStore::Volatile);
+  diag::DiagServices services{opener, prompter, connector, registry, {}, {}};
+  bool shown = false;
+  uitest::OnModal<QMessageBox>(
+      [&](QMessageBox& box) {
+        shown = true;
+        Grab(box, out + "/not-installed.png");
+        for (const std::string& problem :
+             uitest::NotKorean(box, {QStringLiteral("Wenlotrix"), QStringLiteral("Tarvenix")}))
+          Fail("not-installed.png: not Korean: " + problem);
+        box.accept();
+      },
+      [] { Fail("the \"not installed\" box never opened"); });
+  if (diag::RunWenlotrix(services) != 1)
+    Fail("a start without an installation does not end with 1");
+  if (!shown)
+    Fail("a start without an installation showed no box");
+}
+
+void SupportTab(const std::string& out, const diag::CDiagSettings& settings, diag::DiagServices& services) {
+  diag::CWenlotrixDlg dialog(services, settings);
+  dialog.Tabs()->setCurrentIndex(2);
+  const std::string path = out + "/support-tab.png";
+  const QImage shot = Grab(dialog, path);
+  if (shot.isNull())
+    return;
+  // The logo's pixels on the screen, where the page says they are.
+  const diag::CEtcDlg* page = dialog.SupportPage();
+  const QImage logo = page->Logo().convertToFormat(QImage::Format_RGB32);
+  const QPoint at = page->mapTo(&dialog, diag::LogoPosition(page->width(), logo));
+  int wrong = 0;
+  for (int y = 0; y < logo.height(); ++y) {
+    for (int x = 0; x < logo.width(); ++x) {
+      if ((shot.pixel(at.x() + x, at.y() + y) & 0xFFFFFF) != (logo.pixel(x, y) & 0xFFFFFF))
+        ++wrong;
+    }
+  }
+  std::printf("logo at %d,%d of the page (page %dx%d, logo %dx%d): %d pixels differ\n",
+              diag::LogoPosition(page->width(), logo).x(), diag::LogoPosition(page->width(), logo).y(),
+              page->width(), page->height(), logo.width(), logo.height(), wrong);
+  if (wrong != 0)
+    Fail("the logo is not where it belongs");
+}
+
+// A run whose check server refuses the connection, its row clicked: the remedy in the help box.
+void UnreachableRemedy(const std::string& out, const diag::CDiagSettings& settings,
+                       diag::DiagServices& services) {
+  diag::CWenlotrixDlg dialog(services, settings);
+  dialog.show();
+  diag::CDURCheckDlg* page = dialog.DiagnosisPage();
+  page->OnBnClickedCheck();
+  if (!tvxtest::RunUntil([&] { return page->CheckButton()->isEnabled(); }, 60000)) {
+    Fail("the diagnosis never ended");
+    return;
+  }
+  constexpr int kConnectRow = 2;
+  const diag::ReportList* list = page->List();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualRect(list->model()->index(kConnectRow, 0)).center());
+  const QString shown = page->HelpText()->toPlainText();
+  const QString remedy = QString::fromStdU16String(diag::CheckRowMessage(kConnectRow, diag::kDurUnreachable))
+                             .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (shown != remedy)
+    Fail("the clicked row shows another text than the unreachable server's remedy: " + shown.toStdString());
+  for (const char* windows : {"윈도우", "Windows", ".exe", "사용안함", "해제"}) {
+    if (shown.contains(QString::fromUtf8(windows)))
+      Fail(std::string("the remedy names ") + windows);
+  }
+  Grab(dialog, out + "/unreachable-remedy.png");
+  // The whole remedy in its box: no line goes past its right edge and nothing is scrolled out of sight.
+  QPlainTextEdit* help = page->HelpText();
+  const int lines = static_cast<int>(help->document()->documentLayout()->documentSize().height());
+  std::printf("remedy: %d lines of the box's %d, scroll range %d\n", lines,
+              help->viewport()->height() / help->fontMetrics().lineSpacing(),
+              help->verticalScrollBar()->maximum());
+  if (help->horizontalScrollBar()->maximum() > 0)
+    Fail("the remedy's lines are wider than its box");
+  if (help->verticalScrollBar()->maximum() > 0)
+    Fail("the remedy does not show whole in its box");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 2 || QGuiApplication::platformName() != QStringLiteral("xcb")) {
+    Fail("usage: tvx-diagnosis-WenlotrixOnX11 <folder>, on the xcb platform (under xvfb-run)");
+    return 1;
+  }
+  const std::string out = argv[1];
+
+  NotInstalled(out);
+
+  // An installation of its own whose check server refuses connections.
+  diagtest::TempInstall install;
+  const diagtest::LoopbackPort refusing(false);
+  install.Write("tarvenix.ini", "[Server]\r\nHost1=127.0.0.1\r\nPort1=" + refusing.number() +
+                                    "\r\nHost2=127.0.0.1\r\nPort2=" + refusing.number() + "\r\n");
+  const diag::CDiagSettings settings = install.Load();
+  NoOpener opener;
+  NoPrompter prompter;
+  diag::SocketConnector connector;
+  diag::DiagServices services{
+      opener, prompter, connector, install.registry(), diag::ServiceHosts{u"127.0.0.1", u"127.0.0.1"}, {}};
+  SupportTab(out, settings, services);
+  UnreachableRemedy(out, settings, services);
+  return g_ok ? 0 : 1;
+}
