@@ -10,16 +10,17 @@
 namespace diag {
 namespace {
 
-// Each field's edit box in dialog units: x, y, width (all 12 high). The label sits at x 24 on its row.
+// Each field's edit box in dialog units: x, y, width (all kFieldHeight high). The label sits at x 24 on
+// its row.
 struct FieldPlace {
   PcField field;
   int x, y, width;
 };
 constexpr FieldPlace kPlaces[] = {
-    {kCpu, 85, 19, 278},
+    {kCpu, 85, 18, 278},
     {kMemory, 85, 32, 108},
-    {kOs, 85, 45, 278},
-    {kIpAddress, 85, 58, 108},
+    {kOs, 85, 46, 278},
+    {kIpAddress, 85, 60, 108},
     {kAdminCode, 92, 87, 101},
     {kComVersion, 92, 101, 101},
     {kInstallFolder, 92, 115, 89},
@@ -28,6 +29,11 @@ constexpr FieldPlace kPlaces[] = {
     {kProgramVersion, 92, 157, 101},
     {kCertDate, 92, 171, 89},
 };
+
+// Heights in dialog units. A Qt edit box and the label beside it need more than the original's 12 and 8
+// to show their text whole in the pages' font, so the rows are 14 units apart and their boxes meet.
+constexpr int kFieldHeight = 14;
+constexpr int kLabelHeight = 9;
 
 QPushButton* SmallButton(QWidget* parent) {
   auto* button = new QPushButton(QStringLiteral("..."), parent);
@@ -40,19 +46,19 @@ QPushButton* SmallButton(QWidget* parent) {
 CPCConfDlg::CPCConfDlg(Opener& opener, const CDiagSettings& settings, const PcEnvironment& env,
                        QWidget* parent)
     : DialogPage(8, parent), opener_(opener), settings_(settings) {
-  Place(new QGroupBox(QStringLiteral("PC환경"), this), Du(), 13, 9, 359, 64);
+  Place(new QGroupBox(QStringLiteral("PC환경"), this), Du(), 13, 9, 359, 66);
   Place(new QGroupBox(QStringLiteral("DUR환경"), this), Du(), 13, 76, 186, 122);
   Place(new QGroupBox(QStringLiteral("최근 에러Log 기록"), this), Du(), 203, 76, 176, 122);
   for (const FieldPlace& place : kPlaces) {
     const size_t index = static_cast<size_t>(place.field);
     Place(new QLabel(QString::fromStdU16String(PcFieldLabels()[index]), this), Du(), 24, place.y + 2,
-          place.x - 26, 8);
-    auto* edit = Place(new QLineEdit(this), Du(), place.x, place.y, place.width, 12);
+          place.x - 26, kLabelHeight);
+    auto* edit = Place(new QLineEdit(this), Du(), place.x, place.y, place.width, kFieldHeight);
     edit->setReadOnly(true);
     fields_[index] = edit;
   }
-  folder_ = Place(SmallButton(this), Du(), 181, 115, 12, 12);
-  cert_ = Place(SmallButton(this), Du(), 181, 171, 12, 12);
+  folder_ = Place(SmallButton(this), Du(), 181, 115, 12, kFieldHeight);
+  cert_ = Place(SmallButton(this), Du(), 181, 171, 12, kFieldHeight);
   m_listLog = Place(new ReportList({{QStringLiteral("발생날짜"), 60, Qt::AlignLeft},
                                     {QStringLiteral("로그내용"), 350, Qt::AlignLeft}},
                                    this),

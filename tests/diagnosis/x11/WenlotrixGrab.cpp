@@ -1,6 +1,7 @@
 // The diagnosis program's windows on a real X server (the test runs it under xvfb-run):
 // - the program's start without an installation: its "not installed" box (not-installed.png), which
 //   must speak Korean, title and button, once the start has installed Qt's Korean texts;
+// - the PC environment tab (pc-environment.png), its fields filled from the installation;
 // - the support tab (support-tab.png), whose logo must be on the screen where it belongs: centred
 //   across the page, 90 pixels from its top;
 // - the diagnosis page after a run whose check server refuses the connection, its row clicked
@@ -90,6 +91,13 @@ void NotInstalled(const std::string& out) {
     Fail("a start without an installation showed no box");
 }
 
+void PcEnvironmentTab(const std::string& out, const diag::CDiagSettings& settings,
+                      diag::DiagServices& services) {
+  diag::CWenlotrixDlg dialog(services, settings);
+  dialog.Tabs()->setCurrentIndex(1);
+  Grab(dialog, out + "/pc-environment.png");
+}
+
 void SupportTab(const std::string& out, const diag::CDiagSettings& settings, diag::DiagServices& services) {
   diag::CWenlotrixDlg dialog(services, settings);
   dialog.Tabs()->setCurrentIndex(2);
@@ -175,6 +183,7 @@ int main(int argc, char** argv) {
   diag::SocketConnector connector;
   diag::DiagServices services{
       opener, prompter, connector, install.registry(), diag::ServiceHosts{u"127.0.0.1", u"127.0.0.1"}, {}};
+  PcEnvironmentTab(out, settings, services);
   SupportTab(out, settings, services);
   UnreachableRemedy(out, settings, services);
   return g_ok ? 0 : 1;
