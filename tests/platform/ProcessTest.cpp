@@ -64,7 +64,12 @@ TEST(Process, AStartedProgramHoldsOnlyTheStandardDescriptors) {
     ::close(launcher[1]);
     const pid_t pid = FindProcess(home.file("svc"), "orbalith");
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(tvxtest::OpenDescriptors(pid), (std::vector<int>{0, 1, 2}));
+    // While the started program's dynamic loader maps its libraries, it holds each one open for a moment;
+    // a descriptor it inherited stays.
+    const std::vector<int> standard{0, 1, 2};
+    std::vector<int> open;
+    tvxtest::RunUntil([&] { return (open = tvxtest::OpenDescriptors(pid)) == standard; }, 5000);
+    EXPECT_EQ(open, standard);
     char byte = 0;
     EXPECT_EQ(::read(launcher[0], &byte, 1), 0) << "the started program holds the launcher's pipe";
     EXPECT_TRUE(IsRunning(pid));
