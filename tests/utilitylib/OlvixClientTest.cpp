@@ -15,8 +15,7 @@
 #include "automation/RuntimeError.h"
 #include "platform/Text.h"
 #include "tests/support/fixtures/Fifos.h"
-#include "tests/utilitylib/support/OlvixClient.h"
-#include "tests/utilitylib/support/SqliteFiles.h"
+#include "tests/utilitylib/support/DbClient.h"
 #include "tests/utilitylib/support/TdsLoginRecorder.h"
 
 namespace tvxtest {
@@ -26,43 +25,7 @@ using namespace automation;
 
 constexpr HRESULT kProviderError = MakeHr(0x80004005);
 
-class OlvixClientTest : public OlvixClient {
- protected:
-  void SetUp() override {
-    OlvixClient::SetUp();
-    db_ = Create(u"Olvix.QorDB");
-    source_ = home_.file("source.db");
-    target_ = home_.file("target.db");
-    Exec(source_, "CREATE TABLE t(a TEXT, b INTEGER); INSERT INTO t VALUES('x', 1), ('y', 2);");
-    Exec(target_, "CREATE TABLE t(a TEXT, b INTEGER);");
-  }
-
-  // A connection that QorDB's DB_Connection opened on the SQLite file `path`.
-  Invoker Connect(const std::string& path) {
-    Invoker cn = Create(u"Olvix.Connection");
-    db_.Put(u"DB_Type", {int32_t{0}});
-    db_.Put(u"MDB_Path", {plat::Utf8ToUtf16(path)});
-    EXPECT_EQ(db_.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
-    EXPECT_EQ(db_.result, Variant(true)) << path;
-    return cn;
-  }
-
-  // ActionTableToTableRecordIns's answer; the "오류!" boxes it showed are added to `boxes`.
-  bool Copy(const Invoker& from, const Invoker& to, const std::u16string& table,
-            std::vector<std::string>& boxes) {
-    CapturedStderr captured(home_.file("stderr.txt"));
-    EXPECT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(from.object), Variant(to.object), table}),
-              kOk);
-    for (const std::string& line : captured.Lines()) {
-      if (line.rfind("오류!", 0) == 0)
-        boxes.push_back(line);
-    }
-    return db_.result == Variant(true);
-  }
-
-  Invoker db_;
-  std::string source_, target_;
-};
+using OlvixClientTest = DbClient;
 
 TEST_F(OlvixClientTest, FieldsGiveEachValueAsWhatItIs) {
   const struct {

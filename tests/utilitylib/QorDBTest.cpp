@@ -409,6 +409,39 @@ TEST(DriverConnectionTextTest, ValuesTheDriverWouldReadAsMoreThanOneValueAreRefu
   }
 }
 
+// A decimal's text as a driver gives it becomes a value that keeps its digits.
+TEST(DecimalValueTest, EveryDigitIsKept) {
+  const struct {
+    const char* text;
+    std::optional<Variant> value;
+  } cases[] = {
+      {"12.5000", 12.5},
+      {" -0.10 ", -0.1},
+      {"000123", 123.0},
+      {"123456789012345", 123456789012345.0},
+      {"1234567890123456789", int64_t{1234567890123456789}},
+      {"1234567890123456789.0000", int64_t{1234567890123456789}},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775808", u"9223372036854775808"},
+      {"922337203685477.5800", Currency{9223372036854775800}},
+      {"-922337203685477.5808", Currency{INT64_MIN}},
+      {"922337203685477.5808", u"922337203685477.5808"},
+      {"0.12345678901234567", u"0.12345678901234567"},
+      {"1.5e3", 1500.0},
+      {"1.23456789012346e+20", 1.23456789012346e+20},
+      {"12a", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<Variant> value = DecimalValue(c.text);
+    ASSERT_EQ(value.has_value(), c.value.has_value());
+    if (value) {
+      EXPECT_TRUE(*value == *c.value) << VarTypeName(value->type());
+    }
+  }
+}
+
 TEST_F(QorDBTest, ColumnNamesFromTheDatabaseAreQuotedWhole) {
   const char* table = "CREATE TABLE odd(\"c.d\" TEXT, \"[e]\" INTEGER, \"x\"\"y\" TEXT, \"a b\" TEXT);";
   Exec(source_, table);

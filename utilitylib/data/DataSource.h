@@ -90,6 +90,13 @@ std::string CommandTimeoutText(int seconds);
 // A whole number as the value a field gives: an I4 when it fits, else an I8.
 automation::Variant WholeNumber(int64_t value);
 
+// A decimal number's text as a driver gives it ("-12.3400"), as a value that holds its digits: a
+// double when it has at most 15 significant digits (the double gives them back), else a whole number
+// (I8), else a currency amount (at most four decimals), else the text itself. A text that is no plain
+// decimal (one with an exponent, a driver's text of a float) is the number it writes; nullopt when it
+// is no number at all.
+std::optional<automation::Variant> DecimalValue(std::string_view text);
+
 // UTF-8 bytes of a text value as UTF-16; a DataError when they are no UTF-8 (a replacement
 // character would change the value).
 std::u16string TextOfUtf8(std::string_view bytes);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <string_view>
 
 #include "platform/Text.h"
 #include "utilitylib/basic/VbConversion.h"
@@ -39,7 +40,29 @@ void Check(SQLRETURN rc, SQLSMALLINT kind, SQLHANDLE handle) {
     throw DataError(Diagnostic(kind, handle));
 }
 
-int32_t AdoTypeOf(SQLSMALLINT type) {
+// A column's database type by name, as far as it decides how the column is read: some drivers
+// report a decimal column as a float or a text (SQLite's gives NUMERIC as SQL_DOUBLE and MONEY as
+// SQL_VARCHAR), though the text they give for it is the decimal's own.
+enum class NamedType {
+  kOther,
+  kDecimal,
+  kMoney
+};
+
+NamedType NamedTypeOf(std::string_view name) {
+  const std::string type = plat::AsciiLower(plat::TrimBlanks(name.substr(0, name.find('('))));
+  if (type == "numeric" || type == "decimal")
+    return NamedType::kDecimal;
+  if (type == "money" || type == "smallmoney")
+    return NamedType::kMoney;
+  return NamedType::kOther;
+}
+
+int32_t AdoTypeOf(SQLSMALLINT type, NamedType named) {
+  if (named == NamedType::kDecimal)
+    return kAdNumeric;
+  if (named == NamedType::kMoney)
+    return kAdCurrency;
   switch (type) {
     case SQL_SMALLINT:
     case SQL_TINYINT:
@@ -73,6 +96,20 @@ int32_t AdoTypeOf(SQLSMALLINT type) {
   }
 }
 
+// How a column's values are asked of the driver: a float as a double (its text may keep fewer
+// digits), a decimal as its text (a double would keep fewer), bytes as bytes, the rest as text.
+enum class Reading {
+  kText,
+  kBinary,
+  kFloat,
+  kDecimal
+};
+
+struct OdbcColumn {
+  DataField field;
+  Reading reading = Reading::kText;
+};
+
 // A whole number written in decimal digits (an optional sign), read exactly.
 std::optional<int64_t> WholeDigits(const std::string& text) {
   Variant whole;
@@ -91,11 +128,6 @@ Variant ValueOf(const std::string& text, int32_t type) {
       // Whatever width the driver declares: SQLite's declares every INTEGER column 32 bits wide.
       if (const auto whole = WholeDigits(text))
         return WholeNumber(*whole);
-      if (const auto number = ParseNumberText(wide))
-        return *number;
-      return wide;
-    case kAdDouble:
-    case kAdNumeric:
       if (const auto number = ParseNumberText(wide))
         return *number;
       return wide;
@@ -223,19 +255,66 @@ bool ColumnBytes(SQLHSTMT s, SQLSMALLINT column, SQLSMALLINT cType, std::string&
 }
 
 // The columns of an executed or prepared statement (none for a statement without a result).
-std::vector<DataField> Describe(SQLHSTMT s) {
-  std::vector<DataField> fields;
-  SQLSMALLINT columns = 0;
-  Check(SQLNumResultCols(s, &columns), SQL_HANDLE_STMT, s);
-  for (SQLSMALLINT c = 1; c <= columns; ++c) {
+std::vector<OdbcColumn> Describe(SQLHSTMT s) {
+  std::vector<OdbcColumn> columns;
+  SQLSMALLINT count = 0;
+  Check(SQLNumResultCols(s, &count), SQL_HANDLE_STMT, s);
+  for (SQLSMALLINT c = 1; c <= count; ++c) {
     SQLCHAR name[256] = {};
     SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
     Check(SQLDescribeCol(s, c, name, sizeof name, &nameLength, &type, &size, &digits, &nullable),
           SQL_HANDLE_STMT, s);
-    fields.push_back({plat::Utf8ToUtf16(reinterpret_cast<char*>(name)), AdoTypeOf(type)});
+    char typeName[128] = {};
+    SQLSMALLINT typeNameLength = 0;
+    if (!SQL_SUCCEEDED(
+            SQLColAttribute(s, c, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &typeNameLength, nullptr)))
+      typeName[0] = '\0';
+    const NamedType named = NamedTypeOf(typeName);
+    OdbcColumn column{{plat::Utf8ToUtf16(reinterpret_cast<char*>(name)), AdoTypeOf(type, named)}};
+    if (column.field.type == kAdLongVarBinary)
+      column.reading = Reading::kBinary;
+    else if (named != NamedType::kOther || type == SQL_DECIMAL || type == SQL_NUMERIC)
+      column.reading = Reading::kDecimal;
+    else if (type == SQL_REAL || type == SQL_FLOAT || type == SQL_DOUBLE)
+      column.reading = Reading::kFloat;
+    columns.push_back(std::move(column));
   }
+  return columns;
+}
+
+std::vector<DataField> FieldsOf(const std::vector<OdbcColumn>& columns) {
+  std::vector<DataField> fields;
+  for (const OdbcColumn& column : columns)
+    fields.push_back(column.field);
   return fields;
+}
+
+// Column `column`'s value in the current row, read as its column says; Null for NULL.
+Variant ColumnValue(SQLHSTMT s, SQLSMALLINT column, const OdbcColumn& how, std::string& buffer) {
+  switch (how.reading) {
+    case Reading::kBinary:
+      if (!ColumnBytes(s, column, SQL_C_BINARY, buffer))
+        return Variant::Null();
+      return std::vector<uint8_t>(buffer.begin(), buffer.end());
+    case Reading::kFloat: {
+      double value = 0;
+      SQLLEN indicator = 0;
+      Check(SQLGetData(s, column, SQL_C_DOUBLE, &value, sizeof value, &indicator), SQL_HANDLE_STMT, s);
+      return indicator == SQL_NULL_DATA ? Variant::Null() : Variant(value);
+    }
+    case Reading::kDecimal:
+      if (!ColumnBytes(s, column, SQL_C_CHAR, buffer))
+        return Variant::Null();
+      if (auto value = DecimalValue(buffer))
+        return *value;
+      return TextOfUtf8(buffer);
+    case Reading::kText:
+      break;
+  }
+  if (!ColumnBytes(s, column, SQL_C_CHAR, buffer))
+    return Variant::Null();
+  return ValueOf(buffer, how.field.type);
 }
 
 class OdbcCursor : public ICursor {
@@ -246,7 +325,8 @@ class OdbcCursor : public ICursor {
         SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
     if (rc != SQL_NO_DATA)  // a change that touched no row
       Check(rc, SQL_HANDLE_STMT, s);
-    fields_ = Describe(s);
+    columns_ = Describe(s);
+    fields_ = FieldsOf(columns_);
   }
   const std::vector<DataField>& Fields() const override { return fields_; }
   // A statement without columns has no rows to fetch (asking for one is an error to the driver).
@@ -261,24 +341,15 @@ class OdbcCursor : public ICursor {
       return false;
     }
     Check(rc, SQL_HANDLE_STMT, s);
-    std::string value;
-    for (size_t c = 0; c < fields_.size(); ++c) {
-      const auto column = static_cast<SQLSMALLINT>(c + 1);
-      if (fields_[c].type == kAdLongVarBinary) {
-        if (ColumnBytes(s, column, SQL_C_BINARY, value))
-          row.push_back(std::vector<uint8_t>(value.begin(), value.end()));
-        else
-          row.push_back(Variant::Null());
-        continue;
-      }
-      const bool present = ColumnBytes(s, column, SQL_C_CHAR, value);
-      row.push_back(present ? ValueOf(value, fields_[c].type) : Variant::Null());
-    }
+    std::string buffer;
+    for (size_t c = 0; c < columns_.size(); ++c)
+      row.push_back(ColumnValue(s, static_cast<SQLSMALLINT>(c + 1), columns_[c], buffer));
     return true;
   }
 
  private:
   Statement statement_;
+  std::vector<OdbcColumn> columns_;
   std::vector<DataField> fields_;
   bool done_ = false;
 };
@@ -351,9 +422,9 @@ class OdbcSource : public IDataSource {
           SQL_HANDLE_STMT, s);
     SQLSMALLINT columns = 0;
     if (SQL_SUCCEEDED(SQLNumResultCols(s, &columns)) && columns > 0)
-      return Describe(s);
+      return FieldsOf(Describe(s));
     Check(SQLExecute(s), SQL_HANDLE_STMT, s);
-    std::vector<DataField> fields = Describe(s);
+    std::vector<DataField> fields = FieldsOf(Describe(s));
     SQLFreeStmt(s, SQL_CLOSE);
     return fields;
   }

@@ -18,6 +18,7 @@ using automation::Variant;
 using automation::VarType;
 
 constexpr int kBusyTimeoutMs = 60000;
+constexpr int64_t kFifteenDigits = 1'000'000'000'000'000;
 
 int32_t TypeOfDeclared(const char* declared) {
   if (!declared)
@@ -177,9 +178,23 @@ class SqliteStatement : public IPreparedStatement {
         break;
       case VarType::R4:
       case VarType::R8:
-      case VarType::Currency:
         rc = sqlite3_bind_double(statement_.get(), index, ToDouble(plain));
         break;
+      case VarType::Currency: {
+        // As a double while the amount has at most 15 significant digits (the double gives them back);
+        // a longer one goes as its exact text, and SQLite's own column type has its say.
+        int64_t significant = plain.Cy().scaled;
+        while (significant != 0 && significant % 10 == 0)
+          significant /= 10;
+        if (significant > -kFifteenDigits && significant < kFifteenDigits) {
+          rc = sqlite3_bind_double(statement_.get(), index, ToDouble(plain));
+        } else {
+          const std::string text = plat::Utf16ToUtf8(ToText(plain));
+          rc = sqlite3_bind_text(statement_.get(), index, text.data(), static_cast<int>(text.size()),
+                                 SQLITE_TRANSIENT);
+        }
+        break;
+      }
       default: {
         const std::string text = plat::Utf16ToUtf8(ToText(plain));
         rc = sqlite3_bind_text(statement_.get(), index, text.data(), static_cast<int>(text.size()),

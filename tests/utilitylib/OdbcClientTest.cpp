@@ -1,0 +1,72 @@
+// libolvix.so driven as a billing program drives it, on SQL Server databases through unixODBC (SQLite
+// files behind SQLite's ODBC driver, see SqliteBehindFreeTds): each value is read with every digit
+// the driver gives, and copied out of such a database as what it is.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/utilitylib/support/DbClient.h"
+#include "tests/utilitylib/support/SqliteBehindFreeTds.h"
+
+namespace tvxtest {
+namespace {
+
+using namespace automation;
+
+class OdbcClientTest : public DbClient {
+ protected:
+  void SetUp() override {
+    DbClient::SetUp();
+    ASSERT_TRUE(odbc_.Ready());
+  }
+
+  // A connection that DB_Connection opened as the SQL Server database `name` (a SQLite file behind
+  // unixODBC, see SqliteBehindFreeTds); none when SQLite's ODBC driver is missing outside CI.
+  std::optional<Invoker> ConnectOdbc(const std::string& name) {
+    Invoker cn = Create(u"Olvix.Connection");
+    db_.Put(u"DB_Type", {int32_t{1}});
+    db_.Put(u"SQL_Server", {u"127.0.0.1"});
+    db_.Put(u"SQL_DbName", {plat::Utf8ToUtf16(name)});
+    db_.Put(u"SQL_ID", {u"sa"});
+    db_.Put(u"SQL_PassWord", {u"pw"});
+    EXPECT_EQ(db_.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
+    if (db_.result == Variant(true))
+      return cn;
+    EXPECT_FALSE(ToolsRequired()) << "SQLite's ODBC driver (scripts/setup installs it) opens " << name;
+    return std::nullopt;
+  }
+
+  SqliteBehindFreeTds odbc_{home_};
+};
+
+// Decimal columns that SQL Server keeps 16 to 19 digits in, read through unixODBC: SQLite's driver
+// reports NUMERIC as a float and gives its text whole. The value keeps every digit, in the fields and
+// in a copy. (That driver gives a REAL, and a MONEY that SQLite keeps as one, as a text of 15 digits:
+// what it drops cannot be told from its answer, so those are not among the cases.)
+TEST_F(OdbcClientTest, DecimalsFromAnOdbcSourceKeepTheirDigits) {
+  const char* table = "CREATE TABLE codes(n NUMERIC(19,0), v NUMERIC(19,4), s NUMERIC(10,2));";
+  Exec(odbc_.File("src"), table);
+  Exec(odbc_.File("src"), "INSERT INTO codes VALUES(1234567890123456789, 9007199254740993, 12.5);");
+  Exec(target_, table);
+  std::optional<Invoker> from = ConnectOdbc("src");
+  if (!from)
+    GTEST_SKIP() << "SQLite's ODBC driver is not installed";
+  const std::vector<Variant> expected = {int64_t{1234567890123456789}, int64_t{9007199254740993}, 12.5};
+  const std::vector<Variant> row = FirstRow(*from, u"SELECT n, v, s FROM codes");
+  ASSERT_EQ(row.size(), expected.size());
+  for (size_t i = 0; i < row.size(); ++i)
+    EXPECT_TRUE(row[i] == expected[i]) << i << ": " << Shown(row[i]);
+
+  std::vector<std::string> boxes;
+  EXPECT_TRUE(Copy(*from, Connect(target_), u"codes", boxes)) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(Rows(target_, "SELECT n, typeof(n), v, typeof(v), s FROM codes"),
+            (std::vector<std::string>{"1234567890123456789|integer|9007199254740993|integer|12.5"}));
+}
+
+}  // namespace
+}  // namespace tvxtest
