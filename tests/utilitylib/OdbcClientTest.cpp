@@ -1,6 +1,6 @@
 // libolvix.so driven as a billing program drives it, on SQL Server databases through unixODBC (SQLite
 // files behind SQLite's ODBC driver, see SqliteBehindFreeTds): each value is read with every digit
-// the driver gives, and copied out of such a database as what it is.
+// the driver gives, and copied into and out of such a database as what it is.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -66,6 +66,30 @@ TEST_F(OdbcClientTest, DecimalsFromAnOdbcSourceKeepTheirDigits) {
   EXPECT_TRUE(Copy(*from, Connect(target_), u"codes", boxes)) << (boxes.empty() ? "" : boxes[0]);
   EXPECT_EQ(Rows(target_, "SELECT n, typeof(n), v, typeof(v), s FROM codes"),
             (std::vector<std::string>{"1234567890123456789|integer|9007199254740993|integer|12.5"}));
+}
+
+// From a SQLite file into a SQL Server database through unixODBC, each value reaches the database as
+// what it is: a double with all its digits, a Boolean as the number (an INT column takes no word).
+TEST_F(OdbcClientTest, AnOdbcTargetGetsEachValueAsWhatItIs) {
+  Exec(source_,
+       "CREATE TABLE v(r REAL, third DOUBLE, m MONEY, n NUMERIC(19,0), b BOOLEAN, flag BOOLEAN);"
+       "INSERT INTO v VALUES(0.1 + 0.2, 1.0 / 3, 922337203685477.58, 1234567890123456789, 1, 1),"
+       "(123456789.12345678, -2.5e-300, 0.01, -9007199254740993, 0, 0);");
+  Exec(odbc_.File("dst"),
+       "CREATE TABLE v(r REAL, third DOUBLE, m MONEY, n NUMERIC(19,0), b BOOLEAN, flag INT);");
+  std::optional<Invoker> to = ConnectOdbc("dst");
+  if (!to)
+    GTEST_SKIP() << "SQLite's ODBC driver is not installed";
+  std::vector<std::string> boxes;
+  EXPECT_TRUE(Copy(Connect(source_), *to, u"v", boxes)) << (boxes.empty() ? "" : boxes[0]);
+  const char* read =
+      "SELECT printf('%!.17g|%!.17g|%!.17g', r, third, m), typeof(m), n, typeof(n), b, typeof(b), flag, "
+      "typeof(flag) FROM v ORDER BY rowid";
+  EXPECT_EQ(Rows(odbc_.File("dst"), read),
+            (std::vector<std::string>{"0.30000000000000004|0.33333333333333331|922337203685477.63|real|"
+                                      "1234567890123456789|integer|1|integer|1|integer",
+                                      "123456789.12345678|-2.5e-300|0.01|real|-9007199254740993|integer|"
+                                      "0|integer|0|integer"}));
 }
 
 }  // namespace

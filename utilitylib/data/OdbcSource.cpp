@@ -184,21 +184,40 @@ class OdbcStatement : public IPreparedStatement {
     SQLFreeStmt(s, SQL_RESET_PARAMS);
     std::vector<std::string> texts(values.size());
     std::vector<int64_t> wholes(values.size());
+    std::vector<double> doubles(values.size());
     std::vector<SQLLEN> lengths(values.size());
     for (size_t i = 0; i < values.size(); ++i) {
       const Variant plain = PlainValue(values[i]);
       SQLSMALLINT cType = SQL_C_CHAR, sqlType = SQL_VARCHAR;
       SQLPOINTER data = nullptr;
+      // Numbers go as what they are: as a text a double keeps 15 digits, and a Boolean would be the
+      // word that a server takes for a BIT column only.
+      const auto whole = [&](int64_t value) {
+        wholes[i] = value;
+        cType = SQL_C_SBIGINT;
+        sqlType = SQL_BIGINT;
+        data = &wholes[i];
+        lengths[i] = 0;
+      };
       switch (plain.type()) {
         case VarType::Null:
         case VarType::Empty:
           lengths[i] = SQL_NULL_DATA;
           break;
-        case VarType::I8:  // its own width: a text would leave the driver to read it back
-          wholes[i] = plain.I8();
-          cType = SQL_C_SBIGINT;
-          sqlType = SQL_BIGINT;
-          data = &wholes[i];
+        case VarType::I2:
+        case VarType::I4:
+        case VarType::I8:
+          whole(plain.type() == VarType::I8 ? plain.I8() : ToLong(plain));
+          break;
+        case VarType::Bool:
+          whole(plain.Bool() ? 1 : 0);
+          break;
+        case VarType::R4:
+        case VarType::R8:
+          doubles[i] = plain.type() == VarType::R8 ? plain.R8() : double{plain.R4()};
+          cType = SQL_C_DOUBLE;
+          sqlType = SQL_DOUBLE;
+          data = &doubles[i];
           lengths[i] = 0;
           break;
         case VarType::Bytes:
