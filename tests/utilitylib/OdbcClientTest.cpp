@@ -92,5 +92,29 @@ TEST_F(OdbcClientTest, AnOdbcTargetGetsEachValueAsWhatItIs) {
                                       "0|integer|0|integer"}));
 }
 
+// Dates and Booleans from a SQL Server database through unixODBC: a fraction of a second is kept (the
+// value stays the driver's text, which holds it), and a BIT's number is what the copy writes.
+TEST_F(OdbcClientTest, OdbcDatesKeepTheirFractionAndBooleansTheirNumber) {
+  const char* table = "CREATE TABLE d(at DATETIME, b BOOLEAN);";
+  Exec(odbc_.File("src"), table);
+  Exec(odbc_.File("src"),
+       "INSERT INTO d VALUES('2024-03-05 13:45:30.123', 2), ('2024-03-05 13:45:30.000', 1), "
+       "('2024-03-05', 0);");
+  Exec(target_, table);
+  std::optional<Invoker> from = ConnectOdbc("src");
+  if (!from)
+    GTEST_SKIP() << "SQLite's ODBC driver is not installed";
+  const std::vector<Variant> row = FirstRow(*from, u"SELECT at, b FROM d");
+  ASSERT_EQ(row.size(), 2u);
+  EXPECT_TRUE(row[0] == Variant(u"2024-03-05 13:45:30.123")) << Shown(row[0]);
+  EXPECT_TRUE(row[1] == Variant(true)) << Shown(row[1]);
+
+  std::vector<std::string> boxes;
+  EXPECT_TRUE(Copy(*from, Connect(target_), u"d", boxes)) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(Rows(target_, "SELECT at, b, typeof(b) FROM d ORDER BY rowid"),
+            (std::vector<std::string>{"2024-03-05 13:45:30.123|2|integer", "2024-03-05 13:45:30|1|integer",
+                                      "2024-03-05|0|integer"}));
+}
+
 }  // namespace
 }  // namespace tvxtest

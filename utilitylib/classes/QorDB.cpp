@@ -103,19 +103,22 @@ void RequireSameNumber(const Variant& value, const std::u16string& text) {
     throw DataError("the value " + plat::Utf16ToUtf8(text) + " cannot be written as text unchanged");
 }
 
-// What the copy writes for a value of a field of `type`: text fields get the value's text (Null as
-// ""), dates themselves, other fields the value through QorFun::Chg with xNum (Null as 0). Binary
-// values go as their bytes whatever the field is called, and a binary field's Null stays Null (0 is
-// no binary value); 64-bit integers keep their width.
-Variant CopiedValue(const Variant& value, int32_t type) {
-  if (value.type() == VarType::Bytes || (type == kAdLongVarBinary && value.type() == VarType::Null))
+// What the copy writes for a value of `field`: text fields get the value's text (Null as ""), dates
+// themselves, other fields the value through QorFun::Chg with xNum (Null as 0). Binary values go as
+// their bytes whatever the field is called, and a binary field's Null stays Null (0 is no binary
+// value); 64-bit integers keep their width. A column that declares no type holds each value as what
+// it is, so each is written so (its Null as "", as before).
+Variant CopiedValue(const Variant& value, const DataField& field) {
+  if (value.type() == VarType::Bytes || (field.type == kAdLongVarBinary && value.type() == VarType::Null))
     return value;
-  if (type == kAdVarChar || type == kAdLongVarChar) {
+  if (field.untyped)
+    return value.type() == VarType::Null ? Variant(std::u16string()) : PlainValue(value);
+  if (field.type == kAdVarChar || field.type == kAdLongVarChar) {
     std::u16string text = ToText(Changed(value, xStr));
     RequireSameNumber(value, text);
     return text;
   }
-  if (type == kAdDate)
+  if (field.type == kAdDate)
     return value;
   return Changed(value, xNum);
 }
@@ -259,7 +262,8 @@ Variant QorDB::CopyTable(DispatchArgs& a) {
     Provider([&] {
       if (to.Columns(select).size() != fields.size())
         throw FieldCountMismatch{};
-      std::unique_ptr<ICursor> source = from.OpenCursor(select);
+      // Booleans as the numbers the source holds: 1 stays 1 and 2 stays 2.
+      std::unique_ptr<ICursor> source = from.OpenCursor(select, BooleanValues::kAsStored);
       if (&from == &to || from.Identity() == to.Identity())
         source = std::make_unique<TableCursor>(ReadAll(*source));
       std::vector<std::u16string> marks(fields.size(), u"?");
@@ -269,7 +273,7 @@ Variant QorDB::CopyTable(DispatchArgs& a) {
       while (source->Next(row)) {
         values.clear();
         for (size_t i = 0; i < fields.size(); ++i)
-          values.push_back(CopiedValue(row[i], source->Fields()[i].type));
+          values.push_back(CopiedValue(row[i], source->Fields()[i]));
         insert->Run(values);
       }
     });

@@ -37,6 +37,15 @@ enum AdoType : int32_t {
 struct DataField {
   std::u16string name;
   int32_t type = kAdVarChar;
+  // The column declares no type (SQLite's may not): each value is of its own kind, whatever `type`.
+  bool untyped = false;
+};
+
+// How a cursor gives a Boolean field's values: as the Boolean a client reads, or as the number the
+// database holds, which is what a copy writes (1 stays 1, and 2 stays 2).
+enum class BooleanValues {
+  kAsBoolean,
+  kAsStored
 };
 
 struct DataTable {
@@ -72,7 +81,7 @@ class IDataSource {
   virtual DataTable Query(const std::u16string& sql) = 0;
   // The columns a query answers with, without reading a row.
   virtual std::vector<DataField> Columns(const std::u16string& sql) = 0;
-  virtual std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql) = 0;
+  virtual std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, BooleanValues booleans) = 0;
   virtual std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) = 0;
   virtual std::vector<std::u16string> TableNames() = 0;
   // Names the database behind the source (a file by its device and inode, whatever name reached it;

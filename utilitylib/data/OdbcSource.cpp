@@ -119,7 +119,7 @@ std::optional<int64_t> WholeDigits(const std::string& text) {
   return whole.I8();
 }
 
-Variant ValueOf(const std::string& text, int32_t type) {
+Variant ValueOf(const std::string& text, int32_t type, BooleanValues booleans) {
   const std::u16string wide = TextOfUtf8(text);
   switch (type) {
     case kAdSmallInt:
@@ -131,12 +131,23 @@ Variant ValueOf(const std::string& text, int32_t type) {
       if (const auto number = ParseNumberText(wide))
         return *number;
       return wide;
-    case kAdBoolean:
-      return text == "1" || plat::AsciiIEquals(text, "true");
-    case kAdDate:
-      if (const auto serial = ParseDateText(wide.substr(0, 19)))
+    case kAdBoolean: {
+      const auto whole = WholeDigits(text);
+      const bool set = whole ? *whole != 0 : plat::AsciiIEquals(text, "true");
+      if (booleans == BooleanValues::kAsBoolean)
+        return set;
+      return whole ? WholeNumber(*whole) : Variant(int32_t{set ? 1 : 0});
+    }
+    case kAdDate: {
+      // A fraction of a second that is all zeros is nothing the Date cannot hold; any other stays in
+      // the text, which keeps it.
+      const size_t point = wide.find(u'.', 19);
+      const bool wholeSeconds =
+          point == 19 && wide.find_first_not_of(u'0', point + 1) == std::u16string::npos;
+      if (const auto serial = ParseDateText(wholeSeconds ? wide.substr(0, point) : wide))
         return automation::Date{*serial};
       return wide;
+    }
     default:
       return wide;
   }
@@ -310,7 +321,8 @@ std::vector<DataField> FieldsOf(const std::vector<OdbcColumn>& columns) {
 }
 
 // Column `column`'s value in the current row, read as its column says; Null for NULL.
-Variant ColumnValue(SQLHSTMT s, SQLSMALLINT column, const OdbcColumn& how, std::string& buffer) {
+Variant ColumnValue(SQLHSTMT s, SQLSMALLINT column, const OdbcColumn& how, BooleanValues booleans,
+                    std::string& buffer) {
   switch (how.reading) {
     case Reading::kBinary:
       if (!ColumnBytes(s, column, SQL_C_BINARY, buffer))
@@ -333,12 +345,13 @@ Variant ColumnValue(SQLHSTMT s, SQLSMALLINT column, const OdbcColumn& how, std::
   }
   if (!ColumnBytes(s, column, SQL_C_CHAR, buffer))
     return Variant::Null();
-  return ValueOf(buffer, how.field.type);
+  return ValueOf(buffer, how.field.type, booleans);
 }
 
 class OdbcCursor : public ICursor {
  public:
-  OdbcCursor(SQLHDBC dbc, int timeoutSeconds, const std::string& sql) : statement_(dbc, timeoutSeconds) {
+  OdbcCursor(SQLHDBC dbc, int timeoutSeconds, const std::string& sql, BooleanValues booleans)
+      : statement_(dbc, timeoutSeconds), booleans_(booleans) {
     SQLHSTMT s = statement_.get();
     const SQLRETURN rc =
         SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
@@ -362,7 +375,7 @@ class OdbcCursor : public ICursor {
     Check(rc, SQL_HANDLE_STMT, s);
     std::string buffer;
     for (size_t c = 0; c < columns_.size(); ++c)
-      row.push_back(ColumnValue(s, static_cast<SQLSMALLINT>(c + 1), columns_[c], buffer));
+      row.push_back(ColumnValue(s, static_cast<SQLSMALLINT>(c + 1), columns_[c], booleans_, buffer));
     return true;
   }
 
@@ -370,6 +383,7 @@ class OdbcCursor : public ICursor {
   Statement statement_;
   std::vector<OdbcColumn> columns_;
   std::vector<DataField> fields_;
+  const BooleanValues booleans_;
   bool done_ = false;
 };
 
@@ -427,7 +441,7 @@ class OdbcSource : public IDataSource {
   }
 
   DataTable Query(const std::u16string& sql) override {
-    OdbcCursor cursor(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql));
+    OdbcCursor cursor(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql), BooleanValues::kAsBoolean);
     return ReadAll(cursor);
   }
 
@@ -448,8 +462,8 @@ class OdbcSource : public IDataSource {
     return fields;
   }
 
-  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql) override {
-    return std::make_unique<OdbcCursor>(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql));
+  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, BooleanValues booleans) override {
+    return std::make_unique<OdbcCursor>(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql), booleans);
   }
 
   std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) override {

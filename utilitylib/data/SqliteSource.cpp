@@ -53,13 +53,13 @@ std::u16string ColumnText(sqlite3_stmt* statement, int column) {
                         : std::string_view());
 }
 
-Variant ColumnValue(sqlite3_stmt* statement, int column, int32_t type) {
+Variant ColumnValue(sqlite3_stmt* statement, int column, int32_t type, BooleanValues booleans) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL:
       return Variant::Null();
     case SQLITE_INTEGER: {
       const sqlite3_int64 n = sqlite3_column_int64(statement, column);
-      if (type == kAdBoolean)
+      if (type == kAdBoolean && booleans == BooleanValues::kAsBoolean)
         return n != 0;
       return WholeNumber(n);
     }
@@ -173,8 +173,8 @@ class SqliteStatement : public IPreparedStatement {
                  : sqlite3_bind_blob64(statement_.get(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
         break;
       }
-      case VarType::Bool:
-        rc = sqlite3_bind_int64(statement_.get(), index, plain.Bool() ? -1 : 0);
+      case VarType::Bool:  // as SQLite's own TRUE and FALSE
+        rc = sqlite3_bind_int64(statement_.get(), index, plain.Bool() ? 1 : 0);
         break;
       case VarType::R4:
       case VarType::R8:
@@ -215,16 +215,21 @@ std::vector<DataField> FieldsOf(sqlite3_stmt* statement) {
   const int columns = sqlite3_column_count(statement);
   for (int c = 0; c < columns; ++c) {
     const char* name = sqlite3_column_name(statement, c);
-    fields.push_back(
-        {plat::Utf8ToUtf16(name ? name : ""), TypeOfDeclared(sqlite3_column_decltype(statement, c))});
+    const char* declared = sqlite3_column_decltype(statement, c);
+    fields.push_back({plat::Utf8ToUtf16(name ? name : ""), TypeOfDeclared(declared),
+                      !declared || plat::TrimBlanks(declared).empty()});
   }
   return fields;
 }
 
 class SqliteCursor : public ICursor {
  public:
-  SqliteCursor(sqlite3* db, CommandLimit& limit, Statement statement)
-      : db_(db), limit_(limit), statement_(std::move(statement)), fields_(FieldsOf(statement_.get())) {}
+  SqliteCursor(sqlite3* db, CommandLimit& limit, Statement statement, BooleanValues booleans)
+      : db_(db),
+        limit_(limit),
+        statement_(std::move(statement)),
+        fields_(FieldsOf(statement_.get())),
+        booleans_(booleans) {}
   const std::vector<DataField>& Fields() const override { return fields_; }
   bool Next(std::vector<Variant>& row) override {
     row.clear();
@@ -239,7 +244,7 @@ class SqliteCursor : public ICursor {
     if (rc != SQLITE_ROW)
       run.Fail(db_, rc);
     for (size_t c = 0; c < fields_.size(); ++c)
-      row.push_back(ColumnValue(statement_.get(), static_cast<int>(c), fields_[c].type));
+      row.push_back(ColumnValue(statement_.get(), static_cast<int>(c), fields_[c].type, booleans_));
     return true;
   }
 
@@ -248,6 +253,7 @@ class SqliteCursor : public ICursor {
   CommandLimit& limit_;
   Statement statement_;
   std::vector<DataField> fields_;
+  const BooleanValues booleans_;
   bool done_ = false;
 };
 
@@ -258,15 +264,15 @@ class SqliteSource : public IDataSource {
 
   // One deadline for the whole read.
   DataTable Query(const std::u16string& sql) override {
-    SqliteCursor cursor(db_, limit_, Compile(sql));
+    SqliteCursor cursor(db_, limit_, Compile(sql), BooleanValues::kAsBoolean);
     const CommandLimit::Run run(limit_);
     return ReadAll(cursor);
   }
 
   std::vector<DataField> Columns(const std::u16string& sql) override { return FieldsOf(Compile(sql).get()); }
 
-  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql) override {
-    return std::make_unique<SqliteCursor>(db_, limit_, Compile(sql));
+  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, BooleanValues booleans) override {
+    return std::make_unique<SqliteCursor>(db_, limit_, Compile(sql), booleans);
   }
 
   std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) override {
