@@ -1,12 +1,17 @@
 // libolvix.so driven as a billing program drives it: registered by olvixreg, its objects made by
 // ProgID, SQLite files on both ends. Values are read and copied as what they are, or the copy is
-// refused; two names of one file are one database; statements end at CommandTimeout; Open's login
-// is the one used; and FileWrite writes only where a file is.
+// refused; two names of one file are one database; statements, and their waits for another process's
+// lock, end at CommandTimeout; Open's login is the one used; and FileWrite writes only where a file
+// is.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -140,6 +145,48 @@ TEST_F(OlvixClientTest, StatementsEndAtTheirCommandTimeout) {
   Invoker cn = Connect(source_);
   ASSERT_EQ(cn.Get(u"CommandTimeout"), kOk);
   EXPECT_EQ(cn.result, Variant(int32_t{600})) << "DB_Connection's";
+}
+
+// A statement that waits for another process's lock ends at its CommandTimeout, not at the busy
+// time-out of a minute. The lock's holder lets go after 8 s at the latest, and at once when the
+// statement has ended; after it the connection writes again.
+TEST_F(OlvixClientTest, ALockWaitEndsAtTheCommandTimeout) {
+  Invoker cn = Connect(source_);
+  ASSERT_EQ(cn.Put(u"CommandTimeout", {int32_t{1}}), kOk);
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::close(release[1]);
+    sqlite3* db = nullptr;
+    const bool held = sqlite3_open(source_.c_str(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO t VALUES('held', 9);", nullptr, nullptr,
+                                   nullptr) == SQLITE_OK;
+    (void)!::write(ready[1], held ? "1" : "0", 1);
+    pollfd released{release[0], POLLIN, 0};
+    ::poll(&released, 1, 8000);
+    ::_exit(0);  // the transaction is never committed
+  }
+  ASSERT_GT(holder, 0);
+  ::close(ready[1]);
+  ::close(release[0]);
+  char held = 0;
+  ASSERT_EQ(::read(ready[0], &held, 1), 1);
+  ASSERT_EQ(held, '1') << "the other process holds the lock";
+  const auto start = std::chrono::steady_clock::now();
+  const HRESULT hr = cn.Call(u"Execute", {u"INSERT INTO t VALUES('z', 3)"});
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::close(release[1]);
+  ::close(ready[0]);
+  ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+  EXPECT_EQ(cn.Raised(hr), kProviderError);
+  EXPECT_EQ(cn.error.description.find(u"HYT00"), 0u) << plat::Utf16ToUtf8(cn.error.description);
+  EXPECT_GE(took, std::chrono::milliseconds(900)) << "the statement waited for the lock";
+  EXPECT_LT(took, std::chrono::seconds(1 + 3))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_EQ(cn.Call(u"Execute", {u"INSERT INTO t VALUES('z', 3)"}), kOk);
+  EXPECT_EQ(Rows(source_, "SELECT a FROM t ORDER BY rowid"), (std::vector<std::string>{"x", "y", "z"}));
 }
 
 TEST_F(OlvixClientTest, OpenLogsInWithItsOwnUserAndPasswordBeforeTheTexts) {

@@ -3,9 +3,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <thread>
 
 #include "platform/Text.h"
 #include "utilitylib/basic/VbConversion.h"
@@ -17,7 +20,8 @@ namespace {
 using automation::Variant;
 using automation::VarType;
 
-constexpr int kBusyTimeoutMs = 60000;
+// How long a statement waits for another connection's lock, unless its own deadline comes first.
+constexpr std::chrono::milliseconds kBusyTimeout{60000};
 constexpr int64_t kFifteenDigits = 1'000'000'000'000'000;
 
 int32_t TypeOfDeclared(const char* declared) {
@@ -81,11 +85,13 @@ Variant ColumnValue(sqlite3_stmt* statement, int column, int32_t type, BooleanVa
 }
 
 // The bound on the statements of one connection: a progress handler ends a statement once the
-// deadline of the outermost call running it has passed.
+// deadline of the outermost call running it has passed, and the wait for another connection's lock
+// (up to the busy time-out) ends there too.
 class CommandLimit {
  public:
   explicit CommandLimit(sqlite3* db) {
     sqlite3_progress_handler(db, kProgressSteps, &CommandLimit::Expired, this);
+    sqlite3_busy_handler(db, &CommandLimit::Busy, this);
   }
   void Set(int seconds) { seconds_ = seconds; }
 
@@ -97,7 +103,7 @@ class CommandLimit {
         return;
       limit_.expired_ = false;
       if (limit_.seconds_ > 0)
-        limit_.deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(limit_.seconds_);
+        limit_.deadline_ = Clock::now() + std::chrono::seconds(limit_.seconds_);
     }
     ~Run() {
       if (outermost_)
@@ -105,9 +111,9 @@ class CommandLimit {
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
-    // The failure of a step: the time-out when the handler ended it, else SQLite's own message.
+    // The failure of a step: the time-out when the limit ended it, else SQLite's own message.
     [[noreturn]] void Fail(sqlite3* db, int rc) const {
-      if (rc == SQLITE_INTERRUPT && limit_.expired_)
+      if ((rc == SQLITE_INTERRUPT || rc == SQLITE_BUSY) && limit_.expired_)
         throw DataError(CommandTimeoutText(limit_.seconds_));
       throw DataError(sqlite3_errmsg(db));
     }
@@ -118,17 +124,40 @@ class CommandLimit {
   };
 
  private:
+  using Clock = std::chrono::steady_clock;
   static constexpr int kProgressSteps = 1000;  // virtual machine steps between looks at the clock
+
   static int Expired(void* self) {
     auto& limit = *static_cast<CommandLimit*>(self);
-    if (!limit.deadline_ || std::chrono::steady_clock::now() < *limit.deadline_)
+    if (!limit.deadline_ || Clock::now() < *limit.deadline_)
       return 0;
     limit.expired_ = true;
     return 1;
   }
 
+  // Another connection holds the lock: wait for it in growing steps, as SQLite's own busy time-out
+  // does, up to that time-out or the statement's deadline, whichever comes first.
+  static int Busy(void* self, int count) {
+    static constexpr int kStepsMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    auto& limit = *static_cast<CommandLimit*>(self);
+    const Clock::time_point now = Clock::now();
+    if (count == 0)
+      limit.busySince_ = now;
+    const bool deadlineFirst = limit.deadline_ && *limit.deadline_ < limit.busySince_ + kBusyTimeout;
+    const Clock::time_point until = deadlineFirst ? *limit.deadline_ : limit.busySince_ + kBusyTimeout;
+    if (now >= until) {
+      limit.expired_ = deadlineFirst;
+      return 0;
+    }
+    const std::chrono::milliseconds step(
+        kStepsMs[std::min<size_t>(static_cast<size_t>(count), std::size(kStepsMs) - 1)]);
+    std::this_thread::sleep_for(std::min<Clock::duration>(step, until - now));
+    return 1;
+  }
+
   int seconds_ = 0;
-  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::optional<Clock::time_point> deadline_;
+  Clock::time_point busySince_;
   bool expired_ = false;
 };
 
@@ -264,8 +293,8 @@ class SqliteSource : public IDataSource {
 
   // One deadline for the whole read.
   DataTable Query(const std::u16string& sql) override {
-    SqliteCursor cursor(db_, limit_, Compile(sql), BooleanValues::kAsBoolean);
     const CommandLimit::Run run(limit_);
+    SqliteCursor cursor(db_, limit_, Compile(sql), BooleanValues::kAsBoolean);
     return ReadAll(cursor);
   }
 
@@ -294,14 +323,16 @@ class SqliteSource : public IDataSource {
   }
 
  private:
+  // Bounded as a statement is: reading the schema may wait for a lock.
   Statement Compile(const std::u16string& sql) {
     const std::string text = plat::Utf16ToUtf8(sql);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
+    const CommandLimit::Run run(limit_);
     const int rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, &tail);
     Statement statement(raw, &sqlite3_finalize);
     if (rc != SQLITE_OK)
-      throw DataError(sqlite3_errmsg(db_));
+      run.Fail(db_, rc);
     if (!statement)
       throw DataError("no statement");
     if (tail && !plat::TrimBlanks(tail).empty() && plat::TrimBlanks(tail) != ";")
@@ -334,7 +365,7 @@ std::unique_ptr<IDataSource> OpenSqliteSource(const std::string& path) {
     sqlite3_close_v2(db);
     throw DataError(message);
   }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db, static_cast<int>(kBusyTimeout.count()));  // until the source's own handler
   // A double-quoted name is always a name: a missing column must fail, not read as a text literal.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
