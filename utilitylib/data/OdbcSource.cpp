@@ -329,10 +329,21 @@ Variant ColumnValue(SQLHSTMT s, SQLSMALLINT column, const OdbcColumn& how, Boole
         return Variant::Null();
       return std::vector<uint8_t>(buffer.begin(), buffer.end());
     case Reading::kFloat: {
-      double value = 0;
+      alignas(double) unsigned char bytes[sizeof(double)] = {};
       SQLLEN indicator = 0;
-      Check(SQLGetData(s, column, SQL_C_DOUBLE, &value, sizeof value, &indicator), SQL_HANDLE_STMT, s);
-      return indicator == SQL_NULL_DATA ? Variant::Null() : Variant(value);
+      Check(SQLGetData(s, column, SQL_C_DOUBLE, bytes, sizeof bytes, &indicator), SQL_HANDLE_STMT, s);
+      if (indicator == SQL_NULL_DATA)
+        return Variant::Null();
+      // MDBTools hands a single-precision column's value as the float it holds, and says so by its
+      // length.
+      if (indicator == sizeof(float)) {
+        float single = 0;
+        std::memcpy(&single, bytes, sizeof single);
+        return double{single};
+      }
+      double value = 0;
+      std::memcpy(&value, bytes, sizeof value);
+      return value;
     }
     case Reading::kDecimal:
       if (!ColumnBytes(s, column, SQL_C_CHAR, buffer))
