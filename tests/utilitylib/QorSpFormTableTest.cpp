@@ -213,6 +213,7 @@ TEST_F(QorSpFormTableTest, AHeaderClickSortsOnceAndTheFormsChoiceIsKept) {
   ClickHeader(table, 1);  // the amount's
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|100", "delta|150", "bravo|200", "charlie|300"}));
   EXPECT_EQ(table.horizontalHeader()->sortIndicatorSection(), 1);
+  EXPECT_TRUE(table.selectedItems().isEmpty()) << "the click selected the column, as no sorting table does";
   ASSERT_EQ(sp.Put(u"Cell", {int32_t{1}, int32_t{2}, xNormal, int32_t{900}}), kOk);  // alpha's
   FormLoopRuns();
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|900", "delta|150", "bravo|200", "charlie|300"}));
