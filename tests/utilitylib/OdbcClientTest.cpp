@@ -68,6 +68,60 @@ TEST_F(OdbcClientTest, DecimalsFromAnOdbcSourceKeepTheirDigits) {
             (std::vector<std::string>{"1234567890123456789|integer|9007199254740993|integer|12.5"}));
 }
 
+// Decimals of more than 15 digits, which SQL Server keeps exactly, copied into SQLite files. A SQLite
+// column whose type makes it one of numbers keeps a text that reads as a number as that number: a
+// 64-bit whole number exactly, any other as a float of 15 digits. Such a value reaches a column that
+// keeps texts whole, and the copy into a column of numbers is refused. (The source file holds the
+// digits as texts, as SQL Server holds them, and its columns are declared NUMERIC afterwards: SQLite
+// itself would have made floats of them.)
+TEST_F(OdbcClientTest, LongDecimalsReachASqliteFileWholeOrTheCopyAnswersFalse) {
+  const struct {
+    const char* what;
+    const char* row;     // n and v of the source's one row, as SQL Server holds them
+    const char* target;  // the target's columns
+    bool copied;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"19 digits past 64 bits",
+       "('9223372036854775808', '12.5')",
+       "n NUMERIC(19,0), v NUMERIC(19,4)",
+       false,
+       {}},
+      {"19 digits with a fraction (a currency amount)",
+       "('1', '123456789012345.6789')",
+       "n NUMERIC(19,0), v NUMERIC(19,4)",
+       false,
+       {}},
+      {"19 digits of a 64-bit whole number",
+       "('1234567890123456789', '12.5')",
+       "n NUMERIC(19,0), v NUMERIC(19,4)",
+       true,
+       {"1234567890123456789|integer|12.5|real"}},
+      {"into columns that keep texts",
+       "('9223372036854775808', '123456789012345.6789')",
+       "n VARCHAR(20), v TEXT",
+       true,
+       {"9223372036854775808|text|123456789012345.6789|text"}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string name = "decimals" + std::to_string(i), target = home_.file(name + ".db");
+    Exec(odbc_.File(name), (std::string("CREATE TABLE d(n TEXT, v TEXT); INSERT INTO d VALUES") + c.row +
+                            "; PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE TABLE d(n "
+                            "NUMERIC(19,0), v NUMERIC(19,4))' WHERE name = 'd';")
+                               .c_str());
+    Exec(target, (std::string("CREATE TABLE d(") + c.target + ");").c_str());
+    std::optional<Invoker> from = ConnectOdbc(name);
+    if (!from)
+      GTEST_SKIP() << "SQLite's ODBC driver is not installed";
+    std::vector<std::string> boxes;
+    EXPECT_EQ(Copy(*from, Connect(target), u"d", boxes), c.copied);
+    EXPECT_EQ(boxes.size(), c.copied ? 0u : 1u);
+    EXPECT_EQ(Rows(target, "SELECT n, typeof(n), v, typeof(v) FROM d"), c.rows);
+  }
+}
+
 // From a SQLite file into a SQL Server database through unixODBC, each value reaches the database as
 // what it is: a double with all its digits, a Boolean as the number (an INT column takes no word).
 TEST_F(OdbcClientTest, AnOdbcTargetGetsEachValueAsWhatItIs) {

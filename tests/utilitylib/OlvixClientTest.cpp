@@ -68,7 +68,8 @@ TEST_F(OlvixClientTest, FieldsGiveEachValueAsWhatItIs) {
 TEST_F(OlvixClientTest, ACopyCarriesEveryValueExactlyOrAnswersFalse) {
   const struct {
     const char* what;
-    const char* table;   // made in both files
+    const char* table;   // made in the source, and in the target unless `target` is given
+    const char* target;  // the target's own table, or null
     const char* values;  // inserted into the source
     const char* check;   // read from the target afterwards
     bool copied;
@@ -76,6 +77,7 @@ TEST_F(OlvixClientTest, ACopyCarriesEveryValueExactlyOrAnswersFalse) {
   } cases[] = {
       {"binary values and integers past 32 bits",
        "img(id INTEGER, pic BLOB, big INTEGER)",
+       nullptr,
        "(1, x'00FF1041', 9007199254740993), (2, x'89504E470D0A1A0A', 3000000000), "
        "(3, x'', -9223372036854775807 - 1), (4, NULL, NULL)",
        "SELECT id, hex(pic), typeof(pic), big FROM img ORDER BY id",
@@ -84,12 +86,14 @@ TEST_F(OlvixClientTest, ACopyCarriesEveryValueExactlyOrAnswersFalse) {
         "3||blob|-9223372036854775808", "4||null|0"}},
       {"a text that is no UTF-8",
        "bad(t TEXT)",
+       nullptr,
        "(CAST(x'41FF' AS TEXT))",
        "SELECT count(*) FROM bad",
        false,
        {"0"}},
       {"a column without a type: each value of its own kind",
        "any(v)",
+       nullptr,
        "(123), (0.1 + 0.2), ('123'), (x'01'), (NULL)",
        "SELECT typeof(v), CASE typeof(v) WHEN 'real' THEN printf('%!.17g', v) ELSE quote(v) END FROM any "
        "ORDER BY rowid",
@@ -97,10 +101,36 @@ TEST_F(OlvixClientTest, ACopyCarriesEveryValueExactlyOrAnswersFalse) {
        {"integer|123", "real|0.30000000000000004", "text|'123'", "blob|X'01'", "text|''"}},
       {"Booleans as the numbers the source holds",
        "flags(f BOOLEAN)",
+       nullptr,
        "(1), (2), (256), (0), (NULL)",
        "SELECT f, typeof(f) FROM flags ORDER BY rowid",
        true,
        {"1|integer", "2|integer", "256|integer", "0|integer", "0|integer"}},
+      // A column of numbers by its type keeps a text that reads as a number as that number, and a
+      // REAL one a whole number as a float: what would lose a digit is refused.
+      {"a decimal text of more than 15 digits into a column of numbers",
+       "dec(v TEXT)",
+       "dec(v NUMERIC(19,4))",
+       "('123456789012345.6789')",
+       "SELECT count(*) FROM dec",
+       false,
+       {"0"}},
+      {"a whole number past 53 bits into a REAL column",
+       "big(v INTEGER)",
+       "big(v REAL)",
+       "(9007199254740993)",
+       "SELECT count(*) FROM big",
+       false,
+       {"0"}},
+      {"texts that a column of numbers keeps",
+       "num(v TEXT, w TEXT)",
+       "num(v NUMERIC(19,4), w REAL)",
+       "('0.1', '2.5'), ('007', '9007199254740992'), ('1234567890123456789', ' 12 '), ('12a', 'x')",
+       "SELECT v, typeof(v), CASE typeof(w) WHEN 'real' THEN printf('%!.17g', w) ELSE w END, typeof(w) "
+       "FROM num ORDER BY rowid",
+       true,
+       {"0.1|real|2.5|real", "7|integer|9007199254740992.0|real", "1234567890123456789|integer|12.0|real",
+        "12a|text|x|text"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -108,7 +138,7 @@ TEST_F(OlvixClientTest, ACopyCarriesEveryValueExactlyOrAnswersFalse) {
          (std::string("CREATE TABLE ") + c.table + "; INSERT INTO " +
           std::string(c.table).substr(0, std::string(c.table).find('(')) + " VALUES" + c.values + ";")
              .c_str());
-    Exec(target_, (std::string("CREATE TABLE ") + c.table + ";").c_str());
+    Exec(target_, (std::string("CREATE TABLE ") + (c.target ? c.target : c.table) + ";").c_str());
     const Invoker from = Connect(source_), to = Connect(target_);
     std::vector<std::string> boxes;
     const std::string name(c.table, std::string(c.table).find('('));

@@ -68,7 +68,7 @@ class TwoFieldSource : public IDataSource {
   std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, BooleanValues) override {
     return std::make_unique<TableCursor>(Query(sql));
   }
-  std::unique_ptr<IPreparedStatement> Prepare(const std::u16string&) override {
+  std::unique_ptr<IPreparedStatement> Prepare(const std::u16string&, const std::vector<DataField>&) override {
     throw DataError("read only");
   }
   std::vector<std::u16string> TableNames() override { return {}; }

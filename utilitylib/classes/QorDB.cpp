@@ -246,9 +246,10 @@ Variant QorDB::TableNames(DispatchArgs& a) {
 }
 
 // The column names come from the source's description of the table (no row is read for them) and
-// are quoted whole; the target is only described, to count its fields. The rows then go one at a
-// time, unless both connections reach the same database: there the source is read first, so that
-// the copy never reads its own rows or waits on its own reading.
+// are quoted whole; the target is only described, to count its fields and to tell what its columns
+// make of a value (one that would change there is refused). The rows then go one at a time, unless
+// both connections reach the same database: there the source is read first, so that the copy never
+// reads its own rows or waits on its own reading.
 Variant QorDB::CopyTable(DispatchArgs& a) {
   try {
     const std::u16string table = Delimited(a.BStr(2));
@@ -260,15 +261,16 @@ Variant QorDB::CopyTable(DispatchArgs& a) {
     const std::u16string list = Joined(fields, u",");
     const std::u16string select = u"Select " + list + u" from " + table;
     Provider([&] {
-      if (to.Columns(select).size() != fields.size())
+      const std::vector<DataField> columns = to.Columns(select);
+      if (columns.size() != fields.size())
         throw FieldCountMismatch{};
       // Booleans as the numbers the source holds: 1 stays 1 and 2 stays 2.
       std::unique_ptr<ICursor> source = from.OpenCursor(select, BooleanValues::kAsStored);
       if (&from == &to || from.Identity() == to.Identity())
         source = std::make_unique<TableCursor>(ReadAll(*source));
       std::vector<std::u16string> marks(fields.size(), u"?");
-      const std::unique_ptr<IPreparedStatement> insert =
-          to.Prepare(u"Insert into " + table + u"(" + list + u")" + u"Values(" + Joined(marks, u",") + u")");
+      const std::unique_ptr<IPreparedStatement> insert = to.Prepare(
+          u"Insert into " + table + u"(" + list + u")" + u"Values(" + Joined(marks, u",") + u")", columns);
       std::vector<Variant> row, values;
       while (source->Next(row)) {
         values.clear();

@@ -34,11 +34,22 @@ enum AdoType : int32_t {
   kAdLongVarBinary = 205,
 };
 
+// What a column makes of a value written into it, by its declared type (SQLite's affinity): kNumber
+// turns a text that reads as a number into that number (INTEGER and NUMERIC affinity), kReal does so
+// too and holds a whole number as a float (REAL affinity); kKept keeps each value as it is given
+// (TEXT and BLOB affinity, and a server's columns, which convert by their own types).
+enum class Affinity {
+  kKept,
+  kNumber,
+  kReal
+};
+
 struct DataField {
   std::u16string name;
   int32_t type = kAdVarChar;
   // The column declares no type (SQLite's may not): each value is of its own kind, whatever `type`.
   bool untyped = false;
+  Affinity affinity = Affinity::kKept;
 };
 
 // How a cursor gives a Boolean field's values: as the Boolean a client reads, or as the number the
@@ -82,7 +93,11 @@ class IDataSource {
   // The columns a query answers with, without reading a row.
   virtual std::vector<DataField> Columns(const std::u16string& sql) = 0;
   virtual std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, BooleanValues booleans) = 0;
-  virtual std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) = 0;
+  // A statement to run with values; `columns` are the columns its '?' placeholders write, in order
+  // (as Columns describes them; fewer or none when not known). A value that such a column would not
+  // keep with every digit (a long decimal text in a column of numbers) fails its Run.
+  virtual std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql,
+                                                      const std::vector<DataField>& columns) = 0;
   virtual std::vector<std::u16string> TableNames() = 0;
   // Names the database behind the source (a file by its device and inode, whatever name reached it;
   // a server's database), so that two sources can tell whether they reach the same one; never holds

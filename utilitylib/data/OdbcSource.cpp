@@ -477,7 +477,9 @@ class OdbcSource : public IDataSource {
     return std::make_unique<OdbcCursor>(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql), booleans);
   }
 
-  std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) override {
+  // The server converts each value by its column's own type.
+  std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql,
+                                              const std::vector<DataField>&) override {
     if (readOnly_)
       throw DataError("the Access file is open read-only");
     return std::make_unique<OdbcStatement>(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -48,6 +49,78 @@ int32_t TypeOfDeclared(const char* declared) {
   if (has("BLOB"))
     return kAdLongVarBinary;
   return kAdNumeric;
+}
+
+// A column's affinity by SQLite's rules, in their order: a type naming INT is one of integers; CHAR,
+// CLOB or TEXT, one of texts; BLOB or none, one that keeps any value; REAL, FLOA or DOUB, one of
+// floats; any other, one of numbers.
+Affinity AffinityOfDeclared(const char* declared) {
+  const std::string type = plat::AsciiUpper(declared ? declared : "");
+  const auto has = [&type](const char* part) {
+    return type.find(part) != std::string::npos;
+  };
+  if (has("INT"))
+    return Affinity::kNumber;
+  if (has("CHAR") || has("CLOB") || has("TEXT") || has("BLOB") || plat::TrimBlanks(type).empty())
+    return Affinity::kKept;
+  if (has("REAL") || has("FLOA") || has("DOUB"))
+    return Affinity::kReal;
+  return Affinity::kNumber;
+}
+
+// A decimal number as its significant digits (no leading or trailing zeros) and the power of ten
+// that puts the point before the first, so that every way of writing one number ("12.50", "1.25e1",
+// " +12.5 ") gives the same; nothing for a text that is no decimal number.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  long exponent = 0;
+  bool operator==(const Decimal&) const = default;
+};
+
+std::optional<Decimal> DecimalOf(std::string_view text) {
+  constexpr std::string_view kSpaces = " \t\n\v\f\r";  // what SQLite skips around a number
+  const size_t first = text.find_first_not_of(kSpaces);
+  if (first == std::string_view::npos)
+    return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
+  Decimal number;
+  size_t i = 0;
+  if (text[0] == '+' || text[0] == '-')
+    number.negative = text[i++] == '-';
+  std::optional<long> point;  // the digits before it
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9')
+      number.digits += text[i];
+    else if (text[i] == '.' && !point)
+      point = static_cast<long>(number.digits.size());
+    else
+      break;
+  }
+  if (number.digits.empty())
+    return std::nullopt;
+  long exponent = point.value_or(static_cast<long>(number.digits.size()));
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    const bool down = ++i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+      ++i;
+    long power = 0;
+    const size_t start = i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+      power = std::min(power * 10 + (text[i] - '0'), 100'000L);  // far past any float's
+    if (i == start)
+      return std::nullopt;
+    exponent += down ? -power : power;
+  }
+  if (i != text.size())
+    return std::nullopt;
+  const size_t leading = std::min(number.digits.find_first_not_of('0'), number.digits.size());
+  number.digits.erase(0, leading);
+  number.digits.erase(number.digits.find_last_not_of('0') + 1);
+  number.exponent = exponent - static_cast<long>(leading);
+  if (number.digits.empty())
+    number = Decimal{};  // zero, whatever its sign
+  return number;
 }
 
 std::u16string ColumnText(sqlite3_stmt* statement, int column) {
@@ -163,10 +236,18 @@ class CommandLimit {
 
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
+// A statement that writes values into columns whose affinities it knows (in the order of its
+// placeholders): a value that such a column would change is refused, never written changed. `probe`
+// ("SELECT ?1") gives SQLite's own reading of a text as a number.
 class SqliteStatement : public IPreparedStatement {
  public:
-  SqliteStatement(sqlite3* db, CommandLimit& limit, Statement statement)
-      : db_(db), limit_(limit), statement_(std::move(statement)) {}
+  SqliteStatement(sqlite3* db, CommandLimit& limit, Statement statement, Statement probe,
+                  std::vector<Affinity> affinities)
+      : db_(db),
+        limit_(limit),
+        statement_(std::move(statement)),
+        probe_(std::move(probe)),
+        affinities_(std::move(affinities)) {}
   void Run(const std::vector<Variant>& values) override {
     sqlite3_reset(statement_.get());
     sqlite3_clear_bindings(statement_.get());
@@ -181,6 +262,8 @@ class SqliteStatement : public IPreparedStatement {
  private:
   void Bind(int index, const Variant& value) {
     const Variant plain = PlainValue(value);
+    const Affinity affinity =
+        static_cast<size_t>(index) <= affinities_.size() ? affinities_[index - 1] : Affinity::kKept;
     int rc = SQLITE_OK;
     switch (plain.type()) {
       case VarType::Null:
@@ -189,11 +272,12 @@ class SqliteStatement : public IPreparedStatement {
         break;
       case VarType::I2:
       case VarType::I4:
-        rc = sqlite3_bind_int64(statement_.get(), index, ToLong(plain));
+      case VarType::I8: {
+        const int64_t whole = plain.type() == VarType::I8 ? plain.I8() : ToLong(plain);
+        RequireKept(whole, affinity);
+        rc = sqlite3_bind_int64(statement_.get(), index, whole);
         break;
-      case VarType::I8:
-        rc = sqlite3_bind_int64(statement_.get(), index, plain.I8());
-        break;
+      }
       case VarType::Bytes: {
         const std::vector<uint8_t>& bytes = plain.Bytes();
         // No bytes are still a value: a null pointer would bind NULL.
@@ -211,32 +295,80 @@ class SqliteStatement : public IPreparedStatement {
         break;
       case VarType::Currency: {
         // As a double while the amount has at most 15 significant digits (the double gives them back);
-        // a longer one goes as its exact text, and SQLite's own column type has its say.
+        // a longer one goes as its exact text, which a column of numbers would not keep whole.
         int64_t significant = plain.Cy().scaled;
         while (significant != 0 && significant % 10 == 0)
           significant /= 10;
-        if (significant > -kFifteenDigits && significant < kFifteenDigits) {
+        if (significant > -kFifteenDigits && significant < kFifteenDigits)
           rc = sqlite3_bind_double(statement_.get(), index, ToDouble(plain));
-        } else {
-          const std::string text = plat::Utf16ToUtf8(ToText(plain));
-          rc = sqlite3_bind_text(statement_.get(), index, text.data(), static_cast<int>(text.size()),
-                                 SQLITE_TRANSIENT);
-        }
+        else
+          rc = BindText(index, plat::Utf16ToUtf8(ToText(plain)), affinity);
         break;
       }
-      default: {
-        const std::string text = plat::Utf16ToUtf8(ToText(plain));
-        rc = sqlite3_bind_text(statement_.get(), index, text.data(), static_cast<int>(text.size()),
-                               SQLITE_TRANSIENT);
-      }
+      default:
+        rc = BindText(index, plat::Utf16ToUtf8(ToText(plain)), affinity);
     }
     if (rc != SQLITE_OK)
       throw DataError(sqlite3_errmsg(db_));
   }
 
+  int BindText(int index, const std::string& text, Affinity affinity) {
+    RequireKept(text, affinity);
+    return sqlite3_bind_text(statement_.get(), index, text.data(), static_cast<int>(text.size()),
+                             SQLITE_TRANSIENT);
+  }
+
+  // A REAL column holds a whole number as a float, which must be that number.
+  static void RequireKept(int64_t whole, Affinity affinity) {
+    const double asFloat = static_cast<double>(whole);
+    if (affinity == Affinity::kReal && !(asFloat < 0x1p63 && static_cast<int64_t>(asFloat) == whole))
+      throw DataError("the value " + std::to_string(whole) + " cannot be written as a float unchanged");
+  }
+
+  // A column of numbers turns a text that SQLite reads as a number into that number: a whole number
+  // that fits 64 bits as itself (a REAL column as a float, which must be it), any other as a float,
+  // which gives back 15 significant digits. A text whose number there is not the text's own is
+  // refused; any other text stays a text.
+  void RequireKept(const std::string& text, Affinity affinity) {
+    if (affinity == Affinity::kKept)
+      return;
+    sqlite3_stmt* probe = probe_.get();
+    sqlite3_reset(probe);
+    if (sqlite3_bind_text(probe, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
+            SQLITE_OK ||
+        sqlite3_step(probe) != SQLITE_ROW)
+      throw DataError(sqlite3_errmsg(db_));
+    const std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)> number(
+        sqlite3_value_dup(sqlite3_column_value(probe, 0)), &sqlite3_value_free);
+    sqlite3_reset(probe);
+    if (!number)
+      throw DataError("out of memory");
+    std::string kept;
+    switch (sqlite3_value_numeric_type(number.get())) {
+      case SQLITE_INTEGER:
+        RequireKept(sqlite3_value_int64(number.get()), affinity);
+        kept = std::to_string(sqlite3_value_int64(number.get()));
+        break;
+      case SQLITE_FLOAT: {
+        char digits[32];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits),
+                                       sqlite3_value_double(number.get()), std::chars_format::general, 15);
+        kept.assign(digits, end.ptr);
+        break;
+      }
+      default:
+        return;
+    }
+    const std::optional<Decimal> given = DecimalOf(text), held = DecimalOf(kept);
+    if (!given || !held || *given != *held)
+      throw DataError("the value " + text + " cannot be written into a column of numbers unchanged");
+  }
+
   sqlite3* db_;
   CommandLimit& limit_;
   Statement statement_;
+  Statement probe_;
+  const std::vector<Affinity> affinities_;
 };
 
 std::vector<DataField> FieldsOf(sqlite3_stmt* statement) {
@@ -246,7 +378,7 @@ std::vector<DataField> FieldsOf(sqlite3_stmt* statement) {
     const char* name = sqlite3_column_name(statement, c);
     const char* declared = sqlite3_column_decltype(statement, c);
     fields.push_back({plat::Utf8ToUtf16(name ? name : ""), TypeOfDeclared(declared),
-                      !declared || plat::TrimBlanks(declared).empty()});
+                      !declared || plat::TrimBlanks(declared).empty(), AffinityOfDeclared(declared)});
   }
   return fields;
 }
@@ -304,8 +436,13 @@ class SqliteSource : public IDataSource {
     return std::make_unique<SqliteCursor>(db_, limit_, Compile(sql), booleans);
   }
 
-  std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) override {
-    return std::make_unique<SqliteStatement>(db_, limit_, Compile(sql));
+  std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql,
+                                              const std::vector<DataField>& columns) override {
+    std::vector<Affinity> affinities;
+    for (const DataField& column : columns)
+      affinities.push_back(column.affinity);
+    return std::make_unique<SqliteStatement>(db_, limit_, Compile(sql), Compile(u"SELECT ?1"),
+                                             std::move(affinities));
   }
 
   std::string Identity() const override { return identity_; }
