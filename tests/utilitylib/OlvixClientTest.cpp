@@ -1,12 +1,17 @@
 // libolvix.so driven as a billing program drives it: registered by olvixreg, its objects made by
 // ProgID, SQLite files on both ends. Values are read and copied as what they are, or the copy is
-// refused; two names of one file are one database; statements end at CommandTimeout; Open's login
-// is the one used; and FileWrite writes only where a file is.
+// refused; two names of one file are one database; statements, and their waits for another process's
+// lock, end at CommandTimeout; Open's login is the one used; and FileWrite writes only where a file
+// is.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -15,8 +20,7 @@
 #include "automation/RuntimeError.h"
 #include "platform/Text.h"
 #include "tests/support/fixtures/Fifos.h"
-#include "tests/utilitylib/support/OlvixClient.h"
-#include "tests/utilitylib/support/SqliteFiles.h"
+#include "tests/utilitylib/support/DbClient.h"
 #include "tests/utilitylib/support/TdsLoginRecorder.h"
 
 namespace tvxtest {
@@ -26,43 +30,7 @@ using namespace automation;
 
 constexpr HRESULT kProviderError = MakeHr(0x80004005);
 
-class OlvixClientTest : public OlvixClient {
- protected:
-  void SetUp() override {
-    OlvixClient::SetUp();
-    db_ = Create(u"Olvix.QorDB");
-    source_ = home_.file("source.db");
-    target_ = home_.file("target.db");
-    Exec(source_, "CREATE TABLE t(a TEXT, b INTEGER); INSERT INTO t VALUES('x', 1), ('y', 2);");
-    Exec(target_, "CREATE TABLE t(a TEXT, b INTEGER);");
-  }
-
-  // A connection that QorDB's DB_Connection opened on the SQLite file `path`.
-  Invoker Connect(const std::string& path) {
-    Invoker cn = Create(u"Olvix.Connection");
-    db_.Put(u"DB_Type", {int32_t{0}});
-    db_.Put(u"MDB_Path", {plat::Utf8ToUtf16(path)});
-    EXPECT_EQ(db_.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
-    EXPECT_EQ(db_.result, Variant(true)) << path;
-    return cn;
-  }
-
-  // ActionTableToTableRecordIns's answer; the "오류!" boxes it showed are added to `boxes`.
-  bool Copy(const Invoker& from, const Invoker& to, const std::u16string& table,
-            std::vector<std::string>& boxes) {
-    CapturedStderr captured(home_.file("stderr.txt"));
-    EXPECT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(from.object), Variant(to.object), table}),
-              kOk);
-    for (const std::string& line : captured.Lines()) {
-      if (line.rfind("오류!", 0) == 0)
-        boxes.push_back(line);
-    }
-    return db_.result == Variant(true);
-  }
-
-  Invoker db_;
-  std::string source_, target_;
-};
+using OlvixClientTest = DbClient;
 
 TEST_F(OlvixClientTest, FieldsGiveEachValueAsWhatItIs) {
   const struct {
@@ -100,7 +68,8 @@ TEST_F(OlvixClientTest, FieldsGiveEachValueAsWhatItIs) {
 TEST_F(OlvixClientTest, ACopyCarriesEveryValueExactlyOrAnswersFalse) {
   const struct {
     const char* what;
-    const char* table;   // made in both files
+    const char* table;   // made in the source, and in the target unless `target` is given
+    const char* target;  // the target's own table, or null
     const char* values;  // inserted into the source
     const char* check;   // read from the target afterwards
     bool copied;
@@ -108,6 +77,7 @@ TEST_F(OlvixClientTest, ACopyCarriesEveryValueExactlyOrAnswersFalse) {
   } cases[] = {
       {"binary values and integers past 32 bits",
        "img(id INTEGER, pic BLOB, big INTEGER)",
+       nullptr,
        "(1, x'00FF1041', 9007199254740993), (2, x'89504E470D0A1A0A', 3000000000), "
        "(3, x'', -9223372036854775807 - 1), (4, NULL, NULL)",
        "SELECT id, hex(pic), typeof(pic), big FROM img ORDER BY id",
@@ -116,22 +86,51 @@ TEST_F(OlvixClientTest, ACopyCarriesEveryValueExactlyOrAnswersFalse) {
         "3||blob|-9223372036854775808", "4||null|0"}},
       {"a text that is no UTF-8",
        "bad(t TEXT)",
+       nullptr,
        "(CAST(x'41FF' AS TEXT))",
        "SELECT count(*) FROM bad",
        false,
        {"0"}},
-      {"a number whose text would lose digits",
-       "sum(v)",
-       "(0.1 + 0.2)",
-       "SELECT count(*) FROM sum",
+      {"a column without a type: each value of its own kind",
+       "any(v)",
+       nullptr,
+       "(123), (0.1 + 0.2), ('123'), (x'01'), (NULL)",
+       "SELECT typeof(v), CASE typeof(v) WHEN 'real' THEN printf('%!.17g', v) ELSE quote(v) END FROM any "
+       "ORDER BY rowid",
+       true,
+       {"integer|123", "real|0.30000000000000004", "text|'123'", "blob|X'01'", "text|''"}},
+      {"Booleans as the numbers the source holds",
+       "flags(f BOOLEAN)",
+       nullptr,
+       "(1), (2), (256), (0), (NULL)",
+       "SELECT f, typeof(f) FROM flags ORDER BY rowid",
+       true,
+       {"1|integer", "2|integer", "256|integer", "0|integer", "0|integer"}},
+      // A column of numbers by its type keeps a text that reads as a number as that number, and a
+      // REAL one a whole number as a float: what would lose a digit is refused.
+      {"a decimal text of more than 15 digits into a column of numbers",
+       "dec(v TEXT)",
+       "dec(v NUMERIC(19,4))",
+       "('123456789012345.6789')",
+       "SELECT count(*) FROM dec",
        false,
        {"0"}},
-      {"a number whose text holds it",
-       "half(v)",
-       "(0.5)",
-       "SELECT v, typeof(v) FROM half",
+      {"a whole number past 53 bits into a REAL column",
+       "big(v INTEGER)",
+       "big(v REAL)",
+       "(9007199254740993)",
+       "SELECT count(*) FROM big",
+       false,
+       {"0"}},
+      {"texts that a column of numbers keeps",
+       "num(v TEXT, w TEXT)",
+       "num(v NUMERIC(19,4), w REAL)",
+       "('0.1', '2.5'), ('007', '9007199254740992'), ('1234567890123456789', ' 12 '), ('12a', 'x')",
+       "SELECT v, typeof(v), CASE typeof(w) WHEN 'real' THEN printf('%!.17g', w) ELSE w END, typeof(w) "
+       "FROM num ORDER BY rowid",
        true,
-       {"0.5|text"}},
+       {"0.1|real|2.5|real", "7|integer|9007199254740992.0|real", "1234567890123456789|integer|12.0|real",
+        "12a|text|x|text"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,7 +138,7 @@ TEST_F(OlvixClientTest, ACopyCarriesEveryValueExactlyOrAnswersFalse) {
          (std::string("CREATE TABLE ") + c.table + "; INSERT INTO " +
           std::string(c.table).substr(0, std::string(c.table).find('(')) + " VALUES" + c.values + ";")
              .c_str());
-    Exec(target_, (std::string("CREATE TABLE ") + c.table + ";").c_str());
+    Exec(target_, (std::string("CREATE TABLE ") + (c.target ? c.target : c.table) + ";").c_str());
     const Invoker from = Connect(source_), to = Connect(target_);
     std::vector<std::string> boxes;
     const std::string name(c.table, std::string(c.table).find('('));
@@ -176,6 +175,48 @@ TEST_F(OlvixClientTest, StatementsEndAtTheirCommandTimeout) {
   Invoker cn = Connect(source_);
   ASSERT_EQ(cn.Get(u"CommandTimeout"), kOk);
   EXPECT_EQ(cn.result, Variant(int32_t{600})) << "DB_Connection's";
+}
+
+// A statement that waits for another process's lock ends at its CommandTimeout, not at the busy
+// time-out of a minute. The lock's holder lets go after 8 s at the latest, and at once when the
+// statement has ended; after it the connection writes again.
+TEST_F(OlvixClientTest, ALockWaitEndsAtTheCommandTimeout) {
+  Invoker cn = Connect(source_);
+  ASSERT_EQ(cn.Put(u"CommandTimeout", {int32_t{1}}), kOk);
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::close(release[1]);
+    sqlite3* db = nullptr;
+    const bool held = sqlite3_open(source_.c_str(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO t VALUES('held', 9);", nullptr, nullptr,
+                                   nullptr) == SQLITE_OK;
+    (void)!::write(ready[1], held ? "1" : "0", 1);
+    pollfd released{release[0], POLLIN, 0};
+    ::poll(&released, 1, 8000);
+    ::_exit(0);  // the transaction is never committed
+  }
+  ASSERT_GT(holder, 0);
+  ::close(ready[1]);
+  ::close(release[0]);
+  char held = 0;
+  ASSERT_EQ(::read(ready[0], &held, 1), 1);
+  ASSERT_EQ(held, '1') << "the other process holds the lock";
+  const auto start = std::chrono::steady_clock::now();
+  const HRESULT hr = cn.Call(u"Execute", {u"INSERT INTO t VALUES('z', 3)"});
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::close(release[1]);
+  ::close(ready[0]);
+  ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+  EXPECT_EQ(cn.Raised(hr), kProviderError);
+  EXPECT_EQ(cn.error.description.find(u"HYT00"), 0u) << plat::Utf16ToUtf8(cn.error.description);
+  EXPECT_GE(took, std::chrono::milliseconds(900)) << "the statement waited for the lock";
+  EXPECT_LT(took, std::chrono::seconds(1 + 3))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_EQ(cn.Call(u"Execute", {u"INSERT INTO t VALUES('z', 3)"}), kOk);
+  EXPECT_EQ(Rows(source_, "SELECT a FROM t ORDER BY rowid"), (std::vector<std::string>{"x", "y", "z"}));
 }
 
 TEST_F(OlvixClientTest, OpenLogsInWithItsOwnUserAndPasswordBeforeTheTexts) {

@@ -65,10 +65,10 @@ class TwoFieldSource : public IDataSource {
   std::vector<DataField> Columns(const std::u16string&) override {
     return {{u"a", kAdVarChar}, {u"b", kAdInteger}};
   }
-  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql) override {
+  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, BooleanValues) override {
     return std::make_unique<TableCursor>(Query(sql));
   }
-  std::unique_ptr<IPreparedStatement> Prepare(const std::u16string&) override {
+  std::unique_ptr<IPreparedStatement> Prepare(const std::u16string&, const std::vector<DataField>&) override {
     throw DataError("read only");
   }
   std::vector<std::u16string> TableNames() override { return {}; }
@@ -406,6 +406,39 @@ TEST(DriverConnectionTextTest, ValuesTheDriverWouldReadAsMoreThanOneValueAreRefu
                                 "{/data/a.mdb}", std::string("/data/a\0b.mdb", 13), ""}) {
     SCOPED_TRACE(path);
     EXPECT_THROW(MdbToolsConnectionText(path), DataError);
+  }
+}
+
+// A decimal's text as a driver gives it becomes a value that keeps its digits.
+TEST(DecimalValueTest, EveryDigitIsKept) {
+  const struct {
+    const char* text;
+    std::optional<Variant> value;
+  } cases[] = {
+      {"12.5000", 12.5},
+      {" -0.10 ", -0.1},
+      {"000123", 123.0},
+      {"123456789012345", 123456789012345.0},
+      {"1234567890123456789", int64_t{1234567890123456789}},
+      {"1234567890123456789.0000", int64_t{1234567890123456789}},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775808", u"9223372036854775808"},
+      {"922337203685477.5800", Currency{9223372036854775800}},
+      {"-922337203685477.5808", Currency{INT64_MIN}},
+      {"922337203685477.5808", u"922337203685477.5808"},
+      {"0.12345678901234567", u"0.12345678901234567"},
+      {"1.5e3", 1500.0},
+      {"1.23456789012346e+20", 1.23456789012346e+20},
+      {"12a", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<Variant> value = DecimalValue(c.text);
+    ASSERT_EQ(value.has_value(), c.value.has_value());
+    if (value) {
+      EXPECT_TRUE(*value == *c.value) << VarTypeName(value->type());
+    }
   }
 }
 

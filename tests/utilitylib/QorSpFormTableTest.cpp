@@ -1,11 +1,14 @@
 // The grid wrapper on a form's QTableWidget as a billing program drives it: QorSp made by ProgID from
 // the registered libolvix.so, the table wrapped through the library's exported entry point. A table
-// whose sorting is on keeps every record whole under every member that writes or moves cells, and
-// a row or column count the table cannot hold is refused.
+// whose sorting is on keeps every record whole under every member that writes or moves cells, also
+// when the form's event loop runs between the client's writes; a click on its header sorts it once,
+// and the form's later choice of sorting is kept. A row or column count the table cannot hold is
+// refused.
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QTest>
 #include <climits>
 #include <functional>
 
@@ -63,6 +66,23 @@ class QorSpFormTableTest : public RegisteredOlvix {
     table.setSortingEnabled(true);
   }
 
+  // The user's click on the header of `column`; the table is shown for it.
+  static void ClickHeader(QTableWidget& table, int column) {
+    table.resize(400, 300);
+    table.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&table));
+    QHeaderView* header = table.horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                             header->height() / 2));
+  }
+
+  // A few turns of the form's event loop, as between a client's events.
+  static void FormLoopRuns() {
+    for (int i = 0; i < 3; ++i)
+      QCoreApplication::processEvents();
+  }
+
   Invoker Wrapper(QTableWidget& table) {
     Invoker sp = Create(u"Olvix.QorSp");
     EXPECT_EQ(sp.Call(u"curSP", {Variant(WrapTable(&table))}, kPropertyPutRef), kOk);
@@ -70,17 +90,22 @@ class QorSpFormTableTest : public RegisteredOlvix {
   }
 };
 
-// Each case: what the client calls, the rows as its calls leave them (a row it names is the row it
-// gets), and the rows once the form's event loop has run again and the table sorts by its header.
+// Each case: what the client calls, and the rows as its calls leave them (a row it names is the row it
+// gets), which they stay once the form's event loop has run again.
 TEST_F(QorSpFormTableTest, RecordsStayWholeOnATableThatSorts) {
   const auto ok = [](Invoker& sp, HRESULT hr) {
     EXPECT_EQ(hr, kOk) << plat::Utf16ToUtf8(sp.error.description);
   };
-  const auto writeCells = [ok](int32_t section) {
-    return [ok, section](Invoker& sp) {
+  // Each record's fields by row number; `turn` runs between every two writes.
+  const auto writeCells = [ok](
+                              int32_t section,
+                              std::function<void()> turn = [] {}) -> std::function<void(Invoker&)> {
+    return [ok, section, turn](Invoker& sp) {
       ok(sp, sp.Put(u"MaxRows", {int32_t{4}}));
       for (int32_t r = 1; r <= 4; ++r) {
+        turn();
         ok(sp, sp.Put(u"Cell", {r, int32_t{1}, section, kRecords[r - 1].name}));
+        turn();
         ok(sp, sp.Put(u"Cell", {r, int32_t{2}, section, kRecords[r - 1].amount}));
       }
     };
@@ -94,70 +119,74 @@ TEST_F(QorSpFormTableTest, RecordsStayWholeOnATableThatSorts) {
     const char* what;
     bool formFilled;  // the form filled the table (and it sorted); else the client fills it
     std::function<void(Invoker&)> client;
-    Rows named;   // as the client's calls leave the table
-    Rows sorted;  // once the form's loop ran
+    Rows named;  // as the client's calls leave the table, and as it stays
   };
   const Rows byName = {"alpha|100", "bravo|200", "charlie|300", "delta|400"};
   const Rows asWritten = {"delta|400", "alpha|100", "charlie|300", "bravo|200"};
   const Case cases[] = {
-      {"Cell", false, writeCells(xNormal), asWritten, byName},
-      {"Cell as text", false, writeCells(xChk), asWritten, byName},
+      {"Cell", false, writeCells(xNormal), asWritten},
+      {"Cell as text", false, writeCells(xChk), asWritten},
+      {"Cell, the form's loop running between every two writes", false,
+       writeCells(xNormal, [] { QCoreApplication::processEvents(); }), asWritten},
+      {"the names in one event, the amounts by row number in a later one", false,
+       [ok](Invoker& sp) {
+         ok(sp, sp.Put(u"MaxRows", {int32_t{4}}));
+         for (int32_t r = 1; r <= 4; ++r)
+           ok(sp, sp.Put(u"Cell", {r, int32_t{1}, xNormal, kRecords[r - 1].name}));
+         FormLoopRuns();
+         for (int32_t r = 1; r <= 4; ++r)
+           ok(sp, sp.Put(u"Cell", {r, int32_t{2}, xNormal, kRecords[r - 1].amount}));
+       },
+       asWritten},
+      {"spSort on the empty table, then a record in each event", false,
+       [ok, writeCells](Invoker& sp) {
+         ok(sp, sp.Call(u"spSort", {int32_t{1}, true}));
+         FormLoopRuns();
+         writeCells(xNormal, FormLoopRuns)(sp);
+       },
+       asWritten},
       {"spLetTable", false,
        [ok](Invoker& sp) {
          ok(sp, sp.Put(u"spLetTable", {u"", Variant(), RecordBlock()}));
        },
-       asWritten, byName},
+       asWritten},
       {"spSort by amount, descending",
        true,
        call(u"spSort", {int32_t{2}, false}),
-       {"delta|400", "charlie|300", "bravo|200", "alpha|100"},
        {"delta|400", "charlie|300", "bravo|200", "alpha|100"}},
       {"spSort by name, descending",
        true,
        call(u"spSort", {int32_t{1}, false}),
-       {"delta|400", "charlie|300", "bravo|200", "alpha|100"},
        {"delta|400", "charlie|300", "bravo|200", "alpha|100"}},
       {"spInsRow",
        true,
        call(u"spInsRow", {int32_t{2}}),
-       {"alpha|100", "|", "bravo|200", "charlie|300", "delta|400"},
-       {"alpha|100", "bravo|200", "charlie|300", "delta|400", "|"}},
-      {"spDelRow",
-       true,
-       call(u"spDelRow", {int32_t{2}}),
-       {"alpha|100", "charlie|300", "delta|400"},
-       {"alpha|100", "charlie|300", "delta|400"}},
+       {"alpha|100", "|", "bravo|200", "charlie|300", "delta|400"}},
+      {"spDelRow", true, call(u"spDelRow", {int32_t{2}}), {"alpha|100", "charlie|300", "delta|400"}},
       {"spInsCol",
        true,
        call(u"spInsCol", {int32_t{2}}),
-       {"alpha||100", "bravo||200", "charlie||300", "delta||400"},
        {"alpha||100", "bravo||200", "charlie||300", "delta||400"}},
-      {"spDelCol",
-       true,
-       call(u"spDelCol", {int32_t{2}}),
-       {"alpha", "bravo", "charlie", "delta"},
-       {"alpha", "bravo", "charlie", "delta"}},
+      {"spDelCol", true, call(u"spDelCol", {int32_t{2}}), {"alpha", "bravo", "charlie", "delta"}},
       {"spLineAdd of a row and a column",
        true,
        call(u"spLineAdd", {int32_t{3}, int32_t{2}}),
-       {"alpha||100", "bravo||200", "||", "charlie||300", "delta||400"},
-       {"alpha||100", "bravo||200", "charlie||300", "delta||400", "||"}},
+       {"alpha||100", "bravo||200", "||", "charlie||300", "delta||400"}},
       {"MaxRows and Cell into the new row",
        true,
        [ok](Invoker& sp) {
          ok(sp, sp.Put(u"MaxRows", {int32_t{5}}));
-         ok(sp, sp.Put(u"Cell", {int32_t{5}, int32_t{1}, xNormal, u"echo"}));
+         ok(sp, sp.Put(u"Cell", {int32_t{5}, int32_t{1}, xNormal, u"aardvark"}));
          ok(sp, sp.Put(u"Cell", {int32_t{5}, int32_t{2}, xNormal, int32_t{50}}));
          ok(sp, sp.Put(u"Cell", {int32_t{1}, int32_t{2}, xNormal, int32_t{150}}));
        },
-       {"alpha|150", "bravo|200", "charlie|300", "delta|400", "echo|50"},
-       {"alpha|150", "bravo|200", "charlie|300", "delta|400", "echo|50"}},
+       {"alpha|150", "bravo|200", "charlie|300", "delta|400", "aardvark|50"}},
       {"spCellColor and spLock", true,
        [ok](Invoker& sp) {
          ok(sp, sp.Put(u"spCellColor", {int32_t{2}, Variant(), COLOR_LIGHT_RED}));
          ok(sp, sp.Put(u"spLock", {int32_t{-1}, int32_t{1}, int32_t{0}, int32_t{2}, true}));
        },
-       byName, byName},
+       byName},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,10 +194,40 @@ TEST_F(QorSpFormTableTest, RecordsStayWholeOnATableThatSorts) {
     PrepareForm(table, c.formFilled);
     Invoker sp = Wrapper(table);
     c.client(sp);
-    EXPECT_EQ(RowsOf(table), c.named) << "before the form's loop ran";
-    EXPECT_TRUE(RunUntil([&table] { return table.isSortingEnabled(); }, 5000)) << "the form sorts again";
-    EXPECT_EQ(RowsOf(table), c.sorted) << "after the form's loop ran";
+    EXPECT_EQ(RowsOf(table), c.named) << "as the client's calls left it";
+    FormLoopRuns();
+    EXPECT_EQ(RowsOf(table), c.named) << "after the form's loop ran";
   }
+}
+
+// A click on the header sorts the wrapped table once, by that column; the client's later writes move
+// no row. Once the form turns its sorting off, its choice is kept and the header sorts no more.
+TEST_F(QorSpFormTableTest, AHeaderClickSortsOnceAndTheFormsChoiceIsKept) {
+  QTableWidget table;
+  PrepareForm(table, true);
+  Invoker sp = Wrapper(table);
+  ASSERT_EQ(sp.Put(u"Cell", {int32_t{4}, int32_t{2}, xNormal, int32_t{150}}), kOk);  // delta's
+  FormLoopRuns();
+  EXPECT_EQ(RowsOf(table), (Rows{"alpha|100", "bravo|200", "charlie|300", "delta|150"}));
+
+  ClickHeader(table, 1);  // the amount's
+  EXPECT_EQ(RowsOf(table), (Rows{"alpha|100", "delta|150", "bravo|200", "charlie|300"}));
+  EXPECT_EQ(table.horizontalHeader()->sortIndicatorSection(), 1);
+  EXPECT_TRUE(table.selectedItems().isEmpty()) << "the click selected the column, as no sorting table does";
+  ASSERT_EQ(sp.Put(u"Cell", {int32_t{1}, int32_t{2}, xNormal, int32_t{900}}), kOk);  // alpha's
+  FormLoopRuns();
+  EXPECT_EQ(RowsOf(table), (Rows{"alpha|900", "delta|150", "bravo|200", "charlie|300"}));
+
+  ASSERT_EQ(sp.Put(u"Cell", {int32_t{2}, int32_t{2}, xNormal, int32_t{160}}), kOk);  // delta's
+  table.setSortingEnabled(false);  // the form's own choice, before its loop runs again
+  FormLoopRuns();
+  EXPECT_FALSE(table.isSortingEnabled());
+  ClickHeader(table, 0);
+  EXPECT_EQ(RowsOf(table), (Rows{"alpha|900", "delta|160", "bravo|200", "charlie|300"}));
+  ASSERT_EQ(sp.Put(u"Cell", {int32_t{3}, int32_t{2}, xNormal, int32_t{5}}), kOk);
+  FormLoopRuns();
+  EXPECT_FALSE(table.isSortingEnabled()) << "the grid's calls leave the form's choice";
+  EXPECT_EQ(RowsOf(table), (Rows{"alpha|900", "delta|160", "bravo|5", "charlie|300"}));
 }
 
 // A client's sort is the order the table keeps, by the grid's own comparison (numbers as numbers):
@@ -180,17 +239,17 @@ TEST_F(QorSpFormTableTest, AClientsSortIsTheOrderTheTableKeeps) {
   Invoker sp = Wrapper(table);
   ASSERT_EQ(sp.Put(u"Cell", {int32_t{1}, int32_t{2}, xNormal, int32_t{1000}}), kOk);  // alpha's
   ASSERT_EQ(sp.Call(u"spSort", {int32_t{2}, false}), kOk);
-  ASSERT_TRUE(RunUntil([&table] { return table.isSortingEnabled(); }, 5000));
+  FormLoopRuns();
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|1000", "delta|400", "charlie|300", "bravo|200"}));
   EXPECT_EQ(table.horizontalHeader()->sortIndicatorSection(), -1);
 
   ASSERT_EQ(sp.Put(u"Cell", {int32_t{4}, int32_t{2}, xNormal, int32_t{500}}), kOk);
   ASSERT_EQ(sp.Get(u"Cell", {int32_t{4}, int32_t{1}}), kOk);
   EXPECT_EQ(sp.result, Variant(u"bravo")) << "the row the client named";
-  ASSERT_TRUE(RunUntil([&table] { return table.isSortingEnabled(); }, 5000));
+  FormLoopRuns();
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|1000", "delta|400", "charlie|300", "bravo|500"}));
 
-  table.sortByColumn(0, Qt::AscendingOrder);  // the user's click on the name's header
+  ClickHeader(table, 0);  // the user's click on the name's header
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|1000", "bravo|500", "charlie|300", "delta|400"}));
 }
 

@@ -1,16 +1,21 @@
 // SQL Server logins as a billing program opens them: QorDB and the connection made by ProgID from the
 // registered libolvix.so, DB_Connection to servers on loopback addresses of the test's own. The
-// server's port is the one named, the one its browser service gives for a named instance, or the
-// clients' default 1433; the whole login keeps to the connection's time-out, the browser's part
-// included; a silent server's login is ended on the driver's own socket, never on another of the
-// process's.
+// server's port is the one named, the one its browser service gives for a named instance (an answer
+// from anywhere else does not count), or the clients' default 1433; the whole login keeps to the
+// connection's time-out, the browser's part included, also when the server's host drops the
+// connection attempts; a silent server's login is ended on the driver's own socket, never on another
+// of the process's.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/Text.h"
 #include "tests/utilitylib/support/LoopbackBrowser.h"
@@ -96,6 +101,66 @@ TEST_F(SqlServerLoginTest, ASilentBrowserEndsTheLoginWithinItsBound) {
   EXPECT_LT(took, std::chrono::seconds(2 + 6))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   EXPECT_GE(browser.Requests(), 1) << "the browser was asked";
+}
+
+// An answer naming a port counts only from the server's own browser: one from another port of its
+// address, or from another address, is left unread, and the login ends at its bound without going to
+// the port named.
+TEST_F(SqlServerLoginTest, TheBrowsersAnswerCountsOnlyFromTheServer) {
+  struct Case {
+    const char* what;
+    int answerAddress;  // the own loopback address the answer leaves from; 0: the server's
+    int answerPort;     // 0 for any
+  };
+  const Case cases[] = {{"another port of the server's address", 0, 0}, {"another address", 43, 1434}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string address = OwnLoopbackAddress(static_cast<int>(&c - cases) + 41);
+    LoopbackListener server(LoopbackListener::Mode::kClose, address, 0);
+    ASSERT_NE(server.Port(), 0) << address;
+    const std::string from = c.answerAddress ? OwnLoopbackAddress(c.answerAddress) : address;
+    LoopbackBrowser browser(address, "BILLING", server.Port(), std::pair{from, c.answerPort});
+    ASSERT_TRUE(browser.Bound()) << address << " answering from " << from;
+    EXPECT_FALSE(Connect(Wide(address + "\\BILLING"), 1));
+    EXPECT_GE(browser.Requests(), 1) << "the browser was asked";
+    EXPECT_EQ(server.Accepted(), 0) << "the login went to the port another named";
+  }
+}
+
+// The server's host drops the connection attempts: its listener never accepts and its queue is full,
+// so the kernel drops each SYN, as a firewall does. The login ends near its bound of 2 seconds, not
+// after the driver's own tries; the bound is checked with a margin.
+TEST_F(SqlServerLoginTest, DroppedConnectionAttemptsEndTheLoginNearItsBound) {
+  const std::string address = OwnLoopbackAddress(31);
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << address;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  // Fill the queue, then see that a further attempt is left without an answer.
+  std::vector<int> attempts;
+  bool dropped = false;
+  for (int i = 0; i < 4 && !dropped; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    attempts.push_back(fd);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0)
+      continue;
+    pollfd answered{fd, POLLOUT, 0};
+    dropped = errno == EINPROGRESS && ::poll(&answered, 1, 300) == 0;
+  }
+  ASSERT_TRUE(dropped) << "the kernel answers attempts beyond the full queue";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Connect(Wide(address + "," + std::to_string(ntohs(at.sin_port))), 2));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(1900)) << "the login waited for the server";
+  EXPECT_LT(took, std::chrono::milliseconds(2000 + 1500))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  for (const int fd : attempts)
+    ::close(fd);
+  ::close(listener);
 }
 
 // While a login waits on a server that took the connection and never answers, another thread of the

@@ -103,19 +103,22 @@ void RequireSameNumber(const Variant& value, const std::u16string& text) {
     throw DataError("the value " + plat::Utf16ToUtf8(text) + " cannot be written as text unchanged");
 }
 
-// What the copy writes for a value of a field of `type`: text fields get the value's text (Null as
-// ""), dates themselves, other fields the value through QorFun::Chg with xNum (Null as 0). Binary
-// values go as their bytes whatever the field is called, and a binary field's Null stays Null (0 is
-// no binary value); 64-bit integers keep their width.
-Variant CopiedValue(const Variant& value, int32_t type) {
-  if (value.type() == VarType::Bytes || (type == kAdLongVarBinary && value.type() == VarType::Null))
+// What the copy writes for a value of `field`: text fields get the value's text (Null as ""), dates
+// themselves, other fields the value through QorFun::Chg with xNum (Null as 0). Binary values go as
+// their bytes whatever the field is called, and a binary field's Null stays Null (0 is no binary
+// value); 64-bit integers keep their width. A column that declares no type holds each value as what
+// it is, so each is written so (its Null as "", as before).
+Variant CopiedValue(const Variant& value, const DataField& field) {
+  if (value.type() == VarType::Bytes || (field.type == kAdLongVarBinary && value.type() == VarType::Null))
     return value;
-  if (type == kAdVarChar || type == kAdLongVarChar) {
+  if (field.untyped)
+    return value.type() == VarType::Null ? Variant(std::u16string()) : PlainValue(value);
+  if (field.type == kAdVarChar || field.type == kAdLongVarChar) {
     std::u16string text = ToText(Changed(value, xStr));
     RequireSameNumber(value, text);
     return text;
   }
-  if (type == kAdDate)
+  if (field.type == kAdDate)
     return value;
   return Changed(value, xNum);
 }
@@ -243,9 +246,10 @@ Variant QorDB::TableNames(DispatchArgs& a) {
 }
 
 // The column names come from the source's description of the table (no row is read for them) and
-// are quoted whole; the target is only described, to count its fields. The rows then go one at a
-// time, unless both connections reach the same database: there the source is read first, so that
-// the copy never reads its own rows or waits on its own reading.
+// are quoted whole; the target is only described, to count its fields and to tell what its columns
+// make of a value (one that would change there is refused). The rows then go one at a time, unless
+// both connections reach the same database: there the source is read first, so that the copy never
+// reads its own rows or waits on its own reading.
 Variant QorDB::CopyTable(DispatchArgs& a) {
   try {
     const std::u16string table = Delimited(a.BStr(2));
@@ -257,19 +261,21 @@ Variant QorDB::CopyTable(DispatchArgs& a) {
     const std::u16string list = Joined(fields, u",");
     const std::u16string select = u"Select " + list + u" from " + table;
     Provider([&] {
-      if (to.Columns(select).size() != fields.size())
+      const std::vector<DataField> columns = to.Columns(select);
+      if (columns.size() != fields.size())
         throw FieldCountMismatch{};
-      std::unique_ptr<ICursor> source = from.OpenCursor(select);
+      // Booleans as the numbers the source holds: 1 stays 1 and 2 stays 2.
+      std::unique_ptr<ICursor> source = from.OpenCursor(select, BooleanValues::kAsStored);
       if (&from == &to || from.Identity() == to.Identity())
         source = std::make_unique<TableCursor>(ReadAll(*source));
       std::vector<std::u16string> marks(fields.size(), u"?");
-      const std::unique_ptr<IPreparedStatement> insert =
-          to.Prepare(u"Insert into " + table + u"(" + list + u")" + u"Values(" + Joined(marks, u",") + u")");
+      const std::unique_ptr<IPreparedStatement> insert = to.Prepare(
+          u"Insert into " + table + u"(" + list + u")" + u"Values(" + Joined(marks, u",") + u")", columns);
       std::vector<Variant> row, values;
       while (source->Next(row)) {
         values.clear();
         for (size_t i = 0; i < fields.size(); ++i)
-          values.push_back(CopiedValue(row[i], source->Fields()[i].type));
+          values.push_back(CopiedValue(row[i], source->Fields()[i]));
         insert->Run(values);
       }
     });

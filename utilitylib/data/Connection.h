@@ -5,8 +5,9 @@
 // Access file read-only; SQLOLEDB opens SQL Server through FreeTDS. After Open the connection text
 // keeps no password; a user or password given to Open takes the place of the text's. No database
 // password is used by either file backend. A server's login is given up after ConnectionTimeout
-// seconds (15 unless the client sets another; 0 or less means the default). Each statement is
-// ended after CommandTimeout seconds (30 unless the client sets another; 0 or less: no bound).
+// seconds (15 unless the client sets another; 0 or less means the default). Each statement, its wait
+// for another connection's lock included, is ended after CommandTimeout seconds (30 unless the client
+// sets another; 0 or less: no bound).
 #include <memory>
 #include <string>
 

@@ -1,8 +1,11 @@
 #include "utilitylib/data/DataSource.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "platform/Text.h"
+#include "utilitylib/basic/VbConversion.h"
 
 namespace olvix {
 
@@ -14,6 +17,49 @@ automation::Variant WholeNumber(int64_t value) {
   if (value >= INT32_MIN && value <= INT32_MAX)
     return static_cast<int32_t>(value);
   return value;
+}
+
+std::optional<automation::Variant> DecimalValue(std::string_view text) {
+  const std::string_view trimmed = plat::TrimBlanks(text);
+  size_t i = 0;
+  const bool negative = !trimmed.empty() && trimmed[0] == '-';
+  if (!trimmed.empty() && (trimmed[0] == '-' || trimmed[0] == '+'))
+    ++i;
+  std::string whole, fraction;
+  bool point = false;
+  for (; i < trimmed.size(); ++i) {
+    const char c = trimmed[i];
+    if (c >= '0' && c <= '9')
+      (point ? fraction : whole) += c;
+    else if (c == '.' && !point)
+      point = true;
+    else
+      break;
+  }
+  const auto number = ParseNumberText(plat::Utf8ToUtf16(trimmed));
+  if (i != trimmed.size() || (whole.empty() && fraction.empty()))
+    return number ? std::optional<automation::Variant>(*number) : std::nullopt;
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+  while (!fraction.empty() && fraction.back() == '0')
+    fraction.pop_back();
+  const std::string digits = whole + fraction;
+  const size_t first = digits.find_first_not_of('0');
+  if (number && (first == std::string::npos || digits.size() - first <= 15))
+    return *number;
+  // A whole number, or an amount counted in ten-thousandths, while it fits 64 bits.
+  if (whole.size() <= 19 && fraction.size() <= 4) {
+    const __int128 limit = static_cast<__int128>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
+    __int128 value = 0;
+    for (const char c : whole)
+      value = value * 10 + (c - '0');
+    if (fraction.empty() && value <= limit)
+      return WholeNumber(static_cast<int64_t>(negative ? -value : value));
+    for (size_t d = 0; d < 4; ++d)
+      value = value * 10 + (d < fraction.size() ? fraction[d] - '0' : 0);
+    if (value <= limit)
+      return automation::Variant(automation::Currency{static_cast<int64_t>(negative ? -value : value)});
+  }
+  return automation::Variant(plat::Utf8ToUtf16(trimmed));
 }
 
 std::u16string TextOfUtf8(std::string_view bytes) {

@@ -34,9 +34,29 @@ enum AdoType : int32_t {
   kAdLongVarBinary = 205,
 };
 
+// What a column makes of a value written into it, by its declared type (SQLite's affinity): kNumber
+// turns a text that reads as a number into that number (INTEGER and NUMERIC affinity), kReal does so
+// too and holds a whole number as a float (REAL affinity); kKept keeps each value as it is given
+// (TEXT and BLOB affinity, and a server's columns, which convert by their own types).
+enum class Affinity {
+  kKept,
+  kNumber,
+  kReal
+};
+
 struct DataField {
   std::u16string name;
   int32_t type = kAdVarChar;
+  // The column declares no type (SQLite's may not): each value is of its own kind, whatever `type`.
+  bool untyped = false;
+  Affinity affinity = Affinity::kKept;
+};
+
+// How a cursor gives a Boolean field's values: as the Boolean a client reads, or as the number the
+// database holds, which is what a copy writes (1 stays 1, and 2 stays 2).
+enum class BooleanValues {
+  kAsBoolean,
+  kAsStored
 };
 
 struct DataTable {
@@ -72,8 +92,12 @@ class IDataSource {
   virtual DataTable Query(const std::u16string& sql) = 0;
   // The columns a query answers with, without reading a row.
   virtual std::vector<DataField> Columns(const std::u16string& sql) = 0;
-  virtual std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql) = 0;
-  virtual std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) = 0;
+  virtual std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, BooleanValues booleans) = 0;
+  // A statement to run with values; `columns` are the columns its '?' placeholders write, in order
+  // (as Columns describes them; fewer or none when not known). A value that such a column would not
+  // keep with every digit (a long decimal text in a column of numbers) fails its Run.
+  virtual std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql,
+                                                      const std::vector<DataField>& columns) = 0;
   virtual std::vector<std::u16string> TableNames() = 0;
   // Names the database behind the source (a file by its device and inode, whatever name reached it;
   // a server's database), so that two sources can tell whether they reach the same one; never holds
@@ -89,6 +113,13 @@ std::string CommandTimeoutText(int seconds);
 
 // A whole number as the value a field gives: an I4 when it fits, else an I8.
 automation::Variant WholeNumber(int64_t value);
+
+// A decimal number's text as a driver gives it ("-12.3400"), as a value that holds its digits: a
+// double when it has at most 15 significant digits (the double gives them back), else a whole number
+// (I8), else a currency amount (at most four decimals), else the text itself. A text that is no plain
+// decimal (one with an exponent, a driver's text of a float) is the number it writes; nullopt when it
+// is no number at all.
+std::optional<automation::Variant> DecimalValue(std::string_view text);
 
 // UTF-8 bytes of a text value as UTF-16; a DataError when they are no UTF-8 (a replacement
 // character would change the value).

@@ -1,5 +1,6 @@
 #include "utilitylib/data/LoginWatchdog.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -8,10 +9,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+
+#include "utilitylib/data/SocketEndpoint.h"
 
 namespace olvix {
 namespace {
@@ -34,53 +40,75 @@ std::set<int> OpenDescriptors() {
   return found;
 }
 
-// Whether a descriptor is a socket, told by its link in /proc: the descriptor itself is not touched,
-// so whatever else the driver has open (its event descriptors, files) is left alone.
-bool IsSocket(int fd) {
+// A descriptor's socket inode, told by its link in /proc ("socket:[inode]"); nothing for anything
+// else. The descriptor itself is not touched, so whatever else the driver has open (its event
+// descriptors, files) is left alone.
+std::optional<unsigned long> SocketInode(int fd) {
   char target[64] = {};
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-  return n > 0 && std::string_view(target, static_cast<size_t>(n)).starts_with("socket:");
-}
-
-// An address as IPv4 when it is an IPv4 address mapped into IPv6, so that both forms compare equal.
-sockaddr_storage Plain(const sockaddr_storage& address) {
-  const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
-  if (address.ss_family != AF_INET6 || !IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr))
-    return address;
-  sockaddr_storage plain{};
-  auto& v4 = reinterpret_cast<sockaddr_in&>(plain);
-  v4.sin_family = AF_INET;
-  v4.sin_port = v6.sin6_port;
-  std::memcpy(&v4.sin_addr, v6.sin6_addr.s6_addr + 12, sizeof v4.sin_addr);
-  return plain;
-}
-
-bool SameEndpoint(const sockaddr_storage& a, const sockaddr_storage& b) {
-  if (a.ss_family != b.ss_family)
-    return false;
-  if (a.ss_family == AF_INET) {
-    const auto &x = reinterpret_cast<const sockaddr_in&>(a), &y = reinterpret_cast<const sockaddr_in&>(b);
-    return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
-  }
-  if (a.ss_family == AF_INET6) {
-    const auto &x = reinterpret_cast<const sockaddr_in6&>(a), &y = reinterpret_cast<const sockaddr_in6&>(b);
-    return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
-  }
-  return false;
+  const std::string_view text(target, n > 0 ? static_cast<size_t>(n) : 0);
+  if (!text.starts_with("socket:[") || !text.ends_with("]"))
+    return std::nullopt;
+  return std::strtoul(target + 8, nullptr, 10);
 }
 
 // The peer of a connected TCP socket; nothing for anything else.
 std::optional<sockaddr_storage> TcpPeer(int fd) {
   int type = 0;
   socklen_t typeLength = sizeof type;
-  if (!IsSocket(fd) || ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_STREAM)
+  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_STREAM)
     return std::nullopt;
   sockaddr_storage peer{};
   socklen_t length = sizeof peer;
   if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
     return std::nullopt;
-  return Plain(peer);
+  return PlainEndpoint(peer);
+}
+
+// The peers of the process's TCP sockets by inode, as the kernel lists them in /proc (the peer of a
+// socket still connecting too, which getpeername does not give): "sl local rem st ... inode", each
+// address as hexadecimal 32-bit words in the machine's order, then ":" and the port.
+std::map<unsigned long, sockaddr_storage> TcpPeersByInode() {
+  std::map<unsigned long, sockaddr_storage> peers;
+  for (const auto& [file, family] :
+       {std::pair{"/proc/self/net/tcp", AF_INET}, {"/proc/self/net/tcp6", AF_INET6}}) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+      unsigned long inode = 0;
+      if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+            inode))
+        continue;
+      const size_t colon = remote.find(':');
+      const size_t words = family == AF_INET ? 1 : 4;
+      if (colon != words * 8)
+        continue;
+      uint8_t bytes[16] = {};
+      for (size_t w = 0; w < words; ++w) {
+        const uint32_t word = static_cast<uint32_t>(std::stoul(remote.substr(w * 8, 8), nullptr, 16));
+        std::memcpy(bytes + w * 4, &word, sizeof word);
+      }
+      const auto port = htons(static_cast<uint16_t>(std::stoul(remote.substr(colon + 1), nullptr, 16)));
+      sockaddr_storage peer{};
+      if (family == AF_INET) {
+        auto& v4 = reinterpret_cast<sockaddr_in&>(peer);
+        v4.sin_family = AF_INET;
+        v4.sin_port = port;
+        std::memcpy(&v4.sin_addr, bytes, 4);
+      } else {
+        auto& v6 = reinterpret_cast<sockaddr_in6&>(peer);
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = port;
+        std::memcpy(&v6.sin6_addr, bytes, 16);
+      }
+      peers[inode] = PlainEndpoint(peer);
+    }
+  }
+  return peers;
 }
 
 // The addresses that the driver connects to for `host` at `port`, as the system's resolver gives them.
@@ -97,7 +125,7 @@ std::vector<sockaddr_storage> Endpoints(const std::string& host, int port) {
       continue;
     sockaddr_storage endpoint{};
     std::memcpy(&endpoint, a->ai_addr, a->ai_addrlen);
-    endpoints.push_back(Plain(endpoint));
+    endpoints.push_back(PlainEndpoint(endpoint));
   }
   ::freeaddrinfo(found);
   return endpoints;
@@ -130,11 +158,24 @@ void LoginWatchdog::Watch() {
   } while (!wake_.wait_for(lock, kRecheck, [this] { return finished_; }));
 }
 
+// A socket still connecting to a server that drops the attempts has no peer that getpeername gives;
+// the kernel's list has it, and a shutdown ends the attempt.
 void LoginWatchdog::ShutDownNewSockets() const {
+  std::optional<std::map<unsigned long, sockaddr_storage>> listed;
   for (const int fd : OpenDescriptors()) {
     if (before_.count(fd))
       continue;
-    if (const auto peer = TcpPeer(fd); peer && IsServer(*peer))
+    const auto inode = SocketInode(fd);
+    if (!inode)
+      continue;
+    std::optional<sockaddr_storage> peer = TcpPeer(fd);
+    if (!peer) {
+      if (!listed)
+        listed = TcpPeersByInode();
+      if (const auto found = listed->find(*inode); found != listed->end())
+        peer = found->second;
+    }
+    if (peer && IsServer(*peer))
       ::shutdown(fd, SHUT_RDWR);
   }
 }

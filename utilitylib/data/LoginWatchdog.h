@@ -1,11 +1,13 @@
 #pragma once
-// Bounds a database login that waits on a server which took the connection and never answers: the
-// FreeTDS driver does not apply its login time-out to that wait, so the caller would be held for as
-// long as the server keeps the connection open. Made right before the driver's connect call and
-// destroyed right after it. Once the bound has passed, each TCP socket that the process opened since
-// then and that is connected to the server (one of its host's addresses, at its port) is shut down;
-// the driver reads that as the server closing the connection, and the connect call fails. Sockets
-// to any other peer, such as those that the client's other threads open meanwhile, are left alone.
+// Bounds a database login that waits on a server which took the connection and never answers, or
+// whose host drops the connection attempts: the FreeTDS driver does not apply its login time-out to
+// the first wait, and to the second only once per attempt, so the caller would be held for as long as
+// the server keeps the connection open, or for each of the driver's tries. Made right before the
+// driver's connect call and destroyed right after it. Once the bound has passed, each TCP socket that
+// the process opened since then and that is connected or connecting to the server (one of its host's
+// addresses, at its port) is shut down; the driver reads that as the server closing the connection,
+// or refusing it, and the connect call fails. Sockets to any other peer, such as those that the
+// client's other threads open meanwhile, are left alone.
 #include <sys/socket.h>
 
 #include <atomic>

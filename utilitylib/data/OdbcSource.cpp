@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <string_view>
 
 #include "platform/Text.h"
 #include "utilitylib/basic/VbConversion.h"
@@ -39,7 +40,29 @@ void Check(SQLRETURN rc, SQLSMALLINT kind, SQLHANDLE handle) {
     throw DataError(Diagnostic(kind, handle));
 }
 
-int32_t AdoTypeOf(SQLSMALLINT type) {
+// A column's database type by name, as far as it decides how the column is read: some drivers
+// report a decimal column as a float or a text (SQLite's gives NUMERIC as SQL_DOUBLE and MONEY as
+// SQL_VARCHAR), though the text they give for it is the decimal's own.
+enum class NamedType {
+  kOther,
+  kDecimal,
+  kMoney
+};
+
+NamedType NamedTypeOf(std::string_view name) {
+  const std::string type = plat::AsciiLower(plat::TrimBlanks(name.substr(0, name.find('('))));
+  if (type == "numeric" || type == "decimal")
+    return NamedType::kDecimal;
+  if (type == "money" || type == "smallmoney")
+    return NamedType::kMoney;
+  return NamedType::kOther;
+}
+
+int32_t AdoTypeOf(SQLSMALLINT type, NamedType named) {
+  if (named == NamedType::kDecimal)
+    return kAdNumeric;
+  if (named == NamedType::kMoney)
+    return kAdCurrency;
   switch (type) {
     case SQL_SMALLINT:
     case SQL_TINYINT:
@@ -73,6 +96,20 @@ int32_t AdoTypeOf(SQLSMALLINT type) {
   }
 }
 
+// How a column's values are asked of the driver: a float as a double (its text may keep fewer
+// digits), a decimal as its text (a double would keep fewer), bytes as bytes, the rest as text.
+enum class Reading {
+  kText,
+  kBinary,
+  kFloat,
+  kDecimal
+};
+
+struct OdbcColumn {
+  DataField field;
+  Reading reading = Reading::kText;
+};
+
 // A whole number written in decimal digits (an optional sign), read exactly.
 std::optional<int64_t> WholeDigits(const std::string& text) {
   Variant whole;
@@ -82,7 +119,7 @@ std::optional<int64_t> WholeDigits(const std::string& text) {
   return whole.I8();
 }
 
-Variant ValueOf(const std::string& text, int32_t type) {
+Variant ValueOf(const std::string& text, int32_t type, BooleanValues booleans) {
   const std::u16string wide = TextOfUtf8(text);
   switch (type) {
     case kAdSmallInt:
@@ -94,17 +131,23 @@ Variant ValueOf(const std::string& text, int32_t type) {
       if (const auto number = ParseNumberText(wide))
         return *number;
       return wide;
-    case kAdDouble:
-    case kAdNumeric:
-      if (const auto number = ParseNumberText(wide))
-        return *number;
-      return wide;
-    case kAdBoolean:
-      return text == "1" || plat::AsciiIEquals(text, "true");
-    case kAdDate:
-      if (const auto serial = ParseDateText(wide.substr(0, 19)))
+    case kAdBoolean: {
+      const auto whole = WholeDigits(text);
+      const bool set = whole ? *whole != 0 : plat::AsciiIEquals(text, "true");
+      if (booleans == BooleanValues::kAsBoolean)
+        return set;
+      return whole ? WholeNumber(*whole) : Variant(int32_t{set ? 1 : 0});
+    }
+    case kAdDate: {
+      // A fraction of a second that is all zeros is nothing the Date cannot hold; any other stays in
+      // the text, which keeps it.
+      const size_t point = wide.find(u'.', 19);
+      const bool wholeSeconds =
+          point == 19 && wide.find_first_not_of(u'0', point + 1) == std::u16string::npos;
+      if (const auto serial = ParseDateText(wholeSeconds ? wide.substr(0, point) : wide))
         return automation::Date{*serial};
       return wide;
+    }
     default:
       return wide;
   }
@@ -152,21 +195,40 @@ class OdbcStatement : public IPreparedStatement {
     SQLFreeStmt(s, SQL_RESET_PARAMS);
     std::vector<std::string> texts(values.size());
     std::vector<int64_t> wholes(values.size());
+    std::vector<double> doubles(values.size());
     std::vector<SQLLEN> lengths(values.size());
     for (size_t i = 0; i < values.size(); ++i) {
       const Variant plain = PlainValue(values[i]);
       SQLSMALLINT cType = SQL_C_CHAR, sqlType = SQL_VARCHAR;
       SQLPOINTER data = nullptr;
+      // Numbers go as what they are: as a text a double keeps 15 digits, and a Boolean would be the
+      // word that a server takes for a BIT column only.
+      const auto whole = [&](int64_t value) {
+        wholes[i] = value;
+        cType = SQL_C_SBIGINT;
+        sqlType = SQL_BIGINT;
+        data = &wholes[i];
+        lengths[i] = 0;
+      };
       switch (plain.type()) {
         case VarType::Null:
         case VarType::Empty:
           lengths[i] = SQL_NULL_DATA;
           break;
-        case VarType::I8:  // its own width: a text would leave the driver to read it back
-          wholes[i] = plain.I8();
-          cType = SQL_C_SBIGINT;
-          sqlType = SQL_BIGINT;
-          data = &wholes[i];
+        case VarType::I2:
+        case VarType::I4:
+        case VarType::I8:
+          whole(plain.type() == VarType::I8 ? plain.I8() : ToLong(plain));
+          break;
+        case VarType::Bool:
+          whole(plain.Bool() ? 1 : 0);
+          break;
+        case VarType::R4:
+        case VarType::R8:
+          doubles[i] = plain.type() == VarType::R8 ? plain.R8() : double{plain.R4()};
+          cType = SQL_C_DOUBLE;
+          sqlType = SQL_DOUBLE;
+          data = &doubles[i];
           lengths[i] = 0;
           break;
         case VarType::Bytes:
@@ -223,30 +285,91 @@ bool ColumnBytes(SQLHSTMT s, SQLSMALLINT column, SQLSMALLINT cType, std::string&
 }
 
 // The columns of an executed or prepared statement (none for a statement without a result).
-std::vector<DataField> Describe(SQLHSTMT s) {
-  std::vector<DataField> fields;
-  SQLSMALLINT columns = 0;
-  Check(SQLNumResultCols(s, &columns), SQL_HANDLE_STMT, s);
-  for (SQLSMALLINT c = 1; c <= columns; ++c) {
+std::vector<OdbcColumn> Describe(SQLHSTMT s) {
+  std::vector<OdbcColumn> columns;
+  SQLSMALLINT count = 0;
+  Check(SQLNumResultCols(s, &count), SQL_HANDLE_STMT, s);
+  for (SQLSMALLINT c = 1; c <= count; ++c) {
     SQLCHAR name[256] = {};
     SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
     Check(SQLDescribeCol(s, c, name, sizeof name, &nameLength, &type, &size, &digits, &nullable),
           SQL_HANDLE_STMT, s);
-    fields.push_back({plat::Utf8ToUtf16(reinterpret_cast<char*>(name)), AdoTypeOf(type)});
+    char typeName[128] = {};
+    SQLSMALLINT typeNameLength = 0;
+    if (!SQL_SUCCEEDED(
+            SQLColAttribute(s, c, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &typeNameLength, nullptr)))
+      typeName[0] = '\0';
+    const NamedType named = NamedTypeOf(typeName);
+    OdbcColumn column{{plat::Utf8ToUtf16(reinterpret_cast<char*>(name)), AdoTypeOf(type, named)}};
+    if (column.field.type == kAdLongVarBinary)
+      column.reading = Reading::kBinary;
+    else if (named != NamedType::kOther || type == SQL_DECIMAL || type == SQL_NUMERIC)
+      column.reading = Reading::kDecimal;
+    else if (type == SQL_REAL || type == SQL_FLOAT || type == SQL_DOUBLE)
+      column.reading = Reading::kFloat;
+    columns.push_back(std::move(column));
   }
+  return columns;
+}
+
+std::vector<DataField> FieldsOf(const std::vector<OdbcColumn>& columns) {
+  std::vector<DataField> fields;
+  for (const OdbcColumn& column : columns)
+    fields.push_back(column.field);
   return fields;
+}
+
+// Column `column`'s value in the current row, read as its column says; Null for NULL.
+Variant ColumnValue(SQLHSTMT s, SQLSMALLINT column, const OdbcColumn& how, BooleanValues booleans,
+                    std::string& buffer) {
+  switch (how.reading) {
+    case Reading::kBinary:
+      if (!ColumnBytes(s, column, SQL_C_BINARY, buffer))
+        return Variant::Null();
+      return std::vector<uint8_t>(buffer.begin(), buffer.end());
+    case Reading::kFloat: {
+      alignas(double) unsigned char bytes[sizeof(double)] = {};
+      SQLLEN indicator = 0;
+      Check(SQLGetData(s, column, SQL_C_DOUBLE, bytes, sizeof bytes, &indicator), SQL_HANDLE_STMT, s);
+      if (indicator == SQL_NULL_DATA)
+        return Variant::Null();
+      // MDBTools hands a single-precision column's value as the float it holds, and says so by its
+      // length.
+      if (indicator == sizeof(float)) {
+        float single = 0;
+        std::memcpy(&single, bytes, sizeof single);
+        return double{single};
+      }
+      double value = 0;
+      std::memcpy(&value, bytes, sizeof value);
+      return value;
+    }
+    case Reading::kDecimal:
+      if (!ColumnBytes(s, column, SQL_C_CHAR, buffer))
+        return Variant::Null();
+      if (auto value = DecimalValue(buffer))
+        return *value;
+      return TextOfUtf8(buffer);
+    case Reading::kText:
+      break;
+  }
+  if (!ColumnBytes(s, column, SQL_C_CHAR, buffer))
+    return Variant::Null();
+  return ValueOf(buffer, how.field.type, booleans);
 }
 
 class OdbcCursor : public ICursor {
  public:
-  OdbcCursor(SQLHDBC dbc, int timeoutSeconds, const std::string& sql) : statement_(dbc, timeoutSeconds) {
+  OdbcCursor(SQLHDBC dbc, int timeoutSeconds, const std::string& sql, BooleanValues booleans)
+      : statement_(dbc, timeoutSeconds), booleans_(booleans) {
     SQLHSTMT s = statement_.get();
     const SQLRETURN rc =
         SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
     if (rc != SQL_NO_DATA)  // a change that touched no row
       Check(rc, SQL_HANDLE_STMT, s);
-    fields_ = Describe(s);
+    columns_ = Describe(s);
+    fields_ = FieldsOf(columns_);
   }
   const std::vector<DataField>& Fields() const override { return fields_; }
   // A statement without columns has no rows to fetch (asking for one is an error to the driver).
@@ -261,25 +384,17 @@ class OdbcCursor : public ICursor {
       return false;
     }
     Check(rc, SQL_HANDLE_STMT, s);
-    std::string value;
-    for (size_t c = 0; c < fields_.size(); ++c) {
-      const auto column = static_cast<SQLSMALLINT>(c + 1);
-      if (fields_[c].type == kAdLongVarBinary) {
-        if (ColumnBytes(s, column, SQL_C_BINARY, value))
-          row.push_back(std::vector<uint8_t>(value.begin(), value.end()));
-        else
-          row.push_back(Variant::Null());
-        continue;
-      }
-      const bool present = ColumnBytes(s, column, SQL_C_CHAR, value);
-      row.push_back(present ? ValueOf(value, fields_[c].type) : Variant::Null());
-    }
+    std::string buffer;
+    for (size_t c = 0; c < columns_.size(); ++c)
+      row.push_back(ColumnValue(s, static_cast<SQLSMALLINT>(c + 1), columns_[c], booleans_, buffer));
     return true;
   }
 
  private:
   Statement statement_;
+  std::vector<OdbcColumn> columns_;
   std::vector<DataField> fields_;
+  const BooleanValues booleans_;
   bool done_ = false;
 };
 
@@ -337,7 +452,7 @@ class OdbcSource : public IDataSource {
   }
 
   DataTable Query(const std::u16string& sql) override {
-    OdbcCursor cursor(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql));
+    OdbcCursor cursor(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql), BooleanValues::kAsBoolean);
     return ReadAll(cursor);
   }
 
@@ -351,18 +466,20 @@ class OdbcSource : public IDataSource {
           SQL_HANDLE_STMT, s);
     SQLSMALLINT columns = 0;
     if (SQL_SUCCEEDED(SQLNumResultCols(s, &columns)) && columns > 0)
-      return Describe(s);
+      return FieldsOf(Describe(s));
     Check(SQLExecute(s), SQL_HANDLE_STMT, s);
-    std::vector<DataField> fields = Describe(s);
+    std::vector<DataField> fields = FieldsOf(Describe(s));
     SQLFreeStmt(s, SQL_CLOSE);
     return fields;
   }
 
-  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql) override {
-    return std::make_unique<OdbcCursor>(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql));
+  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, BooleanValues booleans) override {
+    return std::make_unique<OdbcCursor>(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql), booleans);
   }
 
-  std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) override {
+  // The server converts each value by its column's own type.
+  std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql,
+                                              const std::vector<DataField>&) override {
     if (readOnly_)
       throw DataError("the Access file is open read-only");
     return std::make_unique<OdbcStatement>(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql));

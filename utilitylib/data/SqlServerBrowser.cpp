@@ -14,6 +14,7 @@
 
 #include "platform/Text.h"
 #include "utilitylib/data/DataSource.h"
+#include "utilitylib/data/SocketEndpoint.h"
 
 namespace olvix {
 namespace {
@@ -85,8 +86,7 @@ int PortInAnswer(std::string_view answer, std::string_view instance) {
   return 0;
 }
 
-// A socket for each address of the host (the first few), unconnected: a clustered server may answer
-// from another address than the one asked.
+// A socket for each address of the host (the first few).
 std::vector<Target> Targets(const std::string& host) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -135,8 +135,15 @@ int BrowseInstancePort(const std::string& host, const std::string& instance, Clo
     for (const pollfd& w : waits) {
       if (!(w.revents & POLLIN))
         continue;
-      const ssize_t n = ::recv(w.fd, answer.data(), answer.size(), 0);
-      if (n > 0) {
+      sockaddr_storage from{};
+      socklen_t fromLength = sizeof from;
+      const ssize_t n =
+          ::recvfrom(w.fd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+      // An answer counts only from the browser asked, one of the server's addresses at its port:
+      // anyone else on the network could name a port of their own.
+      const bool fromServer = std::any_of(targets.begin(), targets.end(),
+                                          [&from](const Target& t) { return SameEndpoint(t.address, from); });
+      if (n > 0 && fromServer) {
         if (const int port = PortInAnswer(std::string_view(answer.data(), static_cast<size_t>(n)), instance))
           return port;
       }

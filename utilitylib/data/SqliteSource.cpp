@@ -3,9 +3,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <thread>
 
 #include "platform/Text.h"
 #include "utilitylib/basic/VbConversion.h"
@@ -17,7 +21,9 @@ namespace {
 using automation::Variant;
 using automation::VarType;
 
-constexpr int kBusyTimeoutMs = 60000;
+// How long a statement waits for another connection's lock, unless its own deadline comes first.
+constexpr std::chrono::milliseconds kBusyTimeout{60000};
+constexpr int64_t kFifteenDigits = 1'000'000'000'000'000;
 
 int32_t TypeOfDeclared(const char* declared) {
   if (!declared)
@@ -45,6 +51,78 @@ int32_t TypeOfDeclared(const char* declared) {
   return kAdNumeric;
 }
 
+// A column's affinity by SQLite's rules, in their order: a type naming INT is one of integers; CHAR,
+// CLOB or TEXT, one of texts; BLOB or none, one that keeps any value; REAL, FLOA or DOUB, one of
+// floats; any other, one of numbers.
+Affinity AffinityOfDeclared(const char* declared) {
+  const std::string type = plat::AsciiUpper(declared ? declared : "");
+  const auto has = [&type](const char* part) {
+    return type.find(part) != std::string::npos;
+  };
+  if (has("INT"))
+    return Affinity::kNumber;
+  if (has("CHAR") || has("CLOB") || has("TEXT") || has("BLOB") || plat::TrimBlanks(type).empty())
+    return Affinity::kKept;
+  if (has("REAL") || has("FLOA") || has("DOUB"))
+    return Affinity::kReal;
+  return Affinity::kNumber;
+}
+
+// A decimal number as its significant digits (no leading or trailing zeros) and the power of ten
+// that puts the point before the first, so that every way of writing one number ("12.50", "1.25e1",
+// " +12.5 ") gives the same; nothing for a text that is no decimal number.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  long exponent = 0;
+  bool operator==(const Decimal&) const = default;
+};
+
+std::optional<Decimal> DecimalOf(std::string_view text) {
+  constexpr std::string_view kSpaces = " \t\n\v\f\r";  // what SQLite skips around a number
+  const size_t first = text.find_first_not_of(kSpaces);
+  if (first == std::string_view::npos)
+    return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
+  Decimal number;
+  size_t i = 0;
+  if (text[0] == '+' || text[0] == '-')
+    number.negative = text[i++] == '-';
+  std::optional<long> point;  // the digits before it
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9')
+      number.digits += text[i];
+    else if (text[i] == '.' && !point)
+      point = static_cast<long>(number.digits.size());
+    else
+      break;
+  }
+  if (number.digits.empty())
+    return std::nullopt;
+  long exponent = point.value_or(static_cast<long>(number.digits.size()));
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    const bool down = ++i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+      ++i;
+    long power = 0;
+    const size_t start = i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+      power = std::min(power * 10 + (text[i] - '0'), 100'000L);  // far past any float's
+    if (i == start)
+      return std::nullopt;
+    exponent += down ? -power : power;
+  }
+  if (i != text.size())
+    return std::nullopt;
+  const size_t leading = std::min(number.digits.find_first_not_of('0'), number.digits.size());
+  number.digits.erase(0, leading);
+  number.digits.erase(number.digits.find_last_not_of('0') + 1);
+  number.exponent = exponent - static_cast<long>(leading);
+  if (number.digits.empty())
+    number = Decimal{};  // zero, whatever its sign
+  return number;
+}
+
 std::u16string ColumnText(sqlite3_stmt* statement, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
   return TextOfUtf8(text
@@ -52,13 +130,13 @@ std::u16string ColumnText(sqlite3_stmt* statement, int column) {
                         : std::string_view());
 }
 
-Variant ColumnValue(sqlite3_stmt* statement, int column, int32_t type) {
+Variant ColumnValue(sqlite3_stmt* statement, int column, int32_t type, BooleanValues booleans) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL:
       return Variant::Null();
     case SQLITE_INTEGER: {
       const sqlite3_int64 n = sqlite3_column_int64(statement, column);
-      if (type == kAdBoolean)
+      if (type == kAdBoolean && booleans == BooleanValues::kAsBoolean)
         return n != 0;
       return WholeNumber(n);
     }
@@ -80,11 +158,13 @@ Variant ColumnValue(sqlite3_stmt* statement, int column, int32_t type) {
 }
 
 // The bound on the statements of one connection: a progress handler ends a statement once the
-// deadline of the outermost call running it has passed.
+// deadline of the outermost call running it has passed, and the wait for another connection's lock
+// (up to the busy time-out) ends there too.
 class CommandLimit {
  public:
   explicit CommandLimit(sqlite3* db) {
     sqlite3_progress_handler(db, kProgressSteps, &CommandLimit::Expired, this);
+    sqlite3_busy_handler(db, &CommandLimit::Busy, this);
   }
   void Set(int seconds) { seconds_ = seconds; }
 
@@ -96,7 +176,7 @@ class CommandLimit {
         return;
       limit_.expired_ = false;
       if (limit_.seconds_ > 0)
-        limit_.deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(limit_.seconds_);
+        limit_.deadline_ = Clock::now() + std::chrono::seconds(limit_.seconds_);
     }
     ~Run() {
       if (outermost_)
@@ -104,9 +184,9 @@ class CommandLimit {
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
-    // The failure of a step: the time-out when the handler ended it, else SQLite's own message.
+    // The failure of a step: the time-out when the limit ended it, else SQLite's own message.
     [[noreturn]] void Fail(sqlite3* db, int rc) const {
-      if (rc == SQLITE_INTERRUPT && limit_.expired_)
+      if ((rc == SQLITE_INTERRUPT || rc == SQLITE_BUSY) && limit_.expired_)
         throw DataError(CommandTimeoutText(limit_.seconds_));
       throw DataError(sqlite3_errmsg(db));
     }
@@ -117,26 +197,57 @@ class CommandLimit {
   };
 
  private:
+  using Clock = std::chrono::steady_clock;
   static constexpr int kProgressSteps = 1000;  // virtual machine steps between looks at the clock
+
   static int Expired(void* self) {
     auto& limit = *static_cast<CommandLimit*>(self);
-    if (!limit.deadline_ || std::chrono::steady_clock::now() < *limit.deadline_)
+    if (!limit.deadline_ || Clock::now() < *limit.deadline_)
       return 0;
     limit.expired_ = true;
     return 1;
   }
 
+  // Another connection holds the lock: wait for it in growing steps, as SQLite's own busy time-out
+  // does, up to that time-out or the statement's deadline, whichever comes first.
+  static int Busy(void* self, int count) {
+    static constexpr int kStepsMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    auto& limit = *static_cast<CommandLimit*>(self);
+    const Clock::time_point now = Clock::now();
+    if (count == 0)
+      limit.busySince_ = now;
+    const bool deadlineFirst = limit.deadline_ && *limit.deadline_ < limit.busySince_ + kBusyTimeout;
+    const Clock::time_point until = deadlineFirst ? *limit.deadline_ : limit.busySince_ + kBusyTimeout;
+    if (now >= until) {
+      limit.expired_ = deadlineFirst;
+      return 0;
+    }
+    const std::chrono::milliseconds step(
+        kStepsMs[std::min<size_t>(static_cast<size_t>(count), std::size(kStepsMs) - 1)]);
+    std::this_thread::sleep_for(std::min<Clock::duration>(step, until - now));
+    return 1;
+  }
+
   int seconds_ = 0;
-  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::optional<Clock::time_point> deadline_;
+  Clock::time_point busySince_;
   bool expired_ = false;
 };
 
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
+// A statement that writes values into columns whose affinities it knows (in the order of its
+// placeholders): a value that such a column would change is refused, never written changed. `probe`
+// ("SELECT ?1") gives SQLite's own reading of a text as a number.
 class SqliteStatement : public IPreparedStatement {
  public:
-  SqliteStatement(sqlite3* db, CommandLimit& limit, Statement statement)
-      : db_(db), limit_(limit), statement_(std::move(statement)) {}
+  SqliteStatement(sqlite3* db, CommandLimit& limit, Statement statement, Statement probe,
+                  std::vector<Affinity> affinities)
+      : db_(db),
+        limit_(limit),
+        statement_(std::move(statement)),
+        probe_(std::move(probe)),
+        affinities_(std::move(affinities)) {}
   void Run(const std::vector<Variant>& values) override {
     sqlite3_reset(statement_.get());
     sqlite3_clear_bindings(statement_.get());
@@ -151,6 +262,8 @@ class SqliteStatement : public IPreparedStatement {
  private:
   void Bind(int index, const Variant& value) {
     const Variant plain = PlainValue(value);
+    const Affinity affinity =
+        static_cast<size_t>(index) <= affinities_.size() ? affinities_[index - 1] : Affinity::kKept;
     int rc = SQLITE_OK;
     switch (plain.type()) {
       case VarType::Null:
@@ -159,11 +272,12 @@ class SqliteStatement : public IPreparedStatement {
         break;
       case VarType::I2:
       case VarType::I4:
-        rc = sqlite3_bind_int64(statement_.get(), index, ToLong(plain));
+      case VarType::I8: {
+        const int64_t whole = plain.type() == VarType::I8 ? plain.I8() : ToLong(plain);
+        RequireKept(whole, affinity);
+        rc = sqlite3_bind_int64(statement_.get(), index, whole);
         break;
-      case VarType::I8:
-        rc = sqlite3_bind_int64(statement_.get(), index, plain.I8());
-        break;
+      }
       case VarType::Bytes: {
         const std::vector<uint8_t>& bytes = plain.Bytes();
         // No bytes are still a value: a null pointer would bind NULL.
@@ -172,27 +286,89 @@ class SqliteStatement : public IPreparedStatement {
                  : sqlite3_bind_blob64(statement_.get(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
         break;
       }
-      case VarType::Bool:
-        rc = sqlite3_bind_int64(statement_.get(), index, plain.Bool() ? -1 : 0);
+      case VarType::Bool:  // as SQLite's own TRUE and FALSE
+        rc = sqlite3_bind_int64(statement_.get(), index, plain.Bool() ? 1 : 0);
         break;
       case VarType::R4:
       case VarType::R8:
-      case VarType::Currency:
         rc = sqlite3_bind_double(statement_.get(), index, ToDouble(plain));
         break;
-      default: {
-        const std::string text = plat::Utf16ToUtf8(ToText(plain));
-        rc = sqlite3_bind_text(statement_.get(), index, text.data(), static_cast<int>(text.size()),
-                               SQLITE_TRANSIENT);
+      case VarType::Currency: {
+        // As a double while the amount has at most 15 significant digits (the double gives them back);
+        // a longer one goes as its exact text, which a column of numbers would not keep whole.
+        int64_t significant = plain.Cy().scaled;
+        while (significant != 0 && significant % 10 == 0)
+          significant /= 10;
+        if (significant > -kFifteenDigits && significant < kFifteenDigits)
+          rc = sqlite3_bind_double(statement_.get(), index, ToDouble(plain));
+        else
+          rc = BindText(index, plat::Utf16ToUtf8(ToText(plain)), affinity);
+        break;
       }
+      default:
+        rc = BindText(index, plat::Utf16ToUtf8(ToText(plain)), affinity);
     }
     if (rc != SQLITE_OK)
       throw DataError(sqlite3_errmsg(db_));
   }
 
+  int BindText(int index, const std::string& text, Affinity affinity) {
+    RequireKept(text, affinity);
+    return sqlite3_bind_text(statement_.get(), index, text.data(), static_cast<int>(text.size()),
+                             SQLITE_TRANSIENT);
+  }
+
+  // A REAL column holds a whole number as a float, which must be that number.
+  static void RequireKept(int64_t whole, Affinity affinity) {
+    const double asFloat = static_cast<double>(whole);
+    if (affinity == Affinity::kReal && !(asFloat < 0x1p63 && static_cast<int64_t>(asFloat) == whole))
+      throw DataError("the value " + std::to_string(whole) + " cannot be written as a float unchanged");
+  }
+
+  // A column of numbers turns a text that SQLite reads as a number into that number: a whole number
+  // that fits 64 bits as itself (a REAL column as a float, which must be it), any other as a float,
+  // which gives back 15 significant digits. A text whose number there is not the text's own is
+  // refused; any other text stays a text.
+  void RequireKept(const std::string& text, Affinity affinity) {
+    if (affinity == Affinity::kKept)
+      return;
+    sqlite3_stmt* probe = probe_.get();
+    sqlite3_reset(probe);
+    if (sqlite3_bind_text(probe, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
+            SQLITE_OK ||
+        sqlite3_step(probe) != SQLITE_ROW)
+      throw DataError(sqlite3_errmsg(db_));
+    const std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)> number(
+        sqlite3_value_dup(sqlite3_column_value(probe, 0)), &sqlite3_value_free);
+    sqlite3_reset(probe);
+    if (!number)
+      throw DataError("out of memory");
+    std::string kept;
+    switch (sqlite3_value_numeric_type(number.get())) {
+      case SQLITE_INTEGER:
+        RequireKept(sqlite3_value_int64(number.get()), affinity);
+        kept = std::to_string(sqlite3_value_int64(number.get()));
+        break;
+      case SQLITE_FLOAT: {
+        char digits[32];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits),
+                                       sqlite3_value_double(number.get()), std::chars_format::general, 15);
+        kept.assign(digits, end.ptr);
+        break;
+      }
+      default:
+        return;
+    }
+    const std::optional<Decimal> given = DecimalOf(text), held = DecimalOf(kept);
+    if (!given || !held || *given != *held)
+      throw DataError("the value " + text + " cannot be written into a column of numbers unchanged");
+  }
+
   sqlite3* db_;
   CommandLimit& limit_;
   Statement statement_;
+  Statement probe_;
+  const std::vector<Affinity> affinities_;
 };
 
 std::vector<DataField> FieldsOf(sqlite3_stmt* statement) {
@@ -200,16 +376,21 @@ std::vector<DataField> FieldsOf(sqlite3_stmt* statement) {
   const int columns = sqlite3_column_count(statement);
   for (int c = 0; c < columns; ++c) {
     const char* name = sqlite3_column_name(statement, c);
-    fields.push_back(
-        {plat::Utf8ToUtf16(name ? name : ""), TypeOfDeclared(sqlite3_column_decltype(statement, c))});
+    const char* declared = sqlite3_column_decltype(statement, c);
+    fields.push_back({plat::Utf8ToUtf16(name ? name : ""), TypeOfDeclared(declared),
+                      !declared || plat::TrimBlanks(declared).empty(), AffinityOfDeclared(declared)});
   }
   return fields;
 }
 
 class SqliteCursor : public ICursor {
  public:
-  SqliteCursor(sqlite3* db, CommandLimit& limit, Statement statement)
-      : db_(db), limit_(limit), statement_(std::move(statement)), fields_(FieldsOf(statement_.get())) {}
+  SqliteCursor(sqlite3* db, CommandLimit& limit, Statement statement, BooleanValues booleans)
+      : db_(db),
+        limit_(limit),
+        statement_(std::move(statement)),
+        fields_(FieldsOf(statement_.get())),
+        booleans_(booleans) {}
   const std::vector<DataField>& Fields() const override { return fields_; }
   bool Next(std::vector<Variant>& row) override {
     row.clear();
@@ -224,7 +405,7 @@ class SqliteCursor : public ICursor {
     if (rc != SQLITE_ROW)
       run.Fail(db_, rc);
     for (size_t c = 0; c < fields_.size(); ++c)
-      row.push_back(ColumnValue(statement_.get(), static_cast<int>(c), fields_[c].type));
+      row.push_back(ColumnValue(statement_.get(), static_cast<int>(c), fields_[c].type, booleans_));
     return true;
   }
 
@@ -233,6 +414,7 @@ class SqliteCursor : public ICursor {
   CommandLimit& limit_;
   Statement statement_;
   std::vector<DataField> fields_;
+  const BooleanValues booleans_;
   bool done_ = false;
 };
 
@@ -243,19 +425,24 @@ class SqliteSource : public IDataSource {
 
   // One deadline for the whole read.
   DataTable Query(const std::u16string& sql) override {
-    SqliteCursor cursor(db_, limit_, Compile(sql));
     const CommandLimit::Run run(limit_);
+    SqliteCursor cursor(db_, limit_, Compile(sql), BooleanValues::kAsBoolean);
     return ReadAll(cursor);
   }
 
   std::vector<DataField> Columns(const std::u16string& sql) override { return FieldsOf(Compile(sql).get()); }
 
-  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql) override {
-    return std::make_unique<SqliteCursor>(db_, limit_, Compile(sql));
+  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, BooleanValues booleans) override {
+    return std::make_unique<SqliteCursor>(db_, limit_, Compile(sql), booleans);
   }
 
-  std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql) override {
-    return std::make_unique<SqliteStatement>(db_, limit_, Compile(sql));
+  std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql,
+                                              const std::vector<DataField>& columns) override {
+    std::vector<Affinity> affinities;
+    for (const DataField& column : columns)
+      affinities.push_back(column.affinity);
+    return std::make_unique<SqliteStatement>(db_, limit_, Compile(sql), Compile(u"SELECT ?1"),
+                                             std::move(affinities));
   }
 
   std::string Identity() const override { return identity_; }
@@ -273,14 +460,16 @@ class SqliteSource : public IDataSource {
   }
 
  private:
+  // Bounded as a statement is: reading the schema may wait for a lock.
   Statement Compile(const std::u16string& sql) {
     const std::string text = plat::Utf16ToUtf8(sql);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
+    const CommandLimit::Run run(limit_);
     const int rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, &tail);
     Statement statement(raw, &sqlite3_finalize);
     if (rc != SQLITE_OK)
-      throw DataError(sqlite3_errmsg(db_));
+      run.Fail(db_, rc);
     if (!statement)
       throw DataError("no statement");
     if (tail && !plat::TrimBlanks(tail).empty() && plat::TrimBlanks(tail) != ";")
@@ -313,7 +502,7 @@ std::unique_ptr<IDataSource> OpenSqliteSource(const std::string& path) {
     sqlite3_close_v2(db);
     throw DataError(message);
   }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db, static_cast<int>(kBusyTimeout.count()));  // until the source's own handler
   // A double-quoted name is always a name: a missing column must fail, not read as a text literal.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);

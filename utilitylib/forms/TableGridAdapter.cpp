@@ -37,30 +37,44 @@ void RequireHoldable(int64_t rows, int64_t cols) {
     automation::RaiseRuntimeError(automation::RuntimeErrorNumber::kInvalidCall);
 }
 
-constexpr char kSortingHold[] = "olvixSortingHold";
+constexpr char kHeaderSort[] = "olvixHeaderSort";
 
 // A table whose sorting is on sorts itself again at each write to its sort column and places each new
-// cell by its value, so between two calls of a member, or two members, the row a number names would
-// change under the client and a record would be written into another. While the grid is driven such a
-// table's sorting is off: it comes back on once the table's event loop runs again, after the client's
-// calls, and the table then sorts by its header as its form asks, moving rows whole. The hold is a
-// child of the table, shared by every grid object over it.
-void HoldSorting(QTableWidget& table) {
+// cell by its value, so between two writes, within a call or across the client's events, the row a
+// number names would change under the client and a record would be written into another. A table
+// wrapped for a grid object therefore never sorts on a write: its own sorting is turned off, and a
+// click on its header still sorts it, once, by that column, as the user asked. The form's own later
+// choice is kept: once it turns sorting off the header sorts no more, and sorting it turns on again
+// is taken over the same way at the grid's next call. The header's sort is a child of the table,
+// shared by every grid object over it.
+void TakeOverSorting(QTableWidget& table) {
+  QHeaderView* header = table.horizontalHeader();
+  QObject* headerSort = table.findChild<QObject*>(kHeaderSort, Qt::FindDirectChildrenOnly);
+  if (headerSort && !header->isSortIndicatorShown()) {  // the form turned its sorting off
+    delete headerSort;
+    headerSort = nullptr;
+  }
   if (!table.isSortingEnabled())
     return;
-  (new QObject(&table))->setObjectName(kSortingHold);
   table.setSortingEnabled(false);
-  QMetaObject::invokeMethod(
-      &table,
-      [table = &table] {
-        delete table->findChild<QObject*>(kSortingHold, Qt::FindDirectChildrenOnly);
-        table->setSortingEnabled(true);
-      },
-      Qt::QueuedConnection);
+  // As with the table's own sorting: the indicator shows, and a press on a section selects nothing.
+  header->setSortIndicatorShown(true);
+  QObject::disconnect(header, &QHeaderView::sectionPressed, &table, nullptr);
+  QObject::disconnect(header, &QHeaderView::sectionEntered, &table, nullptr);
+  if (headerSort)
+    return;
+  headerSort = new QObject(&table);
+  headerSort->setObjectName(kHeaderSort);
+  QObject::connect(
+      header, &QHeaderView::sortIndicatorChanged, headerSort,
+      [table = &table](int column, Qt::SortOrder order) {
+        if (column >= 0 && !table->isSortingEnabled() && table->horizontalHeader()->isSortIndicatorShown())
+          table->sortItems(column, order);
+      });
 }
 
-bool SortingHeld(const QTableWidget& table) {
-  return table.findChild<QObject*>(kSortingHold, Qt::FindDirectChildrenOnly) != nullptr;
+bool SortsByHeader(const QTableWidget& table) {
+  return table.findChild<QObject*>(kHeaderSort, Qt::FindDirectChildrenOnly) != nullptr;
 }
 
 QColor FromColorRef(int32_t bgr) {
@@ -85,7 +99,7 @@ class TableGrid : public AutomationObject {
       error.description = u"the grid is gone";
       return automation::kException;
     }
-    HoldSorting(*table_);
+    TakeOverSorting(*table_);
     return AutomationObject::Invoke(id, flags, args, result, error);
   }
 
@@ -209,9 +223,8 @@ class TableGrid : public AutomationObject {
     for (size_t i = 0; i < rows.size(); ++i)
       for (int c = 0; c < table_->columnCount(); ++c)
         table_->setItem(first - 1 + static_cast<int>(i), c, rows[i][c]);
-    // The client's order is the table's now: when its sorting comes back, the header sorts by no
-    // column (which keeps the rows as they are) until the user picks one.
-    if (SortingHeld(*table_))
+    // The client's order is the table's now: the header shows no column until the user picks one.
+    if (SortsByHeader(*table_))
       table_->horizontalHeader()->setSortIndicator(-1, table_->horizontalHeader()->sortIndicatorOrder());
   }
 
@@ -420,7 +433,10 @@ class TableGrid : public AutomationObject {
 }  // namespace
 
 automation::ObjectRef WrapTableWidget(QTableWidget* table) {
-  return table ? automation::MakeObject<TableGrid>(table) : automation::ObjectRef();
+  if (!table)
+    return {};
+  TakeOverSorting(*table);
+  return automation::MakeObject<TableGrid>(table);
 }
 
 }  // namespace olvix

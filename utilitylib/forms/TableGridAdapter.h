@@ -4,9 +4,10 @@
 // meaning inside the grid is left open are accepted and do nothing, except 168, which right-aligns
 // the current cell. Sort order 0 is ascending; colours are BGR colour references. The row and column
 // actions move cells and keep the counts, as QorSp expects of its grid; the active cell is the first
-// one until another is chosen. A table whose sorting is on keeps it off while the grid is driven and
-// sorts again by its header once its event loop runs, so each row a client names stays that row
-// through its calls; after a sort by the grid the header sorts by no column, keeping the grid's order.
+// one until another is chosen. A wrapped table never sorts on a write, so each row a client names stays
+// that row for as long as it drives the grid: a table whose sorting is on has it turned off, and a click
+// on its header sorts it once (the form's later choice to turn sorting off or on again is kept); after a
+// sort by the grid the header shows no column, keeping the grid's order.
 // Row and column counts that would give the table more than 2^24 cells are refused (error 5).
 #include "automation/ObjectRef.h"
 

@@ -1,7 +1,9 @@
 #pragma once
 // A database server's browser service on UDP port 1434 of a loopback address, for the connection
 // tests of named instances: it answers a request for its instance's port with the TCP port it is
-// given, or, silent, takes the requests and never answers. It counts the requests it got.
+// given, or, silent, takes the requests and never answers. It counts the requests it got. Told an
+// address and port to answer from, it sends its answers from there instead, as someone else on the
+// network would.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,24 +12,24 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace tvxtest {
 
 class LoopbackBrowser {
  public:
-  // `tcpPort` 0: silent.
-  LoopbackBrowser(const std::string& host, std::string instance, int tcpPort)
+  // `tcpPort` 0: silent. `answerFrom`: the address and port (0 for any) the answers leave from.
+  LoopbackBrowser(const std::string& host, std::string instance, int tcpPort,
+                  std::optional<std::pair<std::string, int>> answerFrom = std::nullopt)
       : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)),
+        answerFd_(answerFrom ? ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0) : fd_),
         stop_(::eventfd(0, EFD_CLOEXEC)),
         instance_(std::move(instance)),
         tcpPort_(tcpPort) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(1434);
-    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
-    bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    bound_ = Bind(fd_, host, 1434) && (!answerFrom || Bind(answerFd_, answerFrom->first, answerFrom->second));
     if (bound_ && tcpPort_ != 0)
       thread_ = std::thread([this] { Serve(); });
   }
@@ -38,6 +40,8 @@ class LoopbackBrowser {
       thread_.join();
     }
     ::close(stop_);
+    if (answerFd_ != fd_)
+      ::close(answerFd_);
     ::close(fd_);
   }
   LoopbackBrowser(const LoopbackBrowser&) = delete;
@@ -55,6 +59,14 @@ class LoopbackBrowser {
   }
 
  private:
+  static bool Bind(int fd, const std::string& host, int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+    return ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+
   void Serve() {
     pollfd waits[2] = {{fd_, POLLIN, 0}, {stop_, POLLIN, 0}};
     while (::poll(waits, 2, -1) > 0 && !(waits[1].revents & POLLIN)) {
@@ -73,11 +85,12 @@ class LoopbackBrowser {
                                ";IsClustered;No;Version;16.0.1000.6;tcp;" + std::to_string(tcpPort_) + ";;";
       const std::string reply = std::string(1, '\x05') + static_cast<char>(text.size() & 0xFF) +
                                 static_cast<char>(text.size() >> 8) + text;
-      ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+      ::sendto(answerFd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
     }
   }
 
   const int fd_;
+  const int answerFd_;
   const int stop_;
   const std::string instance_;
   const int tcpPort_;

@@ -1,0 +1,174 @@
+// libolvix.so driven as a billing program drives it, on SQL Server databases through unixODBC (SQLite
+// files behind SQLite's ODBC driver, see SqliteBehindFreeTds): each value is read with every digit
+// the driver gives, and copied into and out of such a database as what it is.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+#include "tests/support/fixtures/QtApp.h"
+#include "tests/utilitylib/support/DbClient.h"
+#include "tests/utilitylib/support/SqliteBehindFreeTds.h"
+
+namespace tvxtest {
+namespace {
+
+using namespace automation;
+
+class OdbcClientTest : public DbClient {
+ protected:
+  void SetUp() override {
+    DbClient::SetUp();
+    ASSERT_TRUE(odbc_.Ready());
+  }
+
+  // A connection that DB_Connection opened as the SQL Server database `name` (a SQLite file behind
+  // unixODBC, see SqliteBehindFreeTds); none when SQLite's ODBC driver is missing outside CI.
+  std::optional<Invoker> ConnectOdbc(const std::string& name) {
+    Invoker cn = Create(u"Olvix.Connection");
+    db_.Put(u"DB_Type", {int32_t{1}});
+    db_.Put(u"SQL_Server", {u"127.0.0.1"});
+    db_.Put(u"SQL_DbName", {plat::Utf8ToUtf16(name)});
+    db_.Put(u"SQL_ID", {u"sa"});
+    db_.Put(u"SQL_PassWord", {u"pw"});
+    EXPECT_EQ(db_.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
+    if (db_.result == Variant(true))
+      return cn;
+    EXPECT_FALSE(ToolsRequired()) << "SQLite's ODBC driver (scripts/setup installs it) opens " << name;
+    return std::nullopt;
+  }
+
+  SqliteBehindFreeTds odbc_{home_};
+};
+
+// Decimal columns that SQL Server keeps 16 to 19 digits in, read through unixODBC: SQLite's driver
+// reports NUMERIC as a float and gives its text whole. The value keeps every digit, in the fields and
+// in a copy. (That driver gives a REAL, and a MONEY that SQLite keeps as one, as a text of 15 digits:
+// what it drops cannot be told from its answer, so those are not among the cases.)
+TEST_F(OdbcClientTest, DecimalsFromAnOdbcSourceKeepTheirDigits) {
+  const char* table = "CREATE TABLE codes(n NUMERIC(19,0), v NUMERIC(19,4), s NUMERIC(10,2));";
+  Exec(odbc_.File("src"), table);
+  Exec(odbc_.File("src"), "INSERT INTO codes VALUES(1234567890123456789, 9007199254740993, 12.5);");
+  Exec(target_, table);
+  std::optional<Invoker> from = ConnectOdbc("src");
+  if (!from)
+    GTEST_SKIP() << "SQLite's ODBC driver is not installed";
+  const std::vector<Variant> expected = {int64_t{1234567890123456789}, int64_t{9007199254740993}, 12.5};
+  const std::vector<Variant> row = FirstRow(*from, u"SELECT n, v, s FROM codes");
+  ASSERT_EQ(row.size(), expected.size());
+  for (size_t i = 0; i < row.size(); ++i)
+    EXPECT_TRUE(row[i] == expected[i]) << i << ": " << Shown(row[i]);
+
+  std::vector<std::string> boxes;
+  EXPECT_TRUE(Copy(*from, Connect(target_), u"codes", boxes)) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(Rows(target_, "SELECT n, typeof(n), v, typeof(v), s FROM codes"),
+            (std::vector<std::string>{"1234567890123456789|integer|9007199254740993|integer|12.5"}));
+}
+
+// Decimals of more than 15 digits, which SQL Server keeps exactly, copied into SQLite files. A SQLite
+// column whose type makes it one of numbers keeps a text that reads as a number as that number: a
+// 64-bit whole number exactly, any other as a float of 15 digits. Such a value reaches a column that
+// keeps texts whole, and the copy into a column of numbers is refused. (The source file holds the
+// digits as texts, as SQL Server holds them, and its columns are declared NUMERIC afterwards: SQLite
+// itself would have made floats of them.)
+TEST_F(OdbcClientTest, LongDecimalsReachASqliteFileWholeOrTheCopyAnswersFalse) {
+  const struct {
+    const char* what;
+    const char* row;     // n and v of the source's one row, as SQL Server holds them
+    const char* target;  // the target's columns
+    bool copied;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"19 digits past 64 bits",
+       "('9223372036854775808', '12.5')",
+       "n NUMERIC(19,0), v NUMERIC(19,4)",
+       false,
+       {}},
+      {"19 digits with a fraction (a currency amount)",
+       "('1', '123456789012345.6789')",
+       "n NUMERIC(19,0), v NUMERIC(19,4)",
+       false,
+       {}},
+      {"19 digits of a 64-bit whole number",
+       "('1234567890123456789', '12.5')",
+       "n NUMERIC(19,0), v NUMERIC(19,4)",
+       true,
+       {"1234567890123456789|integer|12.5|real"}},
+      {"into columns that keep texts",
+       "('9223372036854775808', '123456789012345.6789')",
+       "n VARCHAR(20), v TEXT",
+       true,
+       {"9223372036854775808|text|123456789012345.6789|text"}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string name = "decimals" + std::to_string(i), target = home_.file(name + ".db");
+    Exec(odbc_.File(name), (std::string("CREATE TABLE d(n TEXT, v TEXT); INSERT INTO d VALUES") + c.row +
+                            "; PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE TABLE d(n "
+                            "NUMERIC(19,0), v NUMERIC(19,4))' WHERE name = 'd';")
+                               .c_str());
+    Exec(target, (std::string("CREATE TABLE d(") + c.target + ");").c_str());
+    std::optional<Invoker> from = ConnectOdbc(name);
+    if (!from)
+      GTEST_SKIP() << "SQLite's ODBC driver is not installed";
+    std::vector<std::string> boxes;
+    EXPECT_EQ(Copy(*from, Connect(target), u"d", boxes), c.copied);
+    EXPECT_EQ(boxes.size(), c.copied ? 0u : 1u);
+    EXPECT_EQ(Rows(target, "SELECT n, typeof(n), v, typeof(v) FROM d"), c.rows);
+  }
+}
+
+// From a SQLite file into a SQL Server database through unixODBC, each value reaches the database as
+// what it is: a double with all its digits, a Boolean as the number (an INT column takes no word).
+TEST_F(OdbcClientTest, AnOdbcTargetGetsEachValueAsWhatItIs) {
+  Exec(source_,
+       "CREATE TABLE v(r REAL, third DOUBLE, m MONEY, n NUMERIC(19,0), b BOOLEAN, flag BOOLEAN);"
+       "INSERT INTO v VALUES(0.1 + 0.2, 1.0 / 3, 922337203685477.58, 1234567890123456789, 1, 1),"
+       "(123456789.12345678, -2.5e-300, 0.01, -9007199254740993, 0, 0);");
+  Exec(odbc_.File("dst"),
+       "CREATE TABLE v(r REAL, third DOUBLE, m MONEY, n NUMERIC(19,0), b BOOLEAN, flag INT);");
+  std::optional<Invoker> to = ConnectOdbc("dst");
+  if (!to)
+    GTEST_SKIP() << "SQLite's ODBC driver is not installed";
+  std::vector<std::string> boxes;
+  EXPECT_TRUE(Copy(Connect(source_), *to, u"v", boxes)) << (boxes.empty() ? "" : boxes[0]);
+  const char* read =
+      "SELECT printf('%!.17g|%!.17g|%!.17g', r, third, m), typeof(m), n, typeof(n), b, typeof(b), flag, "
+      "typeof(flag) FROM v ORDER BY rowid";
+  EXPECT_EQ(Rows(odbc_.File("dst"), read),
+            (std::vector<std::string>{"0.30000000000000004|0.33333333333333331|922337203685477.63|real|"
+                                      "1234567890123456789|integer|1|integer|1|integer",
+                                      "123456789.12345678|-2.5e-300|0.01|real|-9007199254740993|integer|"
+                                      "0|integer|0|integer"}));
+}
+
+// Dates and Booleans from a SQL Server database through unixODBC: a fraction of a second is kept (the
+// value stays the driver's text, which holds it), and a BIT's number is what the copy writes.
+TEST_F(OdbcClientTest, OdbcDatesKeepTheirFractionAndBooleansTheirNumber) {
+  const char* table = "CREATE TABLE d(at DATETIME, b BOOLEAN);";
+  Exec(odbc_.File("src"), table);
+  Exec(odbc_.File("src"),
+       "INSERT INTO d VALUES('2024-03-05 13:45:30.123', 2), ('2024-03-05 13:45:30.000', 1), "
+       "('2024-03-05', 0);");
+  Exec(target_, table);
+  std::optional<Invoker> from = ConnectOdbc("src");
+  if (!from)
+    GTEST_SKIP() << "SQLite's ODBC driver is not installed";
+  const std::vector<Variant> row = FirstRow(*from, u"SELECT at, b FROM d");
+  ASSERT_EQ(row.size(), 2u);
+  EXPECT_TRUE(row[0] == Variant(u"2024-03-05 13:45:30.123")) << Shown(row[0]);
+  EXPECT_TRUE(row[1] == Variant(true)) << Shown(row[1]);
+
+  std::vector<std::string> boxes;
+  EXPECT_TRUE(Copy(*from, Connect(target_), u"d", boxes)) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(Rows(target_, "SELECT at, b, typeof(b) FROM d ORDER BY rowid"),
+            (std::vector<std::string>{"2024-03-05 13:45:30.123|2|integer", "2024-03-05 13:45:30|1|integer",
+                                      "2024-03-05|0|integer"}));
+}
+
+}  // namespace
+}  // namespace tvxtest

@@ -1,0 +1,86 @@
+#pragma once
+// The database tests' client of libolvix.so: QorDB made by ProgID from the registered library, two
+// SQLite files (source.db with a table t of two rows, target.db with an empty t), connections that
+// DB_Connection opens, a copy's answer with the "오류!" boxes it showed, and a query's first row.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+#include "tests/utilitylib/support/OlvixClient.h"
+#include "tests/utilitylib/support/SqliteFiles.h"
+
+namespace tvxtest {
+
+using automation::Variant;
+using automation::VarType;
+
+// A value's type and text, for a failure's message.
+inline std::string Shown(const Variant& value) {
+  Variant text;
+  return std::string(automation::VarTypeName(value.type())) + " " +
+         (automation::Succeeded(value.ChangeType(VarType::BStr, text)) ? plat::Utf16ToUtf8(text.BStr())
+                                                                       : "?");
+}
+
+class DbClient : public OlvixClient {
+ protected:
+  void SetUp() override {
+    OlvixClient::SetUp();
+    db_ = Create(u"Olvix.QorDB");
+    source_ = home_.file("source.db");
+    target_ = home_.file("target.db");
+    Exec(source_, "CREATE TABLE t(a TEXT, b INTEGER); INSERT INTO t VALUES('x', 1), ('y', 2);");
+    Exec(target_, "CREATE TABLE t(a TEXT, b INTEGER);");
+  }
+
+  // A connection that QorDB's DB_Connection opened on the SQLite file `path`.
+  Invoker Connect(const std::string& path) {
+    Invoker cn = Create(u"Olvix.Connection");
+    db_.Put(u"DB_Type", {int32_t{0}});
+    db_.Put(u"MDB_Path", {plat::Utf8ToUtf16(path)});
+    EXPECT_EQ(db_.Call(u"DB_Connection", {Variant(cn.object)}), automation::kOk);
+    EXPECT_EQ(db_.result, Variant(true)) << path;
+    return cn;
+  }
+
+  // The first row that `sql` answers on the connection, each field's Value.
+  static std::vector<Variant> FirstRow(Invoker& cn, const std::u16string& sql) {
+    std::vector<Variant> values;
+    EXPECT_EQ(cn.Call(u"Execute", {sql}), automation::kOk) << plat::Utf16ToUtf8(cn.error.description);
+    if (cn.result.type() != VarType::Dispatch)
+      return values;
+    Invoker rows, fields, field;
+    rows.object = cn.result.Object();
+    EXPECT_EQ(rows.Call(u"Fields"), automation::kOk);
+    fields.object = rows.result.Object();
+    EXPECT_EQ(fields.Get(u"Count"), automation::kOk);
+    const int32_t count = fields.result.I4();
+    for (int32_t i = 0; i < count; ++i) {
+      EXPECT_EQ(rows.Call(u"Fields", {i}), automation::kOk);
+      field.object = rows.result.Object();
+      EXPECT_EQ(field.Get(u"Value"), automation::kOk);
+      values.push_back(field.result);
+    }
+    return values;
+  }
+
+  // ActionTableToTableRecordIns's answer; the "오류!" boxes it showed are added to `boxes`.
+  bool Copy(const Invoker& from, const Invoker& to, const std::u16string& table,
+            std::vector<std::string>& boxes) {
+    CapturedStderr captured(home_.file("stderr.txt"));
+    EXPECT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(from.object), Variant(to.object), table}),
+              automation::kOk);
+    for (const std::string& line : captured.Lines()) {
+      if (line.rfind("오류!", 0) == 0)
+        boxes.push_back(line);
+    }
+    return db_.result == Variant(true);
+  }
+
+  Invoker db_;
+  std::string source_, target_;
+};
+
+}  // namespace tvxtest
