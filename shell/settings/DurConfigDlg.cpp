@@ -105,62 +105,85 @@ QWidget* CDurConfigDlg::Control(int id) const {
   return it == m_controls.end() ? nullptr : it->second;
 }
 
+QLabel* CDurConfigDlg::NewLabel(const char16_t* text, int id) {
+  auto* l = new QLabel(Q(text), this);
+  if (id)
+    m_controls[id] = l;
+  return l;
+}
+
+QLineEdit* CDurConfigDlg::NewEdit(int id, int chars) {
+  auto* e = new QLineEdit(this);
+  e->setObjectName(QString::number(id));
+  e->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QLatin1Char('0')) * chars + 12);
+  m_controls[id] = e;
+  m_edits[id] = e;
+  return e;
+}
+
+QCheckBox* CDurConfigDlg::NewCheck(int id, const char16_t* text) {
+  auto* c = new QCheckBox(Q(text), this);
+  c->setObjectName(QString::number(id));
+  m_controls[id] = c;
+  m_checks[id] = c;
+  return c;
+}
+
+void CDurConfigDlg::SetBlock(Block which, QLayout* layout) {
+  auto* w = new QWidget(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  w->setLayout(layout);
+  m_blocks[which] = w;
+}
+
+void CDurConfigDlg::SetGroup(Block which, int id, const char16_t* title, QLayout* layout) {
+  auto* g = new QGroupBox(Q(title), this);
+  if (id)
+    g->setObjectName(QString::number(id));
+  g->setLayout(layout);
+  m_blocks[which] = g;
+}
+
 void CDurConfigDlg::Build() {
-  auto label = [this](const char16_t* text, int id = 0) {
-    auto* l = new QLabel(Q(text), this);
-    if (id)
-      m_controls[id] = l;
-    return l;
-  };
+  MakeControls();
+  BuildServerBlocks();
+  BuildScheduleGroups();
+  BuildCertificateAndButtons();
+  ConnectControls();
+}
+
+void CDurConfigDlg::MakeControls() {
+  // Made in the order Tab goes through them.
+  NewEdit(kRefDbFileName, 12);
+  NewEdit(kRefDbVersion, 12);
+  for (const auto& [host, port] : {std::pair{kHost1, kPort1}, {kHost2, kPort2}, {kBroHost1, kBroPort1}}) {
+    NewEdit(host, 22);
+    NewEdit(port, 6);
+  }
+  NewCheck(kBroker, u"Broker와 연결");
+  NewEdit(kTimeOutConnect, 6);
+  NewEdit(kTimeOut, 6);
+  NewEdit(kCertTime, 4);
+  NewCheck(kStartCert, u"시작시 공인인증창 표시");
+  NewCheck(kLog, u"로그생성");
+  NewCheck(kWindowsStartRun, u"로그인시 자동실행");
+  NewEdit(kSyncDbClock, 3);
+  NewCheck(kSyncUser, u"청구 S/W 요구시");
+  NewEdit(kSendRetryCycle, 4);
+  NewCheck(kSendUser, u"청구 S/W 요구시");
+  NewCheck(kSendLogin, u"시작시");
+  NewCheck(kSendExitMsg, u"종료시 메세지 표시");
+  NewEdit(kAlimiRetryCycle, 4);
+  NewEdit(kAlimiWinTimeout, 4);
+  NewCheck(kUseAlimi, u"알리미 사용");
+  NewCheck(kStandardResultWindow, u"표준 팝업창 표시");
+  NewCheck(kLedOnOff, u"정보아이콘 점멸 ON/OFF");
+  NewCheck(kOldVio, u"구 팝업창사용");
+  NewCheck(kFullMenu, u"전체 메뉴 보기");
+  NewCheck(kCertAutoLogin, u"인증서 자동 로그인");
+
   const QFontMetrics metrics(font());
   const int digitWidth = metrics.horizontalAdvance(QLatin1Char('0'));
-  auto edit = [&](int id, int chars) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QString::number(id));
-    e->setMinimumWidth(digitWidth * chars + 12);
-    m_controls[id] = e;
-    m_edits[id] = e;
-    return e;
-  };
-  auto check = [&](int id, const char16_t* text) {
-    auto* c = new QCheckBox(Q(text), this);
-    c->setObjectName(QString::number(id));
-    m_controls[id] = c;
-    m_checks[id] = c;
-    return c;
-  };
-
-  // Files and servers.
-  QLineEdit* fileName = edit(kRefDbFileName, 12);
-  QLineEdit* version = edit(kRefDbVersion, 12);
-  QLineEdit* host1 = edit(kHost1, 22);
-  QLineEdit* port1 = edit(kPort1, 6);
-  QLineEdit* host2 = edit(kHost2, 22);
-  QLineEdit* port2 = edit(kPort2, 6);
-  QLineEdit* broHost = edit(kBroHost1, 22);
-  QLineEdit* broPort = edit(kBroPort1, 6);
-  QCheckBox* broker = check(kBroker, u"Broker와 연결");
-  QLineEdit* connectTimeout = edit(kTimeOutConnect, 6);
-  QLineEdit* socket = edit(kTimeOut, 6);
-  QLineEdit* certTime = edit(kCertTime, 4);
-  QCheckBox* startCert = check(kStartCert, u"시작시 공인인증창 표시");
-  QCheckBox* log = check(kLog, u"로그생성");
-  QCheckBox* autoRun = check(kWindowsStartRun, u"로그인시 자동실행");
-  QLineEdit* clock = edit(kSyncDbClock, 3);
-  QCheckBox* syncUser = check(kSyncUser, u"청구 S/W 요구시");
-  QLineEdit* resendCycle = edit(kSendRetryCycle, 4);
-  QCheckBox* sendUser = check(kSendUser, u"청구 S/W 요구시");
-  QCheckBox* sendLogin = check(kSendLogin, u"시작시");
-  QCheckBox* sendExit = check(kSendExitMsg, u"종료시 메세지 표시");
-  QLineEdit* noticeCycle = edit(kAlimiRetryCycle, 4);
-  QLineEdit* noticeTimeout = edit(kAlimiWinTimeout, 4);
-  QCheckBox* useNotice = check(kUseAlimi, u"알리미 사용");
-  QCheckBox* standard = check(kStandardResultWindow, u"표준 팝업창 표시");
-  QCheckBox* led = check(kLedOnOff, u"정보아이콘 점멸 ON/OFF");
-  QCheckBox* oldVio = check(kOldVio, u"구 팝업창사용");
-  QCheckBox* fullMenu = check(kFullMenu, u"전체 메뉴 보기");
-  QCheckBox* autoLogin = check(kCertAutoLogin, u"인증서 자동 로그인");
-
   m_pCertPath = new QPlainTextEdit(this);
   m_pCertPath->setObjectName(QString::number(kCertPath));
   m_pCertPath->setReadOnly(true);
@@ -189,124 +212,121 @@ void CDurConfigDlg::Build() {
   for (int id : kNumberEdits)
     m_edits[id]->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edits[id]));
+}
 
-  // The blocks.
-  auto block = [this](Block which, QLayout* layout) {
-    auto* w = new QWidget(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    w->setLayout(layout);
-    m_blocks[which] = w;
-  };
-  auto group = [this](Block which, int id, const char16_t* title, QLayout* layout) {
-    auto* g = new QGroupBox(Q(title), this);
-    if (id)
-      g->setObjectName(QString::number(id));
-    g->setLayout(layout);
-    m_blocks[which] = g;
-  };
+void CDurConfigDlg::BuildServerBlocks() {
   {
     auto* grid = new QGridLayout;
-    grid->addWidget(label(u"DB파일 이름"), 0, 0);
-    grid->addWidget(fileName, 0, 1);
-    grid->addWidget(label(u"기준 DB 버전"), 1, 0);
-    grid->addWidget(version, 1, 1);
+    grid->addWidget(NewLabel(u"DB파일 이름"), 0, 0);
+    grid->addWidget(m_edits[kRefDbFileName], 0, 1);
+    grid->addWidget(NewLabel(u"기준 DB 버전"), 1, 0);
+    grid->addWidget(m_edits[kRefDbVersion], 1, 1);
     grid->setColumnStretch(2, 1);
-    block(kFiles, grid);
+    SetBlock(kFiles, grid);
   }
   {
     auto* grid = new QGridLayout;
-    const std::pair<const char16_t*, std::pair<QLineEdit*, QLineEdit*>> rows[] = {
-        {u"기준 DB 서버", {host1, port1}}, {u"DUR 서버", {host2, port2}}, {u"BROKER", {broHost, broPort}}};
+    const std::pair<const char16_t*, std::pair<int, int>> rows[] = {{u"기준 DB 서버", {kHost1, kPort1}},
+                                                                    {u"DUR 서버", {kHost2, kPort2}},
+                                                                    {u"BROKER", {kBroHost1, kBroPort1}}};
     int r = 0;
     for (const auto& [text, fields] : rows) {
-      grid->addWidget(label(text), r, 0);
-      grid->addWidget(fields.first, r, 1);
-      grid->addWidget(fields.second, r, 2);
+      grid->addWidget(NewLabel(text), r, 0);
+      grid->addWidget(m_edits[fields.first], r, 1);
+      grid->addWidget(m_edits[fields.second], r, 2);
       ++r;
     }
-    grid->addWidget(broker, r, 1, 1, 2);
+    grid->addWidget(m_checks[kBroker], r, 1, 1, 2);
     grid->setColumnStretch(1, 1);
-    block(kServers, grid);
+    SetBlock(kServers, grid);
   }
   {
     auto* grid = new QGridLayout;
-    grid->addWidget(label(u"연결 Timeout"), 0, 0);
-    grid->addWidget(connectTimeout, 0, 1);
-    grid->addWidget(label(u"mS"), 0, 2);
-    grid->addWidget(label(u"소켓 Timeout"), 1, 0);
-    grid->addWidget(socket, 1, 1);
-    grid->addWidget(label(u"mS"), 1, 2);
-    grid->addWidget(label(u"공인인증주기"), 2, 0);
-    grid->addWidget(certTime, 2, 1);
-    grid->addWidget(label(u"분"), 2, 2);
+    const std::pair<const char16_t*, std::pair<int, const char16_t*>> rows[] = {
+        {u"연결 Timeout", {kTimeOutConnect, u"mS"}},
+        {u"소켓 Timeout", {kTimeOut, u"mS"}},
+        {u"공인인증주기", {kCertTime, u"분"}}};
+    int r = 0;
+    for (const auto& [text, field] : rows) {
+      grid->addWidget(NewLabel(text), r, 0);
+      grid->addWidget(m_edits[field.first], r, 1);
+      grid->addWidget(NewLabel(field.second), r, 2);
+      ++r;
+    }
     grid->setColumnStretch(3, 1);
-    block(kTimes, grid);
+    SetBlock(kTimes, grid);
   }
   {
     auto* box = new QVBoxLayout;
-    box->addWidget(startCert);
-    box->addWidget(log);
-    box->addWidget(autoRun);
+    for (int id : {kStartCert, kLog, kWindowsStartRun})
+      box->addWidget(m_checks[id]);
     box->addStretch(1);
-    block(kChecks, box);
+    SetBlock(kChecks, box);
   }
   {
     auto* box = new QVBoxLayout;
-    box->addWidget(label(u"24시간 가동 컴퓨터용 예약시각"));
-    box->addLayout(Row({clock, label(u"시 ( 0 ~ 23 )")}));
-    block(kClock, box);
+    box->addWidget(NewLabel(u"24시간 가동 컴퓨터용 예약시각"));
+    box->addLayout(Row({m_edits[kSyncDbClock], NewLabel(u"시 ( 0 ~ 23 )")}));
+    SetBlock(kClock, box);
+  }
+}
+
+void CDurConfigDlg::BuildScheduleGroups() {
+  {
+    auto* box = new QVBoxLayout;
+    box->addWidget(m_checks[kSyncUser]);
+    SetGroup(kSyncGroup, 1110, u"DB 동기화  설정", box);
   }
   {
     auto* box = new QVBoxLayout;
-    box->addWidget(syncUser);
-    group(kSyncGroup, 1110, u"DB 동기화  설정", box);
-  }
-  {
-    auto* box = new QVBoxLayout;
-    box->addLayout(Row({label(u"서버 접속 재시도 주기"), resendCycle, label(u"분")}));
-    box->addLayout(Row({sendUser, sendLogin}));
-    box->addWidget(sendExit);
-    group(kResendGroup, 1111, u"미전송 내역 송신 설정", box);
+    box->addLayout(Row({NewLabel(u"서버 접속 재시도 주기"), m_edits[kSendRetryCycle], NewLabel(u"분")}));
+    box->addLayout(Row({m_checks[kSendUser], m_checks[kSendLogin]}));
+    box->addWidget(m_checks[kSendExitMsg]);
+    SetGroup(kResendGroup, 1111, u"미전송 내역 송신 설정", box);
   }
   {
     auto* grid = new QGridLayout;
-    grid->addWidget(label(u"서버 접속 재시도 주기"), 0, 0);
-    grid->addWidget(noticeCycle, 0, 1);
-    grid->addWidget(label(u"분"), 0, 2);
-    grid->addWidget(label(u"알리미 윈도우 Timeout"), 1, 0);
-    grid->addWidget(noticeTimeout, 1, 1);
-    grid->addWidget(label(u"분"), 1, 2);
-    grid->addWidget(useNotice, 2, 0, 1, 3);
+    grid->addWidget(NewLabel(u"서버 접속 재시도 주기"), 0, 0);
+    grid->addWidget(m_edits[kAlimiRetryCycle], 0, 1);
+    grid->addWidget(NewLabel(u"분"), 0, 2);
+    grid->addWidget(NewLabel(u"알리미 윈도우 Timeout"), 1, 0);
+    grid->addWidget(m_edits[kAlimiWinTimeout], 1, 1);
+    grid->addWidget(NewLabel(u"분"), 1, 2);
+    grid->addWidget(m_checks[kUseAlimi], 2, 0, 1, 3);
     grid->setColumnStretch(3, 1);
-    group(kNoticeGroup, 1125, u"알리미 설정", grid);
+    SetGroup(kNoticeGroup, 1125, u"알리미 설정", grid);
   }
   {
     auto* box = new QVBoxLayout;
-    box->addWidget(standard);
-    box->addWidget(led);
-    box->addWidget(oldVio);
-    group(kPopupGroup, 1144, u"표준 팝업창 설정", box);
+    for (int id : {kStandardResultWindow, kLedOnOff, kOldVio})
+      box->addWidget(m_checks[id]);
+    SetGroup(kPopupGroup, 1144, u"표준 팝업창 설정", box);
   }
+}
+
+void CDurConfigDlg::BuildCertificateAndButtons() {
   {
     auto* grid = new QGridLayout;
-    grid->addWidget(autoLogin, 0, 0, 1, 3);
-    grid->addWidget(label(u"인증서 경로", kCertPathLabel), 1, 0, Qt::AlignTop);
+    grid->addWidget(m_checks[kCertAutoLogin], 0, 0, 1, 3);
+    grid->addWidget(NewLabel(u"인증서 경로", kCertPathLabel), 1, 0, Qt::AlignTop);
     grid->addWidget(m_pCertPath, 1, 1);
-    grid->addWidget(choose, 1, 2, Qt::AlignTop);
-    grid->addWidget(label(u"인증서 암호", kCertPasswordLabel), 2, 0);
+    grid->addWidget(m_controls[kSelectCertificate], 1, 2, Qt::AlignTop);
+    grid->addWidget(NewLabel(u"인증서 암호", kCertPasswordLabel), 2, 0);
     grid->addWidget(m_pPassword, 2, 1);
     grid->setColumnStretch(1, 1);
-    group(kCertGroup, 0, u"인증서 자동 로그인", grid);
+    SetGroup(kCertGroup, 0, u"인증서 자동 로그인", grid);
   }
   {
     auto* row = new QHBoxLayout;
-    row->addWidget(fullMenu);
+    row->addWidget(m_checks[kFullMenu]);
     row->addStretch(1);
     row->addWidget(m_pOk);
     row->addWidget(m_pCancel);
-    block(kButtons, row);
+    SetBlock(kButtons, row);
   }
+}
 
+void CDurConfigDlg::ConnectControls() {
   // Every change of a value goes to the form at once, so the broker switch takes effect immediately.
   for (const auto& [id, e] : m_edits)
     connect(e, &QLineEdit::textEdited, this, [this] { Run([this] { m_form.OnSettingChanged(); }); });
@@ -323,7 +343,8 @@ void CDurConfigDlg::Build() {
       });
     });
   }
-  connect(choose, &QPushButton::clicked, this, [this] { Run([this] { m_form.OnSelectCertificate(); }); });
+  connect(static_cast<QPushButton*>(m_controls[kSelectCertificate]), &QPushButton::clicked, this,
+          [this] { Run([this] { m_form.OnSelectCertificate(); }); });
   connect(m_pOk, &QPushButton::clicked, this, &CDurConfigDlg::accept);
   connect(m_pCancel, &QPushButton::clicked, this, &CDurConfigDlg::reject);
 }

@@ -21,6 +21,7 @@ class QCheckBox;
 class QPushButton;
 class QPlainTextEdit;
 class QWidget;
+class QLayout;
 
 namespace shell {
 
@@ -58,8 +59,16 @@ class CDurConfigDlg : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The controls, then the blocks that hold them, group by group (Build runs the steps in order).
   void Build();
-  QWidget* MakeBlocks();
+  void MakeControls();
+  void BuildServerBlocks();
+  void BuildScheduleGroups();
+  void BuildCertificateAndButtons();
+  void ConnectControls();
+  QLabel* NewLabel(const char16_t* text, int id = 0);
+  QLineEdit* NewEdit(int id, int chars);
+  QCheckBox* NewCheck(int id, const char16_t* text);
   void Arrange(CDurConfigForm::Layout layout);
   void Measure();
   void PullFromControls();
@@ -95,6 +104,8 @@ class CDurConfigDlg : public QDialog {
     kBlockCount
   };
   QWidget* m_blocks[kBlockCount] = {};
+  void SetBlock(Block which, QLayout* layout);
+  void SetGroup(Block which, int id, const char16_t* title, QLayout* layout);
   CDurConfigForm::Layout m_arranged = CDurConfigForm::Layout::Full;
   bool m_bArranged = false;
   QSize m_normal;
