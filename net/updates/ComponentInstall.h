@@ -16,16 +16,13 @@ namespace net {
 
 // A detached signature beside the file it signs: "<name>.p7s".
 inline constexpr const char* kSignatureSuffix = ".p7s";
-// The program's executable and the companion service's (names of the program folder). "tarvenix" is
-// what is started: it holds the stop signals and runs the program proper, kProgramImage beside it.
+// The program's executable and the companion service's (names of the program folder).
 inline constexpr const char* kProgramExecutable = "tarvenix";
-inline constexpr const char* kProgramImage = "tarvenix-program";
 inline constexpr const char* kCompanionExecutable = "orbalith";
 // Everything the program's own package may install: the self-update touches no other name. The web
 // engine module goes with the program that loads it.
-inline constexpr std::array<const char*, 7> kProgramFiles = {
-    "tarvenix", "tarvenix-program", "tarvenix-webview.so", "wenlotrix", "libolvix.so", "libquvadur-client.so",
-    "quvadur"};
+inline constexpr std::array<const char*, 6> kProgramFiles = {
+    "tarvenix", "tarvenix-webview.so", "wenlotrix", "libolvix.so", "libquvadur-client.so", "quvadur"};
 bool IsProgramFile(const std::string& name);
 
 // The permission bits a data file (a database, the server certificate, a help topic) may keep of its

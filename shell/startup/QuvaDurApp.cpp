@@ -18,7 +18,6 @@
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
-#include "net/updates/ComponentInstall.h"
 #include "net/updates/PendingUpdate.h"
 #include "net/updates/SelfUpdate.h"
 #include "platform/Autostart.h"
@@ -237,9 +236,9 @@ bool CQuvaDurApp::AwaitPreviousInstance() {
 
 bool CQuvaDurApp::Register(const QString& serviceName) const {
   QString error;
-  const bool done = automation::bus::RegisterServer(
-      serviceName, QString::fromStdString(plat::BesideExecutable(net::kProgramExecutable)),
-      check::QuvaDurTypeLibrary(), classes_, &error);
+  const bool done =
+      automation::bus::RegisterServer(serviceName, QString::fromStdString(plat::ExecutablePath()),
+                                      check::QuvaDurTypeLibrary(), classes_, &error);
   if (!done)
     std::fprintf(stderr, "tarvenix: %s\n", qPrintable(error));
   return done;

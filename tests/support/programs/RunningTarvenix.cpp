@@ -16,7 +16,6 @@
 
 #include "automation/client/NamedCalls.h"
 #include "automation/dbus/BusNames.h"
-#include "net/updates/ComponentInstall.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "tests/support/fixtures/QtApp.h"
@@ -35,9 +34,6 @@ QString ServiceName() {
 
 std::string RunningTarvenix::ProgramPath() {
   return TVX_TARVENIX_PROGRAM;
-}
-std::string RunningTarvenix::ProgramImagePath() {
-  return (fs::path(ProgramPath()).parent_path() / net::kProgramImage).string();
 }
 std::string RunningTarvenix::DefaultsFolder() {
   return TVX_PROGRAM_DEFAULTS;
@@ -99,7 +95,6 @@ bool RunningTarvenix::UseDisplay() {
 std::string RunningTarvenix::InstallProgram() {
   program_ = home_.file("tarvenix");
   CopyExecutable(ProgramPath(), program_);
-  CopyExecutable(ProgramImagePath(), home_.file(net::kProgramImage));
   return program_;
 }
 

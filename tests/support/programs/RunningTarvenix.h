@@ -49,8 +49,8 @@ class RunningTarvenix {
   QProcessEnvironment& Environment() { return env_; }
   // Runs on the X server of the test's DISPLAY instead (xcb); false when the test has none.
   bool UseDisplay();
-  // Puts a copy of the build's program (its two files) into the program folder and runs that copy, as an
-  // installation has it (the program files beside its INI files); the path of the copy.
+  // Puts a copy of the build's program into the program folder and runs that copy, as an installation
+  // has it (the program file beside its INI files); the path of the copy.
   std::string InstallProgram();
 
   // Starts the program with `arguments` on the private bus and waits (bounded) until it owns its
@@ -87,10 +87,8 @@ class RunningTarvenix {
   // What the program wrote to standard error so far (and why Start failed, when it did).
   std::string Failure();
 
-  // The build's tarvenix executable (what is started), the program proper it runs, and the default
-  // program folder.
+  // The build's tarvenix executable and default program folder.
   static std::string ProgramPath();
-  static std::string ProgramImagePath();
   static std::string DefaultsFolder();
 
  private:
