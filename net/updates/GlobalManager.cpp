@@ -54,6 +54,8 @@ bool CGlobalManager::Initialize() {
   if (folder.empty())
     return false;
   m_strExePath = plat::ExecutablePath();
+  // What the running program is, whatever a self-update puts under its name later.
+  m_exeVersion = plat::ReadVersionNote(m_strExePath);
   m_strModuleDir = WithSlash(folder);
   m_strBackupDir = m_strModuleDir + "backup/";
   m_strDownloadDir = m_strBackupDir + "download/";

@@ -1,13 +1,16 @@
 #pragma once
 // The program's folders and the file passes of the self-update. One instance per process
 // (_GetGlobalManager); paths are UTF-8 and folders end with "/":
-//   program folder, backup/download/, backup/, backup/unzip/, and the running executable's path.
+//   program folder, backup/download/, backup/, backup/unzip/, and the running executable's path and
+//   version, taken at the start, before anything can move the file.
 // The file passes return 1 for success, -2 for a failed move (the system's error number in the log)
 // and -1 when a required folder or path is empty; callers treat any negative result as failure.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/VersionNote.h"
 
 namespace core {
 class CDurLogger;
@@ -20,7 +23,8 @@ class CGlobalManager {
   explicit CGlobalManager(plat::Clock& clock = plat::SystemClock());
 
   // Fills the folders from the program folder and creates backup/, backup/download/ and
-  // backup/unzip/ (results not checked). False only when there is no program folder.
+  // backup/unzip/ (results not checked); reads the running program's version. False only when there is
+  // no program folder.
   bool Initialize();
   // Failures of the file passes are logged here once set.
   void SetLogger(core::CDurLogger* logger) { m_pLogger = logger; }
@@ -31,6 +35,9 @@ class CGlobalManager {
   std::string GetBackupDir() const { return m_strBackupDir; }
   std::string GetUnzipDir() const { return m_strUnzipDir; }
   std::string GetExeFilePath() const { return m_strExePath; }
+  // The version note of the running program, as its file carried it at the start (a self-update may
+  // have replaced the file since); none when it has none.
+  const std::optional<plat::VersionNote>& GetExeFileVersion() const { return m_exeVersion; }
 
   // The version text ("a, b, c, d") of a file's version note; false with `out` empty when there is none.
   static bool GetFileVersion(std::string& out, const std::string& path);
@@ -67,6 +74,7 @@ class CGlobalManager {
   std::string m_strBackupDir;
   std::string m_strUnzipDir;
   std::string m_strExePath;
+  std::optional<plat::VersionNote> m_exeVersion;
 };
 
 CGlobalManager& _GetGlobalManager();

@@ -1,0 +1,196 @@
+// The self-update of the running program as an installation meets it: tarvenix in a program folder of
+// its own (no TARVENIX_HOME: the folder is where the program file lies), started for automation as the
+// bus activation starts it ("-Embedding"), with a package of the program that the publisher signed
+// waiting in backup/unzip as the sync leaves it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "automation/client/NamedCalls.h"
+#include "check/objects/Client.h"
+#include "net/updates/PackageFiles.h"
+#include "platform/Text.h"
+#include "tests/check/SampleHeader.h"
+#include "tests/net/VersionedProgram.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fixtures/PublishedPackage.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/fixtures/TestPki.h"
+#include "tests/support/programs/RunningTarvenix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using automation::ObjectRef;
+using automation::Variant;
+using tvxtest::Reply;
+using tvxtest::WireTable;
+
+constexpr int kBoundMs = 30000;
+constexpr int kClosedPort = 1;  // nothing listens there: the service cannot be reached
+
+using Version = std::array<uint32_t, 4>;
+
+Version BuildVersion() {
+  Version v{};
+  std::sscanf(TVX_PROGRAM_FILE_VERSION, "%u.%u.%u.%u", &v[0], &v[1], &v[2], &v[3]);
+  return v;
+}
+
+// One build newer than the build's program, as the version date the service is told counts it.
+Version NewerVersion() {
+  Version v = BuildVersion();
+  ++v[2];
+  return v;
+}
+
+std::string Dotted(const Version& v) {
+  return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
+         std::to_string(v[3]);
+}
+
+std::string BuildProgram() {
+  std::ifstream in(tvxtest::RunningTarvenix::ProgramPath(), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The build's program with a newer version note: what a package of the next version brings.
+std::string NewerProgram() {
+  return nettest::WithVersion(BuildProgram(), BuildVersion(), NewerVersion());
+}
+
+// The program installed in its own folder, with the publisher's certificate that packages are checked by.
+struct Installation {
+  Installation() {
+    program.InstallProgram();
+    program.Environment().remove(QStringLiteral("TARVENIX_HOME"));
+    program.SetIni("tarvenix.ini", "Option", "Windows_Start_Run", "1");  // no sync of its own in the test
+    program.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
+    home.write("Publisher.der", tvxtest::TestPki::Get().publisherCa.certDer);
+  }
+
+  // The program's package as the sync leaves it for the next start: the files, the list naming them,
+  // and beside it the manifest the publisher signed.
+  void Stage(const std::vector<std::pair<std::string, std::string>>& files) const {
+    std::vector<std::string> names;
+    std::vector<tvxtest::ZipEntry> signedFiles;
+    for (const auto& [name, bytes] : files) {
+      home.write("backup/unzip/" + name, bytes);
+      names.push_back(name);
+      signedFiles.push_back(tvxtest::PackageFile(name, bytes));
+    }
+    const std::string list = home.file("backup/unzip/ComExtract.ini");
+    net::WriteExtractList(list, names, plat::SystemClock().Now());
+    net::WritePackageInfo(list, core::SFileInfo{u"TARVENIX", u"t.zip", u"030101", u"hash", u"1"});
+    const std::string manifest = tvxtest::ManifestOf("TARVENIX", "030101", signedFiles);
+    home.write("backup/unzip/TARVENIX.manifest", manifest);
+    home.write("backup/unzip/TARVENIX.manifest.p7s", tvxtest::PublisherSignature(manifest));
+  }
+
+  bool Logged(const std::string& text) const { return program.LogText().find(text) != std::string::npos; }
+
+  tvxtest::TempHome home;
+  tvxtest::RunningTarvenix program{home};
+};
+
+// A check of the sample prescription by a billing program; its answer, and SavedLocal after it.
+int CheckSample(tvxtest::RunningTarvenix& program, bool& savedLocal) {
+  int answer = -1;
+  EXPECT_TRUE(tvxtest::CallWithin(
+      60000,
+      [&] {
+        auto session = program.Connect();
+        ObjectRef client, prescription, results;
+        if (session->CreateObject(u"QuvaDur.Client", client) != automation::kOk ||
+            session->CreateObject(u"QuvaDur.Prescription", prescription) != automation::kOk ||
+            session->CreateObject(u"QuvaDur.ResultSet", results) != automation::kOk)
+          return;
+        tvxtest::FillSamplePrescription(*prescription);
+        Variant out, saved;
+        if (quvadur::CallMember(*client, u"Check", {Variant(prescription), Variant(results)}, &out) ==
+            automation::kOk)
+          answer = out.I4();
+        savedLocal = quvadur::GetProperty(*client, u"SavedLocal", saved) == automation::kOk && saved.Bool();
+      },
+      [&] { program.Signal(SIGKILL); }));
+  return answer;
+}
+
+// An update in a start for automation keeps the old program running on the new files. The program
+// folder stays where it was: a check stored then (the service cannot be reached) is scrambled with the
+// program folder's key, and the next start reads it and sends it again.
+TEST(ProgramSelfUpdate, AfterAnUpdateInAnAutomationStartACheckStoredThenIsResentByTheNextStart) {
+  Installation at;
+  const std::string newer = NewerProgram();
+  at.Stage({{"tarvenix", newer}});
+  at.program.UseBroker(kClosedPort);
+  ASSERT_TRUE(at.program.Start()) << at.program.Failure();
+  ASSERT_TRUE(at.home.read("tarvenix") == newer) << "the update was not applied\n" << at.program.LogText();
+  bool saved = false;
+  EXPECT_EQ(CheckSample(at.program, saved), 0);
+  EXPECT_TRUE(saved) << at.program.LogText();
+  EXPECT_EQ(at.program.Terminate(), 0);
+  EXPECT_TRUE(fs::exists(at.home.file("Resident.key")));
+  for (const auto& entry : fs::recursive_directory_iterator(at.home.file("backup")))
+    EXPECT_NE(entry.path().filename().string(), "Resident.key") << entry.path();
+
+  tvxtest::FakeService service;
+  service.Script().SetDefault(Reply::Status('0'));
+  at.program.UseBroker(service.Port());
+  ASSERT_TRUE(at.program.Start()) << at.program.Failure();
+  at.program.CallClientMember(u"SendUnreportedResults", {});
+  const bool resent = service.Script().WaitUntil(
+      [](const std::vector<tvxtest::ReceivedMessage>& received) {
+        return std::any_of(received.begin(), received.end(),
+                           [](const auto& m) { return m.msgCode == "N0400"; });
+      },
+      kBoundMs);
+  EXPECT_TRUE(resent) << at.program.LogText();
+  for (const tvxtest::ReceivedMessage& m : service.Script().Received()) {
+    if (m.msgCode != "N0400")
+      continue;
+    ASSERT_FALSE(m.tables.empty());
+    ASSERT_FALSE(m.tables[0].empty());
+    const std::vector<std::string>& header = m.tables[0][0];
+    EXPECT_NE(std::find(header.begin(), header.end(), "8005121234567"), header.end())
+        << "the resident number is not restored";
+  }
+  EXPECT_EQ(at.program.Terminate(), 0);
+  EXPECT_FALSE(at.Logged("Resident.key is missing")) << at.program.LogText();
+}
+
+// The version date told to the service is the running program's: the file it was started from, also
+// when an update in an automation start has put a newer file under its name since; the next start runs
+// and tells the newer one.
+TEST(ProgramSelfUpdate, TheVersionToldToTheServiceIsTheRunningPrograms) {
+  Installation at;
+  tvxtest::FakeService service;
+  service.Script().On("N1600", Reply::Status('0', {WireTable{{"12345678-0001"}}}));
+  at.program.UseBroker(service.Port());
+  at.Stage({{"tarvenix", NewerProgram()}});
+  for (const Version& running : {BuildVersion(), NewerVersion()}) {
+    SCOPED_TRACE(Dotted(running));
+    ASSERT_TRUE(at.program.Start()) << at.program.Failure();
+    Variant code;
+    ASSERT_TRUE(at.program.CallClientMember(u"CheckSWVersion", {u"12345678", u"v2.1"}, &code));
+    EXPECT_EQ(code.I4(), 0) << at.program.LogText();
+    const auto received = service.Script().Received();
+    ASSERT_FALSE(received.empty());
+    ASSERT_FALSE(received.back().tables.empty());
+    ASSERT_FALSE(received.back().tables[0].empty());
+    ASSERT_GE(received.back().tables[0][0].size(), 2u);
+    EXPECT_EQ(received.back().tables[0][0][1], check::CClient::VersionDate(Dotted(running)));
+    EXPECT_EQ(at.program.Terminate(), 0);
+  }
+}
+
+}  // namespace
