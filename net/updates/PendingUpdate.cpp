@@ -164,8 +164,10 @@ int StagePendingPackage(const PendingComponent& component, const std::string& zi
 bool MayInstallPending(const CryptoToolkit& toolkit, const PendingComponent& component,
                        const std::vector<std::string>& names, const std::string& unzipDir,
                        const std::string& moduleDir, std::u16string_view installedVersion,
-                       PackageManifest& manifest, std::string& why, bool& anchorMissing) {
+                       PackageManifest& manifest, std::vector<StagedFile>& staged, std::string& why,
+                       bool& anchorMissing) {
   anchorMissing = false;
+  staged.clear();
   std::set<std::string> seen;
   for (const std::string& name : names) {
     // A name listed twice would rename the file it already renamed and lose the backup.
@@ -194,12 +196,22 @@ bool MayInstallPending(const CryptoToolkit& toolkit, const PendingComponent& com
     return false;
   }
   for (const std::string& name : names) {
-    const PackageManifest::File* file = manifest.Find(name);
-    // A listed name without its new file would only lose the current one.
-    if (!file || FileSha256(unzipDir + name) != file->sha256) {
-      why = name + " is not the file the manifest signs";
+    // A listed name without its new file would only lose the current one; a link would install
+    // whatever it points to.
+    std::string wrong;
+    std::optional<StagedFile> file = StagedFile::Open(unzipDir + name, wrong);
+    if (!file) {
+      why = name + " " + wrong;
+      staged.clear();
       return false;
     }
+    const PackageManifest::File* signedFile = manifest.Find(name);
+    if (!signedFile || file->Sha256() != signedFile->sha256) {
+      why = name + " is not the file the manifest signs";
+      staged.clear();
+      return false;
+    }
+    staged.push_back(std::move(*file));
   }
   return true;
 }

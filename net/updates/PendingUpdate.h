@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "net/updates/PackageManifest.h"
+#include "net/updates/StagedFile.h"
 #include "platform/Clock.h"
 
 namespace net {
@@ -45,13 +46,16 @@ int StagePendingPackage(const PendingComponent& component, const std::string& zi
                         const plat::LocalTime& now);
 
 // Start side: whether the listed `names` may be installed from `unzipDir` over `moduleDir` by the
-// manifest's rules above (no name twice, each a file of the component, each the file the manifest
-// signs, the version not older than `installedVersion`); the verified manifest comes out.
-// False with the reason in `why`; `anchorMissing` when Publisher.der is not there (logged already).
+// manifest's rules above (no name twice, each a file of the component, each a regular file with one
+// link that is the file the manifest signs, the version not older than `installedVersion`); the
+// verified manifest comes out, and each listed file, opened once, in the list's order: what is
+// installed is copied from that descriptor (StagedFile.h). False with the reason in `why`;
+// `anchorMissing` when Publisher.der is not there (logged already).
 bool MayInstallPending(const CryptoToolkit& toolkit, const PendingComponent& component,
                        const std::vector<std::string>& names, const std::string& unzipDir,
                        const std::string& moduleDir, std::u16string_view installedVersion,
-                       PackageManifest& manifest, std::string& why, bool& anchorMissing);
+                       PackageManifest& manifest, std::vector<StagedFile>& staged, std::string& why,
+                       bool& anchorMissing);
 
 // What an earlier sync left in `unzipDir` and nothing may take on its word goes, at the start before
 // anything looks there: the reference database "m.db" it kept of every data package, every signature

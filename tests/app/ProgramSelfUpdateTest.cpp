@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,7 @@ using tvxtest::WireTable;
 
 constexpr int kBoundMs = 30000;
 constexpr int kClosedPort = 1;  // nothing listens there: the service cannot be reached
+const std::string kNewClient = "the new quvadur";
 
 using Version = std::array<uint32_t, 4>;
 
@@ -191,6 +194,77 @@ TEST(ProgramSelfUpdate, TheVersionToldToTheServiceIsTheRunningPrograms) {
     EXPECT_EQ(received.back().tables[0][0][1], check::CClient::VersionDate(Dotted(running)));
     EXPECT_EQ(at.program.Terminate(), 0);
   }
+}
+
+// Whatever moment of the update a kill (or a power cut) comes at, every name of the program holds a
+// whole file, the old one or the new one, and the next start serves and completes the update. The
+// update is killed after each of its steps in turn (tests/support/programs/KillAtUpdateStep.cpp),
+// until one run goes through without a kill.
+TEST(ProgramSelfUpdate, KilledAtAnyStepOfTheUpdateTheNextStartServes) {
+  const std::string installed = BuildProgram();
+  const std::string newer = NewerProgram();
+  int killed = 0, journal = 0;  // runs killed, and those of them killed once the journal was written
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("killed after step " + std::to_string(step));
+    ASSERT_LT(step, 100) << "the update does not come to an end";
+    Installation at;
+    at.Stage({{"tarvenix", newer}, {"quvadur", kNewClient}});
+    at.program.Environment().insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TVX_KILL_AT_UPDATE_STEP));
+    at.program.Environment().insert(QStringLiteral("TVX_KILL_AFTER_STEP"), QString::number(step));
+    ASSERT_TRUE(at.program.Launch());
+    bool serves = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+    while (!serves && at.program.Process().state() != QProcess::NotRunning &&
+           std::chrono::steady_clock::now() < until) {
+      serves = at.program.OwnsName();
+      at.program.Process().waitForFinished(20);
+    }
+    if (!serves) {
+      ASSERT_EQ(at.program.Process().exitStatus(), QProcess::CrashExit) << at.program.Failure();
+      ++killed;
+      if (fs::exists(at.home.file("backup/ProgramUpdate.ini")))
+        ++journal;
+      const std::string program = at.home.read("tarvenix");
+      EXPECT_TRUE(program == installed || program == newer) << "tarvenix holds no whole program";
+      const std::string client = at.home.read("quvadur");
+      EXPECT_TRUE(client.empty() || client == kNewClient) << client;
+
+      at.program.Environment().remove(QStringLiteral("LD_PRELOAD"));
+      ASSERT_TRUE(at.program.Start()) << at.program.Failure() << at.program.LogText();
+    }
+    EXPECT_TRUE(at.home.read("tarvenix") == newer);
+    EXPECT_EQ(at.home.read("quvadur"), kNewClient);
+    for (const char* left : {"tarvenix.tvxnew", "quvadur.tvxnew", "backup/ProgramUpdate.ini",
+                             "backup/unzip/ComExtract.ini", "backup/unzip/tarvenix", "backup/unzip/quvadur"})
+      EXPECT_FALSE(fs::exists(at.home.file(left))) << left;
+    EXPECT_EQ(at.program.Terminate(), 0);
+    if (serves)
+      break;
+  }
+  // Two files: a new copy and a rename each, a second name of the old program, the journal, the
+  // record, the list retired, the staged files and the journal removed; the next start finished what
+  // the journal listed after most of them.
+  EXPECT_GE(killed, 10);
+  EXPECT_GE(journal, 3);
+  std::printf("killed after each of %d steps, %d of them with the journal written\n", killed, journal);
+}
+
+// A symbolic link staged under a program name, even to the very file the manifest signs, is refused:
+// the program keeps its file.
+TEST(ProgramSelfUpdate, ASymbolicLinkStagedAsTheProgramIsRefused) {
+  Installation at;
+  const std::string installed = at.home.read("tarvenix");
+  const std::string newer = NewerProgram();
+  at.Stage({{"tarvenix", newer}});
+  at.home.write("elsewhere/tarvenix", newer);
+  fs::remove(at.home.file("backup/unzip/tarvenix"));
+  fs::create_symlink(at.home.file("elsewhere/tarvenix"), at.home.file("backup/unzip/tarvenix"));
+  ASSERT_TRUE(at.program.Start()) << at.program.Failure();
+  EXPECT_FALSE(fs::is_symlink(at.home.file("tarvenix")));
+  EXPECT_TRUE(at.home.read("tarvenix") == installed);
+  EXPECT_FALSE(fs::exists(at.home.file("backup/unzip/ComExtract.ini")));
+  EXPECT_EQ(at.program.Terminate(), 0);
+  EXPECT_TRUE(at.Logged("refused: tarvenix is not a regular file with one link")) << at.program.LogText();
 }
 
 }  // namespace
