@@ -21,10 +21,13 @@
 #include "app/tarvenix/StopSignals.h"
 #include "core/logs/DurLogger.h"
 #include "net/certificates/CryptoToolkit.h"
+#include "platform/Process.h"
 #include "shell/frame/MainFrame.h"
 #include "shell/startup/QuvaDurApp.h"
 
 int main(int argc, char** argv) {
+  // What the programs it starts get, before it chooses its windowing platform for itself.
+  plat::KeepGivenEnvironment();
   if (!tarvenix::HandleStopSignals())
     return 1;
   const tarvenix::DisplayPlatform platform;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -67,16 +68,21 @@ void RemoveLeftover(const std::string& unzipDir, const std::string& name) {
 void ClearUnzipLeftovers(const std::string& unzipDir) {
   std::set<std::string> kept;
   for (const PendingComponent& component : kPending) {
-    const std::string manifest = PendingManifestPath(unzipDir, component);
-    if (!plat::FileExists(unzipDir + component.listFile))
-      continue;
-    if (plat::FileExists(manifest)) {
+    const std::string list = unzipDir + component.listFile;
+    std::vector<std::string> waiting;
+    if (plat::FileExists(list) && plat::FileExists(PendingManifestPath(unzipDir, component))) {
+      ReadExtractList(list, waiting);
       kept.insert(component.key + std::string(kManifestSuffix) + kSignatureSuffix);
-      continue;
+    } else if (plat::FileExists(list)) {
+      // A list of the unsigned sync: it and whatever it names go.
+      for (const std::string& name : PendingNames(component))
+        RemoveLeftover(unzipDir, name);
     }
-    // A list of the unsigned sync: it and whatever it names go.
-    for (const std::string& name : PendingNames(component))
-      RemoveLeftover(unzipDir, name);
+    // The component's files that no waiting list names: what a refused or retired package left.
+    for (const std::string& name : ComponentFiles(component)) {
+      if (std::find(waiting.begin(), waiting.end(), name) == waiting.end())
+        RemoveLeftover(unzipDir, name);
+    }
   }
   RemoveLeftover(unzipDir, "m.db");
   std::error_code ec;

@@ -59,8 +59,9 @@ bool MayInstallPending(const CryptoToolkit& toolkit, const PendingComponent& com
 
 // What an earlier sync left in `unzipDir` and nothing may take on its word goes, at the start before
 // anything looks there: the reference database "m.db" it kept of every data package, every signature
-// ".p7s" but those of the manifests kept beside a waiting list, and each extraction list without its
-// manifest, with the files of its component. Each removal is logged.
+// ".p7s" but those of the manifests kept beside a waiting list, each extraction list without its
+// manifest, and every file of the program or the companion that no waiting list names (a package that
+// was refused or retired left it). Each removal is logged.
 void ClearUnzipLeftovers(const std::string& unzipDir);
 
 // The list of `component` is used up: it is renamed with a time stamp (as a record), its manifest and

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QFile>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "automation/client/NamedCalls.h"
 #include "check/objects/Client.h"
 #include "net/updates/PackageFiles.h"
+#include "platform/Process.h"
 #include "platform/Text.h"
 #include "tests/check/SampleHeader.h"
 #include "tests/net/VersionedProgram.h"
@@ -265,6 +268,47 @@ TEST(ProgramSelfUpdate, ASymbolicLinkStagedAsTheProgramIsRefused) {
   EXPECT_FALSE(fs::exists(at.home.file("backup/unzip/ComExtract.ini")));
   EXPECT_EQ(at.program.Terminate(), 0);
   EXPECT_TRUE(at.Logged("refused: tarvenix is not a regular file with one link")) << at.program.LogText();
+}
+
+// Started by hand (or at log-in), the program that applied an update starts the updated one and ends
+// with 0, as a start that went as it should; the updated one is named as the program is.
+TEST(ProgramSelfUpdate, AnUpdatedProgramTakesOverAndTheOldOneEndsWithZero) {
+  Installation at;
+  const std::string newer = NewerProgram();
+  at.Stage({{"tarvenix", newer}});
+  ASSERT_TRUE(at.program.Launch({}));
+  EXPECT_EQ(at.program.WaitForExit(kBoundMs), 0) << at.program.Failure() << at.program.LogText();
+  EXPECT_TRUE(at.home.read("tarvenix") == newer);
+  const pid_t successor = plat::FindProcess(at.home.path(), "tarvenix");
+  ASSERT_GT(successor, 0) << at.program.LogText();
+  // It is the test's to end, whatever happens below.
+  const std::unique_ptr<const pid_t, void (*)(const pid_t*)> stop(
+      &successor, [](const pid_t* pid) { plat::StopProcess(*pid, kBoundMs); });
+  QFile comm(QStringLiteral("/proc/%1/comm").arg(successor));
+  EXPECT_TRUE(comm.open(QIODevice::ReadOnly));
+  EXPECT_EQ(comm.readAll().trimmed().toStdString(), "tarvenix");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+  while (!at.program.OwnsName() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(at.program.OwnsName()) << "the updated program does not serve";
+}
+
+// With [Log] Debug on, the start writes its run's own log; what it clears from the unzip folder (an
+// unchecked reference database of an earlier sync, a file of a package that was retired since) is in
+// it.
+TEST(ProgramSelfUpdate, WithTheDebugLogOnTheStartLogsWhatItClearsFromTheUnzipFolder) {
+  Installation at;
+  at.program.SetIni("tarvenix.ini", "Log", "Debug", "1");
+  at.home.write("backup/unzip/m.db", "reference data of an earlier sync");
+  at.home.write("backup/unzip/wenlotrix", "of a package retired since");
+  ASSERT_TRUE(at.program.Start()) << at.program.Failure();
+  EXPECT_FALSE(fs::exists(at.home.file("backup/unzip/m.db")));
+  EXPECT_FALSE(fs::exists(at.home.file("backup/unzip/wenlotrix")));
+  EXPECT_EQ(at.program.Terminate(), 0);
+  for (const char* name : {"m.db", "wenlotrix"})
+    EXPECT_TRUE(at.Logged(std::string("ClearUnzipLeftovers() : removed backup/unzip/") + name))
+        << name << "\n"
+        << at.program.LogText();
 }
 
 }  // namespace

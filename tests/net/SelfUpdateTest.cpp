@@ -149,9 +149,12 @@ class SelfUpdateTest : public UpdateTest {
 }  // namespace
 
 // What an earlier sync left in the unzip folder goes at the start: the reference database it kept,
-// signatures of single files, a list without its manifest and what that list names. What waits for this
-// start as the sync leaves it now (a list, its files, the manifest and the manifest's signature) stays.
+// signatures of single files, a list without its manifest and what that list names, and the files of a
+// package that was refused or retired, which no list names any more. What waits for this start as the
+// sync leaves it now (a list, its files, the manifest and the manifest's signature) stays.
 TEST_F(UpdateTest, LeftoversOfAnEarlierSyncGoAndWhatWaitsWithItsManifestStays) {
+  Stage("wenlotrix", "of a package retired since", false);
+  Stage("quvadur", "of a package retired since", false);
   Stage("tarvenix", "a new program");
   List("ComExtract.ini", {"tarvenix"});
   Stage("orbalith", "a service of the unsigned sync");
@@ -167,6 +170,14 @@ TEST_F(UpdateTest, LeftoversOfAnEarlierSyncGoAndWhatWaitsWithItsManifestStays) {
   EXPECT_EQ(left, (std::vector<std::string>{"ComExtract.ini", "TARVENIX.manifest", "TARVENIX.manifest.p7s",
                                             "tarvenix"}));
   EXPECT_TRUE(Logged("ClearUnzipLeftovers() : removed backup/unzip/m.db", LOG_INFO));
+  EXPECT_TRUE(Logged("ClearUnzipLeftovers() : removed backup/unzip/wenlotrix", LOG_INFO));
+
+  // Nothing waits any more: whatever of the program's files is left goes too.
+  home.write("backup/unzip/orbalith", "of a companion package refused since");
+  fs::remove(home.file("backup/unzip/ComExtract.ini"));
+  ClearUnzipLeftovers(home.file("backup/unzip/"));
+  EXPECT_FALSE(fs::exists(home.file("backup/unzip/tarvenix")));
+  EXPECT_FALSE(fs::exists(home.file("backup/unzip/orbalith")));
 }
 
 TEST_F(SelfUpdateTest, AReadyListIsAppliedAndTheSuccessorStarted) {

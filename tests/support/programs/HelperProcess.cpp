@@ -121,4 +121,12 @@ unsigned long long SignalSet(pid_t pid, const std::string& which) {
   return 0;
 }
 
+std::vector<std::string> EnvironmentOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  std::vector<std::string> variables;
+  for (std::string variable; std::getline(in, variable, '\0');)
+    variables.push_back(variable);
+  return variables;
+}
+
 }  // namespace tvxtest

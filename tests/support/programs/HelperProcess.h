@@ -25,5 +25,7 @@ std::vector<int> OpenDescriptors(pid_t pid);
 // A signal set of the process as the kernel shows it ("SigIgn", "SigBlk", "SigCgt": bit n-1 for
 // signal n); 0 when it is gone.
 unsigned long long SignalSet(pid_t pid, const std::string& which);
+// The environment the process was started with, one "NAME=value" each (empty when it is gone).
+std::vector<std::string> EnvironmentOf(pid_t pid);
 
 }  // namespace tvxtest

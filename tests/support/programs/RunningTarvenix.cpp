@@ -131,6 +131,12 @@ bool RunningTarvenix::Launch(const QStringList& arguments) {
   process_->setProcessEnvironment(env_);
   process_->setProcessChannelMode(QProcess::SeparateChannels);
   process_->setStandardOutputFile(QProcess::nullDevice());
+  if (!ignored_.empty()) {
+    process_->setChildProcessModifier([ignored = ignored_] {
+      for (const int signal : ignored)
+        ::signal(signal, SIG_IGN);
+    });
+  }
   process_->start(QString::fromStdString(program_), arguments);
   if (!process_->waitForStarted(10000)) {
     stderr_ = "tarvenix did not start: " + process_->errorString().toStdString();

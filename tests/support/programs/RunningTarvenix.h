@@ -49,6 +49,9 @@ class RunningTarvenix {
   QProcessEnvironment& Environment() { return env_; }
   // Runs on the X server of the test's DISPLAY instead (xcb); false when the test has none.
   bool UseDisplay();
+  // Starts the program with `signal` ignored, as a bus activation does with SIGPIPE (the bus daemon
+  // ignores it, and an ignored signal stays so across an exec).
+  void IgnoreAtStart(int signal) { ignored_.push_back(signal); }
   // Puts a copy of the build's program into the program folder and runs that copy, as an installation
   // has it (the program file beside its INI files); the path of the copy.
   std::string InstallProgram();
@@ -99,6 +102,7 @@ class RunningTarvenix {
   std::unique_ptr<QProcess> bus_;
   std::unique_ptr<QProcess> process_;
   std::string program_ = ProgramPath();
+  std::vector<int> ignored_;
   QString busAddress_;
   std::string stderr_;
 };
