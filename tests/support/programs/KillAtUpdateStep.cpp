@@ -117,14 +117,7 @@ int open(const char* path, int flags, ...) {
   return (flags & O_CREAT) != 0 ? Step(fd, path) : fd;
 }
 
-int open64(const char* path, int flags, ...) {
-  static const auto next = Next<int (*)(const char*, int, ...)>("open64");
-  va_list args;
-  va_start(args, flags);
-  const int mode = OpenMode(flags, args);
-  va_end(args);
-  const int fd = next(path, flags, mode);
-  return (flags & O_CREAT) != 0 ? Step(fd, path) : fd;
-}
+// The same function under its other name, as the C library has it.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 }  // extern "C"
