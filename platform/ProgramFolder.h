@@ -4,9 +4,9 @@
 // are UTF-8 and end without a separator.
 //
 // The executable's path is taken once, while the program is loaded, before any of its code runs and so
-// before anything can move a file: a self-update that puts a new file under the program's name (or, as
-// it once did, moves the running file into backup/) changes neither the path nor the folder for the
-// rest of the run.
+// before anything can move a file: a self-update that puts a new file under the program's name, or
+// anything that moves the running file, changes neither the path nor the folder for the rest of the
+// run.
 #include <string>
 
 namespace plat {
