@@ -89,7 +89,7 @@ bool RemoveAutostartEntry(const std::string& name) {
 bool SetAutoRun(bool enable) {
   if (!enable)
     return RemoveAutostartEntry("tarvenix");
-  return WriteAutostartEntry("tarvenix", BesideExecutable("tarvenix"));
+  return WriteAutostartEntry("tarvenix", ExecutablePath());
 }
 
 }  // namespace plat

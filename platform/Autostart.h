@@ -11,8 +11,7 @@ bool WriteAutostartEntry(const std::string& name, const std::string& executable)
 // Removes the entry; true when it is gone afterwards.
 bool RemoveAutostartEntry(const std::string& name);
 
-// Starts the program at login (the "tarvenix" entry, for the "tarvenix" beside this executable, which
-// starts the program proper) or stops doing so.
+// Starts the running program at login (the "tarvenix" entry for this executable) or stops doing so.
 // True when the entry is as asked afterwards; callers may ignore a failure (a read-only folder).
 bool SetAutoRun(bool enable);
 

@@ -79,6 +79,22 @@ void KeepOnlyStandardDescriptors(int limit) {
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+// The environment KeepGivenEnvironment kept, NULL-terminated; empty until then.
+std::vector<std::string> g_givenEnvironment;
+std::vector<char*> g_givenEnvironmentVector;
+
+// Puts every signal a program can have a disposition for back to the default (ignored ones stay ignored
+// across an exec; handled ones are reset by it anyway). Async-signal-safe: it runs between fork and exec.
+void DefaultSignalDispositions() {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal != SIGKILL && signal != SIGSTOP)
+      ::sigaction(signal, &standard, nullptr);
+  }
+}
+
 // The number of descriptors a process may have, for KeepOnlyStandardDescriptors.
 int DescriptorLimit() {
   rlimit limit{};
@@ -90,9 +106,20 @@ int DescriptorLimit() {
 
 }  // namespace
 
+void KeepGivenEnvironment() {
+  g_givenEnvironment.clear();
+  for (char** variable = environ; variable && *variable; ++variable)
+    g_givenEnvironment.emplace_back(*variable);
+  g_givenEnvironmentVector.clear();
+  for (std::string& variable : g_givenEnvironment)
+    g_givenEnvironmentVector.push_back(variable.data());
+  g_givenEnvironmentVector.push_back(nullptr);
+}
+
 pid_t StartProcess(const std::string& path, const std::vector<std::string>& args) {
   if (path.empty() || path[0] != '/')
     return -1;
+  char** const environment = g_givenEnvironmentVector.empty() ? environ : g_givenEnvironmentVector.data();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& a : args)
@@ -129,6 +156,7 @@ pid_t StartProcess(const std::string& path, const std::vector<std::string>& args
       ::_exit(0);
     }
     ::close(idPipe[1]);
+    DefaultSignalDispositions();
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -142,7 +170,7 @@ pid_t StartProcess(const std::string& path, const std::vector<std::string>& args
     }
     // The exec pipe is marked already: it stays open until the exec succeeds.
     KeepOnlyStandardDescriptors(descriptorLimit);
-    ::execv(path.c_str(), argv.data());
+    ::execve(path.c_str(), argv.data(), environment);
     const int error = errno;
     WriteAll(execPipe[1], &error, sizeof error);
     ::_exit(127);

@@ -9,10 +9,17 @@
 
 namespace plat {
 
+// Keeps the environment this process was given, for the programs it starts: called first thing in a
+// program's main, before the program sets variables for itself (its windowing platform, say). Until it
+// is called, they get the environment as it is when they are started.
+void KeepGivenEnvironment();
+
 // Starts `path` with `args` (argv[1] on) in a session of its own, standard input, output and error on
 // /dev/null and no other descriptor: nothing this process holds (a launcher's pipe it was started
-// with, a socket or file opened without close-on-exec) reaches the program. The process id, or -1 when it
-// could not be started (the file is missing or not executable).
+// with, a socket or file opened without close-on-exec) reaches the program. It starts as it would from
+// the desktop: every signal at its default disposition, none held (an ignored SIGPIPE that this process
+// got from a bus activation stays here), with the environment KeepGivenEnvironment kept. The process
+// id, or -1 when it could not be started (the file is missing or not executable).
 pid_t StartProcess(const std::string& path, const std::vector<std::string>& args);
 
 // The lowest process id of this user whose executable is exactly `folder`/`name` (symbolic links in

@@ -16,9 +16,7 @@ std::string StripTrailingSlashes(std::string path) {
   return path;
 }
 
-}  // namespace
-
-std::string ExecutablePath() {
+std::string ReadExecutablePath() {
   std::string buf(4096, '\0');
   ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
   if (n <= 0 || static_cast<size_t>(n) >= buf.size())
@@ -30,6 +28,20 @@ std::string ExecutablePath() {
       !FileExists(buf))
     buf.resize(buf.size() - deleted.size());
   return buf;
+}
+
+const std::string& ExecutableAtLoad() {
+  static const std::string path = ReadExecutablePath();
+  return path;
+}
+
+// Taken while the program is loaded, before its main and anything it does.
+[[maybe_unused]] const std::string& g_executableAtLoad = ExecutableAtLoad();
+
+}  // namespace
+
+std::string ExecutablePath() {
+  return ExecutableAtLoad();
 }
 
 std::string BesideExecutable(const std::string& name) {

@@ -1,7 +1,12 @@
 #pragma once
-// The program folder: where the INI files, databases, log/ and backup/ live. It is the folder of the
-// running executable, or TARVENIX_HOME when that is set (tests always set it). Paths are UTF-8 and
-// end without a separator.
+// The program folder: where the INI files, databases, log/ and backup/ live. It is the folder the
+// running executable was started from, or TARVENIX_HOME when that is set (tests always set it). Paths
+// are UTF-8 and end without a separator.
+//
+// The executable's path is taken once, while the program is loaded, before any of its code runs and so
+// before anything can move a file: a self-update that puts a new file under the program's name, or
+// anything that moves the running file, changes neither the path nor the folder for the rest of the
+// run.
 #include <string>
 
 namespace plat {
@@ -9,7 +14,7 @@ namespace plat {
 std::string ProgramFolder();
 // `ProgramFolder() + "/" + name`.
 std::string InProgramFolder(const std::string& name);
-// Full path of the running executable.
+// Full path of the running executable, as it was started.
 std::string ExecutablePath();
 // `name` in the folder of the running executable, where the files installed with it lie.
 std::string BesideExecutable(const std::string& name);

@@ -1,9 +1,10 @@
 #pragma once
-// SIGTERM and SIGINT, the program's stop: the starter "tarvenix" (TarvenixLauncher.cpp) holds them from its
-// first instruction and the hold stays across its exec of this program; when this program is started
-// directly, they are held from its first code that runs. Either way one that comes while the libraries
-// are still being set up (tens of milliseconds, longer on a busy machine) does not end the process the
-// default way: HandleStopSignals takes them over, and a signal held until then is delivered at once.
+// SIGTERM and SIGINT, the program's stop: from the first code of the program that runs they are held, so
+// that one that comes while the libraries are still being set up (tens of milliseconds, longer on a busy
+// machine) does not end the process the default way; HandleStopSignals then takes them over, and a signal
+// held until then is delivered at once. Only what comes before the program's first code (while the
+// dynamic loader maps and links the libraries) still ends it the default way: nothing in the process runs
+// then.
 #include <csignal>
 
 namespace tarvenix {

@@ -1,9 +1,9 @@
 // tarvenix: the resident program of the DUR service and the automation server of the billing software.
 //   tarvenix [/AutoUpdate] [-Embedding | -Automation | -Regserver | -Unregserver]
-// This is the program proper, "tarvenix-program"; the file "tarvenix" beside it starts it.
 // SIGTERM and SIGINT close it as its tray menu's exit does, without asking; it then releases what its
-// start acquired and ends with 0. During the start they end it after the running step, also with 0. A
-// start that fails ends with 1.
+// start acquired and ends with 0. During the start they end it after the running step, also with 0. (One
+// that comes while the dynamic loader still maps the libraries, before any of the program's code runs,
+// ends it the default way: StopSignals.h.) A start that fails ends with 1.
 //
 // Without a display nobody can see its windows: it then opens none (boxes go to the log and answer at
 // once, checks answer as with the result window switched off), so nothing waits for a user. A display
@@ -21,11 +21,14 @@
 #include "app/tarvenix/StopSignals.h"
 #include "core/logs/DurLogger.h"
 #include "net/certificates/CryptoToolkit.h"
+#include "platform/Process.h"
 #include "platform/QtKorean.h"
 #include "shell/frame/MainFrame.h"
 #include "shell/startup/QuvaDurApp.h"
 
 int main(int argc, char** argv) {
+  // What the programs it starts get, before it chooses its windowing platform for itself.
+  plat::KeepGivenEnvironment();
   if (!tarvenix::HandleStopSignals())
     return 1;
   const tarvenix::DisplayPlatform platform;

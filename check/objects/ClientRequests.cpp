@@ -253,8 +253,9 @@ int CClient::CheckSWVersion(std::u16string_view yKiHo, std::u16string_view simVe
 
   C버전정보 version;
   version.yKiHo = WireTrimmed(yKiHo);
-  // The version the running program file carries: the value the self-update compares a new program with.
-  const auto note = plat::ReadVersionNote(net::_GetGlobalManager().GetExeFilePath());
+  // The version the running program's file carried when it started (the value the self-update compared
+  // it with), also after a self-update has put a newer file under its name.
+  const auto& note = net::_GetGlobalManager().GetExeFileVersion();
   version.VersionDate = VersionDate(note ? note->DottedText() : std::string());
   version.SimVersion = plat::Utf16ToCp949(simVersion);
   version.Seq = plat::Utf8ToCp949(seq);

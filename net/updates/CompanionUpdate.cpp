@@ -1,6 +1,5 @@
 #include "net/updates/CompanionUpdate.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -50,12 +49,13 @@ int UpdateOrbalith(UpdateHost& host, int stopWaitMs) {
   std::string why, error;
   bool anchorMissing = false;
   PackageManifest manifest;
+  std::vector<StagedFile> staged;
   const std::vector<std::string> installing = {name};
   const std::unique_ptr<CryptoToolkit> toolkit = CryptoToolkit::Open(error);
   bool may =
       toolkit && MayInstallPending(*toolkit, companion, names, unzip, module,
                                    VersionFloor(CDurCfg::kOrbalith, g_cfgDur->GetVersion(CDurCfg::kOrbalith)),
-                                   manifest, why, anchorMissing);
+                                   manifest, staged, why, anchorMissing);
   may = may && !HasOlderExecutable(installing, unzip, module, why);
   if (!may) {
     if (!anchorMissing)
@@ -73,14 +73,15 @@ int UpdateOrbalith(UpdateHost& host, int stopWaitMs) {
       return 0;
     }
   }
-  if (FileFromUnzip(unzip + name, module + name, gm.GetBackupDir() + name)) {
-    ::chmod((module + name).c_str(), 0755);
+  // Every listed name is the companion's (MayInstallPending): the first is its executable.
+  if (FileFromStaged(staged.front(), module + name, gm.GetBackupDir() + name, 0755)) {
     SFileInfo package;
     ReadPackageInfo(list, package);
     package.Version = plat::Utf8ToUtf16(manifest.version);  // the version the publisher signed
     RecordInstalledPackage("UpdateOrbalith() : ", CDurCfg::kOrbalith, package, package.Version,
                            plat::Utf8ToUtf16(name));
     RetirePendingList(unzip, companion);
+    ::unlink((unzip + name).c_str());
   } else {
     g_durLogger.Log(plat::FormatC("%d, Orbalith 업그레이드 Fail", rc::kReplaceFailed), nullptr, LOG_INFO,
                     rc::kReplaceFailed);

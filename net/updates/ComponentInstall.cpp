@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "core/logs/DurLogger.h"
+#include "net/updates/StagedFile.h"
 #include "platform/Text.h"
 
 using namespace core;
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kTempSuffix = ".tvxnew";
+constexpr const char* kTempSuffix = kNewFileSuffix;
 
 void LogSystemError(int error) {
   g_durLogger.Log(std::strerror(error), nullptr, LOG_INFO, error);
@@ -78,6 +79,8 @@ bool CopyNew(const std::string& source, const std::string& target, int& error, m
   return ok;
 }
 
+}  // namespace
+
 void SyncFolderOf(const std::string& path) {
   const std::string folder = fs::path(path).parent_path().string();
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -87,18 +90,19 @@ void SyncFolderOf(const std::string& path) {
   }
 }
 
-// Keeps a copy of `target` at `backup`: a second name for the same file when possible.
-void KeepBackup(const std::string& target, const std::string& backup) {
+bool KeepBackup(const std::string& file, const std::string& backup, int& error) {
   ::unlink(backup.c_str());
-  if (::access(target.c_str(), F_OK) != 0)
-    return;
-  if (::link(target.c_str(), backup.c_str()) == 0)
-    return;
-  int error = 0;
-  CopyNew(target, backup, error);
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) {
+    error = errno;
+    return error == ENOENT;
+  }
+  // The name itself, never what a link points to.
+  if (::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, backup.c_str(), 0) == 0)
+    return true;
+  error = errno;
+  return S_ISREG(st.st_mode) && CopyNew(file, backup, error);
 }
-
-}  // namespace
 
 bool IsProgramFile(const std::string& name) {
   for (const char* own : kProgramFiles) {
@@ -108,6 +112,23 @@ bool IsProgramFile(const std::string& name) {
   return false;
 }
 
+namespace {
+
+// The new file `temp` beside `target` takes its place; the old target is kept at `backup`.
+bool PutInPlace(const std::string& temp, const std::string& target, const std::string& backup, int& error) {
+  int ignored = 0;  // the backup is best effort
+  KeepBackup(target, backup, ignored);
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    error = errno;
+    ::unlink(temp.c_str());
+    return false;
+  }
+  SyncFolderOf(target);
+  return true;
+}
+
+}  // namespace
+
 bool FileFromUnzip(const std::string& source, const std::string& target, const std::string& backup,
                    unsigned modeMask) {
   g_durLogger.Log("CDbThread::FileFromUnzip() start", nullptr, LOG_DEBUG);
@@ -115,20 +136,21 @@ bool FileFromUnzip(const std::string& source, const std::string& target, const s
   const std::string temp = target + kTempSuffix;
   ::unlink(temp.c_str());
   int error = 0;
-  bool ok = CopyNew(source, temp, error, modeMask);
-  if (ok) {
-    KeepBackup(target, backup);
-    ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-      error = errno;
-      ::unlink(temp.c_str());
-    } else {
-      SyncFolderOf(target);
-    }
-  }
+  const bool ok = CopyNew(source, temp, error, modeMask) && PutInPlace(temp, target, backup, error);
   if (!ok)
     LogSystemError(error);
   g_durLogger.Log("CDbThread::FileFromUnzip() end", nullptr, LOG_DEBUG);
+  return ok;
+}
+
+bool FileFromStaged(const StagedFile& source, const std::string& target, const std::string& backup,
+                    unsigned mode) {
+  const std::string temp = target + kTempSuffix;
+  ::unlink(temp.c_str());
+  int error = 0;
+  const bool ok = source.CopyTo(temp, mode, error) && PutInPlace(temp, target, backup, error);
+  if (!ok)
+    LogSystemError(error);
   return ok;
 }
 

@@ -14,18 +14,19 @@
 
 namespace net {
 
+class StagedFile;
+
 // A detached signature beside the file it signs: "<name>.p7s".
 inline constexpr const char* kSignatureSuffix = ".p7s";
-// The program's executable and the companion service's (names of the program folder). "tarvenix" is
-// what is started: it holds the stop signals and runs the program proper, kProgramImage beside it.
+// The program's executable and the companion service's (names of the program folder).
 inline constexpr const char* kProgramExecutable = "tarvenix";
-inline constexpr const char* kProgramImage = "tarvenix-program";
 inline constexpr const char* kCompanionExecutable = "orbalith";
 // Everything the program's own package may install: the self-update touches no other name. The web
 // engine module goes with the program that loads it.
-inline constexpr std::array<const char*, 7> kProgramFiles = {
-    "tarvenix", "tarvenix-program", "tarvenix-webview.so", "wenlotrix", "libolvix.so", "libquvadur-client.so",
-    "quvadur"};
+inline constexpr std::array<const char*, 6> kProgramFiles = {
+    "tarvenix", "tarvenix-webview.so", "wenlotrix", "libolvix.so", "libquvadur-client.so", "quvadur"};
+// A new file is written beside the name it is to take: "<name>.tvxnew".
+inline constexpr const char* kNewFileSuffix = ".tvxnew";
 bool IsProgramFile(const std::string& name);
 
 // The permission bits a data file (a database, the server certificate, a help topic) may keep of its
@@ -38,10 +39,21 @@ inline constexpr unsigned kDataFileModeMask = 0666;
 bool FileFromUnzip(const std::string& source, const std::string& target, const std::string& backup,
                    unsigned modeMask = 0777);
 
+// The same from a file waiting in the unzip folder (StagedFile.h): the bytes it hashed, with `mode`.
+bool FileFromStaged(const StagedFile& source, const std::string& target, const std::string& backup,
+                    unsigned mode);
+
 // Replaces the folder `target` by a new folder holding `files` (paths relative to `sourceFolder`, each
 // with its permission bits within `modeMask`), swapping the two at once; the old folder goes to
 // `backup`. False with `target` untouched on failure.
 bool FolderFromUnzip(const std::string& sourceFolder, const std::vector<std::string>& files,
                      const std::string& target, const std::string& backup, unsigned modeMask = 0777);
+
+// Keeps the file at `file` (whatever it is: a link is kept as the link) under the name `backup` too,
+// replacing what was there: a second name for the same file, or where none can be made, a copy of a
+// regular file. True when it is kept, or there is no file; otherwise `error` holds the system's error.
+bool KeepBackup(const std::string& file, const std::string& backup, int& error);
+// Flushes the folder that holds `path`, so that a rename or a new name in it lasts a power cut.
+void SyncFolderOf(const std::string& path);
 
 }  // namespace net

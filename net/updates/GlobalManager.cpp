@@ -1,14 +1,16 @@
 #include "net/updates/GlobalManager.h"
 
-#include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
 #include "core/logs/DurLogger.h"
+#include "net/updates/ComponentInstall.h"
 #include "net/updates/SelfUpdate.h"
+#include "net/updates/StagedFile.h"
 #include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
@@ -35,11 +37,6 @@ bool MoveReplacing(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-// A move that fails when the target exists.
-bool MoveNoReplace(const std::string& from, const std::string& to) {
-  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
-}
-
 }  // namespace
 
 CGlobalManager::CGlobalManager(plat::Clock& clock) : m_pClock(&clock) {}
@@ -54,6 +51,8 @@ bool CGlobalManager::Initialize() {
   if (folder.empty())
     return false;
   m_strExePath = plat::ExecutablePath();
+  // What the running program is, whatever a self-update puts under its name later.
+  m_exeVersion = plat::ReadVersionNote(m_strExePath);
   m_strModuleDir = WithSlash(folder);
   m_strBackupDir = m_strModuleDir + "backup/";
   m_strDownloadDir = m_strBackupDir + "download/";
@@ -127,96 +126,105 @@ void RenameWithTimestamp(const std::string& folder, const std::string& name) {
   MoveReplacing(dir + name, retired);
 }
 
-int CGlobalManager::RenameCurrentModuleFiles(const std::string& moduleDir, const std::string& listPath,
-                                             const std::vector<std::string>& names,
-                                             const std::string& backupDir, std::vector<std::string>& oldPaths,
-                                             std::vector<std::string>& renamedPaths,
-                                             std::vector<std::string>& backupPaths) {
-  oldPaths.clear();
-  renamedPaths.clear();
-  backupPaths.clear();
-  if (moduleDir.empty() || listPath.empty() || backupDir.empty())
+std::string CGlobalManager::BackupName(const std::string& stamp, const std::string& name) {
+  return "Tarvenix." + stamp + "_" + name;
+}
+
+int CGlobalManager::CopyNewModuleFiles(const std::vector<std::string>& names,
+                                       const std::vector<StagedFile>& staged, const std::string& moduleDir) {
+  if (moduleDir.empty())
     return -1;
-  const std::string stamp = TimeStamp();
-  for (const std::string& name : names) {
-    if (name.empty())
-      continue;
-    const std::string oldPath = WithSlash(moduleDir) + name;
-    const std::string renamed = WithSlash(moduleDir) + "Tarvenix." + stamp + "_" + name;
-    ::unlink(renamed.c_str());
-    if (!Exists(oldPath))
-      continue;
-    const std::string backup = WithSlash(backupDir) + "Tarvenix." + stamp + "_" + name;
-    if (!MoveReplacing(oldPath, renamed)) {
-      const int error = errno;
-      std::string text = plat::FormatC("[ERR]RenameCurrentModuleFiles(%s, %s), Last=%d", oldPath.c_str(),
-                                       renamed.c_str(), error);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string target = WithSlash(moduleDir) + names[i] + kNewFileSuffix;
+    ::unlink(target.c_str());
+    int error = EINVAL;
+    // Programs and libraries, whatever the package's attributes said.
+    if (i >= staged.size() || !staged[i].CopyTo(target, 0755, error)) {
+      LogError(plat::FormatC("[ERR]CopyNewModuleFiles(%s), Last=%d", target.c_str(), error), 0);
+      RemoveNewModuleFiles(names, moduleDir);
+      errno = error;
+      return -2;
+    }
+  }
+  // The new files are on the disk, under their names, before anything counts on them.
+  SyncFolderOf(WithSlash(moduleDir));
+  return 1;
+}
+
+void CGlobalManager::RemoveNewModuleFiles(const std::vector<std::string>& names,
+                                          const std::string& moduleDir) {
+  for (const std::string& name : names)
+    ::unlink((WithSlash(moduleDir) + name + kNewFileSuffix).c_str());
+}
+
+int CGlobalManager::KeepCurrentModuleFiles(const std::string& moduleDir,
+                                           const std::vector<std::string>& names,
+                                           const std::string& backupDir, const std::string& stamp) {
+  if (moduleDir.empty() || backupDir.empty())
+    return -1;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string current = WithSlash(moduleDir) + names[i];
+    const std::string backup = WithSlash(backupDir) + BackupName(stamp, names[i]);
+    int error = 0;
+    if (!KeepBackup(current, backup, error)) {
+      std::string text = plat::FormatC("[ERR]KeepCurrentModuleFiles(%s, %s), Last=%d", current.c_str(),
+                                       backup.c_str(), error);
       GetNoPermissionText(text);
       LogError(text, 0);
+      for (size_t kept = 0; kept < i; ++kept)
+        ::unlink((WithSlash(backupDir) + BackupName(stamp, names[kept])).c_str());
       errno = error;
       return -2;
     }
-    oldPaths.push_back(oldPath);
-    renamedPaths.push_back(renamed);
-    backupPaths.push_back(backup);
   }
+  SyncFolderOf(WithSlash(backupDir));
   return 1;
 }
 
-int CGlobalManager::ChangeModuleFilesFromUnzip(const std::vector<std::string>& names,
-                                               const std::string& unzipDir, const std::string& moduleDir,
-                                               const std::string& listPath) {
-  if (moduleDir.empty() || listPath.empty())
+int CGlobalManager::ReplaceModuleFiles(const std::vector<std::string>& names, const std::string& moduleDir) {
+  if (moduleDir.empty())
     return -1;
   for (const std::string& name : names) {
-    if (name.empty())
-      continue;
-    const std::string source = WithSlash(unzipDir) + name;
     const std::string target = WithSlash(moduleDir) + name;
-    if (!Exists(source))
-      continue;
-    if (!MoveNoReplace(source, target)) {
+    const std::string fresh = target + kNewFileSuffix;
+    if (!Exists(fresh))
+      continue;  // in place already
+    if (!MoveReplacing(fresh, target)) {
       const int error = errno;
-      LogError(plat::FormatC("[ERR]ChangeModuleFilesFromUnzip(%s, %s), Last=%d", source.c_str(),
-                             target.c_str(), error),
-               0);
+      LogError(
+          plat::FormatC("[ERR]ReplaceModuleFiles(%s, %s), Last=%d", fresh.c_str(), target.c_str(), error), 0);
       errno = error;
       return -2;
     }
   }
+  SyncFolderOf(WithSlash(moduleDir));
   return 1;
 }
 
-int CGlobalManager::MoveToBackupRenameModuleFiles(const std::vector<std::string>& renamedPaths,
-                                                  const std::vector<std::string>& backupPaths) {
-  for (size_t i = 0; i < renamedPaths.size() && i < backupPaths.size(); ++i) {
-    if (!Exists(renamedPaths[i]))
+int CGlobalManager::RecoveryModuleFiles(const std::vector<std::string>& names, const std::string& moduleDir,
+                                        const std::string& backupDir, const std::string& stamp) {
+  RemoveNewModuleFiles(names, moduleDir);
+  int result = 1;
+  for (const std::string& name : names) {
+    const std::string target = WithSlash(moduleDir) + name;
+    const std::string backup = WithSlash(backupDir) + BackupName(stamp, name);
+    struct stat st {};
+    if (::lstat(backup.c_str(), &st) != 0) {
+      ::unlink(target.c_str());  // it had no file before
       continue;
-    ::unlink(backupPaths[i].c_str());
-    if (!MoveReplacing(renamedPaths[i], backupPaths[i])) {
-      LogError(plat::FormatC("[ERR]MoveToBackupRenameModuleFiles(%s, %s), Last=%d", renamedPaths[i].c_str(),
-                             backupPaths[i].c_str(), errno),
-               0);
-      return -2;
     }
-  }
-  return 1;
-}
-
-int CGlobalManager::RecoveryModuleFiles(const std::vector<std::string>& sources,
-                                        const std::vector<std::string>& targets) {
-  for (size_t i = 0; i < sources.size() && i < targets.size(); ++i) {
     bool moved = false;
     for (int attempt = 0; attempt < kRecoveryTries && !moved; ++attempt)
-      moved = MoveReplacing(sources[i], targets[i]);
+      moved = MoveReplacing(backup, target);
     if (!moved) {
-      LogError(plat::FormatC("[ERR]RecoveryModuleFiles(%s, %s), Last=%d", sources[i].c_str(),
-                             targets[i].c_str(), errno),
-               0);
-      return -2;
+      LogError(
+          plat::FormatC("[ERR]RecoveryModuleFiles(%s, %s), Last=%d", backup.c_str(), target.c_str(), errno),
+          0);
+      result = -2;
     }
   }
-  return 1;
+  SyncFolderOf(WithSlash(moduleDir));
+  return result;
 }
 
 }  // namespace net

@@ -86,19 +86,24 @@ bool ExtractFile(ZipItems& zip, size_t index, int root) {
 
 namespace {
 
-// The digest `md` of a file's bytes as lower-case hex; empty when the file cannot be read.
-std::string FileDigest(const std::string& path, const EVP_MD* md) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
-    return {};
+// The digest `md` of the bytes of `fd`, read from its start, as lower-case hex; empty when they cannot be
+// read or `each` refused a block.
+std::string DescriptorDigest(int fd, const EVP_MD* md, const std::function<bool(std::string_view)>& each) {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  bool ok = ctx && EVP_DigestInit_ex(ctx, md, nullptr) == 1;
-  char buffer[16384];
-  size_t n;
-  while (ok && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-    ok = EVP_DigestUpdate(ctx, buffer, n) == 1;
-  ok = ok && !std::ferror(f);
-  std::fclose(f);
+  bool ok = fd >= 0 && ctx && EVP_DigestInit_ex(ctx, md, nullptr) == 1;
+  char buffer[65536];
+  for (off_t offset = 0; ok;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    offset += n;
+    const std::string_view block(buffer, static_cast<size_t>(n));
+    ok = EVP_DigestUpdate(ctx, block.data(), block.size()) == 1 && (!each || each(block));
+  }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned length = 0;
   ok = ok && EVP_DigestFinal_ex(ctx, digest, &length) == 1 &&
@@ -110,12 +115,15 @@ std::string FileDigest(const std::string& path, const EVP_MD* md) {
 }  // namespace
 
 std::string GetFileMd5(const std::string& path) {
-  const std::string hex = FileDigest(path, EVP_md5());
+  const int fd = plat::OpenRegularFile(path);
+  const std::string hex = DescriptorDigest(fd, EVP_md5(), nullptr);
+  if (fd >= 0)
+    ::close(fd);
   return hex.empty() ? "-1" : hex;
 }
 
-std::string FileSha256(const std::string& path) {
-  return FileDigest(path, EVP_sha256());
+std::string DescriptorSha256(int fd, const std::function<bool(std::string_view)>& each) {
+  return DescriptorDigest(fd, EVP_sha256(), each);
 }
 
 std::string SanitizeZipName(const std::string& raw) {

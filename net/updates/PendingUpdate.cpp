@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -67,16 +68,21 @@ void RemoveLeftover(const std::string& unzipDir, const std::string& name) {
 void ClearUnzipLeftovers(const std::string& unzipDir) {
   std::set<std::string> kept;
   for (const PendingComponent& component : kPending) {
-    const std::string manifest = PendingManifestPath(unzipDir, component);
-    if (!plat::FileExists(unzipDir + component.listFile))
-      continue;
-    if (plat::FileExists(manifest)) {
+    const std::string list = unzipDir + component.listFile;
+    std::vector<std::string> waiting;
+    if (plat::FileExists(list) && plat::FileExists(PendingManifestPath(unzipDir, component))) {
+      ReadExtractList(list, waiting);
       kept.insert(component.key + std::string(kManifestSuffix) + kSignatureSuffix);
-      continue;
+    } else if (plat::FileExists(list)) {
+      // A list of the unsigned sync: it and whatever it names go.
+      for (const std::string& name : PendingNames(component))
+        RemoveLeftover(unzipDir, name);
     }
-    // A list of the unsigned sync: it and whatever it names go.
-    for (const std::string& name : PendingNames(component))
-      RemoveLeftover(unzipDir, name);
+    // The component's files that no waiting list names: what a refused or retired package left.
+    for (const std::string& name : ComponentFiles(component)) {
+      if (std::find(waiting.begin(), waiting.end(), name) == waiting.end())
+        RemoveLeftover(unzipDir, name);
+    }
   }
   RemoveLeftover(unzipDir, "m.db");
   std::error_code ec;
@@ -164,8 +170,10 @@ int StagePendingPackage(const PendingComponent& component, const std::string& zi
 bool MayInstallPending(const CryptoToolkit& toolkit, const PendingComponent& component,
                        const std::vector<std::string>& names, const std::string& unzipDir,
                        const std::string& moduleDir, std::u16string_view installedVersion,
-                       PackageManifest& manifest, std::string& why, bool& anchorMissing) {
+                       PackageManifest& manifest, std::vector<StagedFile>& staged, std::string& why,
+                       bool& anchorMissing) {
   anchorMissing = false;
+  staged.clear();
   std::set<std::string> seen;
   for (const std::string& name : names) {
     // A name listed twice would rename the file it already renamed and lose the backup.
@@ -194,12 +202,22 @@ bool MayInstallPending(const CryptoToolkit& toolkit, const PendingComponent& com
     return false;
   }
   for (const std::string& name : names) {
-    const PackageManifest::File* file = manifest.Find(name);
-    // A listed name without its new file would only lose the current one.
-    if (!file || FileSha256(unzipDir + name) != file->sha256) {
-      why = name + " is not the file the manifest signs";
+    // A listed name without its new file would only lose the current one; a link would install
+    // whatever it points to.
+    std::string wrong;
+    std::optional<StagedFile> file = StagedFile::Open(unzipDir + name, wrong);
+    if (!file) {
+      why = name + " " + wrong;
+      staged.clear();
       return false;
     }
+    const PackageManifest::File* signedFile = manifest.Find(name);
+    if (!signedFile || file->Sha256() != signedFile->sha256) {
+      why = name + " is not the file the manifest signs";
+      staged.clear();
+      return false;
+    }
+    staged.push_back(std::move(*file));
   }
   return true;
 }

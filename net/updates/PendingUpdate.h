@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "net/updates/PackageManifest.h"
+#include "net/updates/StagedFile.h"
 #include "platform/Clock.h"
 
 namespace net {
@@ -45,18 +46,22 @@ int StagePendingPackage(const PendingComponent& component, const std::string& zi
                         const plat::LocalTime& now);
 
 // Start side: whether the listed `names` may be installed from `unzipDir` over `moduleDir` by the
-// manifest's rules above (no name twice, each a file of the component, each the file the manifest
-// signs, the version not older than `installedVersion`); the verified manifest comes out.
-// False with the reason in `why`; `anchorMissing` when Publisher.der is not there (logged already).
+// manifest's rules above (no name twice, each a file of the component, each a regular file with one
+// link that is the file the manifest signs, the version not older than `installedVersion`); the
+// verified manifest comes out, and each listed file, opened once, in the list's order: what is
+// installed is copied from that descriptor (StagedFile.h). False with the reason in `why`;
+// `anchorMissing` when Publisher.der is not there (logged already).
 bool MayInstallPending(const CryptoToolkit& toolkit, const PendingComponent& component,
                        const std::vector<std::string>& names, const std::string& unzipDir,
                        const std::string& moduleDir, std::u16string_view installedVersion,
-                       PackageManifest& manifest, std::string& why, bool& anchorMissing);
+                       PackageManifest& manifest, std::vector<StagedFile>& staged, std::string& why,
+                       bool& anchorMissing);
 
 // What an earlier sync left in `unzipDir` and nothing may take on its word goes, at the start before
 // anything looks there: the reference database "m.db" it kept of every data package, every signature
-// ".p7s" but those of the manifests kept beside a waiting list, and each extraction list without its
-// manifest, with the files of its component. Each removal is logged.
+// ".p7s" but those of the manifests kept beside a waiting list, each extraction list without its
+// manifest, and every file of the program or the companion that no waiting list names (a package that
+// was refused or retired left it). Each removal is logged.
 void ClearUnzipLeftovers(const std::string& unzipDir);
 
 // The list of `component` is used up: it is renamed with a time stamp (as a record), its manifest and

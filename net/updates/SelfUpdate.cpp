@@ -1,6 +1,5 @@
 #include "net/updates/SelfUpdate.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,9 @@
 #include "net/updates/GlobalManager.h"
 #include "net/updates/PackageFiles.h"
 #include "net/updates/PendingUpdate.h"
+#include "net/updates/StagedFile.h"
+#include "platform/Files.h"
+#include "platform/IniFile.h"
 #include "platform/Text.h"
 
 using namespace core;
@@ -67,9 +69,112 @@ int CheckNewProgramVersion(const std::string& newPath, const std::string& curren
   return 1;
 }
 
+namespace {
+
+// The journal of an update between its first and its last rename (SelfUpdate.h).
+struct Journal {
+  std::string stamp;
+  std::vector<std::string> names;
+  SFileInfo package;
+};
+
+std::string JournalPath() {
+  return _GetGlobalManager().GetBackupDir() + kUpdateJournalFile;
+}
+
+// Written whole, in one step, once every new file is beside its name and every current file has its
+// second name in the backup folder.
+bool WriteJournal(const Journal& journal) {
+  std::string text = "[COMMON]\nStamp=" + journal.stamp + "\n[FILELIST]\n";
+  for (size_t i = 0; i < journal.names.size(); ++i)
+    text += plat::FormatC("FileIndex_%d=", static_cast<int>(i)) + journal.names[i] + "\n";
+  const std::pair<const char*, const std::u16string*> package[] = {{"Dir", &journal.package.Dir},
+                                                                   {"FileName", &journal.package.FileName},
+                                                                   {"Version", &journal.package.Version},
+                                                                   {"HashValue", &journal.package.HashValue},
+                                                                   {"FileSize", &journal.package.FileSize}};
+  text += "[PACKAGE]\n";
+  for (const auto& [key, value] : package)
+    text += std::string(key) + "=" + plat::Utf16ToUtf8(*value) + "\n";
+  const std::string path = JournalPath();
+  if (!plat::WriteFileAtomically(path, plat::Utf8ToCp949(text), 0600))
+    return false;
+  SyncFolderOf(path);
+  return true;
+}
+
+bool ReadJournal(Journal& journal) {
+  const std::string path = JournalPath();
+  journal.stamp = plat::GetProfileString(path, "COMMON", "Stamp", "");
+  ReadExtractList(path, journal.names);
+  ReadPackageInfo(path, journal.package);
+  return !journal.stamp.empty() && !journal.names.empty();
+}
+
+// The successor of an applied update, unless this program serves an automation client and keeps
+// running. -1 when this program must close.
+int StartSuccessor(UpdateHost& host, const std::string& exeName) {
+  if (g_bStartedForAutomation) {
+    Debug("DoMultiUpdateTarvenix() : 5");
+    return 0;
+  }
+  if (!host.StartProgram(_GetGlobalManager().GetModuleDir() + exeName, {"/AutoUpdate"})) {
+    host.ShowMessage(
+        "업데이트한 새로운 DUR프로그램이 정상으로 실행되지 못했습니다.\r\n 수동으로 재 시작하여 주십시오.");
+    g_durLogger.Log("[ERR]DoMultiUpdateTarvenix() : the updated program did not start", nullptr, LOG_ERROR);
+    Debug("DoMultiUpdateTarvenix() : end");
+    return 0;
+  }
+  g_durLogger.Log("업데이트 성공", nullptr, LOG_INFO);
+  Debug("DoMultiUpdateTarvenix() : end");
+  return -1;
+}
+
+// From the journal on: each new file takes its name, and the package is recorded. A rename that fails
+// puts every name back as it was.
+int ApplyJournal(UpdateHost& host, const Journal& journal, const std::string& exeName) {
+  CGlobalManager& gm = _GetGlobalManager();
+  const std::string unzip = gm.GetUnzipDir();
+  const std::string module = gm.GetModuleDir();
+  const PendingComponent& program = *PendingComponentOf(CDurCfg::kProgram);
+  if (gm.ReplaceModuleFiles(journal.names, module) < 0) {
+    const int moveError = errno;
+    gm.RecoveryModuleFiles(journal.names, module, gm.GetBackupDir(), journal.stamp);
+    ::unlink(JournalPath().c_str());
+    RetirePendingList(unzip, program);
+    g_durLogger.Log(plat::FormatC("second MoveFile Error Code:%d,  source line:%d:", moveError, 1564),
+                    nullptr, LOG_ERROR);
+    Debug("DoMultiUpdateTarvenix() : 4");
+    return 0;
+  }
+  RecordInstalledPackage("DoMultiUpdateTarvenix() : ", CDurCfg::kProgram, journal.package,
+                         journal.package.Version, plat::Utf8ToUtf16(exeName));
+  RetirePendingList(unzip, program);
+  for (const std::string& name : journal.names)
+    ::unlink((unzip + name).c_str());  // installed
+  ::unlink(JournalPath().c_str());
+  return StartSuccessor(host, exeName);
+}
+
+}  // namespace
+
 int UpdateTarvenix(UpdateHost& host) {
   Debug("UpdateTarvenix() : start");
-  const std::string list = _GetGlobalManager().GetUnzipDir() + kComExtractFile;
+  CGlobalManager& gm = _GetGlobalManager();
+  if (plat::FileExists(JournalPath())) {
+    // An update was stopped (killed, a power cut) between its first and its last rename: every name
+    // holds a whole file, old or new, and the new files not yet in place wait beside their names.
+    Journal journal;
+    if (ReadJournal(journal)) {
+      g_durLogger.Log("UpdateTarvenix() : finishing the update of " + journal.stamp, nullptr, LOG_INFO);
+      return ApplyJournal(host, journal, kProgramExecutable);
+    }
+    ::unlink(JournalPath().c_str());
+  }
+  // New files of an update stopped before its journal: nothing counted on them.
+  gm.RemoveNewModuleFiles(std::vector<std::string>(kProgramFiles.begin(), kProgramFiles.end()),
+                          gm.GetModuleDir());
+  const std::string list = gm.GetUnzipDir() + kComExtractFile;
   if (IsExtractListReady(list)) {
     Debug("UpdateTarvenix() : backup\\unzip\\ComExtract.ini 존재");
     return DoMultiUpdateTarvenix(host, list, kProgramExecutable);
@@ -96,10 +201,11 @@ int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const s
   std::string why, error;
   bool anchorMissing = false;
   PackageManifest manifest;
+  std::vector<StagedFile> staged;
   const std::unique_ptr<CryptoToolkit> toolkit = CryptoToolkit::Open(error);
   if (!toolkit || !MayInstallPending(*toolkit, program, names, unzip, module,
                                      VersionFloor(CDurCfg::kProgram, g_cfgDur->GetVersion(CDurCfg::kProgram)),
-                                     manifest, why, anchorMissing)) {
+                                     manifest, staged, why, anchorMissing)) {
     if (!anchorMissing)
       g_durLogger.Log("[ERR]DoMultiUpdateTarvenix() : refused: " + (toolkit ? why : error), nullptr,
                       LOG_ERROR);
@@ -118,14 +224,20 @@ int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const s
     RetirePendingList(unzip, program);
     return 0;
   }
-  SFileInfo package;
-  ReadPackageInfo(listPath, package);
-  package.Version = plat::Utf8ToUtf16(manifest.version);  // the version the publisher signed
+  Journal journal;
+  journal.names = names;
+  journal.stamp = gm.TimeStamp();
+  ReadPackageInfo(listPath, journal.package);
+  journal.package.Version = plat::Utf8ToUtf16(manifest.version);  // the version the publisher signed
 
-  std::vector<std::string> oldPaths, renamedPaths, backupPaths;
-  if (gm.RenameCurrentModuleFiles(module, listPath, names, backup, oldPaths, renamedPaths, backupPaths) < 0) {
+  // Nothing under the program's names changes until the journal is written: a failure up to there
+  // leaves the program as it was.
+  if (gm.CopyNewModuleFiles(names, staged, module) < 0 ||
+      gm.KeepCurrentModuleFiles(module, names, backup, journal.stamp) < 0 || !WriteJournal(journal)) {
     const int moveError = errno;
-    gm.RecoveryModuleFiles(renamedPaths, oldPaths);
+    gm.RemoveNewModuleFiles(names, module);
+    for (const std::string& name : names)
+      ::unlink((backup + CGlobalManager::BackupName(journal.stamp, name)).c_str());
     RetirePendingList(unzip, program);
     std::string text = plat::FormatC("first MoveFile Error Code:%d,  source line:%d:", moveError, 1529);
     g_durLogger.Log(text, nullptr, LOG_ERROR);
@@ -134,47 +246,7 @@ int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const s
     Debug("DoMultiUpdateTarvenix() : 3");
     return 0;
   }
-  // New names without an old file: moved in, they have nothing to be put back over them.
-  std::vector<std::string> added;
-  for (const std::string& name : names) {
-    if (Exists(unzip + name) && !Exists(module + name))
-      added.push_back(name);
-  }
-  if (gm.ChangeModuleFilesFromUnzip(names, unzip, module, listPath) < 0) {
-    const int moveError = errno;
-    for (const std::string& name : added) {
-      if (!Exists(unzip + name))
-        ::unlink((module + name).c_str());
-    }
-    gm.RecoveryModuleFiles(renamedPaths, oldPaths);
-    RetirePendingList(unzip, program);
-    g_durLogger.Log(plat::FormatC("second MoveFile Error Code:%d,  source line:%d:", moveError, 1564),
-                    nullptr, LOG_ERROR);
-    Debug("DoMultiUpdateTarvenix() : 4");
-    return 0;
-  }
-  gm.MoveToBackupRenameModuleFiles(renamedPaths, backupPaths);
-  RetirePendingList(unzip, program);
-  // Programs and libraries, whatever the package's attributes said.
-  for (const std::string& name : names)
-    ::chmod((module + name).c_str(), 0755);
-  RecordInstalledPackage("DoMultiUpdateTarvenix() : ", CDurCfg::kProgram, package, package.Version,
-                         plat::Utf8ToUtf16(exeName));
-
-  if (g_bStartedForAutomation) {
-    Debug("DoMultiUpdateTarvenix() : 5");
-    return 0;
-  }
-  if (!host.StartProgram(module + exeName, {"/AutoUpdate"})) {
-    host.ShowMessage(
-        "업데이트한 새로운 DUR프로그램이 정상으로 실행되지 못했습니다.\r\n 수동으로 재 시작하여 주십시오.");
-    g_durLogger.Log("[ERR]DoMultiUpdateTarvenix() : the updated program did not start", nullptr, LOG_ERROR);
-    Debug("DoMultiUpdateTarvenix() : end");
-    return 0;
-  }
-  g_durLogger.Log("업데이트 성공", nullptr, LOG_INFO);
-  Debug("DoMultiUpdateTarvenix() : end");
-  return -1;
+  return ApplyJournal(host, journal, exeName);
 }
 
 }  // namespace net

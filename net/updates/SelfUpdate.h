@@ -1,9 +1,13 @@
 #pragma once
 // The program's self-update: a program package that the component sync unpacked and listed in
-// "ComExtract.ini" is put in place when the main frame is created. The current files are renamed
-// "Tarvenix.<stamp>_<name>", the new ones moved in, the renamed ones moved to the backup folder, the
-// list retired, and the new program started with "/AutoUpdate" (unless this one was started for
-// automation). Any failed move puts the renamed files back.
+// "ComExtract.ini" is put in place when the main frame is created. Each new file is copied beside its
+// name, each current file gets a second name in the backup folder ("Tarvenix.<stamp>_<name>"), the
+// journal is written (backup/ProgramUpdate.ini), then each new file takes its name with one rename,
+// the package is recorded, the list retired and the journal removed; the new program is started with
+// "/AutoUpdate" (unless this one was started for automation). So every name of the program holds a
+// whole file at every moment, and a start that finds the journal (the update was killed, or the power
+// went, between the first rename and the last) finishes what it lists. A failed step before the
+// journal changes nothing; a failed rename puts every name back from the backup folder.
 //
 // Only the program's own file names are installed, each only with a valid publisher signature, and
 // never an older program than the running one. A successor that does not start is a failure that is
@@ -15,10 +19,14 @@
 
 namespace net {
 
+// The journal of an update between its first and last rename, in the backup folder.
+inline constexpr const char* kUpdateJournalFile = "ProgramUpdate.ini";
+
 // Set by the start-up when the program was started for automation ("Embedding", "Automation").
 extern std::atomic<bool> g_bStartedForAutomation;
 
-// -1 when the successor was started and this program must close, else 0.
+// Finishes an update that its journal shows was stopped, or applies a ready list. -1 when the successor
+// was started and this program must close, else 0.
 int UpdateTarvenix(UpdateHost& host);
 int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const std::string& exeName);
 // 1 when the new executable may be installed: it exists, has a version, and is not older than the

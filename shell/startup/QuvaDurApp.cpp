@@ -18,8 +18,6 @@
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
-#include "net/updates/ComponentInstall.h"
-#include "net/updates/PendingUpdate.h"
 #include "net/updates/SelfUpdate.h"
 #include "platform/Autostart.h"
 #include "platform/IniFile.h"
@@ -178,8 +176,6 @@ bool CQuvaDurApp::InitInstance() {
 
   cfg->CreateFolders();
   MoveSetAsideProgramFiles(cfg->m_strModuleDirA, plat::Utf16ToUtf8(cfg->m_strBackupDir));
-  // Before the frame applies what waits in the unzip folder, and before any sync.
-  net::ClearUnzipLeftovers(plat::Utf16ToUtf8(cfg->m_strUnzipDir));
   core::g_logSync.SetPath(cfg->m_strSyncHistPath);
   core::g_logResend.SetPath(cfg->m_strResendHistPath);
 
@@ -196,7 +192,9 @@ bool CQuvaDurApp::InitInstance() {
   frame.workers = &services_.Workers();
   frame.parts = services_.Parts();
   frame.updateTarvenix = [this] {
-    return services_.UpdateTarvenix();
+    const int result = services_.UpdateTarvenix();
+    handedOver_ = result != 0;
+    return result;
   };
   frame.endLoop = [this] {
     services_.EndLoop();
@@ -207,6 +205,11 @@ bool CQuvaDurApp::InitInstance() {
   frame_ = std::make_unique<CMainFrame>(std::move(frame));
   if (!frame_->LoadFrame()) {
     frame_.reset();
+    // The updated program was started and takes over: this start ends as it should, not as a failure.
+    if (handedOver_) {
+      exitCode_ = 0;
+      return false;
+    }
     return Fail();
   }
   if (Stopped())
@@ -237,9 +240,9 @@ bool CQuvaDurApp::AwaitPreviousInstance() {
 
 bool CQuvaDurApp::Register(const QString& serviceName) const {
   QString error;
-  const bool done = automation::bus::RegisterServer(
-      serviceName, QString::fromStdString(plat::BesideExecutable(net::kProgramExecutable)),
-      check::QuvaDurTypeLibrary(), classes_, &error);
+  const bool done =
+      automation::bus::RegisterServer(serviceName, QString::fromStdString(plat::ExecutablePath()),
+                                      check::QuvaDurTypeLibrary(), classes_, &error);
   if (!done)
     std::fprintf(stderr, "tarvenix: %s\n", qPrintable(error));
   return done;

@@ -77,6 +77,7 @@ class CQuvaDurApp {
   int exitCode_ = 0;
   bool exited_ = false;
   bool startedByCom_ = false;
+  bool handedOver_ = false;  // a self-update started the updated program, which takes over
   bool certificates_ = false;
   plat::InstanceLock lock_{kInstanceLockName};
   automation::ClassRegistry classes_;

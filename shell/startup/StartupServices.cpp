@@ -10,6 +10,7 @@
 #include "net/certificates/CertManager.h"
 #include "net/updates/CompanionUpdate.h"
 #include "net/updates/GlobalManager.h"
+#include "net/updates/PendingUpdate.h"
 #include "net/updates/SelfUpdate.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -96,6 +97,10 @@ void StartupServices::ReleaseCertificates() {
 }
 
 int StartupServices::UpdateTarvenix() {
+  // What an earlier sync left in the unzip folder goes first, before the updates look there and before
+  // any sync; now, and not earlier in the start, so that a run with [Log] Debug on has made the debug
+  // log that its lines go to.
+  net::ClearUnzipLeftovers(net::_GetGlobalManager().GetUnzipDir());
   return net::UpdateTarvenix(updateHost_);
 }
 

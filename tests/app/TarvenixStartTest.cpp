@@ -127,6 +127,10 @@ TEST_F(TarvenixStartTest, StartedForAutomationItServesTheClassesUntilItIsStopped
       [&] { return busNames->isServiceRegistered(QLatin1String(automation::bus::kDefaultServiceName)); },
       20000))
       << program.readAllStandardError().toStdString();
+  // One program file: the process is named as it is, so that pgrep -x tarvenix and killall find it.
+  QFile comm(QStringLiteral("/proc/%1/comm").arg(program.processId()));
+  ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+  EXPECT_EQ(comm.readAll().trimmed().toStdString(), "tarvenix");
   // The bus registration, brought up to date beside the rest of the start, was complete before the name
   // was claimed.
   for (const char* file :

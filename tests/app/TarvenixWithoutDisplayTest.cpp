@@ -23,6 +23,7 @@
 #include "tests/check/SampleHeader.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/TempHome.h"
+#include "tests/support/programs/HelperProcess.h"
 #include "tests/support/programs/RunningTarvenix.h"
 
 namespace {
@@ -271,20 +272,29 @@ void PollUntil(tvxtest::RunningTarvenix& program, Reached reached) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
-// SIGTERM at moments of the start, from the dynamic loader's first work (the program's libraries being
-// mapped and linked, before any of the program proper's code runs) to the start done: each start ends by
-// its own path, with 0. A moment is the processor time the program has had since its process mapped a
-// dynamic loader, so that it is the same step of the start on a busy machine. (The kernel's own part of
-// an exec ends no program the default way that any program could prevent, so the moments begin after it.)
+// Whether the program's own code has taken the stop signals over from the default: they are held (its
+// first code, once the dynamic loader has mapped and linked the libraries) or handled (its main).
+bool TookTheStopSignals(tvxtest::RunningTarvenix& program) {
+  const pid_t pid = static_cast<pid_t>(program.Process().processId());
+  const unsigned long long stop = (1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1));
+  return (tvxtest::SignalSet(pid, "SigBlk") & stop) == stop ||
+         (tvxtest::SignalSet(pid, "SigCgt") & stop) == stop;
+}
+
+// SIGTERM at moments of the start, from the end of the dynamic loader's work (the program's libraries
+// mapped and linked, its first code run) to the start done: each start ends by its own path, with 0. A
+// moment is the processor time the program has had since its first code held the signals, so that it
+// is the same step of the start on a busy machine. (What comes before, while the loader maps the
+// libraries and nothing of the program runs, ends it the default way: app/README.md.)
 TEST(TarvenixStoppedDuringItsStart, EndsWithZeroWhateverTheMoment) {
   for (const double moment : {0.0, 1.0, 2.0, 5.0, 10.0, 20.0, 40.0, 80.0}) {
-    SCOPED_TRACE(std::to_string(moment) + " ms of processor time after the loader was mapped");
+    SCOPED_TRACE(std::to_string(moment) + " ms of processor time after the loader's work");
     tvxtest::TempHome home;
     tvxtest::RunningTarvenix program(home);
     ASSERT_TRUE(program.Launch());
-    PollUntil(program, [&] { return ProcFile(program, "maps").find("/ld-linux") != std::string::npos; });
-    const double loader = ProcessorMs(program);
-    PollUntil(program, [&] { return ProcessorMs(program) - loader >= moment; });
+    PollUntil(program, [&] { return TookTheStopSignals(program); });
+    const double held = ProcessorMs(program);
+    PollUntil(program, [&] { return ProcessorMs(program) - held >= moment; });
     program.Signal(SIGTERM);
     EXPECT_EQ(program.WaitForExit(kBoundMs), 0) << program.Failure();
   }

@@ -15,13 +15,9 @@ using tvxtest::Reply;
 using tvxtest::WireTable;
 
 TEST(ProgramVersion, CheckSWVersionReportsTheVersionOfTheProgramFile) {
-  for (const std::string& file :
-       {tvxtest::RunningTarvenix::ProgramPath(), tvxtest::RunningTarvenix::ProgramImagePath()}) {
-    const auto note = plat::ReadVersionNote(file);
-    ASSERT_TRUE(note) << file << " carries no version";
-    EXPECT_EQ(note->DottedText(), TVX_PROGRAM_FILE_VERSION) << file;
-  }
-  const std::string version = TVX_PROGRAM_FILE_VERSION;
+  const auto note = plat::ReadVersionNote(tvxtest::RunningTarvenix::ProgramPath());
+  ASSERT_TRUE(note) << "the program file carries no version";
+  EXPECT_EQ(note->DottedText(), TVX_PROGRAM_FILE_VERSION);
 
   tvxtest::TempHome home;
   tvxtest::FakeService service;
@@ -44,7 +40,7 @@ TEST(ProgramVersion, CheckSWVersionReportsTheVersionOfTheProgramFile) {
   const std::vector<std::string>& row = received[0].tables[0][0];
   ASSERT_GE(row.size(), 3u);
   EXPECT_EQ(row[0], "12345678");
-  EXPECT_EQ(row[1], check::CClient::VersionDate(version));
+  EXPECT_EQ(row[1], check::CClient::VersionDate(note->DottedText()));
   EXPECT_EQ(row[2], "v2.1");
   EXPECT_EQ(program.Terminate(), 0);
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -148,9 +149,12 @@ class SelfUpdateTest : public UpdateTest {
 }  // namespace
 
 // What an earlier sync left in the unzip folder goes at the start: the reference database it kept,
-// signatures of single files, a list without its manifest and what that list names. What waits for this
-// start as the sync leaves it now (a list, its files, the manifest and the manifest's signature) stays.
+// signatures of single files, a list without its manifest and what that list names, and the files of a
+// package that was refused or retired, which no list names any more. What waits for this start as the
+// sync leaves it now (a list, its files, the manifest and the manifest's signature) stays.
 TEST_F(UpdateTest, LeftoversOfAnEarlierSyncGoAndWhatWaitsWithItsManifestStays) {
+  Stage("wenlotrix", "of a package retired since", false);
+  Stage("quvadur", "of a package retired since", false);
   Stage("tarvenix", "a new program");
   List("ComExtract.ini", {"tarvenix"});
   Stage("orbalith", "a service of the unsigned sync");
@@ -166,6 +170,14 @@ TEST_F(UpdateTest, LeftoversOfAnEarlierSyncGoAndWhatWaitsWithItsManifestStays) {
   EXPECT_EQ(left, (std::vector<std::string>{"ComExtract.ini", "TARVENIX.manifest", "TARVENIX.manifest.p7s",
                                             "tarvenix"}));
   EXPECT_TRUE(Logged("ClearUnzipLeftovers() : removed backup/unzip/m.db", LOG_INFO));
+  EXPECT_TRUE(Logged("ClearUnzipLeftovers() : removed backup/unzip/wenlotrix", LOG_INFO));
+
+  // Nothing waits any more: whatever of the program's files is left goes too.
+  home.write("backup/unzip/orbalith", "of a companion package refused since");
+  fs::remove(home.file("backup/unzip/ComExtract.ini"));
+  ClearUnzipLeftovers(home.file("backup/unzip/"));
+  EXPECT_FALSE(fs::exists(home.file("backup/unzip/tarvenix")));
+  EXPECT_FALSE(fs::exists(home.file("backup/unzip/orbalith")));
 }
 
 TEST_F(SelfUpdateTest, AReadyListIsAppliedAndTheSuccessorStarted) {
@@ -176,6 +188,9 @@ TEST_F(SelfUpdateTest, AReadyListIsAppliedAndTheSuccessorStarted) {
   EXPECT_TRUE(home.read("backup/" + Renamed("tarvenix")) == oldProgram);
   EXPECT_EQ(home.read("backup/" + Renamed("wenlotrix")), "old wenlotrix");
   EXPECT_FALSE(fs::exists(home.file(Renamed("tarvenix"))));
+  for (const char* left : {"tarvenix.tvxnew", "wenlotrix.tvxnew", "backup/ProgramUpdate.ini",
+                           "backup/unzip/tarvenix", "backup/unzip/wenlotrix"})
+    EXPECT_FALSE(fs::exists(home.file(left))) << left;
   EXPECT_FALSE(fs::exists(ListPath()));
   EXPECT_TRUE(fs::exists(Retired()));
   ASSERT_EQ(host.starts.size(), 1u);
@@ -338,6 +353,29 @@ TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
        none,
        false,
        true},
+      {"a symbolic link staged as the program, to the signed file",
+       [&] {
+         home.write("elsewhere/tarvenix", newProgram);
+         fs::remove(home.file("backup/unzip/tarvenix"));
+         fs::create_symlink(home.file("elsewhere/tarvenix"), home.file("backup/unzip/tarvenix"));
+       },
+       {"tarvenix", "wenlotrix"},
+       kPublisherSigns,
+       none,
+       false,
+       true},
+      {"the signed program staged with a second name",
+       [&] {
+         fs::remove(home.file("backup/unzip/tarvenix"));  // the link of the case before
+         Stage("tarvenix", newProgram);
+         fs::remove(home.file("elsewhere/tarvenix"));
+         fs::create_hard_link(home.file("backup/unzip/tarvenix"), home.file("elsewhere/tarvenix"));
+       },
+       {"tarvenix", "wenlotrix"},
+       kPublisherSigns,
+       none,
+       false,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -352,6 +390,7 @@ TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
     host = FakeHost();
     EXPECT_EQ(UpdateTarvenix(host), 0);
     EXPECT_TRUE(home.read("tarvenix") == oldProgram);
+    EXPECT_FALSE(fs::is_symlink(home.file("tarvenix")));
     EXPECT_EQ(home.read("wenlotrix"), "old wenlotrix");
     EXPECT_FALSE(fs::exists(home.file("evil.so")));
     EXPECT_FALSE(fs::exists(home.file("libolvix.so")));
@@ -404,41 +443,68 @@ TEST_F(SelfUpdateTest, AnOlderSignedPackageIsNotInstalled) {
   EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "TARVENIX", "HighestVersion", ""), "030102");
 }
 
-TEST_F(SelfUpdateTest, FailedMovesPutEverythingBack) {
-  // The renaming pass fails at its second file: the first is renamed back, the user is told.
-  fs::create_directories(home.file(Renamed("wenlotrix") + "/blocked"));
-  List("ComExtract.ini", {"tarvenix", "wenlotrix"});
-  EXPECT_EQ(UpdateTarvenix(host), 0);
-  EXPECT_TRUE(home.read("tarvenix") == oldProgram);
-  EXPECT_EQ(home.read("wenlotrix"), "old wenlotrix");
-  EXPECT_FALSE(fs::exists(home.file(Renamed("tarvenix"))));
-  EXPECT_TRUE(fs::exists(Retired()));
-  ASSERT_EQ(host.messages.size(), 1u);
-  std::string expected = "first MoveFile Error Code:21,  source line:1529:";
-  GetNoPermissionText(expected);
-  EXPECT_EQ(host.messages[0], expected);
-  // The user is sent to the program folder's files as a Linux desktop names them, not to a Windows file.
-  for (const char* windows : {".exe", "\\"})
-    EXPECT_EQ(host.messages[0].find(windows), std::string::npos) << windows;
-  EXPECT_TRUE(host.starts.empty());
-  fs::remove_all(home.file(Renamed("wenlotrix")));
+// A step that fails before the journal is written changes no name of the program: the copies beside
+// the names and the second names in the backup folder go again, and the user is told.
+TEST_F(SelfUpdateTest, AFailureBeforeTheJournalChangesNothing) {
+  const struct {
+    const char* name;
+    std::string blocked;  // a folder where the pass would write
+    int error;
+  } cases[] = {{"a new file cannot be written beside its name", "wenlotrix.tvxnew/blocked", EEXIST},
+               {"a current file cannot be kept in the backup folder",
+                "backup/" + Renamed("wenlotrix") + "/blocked", EEXIST}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Retired());
+    Stage("tarvenix", newProgram);
+    Stage("wenlotrix", "new wenlotrix");
+    fs::create_directories(home.file(c.blocked));
+    List("ComExtract.ini", {"tarvenix", "wenlotrix"});
+    host = FakeHost();
+    EXPECT_EQ(UpdateTarvenix(host), 0);
+    EXPECT_TRUE(home.read("tarvenix") == oldProgram);
+    EXPECT_EQ(home.read("wenlotrix"), "old wenlotrix");
+    for (const std::string& left : {std::string("tarvenix.tvxnew"), "backup/" + Renamed("tarvenix"),
+                                    std::string("backup/ProgramUpdate.ini")})
+      EXPECT_FALSE(fs::exists(home.file(left))) << left;
+    EXPECT_TRUE(fs::exists(Retired()));
+    ASSERT_EQ(host.messages.size(), 1u);
+    std::string expected = "first MoveFile Error Code:" + std::to_string(c.error) + ",  source line:1529:";
+    GetNoPermissionText(expected);
+    EXPECT_EQ(host.messages[0], expected);
+    // The user is sent to the program folder's files as a Linux desktop names them, not to a Windows file.
+    for (const char* windows : {".exe", "\\"})
+      EXPECT_EQ(host.messages[0].find(windows), std::string::npos) << windows;
+    EXPECT_TRUE(host.starts.empty());
+    fs::remove_all(home.file(fs::path(c.blocked).parent_path().string()));
+  }
+}
 
-  // The moving-in pass fails at its third file (a link is in the way): the renamed files come back
-  // over what was moved in, and a file that had no old one goes again.
-  fs::remove(Retired());
-  Stage("tarvenix", newProgram);
-  Stage("libolvix.so", "new library");
-  Stage("quvadur", "new client");
-  fs::create_symlink(home.file("nowhere"), home.file("quvadur"));
+// An update stopped between its first and its last rename is finished by the next start from its
+// journal; when a rename then fails, every name is put back as it was before the update.
+TEST_F(SelfUpdateTest, AStoppedUpdateWhoseRenameFailsIsPutBack) {
+  // As the update left it: the journal; tarvenix new already, its old file kept in the backup folder;
+  // libolvix.so (which had no file) new already; something that is no file in quvadur's way.
+  home.write("backup/ProgramUpdate.ini",
+             std::string("[COMMON]\nStamp=") + kStamp +
+                 "\n[FILELIST]\nFileIndex_0=tarvenix\nFileIndex_1=libolvix.so\nFileIndex_2=quvadur\n"
+                 "[PACKAGE]\nVersion=030101\n");
+  home.write("backup/" + Renamed("tarvenix"), oldProgram);
+  home.write("tarvenix", newProgram);
+  home.write("libolvix.so", "new library");
+  home.write("quvadur.tvxnew", "new client");
+  fs::create_directories(home.file("quvadur/blocked"));
   List("ComExtract.ini", {"tarvenix", "libolvix.so", "quvadur"});
-  host = FakeHost();
   EXPECT_EQ(UpdateTarvenix(host), 0);
   EXPECT_TRUE(home.read("tarvenix") == oldProgram);
   EXPECT_FALSE(fs::exists(home.file("libolvix.so")));
-  EXPECT_TRUE(fs::is_symlink(home.file("quvadur")));
+  EXPECT_FALSE(fs::exists(home.file("quvadur.tvxnew")));
+  EXPECT_FALSE(fs::exists(home.file("backup/ProgramUpdate.ini")));
   EXPECT_TRUE(fs::exists(Retired()));
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_TRUE(Logged("second MoveFile Error Code:17,  source line:1564:", LOG_ERROR));
+  EXPECT_TRUE(host.starts.empty());
+  EXPECT_TRUE(Logged("second MoveFile Error Code:21,  source line:1564:", LOG_ERROR));
+  EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "TARVENIX", "Version", ""), "");
 }
 
 // ---------------------------------------------------------------- the companion service

@@ -59,7 +59,7 @@ TEST_F(AutostartTest, RefusesEntriesThatWouldNotStartTheProgram) {
 TEST_F(AutostartTest, SetAutoRunWritesAndRemovesTheProgramsEntry) {
   const std::string entry = AutostartEntryPath("tarvenix");
   EXPECT_TRUE(SetAutoRun(true));
-  const std::string exec = "\nExec=\"" + BesideExecutable("tarvenix") + "\"\n";
+  const std::string exec = "\nExec=\"" + ExecutablePath() + "\"\n";
   EXPECT_NE(home_.read("config/autostart/tarvenix.desktop").find(exec), std::string::npos);
   EXPECT_TRUE(SetAutoRun(false));
   EXPECT_FALSE(FileExists(entry));

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "net/updates/PackageFiles.h"
 #include "platform/Process.h"
 #include "tests/net/VersionedProgram.h"
@@ -57,11 +59,17 @@ class CompanionAtStartTest : public ::testing::Test {
   tvxtest::RunningTarvenix program_{home_};
 };
 
-// The program was started holding a launcher's pipe (not marked close-on-exec); the service it starts
-// again after the update gets the standard descriptors and nothing of the program's.
-TEST_F(CompanionAtStartTest, TheServiceStartedAgainHoldsOnlyTheStandardDescriptors) {
+// The program was started as a bus activation in a session whose display has gone starts it: holding
+// the activation's pipe (not marked close-on-exec), with SIGPIPE ignored, and with a DISPLAY that
+// cannot be opened (so it chooses its windowing platform for itself). The service it starts again after
+// the update starts as from the desktop: the standard descriptors only, no signal ignored, and the
+// environment the program was given.
+TEST_F(CompanionAtStartTest, TheServiceStartedAgainStartsAsFromTheDesktop) {
   const std::string updated = nettest::Program({1, 2, 3, 9});
   StageCompanion(updated);
+  program_.IgnoreAtStart(SIGPIPE);
+  program_.Environment().remove(QStringLiteral("QT_QPA_PLATFORM"));
+  program_.Environment().insert(QStringLiteral("DISPLAY"), QStringLiteral(":87"));
   const pid_t old = RunService();
   int launcher[2];
   ASSERT_EQ(::pipe(launcher), 0);
@@ -75,6 +83,12 @@ TEST_F(CompanionAtStartTest, TheServiceStartedAgainHoldsOnlyTheStandardDescripto
   const pid_t again = plat::FindProcess(home_.path(), "orbalith");
   ASSERT_GT(again, 0) << program_.LogText();
   EXPECT_EQ(tvxtest::OpenDescriptors(again), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(tvxtest::SignalSet(again, "SigIgn"), 0u);
+  EXPECT_EQ(tvxtest::SignalSet(again, "SigBlk"), 0u);
+  const std::vector<std::string> environment = tvxtest::EnvironmentOf(again);
+  for (const std::string& variable : environment)
+    EXPECT_NE(variable.rfind("QT_QPA_PLATFORM=", 0), 0u) << variable;
+  EXPECT_NE(std::find(environment.begin(), environment.end(), "DISPLAY=:87"), environment.end());
   EXPECT_EQ(program_.Terminate(), 0);
 }
 

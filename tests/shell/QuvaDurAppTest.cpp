@@ -271,12 +271,30 @@ INSTANTIATE_TEST_SUITE_P(
                       setenv("TARVENIX_HOME", test.home_.file("file/home").c_str(), 1);
                     },
                     false, nullptr, true, true, false},
-        FailingStep{"frame", [](QuvaDurAppTest& test) { test.services_.update = -1; }, false, nullptr, true,
-                    true, false},
+        // The frame cannot make the debug log that [Log] Debug asks for: "log" is no folder.
+        FailingStep{"frame",
+                    [](QuvaDurAppTest& test) {
+                      test.home_.write("tarvenix.ini", "[Log]\r\nDebug=1\r\n");
+                      test.home_.write("log", "");
+                    },
+                    false, nullptr, true, true, false},
         FailingStep{"localDatabase",
                     [](QuvaDurAppTest& test) { fs::create_directories(test.home_.file("tarvenix.db")); },
                     false, nullptr, true, true, false}),
     [](const ::testing::TestParamInfo<FailingStep>& instance) { return std::string(instance.param.name); });
+
+// A self-update applied while the frame is made has started the updated program, which takes over: the
+// start ends there, with 0, as a start that went as it should.
+TEST_F(QuvaDurAppTest, AnAppliedSelfUpdateEndsTheStartWithZero) {
+  services_.update = -1;
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(app_->ExitCode(), 0);
+  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_FALSE(NameClaimed());
+  EXPECT_FALSE(events_.Has("update.Orbalith"));
+  EXPECT_EQ(app_->ExitInstance(), 0);
+  EXPECT_FALSE(app_->HoldsInstanceLock());
+}
 
 TEST_F(QuvaDurAppTest, ATakenBusNameEndsTheStartAfterEverythingElseWithoutAMessage) {
   QDBusConnection other =

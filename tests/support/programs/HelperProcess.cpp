@@ -112,4 +112,21 @@ std::vector<int> OpenDescriptors(pid_t pid) {
   return fds;
 }
 
+unsigned long long SignalSet(pid_t pid, const std::string& which) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(which + ":", 0) == 0)
+      return std::stoull(line.substr(which.size() + 1), nullptr, 16);
+  }
+  return 0;
+}
+
+std::vector<std::string> EnvironmentOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  std::vector<std::string> variables;
+  for (std::string variable; std::getline(in, variable, '\0');)
+    variables.push_back(variable);
+  return variables;
+}
+
 }  // namespace tvxtest

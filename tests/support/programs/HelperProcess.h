@@ -22,5 +22,10 @@ void CopyExecutable(const std::string& from, const std::string& to);
 std::vector<pid_t> DescendantsWith(pid_t parent, const std::string& part);
 // The numbers of the file descriptors the process holds open, in order (empty when it is gone).
 std::vector<int> OpenDescriptors(pid_t pid);
+// A signal set of the process as the kernel shows it ("SigIgn", "SigBlk", "SigCgt": bit n-1 for
+// signal n); 0 when it is gone.
+unsigned long long SignalSet(pid_t pid, const std::string& which);
+// The environment the process was started with, one "NAME=value" each (empty when it is gone).
+std::vector<std::string> EnvironmentOf(pid_t pid);
 
 }  // namespace tvxtest

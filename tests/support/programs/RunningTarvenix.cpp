@@ -16,7 +16,6 @@
 
 #include "automation/client/NamedCalls.h"
 #include "automation/dbus/BusNames.h"
-#include "net/updates/ComponentInstall.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "tests/support/fixtures/QtApp.h"
@@ -35,9 +34,6 @@ QString ServiceName() {
 
 std::string RunningTarvenix::ProgramPath() {
   return TVX_TARVENIX_PROGRAM;
-}
-std::string RunningTarvenix::ProgramImagePath() {
-  return (fs::path(ProgramPath()).parent_path() / net::kProgramImage).string();
 }
 std::string RunningTarvenix::DefaultsFolder() {
   return TVX_PROGRAM_DEFAULTS;
@@ -99,7 +95,6 @@ bool RunningTarvenix::UseDisplay() {
 std::string RunningTarvenix::InstallProgram() {
   program_ = home_.file("tarvenix");
   CopyExecutable(ProgramPath(), program_);
-  CopyExecutable(ProgramImagePath(), home_.file(net::kProgramImage));
   return program_;
 }
 
@@ -136,6 +131,12 @@ bool RunningTarvenix::Launch(const QStringList& arguments) {
   process_->setProcessEnvironment(env_);
   process_->setProcessChannelMode(QProcess::SeparateChannels);
   process_->setStandardOutputFile(QProcess::nullDevice());
+  if (!ignored_.empty()) {
+    process_->setChildProcessModifier([ignored = ignored_] {
+      for (const int signal : ignored)
+        ::signal(signal, SIG_IGN);
+    });
+  }
   process_->start(QString::fromStdString(program_), arguments);
   if (!process_->waitForStarted(10000)) {
     stderr_ = "tarvenix did not start: " + process_->errorString().toStdString();

@@ -49,8 +49,11 @@ class RunningTarvenix {
   QProcessEnvironment& Environment() { return env_; }
   // Runs on the X server of the test's DISPLAY instead (xcb); false when the test has none.
   bool UseDisplay();
-  // Puts a copy of the build's program (its two files) into the program folder and runs that copy, as an
-  // installation has it (the program files beside its INI files); the path of the copy.
+  // Starts the program with `signal` ignored, as a bus activation does with SIGPIPE (the bus daemon
+  // ignores it, and an ignored signal stays so across an exec).
+  void IgnoreAtStart(int signal) { ignored_.push_back(signal); }
+  // Puts a copy of the build's program into the program folder and runs that copy, as an installation
+  // has it (the program file beside its INI files); the path of the copy.
   std::string InstallProgram();
 
   // Starts the program with `arguments` on the private bus and waits (bounded) until it owns its
@@ -87,10 +90,8 @@ class RunningTarvenix {
   // What the program wrote to standard error so far (and why Start failed, when it did).
   std::string Failure();
 
-  // The build's tarvenix executable (what is started), the program proper it runs, and the default
-  // program folder.
+  // The build's tarvenix executable and default program folder.
   static std::string ProgramPath();
-  static std::string ProgramImagePath();
   static std::string DefaultsFolder();
 
  private:
@@ -101,6 +102,7 @@ class RunningTarvenix {
   std::unique_ptr<QProcess> bus_;
   std::unique_ptr<QProcess> process_;
   std::string program_ = ProgramPath();
+  std::vector<int> ignored_;
   QString busAddress_;
   std::string stderr_;
 };

@@ -1,0 +1,121 @@
+#include "net/updates/StagedFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "net/updates/PackageFiles.h"
+
+namespace net {
+
+namespace {
+
+// A regular file with one name: what the sync unpacks into the unzip folder is nothing else.
+bool IsPlainFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<StagedFile> StagedFile::Open(const std::string& path, std::string& why) {
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0) {
+    why = "is missing";
+    return std::nullopt;
+  }
+  if (!IsPlainFile(named)) {
+    why = "is not a regular file with one link";
+    return std::nullopt;
+  }
+  // O_NONBLOCK: what took the name in between (a FIFO) must not stop the start; O_NOFOLLOW: nor a link.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat opened {};
+  if (fd < 0 || ::fstat(fd, &opened) != 0 || !IsPlainFile(opened) || opened.st_dev != named.st_dev ||
+      opened.st_ino != named.st_ino) {
+    if (fd >= 0)
+      ::close(fd);
+    why = "is not a regular file with one link";
+    return std::nullopt;
+  }
+  return StagedFile(fd);
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), sha256_(std::move(other.sha256_)) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0)
+      ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    sha256_ = std::move(other.sha256_);
+  }
+  return *this;
+}
+
+StagedFile::~StagedFile() {
+  if (fd_ >= 0)
+    ::close(fd_);
+}
+
+const std::string& StagedFile::Sha256() const {
+  if (sha256_.empty())
+    sha256_ = DescriptorSha256(fd_);
+  return sha256_;
+}
+
+bool StagedFile::CopyTo(const std::string& target, unsigned mode, int& error) const {
+  error = 0;
+  const std::string& expected = Sha256();
+  if (expected.empty()) {
+    error = EIO;
+    return false;
+  }
+  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) {
+    error = errno;
+    return false;
+  }
+  const std::string copied = DescriptorSha256(fd_, [&](std::string_view block) {
+    if (WriteAll(out, block))
+      return true;
+    error = errno ? errno : EIO;
+    return false;
+  });
+  bool ok = !copied.empty();
+  if (ok && copied != expected) {
+    error = EBADMSG;
+    ok = false;
+  }
+  if (ok && (::fchmod(out, static_cast<mode_t>(mode)) != 0 || ::fsync(out) != 0)) {
+    error = errno;
+    ok = false;
+  }
+  if (::close(out) != 0 && ok) {
+    error = errno;
+    ok = false;
+  }
+  if (!ok) {
+    if (error == 0)
+      error = EIO;
+    ::unlink(target.c_str());
+  }
+  return ok;
+}
+
+}  // namespace net
