@@ -74,6 +74,7 @@ std::string Yesterday() {
 }
 
 struct Outcome {
+  bool read = false;  // every answer below came back
   int code = -1;
   int findings = -1;
   std::u16string message;
@@ -155,23 +156,23 @@ TEST(TarvenixBusyStoreTest, ACheckWhileTheMainDatabaseIsHeldAnswersItsFindingsAn
       answered = tvxtest::CallWithin(
           kBoundMs,
           [&] {
-            Variant answer, count, saved;
-            quvadur::CallMember(*client, c.member, {Variant(prescription), Variant(results)}, &answer);
+            Variant answer, count, message, saved;
+            if (quvadur::CallMember(*client, c.member, {Variant(prescription), Variant(results)}, &answer) !=
+                    automation::kOk ||
+                quvadur::GetProperty(*results, u"Totalcnt", count) != automation::kOk ||
+                quvadur::CallMember(*results, u"NextResult", {}) != automation::kOk ||
+                quvadur::GetProperty(*results, u"Message", message) != automation::kOk ||
+                quvadur::GetProperty(*client, u"SavedLocal", saved) != automation::kOk)
+              return;
             out.code = answer.I4();
-            quvadur::GetProperty(*results, u"Totalcnt", count);
             out.findings = count.I4();
-            if (out.findings > 0) {
-              Variant message;
-              quvadur::CallMember(*results, u"NextResult", {});
-              quvadur::GetProperty(*results, u"Message", message);
-              out.message = message.BStr();
-            }
-            quvadur::GetProperty(*client, u"SavedLocal", saved);
+            out.message = message.BStr();
             out.savedLocal = saved.Bool();
+            out.read = true;
           },
           [&] { program.Terminate(); });
     }
-    if (!answered) {
+    if (!answered || !out.read) {
       ADD_FAILURE() << "the check did not answer";
       continue;
     }
@@ -188,7 +189,8 @@ TEST(TarvenixBusyStoreTest, ACheckWhileTheMainDatabaseIsHeldAnswersItsFindingsAn
     EXPECT_EQ(db.execScalar("SELECT count(*) FROM DUR_PRSC"), c.stored);
     const std::string log = program.LogText();
     EXPECT_NE(log.find("SQLITE_BUSY[5]: database is locked"), std::string::npos) << log;
-    EXPECT_EQ(log.find("SQLITE_INTERRUPT"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SQLITE_INTERRUPT"), std::string::npos)
+        << "the wait counted against the rules' budget";
     EXPECT_EQ(program.Terminate(), 0);
   }
 }
