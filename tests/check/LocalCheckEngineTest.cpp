@@ -228,67 +228,65 @@ TEST_F(LocalCheckEngineTest, ACheckCutByItsBudgetAnswersTheUnspecifiedFailureCou
   }
 }
 
-// The budget is the whole check's: the runs of its statements draw on one budget, so a rule that stays
-// within it on each run still ends the check once its runs together pass it.
-TEST_F(LocalCheckEngineTest, TheStatementsOfOneCheckShareOneBudgetOfSteps) {
-  ref->SetRule("00", kSlowPairRule);
-  check::ReferenceRules rules;
-  rules.SetBudget({1'000'000, std::chrono::minutes(1), 10'000});
-  rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
-  check::RuleStatement* pairs = rules.FindForRun("00");
-  ASSERT_NE(pairs, nullptr);
-  int runs = 0;
-  try {
-    for (; runs < 10; ++runs)
-      pairs->Run({"100101ATB"});
-    ADD_FAILURE() << "ten runs of 180000 steps each stayed within a budget of 1000000 steps";
-  } catch (const core::CppSQLite3Exception& e) {
-    EXPECT_EQ(e.errorCode(), SQLITE_INTERRUPT);
-    EXPECT_STREQ(e.errorMessage(),
-                 "SQLITE_INTERRUPT[9]: the local check ran past its budget of 1000000 steps");
+// The budget is the whole check's: the runs of its statements draw on one budget of steps and of the
+// time spent inside them, so a rule that stays within it on each run still ends the check once its runs
+// together pass it.
+TEST_F(LocalCheckEngineTest, TheStatementsOfOneCheckShareOneBudget) {
+  ref->SetRule("00", kSlowPairRule);  // some 180000 steps and 180 reads of the clock a run
+  ClockReadByTheRules slow({2020, 6, 1, 9, 0, 0, 0, 1});
+  const struct {
+    const char* name;
+    check::RuleBudget budget;
+    plat::Clock& clock;
+    const char* message;
+  } cases[] = {
+      {"steps",
+       {1'000'000, std::chrono::minutes(1), 10'000},
+       clock,
+       "SQLITE_INTERRUPT[9]: the local check ran past its budget of 1000000 steps"},
+      {"time",
+       {1'000'000'000, std::chrono::seconds(1), 10'000},
+       slow,
+       "SQLITE_INTERRUPT[9]: the local check ran past its budget of 1000 ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    check::ReferenceRules rules(c.clock);
+    rules.SetBudget(c.budget);
+    rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
+    check::RuleStatement* pairs = rules.FindForRun("00");
+    ASSERT_NE(pairs, nullptr);
+    int runs = 0;
+    try {
+      for (; runs < 10; ++runs)
+        pairs->Run({"100101ATB"});
+      ADD_FAILURE() << "ten runs stayed within a budget of five";
+    } catch (const core::CppSQLite3Exception& e) {
+      EXPECT_EQ(e.errorCode(), SQLITE_INTERRUPT);
+      EXPECT_STREQ(e.errorMessage(), c.message);
+    }
+    EXPECT_EQ(runs, 5) << "five runs fit into the budget, the sixth does not";
+    EXPECT_TRUE(rules.OverBudget());
+    EXPECT_TRUE(rules.Unusable());
+    EXPECT_EQ(rules.FindForRun("01"), nullptr) << "nothing runs after it";
   }
-  EXPECT_EQ(runs, 5) << "five runs fit into the budget, the sixth does not";
-  EXPECT_TRUE(rules.Unusable());
-  EXPECT_EQ(rules.FindForRun("01"), nullptr) << "nothing runs after it";
 }
 
-// The budget's time is the rules' own: the time inside their statements, far above what any real check
-// takes, and nothing the check does between them (a wait for the main database, say) counts. Within a
-// statement it cuts the check as its steps do.
-TEST_F(LocalCheckEngineTest, OnlyTheTimeInsideTheRulesStatementsCountsAgainstTheBudget) {
-  ref->SetRule("00", kSlowPairRule);  // some 180 reads of the clock a run
-  {
-    plat::FakeClock waits({2020, 6, 1, 9, 0, 0, 0, 1});
-    check::ReferenceRules rules(waits);
-    rules.SetBudget({1'000'000'000, std::chrono::seconds(1), 10'000});
-    rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
-    for (const char* kind : {"01", "02", "05"}) {
-      SCOPED_TRACE(kind);
-      check::RuleStatement* rule = rules.FindForRun(kind);
-      ASSERT_NE(rule, nullptr);
-      EXPECT_NO_THROW(rule->Run({"A00000001", "20200601", "20200601", "20200601"}));
-      waits.Advance(60'000);  // a minute between two rules, outside them
-    }
-    EXPECT_FALSE(rules.OverBudget());
-    EXPECT_FALSE(rules.Unusable());
-  }
-  ClockReadByTheRules slow({2020, 6, 1, 9, 0, 0, 0, 1});
-  check::ReferenceRules rules(slow);
+// The budget's time is the rules' own, far above what any real check takes: what the check does between
+// their statements (a wait for the main database, say) does not count against it.
+TEST_F(LocalCheckEngineTest, TimeBetweenTheRulesStatementsDoesNotCountAgainstTheBudget) {
+  check::ReferenceRules rules(clock);
   rules.SetBudget({1'000'000'000, std::chrono::seconds(1), 10'000});
   rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
-  check::RuleStatement* pairs = rules.FindForRun("00");
-  ASSERT_NE(pairs, nullptr);
-  int runs = 0;
-  try {
-    for (; runs < 10; ++runs)
-      pairs->Run({"100101ATB"});
-    ADD_FAILURE() << "ten runs of some 180 ms each stayed within a budget of one second";
-  } catch (const core::CppSQLite3Exception& e) {
-    EXPECT_STREQ(e.errorMessage(), "SQLITE_INTERRUPT[9]: the local check ran past its budget of 1000 ms");
+  for (const char* kind : {"01", "02", "05"}) {
+    SCOPED_TRACE(kind);
+    check::RuleStatement* rule = rules.FindForRun(kind);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_NO_THROW(rule->Run({"A00000001", "20200601", "20200601", "20200601"}));
+    clock.Advance(60'000);  // a minute between two rules, outside them
   }
-  EXPECT_EQ(runs, 5) << "five runs fit into the budget, the sixth does not";
-  EXPECT_TRUE(rules.OverBudget());
-  EXPECT_TRUE(rules.Unusable());
+  EXPECT_FALSE(rules.OverBudget());
+  EXPECT_FALSE(rules.Unusable());
 }
 
 TEST_F(LocalCheckEngineTest, TheCheckDateByRequestKind) {
