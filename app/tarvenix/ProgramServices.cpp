@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "core/store/DurDb.h"
+
 namespace tarvenix {
 
 OverriddenTimers::OverriddenTimers(std::map<unsigned, unsigned> periods) : periods_(std::move(periods)) {
@@ -41,6 +43,15 @@ std::map<unsigned, unsigned> OverriddenTimers::Parse(const char* text) {
     periods[static_cast<unsigned>(id)] = std::max(static_cast<unsigned>(ms), kShortestMs);
   }
   return periods;
+}
+
+ProgramServices::ProgramServices(bool windowsSeen, const volatile std::sig_atomic_t& stopRequested)
+    : StartupServices(windowsSeen), stopRequested_(stopRequested) {
+  const char* wait = std::getenv("TARVENIX_STORE_WAIT_MS");
+  char* end = nullptr;
+  const unsigned long ms = wait != nullptr ? std::strtoul(wait, &end, 10) : 0;
+  if (end != wait && *end == '\0' && ms <= static_cast<unsigned long>(core::CDurDb::kCallWaitMs))
+    core::CDurDb::SetCallWaitMs(static_cast<int>(ms));
 }
 
 std::unique_ptr<plat::TimerSet> ProgramServices::MakeFrameTimers() {

@@ -5,6 +5,9 @@
 //   TARVENIX_TIMER_MS="<timer id>=<ms>[,<timer id>=<ms>...]"   (say "100007=300")
 // Every arming of such a timer then runs for the given period, never shorter than kShortestMs: a timer
 // re-armed after its own work (the notice fetch, say) would otherwise send its request without pause.
+// Such a test may also shorten the wait of a call for the main database that another connection holds
+// (core::CDurDb::CallWaitMs, seconds by default), so it can hold the database past it without waiting:
+//   TARVENIX_STORE_WAIT_MS="<ms>"
 // They also see a stop asked for by a signal and whether a user can see the program's windows.
 #include <csignal>
 #include <map>
@@ -37,8 +40,8 @@ class OverriddenTimers : public plat::TimerSet {
 class ProgramServices : public shell::StartupServices {
  public:
   // `stopRequested` is set by the program's signal handler once a stop is asked for.
-  ProgramServices(bool windowsSeen, const volatile std::sig_atomic_t& stopRequested)
-      : StartupServices(windowsSeen), stopRequested_(stopRequested) {}
+  // Applies TARVENIX_STORE_WAIT_MS.
+  ProgramServices(bool windowsSeen, const volatile std::sig_atomic_t& stopRequested);
   bool StopRequested() override { return stopRequested_ != 0; }
 
  protected:

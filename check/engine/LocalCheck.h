@@ -30,10 +30,10 @@ class LocalCheck {
   // Runs every local check of the request and appends the findings to request.results. 0 when the
   // reference database could be opened and read (also when a check stopped the walk early for a rule
   // of its own, and when the check date is no calendar date, in which case nothing is checked); 11002
-  // when it could not be opened, when a rule text could not be looked up, when the file shows itself
-  // damaged or when the rules ran past the budget of the whole check (ReferenceRules::Unusable; the
-  // findings made before stay). `clock` gives today's date for the silenced notices and measures the
-  // time of the budget.
+  // when it could not be opened, when a rule text could not be looked up or when the file shows itself
+  // damaged; 10001 when the rules ran past the budget of the whole check (ReferenceRules::OverBudget).
+  // Either way the findings made before stay. `clock` gives today's date for the silenced notices and
+  // measures the time of the rules' statements for the budget.
   static int Run(LocalCheckContext& context, C점검요청& request, plat::Clock& clock = plat::SystemClock());
 
   // "00": the drug at `position` against every later drug of the list; results "00", "21", "22", "23".

@@ -112,8 +112,8 @@ void RuleRows::nextRow() {
   ReferenceRules& rules = owner_->rules_;
   if (++rows_ > rules.budget_.rows) {
     sqlite3_reset(owner_->stmt_);
-    rules.Raise(SQLITE_INTERRUPT,
-                "the rule statement read more than " + std::to_string(rules.budget_.rows) + " rows");
+    rules.spent_ = ReferenceRules::Spent::Rows;
+    rules.Raise(SQLITE_INTERRUPT, rules.SpentMessage());
   }
   eof_ = false;
 }
@@ -213,7 +213,11 @@ void RuleStatement::Prepare() {
 }
 
 bool RuleStatement::Step() {
-  const int rc = sqlite3_step(stmt_);
+  int rc = SQLITE_OK;
+  {
+    const ReferenceRules::Working working(rules_);
+    rc = sqlite3_step(stmt_);
+  }
   if (rc == SQLITE_ROW)
     return true;
   if (rc == SQLITE_DONE)
@@ -227,8 +231,10 @@ RuleRows RuleStatement::Run(std::initializer_list<std::string_view> wireArgument
   if (rules_.unusable_)
     Raise(SQLITE_INTERRUPT, "the reference data failed earlier in this run");
   rules_.BeginRun();
-  if (!prepared_)
+  if (!prepared_) {
+    const ReferenceRules::Working working(rules_);
     Prepare();
+  }
   if (!failure_.empty()) {
     if (IsDataFault(failureCode_))
       rules_.Raise(failureCode_, failure_);
@@ -271,12 +277,22 @@ RuleRows RuleStatement::Run(std::initializer_list<std::string_view> wireArgument
 ReferenceRules::ReferenceRules(plat::Clock& clock) : clock_(clock) {}
 ReferenceRules::~ReferenceRules() = default;
 
+ReferenceRules::Working::Working(ReferenceRules& rules) : rules_(rules) {
+  if (rules_.working_++ == 0)
+    rules_.workStart_ = rules_.clock_.TickCount();
+}
+
+ReferenceRules::Working::~Working() {
+  if (--rules_.working_ == 0)
+    rules_.worked_ += rules_.clock_.TickCount() - rules_.workStart_;
+}
+
 void ReferenceRules::Open(const std::string& pathUtf8) {
   rules_.clear();
   unusable_ = false;
   unusableLogged_ = false;
   progressCalls_ = 0;
-  start_ = clock_.TickCount();
+  worked_ = 0;
   spent_ = Spent::Nothing;
   db_.setBusyTimeout(60000);
   db_.OpenReference(pathUtf8);
@@ -291,9 +307,10 @@ void ReferenceRules::WatchProgress() {
 ReferenceRules::Spent ReferenceRules::Watch() {
   if (spent_ != Spent::Nothing)
     return spent_;
+  const uint64_t worked = worked_ + (working_ > 0 ? clock_.TickCount() - workStart_ : 0);
   if (progressCalls_ * kProgressPeriod > budget_.steps)
     spent_ = Spent::Steps;
-  else if (clock_.TickCount() - start_ > static_cast<uint64_t>(budget_.time.count()))
+  else if (worked > static_cast<uint64_t>(budget_.time.count()))
     spent_ = Spent::Time;
   return spent_;
 }
@@ -312,6 +329,8 @@ int ReferenceRules::OnProgress(void* context) {
 std::string ReferenceRules::SpentMessage() const {
   if (spent_ == Spent::Steps)
     return "the local check ran past its budget of " + std::to_string(budget_.steps) + " steps";
+  if (spent_ == Spent::Rows)
+    return "the rule statement read more than " + std::to_string(budget_.rows) + " rows";
   return "the local check ran past its budget of " + std::to_string(budget_.time.count()) + " ms";
 }
 
@@ -328,7 +347,11 @@ RuleStatement* ReferenceRules::Find(std::string_view kind) {
   if (const auto it = rules_.find(kind); it != rules_.end())
     return it->second.get();
   BeginRun();
-  core::CppSQLite3Query query = db_.execQuery(LookupStatement(), {std::string(kind)});
+  core::CppSQLite3Query query;
+  {
+    const Working working(*this);
+    query = db_.execQuery(LookupStatement(), {std::string(kind)});
+  }
   std::unique_ptr<RuleStatement> rule;
   if (!query.eof())
     rule.reset(new RuleStatement(*this, db_, query.getStringField(0)));

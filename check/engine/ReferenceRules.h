@@ -8,15 +8,17 @@
 // text that the template compiler refuses fails with code 1000 when it is run.
 //
 // The rule texts arrive with the reference data, so the rules never run unbounded: all the statements
-// of one check (one ReferenceRules, from its Open on) share one budget of virtual-machine steps and of
-// time, and each run of a statement has a budget of rows read (RuleBudget). A rule that stays just
-// within a budget of its own would otherwise be run once per drug or per pair and hold the check, and
-// the program with it, many times as long. Past the budget the statement under way fails with
-// SQLITE_INTERRUPT, and so does every later one. That failure, a failed look-up of a rule text and a
-// failure that shows the file itself is damaged (not a database, corrupt, unreadable) make the
-// reference data unusable for the rest of the run (Unusable): no rule runs any more and the check
-// answers that the reference data is damaged. A rule that is missing, or a rule text that is refused,
-// stays a matter of its check.
+// of one check (one ReferenceRules, from its Open on) share one budget, and each run of a statement has a
+// budget of rows read (RuleBudget). A rule that stays just within a budget of its own would otherwise be
+// run once per drug or per pair and hold the check, and the program with it, many times as long. The
+// budget charges the rules' own work only: their virtual-machine steps, which do not change with the
+// machine's load, and, as a bound far above any real check, the time spent inside their statements, so
+// nothing else the check waits for (the main database, the service) counts against it. Past the budget
+// the statement under way fails with SQLITE_INTERRUPT, and so does every later one (OverBudget). That
+// failure, a failed look-up of a rule text and a failure that shows the file itself is damaged (not a
+// database, corrupt, unreadable) make the reference data unusable for the rest of the run (Unusable): no
+// rule runs any more. A rule that is missing, or a rule text that is refused, stays a matter of its
+// check.
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
@@ -38,11 +40,11 @@ class RuleStatement;
 class ReferenceRules;
 
 // What the rules of one check may spend. Steps and time are the whole check's: the steps of all its
-// statements (rule look-ups included) together, and the time from the opening of the reference data.
-// Rows are counted per run of a statement, from its first step to its last row read.
+// statements (rule look-ups included) together, and the time spent inside them. Rows are counted per run
+// of a statement, from its first step to its last row read.
 struct RuleBudget {
   int64_t steps = 100'000'000;  // virtual-machine instructions
-  std::chrono::milliseconds time{3000};
+  std::chrono::milliseconds time{20000};
   int64_t rows = 10'000;  // rows stepped to
 };
 
@@ -118,7 +120,8 @@ class RuleStatement {
 
 class ReferenceRules {
  public:
-  // `clock` measures the time of the budget (its tick count).
+  // `clock` measures the time of the budget (its tick count), read only while a statement of the rules
+  // runs.
   explicit ReferenceRules(plat::Clock& clock = plat::SystemClock());
   ~ReferenceRules();
   ReferenceRules(const ReferenceRules&) = delete;
@@ -149,6 +152,9 @@ class ReferenceRules {
 
   // True once the reference data failed in a way no rule can run past (see above).
   bool Unusable() const { return unusable_; }
+  // True once the rules ran past the budget: the reference data is not known to be damaged, only too
+  // costly to check against.
+  bool OverBudget() const { return spent_ != Spent::Nothing; }
   // The budget of the check: set before Open (which starts it).
   void SetBudget(const RuleBudget& budget) { budget_ = budget; }
   const RuleBudget& Budget() const { return budget_; }
@@ -160,10 +166,21 @@ class ReferenceRules {
   enum class Spent {
     Nothing,
     Steps,
-    Time
+    Time,
+    Rows
   };
-  // Before a statement's first step: raises when the budget ran out earlier (the time may have run out
-  // between two statements).
+  // The time from its making to its end is the rules' own work, charged to the budget.
+  class Working {
+   public:
+    explicit Working(ReferenceRules& rules);
+    ~Working();
+    Working(const Working&) = delete;
+    Working& operator=(const Working&) = delete;
+
+   private:
+    ReferenceRules& rules_;
+  };
+  // Before a statement's first step: raises when the budget ran out earlier.
   void BeginRun();
   // Records that the budget ran out, when it has; what ran out.
   Spent Watch();
@@ -186,7 +203,9 @@ class ReferenceRules {
   plat::Clock& clock_;
   RuleBudget budget_;
   int64_t progressCalls_ = 0;  // of every statement since Open
-  uint64_t start_ = 0;         // tick count at Open
+  uint64_t worked_ = 0;        // ms spent inside the rules' statements, but for the one running now
+  uint64_t workStart_ = 0;     // tick count at which the running statement began
+  int working_ = 0;            // depth of Working scopes
   Spent spent_ = Spent::Nothing;
 };
 

@@ -28,13 +28,16 @@ void SilencedNotices::Load(const std::string& today) {
   day_ = today;
   drugs_.clear();
   error_.clear();
-  core::CDurDb local;
+  core::CDurDb local(core::CDurDb::CallWaitMs());
   if (!local.Open(core::g_cfgDur->m_strLocalDbPathUtf8))
     return;
   try {
     core::CDurTableDef def;
     core::InitExpMdsTableDef(def);
-    core::CreateTableIfMissing(local, def);
+    // A failure is logged there; what follows would only fail again, after another wait for the
+    // database.
+    if (!core::CreateTableIfMissing(local, def))
+      return;
     // Only a table that holds another day's rows is written to.
     if (local.execScalar("SELECT COUNT(*) FROM DUR_EXP_MDS WHERE CRE_DD IS NULL OR CRE_DD <> ?", {today}) > 0)
       local.execDML("DELETE FROM DUR_EXP_MDS WHERE CRE_DD IS NULL OR CRE_DD <> ?", {today});

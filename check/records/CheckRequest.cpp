@@ -44,7 +44,7 @@ std::unique_ptr<core::CItemMsg> C점검요청::MedicinesToItem() {
 }
 
 bool C점검요청::SaveToPending(const std::string& resendMark, const core::UnsentFailure& failure) {
-  core::CDurDb db;
+  core::CDurDb db(core::CDurDb::CallWaitMs());
   if (!db.Open())
     return false;
   header.SetMedicineCounts(medicines.GetCount());
@@ -76,7 +76,7 @@ bool C점검요청::SaveToPending(const std::string& resendMark, const core::Uns
 }
 
 bool C점검요청::DeletePending() {
-  core::CDurDb db;
+  core::CDurDb db(core::CDurDb::CallWaitMs());
   if (!db.Open())
     return false;
   const core::UnsentDeleteResult deleted =

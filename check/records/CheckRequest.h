@@ -1,7 +1,9 @@
 #pragma once
 // A check request (C점검요청) as the check path builds it from the claim software's prescription:
 // the header, the medicine lines and the findings. It packs its tables for the check, test and reason
-// messages and keeps itself in the unsent store while the service cannot be reached.
+// messages and keeps itself in the unsent store while the service cannot be reached. The store is used
+// inside calls the billing program waits for: held by another connection, it is waited for at most
+// core::CDurDb::CallWaitMs.
 #include <memory>
 #include <string>
 

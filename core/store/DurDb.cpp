@@ -1,12 +1,27 @@
 #include "core/store/DurDb.h"
 
+#include <atomic>
+
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 
 namespace core {
+namespace {
 
-CDurDb::CDurDb() {
-  setBusyTimeout(kBusyTimeoutMs);
+std::atomic<int> callWaitMs{CDurDb::kCallWaitMs};
+
+}  // namespace
+
+int CDurDb::CallWaitMs() {
+  return callWaitMs.load();
+}
+
+void CDurDb::SetCallWaitMs(int milliseconds) {
+  callWaitMs.store(milliseconds);
+}
+
+CDurDb::CDurDb(int busyTimeoutMs) {
+  setBusyTimeout(busyTimeoutMs);
 }
 
 CDurDb::~CDurDb() {

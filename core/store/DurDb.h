@@ -12,8 +12,16 @@ namespace core {
 class CDurDb : public CppSQLite3DB {
  public:
   static constexpr int kBusyTimeoutMs = 60000;
+  // The wait for the database that another connection holds, inside a call the billing program waits
+  // for (a check, a reason report, a cancellation): far longer than any write of the program's own
+  // takes, and short enough that a database held for long (by a backup, a database browser) leaves the
+  // call answering within seconds, with what it could do without the database.
+  static constexpr int kCallWaitMs = 3000;
+  // The wait of those calls: kCallWaitMs unless the program set another at its start.
+  static int CallWaitMs();
+  static void SetCallWaitMs(int milliseconds);
 
-  CDurDb();
+  explicit CDurDb(int busyTimeoutMs = kBusyTimeoutMs);
   ~CDurDb() override;
 
   // Opens (creating when missing) the database; a failure is logged at level 2 and gives false.

@@ -10,6 +10,12 @@ bool CreateTableIfMissing(CppSQLite3DB& db, const CDurTableDef& def) {
   try {
     if (db.tableExists(def.name))
       return true;
+  } catch (const CppSQLite3Exception& e) {
+    // A database that cannot be read (another connection holds it past the wait) is not looked at again.
+    LogDbException(e);
+    return false;
+  }
+  try {
     CDurSql sql;
     sql.BuildCreate(def);
     db.execDML(sql.Text(), sql.Params());

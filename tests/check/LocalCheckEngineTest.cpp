@@ -146,8 +146,8 @@ TEST_F(LocalCheckEngineTest, DamagedReferenceDataIsAnErrorNotAnEmptyCheck) {
   }
 }
 
-// A rule statement never runs unbounded: past its budget of steps or time, or of rows read, it fails
-// as damaged reference data, logged with its kind, and no other rule runs in that check.
+// A rule statement never runs unbounded: past its budget of steps or time, or of rows read, it fails,
+// logged with its kind, and no other rule runs in that check.
 TEST_F(LocalCheckEngineTest, ARuleThatDoesNotEndFailsAtItsBudget) {
   const std::string endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ";
   {
@@ -187,75 +187,106 @@ TEST_F(LocalCheckEngineTest, ARuleThatDoesNotEndFailsAtItsBudget) {
     }
     EXPECT_TRUE(rules.Unusable());
   }
-
-  // The engine with its own budget: a statement that never ends stops the check.
-  ref->SetRule("01", ReferenceDbFixture::DefaultRule("01"));
-  AgeRow("200101ATB");
-  Add("A00000001", "100101ATB");
-  Add("B00000002", "200101ATB");
-  ClockReadByTheRules slow({2020, 6, 1, 9, 0, 0, 0, 1});
-  check::LocalCheckContext context;
-  EXPECT_EQ(check::LocalCheck::Run(context, request, slow), 11002);
-  EXPECT_TRUE(Findings().empty()) << "the second drug's age rule never ran";
-  const check::RuleBudget budget;
-  EXPECT_EQ(Errors(), (Strings{"[05] SQLITE_INTERRUPT[9]: the local check ran past its budget of " +
-                               std::to_string(budget.time.count()) + " ms"}));
 }
 
-// The budget is the whole check's: the runs of its statements draw on one budget, so a rule that stays
-// within it on each run still ends the check once its runs together pass it.
-TEST_F(LocalCheckEngineTest, TheStatementsOfOneCheckShareOneBudgetOfSteps) {
-  ref->SetRule("00", kSlowPairRule);
-  check::ReferenceRules rules;
-  rules.SetBudget({1'000'000, std::chrono::minutes(1), 10'000});
-  rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
-  check::RuleStatement* pairs = rules.FindForRun("00");
-  ASSERT_NE(pairs, nullptr);
-  int runs = 0;
-  try {
-    for (; runs < 10; ++runs)
-      pairs->Run({"100101ATB"});
-    ADD_FAILURE() << "ten runs of 180000 steps each stayed within a budget of 1000000 steps";
-  } catch (const core::CppSQLite3Exception& e) {
-    EXPECT_EQ(e.errorCode(), SQLITE_INTERRUPT);
-    EXPECT_STREQ(e.errorMessage(),
-                 "SQLITE_INTERRUPT[9]: the local check ran past its budget of 1000000 steps");
-  }
-  EXPECT_EQ(runs, 5) << "five runs fit into the budget, the sixth does not";
-  EXPECT_TRUE(rules.Unusable());
-  EXPECT_EQ(rules.FindForRun("01"), nullptr) << "nothing runs after it";
-}
-
-// Ten drugs make 45 pairs: a pair rule that takes a tenth of the budget's time on each pair would hold
-// the check for four and a half budgets and answer as if the rules had found nothing. The check answers
-// that the reference data is unusable once its rules together have run for the budget's time, and the
-// log says why; a check of two drugs, one pair, stays within it.
-TEST_F(LocalCheckEngineTest, ACheckWhoseRulesTogetherRunPastTheTimeOfTheBudgetAnswersTheReferenceDataError) {
-  ref->SetRule("00", kSlowPairRule);  // some 180 reads of the clock a pair
+// A check that its rules' budget cuts short answers the unspecified failure: the reference data is not
+// known to be damaged, only too costly to check against. The budget counts the rules' work, not the
+// time: on a clock that never moves, a rule that never ends stops at the budget's steps, and one that
+// reads rows without end at its rows.
+TEST_F(LocalCheckEngineTest, ACheckCutByItsBudgetAnswersTheUnspecifiedFailureCountedInSteps) {
+  const std::string endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ";
   const check::RuleBudget budget;
   const struct {
-    int drugs;
-    int code;
-    Strings errors;
+    const char* name;
+    const char* kind;
+    std::string rule;
+    std::string logged;
   } cases[] = {
-      {2, 0, {}},
-      {10,
-       11002,
-       {"[00] SQLITE_INTERRUPT[9]: the local check ran past its budget of " +
-        std::to_string(budget.time.count()) + " ms"}},
+      {"steps", "05", endless + "SELECT x, 'i', 1 FROM c WHERE x = 0 AND '%s' <> ''",
+       "[05] SQLITE_INTERRUPT[9]: the local check ran past its budget of " + std::to_string(budget.steps) +
+           " steps"},
+      {"rows", "01", endless + "SELECT x, 50, 3, 'n', 'B', '', '세', '>' FROM c WHERE '%s' <> ''",
+       "[01] SQLITE_INTERRUPT[9]: the rule statement read more than " + std::to_string(budget.rows) +
+           " rows"},
   };
+  AgeRow("200101ATB");
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.drugs) + " drugs");
+    SCOPED_TRACE(c.name);
+    ref->SetRule("01", ReferenceDbFixture::DefaultRule("01"));
+    ref->SetRule("05", ReferenceDbFixture::DefaultRule("05"));
+    ref->SetRule(c.kind, c.rule);
     request.medicines.RemoveAll();
     request.results.list.RemoveAll();
     sink->entries.clear();
-    for (int i = 0; i < c.drugs; ++i)
-      Add("A0000000" + std::to_string(i), "10010" + std::to_string(i) + "ATB");
-    ClockReadByTheRules slow({2020, 6, 1, 9, 0, 0, 0, 1});
+    Add("A00000001", "100101ATB");
+    Add("B00000002", "200101ATB");
+    plat::FakeClock frozen({2020, 6, 1, 9, 0, 0, 0, 1});
     check::LocalCheckContext context;
-    EXPECT_EQ(check::LocalCheck::Run(context, request, slow), c.code);
-    EXPECT_EQ(Errors(), c.errors);
+    EXPECT_EQ(check::LocalCheck::Run(context, request, frozen), 10001);
+    EXPECT_TRUE(Findings().empty()) << "the second drug's age rule never ran";
+    EXPECT_EQ(Errors(), Strings{c.logged});
   }
+}
+
+// The budget is the whole check's: the runs of its statements draw on one budget of steps and of the
+// time spent inside them, so a rule that stays within it on each run still ends the check once its runs
+// together pass it.
+TEST_F(LocalCheckEngineTest, TheStatementsOfOneCheckShareOneBudget) {
+  ref->SetRule("00", kSlowPairRule);  // some 180000 steps and 180 reads of the clock a run
+  ClockReadByTheRules slow({2020, 6, 1, 9, 0, 0, 0, 1});
+  const struct {
+    const char* name;
+    check::RuleBudget budget;
+    plat::Clock& clock;
+    const char* message;
+  } cases[] = {
+      {"steps",
+       {1'000'000, std::chrono::minutes(1), 10'000},
+       clock,
+       "SQLITE_INTERRUPT[9]: the local check ran past its budget of 1000000 steps"},
+      {"time",
+       {1'000'000'000, std::chrono::seconds(1), 10'000},
+       slow,
+       "SQLITE_INTERRUPT[9]: the local check ran past its budget of 1000 ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    check::ReferenceRules rules(c.clock);
+    rules.SetBudget(c.budget);
+    rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
+    check::RuleStatement* pairs = rules.FindForRun("00");
+    ASSERT_NE(pairs, nullptr);
+    int runs = 0;
+    try {
+      for (; runs < 10; ++runs)
+        pairs->Run({"100101ATB"});
+      ADD_FAILURE() << "ten runs stayed within a budget of five";
+    } catch (const core::CppSQLite3Exception& e) {
+      EXPECT_EQ(e.errorCode(), SQLITE_INTERRUPT);
+      EXPECT_STREQ(e.errorMessage(), c.message);
+    }
+    EXPECT_EQ(runs, 5) << "five runs fit into the budget, the sixth does not";
+    EXPECT_TRUE(rules.OverBudget());
+    EXPECT_TRUE(rules.Unusable());
+    EXPECT_EQ(rules.FindForRun("01"), nullptr) << "nothing runs after it";
+  }
+}
+
+// The budget's time is the rules' own, far above what any real check takes: what the check does between
+// their statements (a wait for the main database, say) does not count against it.
+TEST_F(LocalCheckEngineTest, TimeBetweenTheRulesStatementsDoesNotCountAgainstTheBudget) {
+  check::ReferenceRules rules(clock);
+  rules.SetBudget({1'000'000'000, std::chrono::seconds(1), 10'000});
+  rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
+  for (const char* kind : {"01", "02", "05"}) {
+    SCOPED_TRACE(kind);
+    check::RuleStatement* rule = rules.FindForRun(kind);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_NO_THROW(rule->Run({"A00000001", "20200601", "20200601", "20200601"}));
+    clock.Advance(60'000);  // a minute between two rules, outside them
+  }
+  EXPECT_FALSE(rules.OverBudget());
+  EXPECT_FALSE(rules.Unusable());
 }
 
 TEST_F(LocalCheckEngineTest, TheCheckDateByRequestKind) {

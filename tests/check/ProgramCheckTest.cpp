@@ -105,8 +105,8 @@ class ProgramCheckTest : public ::testing::Test {
 };
 
 // The reference data arrives from the sync server; a rule statement in it that never ends must not
-// freeze the program: the check answers with the reference-data error once the statement's budget is
-// spent, and a client that comes meanwhile is answered too.
+// freeze the program: the check answers the unspecified failure once the budget of its rules is spent
+// (the reference data is not known to be damaged), and a client that comes meanwhile is answered too.
 TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServesOthers) {
   UseReference(CountingPairRule(""));
   ASSERT_TRUE(program_.Start()) << program_.Failure();
@@ -142,7 +142,7 @@ TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServes
   other.join();
 
   EXPECT_TRUE(answered) << "the check froze the program";
-  EXPECT_EQ(code, 11002);
+  EXPECT_EQ(code, 10001);
   EXPECT_TRUE(otherServed);
   EXPECT_FALSE(otherText.empty());
   const std::string log = program_.LogText();
@@ -153,7 +153,7 @@ TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServes
   // The full check says the same and sends nothing either.
   EXPECT_TRUE(tvxtest::CallWithin(
       kBoundMs, [&] { code = RunCheck(u"Check"); }, [&] { Unfreeze(); }));
-  EXPECT_EQ(code, 11002);
+  EXPECT_EQ(code, 10001);
   EXPECT_EQ(service_.Script().Received("N0100").size(), 0u);
   EXPECT_EQ(program_.Terminate(), 0);
 }
@@ -170,7 +170,7 @@ TEST_F(ProgramCheckTest, ATenDrugCheckAgainstASlowPairRuleAnswersWithinTheBudget
   EXPECT_TRUE(tvxtest::CallWithin(
       kBoundMs, [&] { code = RunCheck(u"Check", TenDrugs()); }, [&] { Unfreeze(); }))
       << "the check froze the program";
-  EXPECT_EQ(code, 11002);
+  EXPECT_EQ(code, 10001);
   const std::string log = program_.LogText();
   EXPECT_NE(log.find("[00] SQLITE_INTERRUPT[9]: the local check ran past its budget of"), std::string::npos)
       << log;
