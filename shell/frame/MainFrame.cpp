@@ -9,6 +9,7 @@
 #include "core/store/UnsentStore.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ResultCodes.h"
+#include "net/updates/InstalledCopy.h"
 #include "platform/Autostart.h"
 #include "platform/Text.h"
 #include "ui/messages/MessageSink.h"
@@ -281,7 +282,7 @@ plat::LParam CMainFrame::OnDurPingDone() {
 }
 
 plat::LParam CMainFrame::OnConfigApplied() {
-  plat::SetAutoRun(core::g_cfgDur->m_bWindowsStartRun);
+  plat::SetAutoRun(core::g_cfgDur->m_bWindowsStartRun, net::StartingProgram());
   if (parts_.windows)
     parts_.windows->CloseSettingsWindow();
   return 0;

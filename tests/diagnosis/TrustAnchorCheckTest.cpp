@@ -118,7 +118,7 @@ TEST(TrustAnchorCheck, EachFailureIsAFindingOfItsOwn) {
         install.Write(name, replaced->second);
     }
     const plat::FakeClock clock(DaysFromNow(c.days));
-    EXPECT_EQ(FindTrustAnchorProblems(install.folder(), clock), c.findings);
+    EXPECT_EQ(FindTrustAnchorProblems(install.folder(), install.folder() + "/no-machine", clock), c.findings);
     const int code = CheckTrustAnchors(install.Load(), clock);
     EXPECT_EQ(code == kCheckOk, c.findings.empty());
     EXPECT_EQ(TrustAnchorFindings(code), c.findings);
