@@ -196,22 +196,23 @@ UserFolderState PrepareUserFolder(const InstalledCopy& copy, const std::string& 
   if (plat::FileExists(Join(Join(userFolder, kBackupFolder), kUpdateJournalFile)) ||
       !OlderThanCopy(copy, userFolder))
     return UserFolderState::kKept;
+  // A folder that cannot be upgraded now still runs the program it has.
   const std::vector<std::string> names = ProgramFilesOf(copy);
   std::vector<StagedFile> staged;
   for (const std::string& name : names) {
     std::optional<StagedFile> file = StagedFile::Open(Join(copy.folder, name), why);
     if (!file) {
-      why = Join(copy.folder, name) + ": " + why;
-      return UserFolderState::kFailed;
+      why = "not upgraded: " + Join(copy.folder, name) + ": " + why;
+      return UserFolderState::kKept;
     }
     staged.push_back(std::move(*file));
   }
   CGlobalManager files;
   if (files.CopyNewModuleFiles(names, staged, userFolder) < 0 ||
       files.ReplaceModuleFiles(names, userFolder) < 0) {
-    why = SystemError("cannot replace the program files of " + userFolder, errno);
+    why = SystemError("not upgraded: cannot replace the program files of " + userFolder, errno);
     files.RemoveNewModuleFiles(names, userFolder);
-    return UserFolderState::kFailed;
+    return UserFolderState::kKept;
   }
   return UserFolderState::kUpgraded;
 }

@@ -47,8 +47,8 @@ enum class UserFolderState {
 };
 
 // Lays `userFolder` from `copy`, or brings its program files up to the copy's (see above), and records
-// the copy's program in it. kFailed with the reason in `why`; kKept with a reason when the files could
-// not be compared now (another start held them past the lock's wait).
+// the copy's program in it. kFailed with the reason in `why` when there is no folder; kKept with a
+// reason when its program files could not be upgraded now (they stay as they were, whole).
 UserFolderState PrepareUserFolder(const InstalledCopy& copy, const std::string& userFolder, std::string& why);
 
 // The program that starts the installation of `programFolder`: the installed copy's tarvenix that it
