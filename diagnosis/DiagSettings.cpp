@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "core/settings/SettingRanges.h"
 #include "platform/FileLookup.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -51,11 +52,13 @@ std::optional<CDiagSettings> LoadDiagSettings(const plat::Registry& registry) {
   s.m_bUseBroker = plat::GetProfileInt(ini, "Broker", "Broker", 0) != 0;
   s.m_strBroHost1 = read("Broker", "BRO_Host1");
   s.m_strBroPort1 = read("Broker", "BRO_Port1");
-  // Clamped as the resident program clamps it, so a connect test waits as long as a real exchange.
+  // Clamped as the resident program clamps it, so a connect test waits as long as a real exchange
   // (a negative value reads as a huge unsigned one there and ends at the upper bound).
   const long connect =
-      std::clamp<long>(plat::GetProfileInt(ini, "Server", "TimeOut_Connect", 5000), INT_MIN, INT_MAX);
-  s.m_nTimeOutConnect = std::clamp<uint32_t>(static_cast<uint32_t>(static_cast<int>(connect)), 5000, 20000);
+      std::clamp<long>(plat::GetProfileInt(ini, "Server", "TimeOut_Connect", core::kTimeOutConnectRange.low),
+                       INT_MIN, INT_MAX);
+  s.m_nTimeOutConnect = static_cast<uint32_t>(
+      core::kTimeOutConnectRange.Clamp(static_cast<uint32_t>(static_cast<int>(connect))));
   return s;
 }
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/codes/ResultCodes.h"
 #include "core/records/SocketMessageHeader.h"
 #include "net/certificates/CertAccess.h"
-#include "net/errors/ResultCodes.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/DurThread.h"
 
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 0; at < frame.size(); at += piece)
     thread.OnData(frame.data() + at, std::min(piece, frame.size() - at));
   if (thread.CompletionEvent().Wait(0) == plat::WaitResult::Signaled &&
-      thread.GetResult() == net::rc::kServerFailure)
+      thread.GetResult() == core::rc::kServerFailure)
     request.ParseServerError();
   return 0;
 }

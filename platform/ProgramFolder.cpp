@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/Files.h"
+#include "platform/InstalledLayout.h"
 #include "platform/UserFolders.h"
 
 namespace plat {
@@ -81,7 +82,7 @@ std::string UserProgramFolder() {
 }
 
 std::string MachineFolder() {
-  return "/etc/tarvenix";
+  return installed::kTrustAnchorFolder;
 }
 
 std::string InProgramFolder(const std::string& name) {

@@ -26,8 +26,8 @@ std::string BesideExecutable(const std::string& name);
 // The user's own program folder as a system installation lays it: TARVENIX_HOME when that is set (made
 // absolute), else ~/.local/opt/tarvenix; "" when there is no home folder.
 std::string UserProgramFolder();
-// The machine's folder of what an administrator provides for every user ("/etc/tarvenix", readable by
-// all, writable by root): the trust anchors.
+// The machine's folder of what an administrator provides for every user (InstalledLayout.h:
+// /etc/tarvenix, readable by all, writable by root): the trust anchors.
 std::string MachineFolder();
 
 }  // namespace plat

@@ -1,10 +1,10 @@
 #include "check/engine/LocalCheck.h"
 
 #include "check/engine/LocalFinding.h"
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/records/Convert.h"
 #include "core/settings/DurCfg.h"
-#include "net/errors/ResultCodes.h"
 #include "platform/Text.h"
 
 namespace check {
@@ -12,7 +12,7 @@ namespace {
 
 // Rules too costly to finish say nothing of the reference data's soundness.
 int UnusableAnswer(const ReferenceRules& db) {
-  return db.OverBudget() ? net::rc::kUnknownFailure : net::rc::kRefDbError;
+  return db.OverBudget() ? core::rc::kUnknownFailure : core::rc::kRefDbError;
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ int LocalCheck::Run(LocalCheckContext& context, C점검요청& request, plat::Cl
     db.Open(core::g_cfgDur->m_strRefDbPathUtf8);
   } catch (const core::CppSQLite3Exception& e) {
     core::g_durLogger.Log(e.errorMessage(), nullptr, core::LOG_ERROR, 0);
-    return net::rc::kRefDbError;
+    return core::rc::kRefDbError;
   }
 
   core::C점검약품목록& medicines = request.medicines;

@@ -1,11 +1,11 @@
 #include "check/engine/PrescriptionQueries.h"
 
 #include "check/engine/LocalCheck.h"
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/records/Convert.h"
 #include "core/settings/DurCfg.h"
 #include "core/text/WhiteSpace.h"
-#include "net/errors/ResultCodes.h"
 #include "platform/Text.h"
 
 namespace check {
@@ -27,23 +27,23 @@ int AgeLimitAnswer(std::u16string_view juminNo, std::u16string_view issueDate, s
   const std::string jumin = core::TrimNarrow(plat::Utf16ToCp949(juminNo));
   const std::string date = core::TrimNarrow(plat::Utf16ToCp949(issueDate));
   if (jumin.size() != 13 || !core::IsAllDigits(plat::Cp949ToUtf16(jumin)))
-    return net::rc::kBadResidentNo;
+    return core::rc::kBadResidentNo;
   if (!core::IsValidYmd(plat::Cp949ToUtf16(date)))
-    return net::rc::kBadPrescriptionDate;
+    return core::rc::kBadPrescriptionDate;
 
   core::CMediUnit unit;
   unit.dosage.MDS_CD = core::TrimNarrow(plat::Utf16ToCp949(medCode));
   unit.dosage.CMPT_CD = core::TrimNarrow(plat::Utf16ToCp949(gnlCode));
   ReferenceRules db;
   if (!OpenReference(db))
-    return net::rc::kRefDbError;
+    return core::rc::kRefDbError;
   C점검결과모음 results;
   // A rule that is missing or could not be run to its end says nothing about the drug, and neither
   // does a rule row that could not be judged (a birth date or an age unit the age arithmetic does not
   // know): "not contraindicated" would be a guess.
   if (!LocalCheck::CheckAgeLimit(unit, db, jumin, date, results) || db.Failures() > 0 ||
       db.NotApplicable() > 0)
-    return net::rc::kRefDbError;
+    return core::rc::kRefDbError;
   return results.list.IsEmpty() ? 0 : 1;
 }
 
@@ -52,17 +52,17 @@ int AgeLimitAnswer(std::u16string_view juminNo, std::u16string_view issueDate, s
 int ChkPwCtdDrugLookup(const std::string& ingredient, const std::string& date) {
   ReferenceRules db;
   if (!OpenReference(db))
-    return net::rc::kRefDbError;
+    return core::rc::kRefDbError;
   return LocalCheck::IsPregnancyContraindicated(db, ingredient, date);
 }
 
 int ChkPwCtdDrug(std::u16string_view gnlNmCd, std::u16string_view chkDate) {
   core::g_durLogger.Log("***** ChkPwCtdDrug() start", nullptr, core::LOG_DEBUG);
   if (!core::IsValidYmd(chkDate))
-    return net::rc::kBadDispensingDate;
+    return core::rc::kBadDispensingDate;
   int result = ChkPwCtdDrugLookup(plat::Utf16ToCp949(gnlNmCd), plat::Utf16ToCp949(chkDate));
   if (result != 0 && result != 1)
-    result = net::rc::kRefDbError;  // a lookup that failed says nothing about the ingredient
+    result = core::rc::kRefDbError;  // a lookup that failed says nothing about the ingredient
   core::g_durLogger.Log(plat::FormatC("***** ChkPwCtdDrug() end : %d", result), nullptr, core::LOG_DEBUG);
   return result;
 }

@@ -17,6 +17,7 @@
 #include "automation/Guid.h"
 #include "automation/TypeLibrary.h"
 #include "check/records/CheckRequest.h"
+#include "core/codes/ResultCodes.h"
 #include "core/reasons/ReasonInfo.h"
 #include "platform/Clock.h"
 
@@ -28,9 +29,32 @@ class CResultSet;
 class CClient : public automation::AutomationObject {
  public:
   // The 25 failures of a check, test or reason report that turn unsent mode on, in the order tried.
-  static constexpr int kUnsentFailureCodes[25] = {
-      12001, 16004, 16006, 32007, 33001, 33002, 33003, 33004, 33005, 33006, 39999, 59002, 59999,
-      12011, 16005, 16011, 16012, 32003, 32006, 50001, 59001, 59003, 59004, 59997, 59998};
+  // The numbers without a name are the server's own codes, which the program only passes on.
+  static constexpr int kUnsentFailureCodes[25] = {core::rc::kConnectFailed,
+                                                  core::rc::kServiceUnavailable,
+                                                  core::rc::kTimeout,
+                                                  32007,
+                                                  33001,
+                                                  33002,
+                                                  33003,
+                                                  33004,
+                                                  33005,
+                                                  33006,
+                                                  39999,
+                                                  59002,
+                                                  59999,
+                                                  core::rc::kMalformedFailure,
+                                                  core::rc::kProtocolError,
+                                                  core::rc::kNotSentMessage,
+                                                  core::rc::kItemCount,
+                                                  32003,
+                                                  core::rc::kAliveRefused,
+                                                  50001,
+                                                  59001,
+                                                  59003,
+                                                  59004,
+                                                  59997,
+                                                  59998};
 
   explicit CClient(plat::Clock& clock = plat::SystemClock());
   ~CClient() override;

@@ -11,10 +11,10 @@
 #include "check/objects/Prescription.h"
 #include "check/objects/ResultSet.h"
 #include "check/objects/ResultSetFindings.h"
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "net/errors/ResultCodes.h"
 #include "net/program/ShellServices.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/DurItemDump.h"
@@ -66,7 +66,7 @@ int CClient::Check(automation::AutomationObject* prescription, automation::Autom
   savedLocal_ = false;
   CPrescription* p = nullptr;
   CResultSet* r = nullptr;
-  int code = net::rc::kMissingObject;
+  int code = core::rc::kMissingObject;
   if (FindObjects(prescription, resultSet, p, r)) {
     code = DoCheck("N0100", *p, *r, false, false);
     r->RewindResult();
@@ -81,7 +81,7 @@ int CClient::CheckOnlyFirstStep(automation::AutomationObject* prescription,
   savedLocal_ = false;
   CPrescription* p = nullptr;
   CResultSet* r = nullptr;
-  int code = net::rc::kMissingObject;
+  int code = core::rc::kMissingObject;
   if (FindObjects(prescription, resultSet, p, r)) {
     code = DoCheck("N0100", *p, *r, false, true);
     r->RewindResult();
@@ -94,7 +94,7 @@ int CClient::Test(automation::AutomationObject* prescription, automation::Automa
   savedLocal_ = false;
   CPrescription* p = nullptr;
   CResultSet* r = nullptr;
-  int code = net::rc::kMissingObject;
+  int code = core::rc::kMissingObject;
   if (FindObjects(prescription, resultSet, p, r)) {
     p->SetHeaderText(PrscField::PrscYN, u"T");
     code = DoCheck("N0200", *p, *r, true, false);
@@ -119,7 +119,7 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
 
   resultSet.ClearResult();
   if (prescription.CountMedicine() == 0)
-    return net::rc::kNoMedicine;
+    return core::rc::kNoMedicine;
   if (prescription.HeaderText(PrscField::PrscPresDt).empty()) {
     const plat::LocalTime today = clock_.Now();
     prescription.SetHeaderText(
@@ -134,9 +134,9 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
   const std::u16string issuer = prescription.HeaderText(PrscField::MprscIssueAdmin);
   if (!issuer.empty() && (issuer.size() < 3 || issuer[2] != u'8')) {
     if (classCode == u"03")
-      return net::SetLastErrorMsg(net::rc::kClass03Issuer);
+      return net::SetLastErrorMsg(core::rc::kClass03Issuer);
     if (classCode == u"04")
-      return net::SetLastErrorMsg(net::rc::kClass04Issuer);
+      return net::SetLastErrorMsg(core::rc::kClass04Issuer);
   }
   // These classes are checked under the dispensing institution and licence.
   if (classCode == u"04" || classCode == u"03") {
@@ -232,10 +232,10 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
     marks.LocalMark2 = "F";
     marks.REQ_EXM_TP_CD = "Y";
     const int reported = SendRequest(request, "N0300", false);
-    return reported != 0 ? reported : net::rc::kReasonSent;
+    return reported != 0 ? reported : core::rc::kReasonSent;
   }
   if (shown)
-    return net::rc::kReasonsCancelled;
+    return core::rc::kReasonsCancelled;
   return sent;
 }
 
@@ -263,7 +263,7 @@ int CClient::SendRequest(C점검요청& request, const std::string& messageCode,
   if (net::g_bUnsentMode && !force) {
     const core::UnsentFailure failure{net::g_strUnsentErrCode.Get(), net::g_strUnsentFailTime.Get()};
     if (!request.SaveToPending(ResendMark(request, false), failure))
-      return net::rc::kLocalDbError;
+      return core::rc::kLocalDbError;
     net::svrError = 0;
     net::g_svrErrorMsg.clear();
     savedLocal_ = true;
@@ -277,7 +277,7 @@ int CClient::SendRequest(C점검요청& request, const std::string& messageCode,
     // The server's own code counts only for a failure reply of this very request.
     int matched = 0;
     for (const int listed : kUnsentFailureCodes) {
-      if (listed == sent || (sent == net::rc::kServerFailure && listed == net::svrError)) {
+      if (listed == sent || (sent == core::rc::kServerFailure && listed == net::svrError)) {
         matched = listed;
         break;
       }
@@ -286,24 +286,24 @@ int CClient::SendRequest(C점검요청& request, const std::string& messageCode,
       return sent;
     if (const int stored = EnterUnsentMode(request, matched, force); stored != 0)
       return stored;
-    return number == 300 ? net::rc::kReasonSent : 0;
+    return number == 300 ? core::rc::kReasonSent : 0;
   }
 
   if (number == 100 || number == 200) {
     if (item.m_nReplyStatus == net::kReplyWithFindings) {
       if (item.m_reply.GetItemCount() != 1)
-        return net::rc::kItemCount;
+        return core::rc::kItemCount;
       // The reply's findings replace the request's, the local ones included: a table whose rows are
       // not findings is as malformed as a wrong number of tables, and must not leave a check without
       // any finding that answers success.
       const core::CItemMsg& findings = *item.m_reply.Items().GetHead();
       if (findings.GetRowCount() > 0 && findings.GetColumnCount() != C점검결과::kWireFieldCount)
-        return net::rc::kItemCount;
+        return core::rc::kItemCount;
       request.results.FromItem(findings);
     }
     return 0;
   }
-  return number == 300 ? 0 : net::rc::kNotSentMessage;
+  return number == 300 ? 0 : core::rc::kNotSentMessage;
 }
 
 int CClient::EnterUnsentMode(C점검요청& request, int matched, bool force) {
@@ -320,7 +320,7 @@ int CClient::EnterUnsentMode(C점검요청& request, int matched, bool force) {
                                                     now.hour, now.minute, now.second)};
     // Nothing is reported as kept that was not: without a stored copy the mode stays as it was.
     if (!request.SaveToPending(ResendMark(request, true), failure))
-      return net::rc::kLocalDbError;
+      return core::rc::kLocalDbError;
     net::g_strUnsentErrCode.Set(failure.code);
     net::g_strUnsentFailTime.Set(failure.time);
   }
@@ -374,7 +374,7 @@ int CClient::InputReCheckReason(const core::C사유정보목록& reasons) {
                                                r->m_strRsCd, r->m_strRsTxt, u"S", path, clock_);
     if (inserted == 3) {
       net::Shell().ShowMessage("DB ERR - 테이블 정보를 확인하세요!");
-      return net::rc::kUnknownFailure;
+      return core::rc::kUnknownFailure;
     }
   }
   net::SetLastErrorMsg(0);

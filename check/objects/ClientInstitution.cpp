@@ -2,6 +2,7 @@
 // the shell for: the reference-data sync, the resend of the stored checks and the notice fetch.
 #include "check/objects/Client.h"
 #include "check/objects/DebugLog.h"
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/records/Convert.h"
 #include "core/settings/DurCfg.h"
@@ -10,7 +11,6 @@
 #include "core/text/WhiteSpace.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "net/errors/ResultCodes.h"
 #include "net/program/ShellServices.h"
 #include "net/transport/UnsentMode.h"
 #include "platform/IniFile.h"
@@ -45,10 +45,10 @@ void CClient::SetAdminCode(std::u16string_view value) {
 int CClient::SyncDB(std::u16string_view yKiHo) {
   LogDebug("***** SyncDB() start");
   if (yKiHo.size() != 8)
-    return net::rc::kBadAdminCode;
+    return core::rc::kBadAdminCode;
   SetAdminCode(yKiHo);
   if (!core::g_cfgDur->m_bSyncUser)
-    return net::rc::kUserMayNot;
+    return core::rc::kUserMayNot;
   const int code = net::SetLastErrorMsg(net::Shell().StartSyncUser(kRequester));
   LogDebug(plat::FormatC("***** SyncDB() end : %d", code));
   return code;
@@ -76,7 +76,7 @@ int CClient::SendUnreportedResults() {
   const auto cfg = core::g_cfgDur.Get();
   if (!cfg->m_sendDur.User) {
     LogDebug("CClient::SendUnreportedResults() : 1");
-    return net::rc::kUserMayNot;
+    return core::rc::kUserMayNot;
   }
   net::CertAccess* cert = net::GetCertAccess();
   if (cert == nullptr || !cert->IsSigned()) {
@@ -84,7 +84,7 @@ int CClient::SendUnreportedResults() {
     if (cert != nullptr)
       login = cert->RunCertIf();
     else if (cfg->IsCrypt())
-      login = net::rc::kNoCertModule;
+      login = core::rc::kNoCertModule;
     if (login != 0) {
       const int code = net::SetLastErrorMsg(login);
       LogDebug(plat::FormatC("CClient::SendUnreportedResults() : 2 : %d", code));

@@ -5,6 +5,7 @@
 #include "check/hosts/LookupDialogs.h"
 #include "check/objects/Client.h"
 #include "check/objects/DebugLog.h"
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/reasons/ReasonInfo.h"
 #include "core/reasons/ReasonStores.h"
@@ -13,7 +14,6 @@
 #include "core/text/WhiteSpace.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "net/errors/ResultCodes.h"
 #include "net/program/ShellServices.h"
 #include "platform/FileLookup.h"
 #include "platform/Text.h"
@@ -84,17 +84,17 @@ int CClient::ShowHelp(int32_t code) {
   const std::string topic = HelpTopic(core::g_cfgDur->m_strHelpPath, code);
   if (!topic.empty() && net::Shell().OpenHelpTopic(topic))
     return net::SetLastErrorMsg(0);
-  net::SetLastErrorMsg(net::rc::kHelpDamaged);
-  core::g_durLogger.Log(net::GetErrorText(net::rc::kHelpDamaged), "Finish", core::LOG_ERROR,
-                        net::rc::kHelpDamaged);
-  return net::rc::kHelpDamaged;
+  net::SetLastErrorMsg(core::rc::kHelpDamaged);
+  core::g_durLogger.Log(net::GetErrorText(core::rc::kHelpDamaged), "Finish", core::LOG_ERROR,
+                        core::rc::kHelpDamaged);
+  return core::rc::kHelpDamaged;
 }
 
 int CClient::LoginCert() {
   core::g_durLogger.Log("CClient::LoginCert() start", nullptr, core::LOG_INFO);
   net::CertAccess* cert = net::GetCertAccess();
   if (cert == nullptr)
-    return net::SetLastErrorMsg(core::g_cfgDur->IsCrypt() ? net::rc::kNoCertModule : 0);
+    return net::SetLastErrorMsg(core::g_cfgDur->IsCrypt() ? core::rc::kNoCertModule : 0);
   // The next login check finds a login due.
   cert->ClearLastLoginTick();
   return net::SetLastErrorMsg(cert->RunCertIf());
@@ -119,14 +119,14 @@ int CClient::SendReasonContent(std::u16string_view text) {
     case core::kReasonSaved:
       return 0;
     case core::kReasonEmpty:
-      return net::rc::kEmptyReason;
+      return core::rc::kEmptyReason;
     case core::kReasonNotOpened:
-      return net::rc::kUnknownFailure;
+      return core::rc::kUnknownFailure;
     case core::kReasonStoreFailed:
       break;
   }
   net::Shell().ShowMessage("DB ERR");
-  return net::rc::kUnknownFailure;
+  return core::rc::kUnknownFailure;
 }
 
 int CClient::GetReasonContent(std::u16string_view prefix, automation::Variant& texts) {
@@ -174,10 +174,10 @@ int CClient::InputRstReason(std::u16string_view patJumin, std::u16string_view li
                                              reason.m_strInsCd, core::g_cfgDur->m_strLocalDbPathUtf8, clock_);
   if (inserted == 3) {
     net::Shell().ShowMessage("DB ERR - 테이블 정보를 확인하세요!");
-    return net::rc::kUnknownFailure;
+    return core::rc::kUnknownFailure;
   }
   if (inserted == 1)
-    return net::rc::kUnknownFailure;
+    return core::rc::kUnknownFailure;
   net::SetLastErrorMsg(0);
   LogDebug(plat::FormatC("***** InputRstReason() end : %d", 0));
   return 0;

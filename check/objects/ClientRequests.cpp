@@ -14,13 +14,13 @@
 #include "check/records/DailyCheckValidation.h"
 #include "check/records/ServiceRequests.h"
 #include "check/records/WireChecks.h"
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/records/Convert.h"
 #include "core/records/DailyCheckRecords.h"
 #include "core/settings/DurCfg.h"
 #include "core/text/WhiteSpace.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "net/errors/ResultCodes.h"
 #include "net/program/ShellServices.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/DurItemDump.h"
@@ -70,13 +70,13 @@ int CClient::Report(automation::AutomationObject* prescription, automation::Auto
   savedLocal_ = false;
   // The program reports the reasons of its own result window itself (when it can show one).
   if (core::g_cfgDur->m_bStandardResultWindow && ResultWindows().CanShow()) {
-    LogDebug("Report() - 1", net::rc::kNotProvided);
-    net::SetLastErrorMsg(net::rc::kNotProvided);
-    LogFinish(net::rc::kNotProvided);
-    return net::rc::kNotProvided;
+    LogDebug("Report() - 1", core::rc::kNotProvided);
+    net::SetLastErrorMsg(core::rc::kNotProvided);
+    LogFinish(core::rc::kNotProvided);
+    return core::rc::kNotProvided;
   }
   int code = DoReport(prescription, resultSet);
-  if (code == net::rc::kReasonSent)  // kept for later in unsent mode
+  if (code == core::rc::kReasonSent)  // kept for later in unsent mode
     code = 0;
   code = net::SetLastErrorMsg(code);
   LogDebug(plat::FormatC("***** Report() end : %d", code));
@@ -88,7 +88,7 @@ int CClient::DoReport(automation::AutomationObject* prescriptionObject,
   CPrescription* prescription = nullptr;
   CResultSet* resultSet = nullptr;
   if (!FindObjects(prescriptionObject, resultSetObject, prescription, resultSet))
-    return net::rc::kMissingObject;
+    return core::rc::kMissingObject;
   prescription->SetHeaderText(PrscField::PrscYN, u"Y");
   if (const int invalid = prescription->Validate(); invalid != 0)
     return invalid;
@@ -97,19 +97,19 @@ int CClient::DoReport(automation::AutomationObject* prescriptionObject,
   request.FromPrescription(*prescription);
   FromResultSet(request.results, *resultSet);
   if (resultSet->Forbiddencnt() != 0)
-    return net::rc::kForbiddenFinding;
+    return core::rc::kForbiddenFinding;
   if (resultSet->Totalcnt() == 0)
-    return net::rc::kNotProvided;
+    return core::rc::kNotProvided;
   if (resultSet->Medicnt() != request.medicines.GetCount()) {
     core::g_durLogger.Log("[ERR]- first prescription cnt", "Finish", core::LOG_ERROR, resultSet->Medicnt());
     core::g_durLogger.Log("[ERR]- return prescription cnt", "Finish", core::LOG_ERROR,
                           request.medicines.GetCount());
-    return net::rc::kMedicineCount;
+    return core::rc::kMedicineCount;
   }
   if (resultSet->Checkcnt() > resultSet->Reportcnt()) {
     core::g_durLogger.Log("[ERR]- Report reason cnt", "Finish", core::LOG_ERROR, resultSet->Reportcnt());
     core::g_durLogger.Log("[ERR]- Resultcnt cnt", "Finish", core::LOG_ERROR, resultSet->Checkcnt());
-    return net::rc::kMissingReason;
+    return core::rc::kMissingReason;
   }
   request.DeletePending();
   request.header.management.LocalMark1 = "R";
@@ -154,12 +154,12 @@ int CClient::MprscCancel(std::u16string_view prscMake, std::u16string_view patJu
       LogDebug(plat::FormatC("***** MprscCancel() - 2 : %d", 0));
       return 0;
     }
-    LogDebug("MprscCancel() - 3", net::rc::kCannotCancel);
-    return net::SetLastErrorMsg(net::rc::kCannotCancel);
+    LogDebug("MprscCancel() - 3", core::rc::kCannotCancel);
+    return net::SetLastErrorMsg(core::rc::kCannotCancel);
   }
   int code = item.Send();
   // The service never saw a prescription that was only kept here.
-  if (deleted && code == net::rc::kServerFailure && net::svrError == net::rc::kNotStoredAtServer)
+  if (deleted && code == core::rc::kServerFailure && net::svrError == core::rc::kNotStoredAtServer)
     code = 0;
   code = net::SetLastErrorMsg(code);
   LogDebug(plat::FormatC("***** MprscCancel() - end : %d", code));
@@ -172,14 +172,14 @@ int CClient::MprscGrantNoUpdate(std::u16string_view patJuminNo, std::u16string_v
   LogDebug("CClient::MprscGrantNoUpdate() : start");
   int invalid = 0;
   if (!IsDigits(patJuminNo, 13))
-    invalid = 13000;
+    invalid = core::rc::kBadResidentNo;
   else if (!IsDigits(prscData, 8))
-    invalid = 13022;
+    invalid = core::rc::kBadPrescriptionDate;
   else if (!IsDigits(prscIssueAdmin, 8))
-    invalid = 13001;
+    invalid = core::rc::kBadAdminCode;
   else if (mprscGrantNo.size() != 13 || newGrantNo.size() != 13 || HasWireControlChar(mprscGrantNo) ||
            HasWireControlChar(newGrantNo))
-    invalid = 13002;
+    invalid = core::rc::kBadGrantNo;
   if (invalid != 0)
     return net::SetLastErrorMsg(invalid);
 
@@ -263,9 +263,9 @@ int CClient::CheckSWVersion(std::u16string_view yKiHo, std::u16string_view simVe
   version.Flag2 = "0";
   int invalid = 0;
   if (!IsDigitsOfLength(version.yKiHo, 8))
-    invalid = 13001;
+    invalid = core::rc::kBadAdminCode;
   else if (HasWireControlByte(version.SimVersion) || HasWireControlByte(version.Seq))
-    invalid = net::rc::kUnknownFailure;
+    invalid = core::rc::kUnknownFailure;
   if (invalid != 0) {
     net::SetLastErrorMsg(invalid);
     ShowCode(invalid);
@@ -294,10 +294,10 @@ int CClient::CheckIoHspDaily(automation::AutomationObject* prescriptionObject) {
   auto* prescription = dynamic_cast<CPrescription*>(prescriptionObject);
   if (prescription == nullptr) {
     core::g_durLogger.Log("[ERR]- pPrescription is null", nullptr, core::LOG_ERROR);
-    return net::rc::kMissingObject;
+    return core::rc::kMissingObject;
   }
   if (prescription->CountMedicine() == 0)
-    return net::rc::kNoMedicine;
+    return core::rc::kNoMedicine;
   if (prescription->HeaderText(PrscField::PrscPresDt).empty()) {
     const plat::LocalTime today = clock_.Now();
     prescription->SetHeaderText(
@@ -326,7 +326,7 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
   CPrescription* prescription = nullptr;
   CResultSet* resultSet = nullptr;
   if (!FindObjects(prescriptionObject, resultSetObject, prescription, resultSet))
-    return net::rc::kMissingObject;
+    return core::rc::kMissingObject;
   const bool class84 = prescription->HeaderText(PrscField::PrscClCode) == u"84";
   if (class84)
     prescription->SetHeaderText(PrscField::PrscClCode, u"04");
@@ -339,7 +339,7 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
   disease.Code = "0";
   int invalid = disease.Validate();
   if (invalid == 0 && HasWireControlByte(disease.LicenseNo))
-    invalid = 13003;
+    invalid = core::rc::kBadLicenseNo;
   if (invalid != 0) {
     const int code = net::SetLastErrorMsg(invalid);
     LogDebug(plat::FormatC("***** ParticularDiseaseCheck() - Validation: %d", code));
@@ -359,7 +359,7 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
   C점검요청 request;
   if (item.m_nReplyStatus == net::kReplyWithFindings) {
     if (item.m_reply.GetItemCount() != 1)
-      return net::rc::kItemCount;
+      return core::rc::kItemCount;
     request.results.FromItem(*item.m_reply.Items().GetHead());
   }
   ToResultSet(request.results, *resultSet);
@@ -371,7 +371,7 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
         ShowResultWindow(request.results, plat::Utf16ToCp949(prescription->HeaderText(PrscField::PrscClCode)),
                          false, false, "", u"", u"", true);
     if (!confirmed)
-      return net::rc::kReasonsCancelled;
+      return core::rc::kReasonsCancelled;
   }
   net::SetLastErrorMsg(0);
   LogDebug(plat::FormatC("***** ParticularDiseaseCheck() end : %d", 0));
@@ -379,15 +379,15 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
 }
 
 int CClient::Cancel() {
-  net::SetLastErrorMsg(net::rc::kUndefinedCancel);
-  LogFinish(net::rc::kUndefinedCancel);
-  return net::rc::kUndefinedCancel;
+  net::SetLastErrorMsg(core::rc::kUndefinedCancel);
+  LogFinish(core::rc::kUndefinedCancel);
+  return core::rc::kUndefinedCancel;
 }
 
 int CClient::MprscInformation() {
-  net::SetLastErrorMsg(net::rc::kNotProvided);
-  LogFinish(net::rc::kNotProvided);
-  return net::rc::kNotProvided;
+  net::SetLastErrorMsg(core::rc::kNotProvided);
+  LogFinish(core::rc::kNotProvided);
+  return core::rc::kNotProvided;
 }
 
 }  // namespace check

@@ -6,6 +6,7 @@
 #include "check/engine/PrescriptionQueries.h"
 #include "check/objects/DebugLog.h"
 #include "check/objects/ObjectLocks.h"
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/text/WhiteSpace.h"
 #include "net/errors/ErrorCodeTable.h"
@@ -328,9 +329,9 @@ int CPrescription::AddMedicine(int32_t prscType, std::u16string_view medcCD, std
     return net::SetLastErrorMsg(code);
   };
   if (prscType == kPrscSuga || prscType == kPrscJaeRyo)
-    return refuse(13016);
+    return refuse(core::rc::kBadPrscType);
   if (prscType != kPrscYakga && prscType != kPrscWonRyo)
-    return refuse(13015);
+    return refuse(core::rc::kBadClassCode);
 
   std::u16string code = core::TrimWide(medcCD);
   std::u16string ingredient = core::TrimWide(gnlNMCD);
@@ -340,19 +341,19 @@ int CPrescription::AddMedicine(int32_t prscType, std::u16string_view medcCD, std
   const std::string usage = core::TrimNarrow(plat::Utf16ToCp949(prscUsg));
 
   if (!IsOneOf(claimType, {"A", "B", "C", "D"}))
-    return refuse(13012);
+    return refuse(core::rc::kBadClaimKind);
   if (!IsOneOf(hospital, {"1", "2", "3", "4"}))
-    return refuse(13044);
+    return refuse(core::rc::kBadInOutCode);
   if (usage.size() > 40)
-    return refuse(13045);
+    return refuse(core::rc::kDosageTooLong);
   if (ingredient.size() != 9)
-    return refuse(13010);
+    return refuse(core::rc::kBadIngredientCode);
   if (ingredientName.size() > 200)
-    return refuse(13011);
+    return refuse(core::rc::kBadIngredientName);
   // Claim type "D" only for institutions whose code has an '8' in third place.
   const std::u16string& issuer = Header(PrscField::MprscIssueAdmin);
   if (!issuer.empty() && (issuer.size() < 3 || issuer[2] != u'8') && claimType == "D")
-    return refuse(13049);
+    return refuse(core::rc::kPharmacySaleClaim);
 
   auto medicine = std::make_unique<core::C처방약품>();
   medicine->PrscType = prscType;

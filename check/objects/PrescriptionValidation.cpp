@@ -2,6 +2,7 @@
 // from it.
 #include "check/objects/Prescription.h"
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/records/Convert.h"
 
@@ -36,77 +37,77 @@ int CPrescription::Validate() {
   const bool dispensing = h(F::AdminType) == u"P";
 
   if (h(F::AdminType) != u"M" && !dispensing)
-    return 13019;
+    return core::rc::kBadPrscKind;
   if (h(F::JuminNo).size() != 13 || !core::IsAllDigits(h(F::JuminNo)))
-    return 13000;
+    return core::rc::kBadResidentNo;
   std::u16string& name = Header(F::PatNm);
   if (name.empty())
-    return 13007;
+    return core::rc::kBadPatientName;
   if (name.size() > kPatientNameLength)
     name.resize(kPatientNameLength);
   if (h(F::InsurerType) == u"12")
-    return 13052;
+    return core::rc::kBadInsurerKind;
   if (!IsOneOf(h(F::InsurerType), {u"04", u"05", u"07", u"09", u"10", u"11"}))
-    return 13004;
+    return core::rc::kBadInsuranceKind;
   if (!IsOneOf(h(F::PregWmnYN), {u"Y", u"N", u""}))
-    return 13021;
+    return core::rc::kBadPregnancy;
   // "03" and "04" may leave the prescription date out (the check path then takes today), but a date
   // they give is the check date of a prescribing-side check and must be one.
   if ((!relaxed || !h(F::PrscPresDt).empty()) && !core::IsValidYmd(h(F::PrscPresDt)))
-    return 13022;
+    return core::rc::kBadPrescriptionDate;
   if ((!relaxed && h(F::MprscIssueAdmin).size() != 8) || !core::IsAllDigits(h(F::MprscIssueAdmin)))
-    return 13001;
+    return core::rc::kBadAdminCode;
   if (h(F::MprscGrantNo).size() != 13)
-    return 13002;
+    return core::rc::kBadGrantNo;
   if (!relaxed && !Within(h(F::PrscAdminName), 1, 50))
-    return 13024;
+    return core::rc::kBadPrescriber;
   if (!relaxed && h(F::PrscTel).size() > 20)
-    return 13025;
+    return core::rc::kBadPrescriberPhone;
   if (h(F::PrscFax).size() > 20)
-    return 13026;
+    return core::rc::kBadPrescriberFax;
   if (!relaxed && !Within(h(F::DrLicNo), 1, 6)) {
     core::g_durLogger.Log("13003 - 1", nullptr, core::LOG_DEBUG);
-    return 13003;
+    return core::rc::kBadLicenseNo;
   }
   if (!relaxed && !Within(h(F::PrscName), 1, 20))
-    return 13028;
+    return core::rc::kBadDoctorName;
   if (!h(F::PrscMdFee).empty() && h(F::PrscMdFee).size() != 4)
-    return 13029;
+    return core::rc::kBadSpecialCode;
   if (h(F::Dsbjt).size() > 2)
-    return 13005;
+    return core::rc::kBadDepartment;
   if (h(F::MainSick).size() > 6)
-    return 13006;
+    return core::rc::kBadMainDisease;
   if (!Within(h(F::PrscClCode), 1, 2))
-    return 13030;
+    return core::rc::kBadPrscTypeCode;
   if (h(F::PrscRef).size() > 200)
-    return 13031;
+    return core::rc::kBadPrscNote;
   if (h(F::PrscIjCtm).size() > 200)
-    return 13032;
+    return core::rc::kBadInjectionRecord;
   if (h(F::PrscPeriod).size() > 2)
-    return 13033;
+    return core::rc::kBadPrscDays;
   if (h(F::PrscUsage).size() > 200)
-    return 13034;
+    return core::rc::kBadDosage;
   if (dispensing) {
     // The dispensing date is tested for every dispensing prescription, whatever its class code.
     if (!core::IsValidYmd(h(F::MakerDate)))
-      return 13035;
+      return core::rc::kBadDispensingDate;
     if (h(F::MakerIssueAdmin).size() != 8 || !core::IsAllDigits(h(F::MakerIssueAdmin)))
-      return 13037;
+      return core::rc::kBadDispenserCode;
     if (!Within(h(F::MakerAdminName), 1, 50))
-      return 13038;
+      return core::rc::kBadDispenserName;
     if (!Within(h(F::MakerTel), 1, 20))
-      return 13039;
+      return core::rc::kBadDispenserPhone;
     if (h(F::MakerLic).size() > 6)
-      return 13040;
+      return core::rc::kBadPharmacistLicense;
     if (h(F::MakerName).size() > 20)
-      return 13041;
+      return core::rc::kBadPharmacistName;
     if (h(F::MakerUsage).size() > 40)
-      return 13042;
+      return core::rc::kBadDispensingNote;
   }
   if (h(F::AppIssueAdmin).size() != 8)
-    return 13043;
+    return core::rc::kBadVendorCode;
   if (!h(F::AppIssueCode).empty() && h(F::AppIssueCode).size() != 30)
-    return 13046;
+    return core::rc::kBadVendorCertCode;
 
   // Class code "07" sends medicines of any code.
   if (h(F::PrscClCode) == u"07")
@@ -114,9 +115,9 @@ int CPrescription::Validate() {
   medicines_.Rewind();
   while (const core::C처방약품* medicine = medicines_.Next()) {
     if (medicine->medcCD.size() != 9)
-      return 13008;
+      return core::rc::kBadMedicineCode;
     if (medicine->medcNM.size() > 400)
-      return 13009;
+      return core::rc::kBadMedicineName;
   }
   return 0;
 }

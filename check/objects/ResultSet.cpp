@@ -5,12 +5,12 @@
 #include "check/hosts/ReasonPrompt.h"
 #include "check/objects/DebugLog.h"
 #include "check/objects/ObjectLocks.h"
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/reasons/ReasonText.h"
 #include "core/records/Convert.h"
 #include "core/text/WhiteSpace.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "net/errors/ResultCodes.h"
 #include "platform/Text.h"
 
 namespace check {
@@ -167,8 +167,8 @@ DispatchMap BuildMap() {
   SetProperty(m, u"Forbiddencnt", [](const CResultSet& s) { return s.Forbiddencnt(); });
   SetProperty(m, u"Resultcnt", [](const CResultSet& s) { return s.Totalcnt(); });
   SetProperty(m, u"Selectcnt", [](const CResultSet& s) { return s.Selectcnt(); });
-  SetProperty(m, u"PregnantLevelChangeWarning", [](const CResultSet&) { return net::rc::kNotProvided; });
-  SetProperty(m, u"PregnantLevelChangeInformation", [](const CResultSet&) { return net::rc::kNotProvided; });
+  SetProperty(m, u"PregnantLevelChangeWarning", [](const CResultSet&) { return core::rc::kNotProvided; });
+  SetProperty(m, u"PregnantLevelChangeInformation", [](const CResultSet&) { return core::rc::kNotProvided; });
   ResultProperty(m, u"ExamTypeCD", VarType::BStr, text(&CVioInfo::m_strExamTypeCD));
   static constexpr const char16_t* kCounterpartNames[CVioInfo::kCounterpartCount] = {
       u"DpPrscMake",      u"DpPrscYYMMDD", u"DpPrscHMMSS",     u"DpPrscAdminCode", u"DpPrscGrantNo",
@@ -337,7 +337,7 @@ int CResultSet::AddReport(int32_t index, std::u16string_view reasonCode, std::u1
   const std::string text = core::TrimNarrow(plat::Utf16ToCp949(wideText));
 
   if ((code.empty() || code == "T") && text.empty())
-    return Fail(13048, "[ERR] - AddReport");
+    return Fail(core::rc::kNoReasonText, "[ERR] - AddReport");
   if (code.empty())
     code = "T";
   if (code == "T" && IsDoubtfulReasonText(core::ValidateReasonText(wideText))) {
@@ -353,31 +353,31 @@ int CResultSet::AddReport(int32_t index, std::u16string_view reasonCode, std::u1
                             nullptr, core::LOG_INFO);
     const int answer = prompt ? prompt->Ask(u"'" + shown + u"'를 입력하셨습니다.") : 0;
     if (answer == ReasonPrompt::kEdit)
-      return Fail(13013, "[ERR] - AddReport");
+      return Fail(core::rc::kBadReasonCode, "[ERR] - AddReport");
     if (answer == ReasonPrompt::kSend)
       code = "U";
   }
   if (code.size() != 1 || !core::IsAsciiAlnum(plat::Cp949ToUtf16(code))) {
     core::g_durLogger.Log("[ERR]- AddReport-->ReasonCD:" + code, nullptr, core::LOG_ERROR);
-    return net::SetLastErrorMsg(13013);
+    return net::SetLastErrorMsg(core::rc::kBadReasonCode);
   }
   if (text.size() > kReasonTextBytes)
-    return Fail(13014, "[ERR] - AddReport");
+    return Fail(core::rc::kReasonTooLong, "[ERR] - AddReport");
 
   // Looked up after the question: calls served while the box was open may have changed the findings.
   const auto cursor = results_.GetCursor();
   CVioInfo* result = FindResult(index);
   if (!result)
-    return Fail(16018, "[ERR] - AddReport");
+    return Fail(core::rc::kAskSupport, "[ERR] - AddReport");
   // Local findings of the pair and age checks take only typed reasons.
   if (result->m_strExamTypeCD == u"L" && (result->m_nType == 0 || result->m_nType == 1) && code != "T" &&
       code != "U") {
     results_.SetCursor(cursor);
-    return Fail(13047, "[ERR] - AddReport");
+    return Fail(core::rc::kReasonNotForFinding, "[ERR] - AddReport");
   }
   if (!result->m_bSelect && result->m_nLevel != 'B') {
     results_.SetCursor(cursor);
-    return Fail(16019, "[ERR] - AddReport");
+    return Fail(core::rc::kReasonRefused, "[ERR] - AddReport");
   }
 
   C사유* reason = reasons_.FindReason(result->m_reason);
@@ -402,7 +402,7 @@ int CResultSet::AddReport(int32_t index, std::u16string_view reasonCode, std::u1
 int CResultSet::RemoveReport(int32_t index) {
   CVioInfo* result = FindResult(index);
   if (!result)
-    return Fail(16018, "[ERR] - RemoveReport");
+    return Fail(core::rc::kAskSupport, "[ERR] - RemoveReport");
   const bool hadReason = reasons_.RemoveReason(result->m_reason);
   result->m_reason = core::kNoReason;
   if (hadReason && result->m_bSelect)

@@ -1,31 +1,32 @@
 #include "check/records/DailyCheckValidation.h"
 
 #include "check/records/WireChecks.h"
+#include "core/codes/ResultCodes.h"
 
 namespace check {
 
 int ValidateIoHspDaily(const core::C점검일반2& h) {
   if (h.AdminType != "M" && h.AdminType != "P")
-    return 13019;
+    return core::rc::kBadPrscKind;
   if (!IsDigitsOfLength(h.JuminNo, 13))
-    return 13000;
+    return core::rc::kBadResidentNo;
   if (!IsValidYmdA(h.PrscPresDt))
-    return 13022;
+    return core::rc::kBadPrescriptionDate;
   if (!IsDigitsOfLength(h.MprscIssueAdmin, 8))
-    return 13001;
+    return core::rc::kBadAdminCode;
   if (h.MprscGrantNo.size() != 13)
-    return 13002;
+    return core::rc::kBadGrantNo;
   if (!IsValidYmdA(h.OrgPrscPresDt))
-    return 13022;
+    return core::rc::kBadPrescriptionDate;
   if (h.OrgMprscGrantNo.size() != 13)
-    return 13002;
+    return core::rc::kBadGrantNo;
   if (h.OrgMrgNo.size() != 8)
-    return 13057;
+    return core::rc::kBadManagementNo;
   if (h.AdminType == "P") {
     if (!IsDigitsOfLength(h.MakerIssueAdmin, 8))
-      return 13037;
+      return core::rc::kBadDispenserCode;
     if (!IsValidYmdA(h.MakerDate))
-      return 13035;
+      return core::rc::kBadDispensingDate;
   }
   return 0;
 }

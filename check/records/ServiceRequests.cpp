@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "check/records/WireChecks.h"
+#include "core/codes/ResultCodes.h"
 
 namespace check {
 
@@ -20,24 +21,24 @@ bool IsKnownCancelReason(const std::string& code) {
 
 int C취소요청::Validate() const {
   if (prscMake != "M" && prscMake != "P")
-    return 13019;
+    return core::rc::kBadPrscKind;
   if (!IsDigitsOfLength(patJuminNo, 13))
-    return 13000;
+    return core::rc::kBadResidentNo;
   if (!IsValidYmdA(prscDate))
-    return 13022;
+    return core::rc::kBadPrescriptionDate;
   if (!IsDigitsOfLength(yKiHo, 8))
-    return 13001;
+    return core::rc::kBadAdminCode;
   if (prscMake == "P" && !IsDigitsOfLength(MakerCode, 8))
-    return 13037;
+    return core::rc::kBadDispenserCode;
   if (mprscGrantNo.size() != 13 || HasWireControlByte(mprscGrantNo))
-    return 13002;
+    return core::rc::kBadGrantNo;
   if (!IsKnownCancelReason(reasonCd))
-    return 13013;
+    return core::rc::kBadReasonCode;
   if (reasonText.size() > 200 || HasWireControlByte(reasonText))
-    return 13014;
+    return core::rc::kReasonTooLong;
   // A prescribing side's dispensing institution is not validated, but travels all the same.
   if (HasWireControlByte(MakerCode))
-    return 13037;
+    return core::rc::kBadDispenserCode;
   return 0;
 }
 
@@ -60,9 +61,9 @@ std::unique_ptr<core::CItemMsg> C버전정보::ToItem() const {
 
 int C특정질병::Validate() const {
   if (!IsDigitsOfLength(JuminNo, 13))
-    return 13000;
+    return core::rc::kBadResidentNo;
   if (!IsDigitsOfLength(AdminCode, 8))
-    return 13001;
+    return core::rc::kBadAdminCode;
   return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "core/reasons/ReasonInfo.h"
+#include "core/codes/ResultCodes.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -77,13 +78,13 @@ int C사유정보::Validate() const {
     return s.size();
   };
   if (length(m_strPatJumin) != 13 || !core::IsAllDigits(m_strPatJumin))
-    return 13000;
+    return core::rc::kBadResidentNo;
   if (m_strLicenseNo.empty() || length(m_strLicenseNo) > 6)
-    return 13003;
+    return core::rc::kBadLicenseNo;
   if (length(m_strMedCdA) < 7 || length(m_strMedCdA) > 10)
-    return 13008;
+    return core::rc::kBadMedicineCode;
   if (length(m_strGnlCdA) < 7 || length(m_strGnlCdA) > 10)
-    return 13010;
+    return core::rc::kBadIngredientCode;
   if (length(m_strExmKnd) != 2)
     return -1;
   if (m_strRsTxt.empty() || length(m_strRsTxt) > 200)

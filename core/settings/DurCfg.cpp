@@ -70,11 +70,11 @@ struct Clamp {
   SettingRange range;
 };
 constexpr Clamp kNoClamp{};
-constexpr Clamp SignedClamp(int64_t low, int64_t high) {
-  return {Clamp::Signed, {low, high}};
+constexpr Clamp SignedClamp(SettingRange range) {
+  return {Clamp::Signed, range};
 }
-constexpr Clamp UnsignedClamp(int64_t low, int64_t high) {
-  return {Clamp::Unsigned, {low, high}};
+constexpr Clamp UnsignedClamp(SettingRange range) {
+  return {Clamp::Unsigned, range};
 }
 
 template <class Owner>
@@ -116,12 +116,12 @@ const MainKey kMainKeys[] = {
      SavedBy::SaveIni},
     {"Option", "Windows_Start_Run", ReadAs::Number, "", kNoClamp, &C::m_bWindowsStartRun, true,
      WriteAs::Switch, SavedBy::SaveIni},
-    {"Option", "SyncDB_Clock", ReadAs::Integer, "3", SignedClamp(0, 23), &C::m_nSyncDBClock, false,
-     WriteAs::Number, SavedBy::SaveIni},
-    {"Server", "TimeOut", ReadAs::Number, "10000", UnsignedClamp(3000, 30000), &C::m_nTimeOut, false,
-     WriteAs::Number, SavedBy::SaveIni},
-    {"Server", "TimeOut_Connect", ReadAs::Number, "5000", UnsignedClamp(5000, 20000), &C::m_nTimeOutConnect,
+    {"Option", "SyncDB_Clock", ReadAs::Integer, "3", SignedClamp(kSyncDbClockRange), &C::m_nSyncDBClock,
      false, WriteAs::Number, SavedBy::SaveIni},
+    {"Server", "TimeOut", ReadAs::Number, "10000", UnsignedClamp(kTimeOutRange), &C::m_nTimeOut, false,
+     WriteAs::Number, SavedBy::SaveIni},
+    {"Server", "TimeOut_Connect", ReadAs::Number, "5000", UnsignedClamp(kTimeOutConnectRange),
+     &C::m_nTimeOutConnect, false, WriteAs::Number, SavedBy::SaveIni},
     {"Log", "Log", ReadAs::Number, "", kNoClamp, &C::m_bLog, true, WriteAs::Switch, SavedBy::SaveIni},
     {"Broker", "Broker", ReadAs::Number, "", kNoClamp, &C::m_bBroker, true, WriteAs::Switch,
      SavedBy::SaveIni},
@@ -140,7 +140,7 @@ const MainKey kMainKeys[] = {
     {"Option", "ComKeyPW", ReadAs::Text, "", kNoClamp, &C::m_strComKeyPW, false, WriteAs::Text,
      SavedBy::SaveCertOptions},
     // Read only: the settings window does not edit it, so saving leaves it as the administrator wrote it.
-    {"Server", "MaxBodyLength", ReadAs::Number, "16777216", UnsignedClamp(1 << 20, 256 << 20),
+    {"Server", "MaxBodyLength", ReadAs::Number, "16777216", UnsignedClamp(kMaxBodyLengthRange),
      &C::m_nMaxBodyLength, false, WriteAs::Never, SavedBy::Nobody},
     {"Log", "Debug", ReadAs::Number, "", kNoClamp, &C::m_bDebug, true, WriteAs::Never, SavedBy::Nobody},
     {"Menu", "DurSetting", ReadAs::Number, "", kNoClamp, &C::m_bDurSetting, true, WriteAs::Never,
@@ -173,21 +173,21 @@ const SettingKey<SendOptions> kSendKeys[] = {
      SavedBy::SaveSched},
     {"", "ExitMsg", ReadAs::Integer, "1", kNoClamp, &SendOptions::ExitMsg, true, WriteAs::Switch,
      SavedBy::SaveSched},
-    {"", "RetryCycle", ReadAs::Integer, "10", UnsignedClamp(1, 30), &SendOptions::RetryCycle, false,
-     WriteAs::Number, SavedBy::SaveSched},
+    {"", "RetryCycle", ReadAs::Integer, "10", UnsignedClamp(kResendCycleRange), &SendOptions::RetryCycle,
+     false, WriteAs::Number, SavedBy::SaveSched},
 };
 
 // "Sched.ini" notifier options, in a section the caller names (kAlimiSection), in the order the first-run
 // defaults are written.
 const SettingKey<AlimiOptions> kAlimiKeys[] = {
-    {"", "RetryCycle", ReadAs::Integer, "60", UnsignedClamp(60, 120), &AlimiOptions::RetryCycle, false,
-     WriteAs::Number, SavedBy::SaveSched, "60"},
+    {"", "RetryCycle", ReadAs::Integer, "60", UnsignedClamp(kAlimiRetryCycleRange), &AlimiOptions::RetryCycle,
+     false, WriteAs::Number, SavedBy::SaveSched, "60"},
     {"", "ExitMsg", ReadAs::Integer, "1", kNoClamp, &AlimiOptions::ExitMsg, true, WriteAs::Switch,
      SavedBy::SaveSched, "1"},
     {"", "LastMsgNo", ReadAs::Text, "", kNoClamp, &AlimiOptions::LastMsgNo, false, WriteAs::Text,
      SavedBy::Nobody, "00000000000"},
-    {"", "AlimiWinTimeout", ReadAs::Integer, "3", SignedClamp(3, 30), &AlimiOptions::AlimiWinTimeout, false,
-     WriteAs::Number, SavedBy::SaveSched, "3"},
+    {"", "AlimiWinTimeout", ReadAs::Integer, "3", SignedClamp(kAlimiWinTimeoutRange),
+     &AlimiOptions::AlimiWinTimeout, false, WriteAs::Number, SavedBy::SaveSched, "3"},
     {"", "UserType", ReadAs::Skip, "", kNoClamp, std::monostate{}, false, WriteAs::Never, SavedBy::Nobody,
      "U"},
     {"", "CheckMsg", ReadAs::Integer, "0", kNoClamp, &AlimiOptions::CheckMsg, false, WriteAs::Number,

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/settings/DurCfgHolder.h"
+#include "core/settings/SettingRanges.h"
 #include "core/settings/SharedText.h"
 
 namespace core {
@@ -59,14 +60,6 @@ struct SFileInfo {
   std::u16string Version;
   std::u16string HashValue;
   std::u16string FileSize;
-};
-
-// The range in which the settings keep a number key: a load brings the file's value into it.
-struct SettingRange {
-  int64_t low = 0;
-  int64_t high = 0;
-  constexpr bool Contains(int64_t value) const { return value >= low && value <= high; }
-  constexpr int64_t Clamp(int64_t value) const { return value < low ? low : value > high ? high : value; }
 };
 
 class CDurCfg {

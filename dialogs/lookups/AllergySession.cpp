@@ -1,7 +1,7 @@
 #include "dialogs/lookups/AllergySession.h"
 
+#include "core/codes/ResultCodes.h"
 #include "dialogs/lookups/LookupTransport.h"
-#include "net/errors/ResultCodes.h"
 #include "platform/Text.h"
 #include "ui/messages/MessageSink.h"
 
@@ -64,7 +64,7 @@ int AllergySession::SendRequest(const std::string& type, const std::u16string& p
     return invalid;
 
   net::CDurItem item;
-  if (const int code = SendLookupRequest(item, "R0100", m_record.MakeItemMsg(), net::rc::kAllergyUnsent);
+  if (const int code = SendLookupRequest(item, "R0100", m_record.MakeItemMsg(), core::rc::kAllergyUnsent);
       code != 0)
     return code;
   if (type == "2" || type == "3" || type == "4")
@@ -92,7 +92,7 @@ int AllergySession::ReadEntries(const core::CItemMsg& item) {
   for (int r = 0; r < item.GetRowCount(); ++r) {
     const core::CDataMsg& row = item.GetRow(r);
     if (row.GetSize() < kEntryFields)
-      return net::rc::kProtocolError;
+      return core::rc::kProtocolError;
     auto entry = std::make_unique<core::CAllergySeftInfo>();
     entry->m_strContent = plat::Cp949ToUtf16(row.GetAt(0));
     entry->m_strRegDate = plat::Cp949ToUtf16(row.GetAt(1));

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "dialogs/lookups/LookupTransport.h"
-#include "net/errors/ResultCodes.h"
 #include "platform/ShellOpen.h"
 #include "platform/Text.h"
 #include "ui/messages/MessageSink.h"
@@ -26,7 +26,7 @@ constexpr char16_t kRefused[] = u"제3자 정보제공 미 동의로 이력확�
 int ReadConsentRows(const core::CItemMsg& item, ConsentStatus& status) {
   for (int r = 0; r < item.GetRowCount(); ++r) {
     if (item.GetRow(r).GetSize() < kStatusFields)
-      return net::rc::kProtocolError;
+      return core::rc::kProtocolError;
   }
   for (int r = 0; r < item.GetRowCount(); ++r) {
     const core::CDataMsg& row = item.GetRow(r);
@@ -88,7 +88,7 @@ int ConsentFlow::ShowWebPage() {
   // The service's pages load over https only: any other address is the service's fault.
   if (!plat::IsHttpsAddress(plat::Utf16ToUtf8(m_status.webAddress))) {
     core::g_durLogger.Log("the service's page is not an https address: not shown", nullptr, core::LOG_ERROR);
-    return ShowLookupError(net::rc::kProtocolError);
+    return ShowLookupError(core::rc::kProtocolError);
   }
   return m_ui.ShowWebPage(m_status.webAddress) ? 0 : -1;
 }

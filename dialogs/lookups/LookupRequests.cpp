@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "core/codes/ResultCodes.h"
 #include "core/records/Convert.h"
 #include "core/settings/DurCfg.h"
 #include "platform/Text.h"
@@ -18,12 +19,12 @@ bool IsDigitsOfLength(const std::string& field, size_t length) {
 int ValidateIdentifiers(const std::string& juminNo, const std::string& adminCode,
                         const std::string& licenseNo) {
   if (!IsDigitsOfLength(juminNo, 13))
-    return 13000;
+    return core::rc::kBadResidentNo;
   if (!IsDigitsOfLength(adminCode, 8))
-    return 13001;
+    return core::rc::kBadAdminCode;
   const size_t licence = plat::Cp949ToUtf16(licenseNo).size();
   if (licence == 0 || licence > 6)
-    return 13003;
+    return core::rc::kBadLicenseNo;
   return 0;
 }
 
@@ -49,7 +50,7 @@ int C알러지::Validate() const {
   if (const int code = ValidateIdentifiers(JuminNo, AdminCode, LicenseNo); code != 0)
     return code;
   if (RequestType == "2" && Content.empty())
-    return 13056;
+    return core::rc::kNoAllergyRecord;
   return 0;
 }
 

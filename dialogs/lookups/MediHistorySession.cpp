@@ -1,7 +1,7 @@
 #include "dialogs/lookups/MediHistorySession.h"
 
+#include "core/codes/ResultCodes.h"
 #include "dialogs/lookups/LookupTransport.h"
-#include "net/errors/ResultCodes.h"
 #include "platform/Text.h"
 #include "ui/messages/MessageSink.h"
 
@@ -93,7 +93,7 @@ int MediHistorySession::SendRequest(const std::string& type, const std::u16strin
     return invalid;
 
   net::CDurItem item;
-  if (const int code = SendLookupRequest(item, "N1400", m_record.MakeItemMsg(), net::rc::kMediHistoryUnsent);
+  if (const int code = SendLookupRequest(item, "N1400", m_record.MakeItemMsg(), core::rc::kMediHistoryUnsent);
       code != 0)
     return code;
 
@@ -102,10 +102,10 @@ int MediHistorySession::SendRequest(const std::string& type, const std::u16strin
   if (reply.GetItemCount() == 1 &&
       (m_strEmergency == u"Y" || (lookUp && m_status.channel == u"C") || type == "5" || type == "6")) {
     if (ReadConsentRows(*reply.Items().GetHead(), m_status) != 0)
-      return ShowLookupError(net::rc::kProtocolError);
+      return ShowLookupError(core::rc::kProtocolError);
   } else if (reply.GetItemCount() == 3 && lookUp) {
     if (ReadLists(reply) != 0)
-      return ShowLookupError(net::rc::kProtocolError);
+      return ShowLookupError(core::rc::kProtocolError);
   }
   return 0;
 }
@@ -117,7 +117,7 @@ int MediHistorySession::ReadLists(const core::CPacket& reply) {
   const core::CItemMsg& herbals = *reply.Items().GetNext(pos);
   if (!RowsHaveFields(medication, kMedicationFields) || !RowsHaveFields(allergies, kEntryFields) ||
       !RowsHaveFields(herbals, kEntryFields))
-    return net::rc::kProtocolError;
+    return core::rc::kProtocolError;
 
   auto list = std::make_unique<core::CInjectInfoList>();
   for (int r = 0; r < medication.GetRowCount(); ++r) {

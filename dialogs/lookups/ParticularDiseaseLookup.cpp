@@ -2,10 +2,10 @@
 
 #include "check/records/CheckRequest.h"
 #include "check/records/ServiceRequests.h"
+#include "core/codes/ResultCodes.h"
 #include "core/settings/DurCfg.h"
 #include "dialogs/lookups/LookupInput.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "net/errors/ResultCodes.h"
 #include "net/transport/DurItem.h"
 #include "platform/Text.h"
 
@@ -58,15 +58,15 @@ int ParticularDiseaseLookup::Check(std::u16string institution, std::u16string re
   if (item.m_nReplyStatus == net::kReplyWithFindings) {
     if (item.m_reply.GetItemCount() != 1) {
       m_box.Append(plat::Utf8ToUtf16(
-          plat::FormatC("***** ParticularDiseaseCheck() RecvCheck : %d\r\n", net::rc::kItemCount)));
+          plat::FormatC("***** ParticularDiseaseCheck() RecvCheck : %d\r\n", core::rc::kItemCount)));
       End();
-      return net::rc::kItemCount;
+      return core::rc::kItemCount;
     }
     // Rows of another width are no findings of this service: a protocol error, not an empty answer.
     const core::CItemMsg& table = *item.m_reply.Items().GetHead();
     if (table.IsMalformed() ||
         (table.GetRowCount() > 0 && table.GetColumnCount() != check::C점검결과::kWireFieldCount)) {
-      const int code = net::SetLastErrorMsg(net::rc::kProtocolError);
+      const int code = net::SetLastErrorMsg(core::rc::kProtocolError);
       m_box.Append(
           plat::Utf8ToUtf16(plat::FormatC("***** ParticularDiseaseCheck() RecvCheck : %d\r\n", code)));
       m_box.Append(

@@ -3,10 +3,10 @@
 #include <ctime>
 #include <exception>
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CertPassword.h"
-#include "net/errors/ResultCodes.h"
 #include "net/program/ShellServices.h"
 #include "platform/Files.h"
 #include "platform/ProgramFolder.h"
@@ -139,7 +139,7 @@ int CCertManager::RunCertIf() {
   Trace("***** RunCertIf() Start");
   if (m_bSignStatus) {
     Trace("***** RunCertIf() - if(m_bSignStatus == true)");
-    return rc::kLoginRunning;
+    return core::rc::kLoginRunning;
   }
   m_bSignStatus = true;
   const auto cfg = g_cfgDur.Get();
@@ -172,7 +172,7 @@ int CCertManager::Select(const char* routine, CertSelectorOptions::Mode mode, Ch
   if (!m_pSelector || !m_toolkit) {
     g_durLogger.Log("[ERR]CertManagerMB.dll, Not Exist!!!", nullptr, LOG_ERROR, 0);
     Trace("인증서가 취소되었습니다. - if(!::PathFileExists(strCertPath))");
-    return rc::kNotLoggedIn;
+    return core::rc::kNotLoggedIn;
   }
   CertSelectorOptions options;
   options.programFolder = m_strFolder;
@@ -221,7 +221,7 @@ int CCertManager::Select(const char* routine, CertSelectorOptions::Mode mode, Ch
                        (mode == CertSelectorOptions::Mode::ChooseOnly || (opened && chosen == openedIndex));
     if (!taken) {
       Trace("인증서가 취소되었습니다. - if(nRv != DSTK_OK)");
-      return rc::kNotLoggedIn;
+      return core::rc::kNotLoggedIn;
     }
     if (mode == CertSelectorOptions::Mode::Login)
       choice.login = std::move(opened);
@@ -230,7 +230,7 @@ int CCertManager::Select(const char* routine, CertSelectorOptions::Mode mode, Ch
   } catch (const std::exception&) {
     g_durLogger.Log(std::string(routine) + " module failed", nullptr, LOG_ERROR, 0);
     Trace(std::string("인증서가 취소되었습니다. - ") + routine + " module failed");
-    return rc::kNotLoggedIn;
+    return core::rc::kNotLoggedIn;
   }
   return 0;
 }
@@ -249,7 +249,7 @@ int CCertManager::RunCert() {
 
 int CCertManager::SetCertAutoLogin(std::string& certPath, std::string& keyPath) {
   Trace("***** SetCertAutoLogin() Start");
-  int code = rc::kNotLoggedIn;
+  int code = core::rc::kNotLoggedIn;
   // The choice is not a login: the current login stays. The window is the login window as well, so a
   // login waits for it (16024) and it waits for a login.
   if (!m_bSignStatus) {
@@ -269,7 +269,7 @@ int CCertManager::SetCertAutoLogin(std::string& certPath, std::string& keyPath) 
 
 int CCertManager::RunCertAutoLogin() {
   Trace("***** RunCertAutoLogin() Start");
-  int code = rc::kNotLoggedIn;
+  int code = core::rc::kNotLoggedIn;
   const auto cfg = g_cfgDur.Get();
   SecretString password;
   if (!m_toolkit) {
@@ -282,7 +282,7 @@ int CCertManager::RunCertAutoLogin() {
     login->certPath = cfg->m_strComCertPath;
     CryptoStatus st = m_toolkit->ReadCert(cfg->m_strComCertPath, login->cert);
     if (st.ok() && RefuseExpired("RunCertAutoLogin", cfg->m_strComCertPath, login->cert)) {
-      code = rc::kNotLoggedIn;
+      code = core::rc::kNotLoggedIn;
     } else {
       if (st.ok())
         st = m_toolkit->ReadPriKey(cfg->m_strComKeyPath, password, login->key);
@@ -305,7 +305,7 @@ int CCertManager::RunCertAutoLogin() {
 int CCertManager::ValidatePwd(const std::string& certPath, const std::string& keyPath,
                               const SecretString& password) {
   Trace("***** ValidatePwd() Start");
-  int result = rc::kNotLoggedIn;
+  int result = core::rc::kNotLoggedIn;
   Certificate cert;
   PrivateKey key;
   if (m_toolkit) {

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <map>
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
-#include "net/errors/ResultCodes.h"
 #include "platform/Text.h"
 
 using namespace core;
@@ -177,22 +177,22 @@ std::string GetErrorText(int code) {
 }
 
 int SetLastErrorMsg(int code) {
-  if (code == rc::kServerFailure) {
+  if (code == core::rc::kServerFailure) {
     g_lastErrorMsg = g_svrErrorMsg;
     g_durLogger.Log(g_lastErrorMsg, nullptr, LOG_ERROR, svrError);
-    if (svrError == rc::kLoginRefused || svrError == rc::kLoginOutdated) {
+    if (svrError == core::rc::kLoginRefused || svrError == core::rc::kLoginOutdated) {
       if (LoginHolder* holder = g_loginHolder.load())
         holder->DropLogin();
     }
     // A server code that is 0 or no number must not read as success.
-    g_lastErrorCode = svrError != 0 ? svrError : rc::kServerFailure;
+    g_lastErrorCode = svrError != 0 ? svrError : core::rc::kServerFailure;
     ++g_lastErrorSerial;
     return g_lastErrorCode;
   }
   g_lastErrorMsg = GetErrorText(code);
   g_lastErrorCode = code;
   ++g_lastErrorSerial;
-  if (code != 0 && code != rc::kReasonSent)
+  if (code != 0 && code != core::rc::kReasonSent)
     g_durLogger.Log(g_lastErrorMsg, "Finish", LOG_ERROR, code);
   return code;
 }

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CertManager.h"
-#include "net/errors/ResultCodes.h"
 #include "net/notices/AlimiHist.h"
 #include "net/notices/AlimiNotice.h"
 #include "net/transport/DurItem.h"
@@ -132,16 +132,16 @@ void ShowNotice(NoticeNotifier& notifier, const AlimiNotice& notice, int stayMin
 
 int TransmitAlimi(NoticeOwner& owner, const plat::Clock& clock) {
   if (owner.HasBackgroundSendThread())
-    return rc::kSendRunning;
+    return core::rc::kSendRunning;
   const auto cfg = core::g_cfgDur.Get();
   const std::string adminCode = core::g_strAdminCodeA.Get();
   if (adminCode.empty()) {
     if (cfg->m_alimi.ExitMsg)
       owner.ShowMessage(u"요양기관코드 설정이 안되었습니다.");
-    return rc::kBadAdminCode;
+    return core::rc::kBadAdminCode;
   }
   if (cfg->IsCrypt() && !CertLoginIsValid())
-    return rc::kNotLoggedIn;
+    return core::rc::kNotLoggedIn;
 
   const std::u16string lastMsgNoText =
       core::ReadProfileText(cfg->m_strSchedIniPath, "Alimi", "LastMsgNo", "", kSchedBuffer);

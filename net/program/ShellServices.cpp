@@ -1,7 +1,7 @@
 #include "net/program/ShellServices.h"
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
-#include "net/errors/ResultCodes.h"
 
 namespace net {
 
@@ -12,17 +12,17 @@ std::atomic<ShellServices*> g_shellServices{nullptr};
 std::atomic<plat::MessageTarget*> g_hMainWnd{nullptr};
 
 int HeadlessShell::StartSyncUser(const std::string&) {
-  return rc::kThreadCreateFailed;
+  return core::rc::kThreadCreateFailed;
 }
 
 void HeadlessShell::SetResendTimer(unsigned) {}
 
 int HeadlessShell::StartRetransmit(const std::string&) {
-  return rc::kThreadCreateFailed;
+  return core::rc::kThreadCreateFailed;
 }
 
 int HeadlessShell::TransmitAlimi() {
-  return rc::kThreadCreateFailed;
+  return core::rc::kThreadCreateFailed;
 }
 
 bool HeadlessShell::OpenPortalPage(const std::string&) {

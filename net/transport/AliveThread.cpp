@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/codes/ResultCodes.h"
 #include "core/records/Packet.h"
-#include "net/errors/ResultCodes.h"
 
 namespace net {
 
@@ -19,7 +19,7 @@ int ServerCode(std::string_view body) {
     if (code > 0 && code <= 0x7FFFFFFF)
       return static_cast<int>(code);
   }
-  return rc::kServerFailure;
+  return core::rc::kServerFailure;
 }
 
 }  // namespace
@@ -51,16 +51,16 @@ void CAliveThread::OnMessage() {
       Finish(ServerCode(Body()));
       break;
     case '3':
-      Finish(rc::kServiceUnavailable);
+      Finish(core::rc::kServiceUnavailable);
       break;
     default:
-      Finish(rc::kProtocolError);
+      Finish(core::rc::kProtocolError);
       break;
   }
 }
 
 void CAliveThread::OnProtocolError() {
-  Finish(rc::kProtocolError);
+  Finish(core::rc::kProtocolError);
 }
 
 void CAliveThread::Finish(int code) {

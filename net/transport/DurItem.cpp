@@ -1,10 +1,10 @@
 #include "net/transport/DurItem.h"
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "net/errors/ResultCodes.h"
 #include "net/program/ShellServices.h"
 #include "net/transport/DurItemDump.h"
 #include "net/transport/DurThread.h"
@@ -17,7 +17,7 @@ namespace net {
 int CDurItem::Send() {
   if (m_bCrypt) {
     CertAccess* cert = GetCertAccess();
-    const int login = cert ? cert->RunCertIf() : rc::kNoCertModule;
+    const int login = cert ? cert->RunCertIf() : core::rc::kNoCertModule;
     if (login != 0)
       return login;
   }
@@ -40,12 +40,12 @@ int CDurItem::Send() {
   }
 
   int result = thread.ServeHere(this, static_cast<int>(g_cfgDur->m_nTimeOut));
-  if (result != rc::kTimeout) {
+  if (result != core::rc::kTimeout) {
     if (g_cfgDur->m_bDebug) {
       g_durLogger.Log("***** RECV", nullptr, LOG_DEBUG, 0);
       DumpReply(*this);
     }
-    if (result == rc::kServerFailure)
+    if (result == core::rc::kServerFailure)
       result = ParseServerError();
   }
   return result;
@@ -53,22 +53,22 @@ int CDurItem::Send() {
 
 int CDurItem::ParseServerError() {
   if (m_reply.GetItemCount() != 1)
-    return rc::kMalformedFailure;
+    return core::rc::kMalformedFailure;
   const CItemMsg* item = m_reply.Items().GetHead();
   if (item->GetRowCount() < 1)
-    return rc::kMalformedFailure;
+    return core::rc::kMalformedFailure;
   const CDataMsg& row = item->GetRow(0);
   if (row.GetSize() < 2)
-    return rc::kMalformedFailure;
+    return core::rc::kMalformedFailure;
   // A code that is not wholly a number in the int range is no code at all, never a truncated one
   // ("4294967297" must not read as 1).
   svrError = plat::ParseWholeInt(row.GetAt(0)).value_or(0);
   g_svrErrorMsg = plat::Cp949ToUtf8(row.GetAt(1));
-  if (svrError == rc::kLoginOutdated) {
+  if (svrError == core::rc::kLoginOutdated) {
     if (ShellServices* shell = GetShellServices())
       shell->StartSyncUser("복호화");
   }
-  return rc::kServerFailure;
+  return core::rc::kServerFailure;
 }
 
 }  // namespace net

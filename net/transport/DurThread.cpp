@@ -2,10 +2,10 @@
 
 #include <arpa/inet.h>
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CertAccess.h"
-#include "net/errors/ResultCodes.h"
 #include "net/program/ShellServices.h"
 #include "net/transport/DurItem.h"
 #include "platform/Text.h"
@@ -77,10 +77,10 @@ int CDurThread::Prepare(bool synchronous) {
   m_completeEvent.Reset();
   m_bSynchronous = synchronous;
   if (host.empty() || port == 0) {
-    g_durLogger.Log("[ERR]- SERVER_IP/PORT Error", nullptr, LOG_ERROR, rc::kNoEndpoint);
+    g_durLogger.Log("[ERR]- SERVER_IP/PORT Error", nullptr, LOG_ERROR, core::rc::kNoEndpoint);
     g_durLogger.Log("DUR SERVER_IP", host, LOG_INFO, 0);
     g_durLogger.Log("DUR SERVER_PORT", std::to_string(port), LOG_INFO, 0);
-    return rc::kNoEndpoint;
+    return core::rc::kNoEndpoint;
   }
   return 0;
 }
@@ -157,7 +157,7 @@ int CDurThread::ServeHere(CDurItem* request, int timeoutMs) {
   if (DriveUntil(m_completeEvent, timeoutMs))
     return GetResult();
   Abandon();
-  return rc::kTimeout;
+  return core::rc::kTimeout;
 }
 
 void CDurThread::OnConnectOutcome(bool connected) {
@@ -177,8 +177,8 @@ void CDurThread::StartRequest(CDurItem* request, plat::LParam callback) {
   if (!request->m_request.FitsCounts()) {
     // A table the counts cannot express would be read by the server as other tables.
     g_durLogger.Log("[ERR]- a table of " + request->m_strMsgCode + " has more than 999 rows or 99 columns",
-                    nullptr, LOG_ERROR, rc::kUnknownFailure);
-    Complete(rc::kUnknownFailure);
+                    nullptr, LOG_ERROR, core::rc::kUnknownFailure);
+    Complete(core::rc::kUnknownFailure);
     return;
   }
   const std::string body = request->m_request.Build();
@@ -197,7 +197,7 @@ void CDurThread::StartRequest(CDurItem* request, plat::LParam callback) {
     const int n = cert ? cert->SignAndEnvelopeData(body, sealed, m_exchange) : 0;
     if (n < 1) {
       g_durLogger.Log("[ERR]- SignAndEnvelopeData Error", nullptr, LOG_ERROR, 0);
-      Complete(rc::kSignFailed);
+      Complete(core::rc::kSignFailed);
       return;
     }
   }
@@ -273,7 +273,7 @@ void CDurThread::OnMessage() {
         // The certificate object logged why (or there is none to open it with).
         if (!cert)
           LogRefusal("no certificate object to open it with");
-        Complete(rc::kOpenFailed);
+        Complete(core::rc::kOpenFailed);
         return;
       }
       if (n > 0)
@@ -283,7 +283,7 @@ void CDurThread::OnMessage() {
   } else if (request->m_bCrypt && success && BodyLength() != 0) {
     // A protected request takes a successful answer only when it comes enveloped.
     LogRefusal("a plain success with a body to a protected request");
-    Complete(rc::kOpenFailed);
+    Complete(core::rc::kOpenFailed);
     return;
   } else {
     request->m_reply.Parse(Body());
@@ -294,7 +294,7 @@ void CDurThread::OnMessage() {
   if (success && parsedBytes != 0 && !request->m_reply.ParsedWhole()) {
     LogRefusal("a success whose body is not whole tables");
     m_logOne.SetResult("통신 에러");
-    Complete(rc::kProtocolError);
+    Complete(core::rc::kProtocolError);
     return;
   }
 
@@ -307,7 +307,7 @@ void CDurThread::OnMessage() {
       break;
     case '1':
       text = "서버 처리 실패";
-      code = rc::kServerFailure;
+      code = core::rc::kServerFailure;
       break;
     case '2':
       text = "처리 성공";
@@ -315,10 +315,10 @@ void CDurThread::OnMessage() {
       break;
     case '3':
       text = "서버 불가";
-      code = rc::kServiceUnavailable;
+      code = core::rc::kServiceUnavailable;
       break;
     default:
-      code = rc::kProtocolError;
+      code = core::rc::kProtocolError;
       break;
   }
   m_logOne.SetResult(text);
@@ -343,7 +343,7 @@ void CDurThread::OnProtocolError() {
     return;
   }
   m_logOne.SetResult("통신 에러");
-  Complete(rc::kProtocolError);
+  Complete(core::rc::kProtocolError);
 }
 
 void CDurThread::Complete(int code) {

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
-#include "net/errors/ResultCodes.h"
 #include "net/transport/UnsentMode.h"
 #include "platform/Text.h"
 
@@ -46,7 +46,7 @@ int CSockThread::StartConnectRecord(const std::string& label) {
   if (m_bConnectCancelled) {
     StampEndTime();
     m_logOne.SetResult("CONNECT fail");
-    return rc::kConnectFailed;
+    return core::rc::kConnectFailed;
   }
   return 0;
 }
@@ -57,7 +57,7 @@ int CSockThread::Connect(const std::string& label, int timeoutMs) {
   if (!PostThreadMessage(plat::WM_SOCK_CONNECT)) {
     StampEndTime();
     m_logOne.SetResult("CONNECT event fail");
-    return rc::kConnectFailed;
+    return core::rc::kConnectFailed;
   }
   const int which = plat::Event::WaitEither(m_connectedEvent, m_failedEvent, timeoutMs);
   if (which == 0 && !m_bConnectCancelled)
@@ -71,7 +71,7 @@ int CSockThread::FailConnect(bool timedOut) {
   OnConnectWaitFailed();
   StampEndTime();
   m_logOne.SetResult(timedOut ? "CONNECT timeout" : "CONNECT fail");
-  return rc::kConnectFailed;
+  return core::rc::kConnectFailed;
 }
 
 namespace {
@@ -125,7 +125,7 @@ void CSockThread::HandleConnectRequest(bool logFailures) {
   m_connectState = ConnectState::Connecting;
   // The socket refuses such a port and the connect fails; the log tells that the setting is wrong.
   if (logFailures && !plat::TcpClient::IsPort(m_nPort))
-    g_durLogger.Log("[ERR]- SERVER_PORT Error", std::to_string(m_nPort), LOG_ERROR, rc::kConnectFailed);
+    g_durLogger.Log("[ERR]- SERVER_PORT Error", std::to_string(m_nPort), LOG_ERROR, core::rc::kConnectFailed);
   m_pSocket = std::make_unique<CExSocket>(
       *this, m_bDrivenHere ? plat::TcpClient::Driving::ByOwner : plat::TcpClient::Driving::ByLoop);
   m_pSocket->SetSink(m_pSink);
@@ -144,9 +144,9 @@ void CSockThread::OnOpenResult(int openResult) {
   if (m_bConnectLogFailures) {
     const char* text =
         openResult == CExSocket::kCreateFailed ? "[ERR]- Socket Create" : "[ERR]- Socket Connect";
-    g_durLogger.Log(text, nullptr, LOG_ERROR, rc::kConnectFailed);
+    g_durLogger.Log(text, nullptr, LOG_ERROR, core::rc::kConnectFailed);
   }
-  SetResult(rc::kConnectFailed);
+  SetResult(core::rc::kConnectFailed);
 }
 
 void CSockThread::ArmReceive() {

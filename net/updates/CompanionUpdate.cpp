@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CryptoToolkit.h"
-#include "net/errors/ResultCodes.h"
 #include "net/updates/ComponentInstall.h"
 #include "net/updates/ComponentRecord.h"
 #include "net/updates/GlobalManager.h"
@@ -83,8 +83,8 @@ int UpdateOrbalith(UpdateHost& host, int stopWaitMs) {
     RetirePendingList(unzip, companion);
     ::unlink((unzip + name).c_str());
   } else {
-    g_durLogger.Log(plat::FormatC("%d, Orbalith 업그레이드 Fail", rc::kReplaceFailed), nullptr, LOG_INFO,
-                    rc::kReplaceFailed);
+    g_durLogger.Log(plat::FormatC("%d, Orbalith 업그레이드 Fail", core::rc::kReplaceFailed), nullptr,
+                    LOG_INFO, core::rc::kReplaceFailed);
   }
   // The old executable stays in place when the copy failed, so a stopped service comes back either way.
   // The user was told it would: when it does not, the user has to start it.

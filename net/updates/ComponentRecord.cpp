@@ -1,7 +1,7 @@
 #include "net/updates/ComponentRecord.h"
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
-#include "net/errors/ResultCodes.h"
 #include "net/updates/VersionOrder.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -44,7 +44,7 @@ bool RecordInstalledPackage(const std::string& who, int index, const SFileInfo& 
   switch (g_cfgDur.PutFileInfo(info, section, versionFolder, fileName)) {
     case FileInfoRecorded::kNothing:
       g_durLogger.Log("[ERR]" + who + package + " installed but not recorded: Version.ini was not written",
-                      nullptr, LOG_ERROR, rc::kReplaceFailed);
+                      nullptr, LOG_ERROR, core::rc::kReplaceFailed);
       return false;
     case FileInfoRecorded::kComponentOnly:
       g_durLogger.Log("[ERR]" + who + package +

@@ -8,12 +8,12 @@
 #include <climits>
 #include <filesystem>
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/records/Packet.h"
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CryptoToolkit.h"
 #include "net/certificates/TrustAnchors.h"
-#include "net/errors/ResultCodes.h"
 #include "net/updates/ComponentInstall.h"
 #include "net/updates/ComponentRecord.h"
 #include "net/updates/PackageFiles.h"
@@ -230,7 +230,7 @@ void CDbThread::OnProtocolError() {
   if (m_nJobState != kIdle) {
     m_nJobState = kIdle;
     DropDownload();
-    Complete(rc::kProtocolError);
+    Complete(core::rc::kProtocolError);
   }
 }
 
@@ -258,7 +258,7 @@ void CDbThread::OnVersionReply() {
   switch (status) {
     case '2': {
       if (!row || row->GetSize() < 5) {
-        Complete(rc::kServerFailure);  // an offer without its five fields
+        Complete(core::rc::kServerFailure);  // an offer without its five fields
         return;
       }
       SDownloadFile offer;
@@ -273,8 +273,8 @@ void CDbThread::OnVersionReply() {
         g_durLogger.Log("[ERR]CDbThread: refused offer " + plat::Utf16ToUtf8(offer.folder) + " " +
                             plat::Utf16ToUtf8(offer.fileName) + " " + plat::Utf16ToUtf8(offer.version) + " " +
                             plat::Utf16ToUtf8(offer.sizeText),
-                        nullptr, LOG_ERROR, rc::kBadPackageOffer);
-        Complete(rc::kBadPackageOffer);
+                        nullptr, LOG_ERROR, core::rc::kBadPackageOffer);
+        Complete(core::rc::kBadPackageOffer);
         return;
       }
       g_syncResult.SetComponentNewVersion(m_nIndex, offer.version);
@@ -290,7 +290,7 @@ void CDbThread::OnVersionReply() {
     }
     case '1':
       SetStatusText("실패/처리 실패", m_start.version, kSyncServerFailed);
-      Complete(serverCode ? serverCode : rc::kServerFailure);
+      Complete(serverCode ? serverCode : core::rc::kServerFailure);
       break;
     case '0':
       SetStatusText("성공/동일 버전", m_start.version, kSyncSameVersion);
@@ -298,10 +298,10 @@ void CDbThread::OnVersionReply() {
       break;
     case '3':
       SetStatusText("실패/서버 불가", m_start.version, kSyncServerUnavailable);
-      Complete(serverCode ? serverCode : rc::kServiceUnavailable);
+      Complete(serverCode ? serverCode : core::rc::kServiceUnavailable);
       break;
     default:
-      Complete(rc::kMalformedFailure);
+      Complete(core::rc::kMalformedFailure);
       break;
   }
 }
@@ -310,14 +310,14 @@ int CDbThread::PrepareDownloadFile(const SDownloadFile& offer) {
   const std::string folder = plat::Utf16ToUtf8(g_cfgDur->m_strDownloadDir) + plat::Utf16ToUtf8(offer.folder);
   const std::string versionFolder = folder + "/" + plat::Utf16ToUtf8(offer.version);
   if (!plat::MakeFolders(folder, 0700) || !plat::MakeFolders(versionFolder, 0700))
-    return rc::kBadPackageOffer;
+    return core::rc::kBadPackageOffer;
   m_strPackagePath = versionFolder + "/" + plat::Utf16ToUtf8(offer.fileName);
   if (::unlink(m_strPackagePath.c_str()) != 0 && errno != ENOENT)
-    return rc::kBadPackageOffer;
+    return core::rc::kBadPackageOffer;
   if (m_fdPackage >= 0)
     ::close(m_fdPackage);
   m_fdPackage = ::open(m_strPackagePath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  return m_fdPackage < 0 ? rc::kNoPackageFile : 0;
+  return m_fdPackage < 0 ? core::rc::kNoPackageFile : 0;
 }
 
 void CDbThread::DropDownload() {
@@ -331,14 +331,14 @@ void CDbThread::OnFileChunk() {
   const char status = ReceiveHeader().GetStatus();
   if (status != '0') {
     DropDownload();
-    Complete(status == '1'   ? rc::kServerFailure
-             : status == '3' ? rc::kServiceUnavailable
-                             : rc::kMalformedFailure);
+    Complete(status == '1'   ? core::rc::kServerFailure
+             : status == '3' ? core::rc::kServiceUnavailable
+                             : core::rc::kMalformedFailure);
     return;
   }
   if (BodyLength() != m_nRequested) {
     DropDownload();
-    Complete(rc::kServerFailure);
+    Complete(core::rc::kServerFailure);
     return;
   }
   const std::string_view chunk = Body();
@@ -349,7 +349,7 @@ void CDbThread::OnFileChunk() {
       continue;
     if (n <= 0) {
       DropDownload();
-      Complete(rc::kNoPackageFile);
+      Complete(core::rc::kNoPackageFile);
       return;
     }
     done += static_cast<size_t>(n);
@@ -369,7 +369,7 @@ void CDbThread::FinishPackage() {
   }
   const SDownloadFile& d = *m_pDownload;
   if (!plat::AsciiIEquals(GetFileMd5(m_strPackagePath), plat::Utf16ToUtf8(d.hash))) {
-    Complete(rc::kBadPackageHash);
+    Complete(core::rc::kBadPackageHash);
     return;
   }
   SFileInfo info{d.folder, d.fileName, d.version, d.hash, d.sizeText};
@@ -395,7 +395,7 @@ void CDbThread::FinishPackage() {
                   plat::Utf16ToUtf8(floor);
   }
   if (!ok) {
-    const int code = check.code ? check.code : rc::kReplaceFailed;
+    const int code = check.code ? check.code : core::rc::kReplaceFailed;
     // A missing Publisher.der was said once where it was looked for.
     if (!check.anchorMissing)
       g_durLogger.Log("[ERR]CDbThread: " + section + " package refused: " + check.why, nullptr, LOG_ERROR,
@@ -426,7 +426,7 @@ void CDbThread::FinishPackage() {
   // Installed but not in Version.ini: every later sync would install it again, so it is no success. A
   // package recorded there without its FileInfo.ini is.
   if (!RecordInstalledPackage("CDbThread: ", m_nIndex, info, d.version, plat::Utf8ToUtf16(installed))) {
-    Complete(rc::kReplaceFailed);
+    Complete(core::rc::kReplaceFailed);
     return;
   }
   Complete(0);
@@ -468,24 +468,24 @@ int CDbThread::Install(const PackageManifest& manifest, std::string& installedNa
       files.push_back(installedName);
       break;
     default:
-      return rc::kReplaceFailed;
+      return core::rc::kReplaceFailed;
   }
   if (files.empty() || (m_nIndex != CDurCfg::kHelp && !manifest.Find(installedName))) {
     g_durLogger.Log("[ERR]CDbThread: the package holds no " + installedName, nullptr, LOG_ERROR,
-                    rc::kReplaceFailed);
-    return rc::kReplaceFailed;
+                    core::rc::kReplaceFailed);
+    return core::rc::kReplaceFailed;
   }
   for (const PackageManifest::File& f : manifest.files) {
     if (std::find(files.begin(), files.end(), f.name) == files.end())
       g_durLogger.Log("CDbThread: not installed: " + f.name, nullptr, LOG_INFO, 0);
   }
   if (!UnzipNamed(m_strPackagePath, job, files))
-    return rc::kUnzipFailed;
+    return core::rc::kUnzipFailed;
 
   if (m_nIndex == CDurCfg::kHelp)
     return FolderFromUnzip(job, files, module + installedName, backup + installedName, kDataFileModeMask)
                ? 0
-               : rc::kReplaceFailed;
+               : core::rc::kReplaceFailed;
   if (m_nIndex == CDurCfg::kCert) {
     // A new server certificate only from the service's own CA.
     std::string error;
@@ -500,13 +500,13 @@ int CDbThread::Install(const PackageManifest& manifest, std::string& installedNa
     if (!st.ok()) {
       if (st.code != CryptoStatus::kAnchorMissing)
         g_durLogger.Log("[ERR]CDbThread: server certificate refused: " + st.text, nullptr, LOG_ERROR,
-                        rc::kReplaceFailed);
-      return rc::kReplaceFailed;
+                        core::rc::kReplaceFailed);
+      return core::rc::kReplaceFailed;
     }
   }
   return FileFromUnzip(job + installedName, module + installedName, backup + installedName, kDataFileModeMask)
              ? 0
-             : rc::kReplaceFailed;
+             : core::rc::kReplaceFailed;
 }
 
 void CDbThread::Complete(int code) {

@@ -15,6 +15,7 @@
 #include "net/updates/SelfUpdate.h"
 #include "net/updates/StagedFile.h"
 #include "platform/IniFile.h"
+#include "platform/InstalledLayout.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "platform/VersionNote.h"
@@ -159,8 +160,7 @@ std::optional<InstalledCopy> InstalledCopyOf(const std::string& executable) {
   const fs::path folder = fs::path(executable).parent_path();
   if (folder.empty() || plat::FileExists(Join(folder.string(), kSettingsFile)))
     return std::nullopt;
-  const fs::path defaults =
-      (folder.parent_path().parent_path() / "share/tarvenix/defaults").lexically_normal();
+  const fs::path defaults = (folder / plat::installed::kDefaultSettingsFromPrograms).lexically_normal();
   if (!plat::FolderExists(defaults.string()))
     return std::nullopt;
   return InstalledCopy{folder.string(), defaults.string()};

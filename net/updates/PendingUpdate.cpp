@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <set>
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/certificates/TrustAnchors.h"
-#include "net/errors/ResultCodes.h"
 #include "net/updates/ComponentInstall.h"
 #include "net/updates/GlobalManager.h"
 #include "net/updates/PackageFiles.h"
@@ -148,21 +148,21 @@ int StagePendingPackage(const PendingComponent& component, const std::string& zi
     return code;
   };
   if (names.empty())
-    return refuse(rc::kReplaceFailed, "nothing to install");
+    return refuse(core::rc::kReplaceFailed, "nothing to install");
   for (const std::string& name : names) {
     if (!IsFileOfComponent(component, name))
-      return refuse(rc::kReplaceFailed, name + " is not a file of this component");
+      return refuse(core::rc::kReplaceFailed, name + " is not a file of this component");
   }
   ClearPending(component, unzipDir);
   if (!UnzipNamed(zipPath, unzipDir, names))
-    return refuse(rc::kUnzipFailed, "the package's files could not be unpacked");
+    return refuse(core::rc::kUnzipFailed, "the package's files could not be unpacked");
   std::string why;
   if (HasOlderExecutable(names, unzipDir, moduleDir, why))
-    return refuse(rc::kReplaceFailed, why);
+    return refuse(core::rc::kReplaceFailed, why);
   const std::string manifest = PendingManifestPath(unzipDir, component);
   if (!plat::WriteFileAtomically(manifest, check.manifestText, 0600) ||
       !plat::WriteFileAtomically(manifest + kSignatureSuffix, check.signature, 0600))
-    return refuse(rc::kReplaceFailed, "the manifest cannot be kept with the list");
+    return refuse(core::rc::kReplaceFailed, "the manifest cannot be kept with the list");
   WriteExtractList(unzipDir + component.listFile, names, now);
   return 0;
 }

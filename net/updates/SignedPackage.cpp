@@ -5,9 +5,9 @@
 #include <memory>
 #include <set>
 
+#include "core/codes/ResultCodes.h"
 #include "net/certificates/CryptoToolkit.h"
 #include "net/certificates/Encodings.h"
-#include "net/errors/ResultCodes.h"
 #include "net/updates/ZipItems.h"
 #include "platform/Text.h"
 
@@ -57,12 +57,12 @@ bool CheckSignedPackage(const CryptoToolkit& toolkit, const std::string& zipPath
   check = PackageCheck();
   ZipItems zip(zipPath, limits);
   if (!zip.IsOpen())
-    return Refuse(check, rc::kEmptyPackage, "not a zip package");
+    return Refuse(check, core::rc::kEmptyPackage, "not a zip package");
   if (!zip.Complete())
-    return Refuse(check, rc::kUnzipFailed,
+    return Refuse(check, core::rc::kUnzipFailed,
                   zip.OverLimits() ? "the package is over the size limits" : "a damaged zip directory");
   if (zip.Items().empty())
-    return Refuse(check, rc::kEmptyPackage, "the package holds no item");
+    return Refuse(check, core::rc::kEmptyPackage, "the package holds no item");
 
   // Every item once, each one the extraction would take; where the manifest and its signature are.
   const std::vector<ZipItem>& items = zip.Items();
@@ -71,10 +71,10 @@ bool CheckSignedPackage(const CryptoToolkit& toolkit, const std::string& zipPath
   for (size_t i = 0; i < items.size(); ++i) {
     const ZipItem& item = items[i];
     if (item.name.empty())
-      return Refuse(check, rc::kUnzipFailed,
+      return Refuse(check, core::rc::kUnzipFailed,
                     "an item the extraction refuses (a path out of the folder, a link, a bad name)");
     if (!seen.insert(plat::AsciiLower(item.name) + (item.folder ? "/" : "")).second)
-      return Refuse(check, rc::kUnzipFailed, item.name + " is in the package twice");
+      return Refuse(check, core::rc::kUnzipFailed, item.name + " is in the package twice");
     if (item.folder)
       continue;
     if (item.name == kManifestFile)
@@ -83,15 +83,15 @@ bool CheckSignedPackage(const CryptoToolkit& toolkit, const std::string& zipPath
       signatureAt = i;
   }
   if (manifestAt == items.size() || signatureAt == items.size())
-    return Refuse(check, rc::kReplaceFailed, "no signed manifest");
+    return Refuse(check, core::rc::kReplaceFailed, "no signed manifest");
   if (!ReadSmall(zip, manifestAt, kMaxManifestBytes, check.manifestText) ||
       !ReadSmall(zip, signatureAt, kMaxManifestBytes, check.signature))
-    return Refuse(check, rc::kReplaceFailed, "the manifest or its signature cannot be read");
+    return Refuse(check, core::rc::kReplaceFailed, "the manifest or its signature cannot be read");
   if (!VerifyManifest(toolkit, check.manifestText, check.signature, publisherPath, component, check.manifest,
                       check.why, check.anchorMissing))
-    return Refuse(check, rc::kReplaceFailed, check.why);
+    return Refuse(check, core::rc::kReplaceFailed, check.why);
   if (check.manifest.version != version)
-    return Refuse(check, rc::kReplaceFailed,
+    return Refuse(check, core::rc::kReplaceFailed,
                   "the manifest is for version " + check.manifest.version + ", the server offered " +
                       std::string(version));
 
@@ -103,13 +103,14 @@ bool CheckSignedPackage(const CryptoToolkit& toolkit, const std::string& zipPath
       continue;
     const PackageManifest::File* file = check.manifest.Find(item.name);
     if (!file)
-      return Refuse(check, rc::kReplaceFailed, item.name + " is not in the manifest");
+      return Refuse(check, core::rc::kReplaceFailed, item.name + " is not in the manifest");
     if (ItemSha256(zip, i) != file->sha256)
-      return Refuse(check, rc::kReplaceFailed, item.name + " does not match its SHA-256 in the manifest");
+      return Refuse(check, core::rc::kReplaceFailed,
+                    item.name + " does not match its SHA-256 in the manifest");
     ++listed;
   }
   if (listed != check.manifest.files.size())
-    return Refuse(check, rc::kReplaceFailed, "a file of the manifest is missing from the package");
+    return Refuse(check, core::rc::kReplaceFailed, "a file of the manifest is missing from the package");
   return true;
 }
 

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/codes/ResultCodes.h"
 #include "core/settings/DurCfg.h"
-#include "net/errors/ResultCodes.h"
 #include "platform/Text.h"
 
 namespace net {
@@ -82,7 +82,7 @@ int StartSyncStep(CDbThread& worker, const SStartDll& start, const std::string& 
     return prepared;
   worker.SetRequester(requester);
   if (!worker.Resume())
-    return rc::kThreadResumeFailed;
+    return core::rc::kThreadResumeFailed;
   return worker.Connect(reason, connectTimeoutMs);
 }
 

@@ -31,14 +31,14 @@ std::u16string VersionToSync(int index);
 // VersionToSync. The completion goes to `owner` with `callback`.
 SStartDll MakeSyncStepStart(int index, plat::CompletionFn callback, plat::MessageTarget* owner);
 
-// A step needs an institution code of 8 characters (else rc::kBadAdminCode).
+// A step needs an institution code of 8 characters (else core::rc::kBadAdminCode).
 bool HasInstitutionCode(const SStartDll& start);
 
 // Starts the step on `worker`, made and not yet resumed: Prepare with `start`, the requester's tag
 // ("" the main frame, "STDDLG" the sync-history window, "STDPOP" the result windows), Resume and
 // Connect. 0 when connected: the caller then takes what it needs of the worker's record and asks for
-// the version (AskComponentVersion). rc::kThreadResumeFailed when the worker does not run, else the
-// connect's code (rc::kConnectFailed).
+// the version (AskComponentVersion). core::rc::kThreadResumeFailed when the worker does not run, else the
+// connect's code (core::rc::kConnectFailed).
 int StartSyncStep(CDbThread& worker, const SStartDll& start, const std::string& requester,
                   const std::string& reason, int connectTimeoutMs);
 

@@ -1,8 +1,8 @@
 #include "results/updatecheck/UpdateCheckMachine.h"
 
+#include "core/codes/ResultCodes.h"
 #include "core/settings/DurCfg.h"
 #include "core/text/WhiteSpace.h"
-#include "net/errors/ResultCodes.h"
 #include "net/updates/DbThread.h"
 #include "net/updates/VersionOrder.h"
 #include "results/worker/PopupMessages.h"
@@ -251,7 +251,7 @@ void UpdateCheckMachine::OnWorkDone(plat::WParam wParam, plat::LParam lParam) {
   m_timers.KillTimer(TIMER_TIMEOUT_UPDATE);
   const int code = m_worker.StartCode();
   m_worker.Stop();
-  if (code == net::rc::kThreadCreateFailed)
+  if (code == core::rc::kThreadCreateFailed)
     ui::ShowMessageBox(kTextBusy, ui::MB_OK);
 }
 

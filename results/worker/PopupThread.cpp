@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "net/errors/ResultCodes.h"
 #include "net/updates/SyncStepStart.h"
 #include "platform/Text.h"
 #include "results/worker/SyncSnapshot.h"
@@ -164,17 +164,17 @@ int CPopupThread::StartSyncFile() {
     // Another sync or update check holds the flag: the window tells the user; the flag stays theirs.
     std::lock_guard lock(m_mutex);
     if (m_bEnded)
-      return net::rc::kThreadCreateFailed;
+      return core::rc::kThreadCreateFailed;
     m_claim = net::SyncClaim::TryTake();
     if (!m_claim.IsHeld())
-      return net::rc::kThreadCreateFailed;
+      return core::rc::kThreadCreateFailed;
   }
   Debug("CVioDlg_2::StartSyncFile() start");
   const net::SStartDll start = net::MakeSyncStepStart(index, m_updateFinished, &m_gate);
   if (!net::HasInstitutionCode(start)) {
     g_durLogger.Log("[ERR] - StartSyncFile: 기관명 설정이 안되어 있음", nullptr, core::LOG_ERROR);
     ReleaseClaim();
-    return net::rc::kBadAdminCode;
+    return core::rc::kBadAdminCode;
   }
 
   auto thread = std::make_unique<plat::Worker<net::CDbThread>>();
@@ -183,12 +183,12 @@ int CPopupThread::StartSyncFile() {
     // Published before the connect, so that the owner's EndJob can cut it short.
     std::lock_guard lock(m_mutex);
     if (m_bEnded)
-      return net::rc::kThreadCreateFailed;
+      return core::rc::kThreadCreateFailed;
     m_pDbThread = std::move(thread);
   }
   const int connected =
       net::StartSyncStep(*db, start, "STDPOP", "점검 결과", static_cast<int>(g_cfgDur->m_nTimeOutConnect));
-  if (connected == net::rc::kThreadResumeFailed) {
+  if (connected == core::rc::kThreadResumeFailed) {
     ForgetDbThread();
     Debug("StartSyncFile() : 쓰레드 재시작 실패");
     ReleaseClaim();

@@ -1,9 +1,9 @@
 #include "shell/background/ComponentSync.h"
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "net/errors/ResultCodes.h"
 #include "net/program/ShellServices.h"
 #include "net/updates/DbThread.h"
 #include "net/updates/SyncStepStart.h"
@@ -48,13 +48,13 @@ int ComponentSync::StartSyncUser(const std::string& reason) {
     }
     plat::MessageTarget* window = net::g_hMainWnd.load();
     if (!window)
-      return net::rc::kThreadCreateFailed;
+      return core::rc::kThreadCreateFailed;
     {
       std::lock_guard<std::mutex> lock(m_queueMutex);
       m_queued.push_back(reason);
     }
     window->Post(plat::WM_DUR_COMPLETE, plat::CompletionToWParam(&ComponentSync::QueuedStartCallback), 0);
-    return net::rc::kSyncStarted;
+    return core::rc::kSyncStarted;
   }
 
   if (net::IsSyncRunning()) {
@@ -74,7 +74,7 @@ int ComponentSync::StartSyncUser(const std::string& reason) {
   }
   m_bDrugDbRun = m_nSyncIndex == kDrugDbIndex;
   const int r = StartSync(reason);
-  if (r != 0 && r != net::rc::kSyncStarted)
+  if (r != 0 && r != core::rc::kSyncStarted)
     m_claim.Release();
   Log(plat::FormatC("CMainFrame::StartSyncUser() end : %d", r), core::LOG_DEBUG);
   return r;
@@ -121,17 +121,17 @@ int ComponentSync::StartSync(const std::string& reason) {
 
   if (m_dbThread.IsSet()) {
     Log("StartSync() : 동기화 수행중", core::LOG_DEBUG);
-    return net::rc::kStepRunning;
+    return core::rc::kStepRunning;
   }
   if (!net::HasInstitutionCode(start)) {
     Log("[ERR] - StartSync: 기관명 설정이 안되어 있음", core::LOG_ERROR);
-    return net::rc::kBadAdminCode;
+    return core::rc::kBadAdminCode;
   }
   auto created = std::make_unique<plat::Worker<net::CDbThread>>();
   net::CDbThread* worker = created.get();
   m_dbThread.Set(std::move(created));
   const int e = net::StartSyncStep(*worker, start, "", reason, static_cast<int>(cfg->m_nTimeOutConnect));
-  if (e == net::rc::kThreadResumeFailed) {
+  if (e == core::rc::kThreadResumeFailed) {
     m_dbThread.Quit();
     Log("StartSync() : 쓰레드 재시작 실패", core::LOG_DEBUG);
     return e;
@@ -156,7 +156,7 @@ int ComponentSync::StartSync(const std::string& reason) {
   net::AskComponentVersion(*worker, index);
   m_timers.SetTimer(TIMER_TIMEOUT_SYNC, cfg->m_nTimeOut);
   Log("StartSync() end - 기준DB동기화/미전송내역 송신 요청 시작함", core::LOG_DEBUG);
-  return net::rc::kSyncStarted;
+  return core::rc::kSyncStarted;
 }
 
 void ComponentSync::SyncStepCallback(plat::LParam result) {
@@ -180,7 +180,7 @@ void ComponentSync::OnSyncComplete(int result) {
   }
   if (m_nSyncIndex < kDrugDbIndex) {
     const int r = StartSync(m_strSyncReason);
-    if (r != 0 && r != net::rc::kSyncStarted)
+    if (r != 0 && r != core::rc::kSyncStarted)
       m_claim.Release();
     return;
   }
@@ -220,7 +220,7 @@ void ComponentSync::OnSyncTimeout() {
   record.SetDetail(ComponentText(m_nSyncIndex, m_stepVersion));
   core::g_logSync.AppendRecord(record);
   m_dbThread.Quit();
-  ScheduleRetry(net::rc::kStepRunning);
+  ScheduleRetry(core::rc::kStepRunning);
 }
 
 void ComponentSync::OnDbReply() {

@@ -2,12 +2,12 @@
 
 #include <memory>
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/records/EnvInfo.h"
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "net/errors/ResultCodes.h"
 #include "net/transport/AliveThread.h"
 #include "net/transport/DurItem.h"
 #include "platform/Text.h"
@@ -65,11 +65,11 @@ bool ReportAndAliveCheck::LoginIsFresh() const {
 int ReportAndAliveCheck::TransmitDurCfgIni() {
   Log("***** TransmitDurCfgIni() - start", core::LOG_DEBUG);
   if (m_durThread.IsSet())
-    return net::rc::kSendRunning;
+    return core::rc::kSendRunning;
   if (core::g_strAdminCodeA.Get().empty())
-    return net::rc::kBadAdminCode;
+    return core::rc::kBadAdminCode;
   if (!LoginIsFresh())
-    return net::rc::kNotLoggedIn;
+    return core::rc::kNotLoggedIn;
   const auto cfg = core::g_cfgDur.Get();
   core::C환경정보 info;
   info.FillFromSettings(*cfg);
@@ -81,7 +81,7 @@ int ReportAndAliveCheck::TransmitDurCfgIni() {
     const int r = item->Send();  // the answer's content is not looked at
     return r != 0 ? net::SetLastErrorMsg(r) : 0;
   }
-  const int r = net::SetLastErrorMsg(net::rc::kBadAdminCode);
+  const int r = net::SetLastErrorMsg(core::rc::kBadAdminCode);
   Log(plat::FormatC("***** TransmitDurCfgIni() : %d", r), core::LOG_DEBUG);
   return r;
 }
@@ -96,7 +96,7 @@ int ReportAndAliveCheck::StartAliveCheck() {
   if (error == 0) {
     if (!worker->Resume()) {
       m_aliveThread.Quit();
-      return net::rc::kUnknownFailure;
+      return core::rc::kUnknownFailure;
     }
     const auto cfg = core::g_cfgDur.Get();
     if (worker->Connect("스케줄러", static_cast<int>(cfg->m_nTimeOutConnect)) == 0) {
@@ -106,7 +106,7 @@ int ReportAndAliveCheck::StartAliveCheck() {
     }
     Log("Retransmit - 연결이 불량/끊김", core::LOG_INFO);
     SetIcon(kIconDisconnected);
-    error = net::rc::kConnectFailed;
+    error = core::rc::kConnectFailed;
   }
   m_aliveThread.Quit();
   return error;
@@ -131,7 +131,7 @@ void ReportAndAliveCheck::AliveCheckComplete() {
     Log("AliveCheckComplete - 연결이 정상", core::LOG_DEBUG);
   } else {
     Log("AliveCheckComplete - 연결이 불량/끊김", core::LOG_DEBUG);
-    SetIcon(r == net::rc::kAliveRefused ? kIconRefused : kIconDisconnected);
+    SetIcon(r == core::rc::kAliveRefused ? kIconRefused : kIconDisconnected);
   }
   m_aliveThread.Quit();
   m_timers.KillTimer(TIMER_TIMEOUT_ALIVECHK);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "check/records/CheckResult.h"
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/records/CheckRequestHeader.h"
 #include "core/records/DurTables.h"
@@ -17,7 +18,6 @@
 #include "core/store/TableStatements.h"
 #include "core/store/UnsentStore.h"
 #include "net/certificates/CertAccess.h"
-#include "net/errors/ResultCodes.h"
 #include "net/transport/DurThread.h"
 #include "platform/Text.h"
 #include "shell/frame/MainFrame.h"
@@ -80,19 +80,19 @@ void UnsentResend::EndWorker() {
 
 int UnsentResend::StartRetransmit(const std::string& reason) {
   if (m_durThread.IsSet())
-    return net::rc::kSendRunning;
+    return core::rc::kSendRunning;
   const auto cfg = core::g_cfgDur.Get();
   if (core::g_strAdminCodeA.Get().empty()) {
     if (cfg->m_sendDur.ExitMsg)
       ui::ShowCommonMessage(u"요양기관코드 설정이 안되었습니다.");
-    return net::rc::kBadAdminCode;
+    return core::rc::kBadAdminCode;
   }
   if (!LoggedInOrBroker()) {
     if (cfg->m_sendDur.ExitMsg)
       ui::ShowCommonMessage(u"공인인증이 안되었습니다.");
     Log("인증서가 취소되었습니다. - if((g_pCert->IsSigned() == false) && g_cfgDur.IsCrypt())",
         core::LOG_DEBUG);
-    return net::rc::kNotLoggedIn;
+    return core::rc::kNotLoggedIn;
   }
   if (const int e = CreateDurThread(reason); e != 0)
     return e;
@@ -113,11 +113,11 @@ int UnsentResend::CreateDurThread(const std::string& reason) {
   }
   if (!worker->Resume()) {
     EndWorker();
-    return net::rc::kUnknownFailure;
+    return core::rc::kUnknownFailure;
   }
   if (worker->Connect(reason, static_cast<int>(core::g_cfgDur->m_nTimeOutConnect)) != 0) {
     EndWorker();
-    return net::rc::kConnectFailed;
+    return core::rc::kConnectFailed;
   }
   m_runRecord = worker->StatusRecord();
   return 0;
@@ -160,7 +160,7 @@ int UnsentResend::RebuildUnsentRequest() {
   m_durItemList.RemoveAll();
   core::CDurDb db;
   if (!db.Open())
-    return net::rc::kLocalDbError;
+    return core::rc::kLocalDbError;
   const bool crypt = !core::g_cfgDur->m_bBroker;
   try {
     // The run's list names the stored checks by their keys; each is read whole just before it is sent
@@ -185,7 +185,7 @@ int UnsentResend::RebuildUnsentRequest() {
     core::LogDbException(e);
     m_durItemList.RemoveAll();
     db.Close();
-    return net::rc::kLocalDbError;
+    return core::rc::kLocalDbError;
   }
   db.Close();
   return 0;
@@ -298,9 +298,9 @@ void UnsentResend::RetransmitReply(net::CDurItem* item) {
     ++m_nResendFail;
   // The worker has posted its completion: its record is whole and it is idle until the next request.
   core::SLogOne record = worker->StatusRecord();
-  if (r == 0 || r == net::rc::kServerFailure) {
+  if (r == 0 || r == core::rc::kServerFailure) {
     MarkSent(*item);
-    if (r == net::rc::kServerFailure && item->m_reply.GetItemCount() > 0) {
+    if (r == core::rc::kServerFailure && item->m_reply.GetItemCount() > 0) {
       const core::CItemMsg* first = item->m_reply.Items().GetHead();
       if (first->GetRowCount() > 0 && first->GetRow(0).GetSize() == 2) {
         const core::CDataMsg& row = first->GetRow(0);
@@ -314,7 +314,7 @@ void UnsentResend::RetransmitReply(net::CDurItem* item) {
   if (const auto entry = m_sendItemList.FindItem(item))
     m_sendItemList.RemoveAt(entry);
 
-  if (r == net::rc::kServiceUnavailable)
+  if (r == core::rc::kServiceUnavailable)
     m_posResend = CSendItemList::Position();
   SendNextStored();
 }
@@ -335,7 +335,7 @@ void UnsentResend::EndRun() {
 int UnsentResend::MarkSent(const net::CDurItem& item) {
   core::CDurDb db;
   if (!db.Open())
-    return net::rc::kLocalDbError;
+    return core::rc::kLocalDbError;
   core::C점검일반 stored;
   stored.PRSC_KEY = item.m_strKeys[kPrscKey];
   stored.patient.PAT_JUMIN_NO = item.m_strKeys[kJuminNo];
@@ -343,7 +343,7 @@ int UnsentResend::MarkSent(const net::CDurItem& item) {
   stored.patient.PAT_SERIAL = item.m_strKeys[kSerial];
   const bool deleted = core::DeleteUnsentCheck(db, stored);
   db.Close();
-  return deleted ? 0 : net::rc::kLocalDbError;
+  return deleted ? 0 : core::rc::kLocalDbError;
 }
 
 int UnsentResend::GetInfmCode(int count, int& quota) {
@@ -381,7 +381,7 @@ int UnsentResend::GetInfmCode(int count, int& quota) {
     return 0;
   } catch (const core::CppSQLite3Exception& e) {
     Log(e.errorMessage(), core::LOG_ERROR);
-    return net::rc::kRefDbError;
+    return core::rc::kRefDbError;
   }
 }
 

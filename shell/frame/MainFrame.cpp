@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
 #include "core/store/UnsentStore.h"
 #include "net/certificates/CertAccess.h"
-#include "net/errors/ResultCodes.h"
 #include "net/updates/InstalledCopy.h"
 #include "platform/Autostart.h"
 #include "platform/Text.h"
@@ -139,7 +139,7 @@ int CMainFrame::OnCreate() {
 
   core::CDurDb db;
   if (!db.Open())
-    return net::rc::kLocalDbError;
+    return core::rc::kLocalDbError;
   Log("CMainFrame::OnCreate() - e", core::LOG_DEBUG);
   m_nUnsentAtStart = core::GetUnsentCount(db, db.PrscQuery());
   m_nResendQuota = parts_.resend ? parts_.resend->ResendQuota(m_nUnsentAtStart) : 0;
@@ -336,7 +336,7 @@ void CMainFrame::OnSyncDrugDb() {
 }
 
 int CMainFrame::StartSyncUser(const std::string& reason) {
-  return parts_.sync ? parts_.sync->StartSyncUser(reason) : net::rc::kThreadCreateFailed;
+  return parts_.sync ? parts_.sync->StartSyncUser(reason) : core::rc::kThreadCreateFailed;
 }
 
 void CMainFrame::SetResendTimer(unsigned periodMs) {
@@ -359,11 +359,11 @@ void CMainFrame::ShowMessage(const std::string& text) {
 }
 
 int CMainFrame::StartRetransmit(const std::string& reason) {
-  return parts_.resend ? parts_.resend->StartRetransmit(reason) : net::rc::kThreadCreateFailed;
+  return parts_.resend ? parts_.resend->StartRetransmit(reason) : core::rc::kThreadCreateFailed;
 }
 
 int CMainFrame::TransmitAlimi() {
-  return parts_.notices ? parts_.notices->TransmitAlimi(*this) : net::rc::kThreadCreateFailed;
+  return parts_.notices ? parts_.notices->TransmitAlimi(*this) : core::rc::kThreadCreateFailed;
 }
 
 bool CMainFrame::HasBackgroundSendThread() const {

@@ -38,7 +38,7 @@ inline constexpr unsigned TIMER_TIMEOUT_ALIVECHK = 100010;
 inline constexpr unsigned ID_APP_ABOUT = 57664;
 inline constexpr unsigned ID_APP_EXIT = 57665;
 
-// OnCreate's results besides 0: the frame could not be made, or net::rc::kLocalDbError when it was
+// OnCreate's results besides 0: the frame could not be made, or core::rc::kLocalDbError when it was
 // made but the local database could not be opened.
 inline constexpr int kCreateFailed = -1;
 

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <utility>
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "net/certificates/CertManager.h"
 #include "net/certificates/CertPassword.h"
-#include "net/errors/ResultCodes.h"
 #include "platform/FilesSnapshot.h"
 #include "platform/Messages.h"
 #include "platform/TcpClient.h"
@@ -281,7 +281,7 @@ void CDurConfigForm::OnSelectCertificate() {
   std::string certPath;
   std::string keyPath;
   const int result =
-      m_services.cert ? m_services.cert->SetCertAutoLogin(certPath, keyPath) : net::rc::kNotLoggedIn;
+      m_services.cert ? m_services.cert->SetCertAutoLogin(certPath, keyPath) : core::rc::kNotLoggedIn;
   if (result != 0) {
     Message(kNoCertPathText);
     return;
@@ -384,7 +384,7 @@ bool CDurConfigForm::OnOK() {
         typed.remove_suffix(1);
       const net::SecretString password(typed);
       const int valid = m_services.cert ? m_services.cert->ValidatePwd(m_certPath, m_keyPath, password)
-                                        : net::rc::kNotLoggedIn;
+                                        : core::rc::kNotLoggedIn;
       if (valid != 0) {
         m_password.Wipe();
         Message(valid == net::CryptoStatus::kExpiredError ? kExpiredCertText : kWrongPasswordText);

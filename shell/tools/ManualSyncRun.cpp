@@ -1,9 +1,9 @@
 #include "shell/tools/ManualSyncRun.h"
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "net/errors/ResultCodes.h"
 #include "net/updates/SyncStepStart.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
@@ -27,7 +27,7 @@ class DbThreadStep : public HistorySyncStep {
   int Start(const net::SStartDll& start, const std::string& reason, int connectTimeoutMs) override {
     worker_ = std::make_unique<plat::Worker<net::CDbThread>>();
     const int result = net::StartSyncStep(*worker_, start, "STDDLG", reason, connectTimeoutMs);
-    if (result == net::rc::kThreadResumeFailed)
+    if (result == core::rc::kThreadResumeFailed)
       worker_.reset();
     return result;
   }
@@ -88,7 +88,7 @@ int ManualSyncRun::StartSyncFile(const std::string& reason, const CSyncTask& tas
   claim_ = net::SyncClaim::TryTake();
   if (!claim_.IsHeld()) {
     MarkDone();
-    return net::rc::kThreadCreateFailed;
+    return core::rc::kThreadCreateFailed;
   }
   syncing_ = true;
 
@@ -105,11 +105,11 @@ int ManualSyncRun::StartSyncFile(const std::string& reason, const CSyncTask& tas
     return code;
   };
   if (!net::HasInstitutionCode(start))
-    return fail("[ERR] - StartSyncFile: 기관명 설정이 안되어 있음", net::rc::kBadAdminCode);
+    return fail("[ERR] - StartSyncFile: 기관명 설정이 안되어 있음", core::rc::kBadAdminCode);
   const int result = step_->Start(start, reason, static_cast<int>(core::g_cfgDur->m_nTimeOutConnect));
-  if (result == net::rc::kThreadCreateFailed)
+  if (result == core::rc::kThreadCreateFailed)
     return fail("StartSyncFile() : 쓰레드 생성 실패", result);
-  if (result == net::rc::kThreadResumeFailed)
+  if (result == core::rc::kThreadResumeFailed)
     return fail("StartSyncFile() : 쓰레드 재시작 실패", result);
   if (result != 0) {
     Log("StartSyncFile() : S2");

@@ -22,7 +22,7 @@ class HistorySyncStep {
  public:
   virtual ~HistorySyncStep() = default;
   // Makes the worker, starts it with `start` and the tag "STDDLG" and connects it: 0 when connected,
-  // net::rc::kThreadCreateFailed (not made), kThreadResumeFailed (not resumed) or kConnectFailed.
+  // core::rc::kThreadCreateFailed (not made), kThreadResumeFailed (not resumed) or kConnectFailed.
   virtual int Start(const net::SStartDll& start, const std::string& reason, int connectTimeoutMs) = 0;
   // Asks the connected worker for the component's version (and what follows).
   virtual void CheckVersion(int index) = 0;

@@ -20,8 +20,8 @@
 #include "automation/dbus/AutomationServer.h"
 #include "automation/dbus/BusNames.h"
 #include "check/objects/QuvaDurClasses.h"
-#include "tests/check/BusServing.h"
 #include "tests/check/CheckTestSupport.h"
+#include "tests/support/fixtures/BusServing.h"
 #include "tests/support/fixtures/QtApp.h"
 
 namespace {

@@ -39,12 +39,12 @@
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
 #include "platform/Text.h"
-#include "tests/check/BusServing.h"
 #include "tests/check/CheckTestSupport.h"
 #include "tests/check/SampleHeader.h"
 #include "tests/support/fakes/FakeCert.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/BusServing.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/support/fixtures/ReferenceDbFixture.h"
 

@@ -6,9 +6,9 @@
 #include <iterator>
 #include <memory>
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "net/certificates/CertAccess.h"
-#include "net/errors/ResultCodes.h"
 #include "platform/Text.h"
 #include "tests/support/fakes/FakeCert.h"
 #include "tests/support/fakes/RecordingLogSink.h"
@@ -79,24 +79,24 @@ TEST(ErrorCodeTable, TheKeyRowsReadAsTheServiceDocumentsThem) {
     const char* text;
   } keyRows[] = {
       {0, "성공"},
-      {rc::kUnknownFailure, "알 수 없는 오류가 발생했습니다."},
-      {rc::kLocalDbError,
+      {core::rc::kUnknownFailure, "알 수 없는 오류가 발생했습니다."},
+      {core::rc::kLocalDbError,
        "DUR미전송자료가 손상되었습니다. 시스템 관리자 또는 청구SW업체에 문의하시기 바랍니다."},
-      {rc::kConnectFailed, "서버에 접속할 수 없습니다."},
-      {rc::kNotLoggedIn, "인증서가 취소되었습니다."},
-      {rc::kStepRunning, "동기화 수행중"},
-      {rc::kSendRunning, "현재 미전송건이 전송중입니다."},
-      {rc::kThreadCreateFailed, "쓰레드 생성 실패"},
-      {rc::kThreadResumeFailed, "쓰레드 재시작 실패"},
-      {rc::kBadAdminCode, "요양기관기호가 올바르지 않습니다."},
-      {rc::kSyncStarted, "기준DB동기화/미전송내역 송신 요청 시작함"},
-      {rc::kServerFailure, "서버에서 실패 반환('1')"},
-      {rc::kTimeout, "서버 통신 타임아웃(DUR설정 값 초과)"},
-      {rc::kEmptyPackage, "압축해제 파일수가 0 입니다"},
-      {rc::kReasonSent, "사유 전송 완료"},
-      {rc::kLoginRunning, "이미 인증서 로그인 창이 실행 중입니다."},
-      {rc::kUnzipFailed, "압축해제시 오류"},
-      {rc::kReplaceFailed, "파일교체시 오류발생"},
+      {core::rc::kConnectFailed, "서버에 접속할 수 없습니다."},
+      {core::rc::kNotLoggedIn, "인증서가 취소되었습니다."},
+      {core::rc::kStepRunning, "동기화 수행중"},
+      {core::rc::kSendRunning, "현재 미전송건이 전송중입니다."},
+      {core::rc::kThreadCreateFailed, "쓰레드 생성 실패"},
+      {core::rc::kThreadResumeFailed, "쓰레드 재시작 실패"},
+      {core::rc::kBadAdminCode, "요양기관기호가 올바르지 않습니다."},
+      {core::rc::kSyncStarted, "기준DB동기화/미전송내역 송신 요청 시작함"},
+      {core::rc::kServerFailure, "서버에서 실패 반환('1')"},
+      {core::rc::kTimeout, "서버 통신 타임아웃(DUR설정 값 초과)"},
+      {core::rc::kEmptyPackage, "압축해제 파일수가 0 입니다"},
+      {core::rc::kReasonSent, "사유 전송 완료"},
+      {core::rc::kLoginRunning, "이미 인증서 로그인 창이 실행 중입니다."},
+      {core::rc::kUnzipFailed, "압축해제시 오류"},
+      {core::rc::kReplaceFailed, "파일교체시 오류발생"},
       {16030, "서비스가 원활하지 않아, 알러지/부작용 정보를 조회 할 수 없습니다."},
   };
   InitErrorState();
@@ -108,27 +108,38 @@ TEST(ErrorCodeTable, TheKeyRowsReadAsTheServiceDocumentsThem) {
 // Every code the program names has a text of its own; Cancel's answer and the server's codes it acts on
 // have none.
 TEST(ErrorCodeTable, EveryNamedCodeHasAnEntry) {
-  const int named[] = {
-      rc::kUnknownFailure,      rc::kRefDbError,         rc::kLocalDbError,       rc::kNoEndpoint,
-      rc::kConnectFailed,       rc::kNotLoggedIn,        rc::kNoCertModule,       rc::kStepRunning,
-      rc::kSendRunning,         rc::kThreadCreateFailed, rc::kThreadResumeFailed, rc::kSignFailed,
-      rc::kOpenFailed,          rc::kMalformedFailure,   rc::kBadAdminCode,       rc::kSyncStarted,
-      rc::kServerFailure,       rc::kServiceUnavailable, rc::kProtocolError,      rc::kTimeout,
-      rc::kEmptyPackage,        rc::kBadPackageHash,     rc::kBadPackageOffer,    rc::kNoPackageFile,
-      rc::kReasonSent,          rc::kLoginRunning,       rc::kUnzipFailed,        rc::kReplaceFailed,
-      rc::kEmptyReason,         rc::kBadResidentNo,      rc::kMedicineCount,      rc::kMissingReason,
-      rc::kBadPrescriptionDate, rc::kBadDispensingDate,  rc::kClass03Issuer,      rc::kClass04Issuer,
-      rc::kUserMayNot,          rc::kNoMedicine,         rc::kNotSentMessage,     rc::kItemCount,
-      rc::kMissingObject,       rc::kNotProvided,        rc::kForbiddenFinding,   rc::kHelpDamaged,
-      rc::kReasonsCancelled,    rc::kCannotCancel,       rc::kMediHistoryUnsent,  rc::kAllergyUnsent};
+  const int named[] = {core::rc::kUnknownFailure,      core::rc::kRefDbError,
+                       core::rc::kLocalDbError,        core::rc::kNoEndpoint,
+                       core::rc::kConnectFailed,       core::rc::kNotLoggedIn,
+                       core::rc::kNoCertModule,        core::rc::kStepRunning,
+                       core::rc::kSendRunning,         core::rc::kThreadCreateFailed,
+                       core::rc::kThreadResumeFailed,  core::rc::kSignFailed,
+                       core::rc::kOpenFailed,          core::rc::kMalformedFailure,
+                       core::rc::kBadAdminCode,        core::rc::kSyncStarted,
+                       core::rc::kServerFailure,       core::rc::kServiceUnavailable,
+                       core::rc::kProtocolError,       core::rc::kTimeout,
+                       core::rc::kEmptyPackage,        core::rc::kBadPackageHash,
+                       core::rc::kBadPackageOffer,     core::rc::kNoPackageFile,
+                       core::rc::kReasonSent,          core::rc::kLoginRunning,
+                       core::rc::kUnzipFailed,         core::rc::kReplaceFailed,
+                       core::rc::kEmptyReason,         core::rc::kBadResidentNo,
+                       core::rc::kMedicineCount,       core::rc::kMissingReason,
+                       core::rc::kBadPrescriptionDate, core::rc::kBadDispensingDate,
+                       core::rc::kClass03Issuer,       core::rc::kClass04Issuer,
+                       core::rc::kUserMayNot,          core::rc::kNoMedicine,
+                       core::rc::kNotSentMessage,      core::rc::kItemCount,
+                       core::rc::kMissingObject,       core::rc::kNotProvided,
+                       core::rc::kForbiddenFinding,    core::rc::kHelpDamaged,
+                       core::rc::kReasonsCancelled,    core::rc::kCannotCancel,
+                       core::rc::kMediHistoryUnsent,   core::rc::kAllergyUnsent};
   auto inTable = [](int code) {
     return std::any_of(std::begin(ErrorCodeTable), std::end(ErrorCodeTable),
                        [code](const ErrorCodeEntry& e) { return e.code == code; });
   };
   for (int code : named)
     EXPECT_TRUE(inTable(code)) << code;
-  for (int code : {rc::kUndefinedCancel, rc::kLoginRefused, rc::kLoginOutdated, rc::kAliveRefused,
-                   rc::kNotStoredAtServer})
+  for (int code : {core::rc::kUndefinedCancel, core::rc::kLoginRefused, core::rc::kLoginOutdated,
+                   core::rc::kAliveRefused, core::rc::kNotStoredAtServer})
     EXPECT_FALSE(inTable(code)) << code;
 }
 

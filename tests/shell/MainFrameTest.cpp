@@ -8,10 +8,10 @@
 #include <memory>
 #include <random>
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CertAccess.h"
-#include "net/errors/ResultCodes.h"
 #include "net/program/ShellServices.h"
 #include "platform/Autostart.h"
 #include "platform/Event.h"
@@ -220,7 +220,7 @@ TEST_F(MainFrameTest, ACreationThatFailsStartsNothing) {
 TEST_F(MainFrameTest, WithoutTheLocalDatabaseTheFrameExistsButSkipsItsLastStep) {
   fs::create_directories(home_.file("tarvenix.db"));
   CMainFrame& frame = Loaded();
-  EXPECT_EQ(frame.CreateResult(), net::rc::kLocalDbError);
+  EXPECT_EQ(frame.CreateResult(), core::rc::kLocalDbError);
   EXPECT_FALSE(timers_.IsSet(TIMER_PERIOD_ALIVECHK));
   EXPECT_FALSE(events_.Has("menu.Load 4"));
   EXPECT_TRUE(events_.Has("notifier.Create"));

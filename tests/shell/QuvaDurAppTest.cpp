@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/codes/ResultCodes.h"
 #include "core/settings/DurCfg.h"
-#include "net/errors/ResultCodes.h"
 #include "net/updates/SelfUpdate.h"
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
@@ -198,8 +198,8 @@ TEST_F(QuvaDurAppTest, TheProgramRunsItsOwnBackgroundWorkOnTheFramesTimersAndSlo
   EXPECT_EQ(&frame.AliveThread(), &services_.Workers().alive);
 
   // Without an institution code the sync and the resend refuse through the frame.
-  EXPECT_EQ(frame.StartSyncUser("청구"), net::rc::kBadAdminCode);
-  EXPECT_EQ(frame.StartRetransmit("청구"), net::rc::kBadAdminCode);
+  EXPECT_EQ(frame.StartSyncUser("청구"), core::rc::kBadAdminCode);
+  EXPECT_EQ(frame.StartRetransmit("청구"), core::rc::kBadAdminCode);
   // The keep-alive runs on the frame's timer and shows its outcome on the frame's tray icon.
   services_.timers.Advance(ReportAndAliveCheck::kAliveMs);
   EXPECT_TRUE(events_.Has("tray.Icon 395"));

@@ -5,20 +5,13 @@
 #include "net/transport/AliveThread.h"
 #include "shell/frame/MainFrame.h"
 #include "tests/shell/support/BackgroundFixture.h"
+#include "tests/support/fakes/FakeCertPeer.h"
 
 using shell::ReportAndAliveCheck;
 using tvxtest::Reply;
 using tvxtest::WireTable;
 
 namespace {
-
-Reply Sealed(Reply reply) {
-  reply.envelopedFlag = 'T';
-  reply.transform = [](const tvxtest::ReceivedMessage&, std::string body) {
-    return "SEALED:" + body;
-  };
-  return reply;
-}
 
 // Drops the keep-alive's completion, as a worker whose completion never comes.
 class LosesCompletions : public plat::MessageTarget {
@@ -37,7 +30,7 @@ class ReportAndAliveCheckTest : public shelltest::BackgroundTest {
  protected:
   void SetUp() override {
     BackgroundTest::SetUp();
-    service.Script().SetDefault(Sealed(Reply::Status('0')));
+    service.Script().SetDefault(tvxtest::FakeCertPeer::Sealed(Reply::Status('0')));
     service.Script().On("N1100", Reply::Status('0'));
     login.loginTick = clock.TickCount();
   }
@@ -121,7 +114,8 @@ TEST_F(ReportAndAliveCheckTest, TheReportNeedsAFreshLogin) {
     Reload();
     login.signedIn = c.isSigned;
     login.loginTick = c.loginTick;
-    service.Script().SetDefault(c.broker ? Reply::Status('0') : Sealed(Reply::Status('0')));
+    service.Script().SetDefault(c.broker ? Reply::Status('0')
+                                         : tvxtest::FakeCertPeer::Sealed(Reply::Status('0')));
     const size_t before = service.Script().FirstRows("N1700").size();
     EXPECT_EQ(report.TransmitDurCfgIni(), c.result);
     EXPECT_EQ(service.Script().FirstRows("N1700").size(), before + (c.result == 0));

@@ -21,6 +21,7 @@
 #include "net/transport/DurThread.h"
 #include "shell/frame/MainFrame.h"
 #include "tests/shell/support/BackgroundFixture.h"
+#include "tests/support/fakes/FakeCertPeer.h"
 
 using shell::UnsentResend;
 using tvxtest::Reply;
@@ -45,15 +46,6 @@ core::C점검일반 Header(int n) {
   h.prescription.PRSC_MDS_CNT = "1";
   h.management.REQ_EXM_TP_CD = "D";
   return h;
-}
-
-// Reply of the check server to a protected request: enveloped as the fake certificate seals.
-Reply Sealed(Reply reply) {
-  reply.envelopedFlag = 'T';
-  reply.transform = [](const tvxtest::ReceivedMessage&, std::string body) {
-    return "SEALED:" + body;
-  };
-  return reply;
 }
 
 // Holds the service's answer until the test lets it go; bounded, so that a failing test still ends.
@@ -81,7 +73,7 @@ class UnsentResendTest : public shelltest::BackgroundTest {
  protected:
   void SetUp() override {
     BackgroundTest::SetUp();
-    service.Script().SetDefault(Sealed(Reply::Status('0')));
+    service.Script().SetDefault(tvxtest::FakeCertPeer::Sealed(Reply::Status('0')));
     service.Script().On("N1100", Reply::Status('0'));
   }
   void TearDown() override {
@@ -174,7 +166,7 @@ class UnsentResendTest : public shelltest::BackgroundTest {
                             [gate = gate, calls = std::make_shared<int>(0)](const tvxtest::ReceivedMessage&) {
                               if (++*calls == 1)
                                 gate->Wait();
-                              return Sealed(Reply::Status('0'));
+                              return tvxtest::FakeCertPeer::Sealed(Reply::Status('0'));
                             });
   }
   // A check of prescription `n` as the check path builds it, with `medicines` medicines and one
@@ -316,7 +308,7 @@ TEST_F(UnsentResendTest, EachReplyDecidesWhetherTheStoredCheckGoes) {
       Store(n);
     int calls = 0;
     service.Script().OnEach("N0400", [&](const tvxtest::ReceivedMessage&) {
-      return ++calls == 2 ? c.second : Sealed(Reply::Status('0'));
+      return ++calls == 2 ? c.second : tvxtest::FakeCertPeer::Sealed(Reply::Status('0'));
     });
     ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
     ASSERT_TRUE(RunToEnd());

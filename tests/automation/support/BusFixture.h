@@ -20,6 +20,7 @@
 #include "automation/dbus/AutomationServer.h"
 #include "automation/dbus/BusLimits.h"
 #include "tests/automation/support/BusSampleObjects.h"
+#include "tests/support/fixtures/BusServing.h"
 #include "tests/support/fixtures/QtApp.h"
 
 // A test that needs a tool this machine lacks is skipped, but fails under CI, where scripts/setup has
@@ -38,12 +39,6 @@ inline QString BuiltProgram(const QString& relative) {
   return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2) +
          QLatin1Char('/') + relative;
 }
-
-struct ProcessResult {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
 
 class BusFixture : public ::testing::Test {
  protected:
@@ -81,32 +76,11 @@ class BusFixture : public ::testing::Test {
   }
 
   // Runs `client` on a worker thread while this thread serves the bus.
-  void RunClient(const std::function<void()>& client) {
-    QEventLoop loop;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      client();
-      done = true;
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    if (!done)
-      tvxtest::ExecGuarded(loop, 60000, "the bus client did not finish");
-    worker.join();
-  }
+  void RunClient(const std::function<void()>& client) { tvxtest::RunClientServing(client); }
 
   // Runs a program to its end while this thread serves the bus.
   ProcessResult RunProcess(const QString& program, const QStringList& args) {
-    QProcess process;
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    process.start(program, args);
-    if (process.state() != QProcess::NotRunning &&
-        !tvxtest::ExecGuarded(loop, 60000, "the program did not end"))
-      process.kill();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return tvxtest::RunProcessServing(program, args);
   }
 
   // Serves the bus until `condition` holds; false after `ms` without it.
