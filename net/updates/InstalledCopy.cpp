@@ -145,13 +145,13 @@ Laying LayFolder(const InstalledCopy& copy, const std::string& userFolder, std::
   return there ? Laying::kThere : Laying::kFailed;
 }
 
+// Only a copy whose program carries a version note is newer than anything: the folder's program has
+// that version once it is upgraded, and so no start upgrades again and again.
 bool OlderThanCopy(const InstalledCopy& copy, const std::string& userFolder) {
-  const std::optional<plat::VersionNote> own = plat::ReadVersionNote(Join(userFolder, kProgramExecutable));
-  if (!own)
-    return true;
   const std::optional<plat::VersionNote> installed =
       plat::ReadVersionNote(Join(copy.folder, kProgramExecutable));
-  return installed && own->version < installed->version;
+  const std::optional<plat::VersionNote> own = plat::ReadVersionNote(Join(userFolder, kProgramExecutable));
+  return installed && (!own || own->version < installed->version);
 }
 
 }  // namespace
@@ -217,17 +217,12 @@ UserFolderState PrepareUserFolder(const InstalledCopy& copy, const std::string& 
   return UserFolderState::kUpgraded;
 }
 
-std::string StartingProgram(const std::string& programFolder, const std::string& executable) {
+std::optional<InstalledCopy> RecordedInstallation(const std::string& programFolder) {
   const std::string recorded = plat::Cp949ToUtf8(
       plat::GetProfileString(Join(programFolder, kInstallationFile), "Installation", "Program", ""));
-  if (recorded.empty() || recorded[0] != '/' || recorded == executable || !InstalledCopyOf(recorded) ||
-      !plat::FileExists(recorded))
-    return executable;
-  return recorded;
-}
-
-std::string StartingProgram() {
-  return StartingProgram(plat::ProgramFolder(), plat::ExecutablePath());
+  if (recorded.empty() || recorded[0] != '/' || !plat::FileExists(recorded))
+    return std::nullopt;
+  return InstalledCopyOf(recorded);
 }
 
 plat::FileLock LockProgramFiles(const std::string& programFolder, int waitMs) {

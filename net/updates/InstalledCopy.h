@@ -11,16 +11,17 @@
 //   is cut leaves no folder (only its half-made sibling) or a whole one; of two starts at once, the
 //   second finds the first one's folder and uses it.
 // - A later start brings the folder's program files up to the copy's when the copy's tarvenix carries a
-//   newer version note than the folder's (or the folder's has none): each file is copied beside its name
-//   and takes the name with one rename, tarvenix last, so every name holds a whole file at every moment
+//   newer version note than the folder's (or the folder's has none), whether it comes through the copy
+//   (the system's log-in entry, the menu) or to the folder's own program (the bus service file and the
+//   log-in entry that program writes for itself, which override the system's): each file is copied beside its
+//   name and takes the name with one rename, tarvenix last, so every name holds a whole file at every moment
 //   and an upgrade that was cut leaves the older tarvenix, which the next start sees and upgrades again.
 //   A folder whose program a self-update made as new or newer keeps it, and a folder whose self-update
 //   was cut (its journal) finishes that one first. Nothing but the program files is ever written:
 //   settings, logs, stores, keys and certificates stay as they are. The self-update and this upgrade
 //   change the program files under the same lock (LockProgramFiles), so two starts never mix them.
-// - The folder records the copy's program (kInstallationFile), which the program names in its bus
-//   service file and its autostart entry (StartingProgram): those of the user override the system's, and
-//   so every later start still passes through the copy and its upgrade.
+// - The folder records the copy's program (kInstallationFile), so that its own program finds the copy
+//   (RecordedInstallation). Once the installation is removed, the folder's program runs as it is.
 #include <optional>
 #include <string>
 
@@ -53,12 +54,8 @@ enum class UserFolderState {
 // reason when its program files could not be upgraded now (they stay as they were, whole).
 UserFolderState PrepareUserFolder(const InstalledCopy& copy, const std::string& userFolder, std::string& why);
 
-// The program that starts the installation of `programFolder`: the installed copy's tarvenix that it
-// records, when that is still an installation's copy, else `executable` (a folder that no installation
-// laid, or whose installation was removed).
-std::string StartingProgram(const std::string& programFolder, const std::string& executable);
-// The same for the running program's folder and executable.
-std::string StartingProgram();
+// The installation that laid `programFolder`, as the folder records it, while it is still there.
+std::optional<InstalledCopy> RecordedInstallation(const std::string& programFolder);
 
 // The lock under which the program files of `programFolder` change (on its backup folder, which no
 // shared settings file lies in); waits at most `waitMs`.

@@ -18,7 +18,6 @@
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
-#include "net/updates/InstalledCopy.h"
 #include "net/updates/SelfUpdate.h"
 #include "platform/Autostart.h"
 #include "platform/IniFile.h"
@@ -173,8 +172,7 @@ bool CQuvaDurApp::InitInstance() {
     return false;
   const auto cfg = core::g_cfgDur.Get();
   core::AdoptSavedAdminCode(cfg->GetAdminCode());  // the last run's institution code, for the headers
-  // An installation's folder names the installation's program, so that every start passes its upgrade.
-  plat::SetAutoRun(cfg->m_bWindowsStartRun, net::StartingProgram());
+  plat::SetAutoRun(cfg->m_bWindowsStartRun, plat::ExecutablePath());
 
   cfg->CreateFolders();
   MoveSetAsideProgramFiles(cfg->m_strModuleDirA, plat::Utf16ToUtf8(cfg->m_strBackupDir));
@@ -243,7 +241,7 @@ bool CQuvaDurApp::AwaitPreviousInstance() {
 bool CQuvaDurApp::Register(const QString& serviceName) const {
   QString error;
   const bool done =
-      automation::bus::RegisterServer(serviceName, QString::fromStdString(net::StartingProgram()),
+      automation::bus::RegisterServer(serviceName, QString::fromStdString(plat::ExecutablePath()),
                                       check::QuvaDurTypeLibrary(), classes_, &error);
   if (!done)
     std::fprintf(stderr, "tarvenix: %s\n", qPrintable(error));

@@ -138,9 +138,9 @@ class InstalledCopyTest : public ::testing::Test {
 };
 
 // The first call of a billing program has the bus start the installed program, which lays the user's
-// folder and serves from it; the registration and the log-in start it writes there name the installed
-// program, so later starts pass through it too. A second start keeps what the user's folder holds, and
-// the log-in start turned off hides the system's entry.
+// folder and serves from it; the registration and the log-in start it writes name the folder's own
+// program. A second start (through that registration) keeps what the user's folder holds, and the
+// log-in start turned off hides the system's entry.
 TEST_F(InstalledCopyTest, TheFirstActivationLaysTheUsersFolderAndLaterStartsKeepIt) {
   plat::WriteProfileString(home_.file("usr/share/tarvenix/defaults/tarvenix.ini"), "Option",
                            "Windows_Start_Run", "1");
@@ -155,9 +155,9 @@ TEST_F(InstalledCopyTest, TheFirstActivationLaysTheUsersFolderAndLaterStartsKeep
   EXPECT_EQ(fs::status(OwnFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
   const std::string service =
       home_.read("share/dbus-1/services/" + std::string(automation::bus::kDefaultServiceName) + ".service");
-  EXPECT_NE(service.find("Exec='" + Installed("tarvenix") + "' -Embedding"), std::string::npos) << service;
+  EXPECT_NE(service.find("Exec='" + Own("tarvenix") + "' -Embedding"), std::string::npos) << service;
   const std::string login = home_.read("config/autostart/tarvenix.desktop");
-  EXPECT_NE(login.find("\nExec=\"" + Installed("tarvenix") + "\"\n"), std::string::npos) << login;
+  EXPECT_NE(login.find("\nExec=\"" + Own("tarvenix") + "\"\n"), std::string::npos) << login;
   StopRunning();
 
   // The user's settings, stores and certificates; a second start through the bus keeps them.
@@ -179,36 +179,50 @@ TEST_F(InstalledCopyTest, TheFirstActivationLaysTheUsersFolderAndLaterStartsKeep
   StopRunning();
 }
 
-// A package upgrade reaches the user's folder at the next start; an older package (or one older than
-// what a self-update brought) does not. Settings stay as they are. Once the installation is gone, the
-// folder's own program registers itself again.
+// A package upgrade reaches the user's folder at the next start, through the installed program (the
+// menu) or the folder's own (its registration, its log-in entry), which then runs the upgraded file; an
+// older package (or one older than what a self-update brought) does not. Settings stay as they are.
+// Once the installation is gone, the folder's program runs as it is.
 TEST_F(InstalledCopyTest, ANewerInstalledProgramReachesTheFolderAndAnOlderOneDoesNot) {
   ASSERT_TRUE(program_.Start()) << program_.Failure();
   EXPECT_EQ(program_.Terminate(), 0);
   plat::WriteProfileString(Own("tarvenix.ini"), "Option", "SupportTel", "02-000-0000");
-
   const std::string newer = ProgramOf(Newer());
-  Install("tarvenix", newer);
-  Install("wenlotrix", "wenlotrix of the next package");
-  ASSERT_TRUE(program_.Start()) << program_.Failure();
-  EXPECT_EQ(program_.Terminate(), 0);
-  ExpectLaid(newer, "wenlotrix of the next package");
-  EXPECT_EQ(Own("tarvenix.ini", "Option", "SupportTel"), "02-000-0000");
-
-  Install("tarvenix", ProgramOf(BuildVersion()));
-  Install("wenlotrix", "wenlotrix of the older package");
-  ASSERT_TRUE(program_.Start()) << program_.Failure();
-  EXPECT_EQ(program_.Terminate(), 0);
-  EXPECT_TRUE(ReadFile(Own("tarvenix")) == newer) << "an older package replaced the program";
-  EXPECT_EQ(ReadFile(Own("wenlotrix")), "wenlotrix of the next package");
+  const std::string next = ProgramOf(Version{Newer()[0], Newer()[1], Newer()[2] + 1, 0});
+  const struct {
+    const char* what;
+    bool throughOwn;
+    const std::string& installed;
+    const char* wenlotrix;
+    const std::string& expected;
+  } starts[] = {
+      {"a newer package, the folder's program started", true, newer, "wenlotrix of the next package", newer},
+      {"a newer one again, through the installed program", false, next, "wenlotrix of the one after", next},
+      {"an older package, the folder's program started", true, newer, "wenlotrix of an older package", next},
+      {"an older one, through the installed program", false, newer, "wenlotrix of an older package", next},
+  };
+  std::string wenlotrix = "wenlotrix of the package";
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.what);
+    Install("tarvenix", start.installed);
+    Install("wenlotrix", start.wenlotrix);
+    if (start.installed == start.expected)
+      wenlotrix = start.wenlotrix;
+    program_.UseProgram(start.throughOwn ? Own("tarvenix") : Installed("tarvenix"));
+    ASSERT_TRUE(program_.Start()) << program_.Failure();
+    const pid_t running = static_cast<pid_t>(program_.Process().processId());
+    EXPECT_TRUE(ReadFile("/proc/" + std::to_string(running) + "/exe") == start.expected)
+        << "the program that runs is not the folder's newest";
+    EXPECT_EQ(program_.Terminate(), 0);
+    ExpectLaid(start.expected, wenlotrix);
+    EXPECT_EQ(Own("tarvenix.ini", "Option", "SupportTel"), "02-000-0000");
+  }
 
   fs::remove_all(home_.file("usr/lib/tarvenix"));
   program_.UseProgram(Own("tarvenix"));
   ASSERT_TRUE(program_.Start()) << program_.Failure();
   EXPECT_EQ(program_.Terminate(), 0);
-  const std::string service =
-      home_.read("share/dbus-1/services/" + std::string(automation::bus::kDefaultServiceName) + ".service");
-  EXPECT_NE(service.find("Exec='" + Own("tarvenix") + "' -Embedding"), std::string::npos) << service;
+  EXPECT_TRUE(ReadFile(Own("tarvenix")) == next);
 }
 
 // Whatever moment of the first start, or of an upgrade, a kill (or a power cut) comes at, the user's

@@ -149,7 +149,7 @@ TEST_F(InstalledPackageTest, AFreshUsersFirstActivationLaysTheFolderThatTheSyncA
     EXPECT_FALSE(fs::exists(Own(name))) << name << " is not the package's to lay";
   const std::string service = ReadFile(home_.file("home/.local/share/dbus-1/services/") +
                                        automation::bus::kDefaultServiceName + ".service");
-  EXPECT_NE(service.find("Exec='" + kInstalled + "tarvenix' -Embedding"), std::string::npos) << service;
+  EXPECT_NE(service.find("Exec='" + Own("tarvenix") + "' -Embedding"), std::string::npos) << service;
   StopRunning();
 
   // The user points the program at the service (here the fake one on loopback).
@@ -196,7 +196,7 @@ TEST_F(InstalledPackageTest, AFreshUsersFirstActivationLaysTheFolderThatTheSyncA
                                                      << LogText();
   EXPECT_EQ(GetOwn("tarvenix.ini", "Option", "SupportTel"), "02-000-0000");
   const std::string login = ReadFile(home_.file("home/.config/autostart/tarvenix.desktop"));
-  EXPECT_NE(login.find("\nExec=\"" + kInstalled + "tarvenix\"\n"), std::string::npos) << login;
+  EXPECT_NE(login.find("\nExec=\"" + Own("tarvenix") + "\"\n"), std::string::npos) << login;
 
   int code = -1, count = -1;
   std::u16string message;
