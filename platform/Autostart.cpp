@@ -46,6 +46,11 @@ bool IsPlainName(const std::string& name) {
   return true;
 }
 
+// The lines every entry of `name` starts with.
+std::string EntryHead(const std::string& name) {
+  return "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + name + "\n";
+}
+
 bool WriteEntry(const std::string& path, const std::string& entry) {
   return !path.empty() && MakeFolders(path.substr(0, path.rfind('/')), 0700) &&
          WriteFileAtomically(path, entry, 0644);
@@ -64,29 +69,12 @@ bool WriteAutostartEntry(const std::string& name, const std::string& executable)
   // A relative program would be looked up in PATH at login; a line break would end the entry early.
   if (executable.empty() || executable[0] != '/' || executable.find_first_of("\r\n") != std::string::npos)
     return false;
-  return WriteEntry(AutostartEntryPath(name),
-                    "[Desktop Entry]\n"
-                    "Type=Application\n"
-                    "Version=1.0\n"
-                    "Name=" +
-                        name +
-                        "\n"
-                        "Exec=" +
-                        ExecValue(executable) +
-                        "\n"
-                        "Terminal=false\n"
-                        "X-GNOME-Autostart-enabled=true\n");
+  return WriteEntry(AutostartEntryPath(name), EntryHead(name) + "Exec=" + ExecValue(executable) +
+                                                  "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
 }
 
 bool HideAutostartEntry(const std::string& name) {
-  return WriteEntry(AutostartEntryPath(name),
-                    "[Desktop Entry]\n"
-                    "Type=Application\n"
-                    "Version=1.0\n"
-                    "Name=" +
-                        name +
-                        "\n"
-                        "Hidden=true\n");
+  return WriteEntry(AutostartEntryPath(name), EntryHead(name) + "Hidden=true\n");
 }
 
 bool RemoveAutostartEntry(const std::string& name) {

@@ -41,6 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 using automation::ObjectRef;
 using automation::Variant;
+using tvxtest::EchoedFindings;
 using tvxtest::Reply;
 using tvxtest::WireTable;
 
@@ -65,15 +66,6 @@ bool LoopbackUp() {
   if (fd >= 0)
     ::close(fd);
   return up;
-}
-
-// The service's answer to a check: the findings the request carried.
-Reply EchoedFindings() {
-  Reply findings = Reply::Status('2');
-  findings.transform = [](const tvxtest::ReceivedMessage& msg, std::string) {
-    return tvxtest::EncodeBody({msg.tables.size() >= 3 ? msg.tables[2] : WireTable()});
-  };
-  return findings;
 }
 
 // A user with an empty home on a private session bus whose services are the installed ones, as the
