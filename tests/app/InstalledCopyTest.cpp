@@ -6,18 +6,15 @@
 // at a later one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 
 #include <QProcess>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "automation/dbus/BusNames.h"
@@ -90,6 +87,13 @@ class InstalledCopyTest : public ::testing::Test {
     env.insert(QStringLiteral("XDG_DATA_DIRS"), QString::fromStdString(home_.file("usr/share")));
     env.insert(QStringLiteral("XDG_CONFIG_DIRS"), QString::fromStdString(home_.file("xdg")));
     fs::create_directories(home_.file("home"));
+  }
+
+  // What the bus started is not the test's child: it is ended here, also when the test failed.
+  void TearDown() override {
+    StopRunning();
+    if (const pid_t pid = plat::FindProcess(home_.file("usr/lib/tarvenix"), "tarvenix"); pid > 0)
+      plat::StopProcess(pid, kBoundMs);
   }
 
   std::string Installed(const std::string& name) const { return home_.file("usr/lib/tarvenix/" + name); }

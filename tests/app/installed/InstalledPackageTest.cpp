@@ -6,22 +6,18 @@
 // starts and brought up to a newer copy. Elsewhere it is skipped.
 #include <gtest/gtest.h>
 #include <net/if.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
-#include <vector>
+#include <tuple>
 
 #include "automation/client/NamedCalls.h"
 #include "automation/dbus/BusNames.h"
@@ -97,7 +93,12 @@ class InstalledPackageTest : public ::testing::Test {
     ASSERT_TRUE(program_.StartBus()) << program_.Failure();
   }
 
-  void TearDown() override { StopRunning(); }
+  // What the bus started is not the test's child: it is ended here, also when the test failed.
+  void TearDown() override {
+    StopRunning();
+    if (const pid_t pid = plat::FindProcess("/usr/lib/tarvenix", "tarvenix"); pid > 0)
+      plat::StopProcess(pid, kBoundMs);
+  }
 
   std::string Own(const std::string& name) const { return home_.file("home/.local/opt/tarvenix/" + name); }
   pid_t Running() const { return plat::FindProcess(home_.file("home/.local/opt/tarvenix"), "tarvenix"); }
