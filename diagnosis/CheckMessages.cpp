@@ -124,17 +124,22 @@ std::u16string WithoutAnchor(TrustAnchor anchor) {
   return u"이 경우 기준DB와 프로그램 업데이트를 설치하지 못합니다.";
 }
 
+// The machine's copy (an administrator's, for every user) is read before the install folder's.
+const std::u16string kMachineCopy =
+    u" 이 PC의 /etc/tarvenix 폴더에 같은 이름의 파일이 있으면 그 파일이 먼저 쓰이므로, 관리자가 그 파일을 "
+    u"바꿉니다.";
+
 std::u16string CopyStep(const std::u16string& files) {
   return u"2. 서비스와 배포처에서 받은 " + files +
-         u" 파일을 이름 그대로 설치폴더에 복사합니다(같은 이름의 파일은 덮어씁니다).";
+         u" 파일을 이름 그대로 설치폴더에 복사합니다(같은 이름의 파일은 덮어씁니다)." + kMachineCopy;
 }
 
 std::u16string FindingText(const AnchorFinding& f) {
   const std::u16string file = FileOf(f.anchor);
   switch (f.problem) {
     case AnchorProblem::kMissing:
-      return Lines({u"신뢰 인증서 파일(" + file + u")이 DUR 설치폴더에 없습니다.", WithoutAnchor(f.anchor),
-                    u"", u"[대처방법]", kStep1, CopyStep(file), kFingerprintStep});
+      return Lines({u"신뢰 인증서 파일(" + file + u")이 DUR 설치폴더에도 /etc/tarvenix 폴더에도 없습니다.",
+                    WithoutAnchor(f.anchor), u"", u"[대처방법]", kStep1, CopyStep(file), kFingerprintStep});
     case AnchorProblem::kNotCertificate:
       return Lines(
           {u"신뢰 인증서 파일(" + file + u")이 올바른 인증서가 아닙니다.",
@@ -145,7 +150,8 @@ std::u16string FindingText(const AnchorFinding& f) {
           {u"신뢰 인증서(" + file + u")의 유효기간이 지났습니다.", WithoutAnchor(f.anchor), u"",
            u"[대처방법]", kDateStep,
            u"2. 날짜와 시간이 올바르다면, 서비스와 배포처에서 새 " + file +
-               u" 파일을 받아 DUR 설치폴더([PC환경정보]탭의 [DUR설치폴더])에 이름 그대로 복사합니다."});
+               u" 파일을 받아 DUR 설치폴더([PC환경정보]탭의 [DUR설치폴더])에 이름 그대로 복사합니다." +
+               kMachineCopy});
     case AnchorProblem::kNotYetValid:
       return Lines({u"신뢰 인증서(" + file + u")의 유효기간이 아직 시작되지 않았습니다.",
                     WithoutAnchor(f.anchor), u"", u"[대처방법]", kDateStep,

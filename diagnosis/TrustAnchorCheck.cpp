@@ -14,6 +14,7 @@
 #include "diagnosis/CheckMessages.h"
 #include "platform/FileLookup.h"
 #include "platform/Files.h"
+#include "platform/ProgramFolder.h"
 
 namespace diag {
 namespace {
@@ -55,12 +56,27 @@ std::time_t UnixTimeOf(const plat::LocalTime& t) {
   return std::mktime(&tm);
 }
 
+std::string AnchorFile(const std::string& folder, TrustAnchor anchor) {
+  return plat::JoinPath(folder, kTrustAnchorFiles[static_cast<size_t>(anchor)]);
+}
+
+// The machine's copy of an anchor when it has one, else the install folder's.
+std::string AnchorPath(const std::string& installFolder, const std::string& machineFolder,
+                       TrustAnchor anchor) {
+  const std::string machine = AnchorFile(machineFolder, anchor);
+  return plat::FileExists(machine) ? machine : AnchorFile(installFolder, anchor);
+}
+
+X509Ptr ReadCertificate(const std::string& path) {
+  const std::optional<std::string> bytes = plat::ReadWholeFile(path);
+  return bytes ? ParseCertificate(*bytes) : nullptr;
+}
+
 // Reads one anchor; a finding when it is missing or no certificate, else its validity at `now`.
-X509Ptr ReadAnchor(const std::string& folder, TrustAnchor anchor, std::time_t now,
+X509Ptr ReadAnchor(const std::string& path, TrustAnchor anchor, std::time_t now,
                    std::vector<AnchorFinding>& findings) {
   bool missing = false;
-  const std::optional<std::string> bytes =
-      plat::ReadWholeFile(plat::JoinPath(folder, kTrustAnchorFiles[static_cast<size_t>(anchor)]), &missing);
+  const std::optional<std::string> bytes = plat::ReadWholeFile(path, &missing);
   if (!bytes) {
     findings.push_back({anchor, missing ? AnchorProblem::kMissing : AnchorProblem::kNotCertificate});
     return nullptr;
@@ -93,17 +109,39 @@ bool ChainsTo(X509* cert, X509* ca) {
   return chains;
 }
 
+// The server certificate the resident program uses: the install folder's when the machine has none,
+// or when it chains to the service's CA and was issued after the machine's; else the machine's.
+std::string ServerCertPath(const std::string& installFolder, const std::string& machineFolder, X509* ca,
+                           std::time_t now) {
+  const std::string machine = AnchorFile(machineFolder, kServerCertAnchor);
+  const std::string own = AnchorFile(installFolder, kServerCertAnchor);
+  if (!plat::FileExists(machine))
+    return own;
+  const X509Ptr installed = ReadCertificate(machine);
+  const X509Ptr renewed = ReadCertificate(own);
+  // As the program's chain check, which also wants the certificate valid now.
+  const bool newer =
+      installed && renewed && ca &&
+      ASN1_TIME_compare(X509_get0_notBefore(renewed.get()), X509_get0_notBefore(installed.get())) > 0 &&
+      ChainsTo(renewed.get(), ca) && X509_cmp_time(X509_get0_notBefore(renewed.get()), &now) <= 0 &&
+      X509_cmp_time(X509_get0_notAfter(renewed.get()), &now) >= 0;
+  return newer ? own : machine;
+}
+
 }  // namespace
 
 std::vector<AnchorFinding> FindTrustAnchorProblems(const std::string& installFolder,
+                                                   const std::string& machineFolder,
                                                    const plat::Clock& clock) {
   const std::time_t now = UnixTimeOf(clock.Now());
   std::vector<AnchorFinding> findings;
-  const X509Ptr ca = ReadAnchor(installFolder, kServiceCaAnchor, now, findings);
-  const X509Ptr server = ReadAnchor(installFolder, kServerCertAnchor, now, findings);
+  const X509Ptr ca =
+      ReadAnchor(AnchorPath(installFolder, machineFolder, kServiceCaAnchor), kServiceCaAnchor, now, findings);
+  const X509Ptr server = ReadAnchor(ServerCertPath(installFolder, machineFolder, ca.get(), now),
+                                    kServerCertAnchor, now, findings);
   if (ca && server && !ChainsTo(server.get(), ca.get()))
     findings.push_back({kServerCertAnchor, AnchorProblem::kNotFromServiceCa});
-  ReadAnchor(installFolder, kPublisherAnchor, now, findings);
+  ReadAnchor(AnchorPath(installFolder, machineFolder, kPublisherAnchor), kPublisherAnchor, now, findings);
   return findings;
 }
 
@@ -126,7 +164,7 @@ std::vector<AnchorFinding> TrustAnchorFindings(int code) {
 }
 
 int CheckTrustAnchors(const CDiagSettings& settings, const plat::Clock& clock) {
-  return TrustAnchorCode(FindTrustAnchorProblems(settings.InstallFolder(), clock));
+  return TrustAnchorCode(FindTrustAnchorProblems(settings.InstallFolder(), plat::MachineFolder(), clock));
 }
 
 }  // namespace diag

@@ -5,9 +5,12 @@
 // service's CA and no new server certificate is taken (ServiceCA.der), and no package of the sync is
 // installed (Publisher.der).
 //
-// Each anchor is read as the resident program reads it (DER, else PEM), its validity period is checked
-// at the time of the given clock, and the server certificate must chain to the service's CA. Every
-// failure is a finding of its own; the row's code holds them all, one bit each.
+// Each anchor is read where the resident program reads it and as it reads it (DER, else PEM): the
+// machine's copy (/etc/tarvenix, an administrator's for every user) wins over the program folder's;
+// ViViru.der is the folder's, which the sync renews, only when it chains to the service's CA and was
+// issued after the machine's. Its validity period is checked at the time of the given clock, and the
+// server certificate must chain to the service's CA. Every failure is a finding of its own; the row's
+// code holds them all, one bit each.
 #include <array>
 #include <string>
 #include <vector>
@@ -28,7 +31,7 @@ enum TrustAnchor : int {
 };
 
 enum class AnchorProblem : int {
-  kMissing = 0,           // no such file in the install folder
+  kMissing = 0,           // no such file in the install folder, nor the machine's
   kNotCertificate = 1,    // unreadable, empty, or neither a DER nor a PEM certificate
   kExpired = 2,           // its validity ended before now
   kNotYetValid = 3,       // its validity begins after now
@@ -41,10 +44,11 @@ struct AnchorFinding {
   bool operator==(const AnchorFinding&) const = default;
 };
 
-// The findings about the anchors of `installFolder` at `clock`'s time, in anchor order. The chain is
-// checked only when both certificates were read, and without regard to time (an expired anchor is a
-// finding of its own).
+// The findings about the anchors of `installFolder` and of the machine's `machineFolder` at `clock`'s
+// time, in anchor order. The chain is checked only when both certificates were read, and without regard
+// to time (an expired anchor is a finding of its own).
 std::vector<AnchorFinding> FindTrustAnchorProblems(const std::string& installFolder,
+                                                   const std::string& machineFolder,
                                                    const plat::Clock& clock);
 
 // The row's code of a set of findings (kCheckOk for none) and the findings of a code, in anchor order.

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "platform/Files.h"
-#include "platform/ProgramFolder.h"
 #include "platform/UserFolders.h"
 
 namespace plat {
@@ -47,6 +46,16 @@ bool IsPlainName(const std::string& name) {
   return true;
 }
 
+// The lines every entry of `name` starts with.
+std::string EntryHead(const std::string& name) {
+  return "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + name + "\n";
+}
+
+bool WriteEntry(const std::string& path, const std::string& entry) {
+  return !path.empty() && MakeFolders(path.substr(0, path.rfind('/')), 0700) &&
+         WriteFileAtomically(path, entry, 0644);
+}
+
 }  // namespace
 
 std::string AutostartEntryPath(const std::string& name) {
@@ -57,26 +66,15 @@ std::string AutostartEntryPath(const std::string& name) {
 }
 
 bool WriteAutostartEntry(const std::string& name, const std::string& executable) {
-  std::string path = AutostartEntryPath(name);
   // A relative program would be looked up in PATH at login; a line break would end the entry early.
-  if (path.empty() || executable.empty() || executable[0] != '/' ||
-      executable.find_first_of("\r\n") != std::string::npos)
+  if (executable.empty() || executable[0] != '/' || executable.find_first_of("\r\n") != std::string::npos)
     return false;
-  if (!MakeFolders(path.substr(0, path.rfind('/')), 0700))
-    return false;
-  std::string entry =
-      "[Desktop Entry]\n"
-      "Type=Application\n"
-      "Version=1.0\n"
-      "Name=" +
-      name +
-      "\n"
-      "Exec=" +
-      ExecValue(executable) +
-      "\n"
-      "Terminal=false\n"
-      "X-GNOME-Autostart-enabled=true\n";
-  return WriteFileAtomically(path, entry, 0644);
+  return WriteEntry(AutostartEntryPath(name), EntryHead(name) + "Exec=" + ExecValue(executable) +
+                                                  "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+}
+
+bool HideAutostartEntry(const std::string& name) {
+  return WriteEntry(AutostartEntryPath(name), EntryHead(name) + "Hidden=true\n");
 }
 
 bool RemoveAutostartEntry(const std::string& name) {
@@ -86,10 +84,21 @@ bool RemoveAutostartEntry(const std::string& name) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-bool SetAutoRun(bool enable) {
-  if (!enable)
-    return RemoveAutostartEntry("tarvenix");
-  return WriteAutostartEntry("tarvenix", ExecutablePath());
+bool HasSystemAutostartEntry(const std::string& name) {
+  if (!IsPlainName(name))
+    return false;
+  for (const std::string& dir : ConfigDirs()) {
+    if (FileExists(dir + "/autostart/" + name + ".desktop"))
+      return true;
+  }
+  return false;
+}
+
+bool SetAutoRun(bool enable, const std::string& program) {
+  if (enable)
+    return WriteAutostartEntry("tarvenix", program);
+  return HasSystemAutostartEntry("tarvenix") ? HideAutostartEntry("tarvenix")
+                                             : RemoveAutostartEntry("tarvenix");
 }
 
 }  // namespace plat

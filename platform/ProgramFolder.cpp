@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "platform/Files.h"
+#include "platform/InstalledLayout.h"
+#include "platform/UserFolders.h"
 
 namespace plat {
 namespace {
@@ -38,6 +40,16 @@ const std::string& ExecutableAtLoad() {
 // Taken while the program is loaded, before its main and anything it does.
 [[maybe_unused]] const std::string& g_executableAtLoad = ExecutableAtLoad();
 
+// TARVENIX_HOME made absolute (the program later makes the folder its current one); "" when unset.
+std::string HomeOverride() {
+  const char* home = std::getenv("TARVENIX_HOME");
+  if (!home || !*home)
+    return {};
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(home, ec);
+  return StripTrailingSlashes(ec ? std::string(home) : abs.lexically_normal().string());
+}
+
 }  // namespace
 
 std::string ExecutablePath() {
@@ -49,12 +61,8 @@ std::string BesideExecutable(const std::string& name) {
 }
 
 std::string ProgramFolder() {
-  if (const char* home = std::getenv("TARVENIX_HOME"); home && *home) {
-    // Made absolute because the program later makes this folder its current one.
-    std::error_code ec;
-    std::filesystem::path abs = std::filesystem::absolute(home, ec);
-    return StripTrailingSlashes(ec ? std::string(home) : abs.lexically_normal().string());
-  }
+  if (std::string home = HomeOverride(); !home.empty())
+    return home;
   std::string exe = ExecutablePath();
   size_t slash = exe.rfind('/');
   if (slash == std::string::npos)
@@ -62,6 +70,19 @@ std::string ProgramFolder() {
   if (slash == 0)
     return "/";
   return exe.substr(0, slash);
+}
+
+std::string UserProgramFolder() {
+  if (std::string home = HomeOverride(); !home.empty())
+    return home;
+  const std::string home = StripTrailingSlashes(HomeFolder());
+  if (home.empty())
+    return {};
+  return (home == "/" ? std::string() : home) + "/.local/opt/tarvenix";
+}
+
+std::string MachineFolder() {
+  return installed::kTrustAnchorFolder;
 }
 
 std::string InProgramFolder(const std::string& name) {

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -40,6 +41,22 @@ std::string ConfigHome() {
 std::string DataHome() {
   return UnderHome("XDG_DATA_HOME", "/.local/share");
 }
+std::vector<std::string> ConfigDirs() {
+  std::vector<std::string> dirs;
+  if (const char* value = std::getenv("XDG_CONFIG_DIRS")) {
+    const std::string list = value;
+    for (size_t start = 0; start <= list.size();) {
+      const size_t end = std::min(list.find(':', start), list.size());
+      if (end > start && list[start] == '/')
+        dirs.push_back(list.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  if (dirs.empty())
+    dirs.push_back("/etc/xdg");
+  return dirs;
+}
+
 std::string RuntimeDir() {
   return AbsoluteFolderFromEnv("XDG_RUNTIME_DIR");
 }

@@ -2,6 +2,7 @@
 // The user's own folders by the XDG base-directory rules: a variable that is unset, empty or relative
 // is ignored. Paths are UTF-8 without a trailing separator; "" when no such folder can be named.
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -13,6 +14,9 @@ std::string HomeFolder();
 std::string ConfigHome();
 // $XDG_DATA_HOME, else ~/.local/share.
 std::string DataHome();
+// The system's configuration folders, most important first: the absolute entries of $XDG_CONFIG_DIRS
+// (separated by ':'), else /etc/xdg.
+std::vector<std::string> ConfigDirs();
 // $XDG_RUNTIME_DIR (no fallback: only it goes away with the session).
 std::string RuntimeDir();
 

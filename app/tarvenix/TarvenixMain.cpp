@@ -1,5 +1,7 @@
 // tarvenix: the resident program of the DUR service and the automation server of the billing software.
 //   tarvenix [/AutoUpdate] [-Embedding | -Automation | -Regserver | -Unregserver]
+// Started from a system installation's copy it runs the user's own program folder instead, laid or
+// upgraded from the copy first (UserFolder.h).
 // SIGTERM and SIGINT close it as its tray menu's exit does, without asking; it then releases what its
 // start acquired and ends with 0. During the start they end it after the running step, also with 0. (One
 // that comes while the dynamic loader still maps the libraries, before any of the program's code runs,
@@ -19,6 +21,7 @@
 #include "app/tarvenix/ProgramServices.h"
 #include "app/tarvenix/ProgramWindows.h"
 #include "app/tarvenix/StopSignals.h"
+#include "app/tarvenix/UserFolder.h"
 #include "core/logs/DurLogger.h"
 #include "net/certificates/CryptoToolkit.h"
 #include "platform/Process.h"
@@ -27,6 +30,9 @@
 #include "shell/startup/QuvaDurApp.h"
 
 int main(int argc, char** argv) {
+  // Started from an installation's copy, the user's own folder runs instead.
+  if (const int ended = tarvenix::RunInUsersFolder(argv); ended >= 0)
+    return ended;
   // What the programs it starts get, before it chooses its windowing platform for itself.
   plat::KeepGivenEnvironment();
   if (!tarvenix::HandleStopSignals())

@@ -103,7 +103,9 @@ void CCertManager::ReportToolkitError(const CryptoStatus& status) {
 }
 
 std::string CCertManager::ServiceCertPath(const CDurCfg& cfg) const {
-  return cfg.m_strCertFilePathA.empty() ? FolderFile(kServiceCertFile) : cfg.m_strCertFilePathA;
+  return net::ServiceCertPath(
+      *m_toolkit, m_strFolder,
+      cfg.m_strCertFilePathA.empty() ? FolderFile(kServiceCertFile) : cfg.m_strCertFilePathA);
 }
 
 bool CCertManager::RefuseExpired(const char* routine, const std::string& certPath, const Certificate& cert) {
@@ -392,7 +394,7 @@ int CCertManager::DecryptAndVerifyData(std::string_view body, bool verify, const
   if (verify) {
     // The signer must be the service's own certificate; with ServiceCA.der it must also chain to it.
     st = ReadTrustAnchor(*m_toolkit, ServiceCertPath(*cfg), kServiceCertFile, trust.service);
-    const std::string caPath = FolderFile(kServiceCaFile);
+    const std::string caPath = TrustAnchorPath(m_strFolder, kServiceCaFile);
     if (st.ok() && plat::FileExists(caPath))
       st = m_toolkit->ReadCert(caPath, trust.anchor);
   }

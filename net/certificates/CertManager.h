@@ -120,7 +120,8 @@ class CCertManager : public CertAccess {
   // Logs a toolkit failure at level 2 with its code, as the toolkit's error report.
   void ReportToolkitError(const CryptoStatus& status);
   std::string FolderFile(const char* name) const;
-  // ViViru.der: [Option]'s certificate path when set, else the program folder's.
+  // ViViru.der: [Option]'s certificate path when set, else the program folder's, or the machine's
+  // (TrustAnchors.h). Needs the toolkit.
   std::string ServiceCertPath(const core::CDurCfg& cfg) const;
   // True (and the user told once per certificate) when `cert` is outside its validity period now.
   bool RefuseExpired(const char* routine, const std::string& certPath, const Certificate& cert);

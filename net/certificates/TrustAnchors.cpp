@@ -13,14 +13,19 @@ namespace {
 std::mutex g_toldMutex;
 std::set<std::string> g_told;  // anchors whose absence was logged, by path
 
+std::string Join(const std::string& folder, const char* name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 }  // namespace
 
 CryptoStatus ReadTrustAnchor(const CryptoToolkit& toolkit, const std::string& path, const std::string& name,
                              Certificate& out) {
   out = Certificate();
   if (!plat::FileExists(path)) {
-    const std::string text = "[ERR]" + name + " is missing from the program folder (" + path +
-                             "): an installation is given its trust anchors when it is set up";
+    const std::string text = "[ERR]" + name + " is missing (" + path +
+                             "): an installation is given its trust anchors when it is set up, in " +
+                             plat::MachineFolder() + " or its program folder";
     bool first = false;
     {
       std::lock_guard<std::mutex> g(g_toldMutex);
@@ -35,6 +40,26 @@ CryptoStatus ReadTrustAnchor(const CryptoToolkit& toolkit, const std::string& pa
     g_told.erase(path);
   }
   return toolkit.ReadCert(path, out);
+}
+
+std::string TrustAnchorPath(const std::string& programFolder, const char* name,
+                            const std::string& machineFolder) {
+  const std::string machine = Join(machineFolder, name);
+  return plat::FileExists(machine) ? machine : Join(programFolder, name);
+}
+
+std::string ServiceCertPath(const CryptoToolkit& toolkit, const std::string& programFolder,
+                            const std::string& folderCert, const std::string& machineFolder) {
+  const std::string machine = Join(machineFolder, kServiceCertAnchor);
+  if (!plat::FileExists(machine))
+    return folderCert;
+  Certificate installed, renewed, ca;
+  const bool newer =
+      toolkit.ReadCert(machine, installed).ok() && toolkit.ReadCert(folderCert, renewed).ok() &&
+      renewed.NotBefore() > installed.NotBefore() &&
+      toolkit.ReadCert(TrustAnchorPath(programFolder, kServiceCaAnchor, machineFolder), ca).ok() &&
+      toolkit.ChainsTo(renewed, ca).ok();
+  return newer ? folderCert : machine;
 }
 
 }  // namespace net

@@ -385,8 +385,8 @@ void CDbThread::FinishPackage() {
   if (!toolkit) {
     check.why = error;
   } else if (CheckSignedPackage(*toolkit, m_strPackagePath,
-                                plat::Utf16ToUtf8(cfg->m_strModuleDir) + kPublisherAnchor, section,
-                                plat::Utf16ToUtf8(d.version), check)) {
+                                TrustAnchorPath(plat::Utf16ToUtf8(cfg->m_strModuleDir), kPublisherAnchor),
+                                section, plat::Utf16ToUtf8(d.version), check)) {
     // Not what the step asked with: without the component's file that is the whole-package version.
     const std::u16string floor = VersionFloor(m_nIndex, m_start.version);
     ok = !VersionLess(d.version, floor);
@@ -493,7 +493,8 @@ int CDbThread::Install(const PackageManifest& manifest, std::string& installedNa
     Certificate anchor, offered;
     CryptoStatus st = CryptoStatus::Fail(CryptoStatus::kCryptoError, error);
     if (toolkit &&
-        (st = ReadTrustAnchor(*toolkit, module + kServiceCaAnchor, kServiceCaAnchor, anchor)).ok() &&
+        (st = ReadTrustAnchor(*toolkit, TrustAnchorPath(module, kServiceCaAnchor), kServiceCaAnchor, anchor))
+            .ok() &&
         (st = toolkit->ReadCert(job + installedName, offered)).ok())
       st = toolkit->ChainsTo(offered, anchor);
     if (!st.ok()) {

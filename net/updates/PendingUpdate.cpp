@@ -193,8 +193,8 @@ bool MayInstallPending(const CryptoToolkit& toolkit, const PendingComponent& com
     why = "no signed manifest beside the list";
     return false;
   }
-  if (!VerifyManifest(toolkit, *text, *signature, moduleDir + kPublisherAnchor, component.key, manifest, why,
-                      anchorMissing))
+  if (!VerifyManifest(toolkit, *text, *signature, TrustAnchorPath(moduleDir, kPublisherAnchor), component.key,
+                      manifest, why, anchorMissing))
     return false;
   if (VersionLess(plat::Utf8ToUtf16(manifest.version), installedVersion)) {
     why =

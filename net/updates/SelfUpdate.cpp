@@ -11,6 +11,7 @@
 #include "net/updates/ComponentInstall.h"
 #include "net/updates/ComponentRecord.h"
 #include "net/updates/GlobalManager.h"
+#include "net/updates/InstalledCopy.h"
 #include "net/updates/PackageFiles.h"
 #include "net/updates/PendingUpdate.h"
 #include "net/updates/StagedFile.h"
@@ -161,6 +162,13 @@ int ApplyJournal(UpdateHost& host, const Journal& journal, const std::string& ex
 int UpdateTarvenix(UpdateHost& host) {
   Debug("UpdateTarvenix() : start");
   CGlobalManager& gm = _GetGlobalManager();
+  // A start through an installation's copy may be bringing the same files up to the copy's version.
+  const plat::FileLock lock = LockProgramFiles(gm.GetModuleDir());
+  if (!lock.Held()) {
+    g_durLogger.Log("UpdateTarvenix() : the program files are being changed by another start", nullptr,
+                    LOG_INFO);
+    return 0;
+  }
   if (plat::FileExists(JournalPath())) {
     // An update was stopped (killed, a power cut) between its first and its last rename: every name
     // holds a whole file, old or new, and the new files not yet in place wait beside their names.

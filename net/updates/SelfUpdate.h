@@ -7,7 +7,8 @@
 // "/AutoUpdate" (unless this one was started for automation). So every name of the program holds a
 // whole file at every moment, and a start that finds the journal (the update was killed, or the power
 // went, between the first rename and the last) finishes what it lists. A failed step before the
-// journal changes nothing; a failed rename puts every name back from the backup folder.
+// journal changes nothing; a failed rename puts every name back from the backup folder. The program
+// files change under the lock that an installation's upgrade of them takes too (InstalledCopy.h).
 //
 // Only the program's own file names are installed, each only with a valid publisher signature, and
 // never an older program than the running one. A successor that does not start is a failure that is

@@ -10,6 +10,7 @@
 #include "core/store/UnsentStore.h"
 #include "net/certificates/CertAccess.h"
 #include "platform/Autostart.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "ui/messages/MessageSink.h"
 
@@ -281,7 +282,7 @@ plat::LParam CMainFrame::OnDurPingDone() {
 }
 
 plat::LParam CMainFrame::OnConfigApplied() {
-  plat::SetAutoRun(core::g_cfgDur->m_bWindowsStartRun);
+  plat::SetAutoRun(core::g_cfgDur->m_bWindowsStartRun, plat::ExecutablePath());
   if (parts_.windows)
     parts_.windows->CloseSettingsWindow();
   return 0;

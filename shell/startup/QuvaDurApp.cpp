@@ -172,7 +172,7 @@ bool CQuvaDurApp::InitInstance() {
     return false;
   const auto cfg = core::g_cfgDur.Get();
   core::AdoptSavedAdminCode(cfg->GetAdminCode());  // the last run's institution code, for the headers
-  plat::SetAutoRun(cfg->m_bWindowsStartRun);
+  plat::SetAutoRun(cfg->m_bWindowsStartRun, plat::ExecutablePath());
 
   cfg->CreateFolders();
   MoveSetAsideProgramFiles(cfg->m_strModuleDirA, plat::Utf16ToUtf8(cfg->m_strBackupDir));

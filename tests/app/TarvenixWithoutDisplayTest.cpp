@@ -30,21 +30,13 @@ namespace {
 
 using automation::ObjectRef;
 using automation::Variant;
+using tvxtest::EchoedFindings;
 using tvxtest::Reply;
 using tvxtest::WireTable;
 
 // How long one call or start may take before it counts as waiting for a window: well above what the
 // program needs on a loaded machine, and above the service time-out of the default settings (10 s).
 constexpr int kBoundMs = 30000;
-
-// The service's answer to a check: the findings the request carried (the local pair finding).
-Reply EchoedFindings() {
-  Reply findings = Reply::Status('2');
-  findings.transform = [](const tvxtest::ReceivedMessage& msg, std::string) {
-    return tvxtest::EncodeBody({msg.tables.size() >= 3 ? msg.tables[2] : WireTable()});
-  };
-  return findings;
-}
 
 // The three objects of a check of the sample prescription, made in `session`.
 struct SampleCheck {

@@ -118,11 +118,65 @@ TEST(TrustAnchorCheck, EachFailureIsAFindingOfItsOwn) {
         install.Write(name, replaced->second);
     }
     const plat::FakeClock clock(DaysFromNow(c.days));
-    EXPECT_EQ(FindTrustAnchorProblems(install.folder(), clock), c.findings);
+    EXPECT_EQ(FindTrustAnchorProblems(install.folder(), install.folder() + "/no-machine", clock), c.findings);
     const int code = CheckTrustAnchors(install.Load(), clock);
     EXPECT_EQ(code == kCheckOk, c.findings.empty());
     EXPECT_EQ(TrustAnchorFindings(code), c.findings);
     EXPECT_EQ(CheckVerdict(kTrustAnchorRow, code), c.findings.empty() ? u"정상" : u"실패");
+  }
+}
+
+// The anchors an administrator gave the machine (/etc/tarvenix) are judged in place of the folder's, as
+// the resident program reads them: the machine's service CA and publisher; the folder's server
+// certificate only when the service's CA issued it after the machine's (the sync renewed it).
+TEST(TrustAnchorCheck, TheMachinesAnchorsAreJudgedWhereTheProgramReadsThem) {
+  const tvxtest::TestPki& pki = tvxtest::TestPki::Get();
+  using P = AnchorProblem;
+  using Files = std::map<std::string, std::string>;
+  const Files all = {{"ServiceCA.der", pki.serviceCa.certDer},
+                     {"ViViru.der", pki.service.certDer},
+                     {"Publisher.der", pki.publisherCa.certDer}};
+  const struct {
+    const char* what;
+    Files machine, folder;
+    std::vector<AnchorFinding> findings;
+  } cases[] = {
+      {"all three on the machine only", all, {}, {}},
+      {"the folder's CA and publisher of others, the machine's right",
+       all,
+       {{"ServiceCA.der", pki.foreignCa.certDer}, {"Publisher.der", pki.expiredUser.certDer}},
+       {}},
+      {"the machine's publisher expired, the folder's right",
+       {{"Publisher.der", pki.expiredUser.certDer}},
+       all,
+       {{kPublisherAnchor, P::kExpired}}},
+      {"an expired first server certificate on the machine, a renewed one in the folder",
+       {{"ServiceCA.der", pki.serviceCa.certDer},
+        {"ViViru.der", pki.expiredUser.certDer},
+        {"Publisher.der", pki.publisherCa.certDer}},
+       {{"ViViru.der", pki.renewedService.certDer}},
+       {}},
+      {"an expired first server certificate on the machine, one of another CA in the folder",
+       {{"ServiceCA.der", pki.serviceCa.certDer},
+        {"ViViru.der", pki.expiredUser.certDer},
+        {"Publisher.der", pki.publisherCa.certDer}},
+       {{"ViViru.der", pki.foreignService.certDer}},
+       {{kServerCertAnchor, P::kExpired}, {kServerCertAnchor, P::kNotFromServiceCa}}},
+      {"none anywhere",
+       {},
+       {},
+       {{kServiceCaAnchor, P::kMissing}, {kServerCertAnchor, P::kMissing}, {kPublisherAnchor, P::kMissing}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    diagtest::TempInstall install;
+    const std::string machine = install.folder() + "/../machine";
+    for (const auto& [name, bytes] : c.machine)
+      tvxtest::WriteFile(machine + "/" + name, bytes);
+    for (const auto& [name, bytes] : c.folder)
+      install.Write(name, bytes);
+    EXPECT_EQ(FindTrustAnchorProblems(install.folder(), machine, plat::FakeClock(DaysFromNow(0))),
+              c.findings);
   }
 }
 
@@ -150,7 +204,7 @@ TEST(TrustAnchorCheck, TheRowExplainsEachFindingWithItsRemedy) {
   }
   ASSERT_EQ(paragraphs.size(), findings.size()) << plat::Utf16ToUtf8(text);
   const std::u16string firstLines[] = {
-      u"신뢰 인증서 파일(ServiceCA.der)이 DUR 설치폴더에 없습니다.",
+      u"신뢰 인증서 파일(ServiceCA.der)이 DUR 설치폴더에도 /etc/tarvenix 폴더에도 없습니다.",
       u"신뢰 인증서(ViViru.der)의 유효기간이 지났습니다.",
       u"서버 인증서(ViViru.der)가 DUR 서비스 인증기관 인증서(ServiceCA.der)로 확인되지 않습니다.",
       u"신뢰 인증서 파일(Publisher.der)이 올바른 인증서가 아닙니다.",
@@ -161,6 +215,11 @@ TEST(TrustAnchorCheck, TheRowExplainsEachFindingWithItsRemedy) {
     EXPECT_EQ(paragraphs[i].substr(0, paragraphs[i].find(u"\r\n")), firstLines[i]);
     EXPECT_NE(paragraphs[i].find(u"\r\n\r\n[대처방법]\r\n1. "), std::u16string::npos);
   }
+  // Each copy step says that the machine's copy, which an administrator changes, comes first.
+  for (const size_t i : {0, 1, 2, 3})
+    EXPECT_NE(paragraphs[i].find(u"/etc/tarvenix 폴더에 같은 이름의 파일이 있으면 그 파일이 먼저 쓰이므로"),
+              std::u16string::npos)
+        << i;
   // The expiry and the not-yet-valid period send the user to the PC's date first.
   EXPECT_NE(paragraphs[1].find(u"1. PC의 날짜와 시간이 올바른지"), std::u16string::npos);
   EXPECT_NE(paragraphs[4].find(u"1. PC의 날짜와 시간이 올바른지"), std::u16string::npos);

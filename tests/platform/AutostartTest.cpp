@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "platform/Files.h"
-#include "platform/ProgramFolder.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace plat;
@@ -58,12 +57,34 @@ TEST_F(AutostartTest, RefusesEntriesThatWouldNotStartTheProgram) {
 
 TEST_F(AutostartTest, SetAutoRunWritesAndRemovesTheProgramsEntry) {
   const std::string entry = AutostartEntryPath("tarvenix");
-  EXPECT_TRUE(SetAutoRun(true));
-  const std::string exec = "\nExec=\"" + ExecutablePath() + "\"\n";
-  EXPECT_NE(home_.read("config/autostart/tarvenix.desktop").find(exec), std::string::npos);
-  EXPECT_TRUE(SetAutoRun(false));
+  setenv("XDG_CONFIG_DIRS", (home_.path() + "/xdg").c_str(), 1);  // no system entry there
+  EXPECT_TRUE(SetAutoRun(true, "/opt/t/tarvenix"));
+  EXPECT_NE(home_.read("config/autostart/tarvenix.desktop").find("\nExec=\"/opt/t/tarvenix\"\n"),
+            std::string::npos);
+  EXPECT_TRUE(SetAutoRun(false, "/opt/t/tarvenix"));
   EXPECT_FALSE(FileExists(entry));
-  EXPECT_TRUE(SetAutoRun(false));
+  EXPECT_TRUE(SetAutoRun(false, "/opt/t/tarvenix"));
+  unsetenv("XDG_CONFIG_DIRS");
+}
+
+// An installation starts the program for every user from the system's entry of the same name: the
+// user's entry takes its place, and turning the start off hides it (as XDG has a user turn it off).
+TEST_F(AutostartTest, TurnedOffTheUsersEntryHidesTheSystemsEntryOfTheSameName) {
+  const std::string entry = "config/autostart/tarvenix.desktop";
+  home_.write("xdg2/autostart/tarvenix.desktop",
+              "[Desktop Entry]\nType=Application\nExec=/usr/bin/tarvenix\n");
+  setenv("XDG_CONFIG_DIRS", ("relative:" + home_.path() + "/xdg1:" + home_.path() + "/xdg2").c_str(), 1);
+  EXPECT_TRUE(HasSystemAutostartEntry("tarvenix"));
+  EXPECT_FALSE(HasSystemAutostartEntry("other"));
+  EXPECT_TRUE(SetAutoRun(false, "/opt/t/tarvenix"));
+  const std::string hidden = home_.read(entry);
+  EXPECT_EQ(hidden.rfind("[Desktop Entry]\n", 0), 0u) << hidden;
+  EXPECT_NE(hidden.find("\nHidden=true\n"), std::string::npos) << hidden;
+  EXPECT_EQ(hidden.find("Exec="), std::string::npos) << hidden;
+  EXPECT_TRUE(SetAutoRun(true, "/opt/t/tarvenix"));
+  EXPECT_EQ(home_.read(entry).find("Hidden"), std::string::npos);
+  EXPECT_NE(home_.read(entry).find("\nExec=\"/opt/t/tarvenix\"\n"), std::string::npos);
+  unsetenv("XDG_CONFIG_DIRS");
 }
 
 }  // namespace

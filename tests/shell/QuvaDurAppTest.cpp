@@ -425,12 +425,27 @@ TEST_F(QuvaDurAppTest, RegistrationRunsWriteOrRemoveTheRegistrationOnly) {
   EXPECT_TRUE(messages_.shown.empty());
 }
 
+// Turned off, the start at login also stays off where an installation starts the program for every
+// user: the user's entry then hides the system's entry of the same name.
 TEST_F(QuvaDurAppTest, TheStartAtLoginFollowsTheOption) {
-  for (int run : {1, 0}) {
-    home_.write("tarvenix.ini", "[Option]\r\nWindows_Start_Run=" + std::to_string(run) + "\r\n");
+  const struct {
+    bool systemEntry;
+    int run;
+    const char* entry;  // what the user's entry holds, "" for none
+  } cases[] = {{false, 1, "\nExec="}, {false, 0, ""}, {true, 1, "\nExec="}, {true, 0, "\nHidden=true\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.systemEntry ? "system entry, " : "") + "run " + std::to_string(c.run));
+    setenv("XDG_CONFIG_DIRS", home_.file(c.systemEntry ? "xdg" : "none").c_str(), 1);
+    home_.write("xdg/autostart/tarvenix.desktop",
+                "[Desktop Entry]\nType=Application\nExec=/usr/bin/tarvenix\n");
+    home_.write("tarvenix.ini", "[Option]\r\nWindows_Start_Run=" + std::to_string(c.run) + "\r\n");
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Autostart(), run == 1);
+    const std::string entry = home_.read("config/autostart/tarvenix.desktop");
+    EXPECT_EQ(Autostart(), *c.entry != '\0');
+    EXPECT_NE(entry.find(c.entry), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("Hidden") != std::string::npos, c.systemEntry && c.run == 0) << entry;
     app_.reset();
+    unsetenv("XDG_CONFIG_DIRS");
   }
   EXPECT_EQ(plat::AutostartEntryPath("tarvenix"), home_.path() + "/config/autostart/tarvenix.desktop");
 }

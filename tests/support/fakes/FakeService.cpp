@@ -144,6 +144,14 @@ Reply Reply::Silent() {
   return r;
 }
 
+Reply EchoedFindings() {
+  Reply findings = Reply::Status('2');
+  findings.transform = [](const ReceivedMessage& msg, std::string) {
+    return EncodeBody({msg.tables.size() >= 3 ? msg.tables[2] : WireTable()});
+  };
+  return findings;
+}
+
 Reply NoticeReply(const ReceivedMessage& request, const std::string& regDate, const std::string& title,
                   const std::string& content) {
   std::vector<std::string> asked;

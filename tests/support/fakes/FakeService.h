@@ -81,6 +81,9 @@ struct Reply {
   static Reply Silent();
 };
 
+// The service's answer to a check "N0100": status '2' with the findings the request carried (its third
+// table, the local findings).
+Reply EchoedFindings();
 // The service's answer to a notice request "N1300" (whose one row is the institution code, the number
 // of the last notice shown and the user type): one table of one notice for that institution, numbered
 // one after the last one shown (a decimal text of the same width), of the user type asked for, with

@@ -3,7 +3,10 @@
 // TVX_KILL_AFTER_STEP=N, it ends the program with SIGKILL right after the N-th step of its self-update:
 // the N-th call that creates, renames, links or removes one of the files an update touches (the
 // program's files and their new copies, the second names in the backup folder, the journal, the
-// extraction list and its manifest, Version.ini). What a kill or a power cut at that moment would
+// extraction list and its manifest, Version.ini), or that a start from an installation's copy makes
+// when it lays or upgrades the user's folder (also the record of the installation, and the half-made
+// folder that takes the folder's name). A program the killed one runs in its place (exec) counts
+// afresh. What a kill or a power cut at that moment would
 // leave is then what the program folder holds. Test machinery only: the program itself has no such
 // switch, and whoever can preload a library into a program can end it anyway.
 #include <dlfcn.h>
@@ -18,6 +21,7 @@
 #include <string_view>
 
 #include "net/updates/ComponentInstall.h"
+#include "net/updates/InstalledCopy.h"
 #include "net/updates/SelfUpdate.h"
 
 namespace {
@@ -47,6 +51,8 @@ bool IsUpdateFile(const char* path) {
       return true;
   }
   return StartsWith(name, "Tarvenix.") || StartsWith(name, net::kUpdateJournalFile) ||
+         StartsWith(name, net::kInstallationFile) ||
+         (StartsWith(name, ".") && name.find(".new-") != name.npos) ||
          StartsWith(name, "TARVENIX.manifest") || StartsWith(name, "Version.ini") ||
          (name.size() >= 14 && name.substr(name.size() - 14) == "ComExtract.ini");
 }

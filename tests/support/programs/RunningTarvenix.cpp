@@ -102,6 +102,7 @@ bool RunningTarvenix::StartBus() {
   if (bus_)
     return !busAddress_.isEmpty();
   bus_ = std::make_unique<QProcess>();
+  bus_->setProcessEnvironment(env_);
   bus_->setProcessChannelMode(QProcess::SeparateChannels);
   bus_->start(QStringLiteral("dbus-daemon"),
               {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});

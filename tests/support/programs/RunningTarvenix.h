@@ -55,6 +55,12 @@ class RunningTarvenix {
   // Puts a copy of the build's program into the program folder and runs that copy, as an installation
   // has it (the program file beside its INI files); the path of the copy.
   std::string InstallProgram();
+  // Runs the program at `path` instead of the build's.
+  void UseProgram(const std::string& path) { program_ = path; }
+
+  // Starts the private bus (once; Launch does it too), with the program's environment, which the bus
+  // passes on to the programs it starts for a client (activation). False when it did not start.
+  bool StartBus();
 
   // Starts the program with `arguments` on the private bus and waits (bounded) until it owns its
   // name. False with the program's standard error in `Failure()` when it did not get there.
@@ -95,8 +101,6 @@ class RunningTarvenix {
   static std::string DefaultsFolder();
 
  private:
-  bool StartBus();
-
   const TempHome& home_;
   QProcessEnvironment env_;
   std::unique_ptr<QProcess> bus_;

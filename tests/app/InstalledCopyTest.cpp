@@ -1,0 +1,321 @@
+// The program as a system installation has it: the build's program laid out under a prefix of the
+// test's own as the package lays it out under /usr (the program files in lib/tarvenix, the default
+// settings in share/tarvenix/defaults, the bus's service file in share/dbus-1/services, the log-in entry
+// in an XDG system folder), started for a user whose home is empty. Each start runs in the user's own
+// folder, ~/.local/opt/tarvenix, laid from the copy at the first start and brought up to a newer copy
+// at a later one.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QProcess>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "automation/dbus/BusNames.h"
+#include "platform/IniFile.h"
+#include "platform/Process.h"
+#include "tests/net/VersionedProgram.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/fixtures/TestPki.h"
+#include "tests/support/programs/HelperProcess.h"
+#include "tests/support/programs/RunningTarvenix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kBoundMs = 30000;
+constexpr int kClosedPort = 1;  // nothing listens there: nothing the program sends leaves the machine
+
+using Version = std::array<uint32_t, 4>;
+
+Version BuildVersion() {
+  Version v{};
+  std::sscanf(TVX_PROGRAM_FILE_VERSION, "%u.%u.%u.%u", &v[0], &v[1], &v[2], &v[3]);
+  return v;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The build's program with the version note `to`.
+std::string ProgramOf(const Version& to) {
+  return nettest::WithVersion(ReadFile(tvxtest::RunningTarvenix::ProgramPath()), BuildVersion(), to);
+}
+
+Version Newer() {
+  Version v = BuildVersion();
+  ++v[2];
+  return v;
+}
+
+class InstalledCopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tvxtest::CopyExecutable(tvxtest::RunningTarvenix::ProgramPath(), Installed("tarvenix"));
+    Install("wenlotrix", "wenlotrix of the package");
+    fs::create_directories(home_.file("usr/share/tarvenix/defaults"));
+    for (const auto& file : fs::directory_iterator(tvxtest::RunningTarvenix::DefaultsFolder())) {
+      if (file.path().extension() == ".ini")
+        fs::copy_file(file.path(),
+                      home_.file("usr/share/tarvenix/defaults/" + file.path().filename().string()));
+    }
+    // The user's settings as the package's defaults give them, but with a broker on a closed port of
+    // loopback in place of the service's hosts.
+    for (const auto& [key, value] :
+         {std::pair{"Broker", "1"}, {"BRO_Host1", "127.0.0.1"}, {"BRO_Port1", "1"}})
+      plat::WriteProfileString(home_.file("usr/share/tarvenix/defaults/tarvenix.ini"), "Broker", key, value);
+    static_assert(kClosedPort == 1);
+    home_.write("usr/share/dbus-1/services/" + std::string(automation::bus::kDefaultServiceName) + ".service",
+                "[D-BUS Service]\nName=" + std::string(automation::bus::kDefaultServiceName) +
+                    "\nExec=" + Installed("tarvenix") + " -Embedding\n");
+    home_.write("xdg/autostart/tarvenix.desktop",
+                "[Desktop Entry]\nType=Application\nName=tarvenix\nExec=" + Installed("tarvenix") + "\n");
+
+    program_.UseProgram(Installed("tarvenix"));
+    QProcessEnvironment& env = program_.Environment();
+    env.remove(QStringLiteral("TARVENIX_HOME"));
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(home_.file("home")));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), QString::fromStdString(home_.file("usr/share")));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), QString::fromStdString(home_.file("xdg")));
+    fs::create_directories(home_.file("home"));
+  }
+
+  // What the bus started is not the test's child: it is ended here, also when the test failed.
+  void TearDown() override {
+    StopRunning();
+    if (const pid_t pid = plat::FindProcess(home_.file("usr/lib/tarvenix"), "tarvenix"); pid > 0)
+      plat::StopProcess(pid, kBoundMs);
+  }
+
+  std::string Installed(const std::string& name) const { return home_.file("usr/lib/tarvenix/" + name); }
+  std::string Own(const std::string& name) const { return home_.file("home/.local/opt/tarvenix/" + name); }
+  std::string OwnFolder() const { return home_.file("home/.local/opt/tarvenix"); }
+  void Install(const std::string& name, const std::string& bytes) const {
+    const std::string path = Installed(name);
+    const std::string temp = path + ".dpkg-new";
+    home_.write("usr/lib/tarvenix/" + name + ".dpkg-new", bytes);
+    fs::permissions(temp, fs::perms(0755));
+    fs::rename(temp, path);
+  }
+  std::string Own(const std::string& file, const std::string& section, const std::string& key) const {
+    return plat::GetProfileString(Own(file), section, key, "");
+  }
+  // The user's running program (started by the bus, or by the test).
+  pid_t Running() const { return plat::FindProcess(OwnFolder(), "tarvenix"); }
+  void StopRunning() const {
+    if (const pid_t pid = Running(); pid > 0)
+      plat::StopProcess(pid, kBoundMs);
+  }
+  // The half-made folders of starts beside the user's folder.
+  std::vector<std::string> HalfMade() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(home_.file("home/.local/opt"))) {
+      if (entry.path().filename() != "tarvenix")
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+  // Whether the user's folder holds the copy's program files and the default settings, each whole.
+  void ExpectLaid(const std::string& program, const std::string& wenlotrix) const {
+    EXPECT_TRUE(ReadFile(Own("tarvenix")) == program) << "tarvenix is not the copy's";
+    EXPECT_EQ(ReadFile(Own("wenlotrix")), wenlotrix);
+    // (The program adds its own keys to the others.)
+    EXPECT_EQ(ReadFile(Own("Kor.ini")), ReadFile(home_.file("usr/share/tarvenix/defaults/Kor.ini")));
+    for (const char* ini : {"Sched.ini", "Version.ini", "tarvenix.ini"})
+      EXPECT_TRUE(fs::exists(Own(ini))) << ini;
+    EXPECT_EQ(Own("Installation.ini", "Installation", "Program"), Installed("tarvenix"));
+    for (const char* name : {"tarvenix.tvxnew", "wenlotrix.tvxnew"})
+      EXPECT_FALSE(fs::exists(Own(name))) << name;
+  }
+
+  tvxtest::TempHome home_;
+  tvxtest::RunningTarvenix program_{home_};
+};
+
+// The first call of a billing program has the bus start the installed program, which lays the user's
+// folder and serves from it; the registration and the log-in start it writes name the folder's own
+// program. A second start (through that registration) keeps what the user's folder holds, and the
+// log-in start turned off hides the system's entry.
+TEST_F(InstalledCopyTest, TheFirstActivationLaysTheUsersFolderAndLaterStartsKeepIt) {
+  plat::WriteProfileString(home_.file("usr/share/tarvenix/defaults/tarvenix.ini"), "Option",
+                           "Windows_Start_Run", "1");
+  ASSERT_TRUE(program_.StartBus()) << program_.Failure();
+  ASSERT_TRUE(program_.CallClientMember(u"GetUnreportedResultsCount", {}, nullptr, kBoundMs));
+  EXPECT_GT(Running(), 0) << "the user's folder's program does not run";
+  ExpectLaid(ReadFile(Installed("tarvenix")), "wenlotrix of the package");
+  EXPECT_EQ(Own("tarvenix.ini", "Broker", "BRO_Port1"), "1");
+  EXPECT_TRUE(HalfMade().empty());
+  EXPECT_TRUE(fs::is_directory(Own("log"))) << "the program does not run in the user's folder";
+  EXPECT_FALSE(fs::exists(Installed("tarvenix.ini")));
+  EXPECT_EQ(fs::status(OwnFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
+  const std::string service =
+      home_.read("share/dbus-1/services/" + std::string(automation::bus::kDefaultServiceName) + ".service");
+  EXPECT_NE(service.find("Exec='" + Own("tarvenix") + "' -Embedding"), std::string::npos) << service;
+  const std::string login = home_.read("config/autostart/tarvenix.desktop");
+  EXPECT_NE(login.find("\nExec=\"" + Own("tarvenix") + "\"\n"), std::string::npos) << login;
+  StopRunning();
+
+  // The user's settings, stores and certificates; a second start through the bus keeps them.
+  plat::WriteProfileString(Own("tarvenix.ini"), "Option", "Windows_Start_Run", "0");
+  plat::WriteProfileString(Own("tarvenix.ini"), "Option", "SupportTel", "02-000-0000");
+  struct stat store {};
+  ASSERT_EQ(::stat(Own("tarvenix.db").c_str(), &store), 0);
+  tvxtest::WriteFile(Own("ViViru.der"), "the user's certificate");
+  ASSERT_TRUE(program_.CallClientMember(u"GetUnreportedResultsCount", {}, nullptr, kBoundMs));
+  EXPECT_GT(Running(), 0);
+  EXPECT_EQ(Own("tarvenix.ini", "Option", "SupportTel"), "02-000-0000");
+  struct stat storeAfter {};
+  ASSERT_EQ(::stat(Own("tarvenix.db").c_str(), &storeAfter), 0);
+  EXPECT_EQ(storeAfter.st_ino, store.st_ino) << "the store was replaced";
+  EXPECT_EQ(ReadFile(Own("ViViru.der")), "the user's certificate");
+  ExpectLaid(ReadFile(Installed("tarvenix")), "wenlotrix of the package");
+  const std::string hidden = home_.read("config/autostart/tarvenix.desktop");
+  EXPECT_NE(hidden.find("\nHidden=true\n"), std::string::npos) << hidden;
+  StopRunning();
+}
+
+// A package upgrade reaches the user's folder at the next start, through the installed program (the
+// menu) or the folder's own (its registration, its log-in entry), which then runs the upgraded file; an
+// older package (or one older than what a self-update brought) does not. Settings stay as they are.
+// Once the installation is gone, the folder's program runs as it is.
+TEST_F(InstalledCopyTest, ANewerInstalledProgramReachesTheFolderAndAnOlderOneDoesNot) {
+  ASSERT_TRUE(program_.Start()) << program_.Failure();
+  EXPECT_EQ(program_.Terminate(), 0);
+  plat::WriteProfileString(Own("tarvenix.ini"), "Option", "SupportTel", "02-000-0000");
+  const std::string newer = ProgramOf(Newer());
+  const std::string next = ProgramOf(Version{Newer()[0], Newer()[1], Newer()[2] + 1, 0});
+  const struct {
+    const char* what;
+    bool throughOwn;
+    const std::string& installed;
+    const char* wenlotrix;
+    const std::string& expected;
+  } starts[] = {
+      {"a newer package, the folder's program started", true, newer, "wenlotrix of the next package", newer},
+      {"a newer one again, through the installed program", false, next, "wenlotrix of the one after", next},
+      {"an older package, the folder's program started", true, newer, "wenlotrix of an older package", next},
+      {"an older one, through the installed program", false, newer, "wenlotrix of an older package", next},
+  };
+  std::string wenlotrix = "wenlotrix of the package";
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.what);
+    Install("tarvenix", start.installed);
+    Install("wenlotrix", start.wenlotrix);
+    if (start.installed == start.expected)
+      wenlotrix = start.wenlotrix;
+    program_.UseProgram(start.throughOwn ? Own("tarvenix") : Installed("tarvenix"));
+    ASSERT_TRUE(program_.Start()) << program_.Failure();
+    const pid_t running = static_cast<pid_t>(program_.Process().processId());
+    EXPECT_TRUE(ReadFile("/proc/" + std::to_string(running) + "/exe") == start.expected)
+        << "the program that runs is not the folder's newest";
+    EXPECT_EQ(program_.Terminate(), 0);
+    ExpectLaid(start.expected, wenlotrix);
+    EXPECT_EQ(Own("tarvenix.ini", "Option", "SupportTel"), "02-000-0000");
+  }
+
+  fs::remove_all(home_.file("usr/lib/tarvenix"));
+  program_.UseProgram(Own("tarvenix"));
+  ASSERT_TRUE(program_.Start()) << program_.Failure();
+  EXPECT_EQ(program_.Terminate(), 0);
+  EXPECT_TRUE(ReadFile(Own("tarvenix")) == next);
+}
+
+// Whatever moment of the first start, or of an upgrade, a kill (or a power cut) comes at, the user's
+// folder is not there or whole, and its program files are whole, and the next start serves from a whole
+// folder. Each run is killed after one more step (tests/support/programs/KillAtUpdateStep.cpp) until
+// one goes through.
+TEST_F(InstalledCopyTest, KilledAtAnyStepTheNextStartServesFromAWholeFolder) {
+  const std::string installed = ReadFile(Installed("tarvenix"));
+  const std::string newer = ProgramOf(Newer());
+  for (const bool upgrade : {false, true}) {
+    SCOPED_TRACE(upgrade ? "an upgrade" : "the first start");
+    if (upgrade) {
+      ASSERT_TRUE(program_.Start()) << program_.Failure();
+      EXPECT_EQ(program_.Terminate(), 0);
+      Install("tarvenix", newer);
+      Install("wenlotrix", "wenlotrix of the next package");
+    }
+    const std::string program = upgrade ? newer : installed;
+    const std::string wenlotrix = upgrade ? "wenlotrix of the next package" : "wenlotrix of the package";
+    int killed = 0;
+    for (int step = 1;; ++step) {
+      SCOPED_TRACE("killed after step " + std::to_string(step));
+      ASSERT_LT(step, 60) << "the start does not come to an end";
+      if (!upgrade) {
+        fs::remove_all(OwnFolder());
+      } else {  // the folder as the first start laid it
+        fs::remove(Own("tarvenix"));
+        tvxtest::CopyExecutable(tvxtest::RunningTarvenix::ProgramPath(), Own("tarvenix"));
+        tvxtest::WriteFile(Own("wenlotrix"), "wenlotrix of the package");
+      }
+      program_.Environment().insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TVX_KILL_AT_UPDATE_STEP));
+      program_.Environment().insert(QStringLiteral("TVX_KILL_AFTER_STEP"), QString::number(step));
+      const bool serves = program_.Start();
+      program_.Environment().remove(QStringLiteral("LD_PRELOAD"));
+      if (!serves) {
+        ++killed;
+        ASSERT_EQ(program_.Process().exitStatus(), QProcess::CrashExit) << program_.Failure();
+        if (fs::exists(OwnFolder())) {
+          const std::string now = ReadFile(Own("tarvenix"));
+          EXPECT_TRUE(now == installed || now == newer) << "tarvenix holds no whole program";
+          const std::string client = ReadFile(Own("wenlotrix"));
+          EXPECT_TRUE(client == "wenlotrix of the package" || client == "wenlotrix of the next package")
+              << client;
+          EXPECT_TRUE(fs::exists(Own("tarvenix.ini")));
+        }
+        ASSERT_TRUE(program_.Start()) << program_.Failure();
+      }
+      ExpectLaid(program, wenlotrix);
+      EXPECT_EQ(program_.Terminate(), 0);
+      if (serves)
+        break;
+    }
+    EXPECT_GE(killed, upgrade ? 4 : 3);
+    std::printf("%s: killed after each of %d steps\n", upgrade ? "upgrade" : "first start", killed);
+  }
+}
+
+// Starts that come at once (the log-in start and a billing program's call, say) never break each
+// other: each ends as it should, with one whole folder and nothing half-made left, at the first start
+// and at an upgrade.
+TEST_F(InstalledCopyTest, StartsAtOnceLayAndUpgradeOneWholeFolder) {
+  ASSERT_TRUE(program_.StartBus()) << program_.Failure();
+  const std::string newer = ProgramOf(Newer());
+  for (const bool upgrade : {false, true}) {
+    SCOPED_TRACE(upgrade ? "an upgrade" : "the first start");
+    if (upgrade)
+      Install("tarvenix", newer);
+    for (int round = 0; round < 3; ++round) {
+      if (upgrade) {
+        fs::remove(Own("tarvenix"));
+        tvxtest::CopyExecutable(tvxtest::RunningTarvenix::ProgramPath(), Own("tarvenix"));
+      } else {
+        fs::remove_all(OwnFolder());
+      }
+      std::vector<std::unique_ptr<QProcess>> starts;
+      for (int i = 0; i < 3; ++i) {
+        starts.push_back(std::make_unique<QProcess>());
+        starts.back()->setProcessEnvironment(program_.Environment());
+        starts.back()->start(QString::fromStdString(Installed("tarvenix")), {QStringLiteral("-Regserver")});
+      }
+      for (const auto& start : starts) {
+        EXPECT_TRUE(start->waitForFinished(kBoundMs));
+        EXPECT_EQ(start->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(start->exitCode(), 0) << start->readAllStandardError().toStdString();
+      }
+      ExpectLaid(upgrade ? newer : ReadFile(Installed("tarvenix")), "wenlotrix of the package");
+      EXPECT_TRUE(HalfMade().empty());
+    }
+  }
+}
+
+}  // namespace
