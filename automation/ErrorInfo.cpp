@@ -5,6 +5,6 @@
 namespace automation {
 
 AutomationException::AutomationException(HRESULT scode, std::u16string description)
-    : scode_(scode), description_(std::move(description)), utf8_(plat::Utf16ToUtf8(description_)) {}
+    : m_scode(scode), m_description(std::move(description)), m_utf8(plat::Utf16ToUtf8(m_description)) {}
 
 }  // namespace automation

@@ -64,27 +64,27 @@ Clock& SystemClock() {
   return clock;
 }
 
-FakeClock::FakeClock(LocalTime start, uint64_t tick) : now_(FromMs(ToMs(start))), tick_(tick) {}
+FakeClock::FakeClock(LocalTime start, uint64_t tick) : m_now(FromMs(ToMs(start))), m_tick(tick) {}
 
 LocalTime FakeClock::Now() const {
-  std::lock_guard<std::mutex> lock(mu_);
-  return now_;
+  std::lock_guard<std::mutex> lock(m_mu);
+  return m_now;
 }
 
 uint64_t FakeClock::TickCount() const {
-  std::lock_guard<std::mutex> lock(mu_);
-  return tick_;
+  std::lock_guard<std::mutex> lock(m_mu);
+  return m_tick;
 }
 
 void FakeClock::Set(const LocalTime& t) {
-  std::lock_guard<std::mutex> lock(mu_);
-  now_ = FromMs(ToMs(t));  // normalised, with the day of the week that belongs to the date
+  std::lock_guard<std::mutex> lock(m_mu);
+  m_now = FromMs(ToMs(t));  // normalised, with the day of the week that belongs to the date
 }
 
 void FakeClock::Advance(uint64_t ms) {
-  std::lock_guard<std::mutex> lock(mu_);
-  tick_ += ms;
-  now_ = FromMs(ToMs(now_) + static_cast<int64_t>(ms));
+  std::lock_guard<std::mutex> lock(m_mu);
+  m_tick += ms;
+  m_now = FromMs(ToMs(m_now) + static_cast<int64_t>(ms));
 }
 
 }  // namespace plat

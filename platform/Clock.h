@@ -33,9 +33,9 @@ class FakeClock : public Clock {
   void Advance(uint64_t ms);
 
  private:
-  mutable std::mutex mu_;
-  LocalTime now_;
-  uint64_t tick_;
+  mutable std::mutex m_mu;
+  LocalTime m_now;
+  uint64_t m_tick;
 };
 
 }  // namespace plat

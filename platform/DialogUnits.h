@@ -15,7 +15,7 @@ class DialogUnits {
   static constexpr char kBaseLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
   // The units of base units `baseX` across and `baseY` down, in pixels.
-  constexpr DialogUnits(int baseX, int baseY) : baseX_(baseX), baseY_(baseY) {}
+  constexpr DialogUnits(int baseX, int baseY) : m_baseX(baseX), m_baseY(baseY) {}
 
   // A font's units from its measures: the width of kBaseLetters and the font's height, in pixels.
   static constexpr DialogUnits FromFontMeasures(int lettersWidth, int height) {
@@ -27,15 +27,15 @@ class DialogUnits {
     return FromFontMeasures(metrics.horizontalAdvance(QLatin1String(kBaseLetters)), metrics.height());
   }
 
-  constexpr int X(int units) const { return Scaled(units, baseX_, 4); }
-  constexpr int Y(int units) const { return Scaled(units, baseY_, 8); }
+  constexpr int X(int units) const { return Scaled(units, m_baseX, 4); }
+  constexpr int Y(int units) const { return Scaled(units, m_baseY, 8); }
   // A layout rectangle (left, top, width, height in dialog units) in pixels.
   constexpr QRect Rect(int x, int y, int width, int height) const {
     return QRect(X(x), Y(y), X(x + width) - X(x), Y(y + height) - Y(y));
   }
 
-  constexpr int BaseX() const { return baseX_; }
-  constexpr int BaseY() const { return baseY_; }
+  constexpr int BaseX() const { return m_baseX; }
+  constexpr int BaseY() const { return m_baseY; }
 
  private:
   // units * base / divisor, rounded to the nearest (halves away from zero).
@@ -45,8 +45,8 @@ class DialogUnits {
                                        : (twice - divisor) / (2LL * divisor));
   }
 
-  int baseX_;
-  int baseY_;
+  int m_baseX;
+  int m_baseY;
 };
 
 }  // namespace plat

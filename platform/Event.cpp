@@ -14,33 +14,33 @@ std::condition_variable& Event::Changed() {
   return cv;
 }
 
-Event::Event(bool manualReset, bool initiallySet) : manual_(manualReset), set_(initiallySet) {}
+Event::Event(bool manualReset, bool initiallySet) : m_manual(manualReset), m_set(initiallySet) {}
 
 void Event::Set() {
   {
     std::lock_guard<std::mutex> g(Lock());
-    set_ = true;
+    m_set = true;
   }
   Changed().notify_all();
 }
 
 void Event::Reset() {
   std::lock_guard<std::mutex> g(Lock());
-  set_ = false;
+  m_set = false;
 }
 
 bool Event::TakeLocked() {
-  if (!set_)
+  if (!m_set)
     return false;
-  if (!manual_)
-    set_ = false;
+  if (!m_manual)
+    m_set = false;
   return true;
 }
 
 WaitResult Event::Wait(int timeoutMs) {
   std::unique_lock<std::mutex> lk(Lock());
   auto ready = [this] {
-    return set_;
+    return m_set;
   };
   if (timeoutMs < 0) {
     Changed().wait(lk, ready);
@@ -59,7 +59,7 @@ bool Event::TryWait() {
 int Event::WaitEither(Event& first, Event& second, int timeoutMs) {
   std::unique_lock<std::mutex> lk(Lock());
   auto ready = [&] {
-    return first.set_ || second.set_;
+    return first.m_set || second.m_set;
   };
   if (timeoutMs < 0) {
     Changed().wait(lk, ready);

@@ -37,8 +37,8 @@ class Event {
   static std::mutex& Lock();
   static std::condition_variable& Changed();
 
-  const bool manual_;
-  bool set_;
+  const bool m_manual;
+  bool m_set;
 };
 
 }  // namespace plat

@@ -181,7 +181,7 @@ FileLock::FileLock(const std::string& path, int waitMs) {
   if (fd < 0)
     return;
   if (LockDescriptor(fd, waitMs))
-    fd_ = fd;
+    m_fd = fd;
   else
     ::close(fd);
 }
@@ -204,8 +204,8 @@ bool FileLock::LockDescriptor(int fd, int waitMs) {
 }
 
 FileLock::~FileLock() {
-  if (fd_ >= 0)
-    ::close(fd_);  // releases the lock
+  if (m_fd >= 0)
+    ::close(m_fd);  // releases the lock
 }
 
 void RemoveStaleTemporaries(const std::string& path) {

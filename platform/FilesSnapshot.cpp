@@ -16,12 +16,12 @@ FilesSnapshot::FilesSnapshot(std::vector<std::string> paths) {
     entry.bytes = ReadWholeFile(path, &missing);
     entry.readable = entry.bytes.has_value() || missing;
     entry.path = std::move(path);
-    entries_.push_back(std::move(entry));
+    m_entries.push_back(std::move(entry));
   }
 }
 
 bool FilesSnapshot::MayChangeAll() const {
-  for (const Entry& entry : entries_) {
+  for (const Entry& entry : m_entries) {
     if (!entry.readable)
       return false;
     const bool may = entry.bytes ? MayWriteFile(entry.path)
@@ -34,7 +34,7 @@ bool FilesSnapshot::MayChangeAll() const {
 
 bool FilesSnapshot::Restore() const {
   bool all = true;
-  for (const Entry& entry : entries_) {
+  for (const Entry& entry : m_entries) {
     if (!entry.readable)
       continue;  // never read, so never written by the change either
     bool missing = false;

@@ -25,7 +25,7 @@ class FilesSnapshot {
     std::optional<std::string> bytes;  // nullopt: missing, or unreadable when `readable` is false
     bool readable = true;
   };
-  std::vector<Entry> entries_;
+  std::vector<Entry> m_entries;
 };
 
 }  // namespace plat

@@ -136,13 +136,13 @@ class ParsedFiles {
 
   // The profile of `path`; an empty one when the file is missing, null when it cannot be read.
   Shared Load(const std::string& path) {
-    const FileStates& states = *states_.load();
+    const FileStates& states = *m_states.load();
     const std::optional<FileState> state = states.Of(path);
     if (!state)
       return Read(path);  // missing or not reachable: whatever reading it says
     {
-      std::lock_guard<std::mutex> g(mu_);
-      for (const Entry& e : entries_)
+      std::lock_guard<std::mutex> g(m_mu);
+      for (const Entry& e : m_entries)
         if (e.path == path && e.state == *state)
           return e.profile;
     }
@@ -151,20 +151,20 @@ class ParsedFiles {
     // changes; a change made before is in what is read.
     const timespec now = states.Now();
     Shared profile = Read(path);
-    std::lock_guard<std::mutex> g(mu_);
-    std::erase_if(entries_, [&](const Entry& e) { return e.path == path; });
-    if (!profile || !TellsLaterChanges(*state, now) || &states != states_.load())
+    std::lock_guard<std::mutex> g(m_mu);
+    std::erase_if(m_entries, [&](const Entry& e) { return e.path == path; });
+    if (!profile || !TellsLaterChanges(*state, now) || &states != m_states.load())
       return profile;
-    if (entries_.size() >= kKept)
-      entries_.erase(entries_.begin());
-    entries_.push_back(Entry{path, *state, profile});
+    if (m_entries.size() >= kKept)
+      m_entries.erase(m_entries.begin());
+    m_entries.push_back(Entry{path, *state, profile});
     return profile;
   }
 
   void Use(FileStates& states) {
-    std::lock_guard<std::mutex> g(mu_);
-    states_ = &states;
-    entries_.clear();
+    std::lock_guard<std::mutex> g(m_mu);
+    m_states = &states;
+    m_entries.clear();
   }
 
  private:
@@ -183,9 +183,9 @@ class ParsedFiles {
     FileState state;
     Shared profile;
   };
-  std::atomic<FileStates*> states_{&SystemFileStates()};
-  std::mutex mu_;
-  std::vector<Entry> entries_;  // oldest first
+  std::atomic<FileStates*> m_states{&SystemFileStates()};
+  std::mutex m_mu;
+  std::vector<Entry> m_entries;  // oldest first
 };
 
 ParsedFiles& Files() {

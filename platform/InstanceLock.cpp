@@ -35,7 +35,7 @@ std::string LockFolder() {
 
 }  // namespace
 
-InstanceLock::InstanceLock(std::string name) : name_(std::move(name)) {}
+InstanceLock::InstanceLock(std::string name) : m_name(std::move(name)) {}
 
 InstanceLock::~InstanceLock() {
   Release();
@@ -49,9 +49,9 @@ std::string InstanceLock::PathFor(const std::string& name) {
 }
 
 InstanceLock::Result InstanceLock::TryAcquire() {
-  if (fd_ >= 0)
+  if (m_fd >= 0)
     return Result::Acquired;
-  const std::string path = PathFor(name_);
+  const std::string path = PathFor(m_name);
   if (path.empty())
     return Result::Failed;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -62,16 +62,16 @@ InstanceLock::Result InstanceLock::TryAcquire() {
     ::close(fd);
     return error == EWOULDBLOCK ? Result::Taken : Result::Failed;
   }
-  fd_ = fd;
+  m_fd = fd;
   return Result::Acquired;
 }
 
 void InstanceLock::Release() {
-  if (fd_ < 0)
+  if (m_fd < 0)
     return;
-  ::flock(fd_, LOCK_UN);
-  ::close(fd_);
-  fd_ = -1;
+  ::flock(m_fd, LOCK_UN);
+  ::close(m_fd);
+  m_fd = -1;
 }
 
 }  // namespace plat

@@ -24,14 +24,14 @@ class InstanceLock {
   // One attempt, never waits.
   Result TryAcquire();
   void Release();
-  bool IsHeld() const { return fd_ >= 0; }
+  bool IsHeld() const { return m_fd >= 0; }
 
   // The lock file of a name; "" when no safe folder for it exists.
   static std::string PathFor(const std::string& name);
 
  private:
-  std::string name_;
-  int fd_ = -1;
+  std::string m_name;
+  int m_fd = -1;
 };
 
 }  // namespace plat

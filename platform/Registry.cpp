@@ -198,10 +198,10 @@ bool SetOne(const std::string& folder, std::string_view name, char type, std::st
 
 }  // namespace
 
-Registry::Registry(RegistryStore store) : store_(store) {}
+Registry::Registry(RegistryStore store) : m_store(store) {}
 
 std::string Registry::Root() const {
-  const bool persistent = store_ == RegistryStore::Persistent;
+  const bool persistent = m_store == RegistryStore::Persistent;
   if (std::string root = AbsoluteFolderFromEnv("TARVENIX_REGISTRY"); !root.empty())
     return root + (persistent ? "/persistent" : "/volatile");
   // Without a session runtime folder there is no place that goes away with the session: no store.

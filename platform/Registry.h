@@ -39,7 +39,7 @@ class Registry {
  private:
   bool RemoveKey(std::string_view key, bool withValues);
 
-  RegistryStore store_;
+  RegistryStore m_store;
 };
 
 }  // namespace plat

@@ -445,32 +445,32 @@ void TcpClient::Impl::Lost() {
     Call([this] { sink.OnClosed(); });
 }
 
-TcpClient::TcpClient(Sink& sink, Driving driving) : d_(std::make_unique<Impl>(sink, driving)) {}
+TcpClient::TcpClient(Sink& sink, Driving driving) : m_d(std::make_unique<Impl>(sink, driving)) {}
 
 TcpClient::~TcpClient() {
   Close();
 }
 
 void TcpClient::Connect(const std::string& host, int port) {
-  d_->Abort();
-  d_->Prepare();
-  d_->reading = true;
+  m_d->Abort();
+  m_d->Prepare();
+  m_d->reading = true;
   if (!IsPort(port)) {
     // A port setting past the range would otherwise reach whatever listens at its low 16 bits.
-    d_->DeferFailure(ConnectFailure::ConnectFailed);
+    m_d->DeferFailure(ConnectFailure::ConnectFailed);
     return;
   }
   const auto p = static_cast<uint16_t>(port);
-  d_->endpoints = Resolve(host, p, AI_NUMERICHOST);
-  if (!d_->endpoints.empty() || host.empty()) {
-    d_->TryNextEndpoint();
+  m_d->endpoints = Resolve(host, p, AI_NUMERICHOST);
+  if (!m_d->endpoints.empty() || host.empty()) {
+    m_d->TryNextEndpoint();
     return;
   }
-  d_->StartLookup(host, p);
+  m_d->StartLookup(host, p);
 }
 
 size_t TcpClient::Send(const char* data, size_t length) {
-  Impl& d = *d_;
+  Impl& d = *m_d;
   if (d.state != Impl::State::Connected)
     return 0;
   size_t offset = 0;
@@ -496,7 +496,7 @@ size_t TcpClient::Send(const char* data, size_t length) {
 }
 
 void TcpClient::WaitAndDispatch(int timeoutMs) {
-  Impl& d = *d_;
+  Impl& d = *m_d;
   if (!d.byOwner)
     return;
   if (d.pendingFailure) {
@@ -524,35 +524,35 @@ void TcpClient::WaitAndDispatch(int timeoutMs) {
 }
 
 void TcpClient::StopReading() {
-  d_->reading = false;
+  m_d->reading = false;
 }
 
 void TcpClient::Close() {
-  d_->reading = false;
-  d_->Abort();
+  m_d->reading = false;
+  m_d->Abort();
 }
 
 bool TcpClient::IsConnected() const {
-  return d_->state == Impl::State::Connected;
+  return m_d->state == Impl::State::Connected;
 }
 std::string TcpClient::LocalAddress() const {
   std::string text;
-  Describe(d_->LocalEnd(), &text, nullptr);
+  Describe(m_d->LocalEnd(), &text, nullptr);
   return text;
 }
 int TcpClient::LocalPort() const {
   int port = 0;
-  Describe(d_->LocalEnd(), nullptr, &port);
+  Describe(m_d->LocalEnd(), nullptr, &port);
   return port;
 }
 std::string TcpClient::PeerAddress() const {
   std::string text;
-  Describe(d_->peerEnd, &text, nullptr);
+  Describe(m_d->peerEnd, &text, nullptr);
   return text;
 }
 int TcpClient::PeerPort() const {
   int port = 0;
-  Describe(d_->peerEnd, nullptr, &port);
+  Describe(m_d->peerEnd, nullptr, &port);
   return port;
 }
 

@@ -79,7 +79,7 @@ class TcpClient {
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> d_;
+  std::unique_ptr<Impl> m_d;
 };
 
 }  // namespace plat

@@ -65,19 +65,19 @@ char32_t NextCodePoint16(std::u16string_view s, size_t& i) {
 // One iconv descriptor per thread and direction; iconv descriptors are not thread safe.
 class Iconv {
  public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
   ~Iconv() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1))
-      iconv_close(cd_);
+    if (m_cd != reinterpret_cast<iconv_t>(-1))
+      iconv_close(m_cd);
   }
   Iconv(const Iconv&) = delete;
   Iconv& operator=(const Iconv&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return cd_; }
-  void reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+  bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return m_cd; }
+  void reset() { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
 
  private:
-  iconv_t cd_;
+  iconv_t m_cd;
 };
 
 Iconv& ToCp949() {

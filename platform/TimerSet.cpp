@@ -8,7 +8,7 @@ QtTimerSet::QtTimerSet() = default;
 QtTimerSet::~QtTimerSet() = default;
 
 void QtTimerSet::SetTimer(unsigned id, unsigned ms) {
-  auto& timer = timers_[id];
+  auto& timer = m_timers[id];
   if (!timer) {
     timer = std::make_unique<QTimer>();
     timer->setSingleShot(true);
@@ -19,48 +19,48 @@ void QtTimerSet::SetTimer(unsigned id, unsigned ms) {
 }
 
 void QtTimerSet::KillTimer(unsigned id) {
-  auto it = timers_.find(id);
-  if (it != timers_.end())
+  auto it = m_timers.find(id);
+  if (it != m_timers.end())
     it->second->stop();
 }
 
 bool QtTimerSet::IsSet(unsigned id) const {
-  auto it = timers_.find(id);
-  return it != timers_.end() && it->second->isActive();
+  auto it = m_timers.find(id);
+  return it != m_timers.end() && it->second->isActive();
 }
 
 void FakeTimerSet::SetTimer(unsigned id, unsigned ms) {
-  due_[id] = now_ + ms;
+  m_due[id] = m_now + ms;
 }
 
 void FakeTimerSet::KillTimer(unsigned id) {
-  due_.erase(id);
+  m_due.erase(id);
 }
 
 bool FakeTimerSet::IsSet(unsigned id) const {
-  return due_.count(id) != 0;
+  return m_due.count(id) != 0;
 }
 
 int64_t FakeTimerSet::Remaining(unsigned id) const {
-  auto it = due_.find(id);
-  return it == due_.end() ? -1 : static_cast<int64_t>(it->second - now_);
+  auto it = m_due.find(id);
+  return it == m_due.end() ? -1 : static_cast<int64_t>(it->second - m_now);
 }
 
 void FakeTimerSet::Advance(uint64_t ms) {
-  const uint64_t end = now_ + ms;
+  const uint64_t end = m_now + ms;
   for (;;) {
-    auto next = due_.end();
-    for (auto it = due_.begin(); it != due_.end(); ++it)
-      if (it->second <= end && (next == due_.end() || it->second < next->second))
+    auto next = m_due.end();
+    for (auto it = m_due.begin(); it != m_due.end(); ++it)
+      if (it->second <= end && (next == m_due.end() || it->second < next->second))
         next = it;
-    if (next == due_.end())
+    if (next == m_due.end())
       break;
     const unsigned id = next->first;
-    now_ = next->second;
-    due_.erase(next);
+    m_now = next->second;
+    m_due.erase(next);
     Fire(id);
   }
-  now_ = end;
+  m_now = end;
 }
 
 }  // namespace plat

@@ -15,7 +15,7 @@ class TimerSet {
  public:
   using Handler = std::function<void(unsigned id)>;
   virtual ~TimerSet() = default;
-  void SetHandler(Handler handler) { handler_ = std::move(handler); }
+  void SetHandler(Handler handler) { m_handler = std::move(handler); }
 
   virtual void SetTimer(unsigned id, unsigned ms) = 0;
   virtual void KillTimer(unsigned id) = 0;
@@ -23,12 +23,12 @@ class TimerSet {
 
  protected:
   void Fire(unsigned id) {
-    if (handler_)
-      handler_(id);
+    if (m_handler)
+      m_handler(id);
   }
 
  private:
-  Handler handler_;
+  Handler m_handler;
 };
 
 class QtTimerSet : public TimerSet {
@@ -40,7 +40,7 @@ class QtTimerSet : public TimerSet {
   bool IsSet(unsigned id) const override;
 
  private:
-  std::map<unsigned, std::unique_ptr<QTimer>> timers_;
+  std::map<unsigned, std::unique_ptr<QTimer>> m_timers;
 };
 
 class FakeTimerSet : public TimerSet {
@@ -52,13 +52,13 @@ class FakeTimerSet : public TimerSet {
   // Moves virtual time forward, firing every timer that falls due, earliest first (ties by id). A
   // handler may set or kill timers; a timer it sets fires within the same advance when due.
   void Advance(uint64_t ms);
-  uint64_t Now() const { return now_; }
+  uint64_t Now() const { return m_now; }
   // Virtual time left until the timer fires, or -1 when it is not set.
   int64_t Remaining(unsigned id) const;
 
  private:
-  uint64_t now_ = 0;
-  std::map<unsigned, uint64_t> due_;
+  uint64_t m_now = 0;
+  std::map<unsigned, uint64_t> m_due;
 };
 
 }  // namespace plat

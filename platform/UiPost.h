@@ -26,10 +26,10 @@ class PostTicket {
   PostTicket() = default;
   static PostTicket Issue();
   void Revoke() const;
-  bool IsValid() const { return !valid_ || valid_->load(); }
+  bool IsValid() const { return !m_valid || m_valid->load(); }
 
  private:
-  std::shared_ptr<std::atomic<bool>> valid_;
+  std::shared_ptr<std::atomic<bool>> m_valid;
 };
 
 class MessageTarget {
@@ -59,10 +59,10 @@ class UiWindow : public MessageTarget {
   };
   void DeliverOne();
 
-  std::mutex mu_;
-  std::deque<Message> queue_;
-  std::unique_ptr<QObject> context_;
-  Handler handler_;
+  std::mutex m_mu;
+  std::deque<Message> m_queue;
+  std::unique_ptr<QObject> m_context;
+  Handler m_handler;
 };
 
 // A completion callback: a plain function of one pointer-sized argument.

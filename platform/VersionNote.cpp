@@ -22,27 +22,27 @@ constexpr uint32_t kWordsBeforeTexts = 6;
 // regular file is read: a FIFO or a device under a program's name is no program, and must not block.
 class FileBytes {
  public:
-  explicit FileBytes(const std::string& path) : fd_(OpenRegularFile(path)) {
+  explicit FileBytes(const std::string& path) : m_fd(OpenRegularFile(path)) {
     struct stat st {};
-    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_size > 0)
-      size_ = static_cast<uint64_t>(st.st_size);
+    if (m_fd >= 0 && ::fstat(m_fd, &st) == 0 && st.st_size > 0)
+      m_size = static_cast<uint64_t>(st.st_size);
   }
   ~FileBytes() {
-    if (fd_ >= 0)
-      ::close(fd_);
+    if (m_fd >= 0)
+      ::close(m_fd);
   }
   FileBytes(const FileBytes&) = delete;
   FileBytes& operator=(const FileBytes&) = delete;
 
-  uint64_t size() const { return size_; }
+  uint64_t size() const { return m_size; }
 
   bool Read(uint64_t offset, uint64_t length, std::string& out) {
-    if (offset > size_ || length > size_ - offset)
+    if (offset > m_size || length > m_size - offset)
       return false;
     out.assign(static_cast<size_t>(length), '\0');
     uint64_t done = 0;
     while (done < length) {
-      const ssize_t n = ::pread(fd_, out.data() + done, static_cast<size_t>(length - done),
+      const ssize_t n = ::pread(m_fd, out.data() + done, static_cast<size_t>(length - done),
                                 static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR)
         continue;
@@ -54,8 +54,8 @@ class FileBytes {
   }
 
  private:
-  int fd_;
-  uint64_t size_ = 0;
+  int m_fd;
+  uint64_t m_size = 0;
 };
 
 template <class T>

@@ -12,7 +12,7 @@ namespace plat {
 
 class WakeReceiver : public QObject {
  public:
-  WakeReceiver(std::mutex& mu, std::function<void()> onWake) : mu_(mu), onWake_(std::move(onWake)) {}
+  WakeReceiver(std::mutex& mu, std::function<void()> onWake) : m_mu(mu), m_onWake(std::move(onWake)) {}
   static QEvent::Type WakeType() {
     static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
@@ -20,16 +20,16 @@ class WakeReceiver : public QObject {
 
  protected:
   bool event(QEvent* e) override {
-    { std::lock_guard<std::mutex> g(mu_); }
+    { std::lock_guard<std::mutex> g(m_mu); }
     if (e->type() != WakeType())
       return QObject::event(e);
-    onWake_();
+    m_onWake();
     return true;
   }
 
  private:
-  std::mutex& mu_;
-  std::function<void()> onWake_;
+  std::mutex& m_mu;
+  std::function<void()> m_onWake;
 };
 
 }  // namespace plat

@@ -19,16 +19,16 @@ namespace {
 
 class LoopThread : public QThread {
  public:
-  explicit LoopThread(std::function<void()> atExit) : atExit_(std::move(atExit)) {}
+  explicit LoopThread(std::function<void()> atExit) : m_atExit(std::move(atExit)) {}
 
  protected:
   void run() override {
     exec();
-    atExit_();
+    m_atExit();
   }
 
  private:
-  std::function<void()> atExit_;
+  std::function<void()> m_atExit;
 };
 
 struct Message {
@@ -52,14 +52,14 @@ struct WorkerThread::Impl {
   bool finished = false;
 };
 
-WorkerThread::WorkerThread(const WorkerKey&) : d_(std::make_unique<Impl>()) {
-  d_->thread = std::make_unique<LoopThread>([this] { RunExit(); });
+WorkerThread::WorkerThread(const WorkerKey&) : m_d(std::make_unique<Impl>()) {
+  m_d->thread = std::make_unique<LoopThread>([this] { RunExit(); });
   // A worker runs one event loop and small handlers: a small stack is plenty, and it keeps the cost of
   // short-lived workers (one per resend or keep-alive exchange) low, since the C library can keep many
   // such stacks for reuse instead of mapping and unmapping a full-size one each time.
-  d_->thread->setStackSize(kStackBytes);
-  d_->receiver = std::make_unique<WakeReceiver>(d_->mu, [this] { DrainOne(); });
-  d_->receiver->moveToThread(d_->thread.get());
+  m_d->thread->setStackSize(kStackBytes);
+  m_d->receiver = std::make_unique<WakeReceiver>(m_d->mu, [this] { DrainOne(); });
+  m_d->receiver->moveToThread(m_d->thread.get());
 }
 
 // Worker<T> has stopped the thread before this runs (a thread that never ran has nothing to stop).
@@ -68,73 +68,73 @@ WorkerThread::~WorkerThread() = default;
 void WorkerThread::RunExit() {
   OnExitInstance();
   // Detach the receiver from the finished thread so the owner can delete it.
-  d_->receiver->moveToThread(nullptr);
+  m_d->receiver->moveToThread(nullptr);
   {
-    std::lock_guard<std::mutex> g(d_->mu);
-    d_->finished = true;
-    d_->queue.clear();
-    d_->changed.notify_all();
+    std::lock_guard<std::mutex> g(m_d->mu);
+    m_d->finished = true;
+    m_d->queue.clear();
+    m_d->changed.notify_all();
   }
 }
 
 bool WorkerThread::Resume() {
-  std::lock_guard<std::mutex> g(d_->mu);
-  if (d_->started)
+  std::lock_guard<std::mutex> g(m_d->mu);
+  if (m_d->started)
     return false;
-  d_->started = true;
-  d_->thread->start();
+  m_d->started = true;
+  m_d->thread->start();
   return true;
 }
 
 bool WorkerThread::PostThreadMessage(unsigned id, WParam wParam, LParam lParam) {
-  std::lock_guard<std::mutex> g(d_->mu);
-  if (quitPosted_.load() || d_->finished)
+  std::lock_guard<std::mutex> g(m_d->mu);
+  if (m_quitPosted.load() || m_d->finished)
     return false;
   if (id == WM_QUIT)
-    quitPosted_ = true;
-  d_->queue.push_back({id, wParam, lParam});
+    m_quitPosted = true;
+  m_d->queue.push_back({id, wParam, lParam});
   // The wake-up is queued while the lock is held, so the worker's drain sees everything before it.
-  QCoreApplication::postEvent(d_->receiver.get(), new QEvent(WakeReceiver::WakeType()));
+  QCoreApplication::postEvent(m_d->receiver.get(), new QEvent(WakeReceiver::WakeType()));
   return true;
 }
 
 void WorkerThread::DrainOne() {
   Message m;
   {
-    std::lock_guard<std::mutex> g(d_->mu);
-    if (d_->queue.empty())
+    std::lock_guard<std::mutex> g(m_d->mu);
+    if (m_d->queue.empty())
       return;
-    m = d_->queue.front();
-    d_->queue.pop_front();
+    m = m_d->queue.front();
+    m_d->queue.pop_front();
   }
   if (m.id == WM_QUIT) {
-    d_->thread->quit();
+    m_d->thread->quit();
     return;
   }
   OnThreadMessage(m.id, m.wParam, m.lParam);
 }
 
 bool WorkerThread::Join(int timeoutMs) {
-  std::unique_lock<std::mutex> lk(d_->mu);
-  if (!d_->started)
+  std::unique_lock<std::mutex> lk(m_d->mu);
+  if (!m_d->started)
     return true;
   auto done = [this] {
-    return d_->finished;
+    return m_d->finished;
   };
   if (timeoutMs < 0) {
-    d_->changed.wait(lk, done);
-  } else if (!d_->changed.wait_for(lk, std::chrono::milliseconds(timeoutMs), done)) {
+    m_d->changed.wait(lk, done);
+  } else if (!m_d->changed.wait_for(lk, std::chrono::milliseconds(timeoutMs), done)) {
     return false;
   }
   lk.unlock();
-  d_->thread->wait();  // run() is past its last statement
+  m_d->thread->wait();  // run() is past its last statement
   return true;
 }
 
 bool WorkerThread::Stop(int timeoutMs) {
   {
-    std::lock_guard<std::mutex> g(d_->mu);
-    if (!d_->started)
+    std::lock_guard<std::mutex> g(m_d->mu);
+    if (!m_d->started)
       return true;
   }
   PostThreadMessage(WM_QUIT);
@@ -142,12 +142,12 @@ bool WorkerThread::Stop(int timeoutMs) {
 }
 
 bool WorkerThread::IsRunning() const {
-  std::lock_guard<std::mutex> g(d_->mu);
-  return d_->started && !d_->finished;
+  std::lock_guard<std::mutex> g(m_d->mu);
+  return m_d->started && !m_d->finished;
 }
 
 bool WorkerThread::IsWorkerThread() const {
-  return QThread::currentThread() == d_->thread.get();
+  return QThread::currentThread() == m_d->thread.get();
 }
 
 }  // namespace plat

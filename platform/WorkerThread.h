@@ -68,8 +68,8 @@ class WorkerThread {
   void DrainOne();
   void RunExit();
 
-  std::unique_ptr<Impl> d_;
-  std::atomic<bool> quitPosted_{false};
+  std::unique_ptr<Impl> m_d;
+  std::atomic<bool> m_quitPosted{false};
 };
 
 // A worker thread object of class T: its destructor stops the thread with the bounded wait before any

@@ -223,10 +223,10 @@ bool IsBooleanAsI4(const std::u16string& name) {
 
 }  // namespace
 
-CClient::CClient(plat::Clock& clock) : clock_(clock) {}
+CClient::CClient(plat::Clock& clock) : m_clock(clock) {}
 
 CClient::~CClient() {
-  reasons_.RemoveAll();
+  m_reasons.RemoveAll();
 }
 
 automation::Guid CClient::Clsid() {

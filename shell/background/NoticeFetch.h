@@ -10,13 +10,13 @@ namespace shell {
 class CNoticeFetch : public NoticeService {
  public:
   // `clock` gives today's date that a notice's age is judged by (not owned).
-  explicit CNoticeFetch(const plat::Clock& clock) : clock_(clock) {}
+  explicit CNoticeFetch(const plat::Clock& clock) : m_clock(clock) {}
 
   int TransmitAlimi(net::NoticeOwner& owner) override;
   bool LoadArchive(net::CAlimiList& list, std::u16string& title, std::u16string& content) override;
 
  private:
-  const plat::Clock& clock_;
+  const plat::Clock& m_clock;
 };
 
 }  // namespace shell

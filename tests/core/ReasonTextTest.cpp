@@ -77,7 +77,7 @@ class ReasonTextTest : public ::testing::Test {
     db.execDML("INSERT INTO TBDUD230(EXM_KND_CD, CND_CD, OFFR_MSG) VALUES('NS', '0', NULL)");
   }
 
-  tvxtest::TempHome home_;
+  tvxtest::TempHome m_home;
 };
 
 TEST_F(ReasonTextTest, CharacterRulesDecideWithoutTheDatabase) {
