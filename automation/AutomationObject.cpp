@@ -4,7 +4,7 @@
 
 #include "automation/ErrorLog.h"
 #include "automation/ServerLock.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace automation {
 

@@ -5,7 +5,7 @@
 #include "automation/AutomationObject.h"
 #include "automation/DispatchMap.h"
 #include "automation/ErrorLog.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace automation {
 

@@ -1,7 +1,7 @@
 #include "automation/DispatchMap.h"
 
 #include "automation/AutomationObject.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace automation {
 

@@ -1,6 +1,6 @@
 #include "automation/ErrorInfo.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace automation {
 

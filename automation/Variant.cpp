@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "automation/AutomationObject.h"
-#include "platform/CivilDate.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
+#include "platform/time/CivilDate.h"
 
 namespace automation {
 

@@ -8,9 +8,9 @@
 
 #include "diagnosis/Checks.h"
 #include "diagnosis/DiagSettings.h"
-#include "platform/Clock.h"
-#include "platform/UiPost.h"
-#include "platform/WorkerThread.h"
+#include "platform/threads/UiPost.h"
+#include "platform/threads/WorkerThread.h"
+#include "platform/time/Clock.h"
 
 namespace diag {
 

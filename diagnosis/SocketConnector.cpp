@@ -4,7 +4,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
-#include "platform/TcpClient.h"
+#include "platform/network/TcpClient.h"
 
 namespace diag {
 namespace {

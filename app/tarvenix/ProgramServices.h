@@ -13,7 +13,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/TimerSet.h"
+#include "platform/threads/TimerSet.h"
 #include "shell/startup/StartupServices.h"
 
 namespace tarvenix {

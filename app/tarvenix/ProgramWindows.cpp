@@ -5,7 +5,7 @@
 #include "core/logs/DurLogger.h"
 #include "dialogs/install/LookupWindows.h"
 #include "dialogs/install/TrayLookupWindows.h"
-#include "platform/Messages.h"
+#include "platform/threads/Messages.h"
 #include "results/standard/DetailServices.h"
 #include "results/standard/ReasonLibraryHost.h"
 #include "shell/frame/MainFrame.h"

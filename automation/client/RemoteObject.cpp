@@ -8,7 +8,7 @@
 #include "automation/dbus/BusLimits.h"
 #include "automation/dbus/BusNames.h"
 #include "automation/dbus/WireVariant.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace quvadur {
 

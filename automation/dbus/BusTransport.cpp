@@ -10,7 +10,7 @@
 #include "automation/dbus/CallQueue.h"
 #include "automation/dbus/InterfaceXml.h"
 #include "automation/dbus/WireVariant.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace automation::bus {
 namespace {

@@ -1,8 +1,8 @@
 #include "check/engine/PatientData.h"
 
 #include "core/records/Convert.h"
-#include "platform/CivilDate.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
+#include "platform/time/CivilDate.h"
 
 namespace check {
 namespace {

@@ -30,7 +30,7 @@
 
 #include "core/store/CommonDb.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 struct sqlite3_stmt;
 

@@ -4,7 +4,7 @@
 #include "check/objects/ResultSet.h"
 #include "core/logs/DurLogger.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace check {
 

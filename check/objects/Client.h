@@ -19,7 +19,7 @@
 #include "check/records/CheckRequest.h"
 #include "core/codes/ResultCodes.h"
 #include "core/reasons/ReasonInfo.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace check {
 

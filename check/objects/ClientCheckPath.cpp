@@ -19,7 +19,7 @@
 #include "net/transport/DurItem.h"
 #include "net/transport/DurItemDump.h"
 #include "net/transport/UnsentMode.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace check {
 

@@ -15,8 +15,8 @@
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"
-#include "platform/FileLookup.h"
-#include "platform/Text.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/Text.h"
 
 namespace check {
 

@@ -26,9 +26,9 @@
 #include "net/transport/DurItemDump.h"
 #include "net/transport/UnsentMode.h"
 #include "net/updates/GlobalManager.h"
-#include "platform/Registry.h"
-#include "platform/Text.h"
-#include "platform/VersionNote.h"
+#include "platform/files/VersionNote.h"
+#include "platform/install/Registry.h"
+#include "platform/text/Text.h"
 
 namespace check {
 

@@ -10,7 +10,7 @@
 #include "core/logs/DurLogger.h"
 #include "core/text/WhiteSpace.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace check {
 

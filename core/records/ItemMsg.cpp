@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace core {
 

@@ -12,7 +12,7 @@
 #include "diagnosis/ui/DialogPage.h"
 #include "diagnosis/ui/ReportList.h"
 #include "diagnosis/ui/UiServices.h"
-#include "platform/UiPost.h"
+#include "platform/threads/UiPost.h"
 
 class QPlainTextEdit;
 class QPushButton;

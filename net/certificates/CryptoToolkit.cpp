@@ -27,7 +27,7 @@
 #include <utility>
 
 #include "net/certificates/OpenSslSupport.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace net {
 

@@ -2,7 +2,7 @@
 // The program's notice service: the fetch of the newest notice from the service ("N1300") for the
 // main frame's notice timer and the automation method RequestAlimi, and the reading of the notice
 // archive "Alimi.Hist" that the start-up uses to show the last notice again.
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 #include "shell/frame/FrameParts.h"
 
 namespace shell {

@@ -9,9 +9,9 @@
 #include "core/store/DurDb.h"
 #include "core/store/UnsentStore.h"
 #include "net/certificates/CertAccess.h"
-#include "platform/Autostart.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/install/Autostart.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
 #include "ui/messages/MessageSink.h"
 
 namespace shell {

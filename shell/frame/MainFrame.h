@@ -14,9 +14,9 @@
 #include "net/notices/AlimiData.h"
 #include "net/notices/NoticeOwner.h"
 #include "net/program/ShellServices.h"
-#include "platform/Messages.h"
-#include "platform/TimerSet.h"
-#include "platform/UiPost.h"
+#include "platform/threads/Messages.h"
+#include "platform/threads/TimerSet.h"
+#include "platform/threads/UiPost.h"
 #include "shell/frame/FrameParts.h"
 #include "shell/frame/WorkerSlot.h"
 

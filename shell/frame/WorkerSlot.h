@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/WorkerThread.h"
+#include "platform/threads/WorkerThread.h"
 
 namespace shell {
 

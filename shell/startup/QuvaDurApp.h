@@ -20,7 +20,7 @@
 #include <string>
 
 #include "automation/ClassRegistry.h"
-#include "platform/InstanceLock.h"
+#include "platform/processes/InstanceLock.h"
 #include "shell/startup/CommandLine.h"
 
 namespace automation::bus {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "net/updates/UpdateHost.h"
-#include "platform/Clock.h"
-#include "platform/TimerSet.h"
+#include "platform/threads/TimerSet.h"
+#include "platform/time/Clock.h"
 #include "shell/frame/FrameParts.h"
 #include "shell/frame/WorkerSlot.h"
 

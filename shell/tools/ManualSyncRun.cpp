@@ -5,9 +5,9 @@
 #include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/updates/SyncStepStart.h"
-#include "platform/Messages.h"
-#include "platform/Text.h"
-#include "platform/WorkerThread.h"
+#include "platform/text/Text.h"
+#include "platform/threads/Messages.h"
+#include "platform/threads/WorkerThread.h"
 #include "shell/tools/HistoryRecords.h"
 #include "ui/messages/MessageSink.h"
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "automation/dbus/BusNames.h"
-#include "platform/IniFile.h"
-#include "platform/Process.h"
+#include "platform/files/IniFile.h"
+#include "platform/processes/Process.h"
 #include "tests/net/VersionedProgram.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/fixtures/TestPki.h"

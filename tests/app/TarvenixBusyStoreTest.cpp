@@ -15,7 +15,7 @@
 
 #include "automation/client/NamedCalls.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/check/SampleHeader.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/ReferenceDbFixture.h"

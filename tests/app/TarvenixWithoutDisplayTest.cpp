@@ -18,7 +18,7 @@
 
 #include "automation/client/ClientSession.h"
 #include "automation/client/NamedCalls.h"
-#include "platform/InstanceLock.h"
+#include "platform/processes/InstanceLock.h"
 #include "shell/startup/QuvaDurApp.h"
 #include "tests/check/SampleHeader.h"
 #include "tests/support/fakes/FakeService.h"

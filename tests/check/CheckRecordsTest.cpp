@@ -15,7 +15,7 @@
 #include "core/store/DurDb.h"
 #include "core/store/TableStatements.h"
 #include "core/store/UnsentStore.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace check;

@@ -11,8 +11,8 @@
 #include "core/reasons/ReasonStores.h"
 #include "core/reasons/ReasonTables.h"
 #include "net/pages/PortalPage.h"
-#include "platform/IniFile.h"
-#include "platform/ProgramFolder.h"
+#include "platform/files/IniFile.h"
+#include "platform/install/ProgramFolder.h"
 #include "tests/check/ClientTestSupport.h"
 
 namespace {

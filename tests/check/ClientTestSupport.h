@@ -38,7 +38,7 @@
 #include "net/program/ShellServices.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/check/CheckTestSupport.h"
 #include "tests/check/SampleHeader.h"
 #include "tests/support/fakes/FakeCert.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "core/settings/DurCfg.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/check/LocalCheckFixture.h"
 
 namespace {

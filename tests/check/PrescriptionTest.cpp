@@ -10,7 +10,7 @@
 #include "check/objects/QuvaDurClasses.h"
 #include "check/records/CheckRequest.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/check/CheckTestSupport.h"
 
 using namespace check;

@@ -11,7 +11,7 @@
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/check/CheckTestSupport.h"
 
 using namespace check;

@@ -16,9 +16,9 @@
 #include "core/settings/DurCfg.h"
 #include "core/store/CommonDb.h"
 #include "core/store/DurDb.h"
-#include "platform/Files.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/TempHome.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/logs/DurLogger.h"
-#include "platform/Files.h"
-#include "platform/IniFile.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/files/IniFile.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
 #include "tests/support/fakes/RecordingLogSink.h"
 #include "tests/support/fixtures/TempHome.h"
 

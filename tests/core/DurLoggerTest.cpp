@@ -10,8 +10,8 @@
 
 #include "core/records/BodyDump.h"
 #include "core/settings/DurCfg.h"
-#include "platform/Clock.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
+#include "platform/time/Clock.h"
 #include "tests/support/fakes/RecordingLogSink.h"
 #include "tests/support/fixtures/TempHome.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/records/ResidentScramble.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace core;

@@ -13,8 +13,8 @@
 #include "core/reasons/ReasonTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Clock.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
+#include "platform/time/Clock.h"
 #include "tests/support/fakes/RecordingLogSink.h"
 #include "tests/support/fixtures/TempHome.h"
 

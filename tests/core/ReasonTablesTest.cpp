@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/store/CppSQLite3.h"
-#include "platform/Clock.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
+#include "platform/time/Clock.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace core;

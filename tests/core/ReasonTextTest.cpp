@@ -6,8 +6,8 @@
 
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Files.h"
-#include "platform/ProgramFolder.h"
+#include "platform/files/Files.h"
+#include "platform/install/ProgramFolder.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace core;

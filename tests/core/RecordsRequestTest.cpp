@@ -9,7 +9,7 @@
 #include "core/records/FindingRecords.h"
 #include "core/records/PrescriptionSource.h"
 #include "core/settings/DurCfg.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 using namespace core;
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/logs/LogFile.h"
-#include "platform/IniFile.h"
-#include "platform/Registry.h"
-#include "platform/Text.h"
+#include "platform/files/IniFile.h"
+#include "platform/install/Registry.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/TempHome.h"
 
 namespace {

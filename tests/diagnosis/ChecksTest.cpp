@@ -18,9 +18,9 @@
 #include "diagnosis/CheckWorker.h"
 #include "diagnosis/SocketConnector.h"
 #include "diagnosis/TrustAnchorCheck.h"
-#include "platform/Event.h"
-#include "platform/Text.h"
-#include "platform/UiPost.h"
+#include "platform/text/Text.h"
+#include "platform/threads/Event.h"
+#include "platform/threads/UiPost.h"
 #include "tests/diagnosis/DiagFixture.h"
 #include "tests/support/fixtures/QtApp.h"
 

@@ -12,8 +12,8 @@
 
 #include "diagnosis/Checks.h"
 #include "diagnosis/DiagSettings.h"
-#include "platform/Event.h"
-#include "platform/Registry.h"
+#include "platform/install/Registry.h"
+#include "platform/threads/Event.h"
 #include "tests/support/fixtures/ResidentLogLine.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/fixtures/TestPki.h"

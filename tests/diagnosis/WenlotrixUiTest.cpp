@@ -28,8 +28,8 @@
 #include "diagnosis/ui/Logos.h"
 #include "diagnosis/ui/PcConfDlg.h"
 #include "diagnosis/ui/WenlotrixDlg.h"
-#include "platform/Registry.h"
-#include "platform/Text.h"
+#include "platform/install/Registry.h"
+#include "platform/text/Text.h"
 #include "tests/diagnosis/DiagFixture.h"
 #include "tests/support/programs/RunningTarvenix.h"
 

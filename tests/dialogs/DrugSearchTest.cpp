@@ -26,7 +26,7 @@
 #include "dialogs/install/LookupWindows.h"
 #include "dialogs/install/ReasonLibraryWindows.h"
 #include "net/pages/MediInfoPage.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/widgets/FitCheck.h"
 #include "tests/ui/support/FakeWebView.h"

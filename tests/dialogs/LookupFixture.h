@@ -18,7 +18,7 @@
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fakes/FakeCert.h"
 #include "tests/support/fakes/FakeCertPeer.h"
 #include "tests/support/fakes/FakeService.h"

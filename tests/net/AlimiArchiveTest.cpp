@@ -10,7 +10,7 @@
 #include "core/logs/DurLogger.h"
 #include "net/notices/AlimiData.h"
 #include "net/notices/AlimiHist.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fakes/RecordingLogSink.h"
 #include "tests/support/fixtures/TempHome.h"
 

@@ -8,7 +8,7 @@
 
 #include "net/updates/PackageFiles.h"
 #include "net/updates/SyncStepStart.h"
-#include "platform/IniFile.h"
+#include "platform/files/IniFile.h"
 #include "tests/net/NetFixture.h"
 #include "tests/net/VersionedProgram.h"
 #include "tests/support/fixtures/PublishedPackage.h"

@@ -19,7 +19,7 @@
 #include "net/program/ShellServices.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fakes/FakeCert.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fakes/RecordingLogSink.h"

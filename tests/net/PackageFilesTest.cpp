@@ -8,7 +8,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/IniFile.h"
+#include "platform/files/IniFile.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/fixtures/ZipBuilder.h"
 

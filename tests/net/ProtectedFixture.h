@@ -4,7 +4,7 @@
 // requests and sealing replies with the service's half of the same profile. The certificate object
 // reads a fake clock, so a login's age moves only when a test says so.
 #include "net/certificates/CertManager.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 #include "tests/net/NetFixture.h"
 #include "tests/support/fakes/FakeCertSelector.h"
 #include "tests/support/fakes/PeerProtection.h"

@@ -5,7 +5,7 @@
 #include "net/certificates/CertManager.h"
 #include "net/notices/AlimiHist.h"
 #include "net/notices/AlimiNotice.h"
-#include "platform/IniFile.h"
+#include "platform/files/IniFile.h"
 #include "tests/net/ProtectedFixture.h"
 
 using namespace core;

@@ -1,10 +1,10 @@
-#include "platform/Autostart.h"
+#include "platform/install/Autostart.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace plat;

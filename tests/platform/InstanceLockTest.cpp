@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/InstanceLock.h"
+#include "platform/processes/InstanceLock.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using plat::InstanceLock;

@@ -1,4 +1,4 @@
-#include "platform/Registry.h"
+#include "platform/install/Registry.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

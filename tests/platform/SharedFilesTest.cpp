@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/IniFile.h"
-#include "platform/Registry.h"
+#include "platform/files/Files.h"
+#include "platform/files/IniFile.h"
+#include "platform/install/Registry.h"
 #include "tests/support/fixtures/Fifos.h"
 #include "tests/support/fixtures/TempHome.h"
 

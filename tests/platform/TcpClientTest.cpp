@@ -1,4 +1,4 @@
-#include "platform/TcpClient.h"
+#include "platform/network/TcpClient.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>

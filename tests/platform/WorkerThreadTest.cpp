@@ -1,4 +1,4 @@
-#include "platform/WorkerThread.h"
+#include "platform/threads/WorkerThread.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/Event.h"
-#include "platform/UiPost.h"
+#include "platform/threads/Event.h"
+#include "platform/threads/UiPost.h"
 #include "tests/support/fixtures/QtApp.h"
 
 using namespace plat;

@@ -19,7 +19,7 @@
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/updates/SyncClaim.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/updatecheck/PopupUpdateWorker.h"
 #include "results/updatecheck/UpdateCheckMachine.h"
 #include "results/worker/SyncSnapshot.h"

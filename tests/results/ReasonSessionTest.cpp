@@ -15,7 +15,7 @@
 #include "core/reasons/ReasonInfo.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultWindowFlavour.h"
 #include "tests/results/support/Cp949Text.h"

@@ -27,7 +27,7 @@
 #include "core/reasons/ReasonTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/older/OlderDetail.h"
 #include "results/older/OlderResultWindowHost.h"
 #include "results/older/ReasonEdit.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "net/updates/PackageFiles.h"
-#include "platform/Process.h"
+#include "platform/processes/Process.h"
 #include "tests/net/VersionedProgram.h"
 #include "tests/support/fixtures/PublishedPackage.h"
 #include "tests/support/fixtures/TempHome.h"

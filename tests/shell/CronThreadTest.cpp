@@ -10,7 +10,7 @@
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/program/ShellServices.h"
-#include "platform/IniFile.h"
+#include "platform/files/IniFile.h"
 #include "tests/support/fakes/RecordingLogSink.h"
 #include "tests/support/fixtures/TempHome.h"
 

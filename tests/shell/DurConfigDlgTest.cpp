@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Messages.h"
+#include "platform/threads/Messages.h"
 #include "shell/settings/ConfigControlIds.h"
 #include "shell/settings/DurConfigDlg.h"
 #include "tests/shell/support/ConfigFixture.h"

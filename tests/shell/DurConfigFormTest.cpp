@@ -12,8 +12,8 @@
 
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CertPassword.h"
-#include "platform/Messages.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
+#include "platform/threads/Messages.h"
 #include "shell/settings/ConfigControlIds.h"
 #include "shell/settings/DurConfigForm.h"
 #include "tests/shell/support/ConfigFixture.h"

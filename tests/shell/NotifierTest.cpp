@@ -5,8 +5,8 @@
 #include <QTextBrowser>
 
 #include "core/settings/DurCfg.h"
-#include "platform/IniFile.h"
-#include "platform/TimerSet.h"
+#include "platform/files/IniFile.h"
+#include "platform/threads/TimerSet.h"
 #include "shell/notifier/NotifierSlide.h"
 #include "shell/notifier/TaskbarNotifier.h"
 #include "shell/notifier/UrlStatic.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/utilitylib/support/DbClient.h"
 #include "tests/utilitylib/support/SqliteBehindFreeTds.h"

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/widgets/OnModal.h"
 #include "tests/utilitylib/support/OlvixClient.h"
 #include "tests/utilitylib/support/SqliteFiles.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/Fifos.h"
 #include "tests/utilitylib/support/DbClient.h"
 #include "tests/utilitylib/support/TdsLoginRecorder.h"

@@ -8,8 +8,8 @@
 
 #include "automation/InProcLoader.h"
 #include "automation/RuntimeError.h"
-#include "platform/Registry.h"
-#include "platform/VersionNote.h"
+#include "platform/files/VersionNote.h"
+#include "platform/install/Registry.h"
 #include "tests/utilitylib/support/Invoker.h"
 #include "tests/utilitylib/support/RegisteredOlvix.h"
 #include "utilitylib/classes/OlvixEnums.h"

@@ -14,7 +14,7 @@
 #include <climits>
 #include <filesystem>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/AllocationMeter.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/support/fixtures/TempHome.h"

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
-#include "platform/UserFolders.h"
+#include "platform/files/UserFolders.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/Fifos.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/utilitylib/support/Invoker.h"

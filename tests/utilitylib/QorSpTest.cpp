@@ -5,7 +5,7 @@
 #include <QTableWidget>
 
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/utilitylib/support/Invoker.h"
 #include "tests/utilitylib/support/RecordingGrid.h"
 #include "tests/utilitylib/support/TableRows.h"

@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <utility>
 
-#include "platform/ProgramFolder.h"
+#include "platform/install/ProgramFolder.h"
 #include "ui/controls/IWebView.h"
 
 namespace ui {

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/DialogUnits.h"
+#include "platform/display/DialogUnits.h"
 #include "ui/messages/MessageSink.h"
 #include "ui/messages/QtText.h"
 

@@ -1,7 +1,7 @@
 #include "utilitylib/classes/QorDB.h"
 
 #include "automation/ErrorInfo.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/basic/ErrorBox.h"
 #include "utilitylib/basic/VbConversion.h"
 #include "utilitylib/classes/OlvixEnums.h"

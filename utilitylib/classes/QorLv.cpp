@@ -1,7 +1,7 @@
 #include "utilitylib/classes/QorLv.h"
 
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/basic/VbConversion.h"
 #include "utilitylib/dispatch/DispatchCalls.h"
 #include "utilitylib/dispatch/OlvixMembers.h"

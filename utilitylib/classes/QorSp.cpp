@@ -1,7 +1,7 @@
 #include "utilitylib/classes/QorSp.h"
 
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/basic/VbConversion.h"
 #include "utilitylib/basic/VbFormat.h"
 #include "utilitylib/classes/OlvixEnums.h"

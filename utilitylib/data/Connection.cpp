@@ -2,7 +2,7 @@
 
 #include "automation/ErrorInfo.h"
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/data/ConnectionText.h"
 #include "utilitylib/data/OdbcSource.h"
 #include "utilitylib/data/Recordset.h"

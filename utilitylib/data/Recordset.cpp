@@ -1,7 +1,7 @@
 #include "utilitylib/data/Recordset.h"
 
 #include "automation/ErrorInfo.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/dispatch/OlvixMembers.h"
 
 namespace olvix {

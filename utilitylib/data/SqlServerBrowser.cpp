@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/data/DataSource.h"
 #include "utilitylib/data/SocketEndpoint.h"
 

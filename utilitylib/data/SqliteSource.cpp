@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/basic/VbConversion.h"
 #include "utilitylib/basic/VbDate.h"
 

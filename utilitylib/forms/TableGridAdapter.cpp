@@ -9,7 +9,7 @@
 #include "automation/AutomationObject.h"
 #include "automation/ErrorInfo.h"
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/basic/VbConversion.h"
 #include "utilitylib/forms/GridContract.h"
 

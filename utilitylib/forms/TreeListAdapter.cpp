@@ -5,7 +5,7 @@
 
 #include "automation/AutomationObject.h"
 #include "automation/ErrorInfo.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/dispatch/OlvixMembers.h"
 #include "utilitylib/forms/ListContract.h"
 

@@ -16,8 +16,8 @@
 
 #include "automation/client/NamedCalls.h"
 #include "automation/dbus/BusNames.h"
-#include "platform/IniFile.h"
-#include "platform/Text.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/support/programs/HelperProcess.h"
 

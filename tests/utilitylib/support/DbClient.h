@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/utilitylib/support/OlvixClient.h"
 #include "tests/utilitylib/support/SqliteFiles.h"
 

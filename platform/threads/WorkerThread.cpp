@@ -1,4 +1,4 @@
-#include "platform/WorkerThread.h"
+#include "platform/threads/WorkerThread.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -11,7 +11,7 @@
 #include <functional>
 #include <mutex>
 
-#include "platform/WakeReceiver.h"
+#include "platform/threads/WakeReceiver.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/FileState.h"
+#include "platform/files/FileState.h"
 
 #include <sys/stat.h>
 

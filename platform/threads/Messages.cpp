@@ -1,4 +1,4 @@
-#include "platform/Messages.h"
+#include "platform/threads/Messages.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
-#include "platform/ShellOpen.h"
+#include "platform/processes/ShellOpen.h"
 
 #include <QStandardPaths>
 #include <QString>
 
-#include "platform/Files.h"
-#include "platform/Process.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/processes/Process.h"
+#include "platform/text/Text.h"
 
 namespace plat {
 namespace {

@@ -9,7 +9,7 @@
 // marked read-only is refused, never replaced; a written file keeps its mode.
 //
 // A parsed file is used again while the file keeps the state it was read in, once that state can tell
-// every later change (platform/FileState.h): on file systems that keep whole seconds, a file changed
+// every later change (platform/files/FileState.h): on file systems that keep whole seconds, a file changed
 // within the last two seconds is read again at each call.
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "platform/Autostart.h"
+#include "platform/install/Autostart.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/Files.h"
-#include "platform/UserFolders.h"
+#include "platform/files/Files.h"
+#include "platform/files/UserFolders.h"
 
 namespace plat {
 namespace {

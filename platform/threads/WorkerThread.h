@@ -14,7 +14,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/Messages.h"
+#include "platform/threads/Messages.h"
 
 namespace plat {
 

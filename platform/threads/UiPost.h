@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/Messages.h"
+#include "platform/threads/Messages.h"
 
 class QObject;
 

@@ -1,11 +1,11 @@
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <memory>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace plat {
 namespace {

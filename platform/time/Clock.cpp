@@ -1,8 +1,8 @@
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 #include <time.h>
 
-#include "platform/CivilDate.h"
+#include "platform/time/CivilDate.h"
 
 namespace plat {
 namespace {

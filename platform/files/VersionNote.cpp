@@ -1,4 +1,4 @@
-#include "platform/VersionNote.h"
+#include "platform/files/VersionNote.h"
 
 #include <elf.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/text/Text.h"
 
 namespace plat {
 namespace {

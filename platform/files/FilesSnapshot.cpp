@@ -1,11 +1,11 @@
-#include "platform/FilesSnapshot.h"
+#include "platform/files/FilesSnapshot.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace plat {
 

@@ -1,10 +1,10 @@
-#include "platform/UiPost.h"
+#include "platform/threads/UiPost.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 
-#include "platform/WakeReceiver.h"
+#include "platform/threads/WakeReceiver.h"
 
 namespace plat {
 

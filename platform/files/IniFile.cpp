@@ -1,4 +1,4 @@
-#include "platform/IniFile.h"
+#include "platform/files/IniFile.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/FileState.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "platform/files/FileState.h"
+#include "platform/files/Files.h"
+#include "platform/text/Text.h"
 
 namespace plat {
 namespace {

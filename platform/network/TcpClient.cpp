@@ -1,4 +1,4 @@
-#include "platform/TcpClient.h"
+#include "platform/network/TcpClient.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/WakeReceiver.h"
+#include "platform/threads/WakeReceiver.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/Registry.h"
+#include "platform/install/Registry.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,9 +11,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/Text.h"
-#include "platform/UserFolders.h"
+#include "platform/files/Files.h"
+#include "platform/files/UserFolders.h"
+#include "platform/text/Text.h"
 
 // Layout: every key is a folder below the store's root, one folder level per key name, the names
 // lower-cased (ASCII) and percent-encoded so that any key name is one safe path component. A key's

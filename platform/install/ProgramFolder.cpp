@@ -1,13 +1,13 @@
-#include "platform/ProgramFolder.h"
+#include "platform/install/ProgramFolder.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/Files.h"
-#include "platform/InstalledLayout.h"
-#include "platform/UserFolders.h"
+#include "platform/files/Files.h"
+#include "platform/files/UserFolders.h"
+#include "platform/install/InstalledLayout.h"
 
 namespace plat {
 namespace {

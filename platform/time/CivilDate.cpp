@@ -1,4 +1,4 @@
-#include "platform/CivilDate.h"
+#include "platform/time/CivilDate.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/InstanceLock.h"
+#include "platform/processes/InstanceLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/UserFolders.h"
+#include "platform/files/UserFolders.h"
 
 namespace plat {
 
