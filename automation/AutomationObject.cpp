@@ -4,7 +4,7 @@
 
 #include "automation/ErrorLog.h"
 #include "automation/ServerLock.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace automation {
 
@@ -26,11 +26,11 @@ HRESULT AutomationObject::Unadvise(uint32_t) {
 }
 
 uint32_t AutomationObject::AddRef() {
-  return ++refs_;
+  return ++m_refs;
 }
 
 uint32_t AutomationObject::Release() {
-  const uint32_t left = --refs_;
+  const uint32_t left = --m_refs;
   if (left == 0)
     OnFinalRelease();
   return left;

@@ -24,7 +24,7 @@ class AutomationObject {
 
   uint32_t AddRef();
   uint32_t Release();  // the release that reaches zero calls OnFinalRelease
-  uint32_t RefCount() const { return refs_.load(); }
+  uint32_t RefCount() const { return m_refs.load(); }
 
   // Resolves each name; unknown names get kUnknownDispId and the call answers kUnknownName.
   virtual HRESULT GetIDsOfNames(const std::vector<std::u16string>& names, std::vector<DispId>& ids);
@@ -51,7 +51,7 @@ class AutomationObject {
   virtual void OnFinalRelease();
 
  private:
-  std::atomic<uint32_t> refs_{0};
+  std::atomic<uint32_t> m_refs{0};
 };
 
 // Creates an object and hands out its first reference.

@@ -5,17 +5,17 @@
 #include "automation/AutomationObject.h"
 #include "automation/DispatchMap.h"
 #include "automation/ErrorLog.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace automation {
 
 void ClassRegistry::Register(ClassInfo info) {
-  classes_.push_back(std::move(info));
+  m_classes.push_back(std::move(info));
 }
 
 const ClassInfo* ClassRegistry::Find(std::u16string_view progIdOrClsid) const {
   const auto clsid = Guid::Parse(progIdOrClsid);
-  for (const ClassInfo& info : classes_) {
+  for (const ClassInfo& info : m_classes) {
     if (clsid ? info.clsid == *clsid : NameEquals(info.progId, progIdOrClsid))
       return &info;
   }

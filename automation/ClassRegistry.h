@@ -24,14 +24,14 @@ class ClassRegistry {
 
   // ProgIDs compare without ASCII case; a CLSID is written with or without braces.
   const ClassInfo* Find(std::u16string_view progIdOrClsid) const;
-  const std::vector<ClassInfo>& classes() const { return classes_; }
+  const std::vector<ClassInfo>& classes() const { return m_classes; }
 
   // Creates an object; kClassNotRegistered for an unknown class. A failing constructor ends as an
   // error code and a log line, never as an exception.
   HRESULT Create(std::u16string_view progIdOrClsid, ObjectRef& object) const;
 
  private:
-  std::vector<ClassInfo> classes_;
+  std::vector<ClassInfo> m_classes;
 };
 
 }  // namespace automation

@@ -1,7 +1,7 @@
 #include "automation/DispatchMap.h"
 
 #include "automation/AutomationObject.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace automation {
 
@@ -58,8 +58,8 @@ bool NameEquals(std::u16string_view a, std::u16string_view b) {
 
 DispatchMap& DispatchMap::Add(DispatchEntry entry) {
   if (entry.id == kUnknownDispId)
-    entry.id = static_cast<DispId>(entries_.size() + 1);
-  entries_.push_back(std::move(entry));
+    entry.id = static_cast<DispId>(m_entries.size() + 1);
+  m_entries.push_back(std::move(entry));
   return *this;
 }
 
@@ -87,7 +87,7 @@ DispatchMap& DispatchMap::Property(std::u16string name, VarType type, DispatchEn
 }
 
 DispId DispatchMap::Resolve(std::u16string_view name) const {
-  for (const DispatchEntry& entry : entries_) {
+  for (const DispatchEntry& entry : m_entries) {
     if (NameEquals(entry.name, name))
       return entry.id;
   }
@@ -95,7 +95,7 @@ DispId DispatchMap::Resolve(std::u16string_view name) const {
 }
 
 const DispatchEntry* DispatchMap::Find(DispId id) const {
-  for (const DispatchEntry& entry : entries_) {
+  for (const DispatchEntry& entry : m_entries) {
     if (entry.id == id)
       return &entry;
   }

@@ -39,23 +39,23 @@ struct ParamSpec {
 // the zero value of their type, by-reference ones as variables the member may assign.
 class DispatchArgs {
  public:
-  explicit DispatchArgs(std::vector<Variant> values) : values_(std::move(values)) {}
+  explicit DispatchArgs(std::vector<Variant> values) : m_values(std::move(values)) {}
 
-  size_t size() const { return values_.size(); }
-  const Variant& operator[](size_t i) const { return values_.at(i); }
-  Variant& Ref(size_t i) { return values_.at(i); }  // by-reference parameter: assign to write back
+  size_t size() const { return m_values.size(); }
+  const Variant& operator[](size_t i) const { return m_values.at(i); }
+  Variant& Ref(size_t i) { return m_values.at(i); }  // by-reference parameter: assign to write back
 
-  int16_t I2(size_t i) const { return values_.at(i).I2(); }
-  int32_t I4(size_t i) const { return values_.at(i).I4(); }
-  float R4(size_t i) const { return values_.at(i).R4(); }
-  double R8(size_t i) const { return values_.at(i).R8(); }
-  bool Bool(size_t i) const { return values_.at(i).Bool(); }
-  const std::u16string& BStr(size_t i) const { return values_.at(i).BStr(); }
+  int16_t I2(size_t i) const { return m_values.at(i).I2(); }
+  int32_t I4(size_t i) const { return m_values.at(i).I4(); }
+  float R4(size_t i) const { return m_values.at(i).R4(); }
+  double R8(size_t i) const { return m_values.at(i).R8(); }
+  bool Bool(size_t i) const { return m_values.at(i).Bool(); }
+  const std::u16string& BStr(size_t i) const { return m_values.at(i).BStr(); }
   // The object passed for a Dispatch parameter (null when the caller passed none).
-  AutomationObject* Object(size_t i) const { return values_.at(i).Object().get(); }
+  AutomationObject* Object(size_t i) const { return m_values.at(i).Object().get(); }
 
  private:
-  std::vector<Variant> values_;
+  std::vector<Variant> m_values;
 };
 
 struct DispatchEntry {
@@ -107,7 +107,7 @@ class DispatchMap {
   // Dispatch id of a name (ASCII letters compared without case), or kUnknownDispId.
   DispId Resolve(std::u16string_view name) const;
   const DispatchEntry* Find(DispId id) const;
-  const std::vector<DispatchEntry>& entries() const { return entries_; }
+  const std::vector<DispatchEntry>& entries() const { return m_entries; }
 
   // Runs a member on `self`. Failures come back as codes; exceptions are left to the caller
   // (the object's boundary catches them).
@@ -124,7 +124,7 @@ class DispatchMap {
   HRESULT PrepareArgs(const DispatchEntry& entry, std::vector<Variant>& args, size_t count,
                       std::vector<Variant>& prepared, ErrorInfo& error) const;
 
-  std::vector<DispatchEntry> entries_;
+  std::vector<DispatchEntry> m_entries;
 };
 
 // ASCII case-insensitive equality of member names (other characters compare exactly).

@@ -1,10 +1,10 @@
 #include "automation/ErrorInfo.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace automation {
 
 AutomationException::AutomationException(HRESULT scode, std::u16string description)
-    : scode_(scode), description_(std::move(description)), utf8_(plat::Utf16ToUtf8(description_)) {}
+    : m_scode(scode), m_description(std::move(description)), m_utf8(plat::Utf16ToUtf8(m_description)) {}
 
 }  // namespace automation

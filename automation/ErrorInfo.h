@@ -21,14 +21,14 @@ struct ErrorInfo {
 class AutomationException : public std::exception {
  public:
   AutomationException(HRESULT scode, std::u16string description);
-  HRESULT scode() const { return scode_; }
-  const std::u16string& description() const { return description_; }
-  const char* what() const noexcept override { return utf8_.c_str(); }
+  HRESULT scode() const { return m_scode; }
+  const std::u16string& description() const { return m_description; }
+  const char* what() const noexcept override { return m_utf8.c_str(); }
 
  private:
-  HRESULT scode_;
-  std::u16string description_;
-  std::string utf8_;
+  HRESULT m_scode;
+  std::u16string m_description;
+  std::string m_utf8;
 };
 
 }  // namespace automation

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace automation {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "automation/AutomationObject.h"
 #include "automation/ErrorLog.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace automation {
 
@@ -10,19 +10,19 @@ HRESULT EventSinks::Advise(const ObjectRef& sink, uint32_t& cookie) {
   cookie = 0;
   if (!sink)
     return kInvalidArg;
-  std::lock_guard lock(mutex_);
-  cookie = nextCookie_++;
-  sinks_.emplace_back(cookie, sink);
+  std::lock_guard lock(m_mutex);
+  cookie = m_nextCookie++;
+  m_sinks.emplace_back(cookie, sink);
   return kOk;
 }
 
 HRESULT EventSinks::Unadvise(uint32_t cookie) {
   ObjectRef dropped;  // released after the lock, so a sink's final release may call back in
-  std::lock_guard lock(mutex_);
-  for (auto it = sinks_.begin(); it != sinks_.end(); ++it) {
+  std::lock_guard lock(m_mutex);
+  for (auto it = m_sinks.begin(); it != m_sinks.end(); ++it) {
     if (it->first == cookie) {
       dropped = std::move(it->second);
-      sinks_.erase(it);
+      m_sinks.erase(it);
       return kOk;
     }
   }
@@ -30,15 +30,15 @@ HRESULT EventSinks::Unadvise(uint32_t cookie) {
 }
 
 size_t EventSinks::size() const {
-  std::lock_guard lock(mutex_);
-  return sinks_.size();
+  std::lock_guard lock(m_mutex);
+  return m_sinks.size();
 }
 
 void EventSinks::Raise(DispId id, std::vector<Variant>& args) const {
   std::vector<ObjectRef> sinks;
   {
-    std::lock_guard lock(mutex_);
-    for (const auto& entry : sinks_)
+    std::lock_guard lock(m_mutex);
+    for (const auto& entry : m_sinks)
       sinks.push_back(entry.second);
   }
   for (const ObjectRef& sink : sinks) {

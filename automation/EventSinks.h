@@ -28,9 +28,9 @@ class EventSinks {
   void Raise(DispId id, std::vector<Variant>& args) const;
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<std::pair<uint32_t, ObjectRef>> sinks_;
-  uint32_t nextCookie_ = 1;
+  mutable std::mutex m_mutex;
+  std::vector<std::pair<uint32_t, ObjectRef>> m_sinks;
+  uint32_t m_nextCookie = 1;
 };
 
 }  // namespace automation

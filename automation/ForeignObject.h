@@ -10,15 +10,15 @@ namespace automation {
 
 class ForeignObject : public AutomationObject {
  public:
-  explicit ForeignObject(std::u16string reference) : reference_(std::move(reference)) {}
-  const std::u16string& reference() const { return reference_; }
+  explicit ForeignObject(std::u16string reference) : m_reference(std::move(reference)) {}
+  const std::u16string& reference() const { return m_reference; }
   std::u16string ClassName() const override { return u"ForeignObject"; }
 
  protected:
   const DispatchMap& GetDispatchMap() const override;
 
  private:
-  std::u16string reference_;
+  std::u16string m_reference;
 };
 
 }  // namespace automation

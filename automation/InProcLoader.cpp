@@ -11,8 +11,8 @@
 #include "automation/ErrorLog.h"
 #include "automation/Guid.h"
 #include "automation/InProcRegistration.h"
-#include "platform/Registry.h"
-#include "platform/Text.h"
+#include "platform/install/Registry.h"
+#include "platform/text/Text.h"
 
 namespace automation {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "automation/AutomationObject.h"
 #include "automation/GlobalObjects.h"
-#include "platform/Registry.h"
-#include "platform/Text.h"
+#include "platform/install/Registry.h"
+#include "platform/text/Text.h"
 
 namespace automation {
 namespace {

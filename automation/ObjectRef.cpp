@@ -4,19 +4,19 @@
 
 namespace automation {
 
-ObjectRef::ObjectRef(AutomationObject* object) : object_(object) {
-  if (object_)
-    object_->AddRef();
+ObjectRef::ObjectRef(AutomationObject* object) : m_object(object) {
+  if (m_object)
+    m_object->AddRef();
 }
 
-ObjectRef::ObjectRef(const ObjectRef& other) : object_(other.object_) {
-  if (object_)
-    object_->AddRef();
+ObjectRef::ObjectRef(const ObjectRef& other) : m_object(other.m_object) {
+  if (m_object)
+    m_object->AddRef();
 }
 
 ObjectRef::~ObjectRef() {
-  if (object_)
-    object_->Release();
+  if (m_object)
+    m_object->Release();
 }
 
 }  // namespace automation

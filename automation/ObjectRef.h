@@ -14,24 +14,24 @@ class ObjectRef {
   ObjectRef(std::nullptr_t) {}
   explicit ObjectRef(AutomationObject* object);  // takes a new reference
   ObjectRef(const ObjectRef& other);
-  ObjectRef(ObjectRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+  ObjectRef(ObjectRef&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
   ObjectRef& operator=(ObjectRef other) noexcept {
-    std::swap(object_, other.object_);
+    std::swap(m_object, other.m_object);
     return *this;
   }
   ~ObjectRef();
 
-  AutomationObject* get() const { return object_; }
-  AutomationObject* operator->() const { return object_; }
-  AutomationObject& operator*() const { return *object_; }
-  explicit operator bool() const { return object_ != nullptr; }
+  AutomationObject* get() const { return m_object; }
+  AutomationObject* operator->() const { return m_object; }
+  AutomationObject& operator*() const { return *m_object; }
+  explicit operator bool() const { return m_object != nullptr; }
   void reset() { ObjectRef().swap(*this); }
-  void swap(ObjectRef& other) noexcept { std::swap(object_, other.object_); }
+  void swap(ObjectRef& other) noexcept { std::swap(m_object, other.m_object); }
 
-  friend bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.object_ == b.object_; }
+  friend bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.m_object == b.m_object; }
 
  private:
-  AutomationObject* object_ = nullptr;
+  AutomationObject* m_object = nullptr;
 };
 
 }  // namespace automation

@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "automation/AutomationObject.h"
-#include "platform/CivilDate.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
+#include "platform/time/CivilDate.h"
 
 namespace automation {
 
@@ -53,55 +53,55 @@ const char* VarTypeName(VarType type) {
 
 // ---- SafeArray ----
 
-SafeArray::SafeArray(std::vector<Bound> bounds) : bounds_(std::move(bounds)) {
-  size_t total = bounds_.empty() ? 0 : 1;
-  for (const Bound& bound : bounds_)
+SafeArray::SafeArray(std::vector<Bound> bounds) : m_bounds(std::move(bounds)) {
+  size_t total = m_bounds.empty() ? 0 : 1;
+  for (const Bound& bound : m_bounds)
     total *= bound.count;
-  elements_.resize(total);
+  m_elements.resize(total);
 }
 
 int32_t SafeArray::LowerBound(size_t dimension) const {
-  return bounds_.at(dimension).lower;
+  return m_bounds.at(dimension).lower;
 }
 
 int32_t SafeArray::UpperBound(size_t dimension) const {
-  const Bound& bound = bounds_.at(dimension);
+  const Bound& bound = m_bounds.at(dimension);
   return static_cast<int32_t>(bound.lower + static_cast<int64_t>(bound.count) - 1);
 }
 
 size_t SafeArray::Offset(const std::vector<int32_t>& indexes) const {
-  if (indexes.size() != bounds_.size())
+  if (indexes.size() != m_bounds.size())
     throw std::out_of_range("array: wrong number of indexes");
   size_t offset = 0;
   size_t stride = 1;
-  for (size_t d = 0; d < bounds_.size(); ++d) {
-    const int64_t relative = static_cast<int64_t>(indexes[d]) - bounds_[d].lower;
-    if (relative < 0 || relative >= static_cast<int64_t>(bounds_[d].count))
+  for (size_t d = 0; d < m_bounds.size(); ++d) {
+    const int64_t relative = static_cast<int64_t>(indexes[d]) - m_bounds[d].lower;
+    if (relative < 0 || relative >= static_cast<int64_t>(m_bounds[d].count))
       throw std::out_of_range("array: index out of bounds");
     offset += static_cast<size_t>(relative) * stride;
-    stride *= bounds_[d].count;
+    stride *= m_bounds[d].count;
   }
   return offset;
 }
 
 const Variant& SafeArray::At(const std::vector<int32_t>& indexes) const {
-  return elements_[Offset(indexes)];
+  return m_elements[Offset(indexes)];
 }
 Variant& SafeArray::At(const std::vector<int32_t>& indexes) {
-  return elements_[Offset(indexes)];
+  return m_elements[Offset(indexes)];
 }
 
 bool operator==(const SafeArray& a, const SafeArray& b) {
-  return a.bounds_ == b.bounds_ && a.elements_ == b.elements_;
+  return a.m_bounds == b.m_bounds && a.m_elements == b.m_elements;
 }
 
 // ---- Variant ----
 
 Variant::Variant(SafeArray array)
-    : type_(VarType::Array), value_(std::make_shared<SafeArray>(std::move(array))) {}
+    : m_type(VarType::Array), m_value(std::make_shared<SafeArray>(std::move(array))) {}
 
 Variant::Variant(std::vector<uint8_t> bytes)
-    : type_(VarType::Bytes), value_(std::make_shared<const std::vector<uint8_t>>(std::move(bytes))) {}
+    : m_type(VarType::Bytes), m_value(std::make_shared<const std::vector<uint8_t>>(std::move(bytes))) {}
 
 Variant Variant::Null() {
   return Variant(VarType::Null, NullValue{});
@@ -115,12 +115,12 @@ Variant Variant::Ref(Variant* target) {
 
 bool Variant::IsMissing() const {
   const Variant& value = Deref();
-  return value.type_ == VarType::Error && value.ErrorCode() == kParamNotFound;
+  return value.m_type == VarType::Error && value.ErrorCode() == kParamNotFound;
 }
 
 Variant& Variant::Deref() {
   Variant* self = this;
-  while (auto* target = std::get_if<Variant*>(&self->value_))
+  while (auto* target = std::get_if<Variant*>(&self->m_value))
     self = *target;
   return *self;
 }
@@ -130,7 +130,7 @@ const Variant& Variant::Deref() const {
 }
 
 SafeArray& Variant::MutableArray() {
-  auto& shared = std::get<std::shared_ptr<SafeArray>>(Deref().value_);
+  auto& shared = std::get<std::shared_ptr<SafeArray>>(Deref().m_value);
   if (shared.use_count() > 1)
     shared = std::make_shared<SafeArray>(*shared);
   return *shared;
@@ -148,13 +148,13 @@ bool IsAutomationDate(double days) {
 bool operator==(const Variant& a, const Variant& b) {
   const Variant& x = a.Deref();
   const Variant& y = b.Deref();
-  if (x.type_ != y.type_)
+  if (x.m_type != y.m_type)
     return false;
-  if (x.type_ == VarType::Array)
+  if (x.m_type == VarType::Array)
     return x.Array() == y.Array();
-  if (x.type_ == VarType::Bytes)
+  if (x.m_type == VarType::Bytes)
     return x.Bytes() == y.Bytes();
-  return x.value_ == y.value_;
+  return x.m_value == y.m_value;
 }
 
 namespace {
@@ -384,7 +384,7 @@ bool NarrowWhole(int64_t value, VarType to, Variant& out, HRESULT& hr) {
 
 HRESULT Variant::ChangeType(VarType to, Variant& out) const {
   const Variant& from = Deref();
-  const VarType type = from.type_;
+  const VarType type = from.m_type;
   if (to == VarType::Variant || to == type) {
     out = from;
     return kOk;

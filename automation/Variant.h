@@ -70,8 +70,8 @@ class SafeArray {
   SafeArray() = default;
   explicit SafeArray(std::vector<Bound> bounds);  // elements start Empty
 
-  const std::vector<Bound>& bounds() const { return bounds_; }
-  size_t dimensions() const { return bounds_.size(); }
+  const std::vector<Bound>& bounds() const { return m_bounds; }
+  size_t dimensions() const { return m_bounds.size(); }
   int32_t LowerBound(size_t dimension) const;  // dimension counts from 0
   int32_t UpperBound(size_t dimension) const;
 
@@ -79,31 +79,31 @@ class SafeArray {
   const Variant& At(const std::vector<int32_t>& indexes) const;
   Variant& At(const std::vector<int32_t>& indexes);
 
-  const std::vector<Variant>& elements() const { return elements_; }
-  std::vector<Variant>& elements() { return elements_; }
+  const std::vector<Variant>& elements() const { return m_elements; }
+  std::vector<Variant>& elements() { return m_elements; }
 
   friend bool operator==(const SafeArray&, const SafeArray&);
 
  private:
   size_t Offset(const std::vector<int32_t>& indexes) const;
-  std::vector<Bound> bounds_;
-  std::vector<Variant> elements_;
+  std::vector<Bound> m_bounds;
+  std::vector<Variant> m_elements;
 };
 
 class Variant {
  public:
   Variant() = default;  // Empty
-  Variant(int16_t value) : type_(VarType::I2), value_(value) {}
-  Variant(int32_t value) : type_(VarType::I4), value_(value) {}
-  Variant(int64_t value) : type_(VarType::I8), value_(value) {}
-  Variant(float value) : type_(VarType::R4), value_(value) {}
-  Variant(double value) : type_(VarType::R8), value_(value) {}
-  Variant(Currency value) : type_(VarType::Currency), value_(value) {}
-  Variant(Date value) : type_(VarType::Date), value_(value) {}
-  Variant(std::u16string value) : type_(VarType::BStr), value_(std::move(value)) {}
+  Variant(int16_t value) : m_type(VarType::I2), m_value(value) {}
+  Variant(int32_t value) : m_type(VarType::I4), m_value(value) {}
+  Variant(int64_t value) : m_type(VarType::I8), m_value(value) {}
+  Variant(float value) : m_type(VarType::R4), m_value(value) {}
+  Variant(double value) : m_type(VarType::R8), m_value(value) {}
+  Variant(Currency value) : m_type(VarType::Currency), m_value(value) {}
+  Variant(Date value) : m_type(VarType::Date), m_value(value) {}
+  Variant(std::u16string value) : m_type(VarType::BStr), m_value(std::move(value)) {}
   Variant(const char16_t* value) : Variant(std::u16string(value)) {}
-  Variant(bool value) : type_(VarType::Bool), value_(value) {}
-  Variant(ObjectRef object) : type_(VarType::Dispatch), value_(std::move(object)) {}
+  Variant(bool value) : m_type(VarType::Bool), m_value(value) {}
+  Variant(ObjectRef object) : m_type(VarType::Dispatch), m_value(std::move(object)) {}
   Variant(SafeArray array);
   Variant(std::vector<uint8_t> bytes);
 
@@ -114,8 +114,8 @@ class Variant {
   // An argument passed by reference: the member reads and writes `target`, which must outlive the call.
   static Variant Ref(Variant* target);
 
-  VarType type() const { return Deref().type_; }
-  bool IsByRef() const { return std::holds_alternative<Variant*>(value_); }
+  VarType type() const { return Deref().m_type; }
+  bool IsByRef() const { return std::holds_alternative<Variant*>(m_value); }
   bool IsMissing() const;
   // The referenced variable of a by-reference variant, else this variant itself.
   Variant& Deref();
@@ -123,21 +123,21 @@ class Variant {
 
   // Typed reads of a value of exactly that type (the by-reference target is followed);
   // they throw std::bad_variant_access for another type.
-  int16_t I2() const { return std::get<int16_t>(Deref().value_); }
-  int32_t I4() const { return std::get<int32_t>(Deref().value_); }
-  int64_t I8() const { return std::get<int64_t>(Deref().value_); }
-  float R4() const { return std::get<float>(Deref().value_); }
-  double R8() const { return std::get<double>(Deref().value_); }
-  Currency Cy() const { return std::get<Currency>(Deref().value_); }
-  Date DateValue() const { return std::get<Date>(Deref().value_); }
-  const std::u16string& BStr() const { return std::get<std::u16string>(Deref().value_); }
-  bool Bool() const { return std::get<bool>(Deref().value_); }
-  const ObjectRef& Object() const { return std::get<ObjectRef>(Deref().value_); }
-  HRESULT ErrorCode() const { return std::get<ErrorValue>(Deref().value_).scode; }
-  const SafeArray& Array() const { return *std::get<std::shared_ptr<SafeArray>>(Deref().value_); }
+  int16_t I2() const { return std::get<int16_t>(Deref().m_value); }
+  int32_t I4() const { return std::get<int32_t>(Deref().m_value); }
+  int64_t I8() const { return std::get<int64_t>(Deref().m_value); }
+  float R4() const { return std::get<float>(Deref().m_value); }
+  double R8() const { return std::get<double>(Deref().m_value); }
+  Currency Cy() const { return std::get<Currency>(Deref().m_value); }
+  Date DateValue() const { return std::get<Date>(Deref().m_value); }
+  const std::u16string& BStr() const { return std::get<std::u16string>(Deref().m_value); }
+  bool Bool() const { return std::get<bool>(Deref().m_value); }
+  const ObjectRef& Object() const { return std::get<ObjectRef>(Deref().m_value); }
+  HRESULT ErrorCode() const { return std::get<ErrorValue>(Deref().m_value).scode; }
+  const SafeArray& Array() const { return *std::get<std::shared_ptr<SafeArray>>(Deref().m_value); }
   SafeArray& MutableArray();  // copies a shared array first
   const std::vector<uint8_t>& Bytes() const {
-    return *std::get<std::shared_ptr<const std::vector<uint8_t>>>(Deref().value_);
+    return *std::get<std::shared_ptr<const std::vector<uint8_t>>>(Deref().m_value);
   }
 
   // Coerces the value (by-reference followed) to `to` with the automation conversion rules.
@@ -160,10 +160,10 @@ class Variant {
                                std::u16string, bool, ObjectRef, ErrorValue, std::shared_ptr<SafeArray>,
                                Variant*, int64_t, std::shared_ptr<const std::vector<uint8_t>>>;
 
-  Variant(VarType type, Storage value) : type_(type), value_(std::move(value)) {}
+  Variant(VarType type, Storage value) : m_type(type), m_value(std::move(value)) {}
 
-  VarType type_ = VarType::Empty;
-  Storage value_;
+  VarType m_type = VarType::Empty;
+  Storage m_value;
 };
 
 }  // namespace automation

@@ -2,7 +2,7 @@
 #
 # Puts a version note into an executable or shared library: an ELF note (owner "Tarvenix", type 1) in
 # the section ".note.tarvenix.version", compiled from a generated C source that joins the target's
-# sources. platform/VersionNote.h reads it back from the file without running it. The payload is four
+# sources. platform/files/VersionNote.h reads it back from the file without running it. The payload is four
 # 32-bit words a, b, c, d (each 0..65535), the byte lengths of the company and product texts, and the
 # two texts (UTF-8, no terminator), padded to four bytes.
 function(tvx_add_version_note target)

@@ -5,7 +5,7 @@
 
 #include "diagnosis/Checks.h"
 #include "diagnosis/DiagSettings.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace diag {
 

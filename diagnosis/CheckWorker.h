@@ -8,9 +8,9 @@
 
 #include "diagnosis/Checks.h"
 #include "diagnosis/DiagSettings.h"
-#include "platform/Clock.h"
-#include "platform/UiPost.h"
-#include "platform/WorkerThread.h"
+#include "platform/threads/UiPost.h"
+#include "platform/threads/WorkerThread.h"
+#include "platform/time/Clock.h"
 
 namespace diag {
 
@@ -46,13 +46,13 @@ class CheckWorker : public plat::WorkerThread {
     plat::PostTicket ticket;
   };
 
-  plat::MessageTarget& owner_;
-  Connector& connector_;
-  const ServiceHosts hosts_;
-  const plat::Clock& clock_;
-  std::atomic<bool> cancelled_{false};
-  mutable std::mutex mu_;
-  std::unique_ptr<Job> job_;  // queued or running
+  plat::MessageTarget& m_owner;
+  Connector& m_connector;
+  const ServiceHosts m_hosts;
+  const plat::Clock& m_clock;
+  std::atomic<bool> m_cancelled{false};
+  mutable std::mutex m_mu;
+  std::unique_ptr<Job> m_job;  // queued or running
 };
 
 }  // namespace diag

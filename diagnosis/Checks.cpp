@@ -3,7 +3,7 @@
 #include <arpa/inet.h>
 
 #include "diagnosis/CheckMessages.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace diag {
 namespace {

@@ -4,9 +4,9 @@
 #include <climits>
 
 #include "core/settings/SettingRanges.h"
-#include "platform/FileLookup.h"
-#include "platform/IniFile.h"
-#include "platform/Text.h"
+#include "platform/files/FileLookup.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/Text.h"
 
 namespace diag {
 namespace {

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/FileLookup.h"
-#include "platform/Files.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/files/FileLookup.h"
+#include "platform/files/Files.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
 
 namespace diag {
 namespace {

@@ -6,8 +6,8 @@
 #include <openssl/provider.h>
 #include <sys/stat.h>
 
-#include "platform/Text.h"
-#include "platform/VersionNote.h"
+#include "platform/files/VersionNote.h"
+#include "platform/text/Text.h"
 
 namespace diag {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace diag {
 namespace {

@@ -4,7 +4,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
-#include "platform/TcpClient.h"
+#include "platform/network/TcpClient.h"
 
 namespace diag {
 namespace {
@@ -37,29 +37,29 @@ bool SocketConnector::TryConnect(const std::string& host, uint16_t port, uint32_
   bound.setSingleShot(true);
   QObject::connect(&bound, &QTimer::timeout, &loop, [&outcome] { outcome.End(false); });
   {
-    std::lock_guard<std::mutex> g(mu_);
-    if (cancelled_)
+    std::lock_guard<std::mutex> g(m_mu);
+    if (m_cancelled)
       return false;
-    waiting_ = &loop;
+    m_waiting = &loop;
   }
   client.Connect(host, port);
   bound.start(static_cast<int>(timeoutMs));
   if (!outcome.ended)
     loop.exec();  // also ends when the thread is told to quit
   {
-    std::lock_guard<std::mutex> g(mu_);
-    waiting_ = nullptr;
+    std::lock_guard<std::mutex> g(m_mu);
+    m_waiting = nullptr;
   }
   client.Close();
   return outcome.connected;
 }
 
 void SocketConnector::Cancel() {
-  std::lock_guard<std::mutex> g(mu_);
-  cancelled_ = true;
+  std::lock_guard<std::mutex> g(m_mu);
+  m_cancelled = true;
   // Queued to the loop's own thread; a quit queued before the loop runs still ends it once it runs.
-  if (waiting_)
-    QMetaObject::invokeMethod(waiting_, &QEventLoop::quit, Qt::QueuedConnection);
+  if (m_waiting)
+    QMetaObject::invokeMethod(m_waiting, &QEventLoop::quit, Qt::QueuedConnection);
 }
 
 }  // namespace diag

@@ -16,9 +16,9 @@ class SocketConnector : public Connector {
   void Cancel() override;
 
  private:
-  std::mutex mu_;
-  bool cancelled_ = false;
-  QEventLoop* waiting_ = nullptr;  // the loop of the running TryConnect
+  std::mutex m_mu;
+  bool m_cancelled = false;
+  QEventLoop* m_waiting = nullptr;  // the loop of the running TryConnect
 };
 
 }  // namespace diag

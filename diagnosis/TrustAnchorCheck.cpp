@@ -12,9 +12,9 @@
 #include <optional>
 
 #include "diagnosis/CheckMessages.h"
-#include "platform/FileLookup.h"
-#include "platform/Files.h"
-#include "platform/ProgramFolder.h"
+#include "platform/files/FileLookup.h"
+#include "platform/files/Files.h"
+#include "platform/install/ProgramFolder.h"
 
 namespace diag {
 namespace {

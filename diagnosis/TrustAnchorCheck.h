@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "diagnosis/DiagSettings.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace diag {
 

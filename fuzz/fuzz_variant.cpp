@@ -10,7 +10,7 @@
 #include <string>
 
 #include "automation/Variant.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 using namespace automation;
 

@@ -34,7 +34,7 @@ struct Failure {
 
 class Script {
  public:
-  explicit Script(std::shared_ptr<quvadur::ClientSession> session) : session_(std::move(session)) {}
+  explicit Script(std::shared_ptr<quvadur::ClientSession> session) : m_session(std::move(session)) {}
 
   void Run(QStringList commands) {
     while (!commands.isEmpty()) {
@@ -44,9 +44,9 @@ class Script {
         const QString progId = Take(commands, "new VAR PROGID");
         ObjectRef object;
         ErrorInfo error;
-        Check(session_->CreateObject(FromQString(progId), object, &error), error,
+        Check(m_session->CreateObject(FromQString(progId), object, &error), error,
               QStringLiteral("new ") + progId);
-        objects_[var] = object;
+        m_objects[var] = object;
       } else if (command == QLatin1String("set")) {
         const auto [object, member] = Target(Take(commands, "set VAR.PROPERTY VALUE"));
         const Variant value = Parse(Take(commands, "set VAR.PROPERTY VALUE"));
@@ -83,7 +83,7 @@ class Script {
             Print(target + QStringLiteral(" arg ") + QString::number(i + 1), storage[static_cast<size_t>(i)]);
         }
       } else if (command == QLatin1String("release")) {
-        objects_.erase(Take(commands, "release VAR"));
+        m_objects.erase(Take(commands, "release VAR"));
       } else {
         throw Failure{QStringLiteral("unknown command: ") + command, 2};
       }
@@ -107,8 +107,8 @@ class Script {
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
     if (dot <= 0)
       throw Failure{QStringLiteral("expected VAR.MEMBER: ") + text, 2};
-    auto it = objects_.find(text.left(dot));
-    if (it == objects_.end())
+    auto it = m_objects.find(text.left(dot));
+    if (it == m_objects.end())
       throw Failure{QStringLiteral("no object named ") + text.left(dot), 2};
     return {it->second, text.mid(dot + 1)};
   }
@@ -119,8 +119,8 @@ class Script {
     if (text == QLatin1String("empty"))
       return Variant();
     if (text.startsWith(QLatin1Char('@'))) {
-      auto it = objects_.find(text.mid(1));
-      if (it == objects_.end())
+      auto it = m_objects.find(text.mid(1));
+      if (it == m_objects.end())
         throw Failure{QStringLiteral("no object named ") + text.mid(1), 2};
       return Variant(it->second);
     }
@@ -179,8 +179,8 @@ class Script {
     throw Failure{message, 1};
   }
 
-  std::shared_ptr<quvadur::ClientSession> session_;
-  std::map<QString, ObjectRef> objects_;
+  std::shared_ptr<quvadur::ClientSession> m_session;
+  std::map<QString, ObjectRef> m_objects;
 };
 
 }  // namespace

@@ -36,7 +36,7 @@ DisplayPlatform::DisplayPlatform() {
   }
   platforms << QStringLiteral("offscreen");
   if (platforms.size() > 1)
-    named_ = named.join(QStringLiteral(", "));
+    m_named = named.join(QStringLiteral(", "));
   qputenv("QT_QPA_PLATFORM", platforms.join(QLatin1Char(';')).toLocal8Bit());
 }
 
@@ -45,7 +45,7 @@ bool DisplayPlatform::WindowsSeen() {
 }
 
 QString DisplayPlatform::Unopened() const {
-  return named_.isEmpty() || WindowsSeen() ? QString() : named_;
+  return m_named.isEmpty() || WindowsSeen() ? QString() : m_named;
 }
 
 }  // namespace tarvenix

@@ -22,7 +22,7 @@ class DisplayPlatform {
   QString Unopened() const;
 
  private:
-  QString named_;  // the display the environment names, empty without one
+  QString m_named;  // the display the environment names, empty without one
 };
 
 }  // namespace tarvenix

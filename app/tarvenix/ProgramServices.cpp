@@ -9,21 +9,21 @@
 
 namespace tarvenix {
 
-OverriddenTimers::OverriddenTimers(std::map<unsigned, unsigned> periods) : periods_(std::move(periods)) {
-  timers_.SetHandler([this](unsigned id) { Fire(id); });
+OverriddenTimers::OverriddenTimers(std::map<unsigned, unsigned> periods) : m_periods(std::move(periods)) {
+  m_timers.SetHandler([this](unsigned id) { Fire(id); });
 }
 
 void OverriddenTimers::SetTimer(unsigned id, unsigned ms) {
-  const auto it = periods_.find(id);
-  timers_.SetTimer(id, it == periods_.end() ? ms : it->second);
+  const auto it = m_periods.find(id);
+  m_timers.SetTimer(id, it == m_periods.end() ? ms : it->second);
 }
 
 void OverriddenTimers::KillTimer(unsigned id) {
-  timers_.KillTimer(id);
+  m_timers.KillTimer(id);
 }
 
 bool OverriddenTimers::IsSet(unsigned id) const {
-  return timers_.IsSet(id);
+  return m_timers.IsSet(id);
 }
 
 std::map<unsigned, unsigned> OverriddenTimers::Parse(const char* text) {
@@ -46,7 +46,7 @@ std::map<unsigned, unsigned> OverriddenTimers::Parse(const char* text) {
 }
 
 ProgramServices::ProgramServices(bool windowsSeen, const volatile std::sig_atomic_t& stopRequested)
-    : StartupServices(windowsSeen), stopRequested_(stopRequested) {
+    : StartupServices(windowsSeen), m_stopRequested(stopRequested) {
   const char* wait = std::getenv("TARVENIX_STORE_WAIT_MS");
   char* end = nullptr;
   const unsigned long ms = wait != nullptr ? std::strtoul(wait, &end, 10) : 0;

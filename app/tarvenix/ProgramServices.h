@@ -13,7 +13,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/TimerSet.h"
+#include "platform/threads/TimerSet.h"
 #include "shell/startup/StartupServices.h"
 
 namespace tarvenix {
@@ -33,8 +33,8 @@ class OverriddenTimers : public plat::TimerSet {
   static std::map<unsigned, unsigned> Parse(const char* text);
 
  private:
-  std::map<unsigned, unsigned> periods_;
-  plat::QtTimerSet timers_;
+  std::map<unsigned, unsigned> m_periods;
+  plat::QtTimerSet m_timers;
 };
 
 class ProgramServices : public shell::StartupServices {
@@ -42,13 +42,13 @@ class ProgramServices : public shell::StartupServices {
   // `stopRequested` is set by the program's signal handler once a stop is asked for.
   // Applies TARVENIX_STORE_WAIT_MS.
   ProgramServices(bool windowsSeen, const volatile std::sig_atomic_t& stopRequested);
-  bool StopRequested() override { return stopRequested_ != 0; }
+  bool StopRequested() override { return m_stopRequested != 0; }
 
  protected:
   std::unique_ptr<plat::TimerSet> MakeFrameTimers() override;
 
  private:
-  const volatile std::sig_atomic_t& stopRequested_;
+  const volatile std::sig_atomic_t& m_stopRequested;
 };
 
 }  // namespace tarvenix

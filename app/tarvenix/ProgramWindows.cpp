@@ -5,7 +5,7 @@
 #include "core/logs/DurLogger.h"
 #include "dialogs/install/LookupWindows.h"
 #include "dialogs/install/TrayLookupWindows.h"
-#include "platform/Messages.h"
+#include "platform/threads/Messages.h"
 #include "results/standard/DetailServices.h"
 #include "results/standard/ReasonLibraryHost.h"
 #include "shell/frame/MainFrame.h"
@@ -16,21 +16,21 @@
 namespace tarvenix {
 
 ProgramWindows::ProgramWindows(bool windowsSeen)
-    : seen_(windowsSeen), webViews_(ui::WebViewModuleBesideProgram(), [](int level, const std::string& text) {
-        core::g_durLogger.Log(text, "WebView", level);
-      }) {
-  if (!seen_) {
-    ui::SetMessageSink(&noDisplayMessages_);
-    check::SetResultWindowHost(&noDisplayResults_);
+    : m_seen(windowsSeen),
+      m_webViews(ui::WebViewModuleBesideProgram(),
+                 [](int level, const std::string& text) { core::g_durLogger.Log(text, "WebView", level); }) {
+  if (!m_seen) {
+    ui::SetMessageSink(&m_noDisplayMessages);
+    check::SetResultWindowHost(&m_noDisplayResults);
     return;
   }
-  ui::SetWebViewFactory([this](QWidget* parent) { return webViews_.CreateView(parent); });
+  ui::SetWebViewFactory([this](QWidget* parent) { return m_webViews.CreateView(parent); });
   // The look-up windows make their browsers from the factory, so they come after it.
   dialogs::InstallLookupDialogs();
   dialogs::InstallTrayLookups();
-  results::SetReasonLibraryHost(&reasonLibrary_);
-  check::SetResultWindowHost(&resultWindows_);
-  check::SetReasonPrompt(&reasonPrompt_);
+  results::SetReasonLibraryHost(&m_reasonLibrary);
+  check::SetResultWindowHost(&m_resultWindows);
+  check::SetReasonPrompt(&m_reasonPrompt);
   // The result windows' "개인투약 이력조회" is the tray's command of that name, run by the main frame.
   results::SetMedicationHistoryCommand([] {
     if (shell::g_pMainFrame && shell::g_pMainFrame->Window())
@@ -39,7 +39,7 @@ ProgramWindows::ProgramWindows(bool windowsSeen)
 }
 
 ProgramWindows::~ProgramWindows() {
-  if (!seen_) {
+  if (!m_seen) {
     check::SetResultWindowHost(nullptr);
     ui::SetMessageSink(nullptr);
     return;

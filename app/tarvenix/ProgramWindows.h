@@ -28,15 +28,15 @@ class ProgramWindows {
   ProgramWindows& operator=(const ProgramWindows&) = delete;
 
  private:
-  bool seen_;
-  results::StdResultWindowHost standard_;
-  results::OlderResultWindowHost older_;
-  results::ResultWindowsByOldVio resultWindows_{standard_, older_};
-  dialogs::ReasonLibraryWindows reasonLibrary_;
-  shell::CMSGDlg2Prompt reasonPrompt_;
-  ui::WebViewModule webViews_;
-  ui::NoDisplayMessageSink noDisplayMessages_;
-  check::NoDisplayResultWindows noDisplayResults_;
+  bool m_seen;
+  results::StdResultWindowHost m_standard;
+  results::OlderResultWindowHost m_older;
+  results::ResultWindowsByOldVio m_resultWindows{m_standard, m_older};
+  dialogs::ReasonLibraryWindows m_reasonLibrary;
+  shell::CMSGDlg2Prompt m_reasonPrompt;
+  ui::WebViewModule m_webViews;
+  ui::NoDisplayMessageSink m_noDisplayMessages;
+  check::NoDisplayResultWindows m_noDisplayResults;
 };
 
 }  // namespace tarvenix

@@ -24,8 +24,8 @@
 #include "app/tarvenix/UserFolder.h"
 #include "core/logs/DurLogger.h"
 #include "net/certificates/CryptoToolkit.h"
-#include "platform/Process.h"
-#include "platform/QtKorean.h"
+#include "platform/display/QtKorean.h"
+#include "platform/processes/Process.h"
 #include "shell/frame/MainFrame.h"
 #include "shell/startup/QuvaDurApp.h"
 

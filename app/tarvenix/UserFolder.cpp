@@ -11,7 +11,7 @@
 
 #include "net/updates/ComponentInstall.h"
 #include "net/updates/InstalledCopy.h"
-#include "platform/ProgramFolder.h"
+#include "platform/install/ProgramFolder.h"
 
 namespace tarvenix {
 

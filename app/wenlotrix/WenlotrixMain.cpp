@@ -5,7 +5,7 @@
 #include "diagnosis/SocketConnector.h"
 #include "diagnosis/ui/UiServices.h"
 #include "diagnosis/ui/WenlotrixRun.h"
-#include "platform/Registry.h"
+#include "platform/install/Registry.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

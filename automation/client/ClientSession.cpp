@@ -28,13 +28,13 @@ QString NewConnectionName() {
 }  // namespace
 
 ClientSession::ClientSession(QDBusConnection connection, QString connectionName, QString serviceName)
-    : connection_(std::move(connection)),
-      connectionName_(std::move(connectionName)),
-      serviceName_(std::move(serviceName)) {
+    : m_connection(std::move(connection)),
+      m_connectionName(std::move(connectionName)),
+      m_serviceName(std::move(serviceName)) {
   bus::RegisterWireTypes();
   // The reply to a call is freed on the calling thread; were the bus library ever to stop reading
   // the connection for its receive limit, only the connection's own thread could restart it.
-  bus::SetReceiveQueueLimit(connection_, bus::BusLimits().receiveQueueBytes);
+  bus::SetReceiveQueueLimit(m_connection, bus::BusLimits().receiveQueueBytes);
 }
 
 std::shared_ptr<ClientSession> ClientSession::Connect(const QString& serviceName) {
@@ -51,17 +51,17 @@ std::shared_ptr<ClientSession> ClientSession::ConnectToAddress(const QString& ad
 }
 
 ClientSession::~ClientSession() {
-  connection_ = QDBusConnection(QString());
-  QDBusConnection::disconnectFromBus(connectionName_);
+  m_connection = QDBusConnection(QString());
+  QDBusConnection::disconnectFromBus(m_connectionName);
 }
 
 HRESULT ClientSession::CallMethod(const QString& path, const QString& interface, const QString& member,
                                   const QVariantList& args, QVariantList& out, ErrorInfo* error) {
-  if (!connection_.isConnected())
+  if (!m_connection.isConnected())
     return kServerUnavailable;
-  QDBusMessage call = QDBusMessage::createMethodCall(serviceName_, path, interface, member);
+  QDBusMessage call = QDBusMessage::createMethodCall(m_serviceName, path, interface, member);
   call.setArguments(args);
-  const QDBusMessage reply = connection_.call(call, QDBus::Block, kNoTimeout);
+  const QDBusMessage reply = m_connection.call(call, QDBus::Block, kNoTimeout);
   if (reply.type() == QDBusMessage::ReplyMessage) {
     out = reply.arguments();
     return kOk;

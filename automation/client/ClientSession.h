@@ -31,9 +31,9 @@ class ClientSession : public std::enable_shared_from_this<ClientSession> {
   ClientSession(const ClientSession&) = delete;
   ClientSession& operator=(const ClientSession&) = delete;
 
-  bool IsConnected() const { return connection_.isConnected(); }
-  const QString& serviceName() const { return serviceName_; }
-  QDBusConnection& connection() { return connection_; }
+  bool IsConnected() const { return m_connection.isConnected(); }
+  const QString& serviceName() const { return m_serviceName; }
+  QDBusConnection& connection() { return m_connection; }
 
   // Creates an object by ProgID or CLSID (the bus starts the server when it is not running).
   HRESULT CreateObject(std::u16string_view progIdOrClsid, ObjectRef& object, ErrorInfo* error = nullptr);
@@ -46,9 +46,9 @@ class ClientSession : public std::enable_shared_from_this<ClientSession> {
  private:
   ClientSession(QDBusConnection connection, QString connectionName, QString serviceName);
 
-  QDBusConnection connection_;
-  QString connectionName_;
-  QString serviceName_;
+  QDBusConnection m_connection;
+  QString m_connectionName;
+  QString m_serviceName;
 };
 
 }  // namespace quvadur

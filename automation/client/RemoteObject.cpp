@@ -8,7 +8,7 @@
 #include "automation/dbus/BusLimits.h"
 #include "automation/dbus/BusNames.h"
 #include "automation/dbus/WireVariant.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace quvadur {
 
@@ -19,7 +19,7 @@ namespace {
 // Objects of the same session travel as their paths; results arrive as new references.
 class SessionMapper : public bus::ObjectMapper {
  public:
-  explicit SessionMapper(std::shared_ptr<ClientSession> session) : session_(std::move(session)) {}
+  explicit SessionMapper(std::shared_ptr<ClientSession> session) : m_session(std::move(session)) {}
 
   bool ToPath(const ObjectRef& object, QDBusObjectPath& path) override {
     auto* remote = dynamic_cast<RemoteObject*>(object.get());
@@ -29,17 +29,17 @@ class SessionMapper : public bus::ObjectMapper {
     return true;
   }
   ObjectRef FromPath(const QDBusObjectPath& path) override {
-    return MakeObject<RemoteObject>(session_, path.path());
+    return MakeObject<RemoteObject>(m_session, path.path());
   }
 
  private:
-  std::shared_ptr<ClientSession> session_;
+  std::shared_ptr<ClientSession> m_session;
 };
 
 }  // namespace
 
 RemoteObject::RemoteObject(std::shared_ptr<ClientSession> session, QString path)
-    : session_(std::move(session)), path_(std::move(path)) {}
+    : m_session(std::move(session)), m_path(std::move(path)) {}
 
 const DispatchMap& RemoteObject::GetDispatchMap() const {
   static const DispatchMap none;
@@ -48,11 +48,11 @@ const DispatchMap& RemoteObject::GetDispatchMap() const {
 
 void RemoteObject::OnFinalRelease() {
   // The server releases its object; nobody waits for the answer.
-  if (session_->IsConnected()) {
+  if (m_session->IsConnected()) {
     QDBusMessage call = QDBusMessage::createMethodCall(
-        session_->serviceName(), path_, QLatin1String(bus::kObjectInterface), QStringLiteral("Release"));
+        m_session->serviceName(), m_path, QLatin1String(bus::kObjectInterface), QStringLiteral("Release"));
     call.setAutoStartService(false);
-    session_->connection().send(call);
+    m_session->connection().send(call);
   }
   delete this;
 }
@@ -61,8 +61,8 @@ HRESULT RemoteObject::GetIDsOfNames(const std::vector<std::u16string>& names, st
   ids.assign(names.size(), kUnknownDispId);
   QStringList unresolved;
   for (size_t i = 0; i < names.size(); ++i) {
-    auto known = names_.find(plat::AsciiLower16(names[i]));
-    if (known != names_.end()) {
+    auto known = m_names.find(plat::AsciiLower16(names[i]));
+    if (known != m_names.end()) {
       ids[i] = known->second;
     } else {
       unresolved << bus::ToQString(names[i]);
@@ -73,8 +73,8 @@ HRESULT RemoteObject::GetIDsOfNames(const std::vector<std::u16string>& names, st
   QVariantList out;
   ErrorInfo error;
   const HRESULT hr =
-      session_->CallMethod(path_, QLatin1String(bus::kObjectInterface), QStringLiteral("GetIDsOfNames"),
-                           {QVariant::fromValue(unresolved)}, out, &error);
+      m_session->CallMethod(m_path, QLatin1String(bus::kObjectInterface), QStringLiteral("GetIDsOfNames"),
+                            {QVariant::fromValue(unresolved)}, out, &error);
   if (Failed(hr))
     return hr;
   const QList<int> resolved = qdbus_cast<QList<int>>(out.value(0));
@@ -85,7 +85,7 @@ HRESULT RemoteObject::GetIDsOfNames(const std::vector<std::u16string>& names, st
     if (ids[i] != kUnknownDispId)
       continue;
     ids[i] = resolved[next++];
-    names_[plat::AsciiLower16(names[i])] = ids[i];
+    m_names[plat::AsciiLower16(names[i])] = ids[i];
   }
   return kOk;
 }
@@ -101,7 +101,7 @@ HRESULT RemoteObject::Invoke(DispId id, uint16_t flags, std::vector<Variant>& ar
     error.description = u"the arguments are larger than the bus carries";
     return bus::kTooLarge;
   }
-  SessionMapper mapper(session_);
+  SessionMapper mapper(m_session);
   bus::WireValueList wireArgs;
   for (size_t i = 0; i < args.size(); ++i) {
     bus::WireValue wire;
@@ -116,8 +116,9 @@ HRESULT RemoteObject::Invoke(DispId id, uint16_t flags, std::vector<Variant>& ar
     wireArgs.append(wire);
   }
   QVariantList out;
-  HRESULT hr = session_->CallMethod(path_, QLatin1String(bus::kObjectInterface), QStringLiteral("Invoke"),
-                                    {qint32(id), quint32(flags), QVariant::fromValue(wireArgs)}, out, &error);
+  HRESULT hr =
+      m_session->CallMethod(m_path, QLatin1String(bus::kObjectInterface), QStringLiteral("Invoke"),
+                            {qint32(id), quint32(flags), QVariant::fromValue(wireArgs)}, out, &error);
   if (Failed(hr))
     return hr;
   if (out.size() != 2)

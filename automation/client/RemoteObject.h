@@ -17,8 +17,8 @@ class RemoteObject : public automation::AutomationObject {
  public:
   RemoteObject(std::shared_ptr<ClientSession> session, QString path);
 
-  const QString& path() const { return path_; }
-  const std::shared_ptr<ClientSession>& session() const { return session_; }
+  const QString& path() const { return m_path; }
+  const std::shared_ptr<ClientSession>& session() const { return m_session; }
 
   automation::HRESULT GetIDsOfNames(const std::vector<std::u16string>& names,
                                     std::vector<automation::DispId>& ids) override;
@@ -31,9 +31,9 @@ class RemoteObject : public automation::AutomationObject {
   void OnFinalRelease() override;
 
  private:
-  std::shared_ptr<ClientSession> session_;
-  QString path_;
-  std::map<std::u16string, automation::DispId> names_;  // resolved names (ASCII-lowercased)
+  std::shared_ptr<ClientSession> m_session;
+  QString m_path;
+  std::map<std::u16string, automation::DispId> m_names;  // resolved names (ASCII-lowercased)
 };
 
 }  // namespace quvadur

@@ -52,21 +52,21 @@ void ForEachObject(const Variant& value, const std::function<void(const ObjectRe
 AutomationServer::AutomationServer(QDBusConnection connection, const ClassRegistry& classes,
                                    const BusLimits& limits, QObject* parent)
     : QObject(parent),
-      connection_(std::move(connection)),
-      classes_(classes),
-      limits_(limits),
-      calls_([this](BusCall& call) { Run(call); }) {
+      m_connection(std::move(connection)),
+      m_classes(classes),
+      m_limits(limits),
+      m_calls([this](BusCall& call) { Run(call); }) {
   RegisterWireTypes();
 }
 
 AutomationServer::~AutomationServer() {
-  if (transport_) {
-    if (registered_)
-      connection_.unregisterService(serviceName_);
-    connection_.unregisterObject(QLatin1String(kFactoryPath), QDBusConnection::UnregisterTree);
-    ConnectNameOwnerChanged(connection_, transport_, false);
+  if (m_transport) {
+    if (m_registered)
+      m_connection.unregisterService(m_serviceName);
+    m_connection.unregisterObject(QLatin1String(kFactoryPath), QDBusConnection::UnregisterTree);
+    ConnectNameOwnerChanged(m_connection, m_transport, false);
     // Answers already posted to the transport are sent before it goes.
-    BusTransport* transport = std::exchange(transport_, nullptr);
+    BusTransport* transport = std::exchange(m_transport, nullptr);
     QThread* busThread = transport->thread();
     if (busThread == QThread::currentThread() || !busThread->isRunning())
       delete transport;
@@ -76,8 +76,8 @@ AutomationServer::~AutomationServer() {
   }
   // Release the remaining objects while the server still exists (their final release may log).
   std::map<uint64_t, Export> exports;
-  exports.swap(exports_);
-  ids_.clear();
+  exports.swap(m_exports);
+  m_ids.clear();
 }
 
 QDBusConnection AutomationServer::StartingBus() {
@@ -88,26 +88,26 @@ QDBusConnection AutomationServer::StartingBus() {
 }
 
 bool AutomationServer::Start(const QString& serviceName) {
-  if (transport_ || !connection_.isConnected() || !connection_.interface() || !calls_.Open())
+  if (m_transport || !m_connection.isConnected() || !m_connection.interface() || !m_calls.Open())
     return false;
-  SetReceiveQueueLimit(connection_, limits_.receiveQueueBytes);
-  transport_ = new BusTransport(connection_, limits_, calls_);
+  SetReceiveQueueLimit(m_connection, m_limits.receiveQueueBytes);
+  m_transport = new BusTransport(m_connection, m_limits, m_calls);
   // Registered here, where QtDBus gives it helper children, then moved with them (and with any call
   // already posted to it) to the connection's thread.
-  if (!connection_.registerVirtualObject(QLatin1String(kFactoryPath), transport_, QDBusConnection::SubPath))
+  if (!m_connection.registerVirtualObject(QLatin1String(kFactoryPath), m_transport, QDBusConnection::SubPath))
     return false;
   // Subscribed before the name is claimed, so that no client can leave unseen.
-  ConnectNameOwnerChanged(connection_, transport_, true);
-  transport_->moveToThread(connection_.interface()->thread());
-  if (!connection_.registerService(serviceName))
+  ConnectNameOwnerChanged(m_connection, m_transport, true);
+  m_transport->moveToThread(m_connection.interface()->thread());
+  if (!m_connection.registerService(serviceName))
     return false;
-  serviceName_ = serviceName;
-  registered_ = true;
+  m_serviceName = serviceName;
+  m_registered = true;
   return true;
 }
 
 int AutomationServer::TrackedClientCount() const {
-  return static_cast<int>(exportsPerClient_.size()) + (transport_ ? transport_->ClientCount() : 0);
+  return static_cast<int>(m_exportsPerClient.size()) + (m_transport ? m_transport->ClientCount() : 0);
 }
 
 void AutomationServer::Run(BusCall& call) {
@@ -119,13 +119,13 @@ void AutomationServer::Run(BusCall& call) {
   answer.handle = call.handle;
   switch (call.kind) {
     case BusCall::Kind::Create: {
-      auto held = exportsPerClient_.find(call.client);
-      if (held != exportsPerClient_.end() && held->second >= limits_.objectsPerClient) {
+      auto held = m_exportsPerClient.find(call.client);
+      if (held != m_exportsPerClient.end() && held->second >= m_limits.objectsPerClient) {
         Fail(answer, kQuotaExceeded, u"the client holds as many objects as the server allows");
         break;
       }
       ObjectRef object;
-      const HRESULT hr = classes_.Create(call.progId, object);
+      const HRESULT hr = m_classes.Create(call.progId, object);
       if (Failed(hr)) {
         Fail(answer, hr, u"cannot create the object");
         break;
@@ -135,7 +135,7 @@ void AutomationServer::Run(BusCall& call) {
       break;
     }
     case BusCall::Kind::Release: {
-      auto it = exports_.find(call.objectId);
+      auto it = m_exports.find(call.objectId);
       if (!OwnedExport(call, answer))
         break;
       answer.form = BusAnswer::Form::Empty;
@@ -170,14 +170,14 @@ void AutomationServer::RunInvoke(BusCall& call, BusAnswer& answer) {
   Export* target = OwnedExport(call, answer);
   if (!target)
     return;
-  if (running_ >= limits_.nesting) {
+  if (m_running >= m_limits.nesting) {
     Fail(answer, kRetryLater, u"the server is inside too many modal calls; call again later");
     return;
   }
   // A call that may keep its arguments must leave the caller's objects within their share.
   if (call.flags != kPropertyGet) {
-    const auto held = bytesPerClient_.find(call.client);
-    if ((held == bytesPerClient_.end() ? 0 : held->second) + call.bytes > limits_.objectBytesPerClient) {
+    const auto held = m_bytesPerClient.find(call.client);
+    if ((held == m_bytesPerClient.end() ? 0 : held->second) + call.bytes > m_limits.objectBytesPerClient) {
       Fail(answer, kQuotaExceeded, u"the client's objects hold as much as the server allows");
       return;
     }
@@ -193,8 +193,8 @@ void AutomationServer::RunInvoke(BusCall& call, BusAnswer& answer) {
         return true;
       uint64_t id = 0;
       if (ParseExportPath(path->path(), id)) {
-        auto own = exports_.find(id);
-        if (own != exports_.end() && own->second.owner == call.client) {
+        auto own = m_exports.find(id);
+        if (own != m_exports.end() && own->second.owner == call.client) {
           carried = own->second.object;
           touched.push_back(id);
           return true;
@@ -212,13 +212,13 @@ void AutomationServer::RunInvoke(BusCall& call, BusAnswer& answer) {
 
   Variant result;
   ErrorInfo error;
-  ++running_;
+  ++m_running;
   const HRESULT hr = object->Invoke(call.dispid, call.flags, args, result, error);
-  --running_;
+  --m_running;
   // The exports may have gone meanwhile (released inside a modal call, or their client left).
   for (uint64_t id : touched) {
-    auto it = exports_.find(id);
-    if (it != exports_.end())
+    auto it = m_exports.find(id);
+    if (it != m_exports.end())
       Measure(it->second);
   }
   if (Failed(hr)) {
@@ -234,14 +234,15 @@ void AutomationServer::RunInvoke(BusCall& call, BusAnswer& answer) {
   // Objects in the answer become exports of the caller; all of them or, past its quota, none.
   uint64_t added = 0;
   const auto count = [&](const ObjectRef& answered) {
-    if (ids_.find({answered.get(), call.client}) == ids_.end())
+    if (m_ids.find({answered.get(), call.client}) == m_ids.end())
       ++added;
   };
   ForEachObject(result, count);
   for (const auto& written : refs)
     ForEachObject(written.second, count);
-  auto held = exportsPerClient_.find(call.client);
-  if (added > 0 && (held == exportsPerClient_.end() ? 0 : held->second) + added > limits_.objectsPerClient) {
+  auto held = m_exportsPerClient.find(call.client);
+  if (added > 0 &&
+      (held == m_exportsPerClient.end() ? 0 : held->second) + added > m_limits.objectsPerClient) {
     Fail(answer, kQuotaExceeded, u"the result holds more objects than the client may hold");
     return;
   }
@@ -254,8 +255,8 @@ void AutomationServer::RunInvoke(BusCall& call, BusAnswer& answer) {
 }
 
 AutomationServer::Export* AutomationServer::OwnedExport(const BusCall& call, BusAnswer& answer) {
-  auto it = exports_.find(call.objectId);
-  if (it == exports_.end()) {
+  auto it = m_exports.find(call.objectId);
+  if (it == m_exports.end()) {
     Fail(answer, kDisconnected, u"the object has been released");
     return nullptr;
   }
@@ -269,22 +270,22 @@ AutomationServer::Export* AutomationServer::OwnedExport(const BusCall& call, Bus
 QString AutomationServer::HandOut(const ObjectRef& object, const QString& owner) {
   // Each client holds its own export of an object, with a count of the references handed to it.
   const auto key = std::make_pair(object.get(), owner);
-  auto known = ids_.find(key);
-  if (known != ids_.end()) {
-    ++exports_.at(known->second).references;
+  auto known = m_ids.find(key);
+  if (known != m_ids.end()) {
+    ++m_exports.at(known->second).references;
     return ExportPath(known->second);
   }
-  const uint64_t id = nextId_++;
-  Export& entry = exports_[id] = Export{object, owner, 1};
-  ids_[key] = id;
-  ++exportsPerClient_[owner];
+  const uint64_t id = m_nextId++;
+  Export& entry = m_exports[id] = Export{object, owner, 1};
+  m_ids[key] = id;
+  ++m_exportsPerClient[owner];
   Measure(entry);
   return ExportPath(id);
 }
 
 void AutomationServer::Measure(Export& entry) {
   const uint64_t now = entry.object ? entry.object->HeldBytes() : 0;
-  uint64_t& held = bytesPerClient_[entry.owner];
+  uint64_t& held = m_bytesPerClient[entry.owner];
   held = held - entry.bytes + now;
   entry.bytes = now;
 }
@@ -301,37 +302,37 @@ void AutomationServer::Drop(std::map<uint64_t, Export>::iterator it) {
   ObjectRef object = std::move(it->second.object);
   const QString owner = it->second.owner;
   const uint64_t bytes = it->second.bytes;
-  ids_.erase({object.get(), owner});
-  exports_.erase(it);
-  auto held = exportsPerClient_.find(owner);
-  if (held != exportsPerClient_.end() && --held->second == 0) {
-    exportsPerClient_.erase(held);
-    bytesPerClient_.erase(owner);
-  } else if (auto kept = bytesPerClient_.find(owner); kept != bytesPerClient_.end()) {
+  m_ids.erase({object.get(), owner});
+  m_exports.erase(it);
+  auto held = m_exportsPerClient.find(owner);
+  if (held != m_exportsPerClient.end() && --held->second == 0) {
+    m_exportsPerClient.erase(held);
+    m_bytesPerClient.erase(owner);
+  } else if (auto kept = m_bytesPerClient.find(owner); kept != m_bytesPerClient.end()) {
     kept->second -= std::min(kept->second, bytes);
   }
 }
 
 void AutomationServer::ReleaseClient(const QString& owner) {
   std::vector<ObjectRef> released;  // dropped after the tables are consistent
-  for (auto it = exports_.begin(); it != exports_.end();) {
+  for (auto it = m_exports.begin(); it != m_exports.end();) {
     if (it->second.owner != owner) {
       ++it;
       continue;
     }
-    ids_.erase({it->second.object.get(), owner});
+    m_ids.erase({it->second.object.get(), owner});
     released.push_back(std::move(it->second.object));
-    it = exports_.erase(it);
+    it = m_exports.erase(it);
   }
-  exportsPerClient_.erase(owner);
-  bytesPerClient_.erase(owner);
+  m_exportsPerClient.erase(owner);
+  m_bytesPerClient.erase(owner);
 }
 
 void AutomationServer::Reply(BusAnswer answer) {
-  if (!transport_)
+  if (!m_transport)
     return;
   // Only BusPaths travel in an answer: the server's objects are never released on the bus thread.
-  BusTransport* transport = transport_;
+  BusTransport* transport = m_transport;
   auto shared = std::make_shared<BusAnswer>(std::move(answer));
   QMetaObject::invokeMethod(
       transport, [transport, shared] { transport->Answer(*shared); }, Qt::QueuedConnection);

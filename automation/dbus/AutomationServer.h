@@ -42,7 +42,7 @@ class AutomationServer : public QObject {
   // The bus that started this process by activation, else the session bus.
   static QDBusConnection StartingBus();
 
-  int ExportedObjectCount() const { return static_cast<int>(exports_.size()); }
+  int ExportedObjectCount() const { return static_cast<int>(m_exports.size()); }
   // Clients the server keeps any state for, on either thread; none once they have left the bus.
   int TrackedClientCount() const;
 
@@ -65,19 +65,19 @@ class AutomationServer : public QObject {
   void ReleaseClient(const QString& owner);
   void Reply(BusAnswer answer);
 
-  QDBusConnection connection_;
-  const ClassRegistry& classes_;
-  const BusLimits limits_;
-  QString serviceName_;
-  bool registered_ = false;
-  CallQueue calls_;
-  BusTransport* transport_ = nullptr;  // lives on the bus thread
-  uint32_t running_ = 0;               // Invoke calls on this thread's stack
-  uint64_t nextId_ = 1;
-  std::map<uint64_t, Export> exports_;
-  std::map<std::pair<AutomationObject*, QString>, uint64_t> ids_;  // (object, owner) -> export
-  std::map<QString, uint32_t> exportsPerClient_;
-  std::map<QString, uint64_t> bytesPerClient_;  // what each client's objects hold
+  QDBusConnection m_connection;
+  const ClassRegistry& m_classes;
+  const BusLimits m_limits;
+  QString m_serviceName;
+  bool m_registered = false;
+  CallQueue m_calls;
+  BusTransport* m_transport = nullptr;  // lives on the bus thread
+  uint32_t m_running = 0;               // Invoke calls on this thread's stack
+  uint64_t m_nextId = 1;
+  std::map<uint64_t, Export> m_exports;
+  std::map<std::pair<AutomationObject*, QString>, uint64_t> m_ids;  // (object, owner) -> export
+  std::map<QString, uint32_t> m_exportsPerClient;
+  std::map<QString, uint64_t> m_bytesPerClient;  // what each client's objects hold
 };
 
 }  // namespace automation::bus

@@ -15,15 +15,15 @@ namespace automation::bus {
 
 class BusPath : public AutomationObject {
  public:
-  explicit BusPath(QString path) : path_(std::move(path)) {}
-  const QString& path() const { return path_; }
+  explicit BusPath(QString path) : m_path(std::move(path)) {}
+  const QString& path() const { return m_path; }
   std::u16string ClassName() const override { return u"BusPath"; }
 
  protected:
   const DispatchMap& GetDispatchMap() const override;
 
  private:
-  QString path_;
+  QString m_path;
 };
 
 // The mapper of the bus thread: every path becomes a BusPath, and only BusPaths can be sent.

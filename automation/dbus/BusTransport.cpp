@@ -10,7 +10,7 @@
 #include "automation/dbus/CallQueue.h"
 #include "automation/dbus/InterfaceXml.h"
 #include "automation/dbus/WireVariant.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace automation::bus {
 namespace {
@@ -35,7 +35,7 @@ std::u16string Number(uint64_t value) {
 }  // namespace
 
 BusTransport::BusTransport(QDBusConnection connection, const BusLimits& limits, CallQueue& calls)
-    : connection_(std::move(connection)), limits_(limits), calls_(calls) {
+    : m_connection(std::move(connection)), m_limits(limits), m_calls(calls) {
   RegisterWireTypes();
 }
 
@@ -65,7 +65,7 @@ bool BusTransport::handleMessage(const QDBusMessage& message, const QDBusConnect
   const QString name = message.service();
   Client& client = ClientOf(name);
   // Past twice its share of unread replies a client is sent nothing at all, not even errors.
-  if (client.Unread() >= 2 * limits_.unreadBytes) {
+  if (client.Unread() >= 2 * m_limits.unreadBytes) {
     StartCheck(name, client);
     return true;
   }
@@ -103,18 +103,18 @@ bool BusTransport::handleMessage(const QDBusMessage& message, const QDBusConnect
     SendError(name, message, hr, error);
     return true;
   }
-  if (heldBytes_ + bytes > limits_.heldBytes) {
+  if (m_heldBytes + bytes > m_limits.heldBytes) {
     SendError(name, message, kRetryLater,
               Described(u"the server is holding too many calls; call again later"));
     return true;
   }
-  call.handle = nextHandle_++;
+  call.handle = m_nextHandle++;
   call.client = name;
   call.bytes = bytes;
-  pending_[call.handle] = Pending{message, name, bytes};
-  heldBytes_ += bytes;
+  m_pending[call.handle] = Pending{message, name, bytes};
+  m_heldBytes += bytes;
   ++client.calls;
-  calls_.Push(std::move(call));
+  m_calls.Push(std::move(call));
   return true;
 }
 
@@ -145,13 +145,13 @@ bool BusTransport::Classify(const QDBusMessage& message, BusCall& call) {
 // that it learns why) instead of running its call.
 bool BusTransport::Admit(const QDBusMessage& message, Client& client) {
   const QString name = message.service();
-  if (client.Unread() >= limits_.unreadBytes) {
+  if (client.Unread() >= m_limits.unreadBytes) {
     StartCheck(name, client);
     SendError(name, message, kRetryLater,
               Described(u"the client has not read its earlier replies; read them and call again"));
     return false;
   }
-  if (client.calls >= limits_.callsPerClient) {
+  if (client.calls >= m_limits.callsPerClient) {
     SendError(name, message, kRetryLater,
               Described(u"too many calls of this client are waiting; call again later"));
     return false;
@@ -165,7 +165,7 @@ HRESULT BusTransport::Decode(const QDBusMessage& message, BusCall& call, uint64_
   const auto tooLarge = [&](int32_t argIndex) {
     error.argIndex = argIndex;
     error.description = u"the argument is larger than the server accepts (text " +
-                        Number(limits_.textLength) + u" characters, call " + Number(limits_.callBytes) +
+                        Number(m_limits.textLength) + u" characters, call " + Number(m_limits.callBytes) +
                         u" bytes)";
     return kTooLarge;
   };
@@ -173,7 +173,7 @@ HRESULT BusTransport::Decode(const QDBusMessage& message, BusCall& call, uint64_
   switch (call.kind) {
     case BusCall::Kind::Create: {
       const QString progId = in.at(0).toString();
-      if (progId.size() > static_cast<qsizetype>(limits_.textLength))
+      if (progId.size() > static_cast<qsizetype>(m_limits.textLength))
         return tooLarge(0);
       bytes += TextBytes(progId);
       call.progId = FromQString(progId);
@@ -186,7 +186,7 @@ HRESULT BusTransport::Decode(const QDBusMessage& message, BusCall& call, uint64_
       const QStringList names = in.at(0).toStringList();
       for (const QString& name : names) {
         bytes += TextBytes(name);
-        if (name.size() > static_cast<qsizetype>(limits_.textLength) || bytes > limits_.callBytes)
+        if (name.size() > static_cast<qsizetype>(m_limits.textLength) || bytes > m_limits.callBytes)
           return tooLarge(0);
       }
       call.names.reserve(static_cast<size_t>(names.size()));
@@ -197,7 +197,7 @@ HRESULT BusTransport::Decode(const QDBusMessage& message, BusCall& call, uint64_
     case BusCall::Kind::Invoke: {
       call.dispid = in.at(0).toInt();
       call.flags = static_cast<uint16_t>(in.at(1).toUInt());
-      DecodeBudget budget(limits_.callBytes, limits_.textLength);
+      DecodeBudget budget(m_limits.callBytes, m_limits.textLength);
       BusPathMapper mapper;
       int32_t failed = -1;
       const HRESULT hr =
@@ -209,7 +209,7 @@ HRESULT BusTransport::Decode(const QDBusMessage& message, BusCall& call, uint64_
         error.description = u"argument has no value of its declared type";
         return hr;
       }
-      bytes += limits_.callBytes - budget.left();
+      bytes += m_limits.callBytes - budget.left();
       return kOk;
     }
   }
@@ -217,22 +217,22 @@ HRESULT BusTransport::Decode(const QDBusMessage& message, BusCall& call, uint64_
 }
 
 void BusTransport::Answer(const BusAnswer& answer) {
-  auto found = pending_.find(answer.handle);
-  if (found == pending_.end())
+  auto found = m_pending.find(answer.handle);
+  if (found == m_pending.end())
     return;
   Pending pending = std::move(found->second);
-  pending_.erase(found);
-  heldBytes_ -= pending.bytes;
-  auto client = clients_.find(pending.client);
-  if (client == clients_.end())
+  m_pending.erase(found);
+  m_heldBytes -= pending.bytes;
+  auto client = m_clients.find(pending.client);
+  if (client == m_clients.end())
     return;  // the client has left the bus; nobody to answer
   --client->second.calls;
   // Calls it sent before it stopped reading still end here: past its share the client gets no
   // answer at all, at its share no results (failures and answers without data are small).
   const uint64_t unread = client->second.Unread();
-  if (unread >= limits_.unreadBytes) {
+  if (unread >= m_limits.unreadBytes) {
     StartCheck(pending.client, client->second);
-    if (unread >= 2 * limits_.unreadBytes)
+    if (unread >= 2 * m_limits.unreadBytes)
       return;
     if (Succeeded(answer.hr) && answer.form == BusAnswer::Form::Invoke) {
       SendError(pending.client, pending.call, kQuotaExceeded,
@@ -267,10 +267,10 @@ void BusTransport::Answer(const BusAnswer& answer) {
   for (const auto& written : answer.refs)
     values.push_back(&written.second);
   const uint64_t size = EncodedMessageSize(values);
-  if (size > limits_.replyBytes) {
+  if (size > m_limits.replyBytes) {
     ErrorInfo error = Described(u"the result is larger than a reply may be");
     if (size != kNoFit)
-      error.description += u" (" + Number(size) + u" bytes, limit " + Number(limits_.replyBytes) + u")";
+      error.description += u" (" + Number(size) + u" bytes, limit " + Number(m_limits.replyBytes) + u")";
     SendError(pending.client, pending.call, kQuotaExceeded, error);
     return;
   }
@@ -295,13 +295,13 @@ void BusTransport::Send(const QString& name, const QDBusMessage& call, const QDB
                         uint64_t bytes) {
   if (!call.isReplyRequired())
     return;
-  connection_.send(reply);
-  auto found = clients_.find(name);
-  if (found == clients_.end())
+  m_connection.send(reply);
+  auto found = m_clients.find(name);
+  if (found == m_clients.end())
     return;
   Client& client = found->second;
   client.sent += bytes;
-  if (client.Unread() >= limits_.unreadBytes / 2)
+  if (client.Unread() >= m_limits.unreadBytes / 2)
     StartCheck(name, client);
 }
 
@@ -320,7 +320,7 @@ void BusTransport::StartCheck(const QString& name, Client& client) {
     return;
   client.checking = true;
   client.sentAtCheck = client.sent;
-  const bool stats = statsAvailable_;
+  const bool stats = m_statsAvailable;
   QDBusMessage probe =
       stats ? QDBusMessage::createMethodCall(
                   QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -331,7 +331,7 @@ void BusTransport::StartCheck(const QString& name, Client& client) {
   if (stats)
     probe << name;
   probe.setAutoStartService(false);
-  auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(probe), this);
+  auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(probe), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
           [this, name, stats](QDBusPendingCallWatcher* done) {
             done->deleteLater();
@@ -340,8 +340,8 @@ void BusTransport::StartCheck(const QString& name, Client& client) {
 }
 
 void BusTransport::OnChecked(const QString& name, bool stats, const QDBusMessage& reply) {
-  auto found = clients_.find(name);
-  if (found == clients_.end())
+  auto found = m_clients.find(name);
+  if (found == m_clients.end())
     return;
   Client& client = found->second;
   client.checking = false;
@@ -356,7 +356,7 @@ void BusTransport::OnChecked(const QString& name, bool stats, const QDBusMessage
     } else if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
       return;  // gone; its NameOwnerChanged follows
     }
-    statsAvailable_ = false;
+    m_statsAvailable = false;
     StartCheck(name, client);
     return;
   }
@@ -367,23 +367,23 @@ void BusTransport::OnChecked(const QString& name, bool stats, const QDBusMessage
 }
 
 BusTransport::Client& BusTransport::ClientOf(const QString& name) {
-  auto [found, added] = clients_.try_emplace(name);
+  auto [found, added] = m_clients.try_emplace(name);
   if (added)
-    clientCount_.store(static_cast<int>(clients_.size()));
+    m_clientCount.store(static_cast<int>(m_clients.size()));
   return found->second;
 }
 
 void BusTransport::OnNameOwnerChanged(const QString& name, const QString&, const QString& newOwner) {
   if (!newOwner.isEmpty() || !name.startsWith(QLatin1Char(':')))
     return;
-  if (clients_.erase(name) == 0)
+  if (m_clients.erase(name) == 0)
     return;
-  clientCount_.store(static_cast<int>(clients_.size()));
+  m_clientCount.store(static_cast<int>(m_clients.size()));
   // After every call of the client, which were queued before its departure was signalled.
   BusCall gone;
   gone.kind = BusCall::Kind::ClientGone;
   gone.client = name;
-  calls_.Push(std::move(gone));
+  m_calls.Push(std::move(gone));
 }
 
 }  // namespace automation::bus

@@ -41,7 +41,7 @@ class BusTransport : public QDBusVirtualObject {
   void Answer(const BusAnswer& answer);
 
   // Any thread: clients this side keeps state for (they are forgotten when they leave the bus).
-  int ClientCount() const { return clientCount_.load(); }
+  int ClientCount() const { return m_clientCount.load(); }
 
  public Q_SLOTS:
   void OnNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
@@ -70,15 +70,15 @@ class BusTransport : public QDBusVirtualObject {
   void OnChecked(const QString& name, bool stats, const QDBusMessage& reply);
   Client& ClientOf(const QString& name);
 
-  QDBusConnection connection_;
-  const BusLimits limits_;
-  CallQueue& calls_;
-  std::unordered_map<QString, Client> clients_;
-  std::atomic<int> clientCount_{0};
-  std::map<uint64_t, Pending> pending_;
-  uint64_t nextHandle_ = 1;
-  uint64_t heldBytes_ = 0;
-  bool statsAvailable_ = true;  // the bus answers how much a client has not read yet
+  QDBusConnection m_connection;
+  const BusLimits m_limits;
+  CallQueue& m_calls;
+  std::unordered_map<QString, Client> m_clients;
+  std::atomic<int> m_clientCount{0};
+  std::map<uint64_t, Pending> m_pending;
+  uint64_t m_nextHandle = 1;
+  uint64_t m_heldBytes = 0;
+  bool m_statsAvailable = true;  // the bus answers how much a client has not read yet
 };
 
 }  // namespace automation::bus

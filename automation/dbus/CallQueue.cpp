@@ -7,49 +7,49 @@
 
 namespace automation::bus {
 
-CallQueue::CallQueue(std::function<void(BusCall&)> run) : run_(std::move(run)) {}
+CallQueue::CallQueue(std::function<void(BusCall&)> run) : m_run(std::move(run)) {}
 
 bool CallQueue::Open() {
-  if (notifier_)
+  if (m_notifier)
     return true;
-  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wakeFd_ < 0)
+  m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (m_wakeFd < 0)
     return false;
-  notifier_ = std::make_unique<QSocketNotifier>(wakeFd_, QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { RunOne(); });
+  m_notifier = std::make_unique<QSocketNotifier>(m_wakeFd, QSocketNotifier::Read);
+  QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { RunOne(); });
   return true;
 }
 
 CallQueue::~CallQueue() {
-  notifier_.reset();
-  if (wakeFd_ >= 0)
-    ::close(wakeFd_);
+  m_notifier.reset();
+  if (m_wakeFd >= 0)
+    ::close(m_wakeFd);
 }
 
 void CallQueue::Push(BusCall call) {
-  std::lock_guard<std::mutex> lock(mu_);
-  calls_.push_back(std::move(call));
-  if (calls_.size() == 1) {
+  std::lock_guard<std::mutex> lock(m_mu);
+  m_calls.push_back(std::move(call));
+  if (m_calls.size() == 1) {
     const uint64_t one = 1;
-    (void)!::write(wakeFd_, &one, sizeof one);
+    (void)!::write(m_wakeFd, &one, sizeof one);
   }
 }
 
 void CallQueue::RunOne() {
   BusCall call;
   {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (calls_.empty())
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (m_calls.empty())
       return;
-    call = std::move(calls_.front());
-    calls_.pop_front();
-    if (calls_.empty()) {
+    call = std::move(m_calls.front());
+    m_calls.pop_front();
+    if (m_calls.empty()) {
       uint64_t count = 0;
-      (void)!::read(wakeFd_, &count, sizeof count);
+      (void)!::read(m_wakeFd, &count, sizeof count);
     }
   }
   // A call may open a modal window; the next calls then run inside its loop, from this notifier.
-  run_(call);
+  m_run(call);
 }
 
 }  // namespace automation::bus

@@ -32,11 +32,11 @@ class CallQueue {
  private:
   void RunOne();
 
-  std::function<void(BusCall&)> run_;
-  int wakeFd_ = -1;
-  std::unique_ptr<QSocketNotifier> notifier_;
-  std::mutex mu_;
-  std::deque<BusCall> calls_;
+  std::function<void(BusCall&)> m_run;
+  int m_wakeFd = -1;
+  std::unique_ptr<QSocketNotifier> m_notifier;
+  std::mutex m_mu;
+  std::deque<BusCall> m_calls;
 };
 
 }  // namespace automation::bus

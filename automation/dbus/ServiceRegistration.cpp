@@ -7,7 +7,7 @@
 
 #include "automation/dbus/BusNames.h"
 #include "automation/dbus/InterfaceXml.h"
-#include "platform/UserFolders.h"
+#include "platform/files/UserFolders.h"
 
 namespace automation::bus {
 namespace {

@@ -225,24 +225,24 @@ class OpenContainer {
     kArray,
     kStructure
   };
-  OpenContainer(const QDBusArgument& arg, Kind kind) : arg_(arg), kind_(kind) {
-    if (kind_ == kArray)
-      arg_.beginArray();
+  OpenContainer(const QDBusArgument& arg, Kind kind) : m_arg(arg), m_kind(kind) {
+    if (m_kind == kArray)
+      m_arg.beginArray();
     else
-      arg_.beginStructure();
+      m_arg.beginStructure();
   }
   ~OpenContainer() {
-    if (kind_ == kArray)
-      arg_.endArray();
+    if (m_kind == kArray)
+      m_arg.endArray();
     else
-      arg_.endStructure();
+      m_arg.endStructure();
   }
   OpenContainer(const OpenContainer&) = delete;
   OpenContainer& operator=(const OpenContainer&) = delete;
 
  private:
-  const QDBusArgument& arg_;
-  Kind kind_;
+  const QDBusArgument& m_arg;
+  Kind m_kind;
 };
 
 HRESULT ReadBounds(const QDBusArgument& arg, std::vector<SafeArray::Bound>& bounds) {

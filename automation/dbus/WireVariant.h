@@ -50,19 +50,19 @@ class ObjectMapper {
 // length of any one text. Decoding stops at the first value past either.
 class DecodeBudget {
  public:
-  DecodeBudget(uint64_t bytes, uint32_t textLength) : left_(bytes), textLength_(textLength) {}
+  DecodeBudget(uint64_t bytes, uint32_t textLength) : m_left(bytes), m_textLength(textLength) {}
   bool Take(uint64_t bytes) {
-    if (bytes > left_)
+    if (bytes > m_left)
       return false;
-    left_ -= bytes;
+    m_left -= bytes;
     return true;
   }
-  uint32_t textLength() const { return textLength_; }
-  uint64_t left() const { return left_; }
+  uint32_t textLength() const { return m_textLength; }
+  uint64_t left() const { return m_left; }
 
  private:
-  uint64_t left_;
-  uint32_t textLength_;
+  uint64_t m_left;
+  uint32_t m_textLength;
 };
 
 // Failures: kTypeMismatch for a value that has no wire form or a payload of the wrong D-Bus type

@@ -26,7 +26,7 @@
 #include "core/store/TableStatements.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/check/SampleHeader.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/ReferenceDbFixture.h"

@@ -32,7 +32,7 @@
 #include "core/reasons/ReasonStores.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 #include "tests/support/fixtures/ReferenceDbFixture.h"
 #include "tests/support/fixtures/TempHome.h"
 

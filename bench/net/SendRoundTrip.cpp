@@ -18,7 +18,7 @@
 #include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fakes/FakeService.h"
 
 using namespace core;

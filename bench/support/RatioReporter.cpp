@@ -13,7 +13,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
       continue;
     const std::string& args = run.run_name.args;
     Values& values =
-        (aggregate ? medians_ : runs_)[run.run_name.function_name + (args.empty() ? "" : "/" + args)];
+        (aggregate ? m_medians : m_runs)[run.run_name.function_name + (args.empty() ? "" : "/" + args)];
     const auto iterations = static_cast<double>(run.iterations);
     values.realTime.push_back(run.real_accumulated_time / iterations);
     values.cpuTime.push_back(run.cpu_accumulated_time / iterations);
@@ -24,10 +24,10 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
 }
 
 double RatioReporter::Get(const std::string& name, const std::vector<double> Values::*field) const {
-  if (const auto it = medians_.find(name); it != medians_.end())
+  if (const auto it = m_medians.find(name); it != m_medians.end())
     return Median(it->second.*field);
-  const auto it = runs_.find(name);
-  return it == runs_.end() ? 0.0 : Median(it->second.*field);
+  const auto it = m_runs.find(name);
+  return it == m_runs.end() ? 0.0 : Median(it->second.*field);
 }
 
 double RatioReporter::RealTime(const std::string& name) const {
@@ -39,7 +39,7 @@ double RatioReporter::CpuTime(const std::string& name) const {
 }
 
 double RatioReporter::Counter(const std::string& name, const std::string& counter) const {
-  for (const auto* values : {&medians_, &runs_}) {
+  for (const auto* values : {&m_medians, &m_runs}) {
     const auto it = values->find(name);
     if (it == values->end())
       continue;

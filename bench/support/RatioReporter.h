@@ -31,8 +31,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   };
   double Get(const std::string& name, const std::vector<double> Values::*field) const;
 
-  std::map<std::string, Values> runs_;     // the repetitions' own runs
-  std::map<std::string, Values> medians_;  // the library's median over them
+  std::map<std::string, Values> m_runs;     // the repetitions' own runs
+  std::map<std::string, Values> m_medians;  // the library's median over them
 };
 
 }  // namespace tvxbench

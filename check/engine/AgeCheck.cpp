@@ -5,7 +5,7 @@
 #include "check/engine/LocalFinding.h"
 #include "check/engine/PatientData.h"
 #include "core/records/Convert.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace check {
 namespace {

@@ -1,7 +1,7 @@
 #include "check/engine/CheckText.h"
 
 #include "core/records/Convert.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace check {
 namespace {

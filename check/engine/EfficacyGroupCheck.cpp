@@ -5,7 +5,7 @@
 #include "check/engine/LocalCheck.h"
 #include "check/engine/LocalFinding.h"
 #include "core/records/DurPtrList.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace check {
 namespace {

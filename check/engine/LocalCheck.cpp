@@ -5,7 +5,7 @@
 #include "core/logs/DurLogger.h"
 #include "core/records/Convert.h"
 #include "core/settings/DurCfg.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace check {
 namespace {

@@ -18,7 +18,7 @@
 #include "check/records/CheckRequest.h"
 #include "core/records/MedicineRecords.h"
 #include "core/settings/SharedText.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace check {
 

@@ -6,7 +6,7 @@
 #include "check/engine/LocalCheck.h"
 #include "check/engine/LocalFinding.h"
 #include "check/engine/PatientData.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace check {
 namespace {

@@ -1,8 +1,8 @@
 #include "check/engine/PatientData.h"
 
 #include "core/records/Convert.h"
-#include "platform/CivilDate.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
+#include "platform/time/CivilDate.h"
 
 namespace check {
 namespace {
@@ -66,19 +66,19 @@ std::optional<DateValue> DateValue::FromDayNumber(int64_t days) {
 }
 
 int DateValue::Year() const {
-  return static_cast<int>(CivilFromDays(days_ + kOriginFromUnixDays).year);
+  return static_cast<int>(CivilFromDays(m_days + kOriginFromUnixDays).year);
 }
 
 int DateValue::Month() const {
-  return CivilFromDays(days_ + kOriginFromUnixDays).month;
+  return CivilFromDays(m_days + kOriginFromUnixDays).month;
 }
 
 int DateValue::Day() const {
-  return CivilFromDays(days_ + kOriginFromUnixDays).day;
+  return CivilFromDays(m_days + kOriginFromUnixDays).day;
 }
 
 std::string DateValue::Ymd() const {
-  const Civil c = CivilFromDays(days_ + kOriginFromUnixDays);
+  const Civil c = CivilFromDays(m_days + kOriginFromUnixDays);
   return plat::FormatC("%d%02d%02d", static_cast<int>(c.year), c.month, c.day);
 }
 

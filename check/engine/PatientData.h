@@ -22,7 +22,7 @@ class DateValue {
   // The date of a day number (days since 1899-12-30) when it lies in the years 100 to 9999.
   static std::optional<DateValue> FromDayNumber(int64_t days);
 
-  int64_t DayNumber() const { return days_; }
+  int64_t DayNumber() const { return m_days; }
   int Year() const;
   int Month() const;
   int Day() const;
@@ -32,8 +32,8 @@ class DateValue {
   friend auto operator<=>(const DateValue&, const DateValue&) = default;
 
  private:
-  explicit DateValue(int64_t days) : days_(days) {}
-  int64_t days_;
+  explicit DateValue(int64_t days) : m_days(days) {}
+  int64_t m_days;
 };
 
 // A computed date, or the message that says why there is none.

@@ -6,7 +6,7 @@
 #include "core/records/Convert.h"
 #include "core/settings/DurCfg.h"
 #include "core/text/WhiteSpace.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace check {
 namespace {

@@ -62,96 +62,97 @@ bool NothingFollows(sqlite3* db, const char* tail) {
 
 // ---- RuleRows -----------------------------------------------------------------------------------
 
-RuleRows::RuleRows(RuleStatement* owner, bool eof) : owner_(owner), eof_(eof) {}
+RuleRows::RuleRows(RuleStatement* owner, bool eof) : m_owner(owner), m_eof(eof) {}
 
 RuleRows::~RuleRows() {
   release();
 }
 
-RuleRows::RuleRows(RuleRows&& other) noexcept : owner_(other.owner_), eof_(other.eof_), rows_(other.rows_) {
-  other.owner_ = nullptr;
-  other.eof_ = true;
+RuleRows::RuleRows(RuleRows&& other) noexcept
+    : m_owner(other.m_owner), m_eof(other.m_eof), m_rows(other.m_rows) {
+  other.m_owner = nullptr;
+  other.m_eof = true;
 }
 
 RuleRows& RuleRows::operator=(RuleRows&& other) noexcept {
   if (this != &other) {
     release();
-    owner_ = other.owner_;
-    eof_ = other.eof_;
-    rows_ = other.rows_;
-    other.owner_ = nullptr;
-    other.eof_ = true;
+    m_owner = other.m_owner;
+    m_eof = other.m_eof;
+    m_rows = other.m_rows;
+    other.m_owner = nullptr;
+    other.m_eof = true;
   }
   return *this;
 }
 
 void RuleRows::release() {
-  if (owner_ != nullptr) {
-    sqlite3_reset(owner_->stmt_);
-    sqlite3_clear_bindings(owner_->stmt_);
-    owner_->running_ = false;
+  if (m_owner != nullptr) {
+    sqlite3_reset(m_owner->m_stmt);
+    sqlite3_clear_bindings(m_owner->m_stmt);
+    m_owner->m_running = false;
   }
-  owner_ = nullptr;
-  eof_ = true;
+  m_owner = nullptr;
+  m_eof = true;
 }
 
 bool RuleRows::eof() const {
-  if (owner_ == nullptr)
+  if (m_owner == nullptr)
     Raise(CPPSQLITE_ERROR, "Null Virtual Machine pointer");
-  return eof_;
+  return m_eof;
 }
 
 void RuleRows::nextRow() {
-  if (owner_ == nullptr)
+  if (m_owner == nullptr)
     Raise(CPPSQLITE_ERROR, "Null Virtual Machine pointer");
-  if (eof_)
+  if (m_eof)
     return;  // stepping a finished statement would start it again
-  eof_ = true;
-  if (!owner_->Step())
+  m_eof = true;
+  if (!m_owner->Step())
     return;
-  ReferenceRules& rules = owner_->rules_;
-  if (++rows_ > rules.budget_.rows) {
-    sqlite3_reset(owner_->stmt_);
-    rules.spent_ = ReferenceRules::Spent::Rows;
+  ReferenceRules& rules = m_owner->m_rules;
+  if (++m_rows > rules.m_budget.rows) {
+    sqlite3_reset(m_owner->m_stmt);
+    rules.m_spent = ReferenceRules::Spent::Rows;
     rules.Raise(SQLITE_INTERRUPT, rules.SpentMessage());
   }
-  eof_ = false;
+  m_eof = false;
 }
 
 int RuleRows::numFields() const {
-  if (owner_ == nullptr)
+  if (m_owner == nullptr)
     Raise(CPPSQLITE_ERROR, "Null Virtual Machine pointer");
-  return sqlite3_column_count(owner_->stmt_);
+  return sqlite3_column_count(m_owner->m_stmt);
 }
 
 void RuleRows::checkField(int field) const {
   if (field < 0 || field >= numFields())
     Raise(CPPSQLITE_ERROR, "Invalid field index requested");
-  if (eof_)
+  if (m_eof)
     Raise(CPPSQLITE_ERROR, "No current row");
 }
 
 bool RuleRows::isNull(int field) const {
   checkField(field);
-  return sqlite3_column_type(owner_->stmt_, field) == SQLITE_NULL;
+  return sqlite3_column_type(m_owner->m_stmt, field) == SQLITE_NULL;
 }
 
 std::string RuleRows::text(int field) const {
   checkField(field);
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(owner_->stmt_, field));
-  const int size = sqlite3_column_bytes(owner_->stmt_, field);
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_owner->m_stmt, field));
+  const int size = sqlite3_column_bytes(m_owner->m_stmt, field);
   return bytes != nullptr ? std::string(bytes, static_cast<size_t>(size)) : std::string();
 }
 
 double RuleRows::real(int field) const {
   checkField(field);
-  return sqlite3_column_double(owner_->stmt_, field);
+  return sqlite3_column_double(m_owner->m_stmt, field);
 }
 
 int RuleRows::fieldIndex(std::string_view name) const {
   const int fields = numFields();
   for (int i = 0; i < fields; ++i) {
-    const char* column = sqlite3_column_name(owner_->stmt_, i);
+    const char* column = sqlite3_column_name(m_owner->m_stmt, i);
     if (column != nullptr && name == column)
       return i;
   }
@@ -161,21 +162,21 @@ int RuleRows::fieldIndex(std::string_view name) const {
 // ---- RuleStatement ------------------------------------------------------------------------------
 
 RuleStatement::~RuleStatement() {
-  sqlite3_finalize(stmt_);
+  sqlite3_finalize(m_stmt);
 }
 
 void RuleStatement::Prepare() {
-  prepared_ = true;
-  const CompiledRule rule = CompileRuleTemplate(text_);
+  m_prepared = true;
+  const CompiledRule rule = CompileRuleTemplate(m_text);
   if (!rule.ok()) {
-    failureCode_ = CPPSQLITE_ERROR;
-    failure_ = "Rule text refused: " + rule.refusal;
+    m_failureCode = CPPSQLITE_ERROR;
+    m_failure = "Rule text refused: " + rule.refusal;
     return;
   }
-  sqlite3* db = db_.handle();
+  sqlite3* db = m_db.handle();
   if (db == nullptr) {
-    failureCode_ = CPPSQLITE_ERROR;
-    failure_ = "Database not open";
+    m_failureCode = CPPSQLITE_ERROR;
+    m_failure = "Database not open";
     return;
   }
   sqlite3_stmt* stmt = nullptr;
@@ -183,8 +184,8 @@ void RuleStatement::Prepare() {
   const int rc = sqlite3_prepare_v3(db, rule.sql.c_str(), static_cast<int>(rule.sql.size()),
                                     SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
   if (rc != SQLITE_OK) {
-    failureCode_ = rc;
-    failure_ = sqlite3_errmsg(db);
+    m_failureCode = rc;
+    m_failure = sqlite3_errmsg(db);
     return;
   }
   std::string refusal;
@@ -203,116 +204,116 @@ void RuleStatement::Prepare() {
   }
   if (!refusal.empty()) {
     sqlite3_finalize(stmt);
-    failureCode_ = CPPSQLITE_ERROR;
-    failure_ = refusal;
+    m_failureCode = CPPSQLITE_ERROR;
+    m_failure = refusal;
     return;
   }
-  stmt_ = stmt;
-  arguments_ = rule.arguments;
-  bare_ = rule.bare;
+  m_stmt = stmt;
+  m_arguments = rule.arguments;
+  m_bare = rule.bare;
 }
 
 bool RuleStatement::Step() {
   int rc = SQLITE_OK;
   {
-    const ReferenceRules::Working working(rules_);
-    rc = sqlite3_step(stmt_);
+    const ReferenceRules::Working working(m_rules);
+    rc = sqlite3_step(m_stmt);
   }
   if (rc == SQLITE_ROW)
     return true;
   if (rc == SQLITE_DONE)
     return false;
-  const std::string text = sqlite3_errmsg(db_.handle());
-  sqlite3_reset(stmt_);
-  rules_.Raise(rc, text);
+  const std::string text = sqlite3_errmsg(m_db.handle());
+  sqlite3_reset(m_stmt);
+  m_rules.Raise(rc, text);
 }
 
 RuleRows RuleStatement::Run(std::initializer_list<std::string_view> wireArguments) {
-  if (rules_.unusable_)
+  if (m_rules.m_unusable)
     Raise(SQLITE_INTERRUPT, "the reference data failed earlier in this run");
-  rules_.BeginRun();
-  if (!prepared_) {
-    const ReferenceRules::Working working(rules_);
+  m_rules.BeginRun();
+  if (!m_prepared) {
+    const ReferenceRules::Working working(m_rules);
     Prepare();
   }
-  if (!failure_.empty()) {
-    if (IsDataFault(failureCode_))
-      rules_.Raise(failureCode_, failure_);
-    Raise(failureCode_, failure_);
+  if (!m_failure.empty()) {
+    if (IsDataFault(m_failureCode))
+      m_rules.Raise(m_failureCode, m_failure);
+    Raise(m_failureCode, m_failure);
   }
-  if (running_)
+  if (m_running)
     Raise(CPPSQLITE_ERROR, "The rule statement is already running");
-  if (static_cast<int>(wireArguments.size()) < arguments_)
-    Raise(CPPSQLITE_ERROR, "Rule text refused: it asks for " + std::to_string(arguments_) + " values, " +
+  if (static_cast<int>(wireArguments.size()) < m_arguments)
+    Raise(CPPSQLITE_ERROR, "Rule text refused: it asks for " + std::to_string(m_arguments) + " values, " +
                                std::to_string(wireArguments.size()) + " given");
   int index = 1;
   for (const std::string_view argument : wireArguments) {
-    if (index > arguments_)
+    if (index > m_arguments)
       break;
     const std::string value = FromWire(argument);
     int rc = SQLITE_OK;
-    const auto number = bare_[static_cast<size_t>(index - 1)] ? NumericLiteral(value) : std::nullopt;
+    const auto number = m_bare[static_cast<size_t>(index - 1)] ? NumericLiteral(value) : std::nullopt;
     if (number && std::holds_alternative<int64_t>(*number))
-      rc = sqlite3_bind_int64(stmt_, index, std::get<int64_t>(*number));
+      rc = sqlite3_bind_int64(m_stmt, index, std::get<int64_t>(*number));
     else if (number)
-      rc = sqlite3_bind_double(stmt_, index, std::get<double>(*number));
+      rc = sqlite3_bind_double(m_stmt, index, std::get<double>(*number));
     else
-      rc = sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+      rc = sqlite3_bind_text(m_stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) {
-      sqlite3_clear_bindings(stmt_);
-      Raise(rc, sqlite3_errmsg(db_.handle()));
+      sqlite3_clear_bindings(m_stmt);
+      Raise(rc, sqlite3_errmsg(m_db.handle()));
     }
     ++index;
   }
-  running_ = true;
+  m_running = true;
   RuleRows rows(this, false);
   // A failed step releases the rows (reset and cleared) as the exception leaves.
-  rows.eof_ = !Step();
-  rows.rows_ = rows.eof_ ? 0 : 1;
+  rows.m_eof = !Step();
+  rows.m_rows = rows.m_eof ? 0 : 1;
   return rows;
 }
 
 // ---- ReferenceRules -----------------------------------------------------------------------------
 
-ReferenceRules::ReferenceRules(plat::Clock& clock) : clock_(clock) {}
+ReferenceRules::ReferenceRules(plat::Clock& clock) : m_clock(clock) {}
 ReferenceRules::~ReferenceRules() = default;
 
-ReferenceRules::Working::Working(ReferenceRules& rules) : rules_(rules) {
-  if (rules_.working_++ == 0)
-    rules_.workStart_ = rules_.clock_.TickCount();
+ReferenceRules::Working::Working(ReferenceRules& rules) : m_rules(rules) {
+  if (m_rules.m_working++ == 0)
+    m_rules.m_workStart = m_rules.m_clock.TickCount();
 }
 
 ReferenceRules::Working::~Working() {
-  if (--rules_.working_ == 0)
-    rules_.worked_ += rules_.clock_.TickCount() - rules_.workStart_;
+  if (--m_rules.m_working == 0)
+    m_rules.m_worked += m_rules.m_clock.TickCount() - m_rules.m_workStart;
 }
 
 void ReferenceRules::Open(const std::string& pathUtf8) {
-  rules_.clear();
-  unusable_ = false;
-  unusableLogged_ = false;
-  progressCalls_ = 0;
-  worked_ = 0;
-  spent_ = Spent::Nothing;
-  db_.setBusyTimeout(60000);
-  db_.OpenReference(pathUtf8);
+  m_rules.clear();
+  m_unusable = false;
+  m_unusableLogged = false;
+  m_progressCalls = 0;
+  m_worked = 0;
+  m_spent = Spent::Nothing;
+  m_db.setBusyTimeout(60000);
+  m_db.OpenReference(pathUtf8);
   WatchProgress();
 }
 
 void ReferenceRules::WatchProgress() {
-  if (sqlite3* handle = db_.handle())
+  if (sqlite3* handle = m_db.handle())
     sqlite3_progress_handler(handle, kProgressPeriod, &ReferenceRules::OnProgress, this);
 }
 
 ReferenceRules::Spent ReferenceRules::Watch() {
-  if (spent_ != Spent::Nothing)
-    return spent_;
-  const uint64_t worked = worked_ + (working_ > 0 ? clock_.TickCount() - workStart_ : 0);
-  if (progressCalls_ * kProgressPeriod > budget_.steps)
-    spent_ = Spent::Steps;
-  else if (worked > static_cast<uint64_t>(budget_.time.count()))
-    spent_ = Spent::Time;
-  return spent_;
+  if (m_spent != Spent::Nothing)
+    return m_spent;
+  const uint64_t worked = m_worked + (m_working > 0 ? m_clock.TickCount() - m_workStart : 0);
+  if (m_progressCalls * kProgressPeriod > m_budget.steps)
+    m_spent = Spent::Steps;
+  else if (worked > static_cast<uint64_t>(m_budget.time.count()))
+    m_spent = Spent::Time;
+  return m_spent;
 }
 
 void ReferenceRules::BeginRun() {
@@ -322,53 +323,53 @@ void ReferenceRules::BeginRun() {
 
 int ReferenceRules::OnProgress(void* context) {
   auto* rules = static_cast<ReferenceRules*>(context);
-  ++rules->progressCalls_;
+  ++rules->m_progressCalls;
   return rules->Watch() != Spent::Nothing ? 1 : 0;
 }
 
 std::string ReferenceRules::SpentMessage() const {
-  if (spent_ == Spent::Steps)
-    return "the local check ran past its budget of " + std::to_string(budget_.steps) + " steps";
-  if (spent_ == Spent::Rows)
-    return "the rule statement read more than " + std::to_string(budget_.rows) + " rows";
-  return "the local check ran past its budget of " + std::to_string(budget_.time.count()) + " ms";
+  if (m_spent == Spent::Steps)
+    return "the local check ran past its budget of " + std::to_string(m_budget.steps) + " steps";
+  if (m_spent == Spent::Rows)
+    return "the rule statement read more than " + std::to_string(m_budget.rows) + " rows";
+  return "the local check ran past its budget of " + std::to_string(m_budget.time.count()) + " ms";
 }
 
 void ReferenceRules::Raise(int code, std::string_view text) {
   if (!IsDataFault(code))
     check::Raise(code, text);
-  unusable_ = true;
-  if ((code & 0xff) == SQLITE_INTERRUPT && spent_ != Spent::Nothing)
+  m_unusable = true;
+  if ((code & 0xff) == SQLITE_INTERRUPT && m_spent != Spent::Nothing)
     check::Raise(code, SpentMessage());
   check::Raise(code, text);
 }
 
 RuleStatement* ReferenceRules::Find(std::string_view kind) {
-  if (const auto it = rules_.find(kind); it != rules_.end())
+  if (const auto it = m_rules.find(kind); it != m_rules.end())
     return it->second.get();
   BeginRun();
   core::CppSQLite3Query query;
   {
     const Working working(*this);
-    query = db_.execQuery(LookupStatement(), {std::string(kind)});
+    query = m_db.execQuery(LookupStatement(), {std::string(kind)});
   }
   std::unique_ptr<RuleStatement> rule;
   if (!query.eof())
-    rule.reset(new RuleStatement(*this, db_, query.getStringField(0)));
+    rule.reset(new RuleStatement(*this, m_db, query.getStringField(0)));
   RuleStatement* found = rule.get();
-  rules_.emplace(std::string(kind), std::move(rule));
+  m_rules.emplace(std::string(kind), std::move(rule));
   return found;
 }
 
 RuleStatement* ReferenceRules::FindForRun(std::string_view kind) {
-  if (unusable_)
+  if (m_unusable)
     return nullptr;
   try {
     return Find(kind);
   } catch (const core::CppSQLite3Exception& e) {
     // A rule table that cannot be read is not a missing rule: nothing can be checked.
-    unusable_ = true;
-    if ((e.errorCode() & 0xff) == SQLITE_INTERRUPT && spent_ != Spent::Nothing)
+    m_unusable = true;
+    if ((e.errorCode() & 0xff) == SQLITE_INTERRUPT && m_spent != Spent::Nothing)
       LogFailure(kind, CppSQLite3Exception(e.errorCode(), SpentMessage()).errorMessage());
     else
       LogFailure(kind, e.errorMessage());
@@ -377,17 +378,17 @@ RuleStatement* ReferenceRules::FindForRun(std::string_view kind) {
 }
 
 void ReferenceRules::LogFailure(std::string_view kind, std::string_view message) {
-  ++failures_;
-  if (unusable_) {
-    if (unusableLogged_)
+  ++m_failures;
+  if (m_unusable) {
+    if (m_unusableLogged)
       return;
-    unusableLogged_ = true;
+    m_unusableLogged = true;
   }
   Log(kind, message);
 }
 
 void ReferenceRules::LogNotApplicable(std::string_view kind, std::string_view message) {
-  ++notApplicable_;
+  ++m_notApplicable;
   Log(kind, message);
 }
 

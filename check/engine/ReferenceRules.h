@@ -30,7 +30,7 @@
 
 #include "core/store/CommonDb.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 struct sqlite3_stmt;
 
@@ -77,9 +77,9 @@ class RuleRows {
   void checkField(int field) const;
   void release();
 
-  RuleStatement* owner_ = nullptr;
-  bool eof_ = true;
-  int64_t rows_ = 0;  // rows stepped to in this run
+  RuleStatement* m_owner = nullptr;
+  bool m_eof = true;
+  int64_t m_rows = 0;  // rows stepped to in this run
 };
 
 class RuleStatement {
@@ -95,27 +95,27 @@ class RuleStatement {
   RuleRows Run(std::initializer_list<std::string_view> wireArguments);
 
   // The rule text as stored.
-  const std::string& Text() const { return text_; }
+  const std::string& Text() const { return m_text; }
 
  private:
   friend class ReferenceRules;
   friend class RuleRows;
   RuleStatement(ReferenceRules& rules, core::CppSQLite3DB& db, std::string text)
-      : rules_(rules), db_(db), text_(std::move(text)) {}
+      : m_rules(rules), m_db(db), m_text(std::move(text)) {}
   void Prepare();
   // Steps the statement; raises (through the rules, which judge the failure) on an error.
   bool Step();
 
-  ReferenceRules& rules_;
-  core::CppSQLite3DB& db_;
-  std::string text_;
-  bool prepared_ = false;
-  std::string failure_;  // message of a refused or failed preparation, kept for every later run
-  int failureCode_ = 0;
-  int arguments_ = 0;
-  std::vector<bool> bare_;  // per argument: bound as a number when it reads as one
-  sqlite3_stmt* stmt_ = nullptr;
-  bool running_ = false;
+  ReferenceRules& m_rules;
+  core::CppSQLite3DB& m_db;
+  std::string m_text;
+  bool m_prepared = false;
+  std::string m_failure;  // message of a refused or failed preparation, kept for every later run
+  int m_failureCode = 0;
+  int m_arguments = 0;
+  std::vector<bool> m_bare;  // per argument: bound as a number when it reads as one
+  sqlite3_stmt* m_stmt = nullptr;
+  bool m_running = false;
 };
 
 class ReferenceRules {
@@ -130,8 +130,8 @@ class ReferenceRules {
   // Opens the reference database read-only, never creating it; when that fails the packaged copy is
   // first put back in place, then the failure is raised. The budget starts here.
   void Open(const std::string& pathUtf8);
-  bool IsOpen() const { return db_.isOpen(); }
-  core::CppSQLite3DB& Db() { return db_; }
+  bool IsOpen() const { return m_db.isOpen(); }
+  core::CppSQLite3DB& Db() { return m_db; }
 
   // The rule of an exam kind ("SELECT DSQ FROM TBDUD231 WHERE EXM_KND_CD = ?"), or nullptr when the
   // table has none. Raises when the lookup itself fails.
@@ -144,20 +144,20 @@ class ReferenceRules {
   // of the message, and counts it. Once the reference data is unusable only the first such failure is
   // logged: every later one follows from it.
   void LogFailure(std::string_view kind, std::string_view message);
-  int Failures() const { return failures_; }
+  int Failures() const { return m_failures; }
   // Logs at level 2, the same way, why a row did not apply (a patient helper could not compute its
   // date); not counted as a failure of the rule, but counted here.
   void LogNotApplicable(std::string_view kind, std::string_view message);
-  int NotApplicable() const { return notApplicable_; }
+  int NotApplicable() const { return m_notApplicable; }
 
   // True once the reference data failed in a way no rule can run past (see above).
-  bool Unusable() const { return unusable_; }
+  bool Unusable() const { return m_unusable; }
   // True once the rules ran past the budget: the reference data is not known to be damaged, only too
   // costly to check against.
-  bool OverBudget() const { return spent_ != Spent::Nothing; }
+  bool OverBudget() const { return m_spent != Spent::Nothing; }
   // The budget of the check: set before Open (which starts it).
-  void SetBudget(const RuleBudget& budget) { budget_ = budget; }
-  const RuleBudget& Budget() const { return budget_; }
+  void SetBudget(const RuleBudget& budget) { m_budget = budget; }
+  const RuleBudget& Budget() const { return m_budget; }
 
  private:
   friend class RuleStatement;
@@ -178,7 +178,7 @@ class ReferenceRules {
     Working& operator=(const Working&) = delete;
 
    private:
-    ReferenceRules& rules_;
+    ReferenceRules& m_rules;
   };
   // Before a statement's first step: raises when the budget ran out earlier.
   void BeginRun();
@@ -193,20 +193,20 @@ class ReferenceRules {
   void WatchProgress();
   static void Log(std::string_view kind, std::string_view message);
 
-  core::CCommonDb db_;
+  core::CCommonDb m_db;
   // nullptr for a kind looked up without a rule. Statements are finalised before the connection closes.
-  std::map<std::string, std::unique_ptr<RuleStatement>, std::less<>> rules_;
-  int failures_ = 0;
-  int notApplicable_ = 0;
-  bool unusable_ = false;
-  bool unusableLogged_ = false;
-  plat::Clock& clock_;
-  RuleBudget budget_;
-  int64_t progressCalls_ = 0;  // of every statement since Open
-  uint64_t worked_ = 0;        // ms spent inside the rules' statements, but for the one running now
-  uint64_t workStart_ = 0;     // tick count at which the running statement began
-  int working_ = 0;            // depth of Working scopes
-  Spent spent_ = Spent::Nothing;
+  std::map<std::string, std::unique_ptr<RuleStatement>, std::less<>> m_rules;
+  int m_failures = 0;
+  int m_notApplicable = 0;
+  bool m_unusable = false;
+  bool m_unusableLogged = false;
+  plat::Clock& m_clock;
+  RuleBudget m_budget;
+  int64_t m_progressCalls = 0;  // of every statement since Open
+  uint64_t m_worked = 0;        // ms spent inside the rules' statements, but for the one running now
+  uint64_t m_workStart = 0;     // tick count at which the running statement began
+  int m_working = 0;            // depth of Working scopes
+  Spent m_spent = Spent::Nothing;
 };
 
 }  // namespace check

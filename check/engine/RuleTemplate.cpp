@@ -13,11 +13,11 @@ bool IsIdentifierChar(char c) {
 
 class Compiler {
  public:
-  explicit Compiler(std::string_view text) : text_(text) {}
+  explicit Compiler(std::string_view text) : m_text(text) {}
 
   CompiledRule Run() {
-    while (pos_ < text_.size() && result_.ok()) {
-      const char c = text_[pos_];
+    while (m_pos < m_text.size() && m_result.ok()) {
+      const char c = m_text[m_pos];
       if (c == '\'') {
         Literal();
       } else if (c == '"' || c == '`' || c == '[') {
@@ -31,67 +31,67 @@ class Compiler {
       } else if (c == '?') {
         Refuse("the text writes a parameter of its own");
       } else {
-        result_.sql += c;
-        ++pos_;
+        m_result.sql += c;
+        ++m_pos;
       }
     }
-    if (!result_.ok()) {
-      result_.sql.clear();
-      result_.bare.clear();
+    if (!m_result.ok()) {
+      m_result.sql.clear();
+      m_result.bare.clear();
     }
-    return std::move(result_);
+    return std::move(m_result);
   }
 
  private:
-  char Peek(size_t ahead) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
+  char Peek(size_t ahead) const { return m_pos + ahead < m_text.size() ? m_text[m_pos + ahead] : '\0'; }
 
   void Refuse(std::string why) {
-    if (result_.ok())
-      result_.refusal = why + " (at " + std::to_string(pos_) + ")";
+    if (m_result.ok())
+      m_result.refusal = why + " (at " + std::to_string(m_pos) + ")";
   }
 
   std::string NextParameter(bool bare) {
-    result_.bare.push_back(bare);
-    return "?" + std::to_string(++result_.arguments);
+    m_result.bare.push_back(bare);
+    return "?" + std::to_string(++m_result.arguments);
   }
 
-  // pos_ on '%' outside any quote: "%%" or a value conversion.
+  // m_pos on '%' outside any quote: "%%" or a value conversion.
   void Conversion() {
     const char type = Peek(1);
     if (type == '%') {
-      result_.sql += '%';
+      m_result.sql += '%';
     } else if (type == 's' || type == 'q' || type == 'Q') {
-      result_.sql += NextParameter(type != 'Q');
+      m_result.sql += NextParameter(type != 'Q');
     } else {
       Refuse(type == '\0' ? "a '%' ends the text" : std::string("unknown conversion %") + type);
       return;
     }
-    pos_ += 2;
+    m_pos += 2;
   }
 
-  // pos_ on the opening quote of a text literal. Its parts are kept as literals; a value conversion
+  // m_pos on the opening quote of a text literal. Its parts are kept as literals; a value conversion
   // inside splits it, and the parts and values are joined with '||'.
   void Literal() {
-    const bool blob = !result_.sql.empty() && (result_.sql.back() == 'x' || result_.sql.back() == 'X') &&
-                      (result_.sql.size() < 2 || !IsIdentifierChar(result_.sql[result_.sql.size() - 2]));
+    const bool blob = !m_result.sql.empty() && (m_result.sql.back() == 'x' || m_result.sql.back() == 'X') &&
+                      (m_result.sql.size() < 2 || !IsIdentifierChar(m_result.sql[m_result.sql.size() - 2]));
     std::vector<std::string> pieces;  // quoted literals and parameters, in order
     std::string current;
     bool values = false;
-    ++pos_;
+    ++m_pos;
     for (;;) {
-      if (pos_ >= text_.size()) {
+      if (m_pos >= m_text.size()) {
         // Unterminated: give it to SQLite as it stands, which refuses it.
-        result_.sql += '\'' + current;
+        m_result.sql += '\'' + current;
         return;
       }
-      const char c = text_[pos_];
+      const char c = m_text[m_pos];
       if (c == '\'') {
         if (Peek(1) == '\'') {
           current += "''";
-          pos_ += 2;
+          m_pos += 2;
           continue;
         }
-        ++pos_;
+        ++m_pos;
         break;
       }
       if (c == '%') {
@@ -111,51 +111,51 @@ class Compiler {
           Refuse(type == 'Q' ? "%Q inside a quoted text" : std::string("unknown conversion %") + type);
           return;
         }
-        pos_ += 2;
+        m_pos += 2;
         continue;
       }
       current += c;
-      ++pos_;
+      ++m_pos;
     }
     if (!values) {
-      result_.sql += '\'' + current + '\'';
+      m_result.sql += '\'' + current + '\'';
       return;
     }
     if (!current.empty())
       pieces.push_back('\'' + current + '\'');
     if (pieces.size() == 1) {
-      result_.sql += pieces.front();
+      m_result.sql += pieces.front();
       return;
     }
-    result_.sql += '(';
+    m_result.sql += '(';
     for (size_t i = 0; i < pieces.size(); ++i) {
       if (i > 0)
-        result_.sql += "||";
-      result_.sql += pieces[i];
+        m_result.sql += "||";
+      m_result.sql += pieces[i];
     }
-    result_.sql += ')';
+    m_result.sql += ')';
   }
 
-  // pos_ on the opening quote of an identifier ("..", `..`, [..]): copied through; only "%%" inside.
+  // m_pos on the opening quote of an identifier ("..", `..`, [..]): copied through; only "%%" inside.
   void Quoted(char close) {
-    result_.sql += text_[pos_++];
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
+    m_result.sql += m_text[m_pos++];
+    while (m_pos < m_text.size()) {
+      const char c = m_text[m_pos];
       if (c == '%') {
         if (Peek(1) != '%') {
           Refuse("a conversion inside a quoted name");
           return;
         }
-        result_.sql += '%';
-        pos_ += 2;
+        m_result.sql += '%';
+        m_pos += 2;
         continue;
       }
-      result_.sql += c;
-      ++pos_;
+      m_result.sql += c;
+      ++m_pos;
       if (c == close) {
         if (close != ']' && Peek(0) == close) {  // doubled quote inside the name
-          result_.sql += close;
-          ++pos_;
+          m_result.sql += close;
+          ++m_pos;
           continue;
         }
         return;
@@ -163,27 +163,27 @@ class Compiler {
     }
   }
 
-  // pos_ on "--" or "/*": copied through to its end; only "%%" inside.
+  // m_pos on "--" or "/*": copied through to its end; only "%%" inside.
   void Comment(std::string_view end) {
-    const size_t stop = text_.find(end, pos_ + 2);
-    const size_t last = stop == std::string_view::npos ? text_.size() : stop + end.size();
-    while (pos_ < last) {
-      if (text_[pos_] == '%') {
+    const size_t stop = m_text.find(end, m_pos + 2);
+    const size_t last = stop == std::string_view::npos ? m_text.size() : stop + end.size();
+    while (m_pos < last) {
+      if (m_text[m_pos] == '%') {
         if (Peek(1) != '%') {
           Refuse("a conversion inside a comment");
           return;
         }
-        result_.sql += '%';
-        pos_ += 2;
+        m_result.sql += '%';
+        m_pos += 2;
         continue;
       }
-      result_.sql += text_[pos_++];
+      m_result.sql += m_text[m_pos++];
     }
   }
 
-  std::string_view text_;
-  size_t pos_ = 0;
-  CompiledRule result_;
+  std::string_view m_text;
+  size_t m_pos = 0;
+  CompiledRule m_result;
 };
 
 }  // namespace

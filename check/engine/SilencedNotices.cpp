@@ -11,23 +11,23 @@
 namespace check {
 
 std::optional<bool> SilencedNotices::IsSilenced(const std::string& drugCode, const std::string& today) {
-  if (!loaded_ || day_ != today)
+  if (!m_loaded || m_day != today)
     Load(today);
-  if (!readable_)
+  if (!m_readable)
     return std::nullopt;
-  return drugs_.count(drugCode) > 0;
+  return m_drugs.count(drugCode) > 0;
 }
 
 std::string SilencedNotices::TakeError() {
-  return std::exchange(error_, std::string());
+  return std::exchange(m_error, std::string());
 }
 
 void SilencedNotices::Load(const std::string& today) {
-  loaded_ = true;
-  readable_ = false;
-  day_ = today;
-  drugs_.clear();
-  error_.clear();
+  m_loaded = true;
+  m_readable = false;
+  m_day = today;
+  m_drugs.clear();
+  m_error.clear();
   core::CDurDb local(core::CDurDb::CallWaitMs());
   if (!local.Open(core::g_cfgDur->m_strLocalDbPathUtf8))
     return;
@@ -44,11 +44,11 @@ void SilencedNotices::Load(const std::string& today) {
     for (core::CppSQLite3Query query =
              local.execQuery("SELECT MDS_CD FROM DUR_EXP_MDS WHERE CRE_DD = ?", {today});
          !query.eof(); query.nextRow())
-      drugs_.insert(query.getStringField(0));
-    readable_ = true;
+      m_drugs.insert(query.getStringField(0));
+    m_readable = true;
   } catch (const core::CppSQLite3Exception& e) {
-    drugs_.clear();
-    error_ = e.errorMessage();
+    m_drugs.clear();
+    m_error = e.errorMessage();
   }
   local.Close();
 }

@@ -23,11 +23,11 @@ class SilencedNotices {
  private:
   void Load(const std::string& today);
 
-  bool loaded_ = false;
-  bool readable_ = false;
-  std::string day_;
-  std::set<std::string> drugs_;
-  std::string error_;  // a database error not yet handed out
+  bool m_loaded = false;
+  bool m_readable = false;
+  std::string m_day;
+  std::set<std::string> m_drugs;
+  std::string m_error;  // a database error not yet handed out
 };
 
 }  // namespace check

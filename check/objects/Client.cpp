@@ -4,7 +4,7 @@
 #include "check/objects/ResultSet.h"
 #include "core/logs/DurLogger.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace check {
 
@@ -223,10 +223,10 @@ bool IsBooleanAsI4(const std::u16string& name) {
 
 }  // namespace
 
-CClient::CClient(plat::Clock& clock) : clock_(clock) {}
+CClient::CClient(plat::Clock& clock) : m_clock(clock) {}
 
 CClient::~CClient() {
-  reasons_.RemoveAll();
+  m_reasons.RemoveAll();
 }
 
 automation::Guid CClient::Clsid() {

@@ -19,7 +19,7 @@
 #include "check/records/CheckRequest.h"
 #include "core/codes/ResultCodes.h"
 #include "core/reasons/ReasonInfo.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace check {
 
@@ -202,10 +202,10 @@ class CClient : public automation::AutomationObject {
   // failure, else the branch of a request stored while the mode is on).
   static std::string ResendMark(const C점검요청& request, bool failed);
 
-  plat::Clock& clock_;
-  bool savedLocal_ = false;
-  std::u16string matchNo_;       // always empty; every check copies it to the result set
-  core::C사유정보목록 reasons_;  // the reasons of the current check, only while its window is built
+  plat::Clock& m_clock;
+  bool m_savedLocal = false;
+  std::u16string m_matchNo;       // always empty; every check copies it to the result set
+  core::C사유정보목록 m_reasons;  // the reasons of the current check, only while its window is built
 };
 
 }  // namespace check

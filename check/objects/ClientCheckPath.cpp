@@ -19,7 +19,7 @@
 #include "net/transport/DurItem.h"
 #include "net/transport/DurItemDump.h"
 #include "net/transport/UnsentMode.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace check {
 
@@ -59,11 +59,11 @@ std::unique_ptr<core::C사유정보> ReasonOf(const C점검요청& request, cons
 
 int CClient::Check(automation::AutomationObject* prescription, automation::AutomationObject* resultSet) {
   LogDebug("***** Check() start");
-  const plat::LocalTime now = clock_.Now();
+  const plat::LocalTime now = m_clock.Now();
   core::g_durLogger.ClearTrace();
   core::g_durLogger.AppendTrace(plat::Utf8ToUtf16(plat::FormatC(
       "[N0100] 점검시작: %02d:%02d:%02d:%02d, ", now.hour, now.minute, now.second, now.millisecond)));
-  savedLocal_ = false;
+  m_savedLocal = false;
   CPrescription* p = nullptr;
   CResultSet* r = nullptr;
   int code = core::rc::kMissingObject;
@@ -78,7 +78,7 @@ int CClient::Check(automation::AutomationObject* prescription, automation::Autom
 
 int CClient::CheckOnlyFirstStep(automation::AutomationObject* prescription,
                                 automation::AutomationObject* resultSet) {
-  savedLocal_ = false;
+  m_savedLocal = false;
   CPrescription* p = nullptr;
   CResultSet* r = nullptr;
   int code = core::rc::kMissingObject;
@@ -91,7 +91,7 @@ int CClient::CheckOnlyFirstStep(automation::AutomationObject* prescription,
 
 int CClient::Test(automation::AutomationObject* prescription, automation::AutomationObject* resultSet) {
   LogDebug("***** Test() start");
-  savedLocal_ = false;
+  m_savedLocal = false;
   CPrescription* p = nullptr;
   CResultSet* r = nullptr;
   int code = core::rc::kMissingObject;
@@ -106,8 +106,8 @@ int CClient::Test(automation::AutomationObject* prescription, automation::Automa
 }
 
 bool CClient::SavedLocal() const {
-  LogDebug(plat::FormatC("***** get_SavedLocal() : %d", savedLocal_ ? 1 : 0));
-  return savedLocal_;
+  LogDebug(plat::FormatC("***** get_SavedLocal() : %d", m_savedLocal ? 1 : 0));
+  return m_savedLocal;
 }
 
 int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription, CResultSet& resultSet,
@@ -121,7 +121,7 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
   if (prescription.CountMedicine() == 0)
     return core::rc::kNoMedicine;
   if (prescription.HeaderText(PrscField::PrscPresDt).empty()) {
-    const plat::LocalTime today = clock_.Now();
+    const plat::LocalTime today = m_clock.Now();
     prescription.SetHeaderText(
         PrscField::PrscPresDt,
         plat::Utf8ToUtf16(plat::FormatC("%04d%02d%02d", today.year, today.month, today.day)));
@@ -150,7 +150,7 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
   request.FromPrescription(prescription);
 
   LocalCheckContext context;
-  const int local = LocalCheck::Run(context, request, clock_);
+  const int local = LocalCheck::Run(context, request, m_clock);
   if (localOnly) {
     ToResultSet(request.results, resultSet);
     return local;
@@ -175,7 +175,7 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
   if (!net::g_bUnsentMode && sent != 0)
     return sent;
 
-  resultSet.SetPrscMatchNo(matchNo_);
+  resultSet.SetPrscMatchNo(m_matchNo);
   ToResultSet(request.results, resultSet);
   resultSet.SetMedicnt(request.medicines.GetCount());
   if (request.results.list.GetCount() == 0)
@@ -196,7 +196,7 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
   bool shown = false;
   bool confirmed = false;
   if (ResultWindowShown(core::g_cfgDur->m_bStandardResultWindow || class84)) {
-    reasons_.RemoveAll();
+    m_reasons.RemoveAll();
     for (auto pos = request.results.list.GetHeadPosition(); pos;) {
       C점검결과* result = request.results.list.GetNext(pos);
       if (result->check.EXM_KND_CD.empty())
@@ -209,16 +209,16 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
         result->check.RS_CD.clear();
         result->check.RS_TXT.clear();
       }
-      reasons_.AddTail(std::move(reason));
+      m_reasons.AddTail(std::move(reason));
     }
-    if (prescribing && reasons_.GetCount() > 0)
-      InputReCheckReason(reasons_);
+    if (prescribing && m_reasons.GetCount() > 0)
+      InputReCheckReason(m_reasons);
     confirmed =
         ShowResultWindow(request.results, plat::Utf16ToCp949(prescription.HeaderText(PrscField::PrscClCode)),
                          isTest, request.header.patient.PAT_PW_YN == "Y", kind,
                          plat::Cp949ToUtf16(request.header.patient.PAT_JUMIN_NO),
                          plat::Cp949ToUtf16(request.header.prescription.PRSC_DR_LCS_NO), false);
-    reasons_.RemoveAll();
+    m_reasons.RemoveAll();
     shown = true;
   }
 
@@ -266,7 +266,7 @@ int CClient::SendRequest(C점검요청& request, const std::string& messageCode,
       return core::rc::kLocalDbError;
     net::svrError = 0;
     net::g_svrErrorMsg.clear();
-    savedLocal_ = true;
+    m_savedLocal = true;
     return 0;
   }
 
@@ -314,7 +314,7 @@ int CClient::EnterUnsentMode(C점검요청& request, int matched, bool force) {
   }
   const int kept = matched;
   if (!force) {
-    const plat::LocalTime now = clock_.Now();
+    const plat::LocalTime now = m_clock.Now();
     const core::UnsentFailure failure{plat::FormatC("%5.5d", kept),
                                       plat::FormatC("%04d%02d%02d%02d%02d%02d", now.year, now.month, now.day,
                                                     now.hour, now.minute, now.second)};
@@ -324,7 +324,7 @@ int CClient::EnterUnsentMode(C점검요청& request, int matched, bool force) {
     net::g_strUnsentErrCode.Set(failure.code);
     net::g_strUnsentFailTime.Set(failure.time);
   }
-  savedLocal_ = true;
+  m_savedLocal = true;
   core::g_durLogger.Log(plat::FormatC("미전송 모드 설정, 사유(오류)코드:%d", kept), nullptr, core::LOG_INFO);
   net::g_bUnsentMode = true;
   net::Shell().SetResendTimer(core::g_cfgDur->m_sendDur.RetryCycle * 60000u);
@@ -357,7 +357,7 @@ bool CClient::ShowResultWindow(C점검결과모음& results, const std::string& 
   window.residentNo = residentNo;
   window.licenseNo = licenseNo;
   window.infectiousDisease = infectiousDisease;
-  g_tickResultWindow = clock_.TickCount();
+  g_tickResultWindow = m_clock.TickCount();
   return ResultWindows().ShowModal(window) == ResultWindowHost::kConfirmed;
 }
 
@@ -371,7 +371,7 @@ int CClient::InputReCheckReason(const core::C사유정보목록& reasons) {
     // The table is created when it is missing and never dropped; what is already stored stays.
     const int inserted = core::InsertRstReason(r->m_strPatJumin, r->m_strLicenseNo, r->m_strMedCdA,
                                                r->m_strGnlCdA, r->m_strMedCdB, r->m_strGnlCdB, r->m_strExmKnd,
-                                               r->m_strRsCd, r->m_strRsTxt, u"S", path, clock_);
+                                               r->m_strRsCd, r->m_strRsTxt, u"S", path, m_clock);
     if (inserted == 3) {
       net::Shell().ShowMessage("DB ERR - 테이블 정보를 확인하세요!");
       return core::rc::kUnknownFailure;

@@ -13,8 +13,8 @@
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"
 #include "net/transport/UnsentMode.h"
-#include "platform/IniFile.h"
-#include "platform/Text.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/Text.h"
 
 namespace check {
 

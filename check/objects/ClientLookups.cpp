@@ -15,8 +15,8 @@
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"
-#include "platform/FileLookup.h"
-#include "platform/Text.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/Text.h"
 
 namespace check {
 
@@ -108,14 +108,14 @@ bool CClient::CertLogined() const {
   const uint64_t minutes = static_cast<uint64_t>(std::max(core::g_cfgDur->m_nCertTime, 0));
   if (loginTick == 0 || minutes == 0)
     return false;
-  const uint64_t now = clock_.TickCount();
+  const uint64_t now = m_clock.TickCount();
   return now >= loginTick && now - loginTick <= minutes * 60000u;
 }
 
 int CClient::SendReasonContent(std::u16string_view text) {
   // The older result window refreshes the time of a text used again; the reason library does not.
   const bool touch = core::g_cfgDur->m_bOldVio != 0;
-  switch (core::SaveRecentReason(text, core::g_cfgDur->m_strLocalDbPathUtf8, touch, clock_)) {
+  switch (core::SaveRecentReason(text, core::g_cfgDur->m_strLocalDbPathUtf8, touch, m_clock)) {
     case core::kReasonSaved:
       return 0;
     case core::kReasonEmpty:
@@ -142,7 +142,7 @@ int CClient::GetReasonContent(std::u16string_view prefix, automation::Variant& t
 }
 
 bool CClient::InsertExMedi(std::u16string_view drugCode) {
-  return core::InsertExpMds(plat::Utf16ToCp949(drugCode), core::g_cfgDur->m_strLocalDbPathUtf8, clock_);
+  return core::InsertExpMds(plat::Utf16ToCp949(drugCode), core::g_cfgDur->m_strLocalDbPathUtf8, m_clock);
 }
 
 int CClient::InputRstReason(std::u16string_view patJumin, std::u16string_view licenseNo,
@@ -168,10 +168,10 @@ int CClient::InputRstReason(std::u16string_view patJumin, std::u16string_view li
     return code;
   }
   // The table is created when it is missing and never dropped: what is stored stays.
-  const int inserted = core::InsertRstReason(reason.m_strPatJumin, reason.m_strLicenseNo, reason.m_strMedCdA,
-                                             reason.m_strGnlCdA, reason.m_strMedCdB, reason.m_strGnlCdB,
-                                             reason.m_strExmKnd, reason.m_strRsCd, reason.m_strRsTxt,
-                                             reason.m_strInsCd, core::g_cfgDur->m_strLocalDbPathUtf8, clock_);
+  const int inserted = core::InsertRstReason(
+      reason.m_strPatJumin, reason.m_strLicenseNo, reason.m_strMedCdA, reason.m_strGnlCdA, reason.m_strMedCdB,
+      reason.m_strGnlCdB, reason.m_strExmKnd, reason.m_strRsCd, reason.m_strRsTxt, reason.m_strInsCd,
+      core::g_cfgDur->m_strLocalDbPathUtf8, m_clock);
   if (inserted == 3) {
     net::Shell().ShowMessage("DB ERR - 테이블 정보를 확인하세요!");
     return core::rc::kUnknownFailure;

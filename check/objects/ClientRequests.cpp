@@ -26,9 +26,9 @@
 #include "net/transport/DurItemDump.h"
 #include "net/transport/UnsentMode.h"
 #include "net/updates/GlobalManager.h"
-#include "platform/Registry.h"
-#include "platform/Text.h"
-#include "platform/VersionNote.h"
+#include "platform/files/VersionNote.h"
+#include "platform/install/Registry.h"
+#include "platform/text/Text.h"
 
 namespace check {
 
@@ -67,7 +67,7 @@ bool IsDigits(std::u16string_view text, size_t length) {
 
 int CClient::Report(automation::AutomationObject* prescription, automation::AutomationObject* resultSet) {
   LogDebug("***** Report() start");
-  savedLocal_ = false;
+  m_savedLocal = false;
   // The program reports the reasons of its own result window itself (when it can show one).
   if (core::g_cfgDur->m_bStandardResultWindow && ResultWindows().CanShow()) {
     LogDebug("Report() - 1", core::rc::kNotProvided);
@@ -299,7 +299,7 @@ int CClient::CheckIoHspDaily(automation::AutomationObject* prescriptionObject) {
   if (prescription->CountMedicine() == 0)
     return core::rc::kNoMedicine;
   if (prescription->HeaderText(PrscField::PrscPresDt).empty()) {
-    const plat::LocalTime today = clock_.Now();
+    const plat::LocalTime today = m_clock.Now();
     prescription->SetHeaderText(
         PrscField::PrscPresDt,
         plat::Utf8ToUtf16(plat::FormatC("%04d%02d%02d", today.year, today.month, today.day)));

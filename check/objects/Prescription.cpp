@@ -10,7 +10,7 @@
 #include "core/logs/DurLogger.h"
 #include "core/text/WhiteSpace.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace check {
 
@@ -226,8 +226,8 @@ CPrescription::CPrescription() {
 }
 
 CPrescription::~CPrescription() {
-  medicines_.RemoveAll();
-  current_ = nullptr;
+  m_medicines.RemoveAll();
+  m_current = nullptr;
 }
 
 uint64_t CPrescription::HeldBytes() const {
@@ -235,10 +235,10 @@ uint64_t CPrescription::HeldBytes() const {
     return static_cast<uint64_t>(s.size() * sizeof(char16_t));
   };
   uint64_t bytes = 0;
-  for (const std::u16string& field : header_)
+  for (const std::u16string& field : m_header)
     bytes += text(field);
-  for (auto pos = medicines_.GetHeadPosition(); pos;) {
-    const core::C처방약품& m = *medicines_.GetNext(pos);
+  for (auto pos = m_medicines.GetHeadPosition(); pos;) {
+    const core::C처방약품& m = *m_medicines.GetNext(pos);
     bytes += sizeof(m) + text(m.medcCD) + text(m.medcNM) + text(m.GnlNMCD) + text(m.gnlNM) +
              text(m.insudmdtype) + text(m.ioHsp) + text(m.prscUsg);
   }
@@ -249,8 +249,8 @@ void CPrescription::OnFinalRelease() {
   LogDebug("***** CPrescription::OnFinalRelease()");
   // Held until the destructor has released the server lock.
   std::lock_guard lock(g_csPrescription);
-  medicines_.RemoveAll();
-  current_ = nullptr;
+  m_medicines.RemoveAll();
+  m_current = nullptr;
   AutomationObject::OnFinalRelease();
 }
 
@@ -305,18 +305,18 @@ void CPrescription::SetHeaderText(PrscField field, std::u16string_view value) {
 
 void CPrescription::RewindMedicine() {
   LogDebug("***** RewindMedicine() start");
-  medicines_.Rewind();
+  m_medicines.Rewind();
   LogDebug("***** RewindMedicine() end");
 }
 
 core::C처방약품* CPrescription::StepMedicine() {
   NextMedicine();
-  return current_;
+  return m_current;
 }
 
 bool CPrescription::NextMedicine() {
-  current_ = medicines_.Next();
-  return current_ != nullptr;
+  m_current = m_medicines.Next();
+  return m_current != nullptr;
 }
 
 int CPrescription::AddMedicine(int32_t prscType, std::u16string_view medcCD, std::u16string_view medcNM,
@@ -367,7 +367,7 @@ int CPrescription::AddMedicine(int32_t prscType, std::u16string_view medcCD, std
   medicine->insudmdtype = plat::Cp949ToUtf16(claimType);
   medicine->ioHsp = plat::Cp949ToUtf16(hospital);
   medicine->prscUsg = plat::Cp949ToUtf16(usage);
-  medicines_.AddTail(std::move(medicine));
+  m_medicines.AddTail(std::move(medicine));
 
   net::SetLastErrorMsg(0);
   LogDebug(plat::FormatC("***** AddMedicine() end : %d", 0));
@@ -377,14 +377,14 @@ int CPrescription::AddMedicine(int32_t prscType, std::u16string_view medcCD, std
 int CPrescription::RemoveMedicine(int32_t prscType, std::u16string_view medcCD, std::u16string_view,
                                   std::u16string_view gnlNMCD, std::u16string_view, float ddMqtyFreq,
                                   float ddExecFreq, int32_t mdcnExecFreq) {
-  for (auto pos = medicines_.GetHeadPosition(); pos;) {
+  for (auto pos = m_medicines.GetHeadPosition(); pos;) {
     const auto at = pos;
-    const core::C처방약품* m = medicines_.GetNext(pos);
+    const core::C처방약품* m = m_medicines.GetNext(pos);
     if (m->PrscType == prscType && m->medcCD == medcCD && m->GnlNMCD == gnlNMCD &&
         m->ddMqtyFreq == ddMqtyFreq && m->ddExecFreq == ddExecFreq && m->mdcnExecFreq == mdcnExecFreq) {
-      if (current_ == m)
-        current_ = nullptr;
-      medicines_.RemoveAt(at);  // a cursor on it moves to the following medicine
+      if (m_current == m)
+        m_current = nullptr;
+      m_medicines.RemoveAt(at);  // a cursor on it moves to the following medicine
       break;
     }
   }
@@ -392,8 +392,8 @@ int CPrescription::RemoveMedicine(int32_t prscType, std::u16string_view medcCD, 
 }
 
 int CPrescription::ClearMedicine() {
-  medicines_.RemoveAll();  // the cursor holds no position afterwards
-  current_ = nullptr;
+  m_medicines.RemoveAll();  // the cursor holds no position afterwards
+  m_current = nullptr;
   return net::SetLastErrorMsg(0);
 }
 

@@ -61,8 +61,8 @@ class CPrescription : public automation::AutomationObject, public core::Prescrip
                      float ddExecFreq, int32_t mdcnExecFreq);
   bool NextMedicine();
   int ClearMedicine();
-  int CountMedicine() const { return medicines_.GetCount(); }
-  const core::C처방약품* CurrentMedicine() const { return current_; }
+  int CountMedicine() const { return m_medicines.GetCount(); }
+  const core::C처방약품* CurrentMedicine() const { return m_current; }
 
   // Checks the header and the medicines before anything is built from the prescription: the code of
   // the first rule that fails, or 0. Cuts a patient name longer than 20 characters and moves the
@@ -74,12 +74,12 @@ class CPrescription : public automation::AutomationObject, public core::Prescrip
   void OnFinalRelease() override;
 
  private:
-  std::u16string& Header(core::PrscField field) { return header_[static_cast<int>(field)]; }
-  const std::u16string& Header(core::PrscField field) const { return header_[static_cast<int>(field)]; }
+  std::u16string& Header(core::PrscField field) { return m_header[static_cast<int>(field)]; }
+  const std::u16string& Header(core::PrscField field) const { return m_header[static_cast<int>(field)]; }
 
-  std::array<std::u16string, kHeaderCount> header_;
-  core::C처방약품목록 medicines_;
-  core::C처방약품* current_ = nullptr;
+  std::array<std::u16string, kHeaderCount> m_header;
+  core::C처방약품목록 m_medicines;
+  core::C처방약품* m_current = nullptr;
 };
 
 }  // namespace check

@@ -112,8 +112,8 @@ int CPrescription::Validate() {
   // Class code "07" sends medicines of any code.
   if (h(F::PrscClCode) == u"07")
     return 0;
-  medicines_.Rewind();
-  while (const core::C처방약품* medicine = medicines_.Next()) {
+  m_medicines.Rewind();
+  while (const core::C처방약품* medicine = m_medicines.Next()) {
     if (medicine->medcCD.size() != 9)
       return core::rc::kBadMedicineCode;
     if (medicine->medcNM.size() > 400)

@@ -11,7 +11,7 @@
 #include "core/records/Convert.h"
 #include "core/text/WhiteSpace.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace check {
 
@@ -216,10 +216,10 @@ CResultSet::~CResultSet() {
 }
 
 uint64_t CResultSet::HeldBytes() const {
-  uint64_t bytes = (exeDate_.size() + prscMatchNo_.size()) * sizeof(char16_t);
-  bytes += static_cast<uint64_t>(results_.GetCount()) * sizeof(core::CVioInfo);
-  for (auto pos = reasons_.GetHeadPosition(); pos;) {
-    const C사유& reason = *reasons_.GetNext(pos);
+  uint64_t bytes = (m_exeDate.size() + m_prscMatchNo.size()) * sizeof(char16_t);
+  bytes += static_cast<uint64_t>(m_results.GetCount()) * sizeof(core::CVioInfo);
+  for (auto pos = m_reasons.GetHeadPosition(); pos;) {
+    const C사유& reason = *m_reasons.GetNext(pos);
     bytes += sizeof(reason) + reason.m_strReasonCd.size() + reason.m_strReasonTxt.size();
   }
   return bytes;
@@ -268,13 +268,13 @@ void CResultSet::RegisterIn(automation::ClassRegistry& registry) {
 int* CResultSet::CounterOf(int level) {
   switch (level) {
     case 'A':
-      return &information_;
+      return &m_information;
     case 'B':
-      return &check_;
+      return &m_check;
     case 'C':
-      return &forbidden_;
+      return &m_forbidden;
     case 'D':
-      return &select_;
+      return &m_select;
     default:
       return nullptr;  // other letters count nowhere
   }
@@ -289,39 +289,39 @@ void CResultSet::MoveLevel(CVioInfo& result, int level) {
 }
 
 void CResultSet::AddResult(std::unique_ptr<CVioInfo> result) {
-  result->m_nIndex = results_.GetCount() + 1;
+  result->m_nIndex = m_results.GetCount() + 1;
   if (result->m_nLevel == 'D')
     result->m_bSelect = true;
   if (int* counter = CounterOf(result->m_nLevel))
     ++*counter;
-  results_.AddTail(std::move(result));
+  m_results.AddTail(std::move(result));
 }
 
 void CResultSet::RewindResult() {
-  results_.Rewind();
+  m_results.Rewind();
 }
 
 bool CResultSet::NextResult() {
-  current_ = results_.Next();
-  return current_ != nullptr;
+  m_current = m_results.Next();
+  return m_current != nullptr;
 }
 
 void CResultSet::ClearResult() {
-  results_.RemoveAll();
-  reasons_.RemoveAll();
-  current_ = nullptr;
-  information_ = check_ = forbidden_ = select_ = 0;
-  medicnt_ = 0;
+  m_results.RemoveAll();
+  m_reasons.RemoveAll();
+  m_current = nullptr;
+  m_information = m_check = m_forbidden = m_select = 0;
+  m_medicnt = 0;
 }
 
 CVioInfo* CResultSet::FindResult(int32_t index) {
-  const auto before = results_.GetCursor();
-  results_.Rewind();
-  while (CVioInfo* result = results_.Next()) {
+  const auto before = m_results.GetCursor();
+  m_results.Rewind();
+  while (CVioInfo* result = m_results.Next()) {
     if (result->m_nIndex == index)
       return result;
   }
-  results_.SetCursor(before);
+  m_results.SetCursor(before);
   return nullptr;
 }
 
@@ -365,25 +365,25 @@ int CResultSet::AddReport(int32_t index, std::u16string_view reasonCode, std::u1
     return Fail(core::rc::kReasonTooLong, "[ERR] - AddReport");
 
   // Looked up after the question: calls served while the box was open may have changed the findings.
-  const auto cursor = results_.GetCursor();
+  const auto cursor = m_results.GetCursor();
   CVioInfo* result = FindResult(index);
   if (!result)
     return Fail(core::rc::kAskSupport, "[ERR] - AddReport");
   // Local findings of the pair and age checks take only typed reasons.
   if (result->m_strExamTypeCD == u"L" && (result->m_nType == 0 || result->m_nType == 1) && code != "T" &&
       code != "U") {
-    results_.SetCursor(cursor);
+    m_results.SetCursor(cursor);
     return Fail(core::rc::kReasonNotForFinding, "[ERR] - AddReport");
   }
   if (!result->m_bSelect && result->m_nLevel != 'B') {
-    results_.SetCursor(cursor);
+    m_results.SetCursor(cursor);
     return Fail(core::rc::kReasonRefused, "[ERR] - AddReport");
   }
 
-  C사유* reason = reasons_.FindReason(result->m_reason);
+  C사유* reason = m_reasons.FindReason(result->m_reason);
   if (!reason) {
-    result->m_reason = reasons_.AddTailReason(std::make_unique<C사유>());
-    reason = reasons_.GetTail();
+    result->m_reason = m_reasons.AddTailReason(std::make_unique<C사유>());
+    reason = m_reasons.GetTail();
   }
   reason->m_strReasonCd = code;
   reason->m_strReasonTxt = text;
@@ -403,7 +403,7 @@ int CResultSet::RemoveReport(int32_t index) {
   CVioInfo* result = FindResult(index);
   if (!result)
     return Fail(core::rc::kAskSupport, "[ERR] - RemoveReport");
-  const bool hadReason = reasons_.RemoveReason(result->m_reason);
+  const bool hadReason = m_reasons.RemoveReason(result->m_reason);
   result->m_reason = core::kNoReason;
   if (hadReason && result->m_bSelect)
     MoveLevel(*result, 'A');
@@ -411,9 +411,9 @@ int CResultSet::RemoveReport(int32_t index) {
 }
 
 int CResultSet::ClearReport() {
-  reasons_.RemoveAll();
-  results_.Rewind();
-  while (CVioInfo* result = results_.Next())
+  m_reasons.RemoveAll();
+  m_results.Rewind();
+  while (CVioInfo* result = m_results.Next())
     result->m_reason = core::kNoReason;
   return 0;
 }

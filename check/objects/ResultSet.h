@@ -55,22 +55,22 @@ class CResultSet : public automation::AutomationObject {
   int RemoveReport(int32_t index);  // 16018 (recorded) for an unknown index
   int ClearReport();
 
-  const core::CVioInfo* CurrentResult() const { return current_; }
-  const C사유목록& Reasons() const { return reasons_; }
-  C사유목록& Reasons() { return reasons_; }
-  int Totalcnt() const { return results_.GetCount(); }
-  int Reportcnt() const { return reasons_.GetCount(); }
-  int Informationcnt() const { return information_; }
-  int Checkcnt() const { return check_; }
-  int Forbiddencnt() const { return forbidden_; }
-  int Selectcnt() const { return select_; }
+  const core::CVioInfo* CurrentResult() const { return m_current; }
+  const C사유목록& Reasons() const { return m_reasons; }
+  C사유목록& Reasons() { return m_reasons; }
+  int Totalcnt() const { return m_results.GetCount(); }
+  int Reportcnt() const { return m_reasons.GetCount(); }
+  int Informationcnt() const { return m_information; }
+  int Checkcnt() const { return m_check; }
+  int Forbiddencnt() const { return m_forbidden; }
+  int Selectcnt() const { return m_select; }
 
-  int Medicnt() const { return medicnt_; }
-  void SetMedicnt(int count) { medicnt_ = count; }
-  const std::u16string& PrscMatchNo() const { return prscMatchNo_; }
-  void SetPrscMatchNo(std::u16string matchNo) { prscMatchNo_ = std::move(matchNo); }
-  const std::u16string& ExeDate() const { return exeDate_; }
-  void SetExeDate(std::u16string date) { exeDate_ = std::move(date); }
+  int Medicnt() const { return m_medicnt; }
+  void SetMedicnt(int count) { m_medicnt = count; }
+  const std::u16string& PrscMatchNo() const { return m_prscMatchNo; }
+  void SetPrscMatchNo(std::u16string matchNo) { m_prscMatchNo = std::move(matchNo); }
+  const std::u16string& ExeDate() const { return m_exeDate; }
+  void SetExeDate(std::u16string date) { m_exeDate = std::move(date); }
 
  protected:
   const automation::DispatchMap& GetDispatchMap() const override { return Map(); }
@@ -85,16 +85,16 @@ class CResultSet : public automation::AutomationObject {
   void MoveLevel(core::CVioInfo& result, int level);
   int Fail(int code, const char* log);
 
-  core::CVioInfoList results_;
-  core::CVioInfo* current_ = nullptr;
-  C사유목록 reasons_;
-  int information_ = 0;
-  int check_ = 0;
-  int forbidden_ = 0;
-  int select_ = 0;
-  std::u16string exeDate_;
-  int medicnt_ = 0;
-  std::u16string prscMatchNo_;
+  core::CVioInfoList m_results;
+  core::CVioInfo* m_current = nullptr;
+  C사유목록 m_reasons;
+  int m_information = 0;
+  int m_check = 0;
+  int m_forbidden = 0;
+  int m_select = 0;
+  std::u16string m_exeDate;
+  int m_medicnt = 0;
+  std::u16string m_prscMatchNo;
 };
 
 }  // namespace check

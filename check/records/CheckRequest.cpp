@@ -5,7 +5,7 @@
 #include "core/records/DurTables.h"
 #include "core/store/DurDb.h"
 #include "core/store/UnsentStore.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace check {
 

@@ -5,7 +5,7 @@
 #include "core/records/Convert.h"
 #include "core/records/DurTables.h"
 #include "core/store/TableStatements.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace check {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace core {
 

@@ -15,7 +15,7 @@
 
 #include "core/logs/LogSink.h"
 #include "core/logs/LogSwitches.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace core {
 

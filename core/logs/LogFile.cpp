@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/text/Text.h"
 
 namespace core {
 

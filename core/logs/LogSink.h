@@ -6,7 +6,7 @@
 // is written to the file but not handed to the sink again.
 #include <string>
 
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace core {
 

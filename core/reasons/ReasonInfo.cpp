@@ -11,8 +11,8 @@
 #include "core/store/CppSQLite3.h"
 #include "core/store/DurDb.h"
 #include "core/store/StoredResidentNumbers.h"
-#include "platform/CivilDate.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
+#include "platform/time/CivilDate.h"
 
 namespace core {
 

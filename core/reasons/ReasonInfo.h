@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/records/DurPtrList.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace core {
 

@@ -7,7 +7,7 @@
 #include "core/store/CppSQLite3.h"
 #include "core/store/DurDb.h"
 #include "core/store/TableStatements.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace core {
 

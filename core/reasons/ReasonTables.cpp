@@ -4,7 +4,7 @@
 #include "core/store/CommonDb.h"
 #include "core/store/CppSQLite3.h"
 #include "core/store/DurDb.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace core {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace core {
 

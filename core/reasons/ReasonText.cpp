@@ -5,7 +5,7 @@
 
 #include "core/store/CommonDb.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace core {
 

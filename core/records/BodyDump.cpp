@@ -1,6 +1,6 @@
 #include "core/records/BodyDump.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace core {
 

@@ -4,7 +4,7 @@
 #include "core/records/MemberColumns.h"
 #include "core/records/ResidentScramble.h"
 #include "core/settings/DurCfg.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace core {
 

@@ -1,6 +1,6 @@
 #include "core/records/DailyCheckRecords.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace core {
 

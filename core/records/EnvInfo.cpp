@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "core/settings/DurCfg.h"
-#include "platform/Files.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
 
 namespace core {
 

@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace core {
 
@@ -64,15 +64,15 @@ std::string_view TableContent(std::string_view text) {
 // bits run out is mispredicted about once a block. Nothing is allocated: one window is held at a time.
 class FieldEnds {
  public:
-  FieldEnds(const char* data, size_t size, size_t pos) : end_(data + size) { Load(data + pos); }
+  FieldEnds(const char* data, size_t size, size_t pos) : m_end(data + size) { Load(data + pos); }
 
-  const char* End() const { return end_; }
+  const char* End() const { return m_end; }
 
   // The next field end, or End() when there is none.
   const char* Next() {
-    Cursor at = at_;
-    const char* stop = Step(at) ? Take(at) : end_;
-    at_ = at;
+    Cursor at = m_at;
+    const char* stop = Step(at) ? Take(at) : m_end;
+    m_at = at;
     return stop;
   }
 
@@ -83,18 +83,18 @@ class FieldEnds {
   // A long field's copy calls out of line, so the loop keeps little in registers across it: the
   // cursor, the field's start and the count.
   const char* AppendFields(CDataMsg& row, const char* p, int count) {
-    Cursor at = at_;
+    Cursor at = m_at;
     for (; count > 0; --count) {
       if (!Step(at)) {
-        row.AddBytes(std::string_view(p, static_cast<size_t>(end_ - p)));
+        row.AddBytes(std::string_view(p, static_cast<size_t>(m_end - p)));
         p = nullptr;
         break;
       }
       const char* stop = Take(at);
-      row.AddBytes(std::string_view(p, static_cast<size_t>(stop - p)), end_);
+      row.AddBytes(std::string_view(p, static_cast<size_t>(stop - p)), m_end);
       p = stop + 1;
     }
-    at_ = at;
+    m_at = at;
     return p;
   }
 
@@ -115,13 +115,13 @@ class FieldEnds {
     const uint64_t used = uint64_t{0} - static_cast<uint64_t>(at.bits == 0);  // all ones or none
     at.bits |= at.next & used;
     at.block += used & 1;
-    at.next = masks_[at.block + 1];
+    at.next = m_masks[at.block + 1];
     return at.bits != 0 || Advance(at);
   }
 
   // The end the cursor's bits hold first, handed out.
   const char* Take(Cursor& at) const {
-    const char* stop = window_ + at.block * kBlock + std::countr_zero(at.bits);
+    const char* stop = m_window + at.block * kBlock + std::countr_zero(at.bits);
     at.bits &= at.bits - 1;
     return stop;
   }
@@ -130,42 +130,42 @@ class FieldEnds {
   // used up; false when the content holds no further end.
   bool Advance(Cursor& at) {
     for (;;) {
-      while (at.block < blocks_ && masks_[at.block] == 0)
+      while (at.block < m_blocks && m_masks[at.block] == 0)
         ++at.block;
-      if (at.block < blocks_) {
-        at.bits = masks_[at.block];
-        at.next = masks_[at.block + 1];
+      if (at.block < m_blocks) {
+        at.bits = m_masks[at.block];
+        at.next = m_masks[at.block + 1];
         return true;
       }
-      if (static_cast<size_t>(end_ - window_) <= kWindow * kBlock) {
+      if (static_cast<size_t>(m_end - m_window) <= kWindow * kBlock) {
         // The last window: from now on every block reads as empty.
-        std::fill(std::begin(masks_), std::end(masks_), 0);
-        blocks_ = 0;
+        std::fill(std::begin(m_masks), std::end(m_masks), 0);
+        m_blocks = 0;
         at = Cursor();
         return false;
       }
-      Load(window_ + kWindow * kBlock);
-      at = at_;
+      Load(m_window + kWindow * kBlock);
+      at = m_at;
     }
   }
 
   // Finds the bits of the blocks of the window that starts at `from`; the cursor is at its first.
   void Load(const char* from) {
-    window_ = from;
-    const size_t size = static_cast<size_t>(end_ - from);
-    blocks_ = std::min(kWindow, (size + kBlock - 1) / kBlock);
+    m_window = from;
+    const size_t size = static_cast<size_t>(m_end - from);
+    m_blocks = std::min(kWindow, (size + kBlock - 1) / kBlock);
     const size_t whole = std::min(kWindow, size / kBlock);
     for (size_t i = 0; i < whole; ++i)
-      masks_[i] = Bits(from + i * kBlock);
-    if (whole < blocks_) {
+      m_masks[i] = Bits(from + i * kBlock);
+    if (whole < m_blocks) {
       char tail[kBlock] = {};
       std::memcpy(tail, from + whole * kBlock, size % kBlock);
-      masks_[whole] = Bits(tail);
+      m_masks[whole] = Bits(tail);
     }
-    std::fill(masks_ + blocks_, std::end(masks_), 0);
-    at_.block = 0;
-    at_.bits = masks_[0];
-    at_.next = masks_[1];
+    std::fill(m_masks + m_blocks, std::end(m_masks), 0);
+    m_at.block = 0;
+    m_at.bits = m_masks[0];
+    m_at.next = m_masks[1];
   }
 
   // One bit per byte of the 64 bytes at `block` that is a field end.
@@ -185,13 +185,13 @@ class FieldEnds {
 #endif
   }
 
-  const char* const end_;
-  const char* window_ = nullptr;  // where block 0 of the window starts
-  size_t blocks_ = 0;             // blocks of the window that hold content
-  Cursor at_;
+  const char* const m_end;
+  const char* m_window = nullptr;  // where block 0 of the window starts
+  size_t m_blocks = 0;             // blocks of the window that hold content
+  Cursor m_at;
   // The bits of each block of the window, 0 for the blocks past the content, and two more that stay 0
   // (moving past the window's last block reads them).
-  uint64_t masks_[kWindow + 2] = {};
+  uint64_t m_masks[kWindow + 2] = {};
 };
 
 }  // namespace

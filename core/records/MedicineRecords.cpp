@@ -3,7 +3,7 @@
 #include "core/records/DurTables.h"
 #include "core/records/MemberColumns.h"
 #include "core/text/WhiteSpace.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace core {
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/Files.h"
-#include "platform/ProgramFolder.h"
+#include "platform/files/Files.h"
+#include "platform/install/ProgramFolder.h"
 
 namespace core {
 

@@ -6,9 +6,9 @@
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "core/text/StringArray.h"
-#include "platform/Files.h"
-#include "platform/IniFile.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/Text.h"
 
 namespace core {
 

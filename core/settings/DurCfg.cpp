@@ -11,10 +11,10 @@
 
 #include "core/logs/DurLogger.h"
 #include "core/text/StringArray.h"
-#include "platform/Files.h"
-#include "platform/IniFile.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/files/IniFile.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
 
 namespace core {
 

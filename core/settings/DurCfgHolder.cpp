@@ -4,7 +4,7 @@
 
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace core {
 

@@ -1,7 +1,7 @@
 #include "core/store/CommonDb.h"
 
 #include "core/settings/DurCfg.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace core {
 

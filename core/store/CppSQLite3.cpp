@@ -55,7 +55,7 @@ bool OnlyBlanks(const char* text) {
 // ---- CppSQLite3Exception ------------------------------------------------------------------------
 
 CppSQLite3Exception::CppSQLite3Exception(int code, std::string_view text)
-    : code_(code), message_(FormatMessage(code, text)) {}
+    : m_code(code), m_message(FormatMessage(code, text)) {}
 
 const char* CppSQLite3Exception::errorCodeAsString(int code) {
   switch (code) {
@@ -127,102 +127,102 @@ const char* CppSQLite3Exception::errorCodeAsString(int code) {
 // ---- CppSQLite3Query ----------------------------------------------------------------------------
 
 CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* stmt, bool eof)
-    : db_(db), stmt_(stmt), eof_(eof) {}
+    : m_db(db), m_stmt(stmt), m_eof(eof) {}
 
 CppSQLite3Query::~CppSQLite3Query() {
   finalize();
 }
 
 CppSQLite3Query::CppSQLite3Query(CppSQLite3Query&& other) noexcept
-    : db_(other.db_), stmt_(other.stmt_), eof_(other.eof_) {
-  other.db_ = nullptr;
-  other.stmt_ = nullptr;
-  other.eof_ = true;
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_eof(other.m_eof) {
+  other.m_db = nullptr;
+  other.m_stmt = nullptr;
+  other.m_eof = true;
 }
 
 CppSQLite3Query& CppSQLite3Query::operator=(CppSQLite3Query&& other) noexcept {
   if (this != &other) {
     finalize();
-    db_ = other.db_;
-    stmt_ = other.stmt_;
-    eof_ = other.eof_;
-    other.db_ = nullptr;
-    other.stmt_ = nullptr;
-    other.eof_ = true;
+    m_db = other.m_db;
+    m_stmt = other.m_stmt;
+    m_eof = other.m_eof;
+    other.m_db = nullptr;
+    other.m_stmt = nullptr;
+    other.m_eof = true;
   }
   return *this;
 }
 
 void CppSQLite3Query::finalize() {
-  if (stmt_ != nullptr)
-    sqlite3_finalize(stmt_);
-  stmt_ = nullptr;
-  db_ = nullptr;
-  eof_ = true;
+  if (m_stmt != nullptr)
+    sqlite3_finalize(m_stmt);
+  m_stmt = nullptr;
+  m_db = nullptr;
+  m_eof = true;
 }
 
 void CppSQLite3Query::checkStatement() const {
-  if (stmt_ == nullptr)
+  if (m_stmt == nullptr)
     Raise(CPPSQLITE_ERROR, "Null Virtual Machine pointer");
 }
 
 void CppSQLite3Query::checkField(int field) const {
   checkStatement();
-  if (field < 0 || field >= sqlite3_column_count(stmt_))
+  if (field < 0 || field >= sqlite3_column_count(m_stmt))
     Raise(CPPSQLITE_ERROR, "Invalid field index requested");
 }
 
 int CppSQLite3Query::numFields() const {
   checkStatement();
-  return sqlite3_column_count(stmt_);
+  return sqlite3_column_count(m_stmt);
 }
 
 bool CppSQLite3Query::eof() const {
   checkStatement();
-  return eof_;
+  return m_eof;
 }
 
 void CppSQLite3Query::nextRow() {
   checkStatement();
-  const int rc = sqlite3_step(stmt_);
+  const int rc = sqlite3_step(m_stmt);
   if (rc == SQLITE_ROW)
     return;
   if (rc == SQLITE_DONE) {
-    eof_ = true;
+    m_eof = true;
     return;
   }
   // Keep the message before the statement is reset.
-  const std::string text = sqlite3_errmsg(db_);
-  sqlite3_reset(stmt_);
+  const std::string text = sqlite3_errmsg(m_db);
+  sqlite3_reset(m_stmt);
   Raise(rc, text);
 }
 
 std::string CppSQLite3Query::getStringField(int field, std::string_view nullValue) const {
   checkField(field);
-  if (eof_)
+  if (m_eof)
     Raise(CPPSQLITE_ERROR, "No current row");
-  if (sqlite3_column_type(stmt_, field) == SQLITE_NULL)
+  if (sqlite3_column_type(m_stmt, field) == SQLITE_NULL)
     return std::string(nullValue);
   // Text first, then its length: the bytes are returned as stored, whatever they encode.
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, field));
-  const int bytes = sqlite3_column_bytes(stmt_, field);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, field));
+  const int bytes = sqlite3_column_bytes(m_stmt, field);
   return text != nullptr ? std::string(text, static_cast<size_t>(bytes)) : std::string();
 }
 
 int CppSQLite3Query::getIntField(int field, int nullValue) const {
   checkField(field);
-  if (eof_)
+  if (m_eof)
     Raise(CPPSQLITE_ERROR, "No current row");
-  if (sqlite3_column_type(stmt_, field) == SQLITE_NULL)
+  if (sqlite3_column_type(m_stmt, field) == SQLITE_NULL)
     return nullValue;
-  return sqlite3_column_int(stmt_, field);
+  return sqlite3_column_int(m_stmt, field);
 }
 
 bool CppSQLite3Query::fieldIsNull(int field) const {
   checkField(field);
-  if (eof_)
+  if (m_eof)
     Raise(CPPSQLITE_ERROR, "No current row");
-  return sqlite3_column_type(stmt_, field) == SQLITE_NULL;
+  return sqlite3_column_type(m_stmt, field) == SQLITE_NULL;
 }
 
 // ---- CppSQLite3Table ----------------------------------------------------------------------------
@@ -230,15 +230,15 @@ bool CppSQLite3Query::fieldIsNull(int field) const {
 void CppSQLite3Table::setRow(int row) {
   if (row < 0 || row >= numRows())
     Raise(CPPSQLITE_ERROR, "Invalid row index requested");
-  current_ = row;
+  m_current = row;
 }
 
 const std::optional<std::string>& CppSQLite3Table::cell(int field) const {
   if (field < 0 || field >= numFields())
     Raise(CPPSQLITE_ERROR, "Invalid field index requested");
-  if (current_ < 0 || current_ >= numRows())
+  if (m_current < 0 || m_current >= numRows())
     Raise(CPPSQLITE_ERROR, "Invalid row index requested");
-  return rows_[static_cast<size_t>(current_)][static_cast<size_t>(field)];
+  return m_rows[static_cast<size_t>(m_current)][static_cast<size_t>(field)];
 }
 
 bool CppSQLite3Table::fieldIsNull(int field) const {
@@ -253,7 +253,7 @@ std::string CppSQLite3Table::getStringField(int field, std::string_view nullValu
 const std::string& CppSQLite3Table::fieldName(int field) const {
   if (field < 0 || field >= numFields())
     Raise(CPPSQLITE_ERROR, "Invalid field index requested");
-  return columns_[static_cast<size_t>(field)];
+  return m_columns[static_cast<size_t>(field)];
 }
 
 // ---- CppSQLite3DB -------------------------------------------------------------------------------
@@ -263,17 +263,17 @@ CppSQLite3DB::~CppSQLite3DB() {
 }
 
 void CppSQLite3DB::close() {
-  if (db_ != nullptr) {
+  if (m_db != nullptr) {
     // Statements still open keep the handle alive until they are finalised (close_v2).
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
   }
 }
 
 void CppSQLite3DB::setBusyTimeout(int milliseconds) {
-  busyTimeoutMs_ = milliseconds;
-  if (db_ != nullptr)
-    sqlite3_busy_timeout(db_, milliseconds);
+  m_busyTimeoutMs = milliseconds;
+  if (m_db != nullptr)
+    sqlite3_busy_timeout(m_db, milliseconds);
 }
 
 void CppSQLite3DB::openWith(const std::string& pathUtf8, int flags, bool readOnly) {
@@ -285,11 +285,11 @@ void CppSQLite3DB::openWith(const std::string& pathUtf8, int flags, bool readOnl
     sqlite3_close_v2(db);
     Raise(rc, text);
   }
-  db_ = db;
-  sqlite3_extended_result_codes(db_, 0);
-  sqlite3_busy_timeout(db_, busyTimeoutMs_);
+  m_db = db;
+  sqlite3_extended_result_codes(m_db, 0);
+  sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
   if (readOnly)
-    sqlite3_set_authorizer(db_, ReadOnlyAuthorizer, nullptr);
+    sqlite3_set_authorizer(m_db, ReadOnlyAuthorizer, nullptr);
 }
 
 void CppSQLite3DB::open(const std::string& pathUtf8) {
@@ -307,7 +307,7 @@ void CppSQLite3DB::openReadOnly(const std::string& pathUtf8) {
 }
 
 void CppSQLite3DB::checkDb() const {
-  if (db_ == nullptr)
+  if (m_db == nullptr)
     Raise(CPPSQLITE_ERROR, "Database not open");
 }
 
@@ -315,9 +315,9 @@ sqlite3_stmt* CppSQLite3DB::compile(const std::string& sql, const SqlParams& par
   checkDb();
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
-  int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
+  int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
   if (rc != SQLITE_OK)
-    RaiseFromDb(db_, rc);
+    RaiseFromDb(m_db, rc);
   if (stmt == nullptr)
     Raise(CPPSQLITE_ERROR, "Empty statement");
   if (!OnlyBlanks(tail)) {
@@ -333,7 +333,7 @@ sqlite3_stmt* CppSQLite3DB::compile(const std::string& sql, const SqlParams& par
                            static_cast<int>(params[i].size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) {
       sqlite3_finalize(stmt);
-      RaiseFromDb(db_, rc);
+      RaiseFromDb(m_db, rc);
     }
   }
   return stmt;
@@ -345,22 +345,22 @@ int CppSQLite3DB::execDML(const std::string& sql, const SqlParams& params) {
   while (rc == SQLITE_ROW)
     rc = sqlite3_step(stmt);
   if (rc != SQLITE_DONE) {
-    const std::string text = sqlite3_errmsg(db_);
+    const std::string text = sqlite3_errmsg(m_db);
     sqlite3_finalize(stmt);
     Raise(rc, text);
   }
   sqlite3_finalize(stmt);
-  return sqlite3_changes(db_);
+  return sqlite3_changes(m_db);
 }
 
 CppSQLite3Query CppSQLite3DB::execQuery(const std::string& sql, const SqlParams& params) {
   sqlite3_stmt* stmt = compile(sql, params);
   const int rc = sqlite3_step(stmt);
   if (rc == SQLITE_ROW)
-    return CppSQLite3Query(db_, stmt, false);
+    return CppSQLite3Query(m_db, stmt, false);
   if (rc == SQLITE_DONE)
-    return CppSQLite3Query(db_, stmt, true);
-  const std::string text = sqlite3_errmsg(db_);
+    return CppSQLite3Query(m_db, stmt, true);
+  const std::string text = sqlite3_errmsg(m_db);
   sqlite3_finalize(stmt);
   Raise(rc, text);
 }
@@ -377,8 +377,8 @@ CppSQLite3Table CppSQLite3DB::getTable(const std::string& sql, const SqlParams& 
   CppSQLite3Table table;
   const int fields = query.numFields();
   for (int i = 0; i < fields; ++i) {
-    const char* name = sqlite3_column_name(query.stmt_, i);
-    table.columns_.emplace_back(name != nullptr ? name : "");
+    const char* name = sqlite3_column_name(query.m_stmt, i);
+    table.m_columns.emplace_back(name != nullptr ? name : "");
   }
   while (!query.eof()) {
     std::vector<std::optional<std::string>> row;
@@ -390,7 +390,7 @@ CppSQLite3Table CppSQLite3DB::getTable(const std::string& sql, const SqlParams& 
         row.emplace_back(query.getStringField(i));
       }
     }
-    table.rows_.push_back(std::move(row));
+    table.m_rows.push_back(std::move(row));
     query.nextRow();
   }
   return table;

@@ -22,16 +22,16 @@ class CppSQLite3Exception : public std::exception {
   // The message reads "<code name>[<code>]: <text>".
   CppSQLite3Exception(int code, std::string_view text);
 
-  int errorCode() const { return code_; }
-  const char* errorMessage() const { return message_.c_str(); }
-  const char* what() const noexcept override { return message_.c_str(); }
+  int errorCode() const { return m_code; }
+  const char* errorMessage() const { return m_message.c_str(); }
+  const char* what() const noexcept override { return m_message.c_str(); }
 
   // "SQLITE_BUSY", "SQLITE_CONSTRAINT", ... and "CPPSQLITE_ERROR" for 1000; "UNKNOWN_ERROR" else.
   static const char* errorCodeAsString(int code);
 
  private:
-  int code_;
-  std::string message_;
+  int m_code;
+  std::string m_message;
 };
 
 // Values bound to the '?' placeholders of a statement, in order; every value binds as text.
@@ -49,7 +49,7 @@ class CppSQLite3Query {
   CppSQLite3Query(const CppSQLite3Query&) = delete;
   CppSQLite3Query& operator=(const CppSQLite3Query&) = delete;
 
-  bool hasStatement() const { return stmt_ != nullptr; }
+  bool hasStatement() const { return m_stmt != nullptr; }
   int numFields() const;
   bool eof() const;
   void nextRow();
@@ -66,9 +66,9 @@ class CppSQLite3Query {
   void checkStatement() const;
   void checkField(int field) const;
 
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt* stmt_ = nullptr;
-  bool eof_ = true;
+  sqlite3* m_db = nullptr;
+  sqlite3_stmt* m_stmt = nullptr;
+  bool m_eof = true;
 };
 
 // A fully read result: every row copied out of the statement.
@@ -76,8 +76,8 @@ class CppSQLite3Table {
  public:
   CppSQLite3Table() = default;
 
-  int numFields() const { return static_cast<int>(columns_.size()); }
-  int numRows() const { return static_cast<int>(rows_.size()); }
+  int numFields() const { return static_cast<int>(m_columns.size()); }
+  int numRows() const { return static_cast<int>(m_rows.size()); }
   // Selects the current row; "Invalid row index requested" when out of range.
   void setRow(int row);
   bool fieldIsNull(int field) const;
@@ -88,9 +88,9 @@ class CppSQLite3Table {
   friend class CppSQLite3DB;
   const std::optional<std::string>& cell(int field) const;
 
-  std::vector<std::string> columns_;
-  std::vector<std::vector<std::optional<std::string>>> rows_;
-  int current_ = 0;
+  std::vector<std::string> m_columns;
+  std::vector<std::vector<std::optional<std::string>>> m_rows;
+  int m_current = 0;
 };
 
 // A connection. Every statement text must hold exactly one statement.
@@ -106,12 +106,12 @@ class CppSQLite3DB {
   // Opens an existing database read-only: never creates it, and only statements that read are
   // allowed on the connection.
   void openReadOnly(const std::string& pathUtf8);
-  bool isOpen() const { return db_ != nullptr; }
+  bool isOpen() const { return m_db != nullptr; }
   void close();
 
   // Kept by the connection and applied at every open.
   void setBusyTimeout(int milliseconds);
-  int busyTimeout() const { return busyTimeoutMs_; }
+  int busyTimeout() const { return m_busyTimeoutMs; }
 
   // Runs a statement that changes data; the number of changed rows.
   int execDML(const std::string& sql, const SqlParams& params = {});
@@ -123,15 +123,15 @@ class CppSQLite3DB {
 
   bool tableExists(const std::string& table);
 
-  sqlite3* handle() const { return db_; }
+  sqlite3* handle() const { return m_db; }
 
  private:
   void openWith(const std::string& pathUtf8, int flags, bool readOnly);
   sqlite3_stmt* compile(const std::string& sql, const SqlParams& params);
   void checkDb() const;
 
-  sqlite3* db_ = nullptr;
-  int busyTimeoutMs_ = 60000;
+  sqlite3* m_db = nullptr;
+  int m_busyTimeoutMs = 60000;
 };
 
 }  // namespace core

@@ -6,7 +6,7 @@
 #include "core/store/DurSql.h"
 #include "core/store/StoredResidentNumbers.h"
 #include "core/store/TableStatements.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace core {
 

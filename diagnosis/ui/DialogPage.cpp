@@ -12,7 +12,7 @@ bool IsSwallowedKey(const QKeyEvent& event) {
 }
 
 DialogPage::DialogPage(int pointSize, QWidget* parent)
-    : QWidget(parent), du_(DialogUnitsOf(DialogFont(pointSize))) {
+    : QWidget(parent), m_du(DialogUnitsOf(DialogFont(pointSize))) {
   setFont(DialogFont(pointSize));
 }
 

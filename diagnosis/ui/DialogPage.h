@@ -18,11 +18,11 @@ class DialogPage : public QWidget {
   DialogPage(int pointSize, QWidget* parent);
 
  protected:
-  const plat::DialogUnits& Du() const { return du_; }
+  const plat::DialogUnits& Du() const { return m_du; }
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  plat::DialogUnits du_;
+  plat::DialogUnits m_du;
 };
 
 }  // namespace diag

@@ -1,9 +1,9 @@
 #pragma once
-// The pages' font, and their dialog units: the one rule (platform/DialogUnits.h) at the base units of
+// The pages' font, and their dialog units: the one rule (platform/display/DialogUnits.h) at the base units of
 // that font, so a page scales with its font as the layouts expect.
 #include <QFont>
 
-#include "platform/DialogUnits.h"
+#include "platform/display/DialogUnits.h"
 
 namespace diag {
 

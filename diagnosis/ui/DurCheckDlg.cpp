@@ -15,19 +15,19 @@ const QString kRunningTitle = QStringLiteral("Wenlotrix......점검중입니다.
 
 CDURCheckDlg::CDURCheckDlg(DiagServices& services, SettingsLoader loadSettings, QWidget* parent)
     : DialogPage(8, parent),
-      services_(services),
-      loadSettings_(std::move(loadSettings)),
+      m_services(services),
+      m_loadSettings(std::move(loadSettings)),
       m_listCheck(Place(new ReportList({{QStringLiteral("점검항목"), 275, Qt::AlignHCenter},
                                         {QStringLiteral("점검결과"), 278, Qt::AlignHCenter}},
                                        this),
                         Du(), 7, 7, 371, 83)),
       m_btnCheck(Place(new QPushButton(QStringLiteral("진단하기"), this), Du(), 139, 92, 114, 14)),
       m_editHelp(Place(new QPlainTextEdit(this), Du(), 7, 109, 371, 90)),
-      window_([this](unsigned id, plat::WParam w, plat::LParam l) { return OnWorkerMessage(id, w, l); }),
-      worker_(window_, services.connector, services.hosts,
-              services.clock != nullptr ? *services.clock : plat::SystemClock()) {
-  runErrorList_ = [this] {
-    CErrorListDlg list(services_.opener, installFolder_, this);
+      m_window([this](unsigned id, plat::WParam w, plat::LParam l) { return OnWorkerMessage(id, w, l); }),
+      m_worker(m_window, services.connector, services.hosts,
+               services.clock != nullptr ? *services.clock : plat::SystemClock()) {
+  m_runErrorList = [this] {
+    CErrorListDlg list(m_services.opener, m_installFolder, this);
     list.exec();
   };
   for (int row = 0; row < kCheckRows; ++row)
@@ -46,16 +46,16 @@ CDURCheckDlg::~CDURCheckDlg() {
 }
 
 void CDURCheckDlg::OnBnClickedCheck() {
-  if (worker_.IsBusy())
+  if (m_worker.IsBusy())
     return;
   m_btnCheck->setEnabled(false);
   window()->setWindowTitle(kRunningTitle);
-  const std::optional<CDiagSettings> settings = loadSettings_();
+  const std::optional<CDiagSettings> settings = m_loadSettings();
   if (!settings)
     return;  // the program is closing
-  installFolder_ = settings->InstallFolder();
-  ticket_ = plat::PostTicket::Issue();
-  if (!worker_.Run(*settings, ticket_)) {
+  m_installFolder = settings->InstallFolder();
+  m_ticket = plat::PostTicket::Issue();
+  if (!m_worker.Run(*settings, m_ticket)) {
     window()->setWindowTitle(kIdleTitle);
     m_btnCheck->setEnabled(true);
   }
@@ -70,14 +70,14 @@ void CDURCheckDlg::OnNMClickList(int row) {
   // The table's lines end with CR LF; the text box breaks lines at LF.
   m_editHelp->setPlainText(
       QString::fromStdU16String(CheckRowMessage(row, code)).replace(QStringLiteral("\r\n"), "\n"));
-  if (row == kErrorLogRow && code != kCheckOk && runErrorList_)
-    runErrorList_();
+  if (row == kErrorLogRow && code != kCheckOk && m_runErrorList)
+    m_runErrorList();
 }
 
 bool CDURCheckDlg::StopDiagnosis() {
-  ticket_.Revoke();
-  worker_.Cancel();
-  return worker_.Stop();
+  m_ticket.Revoke();
+  m_worker.Cancel();
+  return m_worker.Stop();
 }
 
 plat::LParam CDURCheckDlg::OnWorkerMessage(unsigned id, plat::WParam wParam, plat::LParam lParam) {
@@ -91,7 +91,7 @@ plat::LParam CDURCheckDlg::OnWorkerMessage(unsigned id, plat::WParam wParam, pla
       }
       break;
     case WM_DIAG_INVALIDHOST:
-      services_.prompter.Show(kInvalidHostMessage);
+      m_services.prompter.Show(kInvalidHostMessage);
       break;
     case WM_DIAG_DONE:
       window()->setWindowTitle(kIdleTitle);

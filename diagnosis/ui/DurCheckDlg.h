@@ -12,7 +12,7 @@
 #include "diagnosis/ui/DialogPage.h"
 #include "diagnosis/ui/ReportList.h"
 #include "diagnosis/ui/UiServices.h"
-#include "platform/UiPost.h"
+#include "platform/threads/UiPost.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -29,7 +29,7 @@ class CDURCheckDlg : public DialogPage {
   ~CDURCheckDlg() override;
 
   // Runs the error list for row 4 (a modal CErrorListDlg unless replaced).
-  void SetErrorListRunner(std::function<void()> run) { runErrorList_ = std::move(run); }
+  void SetErrorListRunner(std::function<void()> run) { m_runErrorList = std::move(run); }
 
   // Button "진단하기".
   void OnBnClickedCheck();
@@ -42,23 +42,23 @@ class CDURCheckDlg : public DialogPage {
   ReportList* List() const { return m_listCheck; }
   QPlainTextEdit* HelpText() const { return m_editHelp; }
   QPushButton* CheckButton() const { return m_btnCheck; }
-  bool IsDiagnosisRunning() const { return worker_.IsRunning(); }
+  bool IsDiagnosisRunning() const { return m_worker.IsRunning(); }
 
  private:
   plat::LParam OnWorkerMessage(unsigned id, plat::WParam wParam, plat::LParam lParam);
 
-  DiagServices& services_;
-  SettingsLoader loadSettings_;
-  std::function<void()> runErrorList_;
+  DiagServices& m_services;
+  SettingsLoader m_loadSettings;
+  std::function<void()> m_runErrorList;
   ReportList* m_listCheck;
   QPushButton* m_btnCheck;
   QPlainTextEdit* m_editHelp;
   std::array<int, kCheckRows> m_nCheckResult{};
-  std::string installFolder_;  // of the last run
-  plat::UiWindow window_;
-  plat::PostTicket ticket_;
+  std::string m_installFolder;  // of the last run
+  plat::UiWindow m_window;
+  plat::PostTicket m_ticket;
   plat::Worker<CheckWorker>
-      worker_;  // after window_: the thread ends before the window it posts to goes away
+      m_worker;  // after m_window: the thread ends before the window it posts to goes away
 };
 
 }  // namespace diag

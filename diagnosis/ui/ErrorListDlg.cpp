@@ -15,22 +15,22 @@ constexpr int kErrorListFiles = 3;
 
 CErrorListDlg::CErrorListDlg(Opener& opener, std::string installFolder, QWidget* parent)
     : QDialog(parent),
-      opener_(opener),
-      installFolder_(std::move(installFolder)),
-      du_(DialogUnitsOf(DialogFont(9))) {
+      m_opener(opener),
+      m_installFolder(std::move(installFolder)),
+      m_du(DialogUnitsOf(DialogFont(9))) {
   setFont(DialogFont(9));
   setWindowTitle(QStringLiteral("최근 오류코드 발생이력"));
-  setFixedSize(du_.X(201), du_.Y(145));
+  setFixedSize(m_du.X(201), m_du.Y(145));
   m_listError = Place(new ReportList({{QStringLiteral("발생날짜"), 80, Qt::AlignHCenter},
                                       {QStringLiteral("로그내용"), 243, Qt::AlignHCenter}},
                                      this),
-                      du_, 7, 7, 187, 113);
-  help_ = Place(new QPushButton(QStringLiteral("도움말보기"), this), du_, 45, 124, 50, 14);
-  auto* close = Place(new QPushButton(QStringLiteral("닫기"), this), du_, 105, 124, 50, 14);
-  help_->setAutoDefault(false);
+                      m_du, 7, 7, 187, 113);
+  m_help = Place(new QPushButton(QStringLiteral("도움말보기"), this), m_du, 45, 124, 50, 14);
+  auto* close = Place(new QPushButton(QStringLiteral("닫기"), this), m_du, 105, 124, 50, 14);
+  m_help->setAutoDefault(false);
   close->setAutoDefault(false);
 
-  const std::vector<ErrorLogLine> lines = ReadErrorLog(installFolder_, kErrorListFiles);
+  const std::vector<ErrorLogLine> lines = ReadErrorLog(m_installFolder, kErrorListFiles);
   for (size_t i = 0; i < lines.size(); ++i)
     m_listError->SetRow(static_cast<int>(i), {lines[i].date, lines[i].message});
 
@@ -40,13 +40,13 @@ CErrorListDlg::CErrorListDlg(Opener& opener, std::string installFolder, QWidget*
   m_listError->onDoubleClick = [this](int row) {
     OpenErrorHelp(row);
   };
-  QObject::connect(help_, &QPushButton::clicked, this, [this] { OpenErrorHelp(m_nSelRow); });
+  QObject::connect(m_help, &QPushButton::clicked, this, [this] { OpenErrorHelp(m_nSelRow); });
   QObject::connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void CErrorListDlg::OpenErrorHelp(int row) {
-  if (const auto topic = ErrorHelpTopic(installFolder_, m_listError->Text(row, 1)))
-    opener_.Open(*topic);
+  if (const auto topic = ErrorHelpTopic(m_installFolder, m_listError->Text(row, 1)))
+    m_opener.Open(*topic);
 }
 
 void CErrorListDlg::keyPressEvent(QKeyEvent* event) {

@@ -22,18 +22,18 @@ class CErrorListDlg : public QDialog {
   void OpenErrorHelp(int row);
 
   ReportList* List() const { return m_listError; }
-  QPushButton* HelpButton() const { return help_; }
+  QPushButton* HelpButton() const { return m_help; }
   int SelectedRow() const { return m_nSelRow; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  Opener& opener_;
-  const std::string installFolder_;
-  plat::DialogUnits du_;
+  Opener& m_opener;
+  const std::string m_installFolder;
+  plat::DialogUnits m_du;
   ReportList* m_listError;
-  QPushButton* help_;
+  QPushButton* m_help;
   int m_nSelRow = -1;
 };
 

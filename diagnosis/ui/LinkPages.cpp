@@ -15,18 +15,18 @@ namespace {
 
 class LogoLayer : public QWidget {
  public:
-  LogoLayer(const QImage& logo, QWidget* page) : QWidget(page), logo_(logo) {
+  LogoLayer(const QImage& logo, QWidget* page) : QWidget(page), m_logo(logo) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.drawImage(LogoPosition(width(), logo_), logo_);
+    painter.drawImage(LogoPosition(width(), m_logo), m_logo);
   }
 
  private:
-  const QImage& logo_;
+  const QImage& m_logo;
 };
 
 QLabel* Centred(const QString& text, QWidget* parent) {
@@ -43,29 +43,29 @@ QPoint LogoPosition(int pageWidth, const QImage& logo) {
 
 LinkPage::LinkPage(Opener& opener, QImage logo, QString address, QWidget* parent)
     : DialogPage(9, parent),
-      opener_(opener),
-      logo_(std::move(logo)),
-      address_(std::move(address)),
-      logoLayer_(new LogoLayer(logo_, this)) {}
+      m_opener(opener),
+      m_logo(std::move(logo)),
+      m_address(std::move(address)),
+      m_logoLayer(new LogoLayer(m_logo, this)) {}
 
 void LinkPage::OnBnClickedGo() {
-  opener_.Open(address_.toStdString());
+  m_opener.Open(m_address.toStdString());
 }
 
 int LinkPage::BelowLogoShift() const {
   // The block starts with the label at 93 dialog units; it keeps a few pixels of air below the logo.
   constexpr int kFirstRow = 93, kAir = 4;
-  return std::max(0, LogoPosition(0, logo_).y() + logo_.height() + kAir - Du().Y(kFirstRow));
+  return std::max(0, LogoPosition(0, m_logo).y() + m_logo.height() + kAir - Du().Y(kFirstRow));
 }
 
 void LinkPage::RaiseLogo() {
-  logoLayer_->setGeometry(rect());
-  logoLayer_->raise();
+  m_logoLayer->setGeometry(rect());
+  m_logoLayer->raise();
 }
 
 void LinkPage::resizeEvent(QResizeEvent* event) {
   DialogPage::resizeEvent(event);
-  logoLayer_->setGeometry(rect());
+  m_logoLayer->setGeometry(rect());
 }
 
 CEtcDlg::CEtcDlg(Opener& opener, QWidget* parent)
@@ -73,11 +73,11 @@ CEtcDlg::CEtcDlg(Opener& opener, QWidget* parent)
   Place(new QGroupBox(QStringLiteral("DUR 기술지원 연락처"), this), Du(), 7, 7, 313, 170);
   PlaceBelowLogo(Centred(QStringLiteral("Velmora DUR 기술지원(원격지원) 요청 페이지"), this), 75, 93, 181,
                  10);
-  go_ = PlaceBelowLogo(new QPushButton(QStringLiteral("바로가기"), this), 131, 109, 70, 18);
+  m_go = PlaceBelowLogo(new QPushButton(QStringLiteral("바로가기"), this), 131, 109, 70, 18);
   PlaceBelowLogo(Centred(QStringLiteral("☎. ") + QString::fromStdU16String(SUPPORT_PHONE), this), 100, 133,
                  131, 10);
-  go_->setAutoDefault(false);
-  QObject::connect(go_, &QPushButton::clicked, this, [this] { OnBnClickedGo(); });
+  m_go->setAutoDefault(false);
+  QObject::connect(m_go, &QPushButton::clicked, this, [this] { OnBnClickedGo(); });
   RaiseLogo();
 }
 
@@ -85,9 +85,9 @@ CVuskDlg::CVuskDlg(Opener& opener, QWidget* parent)
     : LinkPage(opener, VuskLogo(), QString::fromLatin1(VUSK_SITE_URL), parent) {
   Place(new QGroupBox(QStringLiteral("의약품 안전성 정보검색"), this), Du(), 7, 7, 313, 170);
   PlaceBelowLogo(Centred(QStringLiteral("부스크 안전성 정보검색"), this), 75, 93, 181, 10);
-  go_ = PlaceBelowLogo(new QPushButton(QStringLiteral("바로가기"), this), 131, 109, 70, 18);
-  go_->setAutoDefault(false);
-  QObject::connect(go_, &QPushButton::clicked, this, [this] { OnBnClickedGo(); });
+  m_go = PlaceBelowLogo(new QPushButton(QStringLiteral("바로가기"), this), 131, 109, 70, 18);
+  m_go->setAutoDefault(false);
+  QObject::connect(m_go, &QPushButton::clicked, this, [this] { OnBnClickedGo(); });
   RaiseLogo();
 }
 

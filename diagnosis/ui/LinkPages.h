@@ -21,8 +21,8 @@ class LinkPage : public DialogPage {
   LinkPage(Opener& opener, QImage logo, QString address, QWidget* parent);
   // Button "바로가기".
   void OnBnClickedGo();
-  QPushButton* GoButton() const { return go_; }
-  const QImage& Logo() const { return logo_; }
+  QPushButton* GoButton() const { return m_go; }
+  const QImage& Logo() const { return m_logo; }
 
  protected:
   // Places a control of the block below the logo (dialog units, moved down as one block when needed).
@@ -34,13 +34,13 @@ class LinkPage : public DialogPage {
   // Called last by the derived constructors: puts the logo layer above every control made before.
   void RaiseLogo();
   void resizeEvent(QResizeEvent* event) override;
-  QPushButton* go_ = nullptr;
+  QPushButton* m_go = nullptr;
 
  private:
-  Opener& opener_;
-  const QImage logo_;
-  const QString address_;
-  QWidget* logoLayer_;
+  Opener& m_opener;
+  const QImage m_logo;
+  const QString m_address;
+  QWidget* m_logoLayer;
 
   int BelowLogoShift() const;
 };

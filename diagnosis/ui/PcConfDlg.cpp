@@ -45,7 +45,7 @@ QPushButton* SmallButton(QWidget* parent) {
 
 CPCConfDlg::CPCConfDlg(Opener& opener, const CDiagSettings& settings, const PcEnvironment& env,
                        QWidget* parent)
-    : DialogPage(8, parent), opener_(opener), settings_(settings) {
+    : DialogPage(8, parent), m_opener(opener), m_settings(settings) {
   Place(new QGroupBox(QStringLiteral("PC환경"), this), Du(), 13, 9, 359, 66);
   Place(new QGroupBox(QStringLiteral("DUR환경"), this), Du(), 13, 76, 186, 122);
   Place(new QGroupBox(QStringLiteral("최근 에러Log 기록"), this), Du(), 203, 76, 176, 122);
@@ -55,18 +55,18 @@ CPCConfDlg::CPCConfDlg(Opener& opener, const CDiagSettings& settings, const PcEn
           place.x - 26, kLabelHeight);
     auto* edit = Place(new QLineEdit(this), Du(), place.x, place.y, place.width, kFieldHeight);
     edit->setReadOnly(true);
-    fields_[index] = edit;
+    m_fields[index] = edit;
   }
-  folder_ = Place(SmallButton(this), Du(), 181, 115, 12, kFieldHeight);
-  cert_ = Place(SmallButton(this), Du(), 181, 171, 12, kFieldHeight);
+  m_folder = Place(SmallButton(this), Du(), 181, 115, 12, kFieldHeight);
+  m_cert = Place(SmallButton(this), Du(), 181, 171, 12, kFieldHeight);
   m_listLog = Place(new ReportList({{QStringLiteral("발생날짜"), 60, Qt::AlignLeft},
                                     {QStringLiteral("로그내용"), 350, Qt::AlignLeft}},
                                    this),
                     Du(), 207, 86, 167, 109);
   FillInfo(env);
 
-  QObject::connect(folder_, &QPushButton::clicked, this, [this] { OnBnClickedOpenFolder(); });
-  QObject::connect(cert_, &QPushButton::clicked, this, [this] { OnBnClickedOpenCert(); });
+  QObject::connect(m_folder, &QPushButton::clicked, this, [this] { OnBnClickedOpenFolder(); });
+  QObject::connect(m_cert, &QPushButton::clicked, this, [this] { OnBnClickedOpenCert(); });
   m_listLog->onDoubleClick = [this](int row) {
     OnNMDblclkLogList(row);
   };
@@ -75,24 +75,24 @@ CPCConfDlg::CPCConfDlg(Opener& opener, const CDiagSettings& settings, const PcEn
 void CPCConfDlg::FillInfo(const PcEnvironment& env) {
   m_listLog->setRowCount(0);
   for (size_t i = 0; i < env.fields.size(); ++i) {
-    fields_[i]->setText(QString::fromStdU16String(env.fields[i]));
-    fields_[i]->setCursorPosition(0);
+    m_fields[i]->setText(QString::fromStdU16String(env.fields[i]));
+    m_fields[i]->setCursorPosition(0);
   }
   for (size_t i = 0; i < env.errors.size(); ++i)
     m_listLog->SetRow(static_cast<int>(i), {env.errors[i].date, env.errors[i].message});
 }
 
 void CPCConfDlg::OnBnClickedOpenFolder() {
-  opener_.Open(settings_.InstallFolder());
+  m_opener.Open(m_settings.InstallFolder());
 }
 
 void CPCConfDlg::OnBnClickedOpenCert() {
-  opener_.Open(settings_.InstallFile("viViru.der"));
+  m_opener.Open(m_settings.InstallFile("viViru.der"));
 }
 
 void CPCConfDlg::OnNMDblclkLogList(int row) {
-  if (const auto file = ErrorLogFile(settings_.InstallFolder(), m_listLog->Text(row, 0)))
-    opener_.Open(*file);
+  if (const auto file = ErrorLogFile(m_settings.InstallFolder(), m_listLog->Text(row, 0)))
+    m_opener.Open(*file);
 }
 
 }  // namespace diag

@@ -29,17 +29,17 @@ class CPCConfDlg : public DialogPage {
   // A double click on an error line (-1: no line).
   void OnNMDblclkLogList(int row);
 
-  QLineEdit* Field(PcField field) const { return fields_[field]; }
+  QLineEdit* Field(PcField field) const { return m_fields[field]; }
   ReportList* LogList() const { return m_listLog; }
-  QPushButton* FolderButton() const { return folder_; }
-  QPushButton* CertButton() const { return cert_; }
+  QPushButton* FolderButton() const { return m_folder; }
+  QPushButton* CertButton() const { return m_cert; }
 
  private:
-  Opener& opener_;
-  const CDiagSettings settings_;
-  std::array<QLineEdit*, kPcFieldCount> fields_{};
-  QPushButton* folder_;
-  QPushButton* cert_;
+  Opener& m_opener;
+  const CDiagSettings m_settings;
+  std::array<QLineEdit*, kPcFieldCount> m_fields{};
+  QPushButton* m_folder;
+  QPushButton* m_cert;
   ReportList* m_listLog;
 };
 

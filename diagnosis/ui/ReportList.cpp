@@ -6,14 +6,14 @@
 namespace diag {
 
 ReportList::ReportList(const std::vector<Column>& columns, QWidget* parent)
-    : QTableWidget(0, static_cast<int>(columns.size()), parent), columns_(columns) {
+    : QTableWidget(0, static_cast<int>(columns.size()), parent), m_columns(columns) {
   QStringList titles;
-  for (const Column& c : columns_)
+  for (const Column& c : m_columns)
     titles << c.title;
   setHorizontalHeaderLabels(titles);
   for (int i = 0; i < columnCount(); ++i) {
-    setColumnWidth(i, columns_[static_cast<size_t>(i)].width);
-    horizontalHeaderItem(i)->setTextAlignment(columns_[static_cast<size_t>(i)].alignment);
+    setColumnWidth(i, m_columns[static_cast<size_t>(i)].width);
+    horizontalHeaderItem(i)->setTextAlignment(m_columns[static_cast<size_t>(i)].alignment);
   }
   verticalHeader()->hide();
   // Rows as tall as a line of text, as a report list draws them.
@@ -31,7 +31,7 @@ void ReportList::SetRow(int row, const std::vector<std::u16string>& texts) {
     setRowCount(row + 1);
   for (int column = 0; column < columnCount() && static_cast<size_t>(column) < texts.size(); ++column) {
     auto* cell = new QTableWidgetItem(QString::fromStdU16String(texts[static_cast<size_t>(column)]));
-    cell->setTextAlignment(columns_[static_cast<size_t>(column)].alignment | Qt::AlignVCenter);
+    cell->setTextAlignment(m_columns[static_cast<size_t>(column)].alignment | Qt::AlignVCenter);
     setItem(row, column, cell);
   }
 }

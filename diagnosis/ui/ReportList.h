@@ -33,7 +33,7 @@ class ReportList : public QTableWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  std::vector<Column> columns_;
+  std::vector<Column> m_columns;
 };
 
 }  // namespace diag

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "platform/ShellOpen.h"
+#include "platform/processes/ShellOpen.h"
 
 namespace diag {
 

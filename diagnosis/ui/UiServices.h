@@ -5,8 +5,8 @@
 
 #include "diagnosis/Checks.h"
 #include "diagnosis/PcEnvironment.h"
-#include "platform/Clock.h"
-#include "platform/Registry.h"
+#include "platform/install/Registry.h"
+#include "platform/time/Clock.h"
 
 class QWidget;
 

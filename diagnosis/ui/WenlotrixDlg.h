@@ -28,14 +28,14 @@ class CWenlotrixDlg : public QDialog {
   // Reloads the settings. When the installation is gone: the not-installed message, and the dialog ends
   // with kNotInstalled.
   std::optional<CDiagSettings> LoadSettings();
-  const CDiagSettings& Settings() const { return settings_; }
+  const CDiagSettings& Settings() const { return m_settings; }
 
   // The tabs in order: 0 "진단", 1 "PC환경정보", 2 "기술지원요청", 3 "의약품안전성정보검색".
-  QTabWidget* Tabs() const { return tabs_; }
-  CDURCheckDlg* DiagnosisPage() const { return check_; }
-  CPCConfDlg* EnvironmentPage() const { return pc_; }
-  CEtcDlg* SupportPage() const { return etc_; }
-  CVuskDlg* DrugInfoPage() const { return vusk_; }
+  QTabWidget* Tabs() const { return m_tabs; }
+  CDURCheckDlg* DiagnosisPage() const { return m_check; }
+  CPCConfDlg* EnvironmentPage() const { return m_pc; }
+  CEtcDlg* SupportPage() const { return m_etc; }
+  CVuskDlg* DrugInfoPage() const { return m_vusk; }
 
   void done(int result) override;
 
@@ -43,13 +43,13 @@ class CWenlotrixDlg : public QDialog {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  DiagServices& services_;
-  CDiagSettings settings_;
-  QTabWidget* tabs_;
-  CPCConfDlg* pc_;
-  CDURCheckDlg* check_;
-  CEtcDlg* etc_;
-  CVuskDlg* vusk_;
+  DiagServices& m_services;
+  CDiagSettings m_settings;
+  QTabWidget* m_tabs;
+  CPCConfDlg* m_pc;
+  CDURCheckDlg* m_check;
+  CEtcDlg* m_etc;
+  CVuskDlg* m_vusk;
 };
 
 }  // namespace diag

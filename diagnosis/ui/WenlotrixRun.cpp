@@ -5,7 +5,7 @@
 
 #include "diagnosis/DiagSettings.h"
 #include "diagnosis/ui/WenlotrixDlg.h"
-#include "platform/QtKorean.h"
+#include "platform/display/QtKorean.h"
 
 namespace diag {
 

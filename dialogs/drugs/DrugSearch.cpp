@@ -8,7 +8,7 @@
 #include "core/store/CppSQLite3.h"
 #include "core/store/DurDb.h"
 #include "core/text/WhiteSpace.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace dialogs {
 

@@ -7,7 +7,7 @@
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/pages/MediInfoPage.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "ui/controls/IWebView.h"
 #include "ui/controls/WebViewFactory.h"
 

@@ -5,7 +5,7 @@
 #include "dialogs/lookups/AllergySeftDlg.h"
 #include "dialogs/lookups/InjectSeftDlg.h"
 #include "dialogs/lookups/InjectSelectDlg.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace dialogs {
 

@@ -7,7 +7,7 @@
 #include "dialogs/lookups/AllergySeftDlg.h"
 #include "dialogs/lookups/LookupRequests.h"
 #include "dialogs/lookups/LookupWidgets.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "ui/messages/QtText.h"
 
 namespace dialogs {

@@ -13,7 +13,7 @@
 #include "core/records/VioInfo.h"
 #include "dialogs/lookups/ConsentFlow.h"
 #include "dialogs/lookups/LookupRequests.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace dialogs {
 

@@ -5,8 +5,8 @@
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "dialogs/lookups/LookupTransport.h"
-#include "platform/ShellOpen.h"
-#include "platform/Text.h"
+#include "platform/processes/ShellOpen.h"
+#include "platform/text/Text.h"
 #include "ui/messages/MessageSink.h"
 
 namespace dialogs {

@@ -13,7 +13,7 @@
 #include "dialogs/lookups/LookupTransport.h"
 #include "dialogs/lookups/LookupWidgets.h"
 #include "net/transport/DurItem.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "ui/messages/MessageSink.h"
 #include "ui/messages/QtText.h"
 

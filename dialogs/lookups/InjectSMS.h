@@ -13,7 +13,7 @@
 #include <string>
 
 #include "dialogs/lookups/ConsentFlow.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 class QLabel;
 class QLineEdit;

@@ -12,7 +12,7 @@
 #include "dialogs/lookups/LookupWidgets.h"
 #include "dialogs/lookups/MediHistNTmpCert.h"
 #include "dialogs/lookups/MediHistoryPages.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "ui/controls/MultilineList.h"
 #include "ui/messages/QtText.h"
 

@@ -6,7 +6,7 @@
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItemDump.h"
 #include "net/transport/UnsentMode.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "ui/messages/MessageSink.h"
 
 namespace dialogs {

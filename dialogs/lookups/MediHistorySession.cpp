@@ -2,7 +2,7 @@
 
 #include "core/codes/ResultCodes.h"
 #include "dialogs/lookups/LookupTransport.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "ui/messages/MessageSink.h"
 
 namespace dialogs {

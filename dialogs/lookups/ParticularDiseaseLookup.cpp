@@ -7,7 +7,7 @@
 #include "dialogs/lookups/LookupInput.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace dialogs {
 

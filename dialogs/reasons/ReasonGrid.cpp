@@ -5,7 +5,7 @@
 
 #include "dialogs/drugs/GridFont.h"
 #include "dialogs/reasons/ReasonRecordDlg.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "ui/messages/QtText.h"
 
 namespace dialogs {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/records/Convert.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "ui/messages/MessageSink.h"
 
 namespace dialogs {

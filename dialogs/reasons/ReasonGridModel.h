@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/reasons/ReasonTables.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace dialogs {
 

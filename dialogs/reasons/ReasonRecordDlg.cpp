@@ -19,7 +19,7 @@
 #include "core/settings/DurCfg.h"
 #include "core/text/WhiteSpace.h"
 #include "dialogs/reasons/ReasonGrid.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/older/ReasonEdit.h"
 #include "ui/controls/DialogUnits.h"
 #include "ui/messages/MessageSink.h"

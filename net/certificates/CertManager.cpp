@@ -8,9 +8,9 @@
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CertPassword.h"
 #include "net/program/ShellServices.h"
-#include "platform/Files.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
 
 using namespace core;
 

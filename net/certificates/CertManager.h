@@ -22,7 +22,7 @@
 #include "net/certificates/CertSelector.h"
 #include "net/certificates/CryptoToolkit.h"
 #include "net/certificates/TrustAnchors.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace core {
 class CDurCfg;

@@ -10,8 +10,8 @@
 #include <openssl/crypto.h>
 
 #include "net/certificates/Encodings.h"
-#include "platform/Files.h"
-#include "platform/ProgramFolder.h"
+#include "platform/files/Files.h"
+#include "platform/install/ProgramFolder.h"
 
 namespace net {
 

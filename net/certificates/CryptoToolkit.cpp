@@ -27,7 +27,7 @@
 #include <utility>
 
 #include "net/certificates/OpenSslSupport.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace net {
 
@@ -67,8 +67,8 @@ class ContextRegistry {
   CryptoToolkit::Providers* Get(const std::string& modulesDir, std::string& error);
 
  private:
-  std::mutex mu_;
-  std::map<std::string, std::unique_ptr<CryptoToolkit::Providers>> contexts_;
+  std::mutex m_mu;
+  std::map<std::string, std::unique_ptr<CryptoToolkit::Providers>> m_contexts;
 };
 
 ContextRegistry& Registry() {
@@ -79,9 +79,9 @@ ContextRegistry& Registry() {
 }  // namespace
 
 CryptoToolkit::Providers* ContextRegistry::Get(const std::string& modulesDir, std::string& error) {
-  std::lock_guard<std::mutex> g(mu_);
-  auto it = contexts_.find(modulesDir);
-  if (it != contexts_.end())
+  std::lock_guard<std::mutex> g(m_mu);
+  auto it = m_contexts.find(modulesDir);
+  if (it != m_contexts.end())
     return it->second.get();
   auto p = std::make_unique<CryptoToolkit::Providers>();
   p->lib = OSSL_LIB_CTX_new();
@@ -100,7 +100,7 @@ CryptoToolkit::Providers* ContextRegistry::Get(const std::string& modulesDir, st
         std::string("cannot load the ") + (p->base ? "legacy" : "default") + " provider: " + OpenSslErrors();
     return nullptr;  // not kept: a later try may find the provider
   }
-  return contexts_.emplace(modulesDir, std::move(p)).first->second.get();
+  return m_contexts.emplace(modulesDir, std::move(p)).first->second.get();
 }
 
 std::unique_ptr<CryptoToolkit> CryptoToolkit::Open(std::string& error, const std::string& modulesDir) {

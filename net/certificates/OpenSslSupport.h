@@ -28,7 +28,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 #include "net/certificates/CryptoToolkit.h"
 

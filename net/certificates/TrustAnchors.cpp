@@ -4,7 +4,7 @@
 #include <set>
 
 #include "core/logs/DurLogger.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace net {
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "net/certificates/CryptoToolkit.h"
-#include "platform/ProgramFolder.h"
+#include "platform/install/ProgramFolder.h"
 
 namespace net {
 

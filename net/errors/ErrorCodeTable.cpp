@@ -5,7 +5,7 @@
 
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 using namespace core;
 

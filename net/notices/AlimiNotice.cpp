@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "core/text/StringArray.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace net {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/records/ItemMsg.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace net {
 

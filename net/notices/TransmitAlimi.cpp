@@ -10,8 +10,8 @@
 #include "net/notices/AlimiHist.h"
 #include "net/notices/AlimiNotice.h"
 #include "net/transport/DurItem.h"
-#include "platform/IniFile.h"
-#include "platform/Text.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/Text.h"
 
 using core::g_durLogger;
 using core::LOG_DEBUG;

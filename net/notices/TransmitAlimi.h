@@ -5,7 +5,7 @@
 // method RequestAlimi on demand, both on the user-interface thread; the exchange blocks that thread
 // for at most the request's time-outs.
 #include "net/notices/NoticeOwner.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace net {
 

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <string>
 
-#include "platform/UiPost.h"
+#include "platform/threads/UiPost.h"
 
 namespace net {
 

@@ -8,7 +8,7 @@
 #include "net/program/ShellServices.h"
 #include "net/transport/DurItemDump.h"
 #include "net/transport/DurThread.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 using namespace core;
 

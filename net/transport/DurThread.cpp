@@ -8,7 +8,7 @@
 #include "net/certificates/CertAccess.h"
 #include "net/program/ShellServices.h"
 #include "net/transport/DurItem.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 using namespace core;
 

@@ -20,8 +20,8 @@
 
 #include "net/certificates/CertAccess.h"
 #include "net/transport/SockThread.h"
-#include "platform/Event.h"
-#include "platform/UiPost.h"
+#include "platform/threads/Event.h"
+#include "platform/threads/UiPost.h"
 
 namespace net {
 

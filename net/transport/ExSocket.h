@@ -4,7 +4,7 @@
 #include <string>
 
 #include "net/transport/ISocket.h"
-#include "platform/TcpClient.h"
+#include "platform/network/TcpClient.h"
 
 namespace net {
 

@@ -8,7 +8,7 @@
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/transport/UnsentMode.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 using namespace core;
 

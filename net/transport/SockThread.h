@@ -18,9 +18,9 @@
 #include "core/records/SocketMessageHeader.h"
 #include "net/transport/ExSocket.h"
 #include "net/transport/ISocket.h"
-#include "platform/Clock.h"
-#include "platform/Event.h"
-#include "platform/WorkerThread.h"
+#include "platform/threads/Event.h"
+#include "platform/threads/WorkerThread.h"
+#include "platform/time/Clock.h"
 
 namespace net {
 

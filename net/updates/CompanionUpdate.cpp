@@ -13,8 +13,8 @@
 #include "net/updates/GlobalManager.h"
 #include "net/updates/PackageFiles.h"
 #include "net/updates/PendingUpdate.h"
-#include "platform/Process.h"
-#include "platform/Text.h"
+#include "platform/processes/Process.h"
+#include "platform/text/Text.h"
 
 using namespace core;
 

@@ -11,7 +11,7 @@
 
 #include "core/logs/DurLogger.h"
 #include "net/updates/StagedFile.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 using namespace core;
 

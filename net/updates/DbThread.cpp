@@ -20,10 +20,10 @@
 #include "net/updates/PendingUpdate.h"
 #include "net/updates/SignedPackage.h"
 #include "net/updates/VersionOrder.h"
-#include "platform/Files.h"
-#include "platform/IniFile.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/files/IniFile.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
 
 using namespace core;
 

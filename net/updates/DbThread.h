@@ -24,8 +24,8 @@
 
 #include "net/transport/SockThread.h"
 #include "net/updates/PackageManifest.h"
-#include "platform/Event.h"
-#include "platform/UiPost.h"
+#include "platform/threads/Event.h"
+#include "platform/threads/UiPost.h"
 
 namespace net {
 

@@ -11,10 +11,10 @@
 #include "net/updates/ComponentInstall.h"
 #include "net/updates/SelfUpdate.h"
 #include "net/updates/StagedFile.h"
-#include "platform/Files.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
-#include "platform/VersionNote.h"
+#include "platform/files/Files.h"
+#include "platform/files/VersionNote.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
 
 namespace net {
 

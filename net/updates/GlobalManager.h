@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/VersionNote.h"
+#include "platform/files/VersionNote.h"
+#include "platform/time/Clock.h"
 
 namespace core {
 class CDurLogger;

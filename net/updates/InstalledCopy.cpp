@@ -14,11 +14,11 @@
 #include "net/updates/GlobalManager.h"
 #include "net/updates/SelfUpdate.h"
 #include "net/updates/StagedFile.h"
-#include "platform/IniFile.h"
-#include "platform/InstalledLayout.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
-#include "platform/VersionNote.h"
+#include "platform/files/IniFile.h"
+#include "platform/files/VersionNote.h"
+#include "platform/install/InstalledLayout.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
 
 namespace net {
 namespace {

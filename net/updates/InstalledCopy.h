@@ -1,10 +1,10 @@
 #pragma once
 // A system installation: a read-only copy of the program's files (`<prefix>/lib/tarvenix/`, the names
 // of kProgramFiles) with the default settings in `<prefix>/share/tarvenix/defaults/`, found relative to
-// the copy so that an installation can be moved (platform/InstalledLayout.h). The program never runs there:
-// started from the copy it prepares the user's own program folder (plat::UserProgramFolder) and runs the
-// program of that folder with the same arguments, so that the self-update and the stores have a folder they
-// may write.
+// the copy so that an installation can be moved (platform/install/InstalledLayout.h). The program never runs
+// there: started from the copy it prepares the user's own program folder (plat::UserProgramFolder) and runs
+// the program of that folder with the same arguments, so that the self-update and the stores have a folder
+// they may write.
 //
 // - The first start lays the folder: the copy's program files and the default settings are copied into
 //   a new folder beside it, flushed, and that folder takes the folder's name in one rename. A start that
@@ -25,7 +25,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace net {
 

@@ -13,10 +13,10 @@
 
 #include "net/certificates/CryptoToolkit.h"
 #include "net/certificates/Encodings.h"
-#include "platform/Files.h"
-#include "platform/IniFile.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/files/IniFile.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
 
 namespace net {
 

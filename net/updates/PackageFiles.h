@@ -16,7 +16,7 @@
 
 #include "core/settings/DurCfg.h"
 #include "net/updates/ZipItems.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace net {
 

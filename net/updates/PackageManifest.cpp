@@ -5,8 +5,8 @@
 #include "net/certificates/CryptoToolkit.h"
 #include "net/certificates/TrustAnchors.h"
 #include "net/updates/PackageFiles.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/text/Text.h"
 
 namespace net {
 

@@ -16,9 +16,9 @@
 #include "net/updates/PackageFiles.h"
 #include "net/updates/SignedPackage.h"
 #include "net/updates/VersionOrder.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
-#include "platform/VersionNote.h"
+#include "platform/files/Files.h"
+#include "platform/files/VersionNote.h"
+#include "platform/text/Text.h"
 
 using namespace core;
 

@@ -15,7 +15,7 @@
 
 #include "net/updates/PackageManifest.h"
 #include "net/updates/StagedFile.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace net {
 

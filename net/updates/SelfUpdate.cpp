@@ -15,9 +15,9 @@
 #include "net/updates/PackageFiles.h"
 #include "net/updates/PendingUpdate.h"
 #include "net/updates/StagedFile.h"
-#include "platform/Files.h"
-#include "platform/IniFile.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/Text.h"
 
 using namespace core;
 

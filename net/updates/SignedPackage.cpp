@@ -9,7 +9,7 @@
 #include "net/certificates/CryptoToolkit.h"
 #include "net/certificates/Encodings.h"
 #include "net/updates/ZipItems.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace net {
 

@@ -56,27 +56,27 @@ std::optional<StagedFile> StagedFile::Open(const std::string& path, std::string&
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), sha256_(std::move(other.sha256_)) {}
+    : m_fd(std::exchange(other.m_fd, -1)), m_sha256(std::move(other.m_sha256)) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0)
-      ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    sha256_ = std::move(other.sha256_);
+    if (m_fd >= 0)
+      ::close(m_fd);
+    m_fd = std::exchange(other.m_fd, -1);
+    m_sha256 = std::move(other.m_sha256);
   }
   return *this;
 }
 
 StagedFile::~StagedFile() {
-  if (fd_ >= 0)
-    ::close(fd_);
+  if (m_fd >= 0)
+    ::close(m_fd);
 }
 
 const std::string& StagedFile::Sha256() const {
-  if (sha256_.empty())
-    sha256_ = DescriptorSha256(fd_);
-  return sha256_;
+  if (m_sha256.empty())
+    m_sha256 = DescriptorSha256(m_fd);
+  return m_sha256;
 }
 
 bool StagedFile::CopyTo(const std::string& target, unsigned mode, int& error) const {
@@ -91,7 +91,7 @@ bool StagedFile::CopyTo(const std::string& target, unsigned mode, int& error) co
     error = errno;
     return false;
   }
-  const std::string copied = DescriptorSha256(fd_, [&](std::string_view block) {
+  const std::string copied = DescriptorSha256(m_fd, [&](std::string_view block) {
     if (WriteAll(out, block))
       return true;
     error = errno ? errno : EIO;

@@ -28,10 +28,10 @@ class StagedFile {
   bool CopyTo(const std::string& target, unsigned mode, int& error) const;
 
  private:
-  explicit StagedFile(int fd) : fd_(fd) {}
+  explicit StagedFile(int fd) : m_fd(fd) {}
 
-  int fd_ = -1;
-  mutable std::string sha256_;
+  int m_fd = -1;
+  mutable std::string m_sha256;
 };
 
 }  // namespace net

@@ -6,7 +6,7 @@
 
 #include "core/codes/ResultCodes.h"
 #include "core/settings/DurCfg.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace net {
 

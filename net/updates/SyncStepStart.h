@@ -9,7 +9,7 @@
 #include <string>
 
 #include "net/updates/DbThread.h"
-#include "platform/UiPost.h"
+#include "platform/threads/UiPost.h"
 
 namespace net {
 

@@ -60,7 +60,7 @@ void ApplyExtendedTimes(const std::vector<unsigned char>& extra, ZipItem& item) 
 
 ZipItems::ZipItems(const std::string& zipPath, const UnzipLimits& limits) {
   unzFile zip = zipPath.empty() ? nullptr : unzOpen64(zipPath.c_str());
-  zip_ = zip;
+  m_zip = zip;
   if (!zip)
     return;
   uint64_t total = 0;
@@ -81,8 +81,8 @@ ZipItems::ZipItems(const std::string& zipPath, const UnzipLimits& limits) {
       r = UNZ_ERRNO;
       break;
     }
-    positions_.push_back(pos.pos_in_zip_directory);
-    numbers_.push_back(pos.num_of_file);
+    m_positions.push_back(pos.pos_in_zip_directory);
+    m_numbers.push_back(pos.num_of_file);
     if (raw.find('\0') != std::string::npos)
       raw.clear();
     ZipItem item;
@@ -109,30 +109,30 @@ ZipItems::ZipItems(const std::string& zipPath, const UnzipLimits& limits) {
     ApplyExtendedTimes(extra, item);
     if (!item.folder) {
       total += item.size;
-      overLimits_ = overLimits_ || item.size > limits.maxItemBytes;
+      m_overLimits = m_overLimits || item.size > limits.maxItemBytes;
     }
-    items_.push_back(std::move(item));
-    if (items_.size() > limits.maxItems || total > limits.maxTotalBytes) {
-      overLimits_ = true;
+    m_items.push_back(std::move(item));
+    if (m_items.size() > limits.maxItems || total > limits.maxTotalBytes) {
+      m_overLimits = true;
       break;
     }
   }
-  complete_ = r == UNZ_END_OF_LIST_OF_FILE && !overLimits_;
+  m_complete = r == UNZ_END_OF_LIST_OF_FILE && !m_overLimits;
 }
 
 ZipItems::~ZipItems() {
-  if (zip_)
-    unzClose(static_cast<unzFile>(zip_));
+  if (m_zip)
+    unzClose(static_cast<unzFile>(m_zip));
 }
 
 bool ZipItems::Read(size_t index, const std::function<bool(std::string_view block)>& sink) {
-  unzFile zip = static_cast<unzFile>(zip_);
-  if (!zip || index >= items_.size())
+  unzFile zip = static_cast<unzFile>(m_zip);
+  if (!zip || index >= m_items.size())
     return false;
-  unz64_file_pos pos{positions_[index], numbers_[index]};
+  unz64_file_pos pos{m_positions[index], m_numbers[index]};
   if (unzGoToFilePos64(zip, &pos) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK)
     return false;
-  const uint64_t size = items_[index].size;
+  const uint64_t size = m_items[index].size;
   std::vector<char> buffer(kBlock);
   uint64_t read = 0;
   bool ok = true;

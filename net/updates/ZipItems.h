@@ -36,24 +36,24 @@ class ZipItems {
   ZipItems(const ZipItems&) = delete;
   ZipItems& operator=(const ZipItems&) = delete;
 
-  bool IsOpen() const { return zip_ != nullptr; }
+  bool IsOpen() const { return m_zip != nullptr; }
   // The items in archive order (up to the first one over a limit).
-  const std::vector<ZipItem>& Items() const { return items_; }
+  const std::vector<ZipItem>& Items() const { return m_items; }
   // The directory was read to its end.
-  bool Complete() const { return complete_; }
+  bool Complete() const { return m_complete; }
   // An item, or all of them together, is over the limits.
-  bool OverLimits() const { return overLimits_; }
+  bool OverLimits() const { return m_overLimits; }
 
   // Hands the data of item `index` to `sink` in blocks; false when the data cannot be read whole, does
   // not match the item's size or checksum, or `sink` says false.
   bool Read(size_t index, const std::function<bool(std::string_view block)>& sink);
 
  private:
-  void* zip_ = nullptr;  // unzFile
-  std::vector<ZipItem> items_;
-  std::vector<uint64_t> positions_, numbers_;  // where each item's record is, to go back to it
-  bool complete_ = false;
-  bool overLimits_ = false;
+  void* m_zip = nullptr;  // unzFile
+  std::vector<ZipItem> m_items;
+  std::vector<uint64_t> m_positions, m_numbers;  // where each item's record is, to go back to it
+  bool m_complete = false;
+  bool m_overLimits = false;
 };
 
 }  // namespace net

@@ -1,6 +1,6 @@
 #include "results/older/OlderDetail.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/window/BracketRun.h"
 #include "results/window/DetailFormat.h"

@@ -1,6 +1,6 @@
 #include "results/older/OlderListCells.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultRows.h"
 #include "results/window/BracketRun.h"

@@ -17,7 +17,7 @@
 
 #include "check/hosts/ResultWindowHost.h"
 #include "core/reasons/ReasonTables.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/older/OlderDetail.h"
 #include "results/older/OlderListCells.h"
 #include "results/older/ReasonEdit.h"

@@ -7,7 +7,7 @@
 #include "core/reasons/ReasonText.h"
 #include "core/settings/DurCfg.h"
 #include "core/text/WhiteSpace.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultListLock.h"
 #include "ui/messages/MessageSink.h"

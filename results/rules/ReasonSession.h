@@ -23,7 +23,7 @@
 #include "check/records/CheckResults.h"
 #include "core/reasons/ReasonEntry.h"
 #include "core/reasons/ReasonInfo.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 #include "results/rules/ResultRows.h"
 
 namespace results {

@@ -4,7 +4,7 @@
 
 #include "core/reasons/ReasonCodes.h"
 #include "core/reasons/ReasonText.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/rules/ReasonSession.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultListLock.h"

@@ -1,7 +1,7 @@
 #include "results/rules/ReasonSessionText.h"
 
 #include "core/text/WhiteSpace.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace results {
 

@@ -3,7 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/standard/DetailServices.h"
 #include "results/standard/StdPopupMessages.h"

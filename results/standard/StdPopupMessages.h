@@ -2,7 +2,7 @@
 // The messages between the standard result window and its two grids. They are sent (handled before
 // the sender goes on); their numbers are kept so that logs and tests read the same numbers as the
 // window's other messages (PopupMessages.h, WM_POPUP_RELOADREASONS in ReasonLibraryHost.h).
-#include "platform/Messages.h"
+#include "platform/threads/Messages.h"
 
 namespace results {
 

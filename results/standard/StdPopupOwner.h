@@ -2,7 +2,7 @@
 // What the standard result window's grids ask of the window that holds them: it takes their messages
 // (StdPopupMessages.h), fills the detail grid's record, and tells the worker what it needs of the
 // window. Tests give the grids a recording owner.
-#include "platform/Messages.h"
+#include "platform/threads/Messages.h"
 #include "results/rules/ResultRows.h"
 
 namespace results {

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QScrollBar>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/standard/ReasonLibraryHost.h"
 #include "results/standard/StdPopupBottomGrid.h"

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/TimerSet.h"
-#include "platform/UiPost.h"
+#include "platform/threads/TimerSet.h"
+#include "platform/threads/UiPost.h"
 #include "results/standard/ColumnFit.h"
 #include "results/standard/TopGridModel.h"
 #include "results/worker/PopupThread.h"

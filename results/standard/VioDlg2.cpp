@@ -16,7 +16,7 @@
 
 #include "check/hosts/ResultWindowHost.h"
 #include "core/settings/DurCfg.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultListLock.h"
 #include "results/standard/DetailServices.h"

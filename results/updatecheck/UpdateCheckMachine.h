@@ -17,8 +17,8 @@
 // end of the window runs Shutdown, which leaves no worker, no claim and no message of the check behind.
 #include <string>
 
-#include "platform/TimerSet.h"
-#include "platform/UiPost.h"
+#include "platform/threads/TimerSet.h"
+#include "platform/threads/UiPost.h"
 #include "results/rules/ResultWindowFlavour.h"
 
 namespace results {

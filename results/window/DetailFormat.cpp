@@ -1,7 +1,7 @@
 #include "results/window/DetailFormat.h"
 
 #include "core/records/Convert.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace results {
 

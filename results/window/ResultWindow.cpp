@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "core/settings/DurCfg.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/updatecheck/PopupUpdateWorker.h"
 #include "results/window/ResultWindowSteps.h"
 #include "ui/messages/QtText.h"

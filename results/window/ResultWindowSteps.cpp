@@ -4,7 +4,7 @@
 
 #include "check/hosts/ResultWindowHost.h"
 #include "core/logs/DurLogger.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace results {
 

@@ -2,7 +2,7 @@
 // The small steps both result windows (the standard CVioDlg_2 and the older CVioDlg) take the same way:
 // a reason box shown as the rules left it, and the log line of how long the window took to come up
 // after the check.
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 #include "results/rules/ReasonSession.h"
 
 class QCheckBox;

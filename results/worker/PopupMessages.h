@@ -2,7 +2,7 @@
 // The messages between the result windows and their pop-up worker: thread messages to the worker and
 // the window message with which it reports. Their numbers are fixed so logs and tests read the same
 // numbers as everywhere else.
-#include "platform/Messages.h"
+#include "platform/threads/Messages.h"
 
 namespace results {
 

@@ -7,7 +7,7 @@
 #include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/updates/SyncStepStart.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/worker/SyncSnapshot.h"
 
 using core::g_cfgDur;

@@ -19,8 +19,8 @@
 #include "core/settings/DurCfg.h"
 #include "net/updates/DbThread.h"
 #include "net/updates/SyncClaim.h"
-#include "platform/UiPost.h"
-#include "platform/WorkerThread.h"
+#include "platform/threads/UiPost.h"
+#include "platform/threads/WorkerThread.h"
 #include "results/worker/PopupMessages.h"
 #include "results/worker/ReasonFill.h"
 

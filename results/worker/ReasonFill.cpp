@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "core/reasons/ReasonCodes.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/rules/ResultListLock.h"
 
 namespace results {

@@ -7,8 +7,8 @@
 #include "net/program/ShellServices.h"
 #include "net/updates/DbThread.h"
 #include "net/updates/SyncStepStart.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/text/Text.h"
 #include "shell/frame/MainFrame.h"
 #include "ui/messages/MessageSink.h"
 

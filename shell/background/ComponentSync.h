@@ -16,8 +16,8 @@
 
 #include "core/logs/LogFile.h"
 #include "net/updates/SyncClaim.h"
-#include "platform/TimerSet.h"
-#include "platform/UiPost.h"
+#include "platform/threads/TimerSet.h"
+#include "platform/threads/UiPost.h"
 #include "shell/frame/FrameParts.h"
 #include "shell/frame/WorkerSlot.h"
 

@@ -9,8 +9,8 @@
 // the user-interface thread, where the sync's state lives, and stopping it ends it at once.
 #include <memory>
 
-#include "platform/Clock.h"
-#include "platform/TimerSet.h"
+#include "platform/threads/TimerSet.h"
+#include "platform/time/Clock.h"
 #include "shell/frame/FrameParts.h"
 
 namespace net {

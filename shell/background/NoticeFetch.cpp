@@ -6,7 +6,7 @@
 namespace shell {
 
 int CNoticeFetch::TransmitAlimi(net::NoticeOwner& owner) {
-  return net::TransmitAlimi(owner, clock_);
+  return net::TransmitAlimi(owner, m_clock);
 }
 
 bool CNoticeFetch::LoadArchive(net::CAlimiList& list, std::u16string& title, std::u16string& content) {

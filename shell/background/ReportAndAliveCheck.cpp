@@ -10,7 +10,7 @@
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/AliveThread.h"
 #include "net/transport/DurItem.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "shell/frame/MainFrame.h"
 
 namespace shell {

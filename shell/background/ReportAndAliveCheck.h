@@ -10,8 +10,8 @@
 // so an answer of a check that has timed out reaches nothing.
 #include <functional>
 
-#include "platform/Clock.h"
-#include "platform/TimerSet.h"
+#include "platform/threads/TimerSet.h"
+#include "platform/time/Clock.h"
 #include "shell/frame/FrameParts.h"
 #include "shell/frame/WorkerSlot.h"
 

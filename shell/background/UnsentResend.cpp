@@ -19,7 +19,7 @@
 #include "core/store/UnsentStore.h"
 #include "net/certificates/CertAccess.h"
 #include "net/transport/DurThread.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "shell/frame/MainFrame.h"
 #include "ui/messages/MessageSink.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "core/logs/LogFile.h"
-#include "platform/TimerSet.h"
-#include "platform/UiPost.h"
+#include "platform/threads/TimerSet.h"
+#include "platform/threads/UiPost.h"
 #include "shell/background/ResendQueue.h"
 #include "shell/frame/FrameParts.h"
 #include "shell/frame/WorkerSlot.h"

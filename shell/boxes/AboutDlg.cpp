@@ -13,10 +13,10 @@ CAboutDlg::CAboutDlg() : QDialog(nullptr) {
   setObjectName(QStringLiteral("CAboutDlg"));
   setWindowTitle(QStringLiteral("Tarvenix 정보"));
   auto* layout = new QVBoxLayout(this);
-  version_ = new QLabel(this);
-  version_->setObjectName(QStringLiteral("1089"));
-  version_->setTextFormat(Qt::PlainText);
-  layout->addWidget(version_);
+  m_version = new QLabel(this);
+  m_version->setObjectName(QStringLiteral("1089"));
+  m_version->setTextFormat(Qt::PlainText);
+  layout->addWidget(m_version);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   layout->addWidget(buttons);
@@ -32,7 +32,7 @@ std::u16string CAboutDlg::FormatVersion(const std::u16string& programVersion,
 bool CAboutDlg::OnInitDialog() {
   const auto cfg = core::g_cfgDur.Get();
   const std::u16string program = cfg->m_arrVersion.size() >= 2 ? cfg->m_arrVersion[1] : std::u16string();
-  version_->setText(ui::ToQString(FormatVersion(program, cfg->m_strComVersion)));
+  m_version->setText(ui::ToQString(FormatVersion(program, cfg->m_strComVersion)));
   return true;
 }
 

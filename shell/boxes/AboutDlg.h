@@ -20,7 +20,7 @@ class CAboutDlg : public QDialog {
   bool OnInitDialog();
   int DoModal();
 
-  QLabel* VersionText() const { return version_; }
+  QLabel* VersionText() const { return m_version; }
 
   // "버전: %06.6s (빌드:%.8s)": the first six characters of the program version, left-padded with '0'
   // to six, and the first eight of the build version.
@@ -28,7 +28,7 @@ class CAboutDlg : public QDialog {
                                       const std::u16string& buildVersion);
 
  private:
-  QLabel* version_;
+  QLabel* m_version;
 };
 
 }  // namespace shell

@@ -9,7 +9,7 @@
 
 #include <tuple>
 
-#include "platform/DialogUnits.h"
+#include "platform/display/DialogUnits.h"
 #include "ui/messages/MessageSink.h"
 #include "ui/messages/QtText.h"
 

@@ -9,9 +9,9 @@
 #include "core/store/DurDb.h"
 #include "core/store/UnsentStore.h"
 #include "net/certificates/CertAccess.h"
-#include "platform/Autostart.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/install/Autostart.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
 #include "ui/messages/MessageSink.h"
 
 namespace shell {
@@ -48,32 +48,32 @@ constexpr char16_t kCertLibraryUpdatedText[] =
 }  // namespace
 
 CMainFrame::CMainFrame(Services services)
-    : timers_(*services.timers),
-      random_(*services.random),
-      parts_(services.parts),
-      updateTarvenix_(std::move(services.updateTarvenix)),
-      endLoop_(std::move(services.endLoop)),
-      appCommand_(std::move(services.appCommand)),
-      ownWorkers_(services.workers ? nullptr : std::make_unique<FrameWorkers>()),
-      workers_(services.workers ? *services.workers : *ownWorkers_) {
-  timers_.SetHandler([this](unsigned id) { OnTimer(id); });
+    : m_timers(*services.timers),
+      m_random(*services.random),
+      m_parts(services.parts),
+      m_updateTarvenix(std::move(services.updateTarvenix)),
+      m_endLoop(std::move(services.endLoop)),
+      m_appCommand(std::move(services.appCommand)),
+      m_ownWorkers(services.workers ? nullptr : std::make_unique<FrameWorkers>()),
+      m_workers(services.workers ? *services.workers : *m_ownWorkers) {
+  m_timers.SetHandler([this](unsigned id) { OnTimer(id); });
 }
 
 CMainFrame::~CMainFrame() {
   KillAllTimers();
-  timers_.SetHandler(nullptr);
+  m_timers.SetHandler(nullptr);
   if (g_pMainFrame == this)
     g_pMainFrame = nullptr;
-  if (window_ && net::g_hMainWnd.load() == window_.get())
+  if (m_window && net::g_hMainWnd.load() == m_window.get())
     net::g_hMainWnd = nullptr;
   if (net::GetShellServices() == this)
     net::SetShellServices(nullptr);
   // The slots' workers end as at closing; one that does not end in time keeps the window it posts to.
-  workers_.db.Quit();
-  workers_.dur.Quit();
-  workers_.alive.Quit();
+  m_workers.db.Quit();
+  m_workers.dur.Quit();
+  m_workers.alive.Quit();
   if (!JoinWorkers())
-    static_cast<void>(window_.release());
+    static_cast<void>(m_window.release());
 }
 
 unsigned CMainFrame::MinutesToMs(uint64_t minutes) {
@@ -84,19 +84,19 @@ unsigned CMainFrame::MinutesToMs(uint64_t minutes) {
 
 bool CMainFrame::LoadFrame() {
   Log("CMainFrame::LoadFrame() start", core::LOG_DEBUG);
-  window_ = std::make_unique<plat::UiWindow>([this](unsigned id, plat::WParam wParam, plat::LParam lParam) {
+  m_window = std::make_unique<plat::UiWindow>([this](unsigned id, plat::WParam wParam, plat::LParam lParam) {
     return WindowProc(id, wParam, lParam);
   });
-  createResult_ = OnCreate();
-  if (createResult_ == kCreateFailed)
+  m_createResult = OnCreate();
+  if (m_createResult == kCreateFailed)
     return false;
   Log("CMainFrame::LoadFrame() - SetTimer(TIMER_START_CERT, 5000, NULL)", core::LOG_DEBUG);
-  timers_.SetTimer(TIMER_START_CERT, 5000);
+  m_timers.SetTimer(TIMER_START_CERT, 5000);
   if (core::g_cfgDur->m_alimi.UseAlimi)
-    timers_.SetTimer(TIMER_PERIOD_ALIMI, 180000);
+    m_timers.SetTimer(TIMER_PERIOD_ALIMI, 180000);
   else
-    timers_.KillTimer(TIMER_PERIOD_ALIMI);
-  timers_.SetTimer(TIMER_PERIOD_DURCFG, 3600000);
+    m_timers.KillTimer(TIMER_PERIOD_ALIMI);
+  m_timers.SetTimer(TIMER_PERIOD_DURCFG, 3600000);
   return true;
 }
 
@@ -109,30 +109,30 @@ int CMainFrame::OnCreate() {
 
   // A self-update applied now has started its successor (or asks for a start by hand): this
   // instance ends before it takes on any work.
-  if (updateTarvenix_ && updateTarvenix_() != 0) {
+  if (m_updateTarvenix && m_updateTarvenix() != 0) {
     Log("CMainFrame::OnCreate() - 2", core::LOG_DEBUG);
     return kCreateFailed;
   }
 
   Log("CMainFrame::OnCreate() - before g_TrayIcon.Create()", core::LOG_DEBUG);
   // Without a notification area the program still serves the billing software.
-  if (!parts_.tray || !parts_.tray->Create(*this))
+  if (!m_parts.tray || !m_parts.tray->Create(*this))
     Log("tray Icon create failed", core::LOG_ERROR);
   Log("CMainFrame::OnCreate() - after g_TrayIcon.Create()", core::LOG_DEBUG);
 
   g_pMainFrame = this;
-  net::g_hMainWnd = window_.get();
+  net::g_hMainWnd = m_window.get();
   net::SetShellServices(this);
   Log("CMainFrame::OnCreate() - a", core::LOG_DEBUG);
 
-  if (parts_.scheduler)
-    parts_.scheduler->Start(*this);
+  if (m_parts.scheduler)
+    m_parts.scheduler->Start(*this);
   Log("CMainFrame::OnCreate() - b", core::LOG_DEBUG);
 
-  if (parts_.notifier) {
-    parts_.notifier->Create(*this);
+  if (m_parts.notifier) {
+    m_parts.notifier->Create(*this);
     Log("CMainFrame::OnCreate() - c", core::LOG_DEBUG);
-    parts_.notifier->SetStayTime(
+    m_parts.notifier->SetStayTime(
         MinutesToMs(static_cast<uint64_t>(std::max(0, cfg->m_alimi.AlimiWinTimeout))));
   }
   Log("CMainFrame::OnCreate() - d", core::LOG_DEBUG);
@@ -142,12 +142,12 @@ int CMainFrame::OnCreate() {
     return core::rc::kLocalDbError;
   Log("CMainFrame::OnCreate() - e", core::LOG_DEBUG);
   m_nUnsentAtStart = core::GetUnsentCount(db, db.PrscQuery());
-  m_nResendQuota = parts_.resend ? parts_.resend->ResendQuota(m_nUnsentAtStart) : 0;
+  m_nResendQuota = m_parts.resend ? m_parts.resend->ResendQuota(m_nUnsentAtStart) : 0;
   Log("CMainFrame::OnCreate() - f", core::LOG_DEBUG);
-  if (parts_.userMenu)
-    parts_.userMenu->LoadUserMenu(4);
+  if (m_parts.userMenu)
+    m_parts.userMenu->LoadUserMenu(4);
   Log("CMainFrame::OnCreate() - g", core::LOG_DEBUG);
-  timers_.SetTimer(TIMER_PERIOD_ALIVECHK, 7200000);
+  m_timers.SetTimer(TIMER_PERIOD_ALIVECHK, 7200000);
   db.Close();
   Log("CMainFrame::OnCreate() end", core::LOG_DEBUG);
   return 0;
@@ -155,7 +155,7 @@ int CMainFrame::OnCreate() {
 
 plat::LParam CMainFrame::WindowProc(unsigned id, plat::WParam wParam, plat::LParam lParam) {
   // Once closed, the frame takes nothing more: late replies and completions are dropped.
-  if (closed_)
+  if (m_closed)
     return 0;
   switch (id) {
     case plat::WM_CLOSE:
@@ -163,16 +163,16 @@ plat::LParam CMainFrame::WindowProc(unsigned id, plat::WParam wParam, plat::LPar
       return 0;
     case plat::WM_COMMAND:
       if (wParam == ID_APP_ABOUT || wParam == ID_APP_EXIT) {
-        if (appCommand_)
-          appCommand_(static_cast<unsigned>(wParam));
+        if (m_appCommand)
+          m_appCommand(static_cast<unsigned>(wParam));
       } else if (wParam == kCmdSyncNow) {
         OnSyncNow();
       } else if (wParam == kCmdRetransmitNow) {
         OnRetransmitNow();
       } else if (wParam == kCmdSyncDrugDb) {
         OnSyncDrugDb();
-      } else if (parts_.commands) {
-        parts_.commands->OnCommand(*this, static_cast<unsigned>(wParam));
+      } else if (m_parts.commands) {
+        m_parts.commands->OnCommand(*this, static_cast<unsigned>(wParam));
       }
       return 0;
     case plat::WM_DUR_COMPLETE:
@@ -201,9 +201,9 @@ plat::LParam CMainFrame::WindowProc(unsigned id, plat::WParam wParam, plat::LPar
 }
 
 void CMainFrame::OnTimer(unsigned id) {
-  if (closed_)
+  if (m_closed)
     return;
-  timers_.KillTimer(id);
+  m_timers.KillTimer(id);
   switch (id) {
     case TIMER_START_CERT: {
       Log("(nIDEvent == TIMER_START_CERT) start", core::LOG_INFO);
@@ -215,41 +215,41 @@ void CMainFrame::OnTimer(unsigned id) {
       }
       if (cfg->m_bWindowsStartRun) {
         // Programs that start at login spread their first sync over the next eight hours.
-        const int minute = static_cast<int>(random_() % 479) + 1;
-        timers_.SetTimer(TIMER_SCHEDULE_SYNC, MinutesToMs(static_cast<uint64_t>(minute)));
+        const int minute = static_cast<int>(m_random() % 479) + 1;
+        m_timers.SetTimer(TIMER_SCHEDULE_SYNC, MinutesToMs(static_cast<uint64_t>(minute)));
         Log("SYNC db start", core::LOG_INFO, minute);
       } else {
-        timers_.KillTimer(TIMER_SCHEDULE_SYNC);
+        m_timers.KillTimer(TIMER_SCHEDULE_SYNC);
         StartSyncUser("스케줄러");
       }
       break;
     }
     case TIMER_SCHEDULE_SYNC:
-      if (parts_.sync)
-        parts_.sync->ResetSyncResults();
+      if (m_parts.sync)
+        m_parts.sync->ResetSyncResults();
       StartSyncUser("스케줄러");
       break;
     case TIMER_PERIOD_ALIMI: {
       TransmitAlimi();
       if (const unsigned period = MinutesToMs(core::g_cfgDur->m_alimi.RetryCycle); period != 0)
-        timers_.SetTimer(TIMER_PERIOD_ALIMI, period);
+        m_timers.SetTimer(TIMER_PERIOD_ALIMI, period);
       break;
     }
     case TIMER_TIMEOUT_SYNC:
-      if (parts_.sync)
-        parts_.sync->OnSyncTimeout();
+      if (m_parts.sync)
+        m_parts.sync->OnSyncTimeout();
       break;
     case TIMER_TIMEOUT_RETR:
     case TIMER_TIMEOUT_RETR_START:
     case TIMER_PERIOD_RETR:
-      if (parts_.resend)
-        parts_.resend->OnTimer(id);
+      if (m_parts.resend)
+        m_parts.resend->OnTimer(id);
       break;
     case TIMER_PERIOD_DURCFG:
     case TIMER_PERIOD_ALIVECHK:
     case TIMER_TIMEOUT_ALIVECHK:
-      if (parts_.report)
-        parts_.report->OnTimer(id);
+      if (m_parts.report)
+        m_parts.report->OnTimer(id);
       break;
     default:
       break;
@@ -261,56 +261,56 @@ plat::LParam CMainFrame::OnCallbackMessage(plat::WParam wParam, plat::LParam lPa
 }
 
 plat::LParam CMainFrame::OnDbReply() {
-  if (parts_.sync)
-    parts_.sync->OnDbReply();
+  if (m_parts.sync)
+    m_parts.sync->OnDbReply();
   return 0;
 }
 
 plat::LParam CMainFrame::OnDurReply() {
-  if (workers_.dur.IsSet()) {
-    timers_.KillTimer(TIMER_TIMEOUT_RETR);
+  if (m_workers.dur.IsSet()) {
+    m_timers.KillTimer(TIMER_TIMEOUT_RETR);
     const auto cfg = core::g_cfgDur.Get();
-    timers_.SetTimer(TIMER_TIMEOUT_RETR, cfg->m_nTimeOutConnect + cfg->m_nTimeOut);
+    m_timers.SetTimer(TIMER_TIMEOUT_RETR, cfg->m_nTimeOutConnect + cfg->m_nTimeOut);
   }
   return 0;
 }
 
 plat::LParam CMainFrame::OnDurPingDone() {
-  if (workers_.dur.IsSet())
-    timers_.KillTimer(TIMER_TIMEOUT_RETR);
+  if (m_workers.dur.IsSet())
+    m_timers.KillTimer(TIMER_TIMEOUT_RETR);
   return 0;
 }
 
 plat::LParam CMainFrame::OnConfigApplied() {
   plat::SetAutoRun(core::g_cfgDur->m_bWindowsStartRun, plat::ExecutablePath());
-  if (parts_.windows)
-    parts_.windows->CloseSettingsWindow();
+  if (m_parts.windows)
+    m_parts.windows->CloseSettingsWindow();
   return 0;
 }
 
 plat::LParam CMainFrame::OnRetryCycleChanged() {
-  timers_.KillTimer(TIMER_PERIOD_RETR);
+  m_timers.KillTimer(TIMER_PERIOD_RETR);
   if (const unsigned period = MinutesToMs(core::g_cfgDur->m_sendDur.RetryCycle); period != 0)
-    timers_.SetTimer(TIMER_PERIOD_RETR, period);
+    m_timers.SetTimer(TIMER_PERIOD_RETR, period);
   return 0;
 }
 
 plat::LParam CMainFrame::OnAlimiCycleChanged() {
-  timers_.KillTimer(TIMER_PERIOD_ALIMI);
+  m_timers.KillTimer(TIMER_PERIOD_ALIMI);
   if (const unsigned period = MinutesToMs(core::g_cfgDur->m_alimi.RetryCycle); period != 0)
-    timers_.SetTimer(TIMER_PERIOD_ALIMI, period);
+    m_timers.SetTimer(TIMER_PERIOD_ALIMI, period);
   return 0;
 }
 
 plat::LParam CMainFrame::OnAliveReply() {
-  if (parts_.report)
-    parts_.report->OnAliveReply();
+  if (m_parts.report)
+    m_parts.report->OnAliveReply();
   return 0;
 }
 
 plat::LParam CMainFrame::AliveCheckComplete() {
-  if (parts_.report)
-    parts_.report->AliveCheckComplete();
+  if (m_parts.report)
+    m_parts.report->AliveCheckComplete();
   return 0;
 }
 
@@ -331,27 +331,27 @@ void CMainFrame::OnRetransmitNow() {
 }
 
 void CMainFrame::OnSyncDrugDb() {
-  if (parts_.sync)
-    parts_.sync->OnSyncDrugDb();
+  if (m_parts.sync)
+    m_parts.sync->OnSyncDrugDb();
 }
 
 int CMainFrame::StartSyncUser(const std::string& reason) {
-  return parts_.sync ? parts_.sync->StartSyncUser(reason) : core::rc::kThreadCreateFailed;
+  return m_parts.sync ? m_parts.sync->StartSyncUser(reason) : core::rc::kThreadCreateFailed;
 }
 
 void CMainFrame::SetResendTimer(unsigned periodMs) {
-  timers_.SetTimer(TIMER_PERIOD_RETR, periodMs);
+  m_timers.SetTimer(TIMER_PERIOD_RETR, periodMs);
 }
 
 bool CMainFrame::OpenPortalPage(const std::string& menuId) {
-  if (parts_.pages)
-    return parts_.pages->OpenPortalPage(menuId);
+  if (m_parts.pages)
+    return m_parts.pages->OpenPortalPage(menuId);
   ui::ShowCommonMessage(u"서비스를 준비중 입니다.");
   return false;
 }
 
 bool CMainFrame::OpenHelpTopic(const std::string& topicPath) {
-  return parts_.pages && parts_.pages->OpenHelpTopic(topicPath);
+  return m_parts.pages && m_parts.pages->OpenHelpTopic(topicPath);
 }
 
 void CMainFrame::ShowMessage(const std::string& text) {
@@ -359,21 +359,21 @@ void CMainFrame::ShowMessage(const std::string& text) {
 }
 
 int CMainFrame::StartRetransmit(const std::string& reason) {
-  return parts_.resend ? parts_.resend->StartRetransmit(reason) : core::rc::kThreadCreateFailed;
+  return m_parts.resend ? m_parts.resend->StartRetransmit(reason) : core::rc::kThreadCreateFailed;
 }
 
 int CMainFrame::TransmitAlimi() {
-  return parts_.notices ? parts_.notices->TransmitAlimi(*this) : core::rc::kThreadCreateFailed;
+  return m_parts.notices ? m_parts.notices->TransmitAlimi(*this) : core::rc::kThreadCreateFailed;
 }
 
 bool CMainFrame::HasBackgroundSendThread() const {
-  return workers_.dur.IsSet();
+  return m_workers.dur.IsSet();
 }
 
 net::NoticeNotifier& CMainFrame::Notifier() {
   static NoNotifier none;
-  if (parts_.notifier)
-    return *parts_.notifier;
+  if (m_parts.notifier)
+    return *m_parts.notifier;
   return none;
 }
 
@@ -382,31 +382,31 @@ void CMainFrame::ShowMessage(const std::u16string& text) {
 }
 
 void CMainFrame::OnClose() {
-  if (closed_)
+  if (m_closed)
     return;
-  if (parts_.scheduler)
-    parts_.scheduler->SignalStop();
-  workers_.alive.Quit();
-  workers_.db.Quit();
-  workers_.dur.Quit();
-  if (parts_.windows)
-    parts_.windows->CloseForShutdown();
-  if (parts_.userMenu)
-    parts_.userMenu->SaveUserMenu();
+  if (m_parts.scheduler)
+    m_parts.scheduler->SignalStop();
+  m_workers.alive.Quit();
+  m_workers.db.Quit();
+  m_workers.dur.Quit();
+  if (m_parts.windows)
+    m_parts.windows->CloseForShutdown();
+  if (m_parts.userMenu)
+    m_parts.userMenu->SaveUserMenu();
   // The base close handling: the window takes no more messages, its timers stop, the loop ends.
-  closed_ = true;
+  m_closed = true;
   KillAllTimers();
-  if (endLoop_)
-    endLoop_();
+  if (m_endLoop)
+    m_endLoop();
 }
 
 bool CMainFrame::JoinWorkers() {
-  return workers_.retired.JoinAll(plat::WorkerThread::kJoinBoundMs);
+  return m_workers.retired.JoinAll(plat::WorkerThread::kJoinBoundMs);
 }
 
 void CMainFrame::KillAllTimers() {
   for (unsigned id : kAllTimers)
-    timers_.KillTimer(id);
+    m_timers.KillTimer(id);
 }
 
 }  // namespace shell

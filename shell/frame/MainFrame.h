@@ -14,9 +14,9 @@
 #include "net/notices/AlimiData.h"
 #include "net/notices/NoticeOwner.h"
 #include "net/program/ShellServices.h"
-#include "platform/Messages.h"
-#include "platform/TimerSet.h"
-#include "platform/UiPost.h"
+#include "platform/threads/Messages.h"
+#include "platform/threads/TimerSet.h"
+#include "platform/threads/UiPost.h"
 #include "shell/frame/FrameParts.h"
 #include "shell/frame/WorkerSlot.h"
 
@@ -73,13 +73,13 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
   bool LoadFrame();
   int OnCreate();
   // The result OnCreate gave (0 before it ran).
-  int CreateResult() const { return createResult_; }
+  int CreateResult() const { return m_createResult; }
 
   // The window's message handling (what the UI thread delivers to g_hMainWnd).
   plat::LParam WindowProc(unsigned id, plat::WParam wParam, plat::LParam lParam);
   void OnTimer(unsigned id);
   void OnClose();
-  bool IsClosed() const { return closed_; }
+  bool IsClosed() const { return m_closed; }
 
   plat::LParam OnCallbackMessage(plat::WParam wParam, plat::LParam lParam);
   plat::LParam OnDbReply();
@@ -114,12 +114,12 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
   void ShowMessage(const std::u16string& text) override;
 
   // The window worker threads post to; null before LoadFrame.
-  plat::UiWindow* Window() const { return window_.get(); }
-  plat::TimerSet& Timers() { return timers_; }
-  const FrameParts& Parts() const { return parts_; }
-  WorkerSlot& DbThread() { return workers_.db; }
-  WorkerSlot& DurThread() { return workers_.dur; }
-  WorkerSlot& AliveThread() { return workers_.alive; }
+  plat::UiWindow* Window() const { return m_window.get(); }
+  plat::TimerSet& Timers() { return m_timers; }
+  const FrameParts& Parts() const { return m_parts; }
+  WorkerSlot& DbThread() { return m_workers.db; }
+  WorkerSlot& DurThread() { return m_workers.dur; }
+  WorkerSlot& AliveThread() { return m_workers.alive; }
   // Stored unsent checks when the frame was created, and the scheduled-resend quota from them.
   int UnsentAtStart() const { return m_nUnsentAtStart; }
   int ResendQuota() const { return m_nResendQuota; }
@@ -134,18 +134,18 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
  private:
   void KillAllTimers();
 
-  plat::TimerSet& timers_;
-  std::mt19937& random_;
-  FrameParts parts_;
-  std::function<int()> updateTarvenix_;
-  std::function<void()> endLoop_;
-  std::function<void(unsigned)> appCommand_;
+  plat::TimerSet& m_timers;
+  std::mt19937& m_random;
+  FrameParts m_parts;
+  std::function<int()> m_updateTarvenix;
+  std::function<void()> m_endLoop;
+  std::function<void(unsigned)> m_appCommand;
 
-  std::unique_ptr<plat::UiWindow> window_;
-  std::unique_ptr<FrameWorkers> ownWorkers_;
-  FrameWorkers& workers_;
-  int createResult_ = 0;
-  bool closed_ = false;
+  std::unique_ptr<plat::UiWindow> m_window;
+  std::unique_ptr<FrameWorkers> m_ownWorkers;
+  FrameWorkers& m_workers;
+  int m_createResult = 0;
+  bool m_closed = false;
   int m_nUnsentAtStart = 0;
   int m_nResendQuota = 0;
   net::CAlimiList m_alimiList;

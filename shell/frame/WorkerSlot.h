@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/WorkerThread.h"
+#include "platform/threads/WorkerThread.h"
 
 namespace shell {
 
@@ -16,7 +16,7 @@ class RetiredWorkers;
 
 class WorkerSlot {
  public:
-  explicit WorkerSlot(RetiredWorkers& retired) : retired_(retired) {}
+  explicit WorkerSlot(RetiredWorkers& retired) : m_retired(retired) {}
   WorkerSlot(const WorkerSlot&) = delete;
   WorkerSlot& operator=(const WorkerSlot&) = delete;
 
@@ -29,15 +29,15 @@ class WorkerSlot {
     Set(std::unique_ptr<plat::WorkerThread>(std::move(worker)), [raw] { raw->Abandon(); });
   }
 
-  bool IsSet() const { return worker_ != nullptr; }
-  plat::WorkerThread* Get() const { return worker_.get(); }
+  bool IsSet() const { return m_worker != nullptr; }
+  plat::WorkerThread* Get() const { return m_worker.get(); }
   // Posts WM_QUIT, abandons the worker and empties the slot; nothing when it is empty.
   void Quit();
 
  private:
-  RetiredWorkers& retired_;
-  std::unique_ptr<plat::WorkerThread> worker_;
-  std::function<void()> abandon_;
+  RetiredWorkers& m_retired;
+  std::unique_ptr<plat::WorkerThread> m_worker;
+  std::function<void()> m_abandon;
 };
 
 // Workers that were told to quit and may still be ending.
@@ -50,10 +50,10 @@ class RetiredWorkers {
   // Waits for each, together at most `boundMs`; true when all have ended (and are deleted). Workers
   // that have not ended stay alive and are not deleted.
   bool JoinAll(int boundMs);
-  size_t Count() const { return workers_.size(); }
+  size_t Count() const { return m_workers.size(); }
 
  private:
-  std::vector<std::unique_ptr<plat::WorkerThread>> workers_;
+  std::vector<std::unique_ptr<plat::WorkerThread>> m_workers;
 };
 
 // The main frame's three slots and the workers that have left them. The program keeps them beside the

@@ -5,7 +5,7 @@
 // from a TimerSet (a fake in tests) and the window is reached through NotifierSurface.
 #include <cstdint>
 
-#include "platform/TimerSet.h"
+#include "platform/threads/TimerSet.h"
 
 namespace shell {
 

@@ -8,9 +8,9 @@
 
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
-#include "platform/IniFile.h"
-#include "platform/ShellOpen.h"
-#include "platform/Text.h"
+#include "platform/files/IniFile.h"
+#include "platform/processes/ShellOpen.h"
+#include "platform/text/Text.h"
 
 namespace shell {
 

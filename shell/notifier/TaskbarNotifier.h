@@ -15,7 +15,7 @@
 #include <string>
 
 #include "net/notices/NoticeOwner.h"
-#include "platform/TimerSet.h"
+#include "platform/threads/TimerSet.h"
 #include "shell/frame/FrameParts.h"
 #include "shell/notifier/NotifierSlide.h"
 #include "shell/notifier/UrlStatic.h"

@@ -3,8 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/ShellOpen.h"
-#include "platform/Text.h"
+#include "platform/processes/ShellOpen.h"
+#include "platform/text/Text.h"
 
 namespace shell {
 

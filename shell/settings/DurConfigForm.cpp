@@ -9,12 +9,12 @@
 #include "core/logs/DurLogger.h"
 #include "net/certificates/CertManager.h"
 #include "net/certificates/CertPassword.h"
-#include "platform/FilesSnapshot.h"
-#include "platform/Messages.h"
-#include "platform/TcpClient.h"
-#include "platform/Text.h"
-#include "platform/TimerSet.h"
-#include "platform/UiPost.h"
+#include "platform/files/FilesSnapshot.h"
+#include "platform/network/TcpClient.h"
+#include "platform/text/Text.h"
+#include "platform/threads/Messages.h"
+#include "platform/threads/TimerSet.h"
+#include "platform/threads/UiPost.h"
 #include "shell/settings/ConfigControlIds.h"
 
 namespace shell {

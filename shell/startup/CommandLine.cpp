@@ -14,8 +14,8 @@ QString SwitchName(const QString& argument) {
 }  // namespace
 
 bool CommandLine::HasSwitch(std::initializer_list<const char*> names) const {
-  for (qsizetype i = 1; i < arguments_.size(); ++i) {
-    const QString name = SwitchName(arguments_[i]);
+  for (qsizetype i = 1; i < m_arguments.size(); ++i) {
+    const QString name = SwitchName(m_arguments[i]);
     for (const char* n : names) {
       if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
         return true;
@@ -37,7 +37,7 @@ bool CommandLine::StartedForAutomation() const {
 }
 
 bool CommandLine::AutoUpdate() const {
-  return arguments_.size() > 1 && arguments_[1] == QLatin1String("/AutoUpdate");
+  return m_arguments.size() > 1 && m_arguments[1] == QLatin1String("/AutoUpdate");
 }
 
 }  // namespace shell

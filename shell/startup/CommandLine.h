@@ -16,17 +16,17 @@ class CommandLine {
     Unregserver  // remove it and end
   };
 
-  explicit CommandLine(QStringList arguments) : arguments_(std::move(arguments)) {}
+  explicit CommandLine(QStringList arguments) : m_arguments(std::move(arguments)) {}
 
   Mode GetMode() const;
   bool StartedForAutomation() const;
   bool AutoUpdate() const;
-  const QStringList& Arguments() const { return arguments_; }
+  const QStringList& Arguments() const { return m_arguments; }
 
  private:
   bool HasSwitch(std::initializer_list<const char*> names) const;
 
-  QStringList arguments_;
+  QStringList m_arguments;
 };
 
 }  // namespace shell

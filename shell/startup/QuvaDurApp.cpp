@@ -19,10 +19,10 @@
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
 #include "net/updates/SelfUpdate.h"
-#include "platform/Autostart.h"
-#include "platform/IniFile.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/files/IniFile.h"
+#include "platform/install/Autostart.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
 #include "shell/boxes/AboutDlg.h"
 #include "shell/frame/MainFrame.h"
 #include "shell/startup/StartupFiles.h"
@@ -61,14 +61,14 @@ void LogError(const std::string& message) {
 }  // namespace
 
 CQuvaDurApp::CQuvaDurApp(QStringList arguments, StartupServices& services)
-    : commandLine_(std::move(arguments)), services_(services) {}
+    : m_commandLine(std::move(arguments)), m_services(services) {}
 
 CQuvaDurApp::~CQuvaDurApp() {
   ExitInstance();
 }
 
 bool CQuvaDurApp::Fail() {
-  exitCode_ = 1;
+  m_exitCode = 1;
   return false;
 }
 
@@ -76,32 +76,32 @@ bool CQuvaDurApp::FailAfterFrame(const char* what) {
   LogError(std::string("[ERR] - InitInstance: ") + what);
   std::fprintf(stderr, "tarvenix: the start failed: %s\n", what);
   // The frame exists: its background work ends as at any close.
-  frame_->OnClose();
+  m_frame->OnClose();
   return Fail();
 }
 
 bool CQuvaDurApp::Stopped() {
-  if (!services_.StopRequested())
+  if (!m_services.StopRequested())
     return false;
   core::g_durLogger.Log("CQuvaDurApp::InitInstance() stopped", nullptr, core::LOG_INFO);
   std::fprintf(stderr, "tarvenix: stopped during the start\n");
   // What the frame started ends as at any close.
-  if (frame_ && !frame_->IsClosed())
-    frame_->OnClose();
-  exitCode_ = 0;
+  if (m_frame && !m_frame->IsClosed())
+    m_frame->OnClose();
+  m_exitCode = 0;
   return true;
 }
 
 bool CQuvaDurApp::InitInstance() {
-  const CommandLine::Mode mode = commandLine_.GetMode();
+  const CommandLine::Mode mode = m_commandLine.GetMode();
 
-  if (!services_.InitializeFolders()) {
+  if (!m_services.InitializeFolders()) {
     ui::ShowCommonMessage(kInitFailedText);
     return Fail();
   }
   core::g_durLogger.Log("CQuvaDurApp::InitInstance() start", nullptr, core::LOG_DEBUG);
 
-  if (commandLine_.AutoUpdate() && !AwaitPreviousInstance()) {
+  if (m_commandLine.AutoUpdate() && !AwaitPreviousInstance()) {
     if (Stopped())
       return false;
     ui::ShowCommonMessage(kRestartByHandText);
@@ -112,13 +112,13 @@ bool CQuvaDurApp::InitInstance() {
     return false;
   if (mode == CommandLine::Mode::Run) {
     // One resident program per session: a second one leaves here, before it changes anything.
-    const plat::InstanceLock::Result held = lock_.TryAcquire();
+    const plat::InstanceLock::Result held = m_lock.TryAcquire();
     if (held != plat::InstanceLock::Result::Acquired) {
-      exitCode_ = held == plat::InstanceLock::Result::Taken ? 0 : 1;
+      m_exitCode = held == plat::InstanceLock::Result::Taken ? 0 : 1;
       return false;
     }
   } else {
-    lock_.Release();
+    m_lock.Release();
   }
 
   const std::string folder = plat::ProgramFolder();
@@ -126,45 +126,45 @@ bool CQuvaDurApp::InitInstance() {
   // Several parts of the program open files of the program folder by bare name.
   [[maybe_unused]] const int changed = ::chdir(folder.c_str());
 
-  if (!services_.ReachBus()) {
+  if (!m_services.ReachBus()) {
     ui::ShowMessageBox(kBusFailedText);
     return Fail();
   }
   net::LoadErrorCodeTable();
 
-  certificates_ = true;
-  if (!services_.InitializeCertificates(folder)) {
+  m_certificates = true;
+  if (!m_services.InitializeCertificates(folder)) {
     ui::ShowCommonMessage(kCertFailedText);
     return Fail();
   }
   if (Stopped())
     return false;
 
-  check::RegisterQuvaDurClasses(classes_);
+  check::RegisterQuvaDurClasses(m_classes);
   net::g_bUnsentMode = false;
   // The classes are connected now; the bus name is claimed only when everything they use is ready.
-  server_ = std::make_unique<automation::bus::AutomationServer>(services_.Bus(), classes_);
-  startedByCom_ = commandLine_.StartedForAutomation();
-  net::g_bStartedForAutomation = startedByCom_;
+  m_server = std::make_unique<automation::bus::AutomationServer>(m_services.Bus(), m_classes);
+  m_startedByCom = m_commandLine.StartedForAutomation();
+  net::g_bStartedForAutomation = m_startedByCom;
 
   if (mode == CommandLine::Mode::Unregserver) {
     QString error;
-    const bool removed = automation::bus::UnregisterServer(services_.ServiceName(), &error);
+    const bool removed = automation::bus::UnregisterServer(m_services.ServiceName(), &error);
     if (!removed)
       std::fprintf(stderr, "tarvenix: %s\n", qPrintable(error));
     DeleteInstallPath();
     plat::RemoveAutostartEntry("tarvenix");
-    exitCode_ = removed ? 0 : 1;
+    m_exitCode = removed ? 0 : 1;
     return false;
   }
   if (mode == CommandLine::Mode::Regserver) {
-    exitCode_ = Register(services_.ServiceName()) ? 0 : 1;
+    m_exitCode = Register(m_services.ServiceName()) ? 0 : 1;
     return false;
   }
   // The registration files (read by later activations and by clients, not by this start) are brought
   // up to date beside the rest of the start; the name is claimed only once they are.
   std::future<bool> registration =
-      std::async(std::launch::async, [this, name = services_.ServiceName()] { return Register(name); });
+      std::async(std::launch::async, [this, name = m_services.ServiceName()] { return Register(name); });
 
   if (!core::g_cfgDur.Initialize())
     return Fail();
@@ -187,27 +187,27 @@ bool CQuvaDurApp::InitInstance() {
   }
 
   CMainFrame::Services frame;
-  frame.timers = &services_.FrameTimers();
-  frame.random = &services_.Random();
-  frame.workers = &services_.Workers();
-  frame.parts = services_.Parts();
+  frame.timers = &m_services.FrameTimers();
+  frame.random = &m_services.Random();
+  frame.workers = &m_services.Workers();
+  frame.parts = m_services.Parts();
   frame.updateTarvenix = [this] {
-    const int result = services_.UpdateTarvenix();
-    handedOver_ = result != 0;
+    const int result = m_services.UpdateTarvenix();
+    m_handedOver = result != 0;
     return result;
   };
   frame.endLoop = [this] {
-    services_.EndLoop();
+    m_services.EndLoop();
   };
   frame.appCommand = [this](unsigned id) {
     id == ID_APP_ABOUT ? OnAppAbout() : OnAppExit();
   };
-  frame_ = std::make_unique<CMainFrame>(std::move(frame));
-  if (!frame_->LoadFrame()) {
-    frame_.reset();
+  m_frame = std::make_unique<CMainFrame>(std::move(frame));
+  if (!m_frame->LoadFrame()) {
+    m_frame.reset();
     // The updated program was started and takes over: this start ends as it should, not as a failure.
-    if (handedOver_) {
-      exitCode_ = 0;
+    if (m_handedOver) {
+      m_exitCode = 0;
       return false;
     }
     return Fail();
@@ -215,24 +215,24 @@ bool CQuvaDurApp::InitInstance() {
   if (Stopped())
     return false;
 
-  PruneDailyLogs(plat::Utf16ToUtf8(cfg->m_strLogDir), services_.Clock().Now());
+  PruneDailyLogs(plat::Utf16ToUtf8(cfg->m_strLogDir), m_services.Clock().Now());
   StartNotices();
-  services_.UpdateOrbalith();
+  m_services.UpdateOrbalith();
   if (Stopped())
     return false;
 
   registration.wait();
-  if (!server_->Start(services_.ServiceName()))
-    return FailAfterFrame(("the bus name " + services_.ServiceName().toStdString() + " is taken").c_str());
+  if (!m_server->Start(m_services.ServiceName()))
+    return FailAfterFrame(("the bus name " + m_services.ServiceName().toStdString() + " is taken").c_str());
   return true;
 }
 
 bool CQuvaDurApp::AwaitPreviousInstance() {
-  plat::Clock& clock = services_.Clock();
+  plat::Clock& clock = m_services.Clock();
   const uint64_t deadline = clock.TickCount() + kAutoUpdateWaitMs;
-  while (clock.TickCount() < deadline && !services_.StopRequested()) {
-    services_.Sleep(kAutoUpdatePollMs);
-    if (lock_.TryAcquire() == plat::InstanceLock::Result::Acquired)
+  while (clock.TickCount() < deadline && !m_services.StopRequested()) {
+    m_services.Sleep(kAutoUpdatePollMs);
+    if (m_lock.TryAcquire() == plat::InstanceLock::Result::Acquired)
       return true;
   }
   return false;
@@ -242,7 +242,7 @@ bool CQuvaDurApp::Register(const QString& serviceName) const {
   QString error;
   const bool done =
       automation::bus::RegisterServer(serviceName, QString::fromStdString(plat::ExecutablePath()),
-                                      check::QuvaDurTypeLibrary(), classes_, &error);
+                                      check::QuvaDurTypeLibrary(), m_classes, &error);
   if (!done)
     std::fprintf(stderr, "tarvenix: %s\n", qPrintable(error));
   return done;
@@ -277,9 +277,9 @@ void CQuvaDurApp::StartNotices() {
   }
   if (cfg->m_alimi.CheckMsg != 0)
     return;
-  const FrameParts& parts = frame_->Parts();
+  const FrameParts& parts = m_frame->Parts();
   std::u16string title, content;
-  if (!parts.notices || !parts.notices->LoadArchive(frame_->AlimiList(), title, content))
+  if (!parts.notices || !parts.notices->LoadArchive(m_frame->AlimiList(), title, content))
     return;
   if (parts.notifier) {
     parts.notifier->Hide();
@@ -288,24 +288,24 @@ void CQuvaDurApp::StartNotices() {
 }
 
 int CQuvaDurApp::ExitInstance() {
-  if (exited_)
-    return exitCode_;
-  exited_ = true;
-  if (frame_ && !frame_->IsClosed())
-    frame_->OnClose();
+  if (m_exited)
+    return m_exitCode;
+  m_exited = true;
+  if (m_frame && !m_frame->IsClosed())
+    m_frame->OnClose();
   // No client reaches the program any more; then the workers end, before what they use goes.
-  server_.reset();
-  if (frame_) {
-    frame_->JoinWorkers();
-    if (ToolWindows* windows = frame_->Parts().windows)
+  m_server.reset();
+  if (m_frame) {
+    m_frame->JoinWorkers();
+    if (ToolWindows* windows = m_frame->Parts().windows)
       windows->DestroyAll();
-    frame_.reset();
+    m_frame.reset();
   }
-  if (certificates_)
-    services_.ReleaseCertificates();
-  certificates_ = false;
-  lock_.Release();
-  return exitCode_;
+  if (m_certificates)
+    m_services.ReleaseCertificates();
+  m_certificates = false;
+  m_lock.Release();
+  return m_exitCode;
 }
 
 void CQuvaDurApp::OnAppAbout() {
@@ -314,8 +314,8 @@ void CQuvaDurApp::OnAppAbout() {
 }
 
 void CQuvaDurApp::OnAppExit() {
-  if (ui::ShowMessageBox(kExitQuestion, ui::MB_YESNO) == ui::IDYES && frame_ && frame_->Window())
-    frame_->Window()->Post(plat::WM_CLOSE, 0, 0);
+  if (ui::ShowMessageBox(kExitQuestion, ui::MB_YESNO) == ui::IDYES && m_frame && m_frame->Window())
+    m_frame->Window()->Post(plat::WM_CLOSE, 0, 0);
 }
 
 }  // namespace shell

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "automation/ClassRegistry.h"
-#include "platform/InstanceLock.h"
+#include "platform/processes/InstanceLock.h"
 #include "shell/startup/CommandLine.h"
 
 namespace automation::bus {
@@ -51,16 +51,16 @@ class CQuvaDurApp {
   int ExitInstance();
   // 0 for a resident program that closed, a registration run done, or a second instance; 1 for a
   // failed start or a failed registration.
-  int ExitCode() const { return exitCode_; }
+  int ExitCode() const { return m_exitCode; }
 
   // The application's commands: the about box, and the exit after the user confirms.
   void OnAppAbout();
   void OnAppExit();
 
-  CMainFrame* MainFrame() const { return frame_.get(); }
-  const automation::ClassRegistry& Classes() const { return classes_; }
-  bool StartedByCom() const { return startedByCom_; }
-  bool HoldsInstanceLock() const { return lock_.IsHeld(); }
+  CMainFrame* MainFrame() const { return m_frame.get(); }
+  const automation::ClassRegistry& Classes() const { return m_classes; }
+  bool StartedByCom() const { return m_startedByCom; }
+  bool HoldsInstanceLock() const { return m_lock.IsHeld(); }
 
  private:
   bool Fail();
@@ -72,17 +72,17 @@ class CQuvaDurApp {
   bool PrepareLocalTables();
   void StartNotices();
 
-  CommandLine commandLine_;
-  StartupServices& services_;
-  int exitCode_ = 0;
-  bool exited_ = false;
-  bool startedByCom_ = false;
-  bool handedOver_ = false;  // a self-update started the updated program, which takes over
-  bool certificates_ = false;
-  plat::InstanceLock lock_{kInstanceLockName};
-  automation::ClassRegistry classes_;
-  std::unique_ptr<automation::bus::AutomationServer> server_;
-  std::unique_ptr<CMainFrame> frame_;
+  CommandLine m_commandLine;
+  StartupServices& m_services;
+  int m_exitCode = 0;
+  bool m_exited = false;
+  bool m_startedByCom = false;
+  bool m_handedOver = false;  // a self-update started the updated program, which takes over
+  bool m_certificates = false;
+  plat::InstanceLock m_lock{kInstanceLockName};
+  automation::ClassRegistry m_classes;
+  std::unique_ptr<automation::bus::AutomationServer> m_server;
+  std::unique_ptr<CMainFrame> m_frame;
 };
 
 }  // namespace shell

@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "platform/CivilDate.h"
-#include "platform/Registry.h"
+#include "platform/install/Registry.h"
+#include "platform/time/CivilDate.h"
 
 namespace shell {
 

@@ -4,7 +4,7 @@
 // self-update set aside ("Tarvenix.20..."), and the daily logs older than two weeks.
 #include <string>
 
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 namespace shell {
 

@@ -12,8 +12,8 @@
 #include "net/updates/GlobalManager.h"
 #include "net/updates/PendingUpdate.h"
 #include "net/updates/SelfUpdate.h"
-#include "platform/Process.h"
-#include "platform/Text.h"
+#include "platform/processes/Process.h"
+#include "platform/text/Text.h"
 #include "shell/background/ComponentSync.h"
 #include "shell/background/CronThread.h"
 #include "shell/background/NoticeFetch.h"
@@ -28,12 +28,12 @@
 namespace shell {
 
 StartupServices::StartupServices(bool windowsSeen)
-    : windowsSeen_(windowsSeen),
-      random_(static_cast<std::mt19937::result_type>(
+    : m_windowsSeen(windowsSeen),
+      m_random(static_cast<std::mt19937::result_type>(
           std::chrono::system_clock::now().time_since_epoch().count())) {}
 
 StartupServices::~StartupServices() {
-  if (cert_)
+  if (m_cert)
     ReleaseCertificates();
 }
 
@@ -81,19 +81,19 @@ bool StartupServices::InitializeCertificates(const std::string& programFolder) {
   // The login asks the user through the certificate selection window, when the user can see it.
   static QtCertSelector window;
   static NoDisplayCertSelector noWindow;
-  cert_ = std::make_unique<net::CCertManager>();
-  cert_->SetSelector(windowsSeen_ ? static_cast<net::CertSelector*>(&window) : &noWindow);
-  net::g_pCert = cert_.get();
-  if (!cert_->DoInitialize(programFolder))
+  m_cert = std::make_unique<net::CCertManager>();
+  m_cert->SetSelector(m_windowsSeen ? static_cast<net::CertSelector*>(&window) : &noWindow);
+  net::g_pCert = m_cert.get();
+  if (!m_cert->DoInitialize(programFolder))
     return false;
-  net::SetCertAccess(cert_.get());
+  net::SetCertAccess(m_cert.get());
   return true;
 }
 
 void StartupServices::ReleaseCertificates() {
   net::SetCertAccess(nullptr);
   net::g_pCert = nullptr;
-  cert_.reset();
+  m_cert.reset();
 }
 
 int StartupServices::UpdateTarvenix() {
@@ -101,11 +101,11 @@ int StartupServices::UpdateTarvenix() {
   // any sync; now, and not earlier in the start, so that a run with [Log] Debug on has made the debug
   // log that its lines go to.
   net::ClearUnzipLeftovers(net::_GetGlobalManager().GetUnzipDir());
-  return net::UpdateTarvenix(updateHost_);
+  return net::UpdateTarvenix(m_updateHost);
 }
 
 void StartupServices::UpdateOrbalith() {
-  net::UpdateOrbalith(updateHost_);
+  net::UpdateOrbalith(m_updateHost);
 }
 
 std::unique_ptr<plat::TimerSet> StartupServices::MakeFrameTimers() {
@@ -113,41 +113,41 @@ std::unique_ptr<plat::TimerSet> StartupServices::MakeFrameTimers() {
 }
 
 plat::TimerSet& StartupServices::FrameTimers() {
-  if (!timers_)
-    timers_ = MakeFrameTimers();
-  return *timers_;
+  if (!m_timers)
+    m_timers = MakeFrameTimers();
+  return *m_timers;
 }
 
 std::mt19937& StartupServices::Random() {
-  return random_;
+  return m_random;
 }
 
 FrameParts StartupServices::Parts() {
-  if (!sync_) {
+  if (!m_sync) {
     plat::TimerSet& timers = FrameTimers();
-    sync_ = std::make_unique<ComponentSync>(timers, workers_.db);
-    resend_ = std::make_unique<UnsentResend>(timers, workers_.dur);
+    m_sync = std::make_unique<ComponentSync>(timers, m_workers.db);
+    m_resend = std::make_unique<UnsentResend>(timers, m_workers.dur);
     // The keep-alive's outcome goes to the tray icon the frame has, when it has one.
-    report_ =
-        std::make_unique<ReportAndAliveCheck>(timers, workers_.alive, workers_.dur, Clock(), [](unsigned id) {
-          if (g_pMainFrame && g_pMainFrame->Parts().tray)
-            g_pMainFrame->Parts().tray->SetIcon(id);
-        });
-    scheduler_ = std::make_unique<CCronThread>(Clock());
-    notices_ = std::make_unique<CNoticeFetch>(Clock());
+    m_report = std::make_unique<ReportAndAliveCheck>(timers, m_workers.alive, m_workers.dur, Clock(),
+                                                     [](unsigned id) {
+                                                       if (g_pMainFrame && g_pMainFrame->Parts().tray)
+                                                         g_pMainFrame->Parts().tray->SetIcon(id);
+                                                     });
+    m_scheduler = std::make_unique<CCronThread>(Clock());
+    m_notices = std::make_unique<CNoticeFetch>(Clock());
   }
   FrameParts parts;
-  if (!desktop_)
-    desktop_ = std::make_unique<DesktopParts>();
-  desktop_->AddTo(parts);
+  if (!m_desktop)
+    m_desktop = std::make_unique<DesktopParts>();
+  m_desktop->AddTo(parts);
   // A page would open in a browser nobody sees.
-  if (!windowsSeen_)
+  if (!m_windowsSeen)
     parts.pages = nullptr;
-  parts.sync = sync_.get();
-  parts.resend = resend_.get();
-  parts.report = report_.get();
-  parts.scheduler = scheduler_.get();
-  parts.notices = notices_.get();
+  parts.sync = m_sync.get();
+  parts.resend = m_resend.get();
+  parts.report = m_report.get();
+  parts.scheduler = m_scheduler.get();
+  parts.notices = m_notices.get();
   return parts;
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "net/updates/UpdateHost.h"
-#include "platform/Clock.h"
-#include "platform/TimerSet.h"
+#include "platform/threads/TimerSet.h"
+#include "platform/time/Clock.h"
 #include "shell/frame/FrameParts.h"
 #include "shell/frame/WorkerSlot.h"
 
@@ -70,7 +70,7 @@ class StartupServices {
   // the user-interface thread, on these timers and slots.
   virtual plat::TimerSet& FrameTimers();
   virtual std::mt19937& Random();
-  FrameWorkers& Workers() { return workers_; }
+  FrameWorkers& Workers() { return m_workers; }
   virtual FrameParts Parts();
   // Ends the program's message loop (the main frame's close).
   virtual void EndLoop();
@@ -80,19 +80,19 @@ class StartupServices {
   virtual std::unique_ptr<plat::TimerSet> MakeFrameTimers();
 
  private:
-  bool windowsSeen_ = true;
-  ShellUpdateHost updateHost_;
-  std::unique_ptr<net::CCertManager> cert_;
-  std::unique_ptr<plat::TimerSet> timers_;
-  std::mt19937 random_;
-  FrameWorkers workers_;
+  bool m_windowsSeen = true;
+  ShellUpdateHost m_updateHost;
+  std::unique_ptr<net::CCertManager> m_cert;
+  std::unique_ptr<plat::TimerSet> m_timers;
+  std::mt19937 m_random;
+  FrameWorkers m_workers;
   // Made after the timers and slots they use, gone before them.
-  std::unique_ptr<ComponentSync> sync_;
-  std::unique_ptr<UnsentResend> resend_;
-  std::unique_ptr<ReportAndAliveCheck> report_;
-  std::unique_ptr<CCronThread> scheduler_;
-  std::unique_ptr<CNoticeFetch> notices_;
-  std::unique_ptr<DesktopParts> desktop_;
+  std::unique_ptr<ComponentSync> m_sync;
+  std::unique_ptr<UnsentResend> m_resend;
+  std::unique_ptr<ReportAndAliveCheck> m_report;
+  std::unique_ptr<CCronThread> m_scheduler;
+  std::unique_ptr<CNoticeFetch> m_notices;
+  std::unique_ptr<DesktopParts> m_desktop;
 };
 
 }  // namespace shell

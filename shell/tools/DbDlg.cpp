@@ -14,9 +14,9 @@
 #include <algorithm>
 
 #include "core/settings/DurCfg.h"
-#include "platform/Messages.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
+#include "platform/threads/Messages.h"
 #include "shell/tools/HistoryRecords.h"
 #include "shell/tools/SyncDlg.h"
 #include "ui/controls/ExListCtrl.h"

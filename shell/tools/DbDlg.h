@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/logs/LogFile.h"
-#include "platform/UiPost.h"
+#include "platform/threads/UiPost.h"
 #include "shell/tools/ManualSyncRun.h"
 #include "ui/controls/DeleteWhenIdle.h"
 

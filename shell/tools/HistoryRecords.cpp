@@ -1,6 +1,6 @@
 #include "shell/tools/HistoryRecords.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace shell {
 

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "core/logs/DurLogger.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "ui/controls/CheckComboBox.h"
 #include "ui/controls/ExListCtrl.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/logs/LogSink.h"
-#include "platform/UiPost.h"
+#include "platform/threads/UiPost.h"
 
 class QCheckBox;
 class QComboBox;

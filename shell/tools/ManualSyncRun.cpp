@@ -5,9 +5,9 @@
 #include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/updates/SyncStepStart.h"
-#include "platform/Messages.h"
-#include "platform/Text.h"
-#include "platform/WorkerThread.h"
+#include "platform/text/Text.h"
+#include "platform/threads/Messages.h"
+#include "platform/threads/WorkerThread.h"
 #include "shell/tools/HistoryRecords.h"
 #include "ui/messages/MessageSink.h"
 
@@ -25,27 +25,27 @@ void OnStepDoneMarker(plat::LParam) {}
 class DbThreadStep : public HistorySyncStep {
  public:
   int Start(const net::SStartDll& start, const std::string& reason, int connectTimeoutMs) override {
-    worker_ = std::make_unique<plat::Worker<net::CDbThread>>();
-    const int result = net::StartSyncStep(*worker_, start, "STDDLG", reason, connectTimeoutMs);
+    m_worker = std::make_unique<plat::Worker<net::CDbThread>>();
+    const int result = net::StartSyncStep(*m_worker, start, "STDDLG", reason, connectTimeoutMs);
     if (result == core::rc::kThreadResumeFailed)
-      worker_.reset();
+      m_worker.reset();
     return result;
   }
   void CheckVersion(int index) override {
-    if (worker_)
-      net::AskComponentVersion(*worker_, index);
+    if (m_worker)
+      net::AskComponentVersion(*m_worker, index);
   }
-  bool IsRunning() const override { return worker_ != nullptr; }
-  core::SLogOne Record() const override { return worker_ ? worker_->StatusRecord() : core::SLogOne{}; }
+  bool IsRunning() const override { return m_worker != nullptr; }
+  core::SLogOne Record() const override { return m_worker ? m_worker->StatusRecord() : core::SLogOne{}; }
   void Quit() override {
-    if (!worker_)
+    if (!m_worker)
       return;
-    worker_->Abandon();
-    worker_.reset();  // posts WM_QUIT and joins within the bound
+    m_worker->Abandon();
+    m_worker.reset();  // posts WM_QUIT and joins within the bound
   }
 
  private:
-  std::unique_ptr<plat::Worker<net::CDbThread>> worker_;
+  std::unique_ptr<plat::Worker<net::CDbThread>> m_worker;
 };
 
 }  // namespace
@@ -56,47 +56,47 @@ std::unique_ptr<HistorySyncStep> MakeDbThreadStep() {
 
 ManualSyncRun::ManualSyncRun(core::CLogFile& history, std::unique_ptr<HistorySyncStep> step,
                              plat::MessageTarget& owner, ManualSyncHost& host)
-    : history_(history), step_(std::move(step)), owner_(owner), host_(host) {}
+    : m_history(history), m_step(std::move(step)), m_owner(owner), m_host(host) {}
 
 ManualSyncRun::~ManualSyncRun() {
-  if (step_)
-    step_->Quit();
+  if (m_step)
+    m_step->Quit();
 }
 
 void ManualSyncRun::BuildTasks(const std::vector<std::u16string>& names) {
-  tasks_.clear();
+  m_tasks.clear();
   // Only the six synchronisable components become tasks ("KSIGN" and others are not offered).
   for (const auto& name : names)
     if (const int index = ComponentIndexOfKey(name); index <= 5)
-      tasks_.push_back({name, index, 0, 0});
+      m_tasks.push_back({name, index, 0, 0});
 }
 
 void ManualSyncRun::Start() {
-  if (!tasks_.empty())
-    StartSyncFile(kStartReason, tasks_.front());
+  if (!m_tasks.empty())
+    StartSyncFile(kStartReason, m_tasks.front());
 }
 
 void ManualSyncRun::MarkDone() {
-  for (auto& t : tasks_)
-    if (t.index == index_)
+  for (auto& t : m_tasks)
+    if (t.index == m_index)
       t.done = 1;
 }
 
 int ManualSyncRun::StartSyncFile(const std::string& reason, const CSyncTask& task) {
   Log("CDbDlg::StartSyncFile() start", core::LOG_DEBUG);
-  index_ = task.index;
-  claim_ = net::SyncClaim::TryTake();
-  if (!claim_.IsHeld()) {
+  m_index = task.index;
+  m_claim = net::SyncClaim::TryTake();
+  if (!m_claim.IsHeld()) {
     MarkDone();
     return core::rc::kThreadCreateFailed;
   }
-  syncing_ = true;
+  m_syncing = true;
 
-  net::SStartDll start = net::MakeSyncStepStart(index_, &OnStepDoneMarker, &owner_);
+  net::SStartDll start = net::MakeSyncStepStart(m_index, &OnStepDoneMarker, &m_owner);
   // The chooser's name of the component.
   start.key = task.name;
-  key_ = task.name;
-  version_ = start.version;
+  m_key = task.name;
+  m_version = start.version;
 
   auto fail = [&](const char* text, int code) {
     MarkDone();
@@ -106,97 +106,97 @@ int ManualSyncRun::StartSyncFile(const std::string& reason, const CSyncTask& tas
   };
   if (!net::HasInstitutionCode(start))
     return fail("[ERR] - StartSyncFile: 기관명 설정이 안되어 있음", core::rc::kBadAdminCode);
-  const int result = step_->Start(start, reason, static_cast<int>(core::g_cfgDur->m_nTimeOutConnect));
+  const int result = m_step->Start(start, reason, static_cast<int>(core::g_cfgDur->m_nTimeOutConnect));
   if (result == core::rc::kThreadCreateFailed)
     return fail("StartSyncFile() : 쓰레드 생성 실패", result);
   if (result == core::rc::kThreadResumeFailed)
     return fail("StartSyncFile() : 쓰레드 재시작 실패", result);
   if (result != 0) {
     Log("StartSyncFile() : S2");
-    core::SLogOne record = step_->Record();
+    core::SLogOne record = m_step->Record();
     if (record.Result().empty())
       record.SetResult("실패/연결 실패");
-    record.SetDetail(plat::Utf16ToUtf8(key_ + u":" + version_));
-    history_.AppendRecord(record);
-    step_->Quit();
+    record.SetDetail(plat::Utf16ToUtf8(m_key + u":" + m_version));
+    m_history.AppendRecord(record);
+    m_step->Quit();
     Log(plat::FormatC("CDbDlg::StartSyncFile(nError:%d, svrError:%d)\n", result, net::svrError));
     MarkDone();
     EndSyncing();
     const std::u16string text =
-        u"현재 " + key_ +
+        u"현재 " + m_key +
         u" 파일 동기화 작업 중 연결이 실패했습니다.\n현재 네트워크 상태로 인해 다음 작업의 "
         u"동기화는 중지됩니다.\n네트워크 상태를 확인하시고 재동기화를 진행하세요.";
     ui::Messages().ShowMessageBox(text, u"파일 동기화 실패", ui::MB_OK | ui::MB_TOPMOST);
     return result;
   }
   Log("StartSyncFile() : S1");
-  step_->CheckVersion(index_);
-  host_.ArmStepTimer(kStepTimeoutMs);
+  m_step->CheckVersion(m_index);
+  m_host.ArmStepTimer(kStepTimeoutMs);
   Log("CDbDlg::StartSyncFile() end");
   return 0;
 }
 
 void ManualSyncRun::EndSyncing() {
-  syncing_ = false;
-  claim_.Release();
+  m_syncing = false;
+  m_claim.Release();
 }
 
 void ManualSyncRun::OnStepMessage(unsigned id, plat::LParam lParam) {
   if (id == plat::WM_DB_COMPLETE) {
     // A completion that comes after its step timed out (or after the window gave it up) is dropped.
-    if (syncing_ && step_->IsRunning())
+    if (m_syncing && m_step->IsRunning())
       OnSyncFileComplete(static_cast<int>(lParam));
   } else if (id == plat::WM_DB_PROGRESS) {
-    if (syncing_)
-      host_.ArmStepTimer(kStepTimeoutMs);
+    if (m_syncing)
+      m_host.ArmStepTimer(kStepTimeoutMs);
   }
 }
 
 void ManualSyncRun::FinishStep(const core::SLogOne& record) {
-  history_.AppendRecord(record);
-  step_->Quit();
+  m_history.AppendRecord(record);
+  m_step->Quit();
   EndSyncing();
 }
 
 void ManualSyncRun::OnSyncFileComplete(int result) {
-  host_.StopStepTimer();
-  const core::SLogOne record = step_->Record();
+  m_host.StopStepTimer();
+  const core::SLogOne record = m_step->Record();
   const std::u16string text2 = plat::Utf8ToUtf16(record.Result());
   FinishStep(record);
-  for (auto& task : tasks_) {
-    if (task.index != index_)
+  for (auto& task : m_tasks) {
+    if (task.index != m_index)
       continue;
     task.done = 1;
     if (result == 0) {
       if (task.name == u"TARVENIX")
-        programUpdated_ = IsNewVersionText(text2);
+        m_programUpdated = IsNewVersionText(text2);
       else if (task.name == u"ORBALITH")
-        serviceUpdated_ = IsNewVersionText(text2);
+        m_serviceUpdated = IsNewVersionText(text2);
       else if (task.name == u"KSIGN")
-        libraryUpdated_ = IsNewVersionText(text2);
+        m_libraryUpdated = IsNewVersionText(text2);
     }
   }
-  host_.StepRecorded();
+  m_host.StepRecorded();
   StartNextTask();
 }
 
 void ManualSyncRun::OnStepTimeout() {
-  host_.StopStepTimer();
-  if (!step_->IsRunning())
+  m_host.StopStepTimer();
+  if (!m_step->IsRunning())
     return;
-  core::SLogOne record = step_->Record();
+  core::SLogOne record = m_step->Record();
   record.SetResult("실패/Sync Timeout");
-  record.SetDetail(plat::Utf16ToUtf8(key_ + u":" + version_));
+  record.SetDetail(plat::Utf16ToUtf8(m_key + u":" + m_version));
   FinishStep(record);
   MarkDone();
-  host_.StepRecorded();
+  m_host.StepRecorded();
   StartNextTask();
 }
 
 void ManualSyncRun::StartNextTask() {
-  if (host_.Going())
+  if (m_host.Going())
     return;
-  for (const auto& task : tasks_) {
+  for (const auto& task : m_tasks) {
     if (!task.done) {
       StartSyncFile(kStartReason, task);
       return;

@@ -80,13 +80,13 @@ class ManualSyncRun {
   // The host's step timer fired.
   void OnStepTimeout();
 
-  const std::vector<CSyncTask>& Tasks() const { return tasks_; }
-  void ClearTasks() { tasks_.clear(); }
-  bool IsSyncing() const { return syncing_; }
+  const std::vector<CSyncTask>& Tasks() const { return m_tasks; }
+  void ClearTasks() { m_tasks.clear(); }
+  bool IsSyncing() const { return m_syncing; }
   // What the run brought that needs the program started again.
-  bool ProgramUpdated() const { return programUpdated_; }
-  bool ServiceUpdated() const { return serviceUpdated_; }
-  bool LibraryUpdated() const { return libraryUpdated_; }
+  bool ProgramUpdated() const { return m_programUpdated; }
+  bool ServiceUpdated() const { return m_serviceUpdated; }
+  bool LibraryUpdated() const { return m_libraryUpdated; }
 
  private:
   void FinishStep(const core::SLogOne& record);
@@ -94,19 +94,19 @@ class ManualSyncRun {
   void StartNextTask();
   void EndSyncing();
 
-  core::CLogFile& history_;
-  std::unique_ptr<HistorySyncStep> step_;
-  plat::MessageTarget& owner_;
-  ManualSyncHost& host_;
-  std::vector<CSyncTask> tasks_;
-  net::SyncClaim claim_;
-  bool syncing_ = false;
-  int index_ = 0;
-  std::u16string key_;
-  std::u16string version_;
-  bool programUpdated_ = false;
-  bool serviceUpdated_ = false;
-  bool libraryUpdated_ = false;
+  core::CLogFile& m_history;
+  std::unique_ptr<HistorySyncStep> m_step;
+  plat::MessageTarget& m_owner;
+  ManualSyncHost& m_host;
+  std::vector<CSyncTask> m_tasks;
+  net::SyncClaim m_claim;
+  bool m_syncing = false;
+  int m_index = 0;
+  std::u16string m_key;
+  std::u16string m_version;
+  bool m_programUpdated = false;
+  bool m_serviceUpdated = false;
+  bool m_libraryUpdated = false;
 };
 
 }  // namespace shell

@@ -3,8 +3,8 @@
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/pages/PortalPage.h"
-#include "platform/ShellOpen.h"
-#include "platform/Text.h"
+#include "platform/processes/ShellOpen.h"
+#include "platform/text/Text.h"
 #include "ui/messages/MessageSink.h"
 
 namespace shell {

@@ -6,7 +6,7 @@
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
 #include "core/store/DurDb.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace shell {
 

@@ -4,9 +4,9 @@
 
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
-#include "platform/Process.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/processes/Process.h"
+#include "platform/text/Text.h"
 #include "shell/frame/MainFrame.h"
 #include "shell/tools/ToolWindowSet.h"
 #include "shell/tray/LicenceStore.h"

@@ -2,7 +2,7 @@
 
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
-#include "platform/Messages.h"
+#include "platform/threads/Messages.h"
 #include "shell/frame/MainFrame.h"
 #include "shell/tray/UserMenuList.h"
 

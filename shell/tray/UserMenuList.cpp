@@ -4,8 +4,8 @@
 
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
-#include "platform/IniFile.h"
-#include "platform/Text.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/Text.h"
 #include "shell/tray/TrayMenu.h"
 
 namespace shell {

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "shell/tray/TrayMenu.h"
 #include "ui/messages/MessageSink.h"
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "automation/dbus/BusNames.h"
-#include "platform/IniFile.h"
-#include "platform/Process.h"
+#include "platform/files/IniFile.h"
+#include "platform/processes/Process.h"
 #include "tests/net/VersionedProgram.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/fixtures/TestPki.h"
@@ -62,47 +62,48 @@ class InstalledCopyTest : public ::testing::Test {
   void SetUp() override {
     tvxtest::CopyExecutable(tvxtest::RunningTarvenix::ProgramPath(), Installed("tarvenix"));
     Install("wenlotrix", "wenlotrix of the package");
-    fs::create_directories(home_.file("usr/share/tarvenix/defaults"));
+    fs::create_directories(m_home.file("usr/share/tarvenix/defaults"));
     for (const auto& file : fs::directory_iterator(tvxtest::RunningTarvenix::DefaultsFolder())) {
       if (file.path().extension() == ".ini")
         fs::copy_file(file.path(),
-                      home_.file("usr/share/tarvenix/defaults/" + file.path().filename().string()));
+                      m_home.file("usr/share/tarvenix/defaults/" + file.path().filename().string()));
     }
     // The user's settings as the package's defaults give them, but with a broker on a closed port of
     // loopback in place of the service's hosts.
     for (const auto& [key, value] :
          {std::pair{"Broker", "1"}, {"BRO_Host1", "127.0.0.1"}, {"BRO_Port1", "1"}})
-      plat::WriteProfileString(home_.file("usr/share/tarvenix/defaults/tarvenix.ini"), "Broker", key, value);
+      plat::WriteProfileString(m_home.file("usr/share/tarvenix/defaults/tarvenix.ini"), "Broker", key, value);
     static_assert(kClosedPort == 1);
-    home_.write("usr/share/dbus-1/services/" + std::string(automation::bus::kDefaultServiceName) + ".service",
-                "[D-BUS Service]\nName=" + std::string(automation::bus::kDefaultServiceName) +
-                    "\nExec=" + Installed("tarvenix") + " -Embedding\n");
-    home_.write("xdg/autostart/tarvenix.desktop",
-                "[Desktop Entry]\nType=Application\nName=tarvenix\nExec=" + Installed("tarvenix") + "\n");
+    m_home.write(
+        "usr/share/dbus-1/services/" + std::string(automation::bus::kDefaultServiceName) + ".service",
+        "[D-BUS Service]\nName=" + std::string(automation::bus::kDefaultServiceName) +
+            "\nExec=" + Installed("tarvenix") + " -Embedding\n");
+    m_home.write("xdg/autostart/tarvenix.desktop",
+                 "[Desktop Entry]\nType=Application\nName=tarvenix\nExec=" + Installed("tarvenix") + "\n");
 
-    program_.UseProgram(Installed("tarvenix"));
-    QProcessEnvironment& env = program_.Environment();
+    m_program.UseProgram(Installed("tarvenix"));
+    QProcessEnvironment& env = m_program.Environment();
     env.remove(QStringLiteral("TARVENIX_HOME"));
-    env.insert(QStringLiteral("HOME"), QString::fromStdString(home_.file("home")));
-    env.insert(QStringLiteral("XDG_DATA_DIRS"), QString::fromStdString(home_.file("usr/share")));
-    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), QString::fromStdString(home_.file("xdg")));
-    fs::create_directories(home_.file("home"));
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(m_home.file("home")));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), QString::fromStdString(m_home.file("usr/share")));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), QString::fromStdString(m_home.file("xdg")));
+    fs::create_directories(m_home.file("home"));
   }
 
   // What the bus started is not the test's child: it is ended here, also when the test failed.
   void TearDown() override {
     StopRunning();
-    if (const pid_t pid = plat::FindProcess(home_.file("usr/lib/tarvenix"), "tarvenix"); pid > 0)
+    if (const pid_t pid = plat::FindProcess(m_home.file("usr/lib/tarvenix"), "tarvenix"); pid > 0)
       plat::StopProcess(pid, kBoundMs);
   }
 
-  std::string Installed(const std::string& name) const { return home_.file("usr/lib/tarvenix/" + name); }
-  std::string Own(const std::string& name) const { return home_.file("home/.local/opt/tarvenix/" + name); }
-  std::string OwnFolder() const { return home_.file("home/.local/opt/tarvenix"); }
+  std::string Installed(const std::string& name) const { return m_home.file("usr/lib/tarvenix/" + name); }
+  std::string Own(const std::string& name) const { return m_home.file("home/.local/opt/tarvenix/" + name); }
+  std::string OwnFolder() const { return m_home.file("home/.local/opt/tarvenix"); }
   void Install(const std::string& name, const std::string& bytes) const {
     const std::string path = Installed(name);
     const std::string temp = path + ".dpkg-new";
-    home_.write("usr/lib/tarvenix/" + name + ".dpkg-new", bytes);
+    m_home.write("usr/lib/tarvenix/" + name + ".dpkg-new", bytes);
     fs::permissions(temp, fs::perms(0755));
     fs::rename(temp, path);
   }
@@ -118,7 +119,7 @@ class InstalledCopyTest : public ::testing::Test {
   // The half-made folders of starts beside the user's folder.
   std::vector<std::string> HalfMade() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(home_.file("home/.local/opt"))) {
+    for (const auto& entry : fs::directory_iterator(m_home.file("home/.local/opt"))) {
       if (entry.path().filename() != "tarvenix")
         names.push_back(entry.path().filename().string());
     }
@@ -129,7 +130,7 @@ class InstalledCopyTest : public ::testing::Test {
     EXPECT_TRUE(ReadFile(Own("tarvenix")) == program) << "tarvenix is not the copy's";
     EXPECT_EQ(ReadFile(Own("wenlotrix")), wenlotrix);
     // (The program adds its own keys to the others.)
-    EXPECT_EQ(ReadFile(Own("Kor.ini")), ReadFile(home_.file("usr/share/tarvenix/defaults/Kor.ini")));
+    EXPECT_EQ(ReadFile(Own("Kor.ini")), ReadFile(m_home.file("usr/share/tarvenix/defaults/Kor.ini")));
     for (const char* ini : {"Sched.ini", "Version.ini", "tarvenix.ini"})
       EXPECT_TRUE(fs::exists(Own(ini))) << ini;
     EXPECT_EQ(Own("Installation.ini", "Installation", "Program"), Installed("tarvenix"));
@@ -137,8 +138,8 @@ class InstalledCopyTest : public ::testing::Test {
       EXPECT_FALSE(fs::exists(Own(name))) << name;
   }
 
-  tvxtest::TempHome home_;
-  tvxtest::RunningTarvenix program_{home_};
+  tvxtest::TempHome m_home;
+  tvxtest::RunningTarvenix m_program{m_home};
 };
 
 // The first call of a billing program has the bus start the installed program, which lays the user's
@@ -146,10 +147,10 @@ class InstalledCopyTest : public ::testing::Test {
 // program. A second start (through that registration) keeps what the user's folder holds, and the
 // log-in start turned off hides the system's entry.
 TEST_F(InstalledCopyTest, TheFirstActivationLaysTheUsersFolderAndLaterStartsKeepIt) {
-  plat::WriteProfileString(home_.file("usr/share/tarvenix/defaults/tarvenix.ini"), "Option",
+  plat::WriteProfileString(m_home.file("usr/share/tarvenix/defaults/tarvenix.ini"), "Option",
                            "Windows_Start_Run", "1");
-  ASSERT_TRUE(program_.StartBus()) << program_.Failure();
-  ASSERT_TRUE(program_.CallClientMember(u"GetUnreportedResultsCount", {}, nullptr, kBoundMs));
+  ASSERT_TRUE(m_program.StartBus()) << m_program.Failure();
+  ASSERT_TRUE(m_program.CallClientMember(u"GetUnreportedResultsCount", {}, nullptr, kBoundMs));
   EXPECT_GT(Running(), 0) << "the user's folder's program does not run";
   ExpectLaid(ReadFile(Installed("tarvenix")), "wenlotrix of the package");
   EXPECT_EQ(Own("tarvenix.ini", "Broker", "BRO_Port1"), "1");
@@ -158,9 +159,9 @@ TEST_F(InstalledCopyTest, TheFirstActivationLaysTheUsersFolderAndLaterStartsKeep
   EXPECT_FALSE(fs::exists(Installed("tarvenix.ini")));
   EXPECT_EQ(fs::status(OwnFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
   const std::string service =
-      home_.read("share/dbus-1/services/" + std::string(automation::bus::kDefaultServiceName) + ".service");
+      m_home.read("share/dbus-1/services/" + std::string(automation::bus::kDefaultServiceName) + ".service");
   EXPECT_NE(service.find("Exec='" + Own("tarvenix") + "' -Embedding"), std::string::npos) << service;
-  const std::string login = home_.read("config/autostart/tarvenix.desktop");
+  const std::string login = m_home.read("config/autostart/tarvenix.desktop");
   EXPECT_NE(login.find("\nExec=\"" + Own("tarvenix") + "\"\n"), std::string::npos) << login;
   StopRunning();
 
@@ -170,7 +171,7 @@ TEST_F(InstalledCopyTest, TheFirstActivationLaysTheUsersFolderAndLaterStartsKeep
   struct stat store {};
   ASSERT_EQ(::stat(Own("tarvenix.db").c_str(), &store), 0);
   tvxtest::WriteFile(Own("ViViru.der"), "the user's certificate");
-  ASSERT_TRUE(program_.CallClientMember(u"GetUnreportedResultsCount", {}, nullptr, kBoundMs));
+  ASSERT_TRUE(m_program.CallClientMember(u"GetUnreportedResultsCount", {}, nullptr, kBoundMs));
   EXPECT_GT(Running(), 0);
   EXPECT_EQ(Own("tarvenix.ini", "Option", "SupportTel"), "02-000-0000");
   struct stat storeAfter {};
@@ -178,7 +179,7 @@ TEST_F(InstalledCopyTest, TheFirstActivationLaysTheUsersFolderAndLaterStartsKeep
   EXPECT_EQ(storeAfter.st_ino, store.st_ino) << "the store was replaced";
   EXPECT_EQ(ReadFile(Own("ViViru.der")), "the user's certificate");
   ExpectLaid(ReadFile(Installed("tarvenix")), "wenlotrix of the package");
-  const std::string hidden = home_.read("config/autostart/tarvenix.desktop");
+  const std::string hidden = m_home.read("config/autostart/tarvenix.desktop");
   EXPECT_NE(hidden.find("\nHidden=true\n"), std::string::npos) << hidden;
   StopRunning();
 }
@@ -188,8 +189,8 @@ TEST_F(InstalledCopyTest, TheFirstActivationLaysTheUsersFolderAndLaterStartsKeep
 // older package (or one older than what a self-update brought) does not. Settings stay as they are.
 // Once the installation is gone, the folder's program runs as it is.
 TEST_F(InstalledCopyTest, ANewerInstalledProgramReachesTheFolderAndAnOlderOneDoesNot) {
-  ASSERT_TRUE(program_.Start()) << program_.Failure();
-  EXPECT_EQ(program_.Terminate(), 0);
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+  EXPECT_EQ(m_program.Terminate(), 0);
   plat::WriteProfileString(Own("tarvenix.ini"), "Option", "SupportTel", "02-000-0000");
   const std::string newer = ProgramOf(Newer());
   const std::string next = ProgramOf(Version{Newer()[0], Newer()[1], Newer()[2] + 1, 0});
@@ -212,20 +213,20 @@ TEST_F(InstalledCopyTest, ANewerInstalledProgramReachesTheFolderAndAnOlderOneDoe
     Install("wenlotrix", start.wenlotrix);
     if (start.installed == start.expected)
       wenlotrix = start.wenlotrix;
-    program_.UseProgram(start.throughOwn ? Own("tarvenix") : Installed("tarvenix"));
-    ASSERT_TRUE(program_.Start()) << program_.Failure();
-    const pid_t running = static_cast<pid_t>(program_.Process().processId());
+    m_program.UseProgram(start.throughOwn ? Own("tarvenix") : Installed("tarvenix"));
+    ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+    const pid_t running = static_cast<pid_t>(m_program.Process().processId());
     EXPECT_TRUE(ReadFile("/proc/" + std::to_string(running) + "/exe") == start.expected)
         << "the program that runs is not the folder's newest";
-    EXPECT_EQ(program_.Terminate(), 0);
+    EXPECT_EQ(m_program.Terminate(), 0);
     ExpectLaid(start.expected, wenlotrix);
     EXPECT_EQ(Own("tarvenix.ini", "Option", "SupportTel"), "02-000-0000");
   }
 
-  fs::remove_all(home_.file("usr/lib/tarvenix"));
-  program_.UseProgram(Own("tarvenix"));
-  ASSERT_TRUE(program_.Start()) << program_.Failure();
-  EXPECT_EQ(program_.Terminate(), 0);
+  fs::remove_all(m_home.file("usr/lib/tarvenix"));
+  m_program.UseProgram(Own("tarvenix"));
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+  EXPECT_EQ(m_program.Terminate(), 0);
   EXPECT_TRUE(ReadFile(Own("tarvenix")) == next);
 }
 
@@ -239,8 +240,8 @@ TEST_F(InstalledCopyTest, KilledAtAnyStepTheNextStartServesFromAWholeFolder) {
   for (const bool upgrade : {false, true}) {
     SCOPED_TRACE(upgrade ? "an upgrade" : "the first start");
     if (upgrade) {
-      ASSERT_TRUE(program_.Start()) << program_.Failure();
-      EXPECT_EQ(program_.Terminate(), 0);
+      ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+      EXPECT_EQ(m_program.Terminate(), 0);
       Install("tarvenix", newer);
       Install("wenlotrix", "wenlotrix of the next package");
     }
@@ -257,13 +258,13 @@ TEST_F(InstalledCopyTest, KilledAtAnyStepTheNextStartServesFromAWholeFolder) {
         tvxtest::CopyExecutable(tvxtest::RunningTarvenix::ProgramPath(), Own("tarvenix"));
         tvxtest::WriteFile(Own("wenlotrix"), "wenlotrix of the package");
       }
-      program_.Environment().insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TVX_KILL_AT_UPDATE_STEP));
-      program_.Environment().insert(QStringLiteral("TVX_KILL_AFTER_STEP"), QString::number(step));
-      const bool serves = program_.Start();
-      program_.Environment().remove(QStringLiteral("LD_PRELOAD"));
+      m_program.Environment().insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TVX_KILL_AT_UPDATE_STEP));
+      m_program.Environment().insert(QStringLiteral("TVX_KILL_AFTER_STEP"), QString::number(step));
+      const bool serves = m_program.Start();
+      m_program.Environment().remove(QStringLiteral("LD_PRELOAD"));
       if (!serves) {
         ++killed;
-        ASSERT_EQ(program_.Process().exitStatus(), QProcess::CrashExit) << program_.Failure();
+        ASSERT_EQ(m_program.Process().exitStatus(), QProcess::CrashExit) << m_program.Failure();
         if (fs::exists(OwnFolder())) {
           const std::string now = ReadFile(Own("tarvenix"));
           EXPECT_TRUE(now == installed || now == newer) << "tarvenix holds no whole program";
@@ -272,10 +273,10 @@ TEST_F(InstalledCopyTest, KilledAtAnyStepTheNextStartServesFromAWholeFolder) {
               << client;
           EXPECT_TRUE(fs::exists(Own("tarvenix.ini")));
         }
-        ASSERT_TRUE(program_.Start()) << program_.Failure();
+        ASSERT_TRUE(m_program.Start()) << m_program.Failure();
       }
       ExpectLaid(program, wenlotrix);
-      EXPECT_EQ(program_.Terminate(), 0);
+      EXPECT_EQ(m_program.Terminate(), 0);
       if (serves)
         break;
     }
@@ -288,7 +289,7 @@ TEST_F(InstalledCopyTest, KilledAtAnyStepTheNextStartServesFromAWholeFolder) {
 // other: each ends as it should, with one whole folder and nothing half-made left, at the first start
 // and at an upgrade.
 TEST_F(InstalledCopyTest, StartsAtOnceLayAndUpgradeOneWholeFolder) {
-  ASSERT_TRUE(program_.StartBus()) << program_.Failure();
+  ASSERT_TRUE(m_program.StartBus()) << m_program.Failure();
   const std::string newer = ProgramOf(Newer());
   for (const bool upgrade : {false, true}) {
     SCOPED_TRACE(upgrade ? "an upgrade" : "the first start");
@@ -304,7 +305,7 @@ TEST_F(InstalledCopyTest, StartsAtOnceLayAndUpgradeOneWholeFolder) {
       std::vector<std::unique_ptr<QProcess>> starts;
       for (int i = 0; i < 3; ++i) {
         starts.push_back(std::make_unique<QProcess>());
-        starts.back()->setProcessEnvironment(program_.Environment());
+        starts.back()->setProcessEnvironment(m_program.Environment());
         starts.back()->start(QString::fromStdString(Installed("tarvenix")), {QStringLiteral("-Regserver")});
       }
       for (const auto& start : starts) {

@@ -15,7 +15,7 @@
 
 #include "automation/client/NamedCalls.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/check/SampleHeader.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/ReferenceDbFixture.h"
@@ -39,29 +39,29 @@ constexpr const char* kImmediate = "BEGIN IMMEDIATE";
 class StoreHolder {
  public:
   StoreHolder(const std::string& path, const char* begin) {
-    db_.open(path);
-    db_.execDML(begin);
+    m_db.open(path);
+    m_db.execDML(begin);
   }
   ~StoreHolder() {
-    if (releaser_.joinable())
-      releaser_.join();
+    if (m_releaser.joinable())
+      m_releaser.join();
     Release();
   }
   void Release() {
-    if (db_.isOpen())
-      db_.execDML("ROLLBACK");
-    db_.close();
+    if (m_db.isOpen())
+      m_db.execDML("ROLLBACK");
+    m_db.close();
   }
   void ReleaseAfter(std::chrono::milliseconds hold) {
-    releaser_ = std::thread([this, hold] {
+    m_releaser = std::thread([this, hold] {
       std::this_thread::sleep_for(hold);
       Release();
     });
   }
 
  private:
-  core::CppSQLite3DB db_;
-  std::thread releaser_;
+  core::CppSQLite3DB m_db;
+  std::thread m_releaser;
 };
 
 std::string Yesterday() {

@@ -21,9 +21,9 @@
 #include "automation/client/ClientSession.h"
 #include "automation/client/NamedCalls.h"
 #include "automation/dbus/BusNames.h"
-#include "platform/InstanceLock.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/processes/InstanceLock.h"
+#include "platform/text/Text.h"
 #include "shell/startup/CommandLine.h"
 #include "shell/startup/QuvaDurApp.h"
 #include "tests/check/SampleHeader.h"
@@ -48,23 +48,23 @@ class TarvenixStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tvxtest::EnsureQtApp();
-    program_ = QString::fromStdString((BuildDir() / "app/tarvenix/tarvenix").string());
-    ASSERT_TRUE(fs::exists(program_.toStdString())) << program_.toStdString();
+    m_program = QString::fromStdString((BuildDir() / "app/tarvenix/tarvenix").string());
+    ASSERT_TRUE(fs::exists(m_program.toStdString())) << m_program.toStdString();
     for (const auto& file : fs::directory_iterator(BuildDir() / "program-defaults"))
-      fs::copy_file(file.path(), fs::path(home_.path()) / file.path().filename());
-    env_ = QProcessEnvironment::systemEnvironment();
-    env_.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(home_.file("share")));
-    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+      fs::copy_file(file.path(), fs::path(m_home.path()) / file.path().filename());
+    m_env = QProcessEnvironment::systemEnvironment();
+    m_env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(m_home.file("share")));
+    m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   }
 
   // Runs the program with a switch to its end; what it wrote to standard error goes to `errors`.
   int RunToEnd(const QString& option, std::string* errors = nullptr) {
     QProcess process;
-    process.setProcessEnvironment(env_);
+    process.setProcessEnvironment(m_env);
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    process.start(program_, {option});
+    process.start(m_program, {option});
     if (process.state() != QProcess::NotRunning)
       loop.exec();
     if (errors)
@@ -77,15 +77,15 @@ class TarvenixStartTest : public ::testing::Test {
     return tvxtest::RunUntil(done, boundMs);
   }
 
-  tvxtest::TempHome home_;
-  QString program_;
-  QProcessEnvironment env_;
+  tvxtest::TempHome m_home;
+  QString m_program;
+  QProcessEnvironment m_env;
 };
 
 TEST_F(TarvenixStartTest, RegistrationRunsWriteOrRemoveTheBusRegistrationOnly) {
-  const fs::path serviceFile = fs::path(home_.path()) / "share/dbus-1/services/kr.quva.QuvaDur.service";
-  const fs::path introspection = fs::path(home_.path()) / "share/quva/dbus/kr.quva.QuvaDur.xml";
-  fs::remove(fs::path(home_.path()) / "tarvenix.ini");
+  const fs::path serviceFile = fs::path(m_home.path()) / "share/dbus-1/services/kr.quva.QuvaDur.service";
+  const fs::path introspection = fs::path(m_home.path()) / "share/quva/dbus/kr.quva.QuvaDur.xml";
+  fs::remove(fs::path(m_home.path()) / "tarvenix.ini");
 
   EXPECT_EQ(RunToEnd(QStringLiteral("/REGSERVER")), 0);
   ASSERT_TRUE(fs::exists(serviceFile));
@@ -99,9 +99,9 @@ TEST_F(TarvenixStartTest, RegistrationRunsWriteOrRemoveTheBusRegistrationOnly) {
                                "QuvaDur 1.0 {F824B81C-9C4E-475B-AE05-6B936F7AF761} lcid 0x0409"})
     EXPECT_TRUE(text.contains(expected)) << expected;
   // Nothing of the program folder was touched: no settings read, no log, no database.
-  EXPECT_FALSE(fs::exists(fs::path(home_.path()) / "tarvenix.ini"));
-  EXPECT_FALSE(fs::exists(fs::path(home_.path()) / "tarvenix.db"));
-  EXPECT_FALSE(fs::exists(fs::path(home_.path()) / "log"));
+  EXPECT_FALSE(fs::exists(fs::path(m_home.path()) / "tarvenix.ini"));
+  EXPECT_FALSE(fs::exists(fs::path(m_home.path()) / "tarvenix.db"));
+  EXPECT_FALSE(fs::exists(fs::path(m_home.path()) / "log"));
 
   EXPECT_EQ(RunToEnd(QStringLiteral("-unregserver")), 0);
   EXPECT_FALSE(fs::exists(serviceFile));
@@ -111,7 +111,7 @@ TEST_F(TarvenixStartTest, RegistrationRunsWriteOrRemoveTheBusRegistrationOnly) {
 // The test home's runtime folder is the user's alone, as a session's is, so Qt has nothing to warn
 // about at a start (benchmarks and tests start the program many times).
 TEST_F(TarvenixStartTest, TheTestHomesRuntimeFolderIsOwnerOnly) {
-  EXPECT_EQ(fs::status(home_.file("runtime")).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(m_home.file("runtime")).permissions(), fs::perms::owner_all);
   std::string errors;
   EXPECT_EQ(RunToEnd(QStringLiteral("-Regserver"), &errors), 0);
   EXPECT_EQ(errors.find("wrong permissions on runtime directory"), std::string::npos) << errors;
@@ -119,8 +119,8 @@ TEST_F(TarvenixStartTest, TheTestHomesRuntimeFolderIsOwnerOnly) {
 
 TEST_F(TarvenixStartTest, StartedForAutomationItServesTheClassesUntilItIsStopped) {
   QProcess program;
-  program.setProcessEnvironment(env_);
-  program.start(program_, {QStringLiteral("-Embedding")});
+  program.setProcessEnvironment(m_env);
+  program.start(m_program, {QStringLiteral("-Embedding")});
   ASSERT_TRUE(program.waitForStarted());
   QDBusConnectionInterface* busNames = QDBusConnection::sessionBus().interface();
   ASSERT_TRUE(WaitFor(
@@ -135,7 +135,7 @@ TEST_F(TarvenixStartTest, StartedForAutomationItServesTheClassesUntilItIsStopped
   // was claimed.
   for (const char* file :
        {"share/dbus-1/services/kr.quva.QuvaDur.service", "share/quva/dbus/kr.quva.QuvaDur.xml"})
-    EXPECT_TRUE(fs::exists(fs::path(home_.path()) / file)) << file;
+    EXPECT_TRUE(fs::exists(fs::path(m_home.path()) / file)) << file;
 
   // A billing program's first-step check of the sample prescription finds the sample pair.
   std::u16string lastError;
@@ -182,8 +182,8 @@ TEST_F(TarvenixStartTest, StartedForAutomationItServesTheClassesUntilItIsStopped
   // Started by hand and interrupted: it closes as with the tray's exit, releasing its name and lock.
   // (One test runs the program at a time, since each claims the one bus name.)
   QProcess again;
-  again.setProcessEnvironment(env_);
-  again.start(program_, QStringList{});
+  again.setProcessEnvironment(m_env);
+  again.start(m_program, QStringList{});
   ASSERT_TRUE(again.waitForStarted());
   // The name is the new program's once its start is complete (the old owner may still be leaving).
   ASSERT_TRUE(WaitFor(
@@ -204,7 +204,7 @@ TEST_F(TarvenixStartTest, StartedForAutomationItServesTheClassesUntilItIsStopped
 
   // The start made the local tables and the log folder.
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(home_.file("tarvenix.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+  ASSERT_EQ(sqlite3_open_v2(m_home.file("tarvenix.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
             SQLITE_OK);
   int tables = 0;
   sqlite3_exec(
@@ -216,7 +216,7 @@ TEST_F(TarvenixStartTest, StartedForAutomationItServesTheClassesUntilItIsStopped
       &tables, nullptr);
   sqlite3_close(db);
   EXPECT_EQ(tables, 3);
-  EXPECT_TRUE(fs::exists(fs::path(home_.path()) / "log"));
+  EXPECT_TRUE(fs::exists(fs::path(m_home.path()) / "log"));
 }
 
 // A first start and its first checks find every local table they read: none is read before the start

@@ -18,7 +18,7 @@
 
 #include "automation/client/ClientSession.h"
 #include "automation/client/NamedCalls.h"
-#include "platform/InstanceLock.h"
+#include "platform/processes/InstanceLock.h"
 #include "shell/startup/QuvaDurApp.h"
 #include "tests/check/SampleHeader.h"
 #include "tests/support/fakes/FakeService.h"
@@ -56,22 +56,22 @@ class TarvenixWithoutDisplayTest : public ::testing::Test {
  protected:
   // Runs `call` on a thread of the test, bounded; a call past the bound ends the program.
   bool Returns(const std::function<void()>& call) {
-    return tvxtest::CallWithin(kBoundMs, call, [this] { program_.Terminate(); });
+    return tvxtest::CallWithin(kBoundMs, call, [this] { m_program.Terminate(); });
   }
 
-  bool Logged(const std::string& text) const { return program_.LogText().find(text) != std::string::npos; }
+  bool Logged(const std::string& text) const { return m_program.LogText().find(text) != std::string::npos; }
 
-  tvxtest::TempHome home_;
-  tvxtest::FakeService service_;
-  tvxtest::RunningTarvenix program_{home_};
+  tvxtest::TempHome m_home;
+  tvxtest::FakeService m_service;
+  tvxtest::RunningTarvenix m_program{m_home};
 };
 
 TEST_F(TarvenixWithoutDisplayTest, ACheckAnswersItsFindingsAndMembersThatWouldOpenAWindowReturn) {
-  service_.Script().On("N0100", EchoedFindings());
+  m_service.Script().On("N0100", EchoedFindings());
   // No institution code yet (a check brings one): the resend of unsent checks refuses with its box.
-  program_.UseBroker(service_.Port(), "");
-  ASSERT_TRUE(program_.Start()) << program_.Failure();
-  auto session = program_.Connect();
+  m_program.UseBroker(m_service.Port(), "");
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+  auto session = m_program.Connect();
   const auto [client, prescription, results] = MakeSampleCheck(*session);
   ASSERT_TRUE(client && prescription && results);
 
@@ -131,47 +131,47 @@ TEST_F(TarvenixWithoutDisplayTest, ACheckAnswersItsFindingsAndMembersThatWouldOp
   }));
   EXPECT_EQ(added.I4(), 0);
   EXPECT_TRUE(Logged("수정하시겠습니까?"));
-  EXPECT_EQ(program_.Terminate(), 0);
+  EXPECT_EQ(m_program.Terminate(), 0);
 }
 
 TEST_F(TarvenixWithoutDisplayTest, TheCertificateLoginAsksNobody) {
   // Without the broker every exchange is signed: a login is due and the selection window would open.
-  ASSERT_TRUE(program_.Start()) << program_.Failure();
-  auto session = program_.Connect();
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+  auto session = m_program.Connect();
   ObjectRef client;
   ASSERT_EQ(session->CreateObject(u"QuvaDur.Client", client), automation::kOk);
   Variant code;
   ASSERT_TRUE(Returns([&] { quvadur::CallMember(*client, u"LoginCert", {}, &code); }));
   EXPECT_NE(code.I4(), 0);
   EXPECT_TRUE(Logged("no display: the certificate selection window was not shown"));
-  EXPECT_EQ(program_.Terminate(), 0);
+  EXPECT_EQ(m_program.Terminate(), 0);
 }
 
 TEST_F(TarvenixWithoutDisplayTest, AStartWhoseCertificateProvidersDoNotLoadEndsAndFreesTheInstanceLock) {
-  const std::string empty = home_.file("no-providers");
+  const std::string empty = m_home.file("no-providers");
   std::filesystem::create_directories(empty);
-  program_.Environment().insert(QStringLiteral("OPENSSL_MODULES"), QString::fromStdString(empty));
-  ASSERT_TRUE(program_.Launch());
-  EXPECT_EQ(program_.WaitForExit(kBoundMs), 1);
-  EXPECT_NE(program_.Failure().find("재설치해 주십시오."), std::string::npos) << program_.Failure();
+  m_program.Environment().insert(QStringLiteral("OPENSSL_MODULES"), QString::fromStdString(empty));
+  ASSERT_TRUE(m_program.Launch());
+  EXPECT_EQ(m_program.WaitForExit(kBoundMs), 1);
+  EXPECT_NE(m_program.Failure().find("재설치해 주십시오."), std::string::npos) << m_program.Failure();
 
   plat::InstanceLock lock(shell::CQuvaDurApp::kInstanceLockName);
   EXPECT_EQ(lock.TryAcquire(), plat::InstanceLock::Result::Acquired);
   lock.Release();
   // The next start is the resident program.
-  program_.Environment().remove(QStringLiteral("OPENSSL_MODULES"));
-  ASSERT_TRUE(program_.Start()) << program_.Failure();
-  EXPECT_EQ(program_.Terminate(), 0);
+  m_program.Environment().remove(QStringLiteral("OPENSSL_MODULES"));
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+  EXPECT_EQ(m_program.Terminate(), 0);
 }
 
 TEST_F(TarvenixWithoutDisplayTest, ASigtermDuringTheStartEndsIt) {
   // A self-update's start waits for the previous instance, which still holds the instance lock.
   plat::InstanceLock previous(shell::CQuvaDurApp::kInstanceLockName);
   ASSERT_EQ(previous.TryAcquire(), plat::InstanceLock::Result::Acquired);
-  ASSERT_TRUE(program_.Launch({QStringLiteral("/AutoUpdate"), QStringLiteral("-Embedding")}));
-  ASSERT_TRUE(program_.WaitUntilHandling(SIGTERM, kBoundMs));
-  EXPECT_EQ(program_.Terminate(kBoundMs), 0);
-  EXPECT_FALSE(program_.OwnsName());
+  ASSERT_TRUE(m_program.Launch({QStringLiteral("/AutoUpdate"), QStringLiteral("-Embedding")}));
+  ASSERT_TRUE(m_program.WaitUntilHandling(SIGTERM, kBoundMs));
+  EXPECT_EQ(m_program.Terminate(kBoundMs), 0);
+  EXPECT_FALSE(m_program.OwnsName());
 }
 
 // A display number no X server listens on here (no socket file, no abstract socket).

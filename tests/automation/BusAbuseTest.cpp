@@ -155,7 +155,7 @@ sys.stdin.readline()
   // the bus tells what is unread, also a plain blocking client that never dispatches.
   std::vector<HRESULT> results;
   RunClient([&] {
-    auto session = quvadur::ClientSession::ConnectToAddress(bus.address(), serviceName_);
+    auto session = quvadur::ClientSession::ConnectToAddress(bus.address(), m_serviceName);
     ObjectRef object;
     ASSERT_EQ(session->CreateObject(u"Tvx.Sample", object), kOk);
     for (int i = 0; i < 16; ++i) {
@@ -348,9 +348,9 @@ bus.flush()
   EXPECT_TRUE(ServeUntil([&] { return GateObject::held == 0 && !opener.isActive(); }));
   ExpectFreshClientServed();
   EXPECT_TRUE(ServeUntil([&] {
-    return server_->ExportedObjectCount() == 0 && server_->TrackedClientCount() == 0;
-  })) << server_->ExportedObjectCount()
-      << " objects, " << server_->TrackedClientCount() << " clients";
+    return m_server->ExportedObjectCount() == 0 && m_server->TrackedClientCount() == 0;
+  })) << m_server->ExportedObjectCount()
+      << " objects, " << m_server->TrackedClientCount() << " clients";
   EXPECT_EQ(SampleObject::live, live);
 }
 
@@ -359,7 +359,7 @@ bus.flush()
 // beyond what a client ever holds.
 TEST_F(BusAbuseTest, TheClientLibrarysConnectionIsNeverLeftUnread) {
   RunClient([&] {
-    auto session = quvadur::ClientSession::Connect(serviceName_);
+    auto session = quvadur::ClientSession::Connect(m_serviceName);
     EXPECT_EQ(automation::bus::ReceiveQueueLimit(session->connection()), BusLimits().receiveQueueBytes);
     EXPECT_GT(BusLimits().receiveQueueBytes, 8 * automation::bus::kBusArrayLimit);
   });

@@ -28,13 +28,13 @@ class BusServerTest : public BusFixture {
   // gdbus asking the factory for an object of `progIdOrClsid` on a connection of its own.
   ProcessResult GdbusCreateObject(const QString& gdbus, const QString& progIdOrClsid) {
     return RunProcess(
-        gdbus, {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), serviceName_,
+        gdbus, {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), m_serviceName,
                 QStringLiteral("--object-path"), QLatin1String(bus::kFactoryPath), QStringLiteral("--method"),
                 QLatin1String(bus::kFactoryInterface) + QStringLiteral(".CreateObject"), progIdOrClsid});
   }
   // python3 running `script` with the service, factory path and both interface names as arguments.
   ProcessResult RunPython(const QString& python, const QString& script) {
-    return RunProcess(python, {QStringLiteral("-c"), script, serviceName_, QLatin1String(bus::kFactoryPath),
+    return RunProcess(python, {QStringLiteral("-c"), script, m_serviceName, QLatin1String(bus::kFactoryPath),
                                QLatin1String(bus::kFactoryInterface), QLatin1String(bus::kObjectInterface)});
   }
 };
@@ -86,7 +86,7 @@ TEST(WireDecodeTest, ValuesAreCheckedAgainstTheirTypesAndRanges) {
 TEST_F(BusServerTest, CreatesByProgIdOrClsidAndCallsThroughTheClientLibrary) {
   for (const char16_t* name : {u"Tvx.Sample", u"{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}"}) {
     RunClient([&] {
-      auto session = ClientSession::Connect(serviceName_);
+      auto session = ClientSession::Connect(m_serviceName);
       ObjectRef object;
       ASSERT_EQ(session->CreateObject(name, object), kOk);
       Variant result;
@@ -103,7 +103,7 @@ TEST_F(BusServerTest, CreatesByProgIdOrClsidAndCallsThroughTheClientLibrary) {
 
 TEST_F(BusServerTest, VariantsCrossTheBusWithTheirTypes) {
   RunClient([&] {
-    auto session = ClientSession::Connect(serviceName_);
+    auto session = ClientSession::Connect(m_serviceName);
     ObjectRef object;
     ASSERT_EQ(session->CreateObject(u"Tvx.Sample", object), kOk);
     for (const Variant& value :
@@ -137,7 +137,7 @@ TEST_F(BusServerTest, VariantsCrossTheBusWithTheirTypes) {
 
 TEST_F(BusServerTest, ByReferenceOptionalAndErrorsTravelToTheCaller) {
   RunClient([&] {
-    auto session = ClientSession::Connect(serviceName_);
+    auto session = ClientSession::Connect(m_serviceName);
     ObjectRef object;
     ASSERT_EQ(session->CreateObject(u"tvx.sample", object), kOk);
     Variant mine(int32_t{21});
@@ -165,8 +165,8 @@ TEST_F(BusServerTest, ByReferenceOptionalAndErrorsTravelToTheCaller) {
 
 TEST_F(BusServerTest, ObjectArgumentsAreTheClientsOwnObjectsElseForeign) {
   RunClient([&] {
-    auto session = ClientSession::Connect(serviceName_);
-    auto other = ClientSession::Connect(serviceName_);
+    auto session = ClientSession::Connect(m_serviceName);
+    auto other = ClientSession::Connect(m_serviceName);
     ObjectRef object, peer, othersObject;
     ASSERT_EQ(session->CreateObject(u"Tvx.Sample", object), kOk);
     ASSERT_EQ(session->CreateObject(u"Tvx.Sample", peer), kOk);
@@ -190,8 +190,8 @@ TEST_F(BusServerTest, ObjectArgumentsAreTheClientsOwnObjectsElseForeign) {
 
 TEST_F(BusServerTest, AnotherConnectionsCallIsRefused) {
   RunClient([&] {
-    auto owner = ClientSession::Connect(serviceName_);
-    auto intruder = ClientSession::Connect(serviceName_);
+    auto owner = ClientSession::Connect(m_serviceName);
+    auto intruder = ClientSession::Connect(m_serviceName);
     ObjectRef object;
     ASSERT_EQ(owner->CreateObject(u"Tvx.Sample", object), kOk);
     const QString path = static_cast<quvadur::RemoteObject&>(*object).path();
@@ -213,11 +213,11 @@ TEST_F(BusServerTest, AnotherConnectionsCallIsRefused) {
 TEST_F(BusServerTest, ReleasingTheLastReferenceReleasesTheServerObject) {
   const int live = SampleObject::live;
   RunClient([&] {
-    auto session = ClientSession::Connect(serviceName_);
+    auto session = ClientSession::Connect(m_serviceName);
     ObjectRef object;
     ASSERT_EQ(session->CreateObject(u"Tvx.Sample", object), kOk);
   });
-  EXPECT_TRUE(ServeUntil([&] { return server_->ExportedObjectCount() == 0; }));
+  EXPECT_TRUE(ServeUntil([&] { return m_server->ExportedObjectCount() == 0; }));
   EXPECT_EQ(SampleObject::live, live);
 }
 
@@ -226,7 +226,7 @@ TEST_F(BusServerTest, ReleasingTheLastReferenceReleasesTheServerObject) {
 TEST_F(BusServerTest, OneObjectHandedToTheSameClientTwiceLivesUntilTheLastReference) {
   const int live = SampleObject::live;
   RunClient([&] {
-    auto session = ClientSession::Connect(serviceName_);
+    auto session = ClientSession::Connect(m_serviceName);
     ObjectRef object, peer;
     ASSERT_EQ(session->CreateObject(u"Tvx.Sample", object), kOk);
     ASSERT_EQ(session->CreateObject(u"Tvx.Sample", peer), kOk);
@@ -239,7 +239,7 @@ TEST_F(BusServerTest, OneObjectHandedToTheSameClientTwiceLivesUntilTheLastRefere
     EXPECT_EQ(CallMember(*second.Object(), u"Add", {int32_t{2}, int32_t{3}}, &result), kOk);
     EXPECT_EQ(result.I4(), 5);
   });
-  EXPECT_TRUE(ServeUntil([&] { return server_->ExportedObjectCount() == 0; }));
+  EXPECT_TRUE(ServeUntil([&] { return m_server->ExportedObjectCount() == 0; }));
   EXPECT_EQ(SampleObject::live, live);
 }
 
@@ -249,11 +249,11 @@ TEST_F(BusServerTest, TheClientLibraryWhenTheServerIsGone) {
   std::shared_ptr<ClientSession> session;
   ObjectRef object;
   RunClient([&] {
-    session = ClientSession::Connect(serviceName_);
+    session = ClientSession::Connect(m_serviceName);
     ASSERT_EQ(session->CreateObject(u"Tvx.Sample", object), kOk);
   });
   ASSERT_TRUE(object);
-  server_.reset();
+  m_server.reset();
   RunClient([&] {
     Variant result;
     EXPECT_NE(CallMember(*object, u"Add", {int32_t{1}, int32_t{1}}, &result), kOk);
@@ -275,7 +275,7 @@ TEST_F(BusServerTest, ObjectsOfAVanishedClientAreReleased) {
     const ProcessResult created = GdbusCreateObject(gdbus, QStringLiteral("Tvx.Sample"));
     ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
   }
-  EXPECT_TRUE(ServeUntil([&] { return server_->ExportedObjectCount() == 0; }));
+  EXPECT_TRUE(ServeUntil([&] { return m_server->ExportedObjectCount() == 0; }));
   EXPECT_EQ(SampleObject::live, live);
 }
 
@@ -285,12 +285,12 @@ TEST_F(BusServerTest, ObjectsOfAVanishedClientAreReleased) {
 TEST_F(BusServerTest, APlainProgramWithoutAnEventLoopUsesTheClientLibrary) {
   const int live = SampleObject::live;
   const ProcessResult run =
-      RunProcess(BuiltProgram(QStringLiteral("tvx-automation-plainclient")), {serviceName_});
+      RunProcess(BuiltProgram(QStringLiteral("tvx-automation-plainclient")), {m_serviceName});
   ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
   EXPECT_EQ(run.out,
             QStringLiteral("add 42\nname plain\nbyref 42\nreadonly 0x80020009 0x800A017F\nmodal 300\n"
                            "application none\n"));
-  EXPECT_TRUE(ServeUntil([&] { return server_->ExportedObjectCount() == 0; }));
+  EXPECT_TRUE(ServeUntil([&] { return m_server->ExportedObjectCount() == 0; }));
   EXPECT_EQ(SampleObject::live, live);
 }
 
@@ -299,7 +299,7 @@ TEST_F(BusServerTest, APlainProgramWithoutAnEventLoopUsesTheClientLibrary) {
 // 1 and the automation codes.
 TEST_F(BusServerTest, CommandLineClientCreatesSetsGetsAndCalls) {
   const QString quvadur = BuiltProgram(QStringLiteral("../app/quvadur/quvadur"));
-  const QStringList service{QStringLiteral("--service"), serviceName_};
+  const QStringList service{QStringLiteral("--service"), m_serviceName};
   const ProcessResult run = RunProcess(
       quvadur, service + QStringList{"new",      "s",         "Tvx.Sample",
                                      "new",      "t",         "{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}",
@@ -329,7 +329,7 @@ TEST_F(BusServerTest, CommandLineClientCreatesSetsGetsAndCalls) {
   const ProcessResult unknown = RunProcess(quvadur, service + QStringList{"new", "s", "Tvx.Nothing"});
   EXPECT_EQ(unknown.exitCode, 1);
   EXPECT_TRUE(unknown.err.contains(QStringLiteral("0x80040154"))) << unknown.err.toStdString();
-  EXPECT_TRUE(ServeUntil([&] { return server_->ExportedObjectCount() == 0; }));
+  EXPECT_TRUE(ServeUntil([&] { return m_server->ExportedObjectCount() == 0; }));
 }
 
 // gdbus opens a connection per call, so an object it creates is gone with that connection; its
@@ -347,7 +347,7 @@ TEST_F(BusServerTest, AClientNotWrittenHereCreatesAndInvokes) {
                   .hasMatch())
       << created.out.toStdString();
 
-  auto session = ClientSession::Connect(serviceName_);
+  auto session = ClientSession::Connect(m_serviceName);
   ObjectRef object;
   QString path;
   RunClient([&] {
@@ -357,7 +357,7 @@ TEST_F(BusServerTest, AClientNotWrittenHereCreatesAndInvokes) {
   const QStringList invoke{QStringLiteral("call"),
                            QStringLiteral("--session"),
                            QStringLiteral("--dest"),
-                           serviceName_,
+                           m_serviceName,
                            QStringLiteral("--object-path"),
                            path,
                            QStringLiteral("--method"),

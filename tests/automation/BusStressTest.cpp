@@ -83,7 +83,7 @@ attempt("matrix", lambda: invoke(o, 8, i4(4200), i4(1000), timeout=120))
 // losing its connection and every object; the session goes on.
 TEST_F(BusStressTest, TheClientLibraryRefusesACallTheBusWouldDropItFor) {
   RunClient([&] {
-    auto session = quvadur::ClientSession::Connect(serviceName_);
+    auto session = quvadur::ClientSession::Connect(m_serviceName);
     ObjectRef object;
     ASSERT_EQ(session->CreateObject(u"Tvx.Sample", object), kOk);
     // Three bytes each in UTF-8: over 64 MiB on the bus.
@@ -110,7 +110,7 @@ attempt("after a release", lambda: f.CreateObject("Tvx.Sample"))
   EXPECT_EQ(Output(*client, 300000),
             (QStringList{QStringLiteral("one more hr=0x8007000E scode=0x00000000 arg=-1"),
                          QStringLiteral("after a release ok")}));
-  EXPECT_TRUE(ServeUntil([&] { return server_->ExportedObjectCount() == 0; }));
+  EXPECT_TRUE(ServeUntil([&] { return m_server->ExportedObjectCount() == 0; }));
   ExpectFreshClientServed();
 }
 

@@ -19,72 +19,72 @@ using namespace automation;
 class DispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = SetErrorLogSink([this](int level, std::u16string_view message, std::u16string_view source) {
-      logged_.push_back({level, std::u16string(message), std::u16string(source)});
+    m_previous = SetErrorLogSink([this](int level, std::u16string_view message, std::u16string_view source) {
+      m_logged.push_back({level, std::u16string(message), std::u16string(source)});
     });
-    object_ = MakeObject<SampleObject>();
+    m_object = MakeObject<SampleObject>();
   }
-  void TearDown() override { SetErrorLogSink(previous_); }
+  void TearDown() override { SetErrorLogSink(m_previous); }
 
   DispId Id(const std::u16string& name) {
     std::vector<DispId> ids;
-    object_->GetIDsOfNames({name}, ids);
+    m_object->GetIDsOfNames({name}, ids);
     return ids.at(0);
   }
   HRESULT Call(const std::u16string& name, std::vector<Variant> args, uint16_t flags = kMethod) {
-    error_ = ErrorInfo{};
-    return object_->Invoke(Id(name), flags, args, result_, error_);
+    m_error = ErrorInfo{};
+    return m_object->Invoke(Id(name), flags, args, m_result, m_error);
   }
 
   struct Logged {
     int level;
     std::u16string message, source;
   };
-  ErrorLogSink previous_;
-  std::vector<Logged> logged_;
-  ObjectRef object_;
-  Variant result_;
-  ErrorInfo error_;
+  ErrorLogSink m_previous;
+  std::vector<Logged> m_logged;
+  ObjectRef m_object;
+  Variant m_result;
+  ErrorInfo m_error;
 };
 
 TEST_F(DispatchTest, NamesResolveWithoutCaseToFixedIdsByPosition) {
   std::vector<DispId> ids;
-  EXPECT_EQ(object_->GetIDsOfNames({u"add", u"NAME", u"describe", u"MatchNo"}, ids), kOk);
+  EXPECT_EQ(m_object->GetIDsOfNames({u"add", u"NAME", u"describe", u"MatchNo"}, ids), kOk);
   EXPECT_EQ(ids, (std::vector<DispId>{1, 2, 5, 13}));
   // The type library spells member 13 differently; only the dispatch map's name resolves.
   ASSERT_NE(SampleObject::Library().FindInterface(u"ISample"), nullptr);
   EXPECT_EQ(SampleObject::Library().FindInterface(u"ISample")->members.back().name, u"MgmtNo");
-  EXPECT_EQ(object_->GetIDsOfNames({u"MgmtNo", u"add"}, ids), kUnknownName);
+  EXPECT_EQ(m_object->GetIDsOfNames({u"MgmtNo", u"add"}, ids), kUnknownName);
   EXPECT_EQ(ids, (std::vector<DispId>{kUnknownDispId, 1}));
 }
 
 TEST_F(DispatchTest, MethodPropertyGetAndPut) {
   EXPECT_EQ(Call(u"Add", {int32_t{2}, u"40"}), kOk);  // text argument converted to the declared I4
-  EXPECT_EQ(result_.I4(), 42);
+  EXPECT_EQ(m_result.I4(), 42);
   EXPECT_EQ(Call(u"Name", {u"kim"}, kPropertyPut), kOk);
   EXPECT_EQ(Call(u"Name", {}, kPropertyGet), kOk);
-  EXPECT_EQ(result_.BStr(), u"kim");
+  EXPECT_EQ(m_result.BStr(), u"kim");
   EXPECT_EQ(Call(u"Calls", {}, kMethod | kPropertyGet), kOk);
-  EXPECT_EQ(result_.I4(), 1);
+  EXPECT_EQ(m_result.I4(), 1);
   EXPECT_EQ(Call(u"Add", {int32_t{1}}, kPropertyPut), kMemberNotFound);
 }
 
 TEST_F(DispatchTest, ReadOnlyPropertyRefusesPutAndKeepsValue) {
   Call(u"Add", {int32_t{1}, int32_t{1}});
   EXPECT_EQ(Call(u"Calls", {int32_t{9}}, kPropertyPut), kException);
-  EXPECT_EQ(error_.scode, kSetNotSupported);
-  EXPECT_EQ(error_.source, u"SampleObject::Calls");
+  EXPECT_EQ(m_error.scode, kSetNotSupported);
+  EXPECT_EQ(m_error.source, u"SampleObject::Calls");
   EXPECT_EQ(Call(u"Calls", {}, kPropertyGet), kOk);
-  EXPECT_EQ(result_.I4(), 1);
+  EXPECT_EQ(m_result.I4(), 1);
 }
 
 TEST_F(DispatchTest, ArgumentErrorsNameTheArgument) {
   EXPECT_EQ(Call(u"Add", {int32_t{1}, u"x"}), kTypeMismatch);
-  EXPECT_EQ(error_.argIndex, 1);
+  EXPECT_EQ(m_error.argIndex, 1);
   EXPECT_EQ(Call(u"Add", {int32_t{1}}), kBadParamCount);
   EXPECT_EQ(Call(u"Add", {int32_t{1}, int32_t{2}, int32_t{3}}), kBadParamCount);
   EXPECT_EQ(Call(u"Add", {Variant::Missing(), int32_t{2}}), kParamNotOptional);
-  EXPECT_EQ(error_.argIndex, 0);
+  EXPECT_EQ(m_error.argIndex, 0);
 }
 
 TEST_F(DispatchTest, ByReferenceParameterWritesBack) {
@@ -98,29 +98,29 @@ TEST_F(DispatchTest, ByReferenceParameterWritesBack) {
 
 TEST_F(DispatchTest, OmittedOptionalParametersArriveAsZeroValues) {
   EXPECT_EQ(Call(u"Describe", {int32_t{7}}), kOk);
-  EXPECT_EQ(result_.BStr(), u"7|0||F|missing");
+  EXPECT_EQ(m_result.BStr(), u"7|0||F|missing");
   EXPECT_EQ(Call(u"Describe", {int32_t{7}, Variant::Missing(), u"t", true, int32_t{1}}), kOk);
-  EXPECT_EQ(result_.BStr(), u"7|0|t|T|given");
+  EXPECT_EQ(m_result.BStr(), u"7|0|t|T|given");
 }
 
 TEST_F(DispatchTest, BooleanResultIsMinusOne) {
   EXPECT_EQ(Call(u"IsReady", {}), kOk);
-  EXPECT_EQ(result_.type(), VarType::Bool);
+  EXPECT_EQ(m_result.type(), VarType::Bool);
   Variant asInteger;
-  ASSERT_EQ(result_.ChangeType(VarType::I4, asInteger), kOk);
+  ASSERT_EQ(m_result.ChangeType(VarType::I4, asInteger), kOk);
   EXPECT_EQ(asInteger.I4(), -1);
 }
 
 TEST_F(DispatchTest, ArraysTravelWithTheirBounds) {
   EXPECT_EQ(Call(u"Matrix", {int32_t{2}, int32_t{3}}), kOk);
-  ASSERT_EQ(result_.type(), VarType::Array);
-  const SafeArray& array = result_.Array();
+  ASSERT_EQ(m_result.type(), VarType::Array);
+  const SafeArray& array = m_result.Array();
   EXPECT_EQ(array.LowerBound(0), 1);
   EXPECT_EQ(array.UpperBound(1), 2);
   EXPECT_EQ(array.At({2, 1}).I4(), 21);
-  Variant matrix = result_;
+  Variant matrix = m_result;
   EXPECT_EQ(Call(u"Sum", {matrix}), kOk);
-  EXPECT_DOUBLE_EQ(result_.R8(), 10 + 11 + 12 + 20 + 21 + 22);
+  EXPECT_DOUBLE_EQ(m_result.R8(), 10 + 11 + 12 + 20 + 21 + 22);
   EXPECT_EQ(Call(u"Sum", {int32_t{1}}), kTypeMismatch);
 }
 
@@ -139,13 +139,13 @@ class DispatchFailureTest : public DispatchTest, public ::testing::WithParamInte
 TEST_P(DispatchFailureTest, ExceptionsBecomeAutomationErrorsAndALevelTwoLogLine) {
   const FailureCase& c = GetParam();
   EXPECT_EQ(Call(u"Fail", {c.kind}), kException);
-  EXPECT_EQ(error_.scode, c.scode);
-  EXPECT_EQ(error_.description, c.description);
-  EXPECT_EQ(error_.source, u"SampleObject::Fail");
-  ASSERT_EQ(logged_.size(), 1u);
-  EXPECT_EQ(logged_[0].level, 2);
-  EXPECT_EQ(logged_[0].source, u"SampleObject::Fail");
-  EXPECT_NE(logged_[0].message.find(c.description), std::u16string::npos);
+  EXPECT_EQ(m_error.scode, c.scode);
+  EXPECT_EQ(m_error.description, c.description);
+  EXPECT_EQ(m_error.source, u"SampleObject::Fail");
+  ASSERT_EQ(m_logged.size(), 1u);
+  EXPECT_EQ(m_logged[0].level, 2);
+  EXPECT_EQ(m_logged[0].source, u"SampleObject::Fail");
+  EXPECT_NE(m_logged[0].message.find(c.description), std::u16string::npos);
   // The object stays usable.
   EXPECT_EQ(Call(u"Add", {int32_t{1}, int32_t{1}}), kOk);
 }
@@ -159,11 +159,11 @@ TEST_F(DispatchTest, ObjectArgumentsArriveAsObjectsOrNull) {
   ObjectRef other = MakeObject<SampleObject>();
   ObjectRef foreign = MakeObject<ForeignObject>(u"/some/other/object");
   EXPECT_EQ(Call(u"Peer", {other}), kOk);
-  EXPECT_EQ(result_.I4(), 0);
+  EXPECT_EQ(m_result.I4(), 0);
   EXPECT_EQ(Call(u"Peer", {ObjectRef()}), kOk);
-  EXPECT_EQ(result_.I4(), 1);
+  EXPECT_EQ(m_result.I4(), 1);
   EXPECT_EQ(Call(u"Peer", {foreign}), kOk);
-  EXPECT_EQ(result_.I4(), 2);
+  EXPECT_EQ(m_result.I4(), 2);
   EXPECT_EQ(Call(u"Peer", {u"text"}), kTypeMismatch);
 }
 
@@ -176,7 +176,7 @@ TEST_F(DispatchTest, LastReferenceRunsFinalRelease) {
     EXPECT_EQ(first->RefCount(), 2u);
     Call(u"MakeChild", {});
     EXPECT_EQ(SampleObject::live, live + 2);
-    result_ = Variant();  // drops the child
+    m_result = Variant();  // drops the child
     EXPECT_EQ(SampleObject::finalReleases, releases + 1);
     first.reset();
     EXPECT_EQ(SampleObject::finalReleases, releases + 1);

@@ -52,31 +52,31 @@ std::vector<std::string> NeededBy(void* handle) {
 class InProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    handle_ = dlopen(ProbePath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
-    create_ = reinterpret_cast<CreateFn>(dlsym(handle_, "TvxProbeCreateObject"));
-    canUnload_ = reinterpret_cast<CanUnloadFn>(dlsym(handle_, "TvxProbeCanUnloadNow"));
-    ASSERT_NE(create_, nullptr);
-    ASSERT_NE(canUnload_, nullptr);
+    m_handle = dlopen(ProbePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(m_handle, nullptr) << dlerror();
+    m_create = reinterpret_cast<CreateFn>(dlsym(m_handle, "TvxProbeCreateObject"));
+    m_canUnload = reinterpret_cast<CanUnloadFn>(dlsym(m_handle, "TvxProbeCanUnloadNow"));
+    ASSERT_NE(m_create, nullptr);
+    ASSERT_NE(m_canUnload, nullptr);
   }
   void TearDown() override {
-    if (handle_)
-      dlclose(handle_);
+    if (m_handle)
+      dlclose(m_handle);
   }
 
   // Takes over the reference that the entry point handed out.
   ObjectRef Create(const char16_t* name, HRESULT& hr) {
     AutomationObject* raw = nullptr;
-    hr = create_(name, &raw);
+    hr = m_create(name, &raw);
     ObjectRef object(raw);
     if (raw)
       raw->Release();
     return object;
   }
 
-  void* handle_ = nullptr;
-  CreateFn create_ = nullptr;
-  CanUnloadFn canUnload_ = nullptr;
+  void* m_handle = nullptr;
+  CreateFn m_create = nullptr;
+  CanUnloadFn m_canUnload = nullptr;
 };
 
 TEST_F(InProcessTest, EntryPointCreatesObjectsThatAreCalledDirectly) {
@@ -86,7 +86,7 @@ TEST_F(InProcessTest, EntryPointCreatesObjectsThatAreCalledDirectly) {
     ASSERT_EQ(hr, kOk);
     ASSERT_TRUE(object);
     EXPECT_EQ(object->RefCount(), 1u);
-    EXPECT_FALSE(canUnload_());
+    EXPECT_FALSE(m_canUnload());
 
     std::vector<DispId> ids;
     ASSERT_EQ(object->GetIDsOfNames({u"swap", u"COUNT"}, ids), kOk);
@@ -109,19 +109,19 @@ TEST_F(InProcessTest, EntryPointCreatesObjectsThatAreCalledDirectly) {
     EXPECT_EQ(result, Variant(int32_t{1}));
 
     object.reset();  // final release runs inside the library
-    EXPECT_TRUE(canUnload_());
+    EXPECT_TRUE(m_canUnload());
   }
   HRESULT hr = kOk;
   EXPECT_FALSE(Create(u"Tvx.Unknown", hr));
   EXPECT_EQ(hr, kClassNotRegistered);
   AutomationObject* raw = nullptr;
-  EXPECT_EQ(create_(nullptr, &raw), kInvalidArg);
+  EXPECT_EQ(m_create(nullptr, &raw), kInvalidArg);
 }
 
 // The core must stay usable by a library that has neither the bus nor Qt: the probe is linked
 // with only the libraries it uses, so any such use by the core would show up here.
 TEST_F(InProcessTest, CoreNeedsNeitherTheBusNorQt) {
-  const std::vector<std::string> needed = NeededBy(handle_);
+  const std::vector<std::string> needed = NeededBy(m_handle);
   ASSERT_FALSE(needed.empty());
   for (const std::string& library : needed) {
     EXPECT_EQ(library.find("Qt"), std::string::npos) << library;

@@ -21,11 +21,11 @@ TEST_F(ModalCallTest, LongModalMemberAnswersAndOthersAreServedMeanwhile) {
   constexpr int32_t kModalMs = 26000;
   std::atomic<bool> servedDuringModal{false};
   RunClient([&] {
-    auto session = ClientSession::Connect(serviceName_);
+    auto session = ClientSession::Connect(m_serviceName);
     ObjectRef modal;
     ASSERT_EQ(session->CreateObject(u"Tvx.Modal", modal), kOk);
     std::thread other([&] {
-      auto second = ClientSession::Connect(serviceName_);
+      auto second = ClientSession::Connect(m_serviceName);
       ObjectRef sample;
       ASSERT_EQ(second->CreateObject(u"Tvx.Sample", sample), kOk);
       while (ModalObject::inModal == 0)

@@ -64,21 +64,22 @@ Annotations ReadAnnotations(const QString& xml) {
 class RegistrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dataHome_.isValid());
-    saved_ = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", dataHome_.path().toUtf8());
+    ASSERT_TRUE(m_dataHome.isValid());
+    m_saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
   }
-  void TearDown() override { qputenv("XDG_DATA_HOME", saved_); }
+  void TearDown() override { qputenv("XDG_DATA_HOME", m_saved); }
 
-  QTemporaryDir dataHome_;
-  QByteArray saved_;
+  QTemporaryDir m_dataHome;
+  QByteArray m_saved;
 };
 
 TEST_F(RegistrationTest, RegserverWritesServiceFileAndIntrospectionUnregserverRemovesThem) {
   const QString name = QStringLiteral("kr.quva.RegTest");
   const RegistrationFiles files = RegistrationFilesFor(name);
-  EXPECT_EQ(files.serviceFile, dataHome_.path() + QStringLiteral("/dbus-1/services/kr.quva.RegTest.service"));
-  EXPECT_EQ(files.introspectionFile, dataHome_.path() + QStringLiteral("/quva/dbus/kr.quva.RegTest.xml"));
+  EXPECT_EQ(files.serviceFile,
+            m_dataHome.path() + QStringLiteral("/dbus-1/services/kr.quva.RegTest.service"));
+  EXPECT_EQ(files.introspectionFile, m_dataHome.path() + QStringLiteral("/quva/dbus/kr.quva.RegTest.xml"));
 
   QString error;
   ClassRegistry classes;
@@ -261,7 +262,7 @@ TEST_F(RegistrationTest, ActivationStartsTheServerWithTheEmbeddingSwitch) {
   ASSERT_TRUE(RegisterServer(name, BuiltProgram(QStringLiteral("tvx-automation-testserver")),
                              SampleObject::Library(), classes));
 
-  const QString config = dataHome_.filePath(QStringLiteral("bus.conf"));
+  const QString config = m_dataHome.filePath(QStringLiteral("bus.conf"));
   QFile conf(config);
   ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
   conf.write(
@@ -271,7 +272,7 @@ TEST_F(RegistrationTest, ActivationStartsTheServerWithTheEmbeddingSwitch) {
                      "<servicedir>%2</servicedir>\n"
                      "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                      "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-          .arg(dataHome_.path(), QFileInfo(RegistrationFilesFor(name).serviceFile).absolutePath())
+          .arg(m_dataHome.path(), QFileInfo(RegistrationFilesFor(name).serviceFile).absolutePath())
           .toUtf8());
   conf.close();
 

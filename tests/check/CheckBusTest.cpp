@@ -42,22 +42,22 @@ class CheckBusTest : public tvxtest::CheckObjectTest {
     CheckObjectTest::SetUp();
     tvxtest::EnsureQtApp();
     static std::atomic<int> counter{0};
-    serviceName_ =
+    m_serviceName =
         QStringLiteral("kr.quva.CheckTest.p%1.t%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-    connectionName_ = serviceName_ + QStringLiteral(".server");
-    connection_ = std::make_unique<QDBusConnection>(
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_));
-    ASSERT_TRUE(connection_->isConnected()) << "no session bus";
-    check::RegisterQuvaDurClasses(classes_);
-    server_ = std::make_unique<bus::AutomationServer>(*connection_, classes_);
-    ASSERT_TRUE(server_->Start(serviceName_));
-    serverLocks_ = ServerLock::Count();
+    m_connectionName = m_serviceName + QStringLiteral(".server");
+    m_connection = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName));
+    ASSERT_TRUE(m_connection->isConnected()) << "no session bus";
+    check::RegisterQuvaDurClasses(m_classes);
+    m_server = std::make_unique<bus::AutomationServer>(*m_connection, m_classes);
+    ASSERT_TRUE(m_server->Start(m_serviceName));
+    m_serverLocks = ServerLock::Count();
   }
 
   void TearDown() override {
-    server_.reset();
-    connection_.reset();
-    QDBusConnection::disconnectFromBus(connectionName_);
+    m_server.reset();
+    m_connection.reset();
+    QDBusConnection::disconnectFromBus(m_connectionName);
   }
 
   void RunClient(const std::function<void()>& client) { tvxtest::RunClientServing(client); }
@@ -69,7 +69,7 @@ class CheckBusTest : public tvxtest::CheckObjectTest {
   // Serves the bus until every object a client held is gone again.
   bool ServeUntilAllReleased() {
     auto released = [&] {
-      return server_->ExportedObjectCount() == 0 && ServerLock::Count() == serverLocks_;
+      return m_server->ExportedObjectCount() == 0 && ServerLock::Count() == m_serverLocks;
     };
     if (released())
       return true;
@@ -85,17 +85,17 @@ class CheckBusTest : public tvxtest::CheckObjectTest {
     return released();
   }
 
-  QString serviceName_;
-  QString connectionName_;
-  std::unique_ptr<QDBusConnection> connection_;
-  ClassRegistry classes_;
-  std::unique_ptr<bus::AutomationServer> server_;
-  int serverLocks_ = 0;
+  QString m_serviceName;
+  QString m_connectionName;
+  std::unique_ptr<QDBusConnection> m_connection;
+  ClassRegistry m_classes;
+  std::unique_ptr<bus::AutomationServer> m_server;
+  int m_serverLocks = 0;
 };
 
 TEST_F(CheckBusTest, TheClientLibraryFillsAPrescriptionWalksItAndReadsAResultSet) {
   RunClient([&] {
-    auto session = ClientSession::Connect(serviceName_);
+    auto session = ClientSession::Connect(m_serviceName);
     ObjectRef prescription, results;
     ASSERT_EQ(session->CreateObject(u"QuvaDur.Prescription", prescription), kOk);
     ASSERT_EQ(session->CreateObject(u"{F23ED3B3-0D23-42EE-A8AC-CCE16CF5BED3}", results), kOk);
@@ -162,7 +162,7 @@ TEST_F(CheckBusTest, ClientsNotWrittenHereCreateAndUseThePrescription) {
     GTEST_SKIP() << "gdbus is not installed (package libglib2.0-bin)";
   for (const QString& name : {QStringLiteral("QuvaDur.Prescription"), QStringLiteral("quvadur.resultset")}) {
     const ProcessResult created = RunProcess(
-        gdbus, {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), serviceName_,
+        gdbus, {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), m_serviceName,
                 QStringLiteral("--object-path"), QLatin1String(bus::kFactoryPath), QStringLiteral("--method"),
                 QLatin1String(bus::kFactoryInterface) + QStringLiteral(".CreateObject"), name});
     ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
@@ -191,7 +191,7 @@ print(int(ids[0]), int(result[0]), "[" + str(result[1]) + "]")
 obj.Release()
 )PY");
   const ProcessResult run =
-      RunProcess(python, {QStringLiteral("-c"), script, serviceName_, QLatin1String(bus::kFactoryPath),
+      RunProcess(python, {QStringLiteral("-c"), script, m_serviceName, QLatin1String(bus::kFactoryPath),
                           QLatin1String(bus::kFactoryInterface), QLatin1String(bus::kObjectInterface)});
   if (run.exitCode != 0 && run.err.contains(QLatin1String("No module named 'dbus'")))
     GTEST_SKIP() << "python3-dbus is not installed";

@@ -15,7 +15,7 @@
 #include "core/store/DurDb.h"
 #include "core/store/TableStatements.h"
 #include "core/store/UnsentStore.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace check;
@@ -33,11 +33,11 @@ std::string Cp(const std::u16string& text) {
 // The claim software's prescription: header texts by property, medicines walked with its own cursor.
 class FakePrescription : public core::PrescriptionSource {
  public:
-  std::u16string HeaderText(PrscField field) const override { return header_[static_cast<int>(field)]; }
-  void RewindMedicine() override { medicines_.Rewind(); }
-  core::C처방약품* StepMedicine() override { return medicines_.Next(); }
+  std::u16string HeaderText(PrscField field) const override { return m_header[static_cast<int>(field)]; }
+  void RewindMedicine() override { m_medicines.Rewind(); }
+  core::C처방약품* StepMedicine() override { return m_medicines.Next(); }
 
-  void Set(PrscField field, std::u16string value) { header_[static_cast<int>(field)] = std::move(value); }
+  void Set(PrscField field, std::u16string value) { m_header[static_cast<int>(field)] = std::move(value); }
   void AddMedicine(std::u16string code, std::u16string name) {
     auto medicine = std::make_unique<core::C처방약품>();
     medicine->PrscType = 3;
@@ -49,13 +49,13 @@ class FakePrescription : public core::PrescriptionSource {
     medicine->mdcnExecFreq = 7;
     medicine->insudmdtype = u"A";
     medicine->ioHsp = u"1";
-    medicines_.AddTail(std::move(medicine));
+    m_medicines.AddTail(std::move(medicine));
   }
-  bool CursorAtEnd() const { return !medicines_.GetCursor(); }
+  bool CursorAtEnd() const { return !m_medicines.GetCursor(); }
 
  private:
-  std::array<std::u16string, static_cast<int>(PrscField::Count)> header_;
-  core::C처방약품목록 medicines_;
+  std::array<std::u16string, static_cast<int>(PrscField::Count)> m_header;
+  core::C처방약품목록 m_medicines;
 };
 
 // A finding with every one of its 41 wire fields different, Hangul in the texts.
@@ -277,7 +277,7 @@ class CheckRequestTest : public ::testing::Test {
     return db.execScalar(std::string("SELECT COUNT(*) FROM ") + table);
   }
 
-  tvxtest::TempHome home_;
+  tvxtest::TempHome m_home;
 };
 
 TEST_F(CheckRequestTest, MedicineCountsFollowTheRequestKind) {

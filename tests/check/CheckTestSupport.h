@@ -21,7 +21,7 @@ class CheckObjectTest : public ::testing::Test {
     net::LoadErrorCodeTable();
   }
 
-  TempHome home_;
+  TempHome m_home;
 };
 
 inline automation::DispId IdOf(automation::AutomationObject& object, const std::u16string& name) {

@@ -49,15 +49,15 @@ class ClientCheckPathTest : public tvxtest::ClientBusTest {
 
 TEST_F(ClientCheckPathTest, FindingsOfTheLocalChecksAndOfTheServiceFillTheResultSet) {
   PairRule("B");
-  service_.Script().On("N0100",
-                       EchoFindings({ServiceFinding("1", kDrugA, kIngredientA, "20", "B", "효능군 중복")}));
+  m_service.Script().On("N0100",
+                        EchoFindings({ServiceFinding("1", kDrugA, kIngredientA, "20", "B", "효능군 중복")}));
   const Outcome out = RunCheck();
   EXPECT_EQ(out.code, 0);
   EXPECT_FALSE(out.savedLocal);
   EXPECT_EQ(out.lastError, u"성공");
   EXPECT_EQ(out.findings, (std::vector<std::string>{"L B 병용금기 시험", "S B 효능군 중복"}));
   EXPECT_EQ(out.medicnt, 2);
-  const auto received = service_.Script().Received();
+  const auto received = m_service.Script().Received();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].msgCode, "N0100");
   EXPECT_EQ(received[0].envelopedFlag, 'F');  // the broker gets plain bodies
@@ -74,11 +74,11 @@ TEST_F(ClientCheckPathTest, TheFirstStepOnlyChecksLocallyAndSendsNothing) {
   const Outcome out = RunCheck(u"CheckOnlyFirstStep");
   EXPECT_EQ(out.code, 0);
   EXPECT_EQ(out.findings, std::vector<std::string>{"L C 병용금기 시험"});
-  EXPECT_EQ(service_.Script().Count(), 0u);
-  EXPECT_TRUE(windows_.shown.empty());
+  EXPECT_EQ(m_service.Script().Count(), 0u);
+  EXPECT_TRUE(m_windows.shown.empty());
 
   // A local failure still fills the result set, and is the answer.
-  ref_.reset();
+  m_ref.reset();
   std::filesystem::remove(core::g_cfgDur->m_strRefDbPathUtf8);
   const Outcome broken = RunCheck(u"CheckOnlyFirstStep");
   EXPECT_EQ(broken.code, 11002);
@@ -118,7 +118,7 @@ TEST_F(ClientCheckPathTest, PrescriptionRulesBeforeAnythingIsChecked) {
       EXPECT_TRUE(out.findings.empty());
     }
   }
-  EXPECT_EQ(service_.Script().Count(), 0u);
+  EXPECT_EQ(m_service.Script().Count(), 0u);
 
   int noMedicine = -1;
   int noResultSet = -1;
@@ -156,9 +156,9 @@ TEST_F(ClientCheckPathTest, EachListedFailureKeepsTheCheckForLater) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Reconfigure("", c.port);
-    service_.Script().On("N0100", c.reply);
+    m_service.Script().On("N0100", c.reply);
     net::g_bUnsentMode = false;
-    shell_.resendPeriods.clear();
+    m_shell.resendPeriods.clear();
     ResetLocalDatabase();
 
     const Outcome out = RunCheck();
@@ -166,7 +166,7 @@ TEST_F(ClientCheckPathTest, EachListedFailureKeepsTheCheckForLater) {
     EXPECT_TRUE(out.savedLocal);
     EXPECT_EQ(out.lastError, u"성공");
     EXPECT_TRUE(net::g_bUnsentMode);
-    EXPECT_EQ(shell_.resendPeriods, std::vector<unsigned>{7u * 60000u});
+    EXPECT_EQ(m_shell.resendPeriods, std::vector<unsigned>{7u * 60000u});
     EXPECT_EQ(StoredChecks(), std::vector<std::string>{c.kept + " Y D"});  // no local finding: mark "Y"
     EXPECT_EQ(net::g_strUnsentErrCode.Get(), c.kept);
     EXPECT_EQ(net::svrError, 0);
@@ -174,41 +174,41 @@ TEST_F(ClientCheckPathTest, EachListedFailureKeepsTheCheckForLater) {
 }
 
 TEST_F(ClientCheckPathTest, InUnsentModeChecksAreStoredWithoutSendingAndTestsAreStillSent) {
-  service_.Script().On("N0100", Reply::Failure("33002", "x"));
+  m_service.Script().On("N0100", Reply::Failure("33002", "x"));
   EXPECT_EQ(RunCheck().code, 0);
   ASSERT_TRUE(net::g_bUnsentMode);
-  service_.Script().On("N0100", EchoFindings());
+  m_service.Script().On("N0100", EchoFindings());
 
   // A second prescription: stored at once, carrying the failure that entered the mode.
   const Outcome second = RunCheck(u"Check", {{u"MprscGrantNo", u"2026121200002"}});
   EXPECT_EQ(second.code, 0);
   EXPECT_TRUE(second.savedLocal);
-  EXPECT_EQ(service_.Script().Codes(), std::vector<std::string>{"N0100"});
+  EXPECT_EQ(m_service.Script().Codes(), std::vector<std::string>{"N0100"});
   EXPECT_EQ(StoredChecks(), (std::vector<std::string>{"33002 Y D", "33002 Y D"}));
 
   // The same prescription checked again replaces its stored copy.
   EXPECT_EQ(RunCheck().code, 0);
   EXPECT_EQ(StoredChecks().size(), 2u);
 
-  service_.Script().On("N0200", EchoFindings());
+  m_service.Script().On("N0200", EchoFindings());
   const Outcome test = RunCheck(u"Test");
   EXPECT_EQ(test.code, 0);
   EXPECT_FALSE(test.savedLocal);
-  EXPECT_EQ(service_.Script().Codes(), (std::vector<std::string>{"N0100", "N0200"}));
+  EXPECT_EQ(m_service.Script().Codes(), (std::vector<std::string>{"N0100", "N0200"}));
   EXPECT_FALSE(net::g_bUnsentMode);  // any answer of the service ends the mode
   EXPECT_EQ(StoredChecks().size(), 2u);
 }
 
 TEST_F(ClientCheckPathTest, AFailedTestTurnsUnsentModeOnWithoutStoringAnything) {
-  service_.Script().On("N0200", Reply::Status('3'));
+  m_service.Script().On("N0200", Reply::Status('3'));
   const Outcome out = RunCheck(u"Test");
   EXPECT_EQ(out.code, 0);
   EXPECT_TRUE(out.savedLocal);
   EXPECT_TRUE(net::g_bUnsentMode);
-  EXPECT_EQ(shell_.resendPeriods.size(), 1u);
+  EXPECT_EQ(m_shell.resendPeriods.size(), 1u);
   EXPECT_TRUE(StoredChecks().empty());
   // The test is marked as such on the wire.
-  const auto received = service_.Script().Received();
+  const auto received = m_service.Script().Received();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].tables.at(0).at(0).back(), "T");
 }
@@ -225,7 +225,7 @@ TEST_F(ClientCheckPathTest, UnlistedFailuresAreAnsweredAndNothingIsKept) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    service_.Script().On("N0100", c.reply);
+    m_service.Script().On("N0100", c.reply);
     const Outcome out = RunCheck();
     EXPECT_EQ(out.code, c.code);
     EXPECT_EQ(out.lastError, c.text);
@@ -233,7 +233,7 @@ TEST_F(ClientCheckPathTest, UnlistedFailuresAreAnsweredAndNothingIsKept) {
     EXPECT_FALSE(net::g_bUnsentMode);
   }
   EXPECT_TRUE(StoredChecks().empty());
-  EXPECT_TRUE(shell_.resendPeriods.empty());
+  EXPECT_TRUE(m_shell.resendPeriods.empty());
 
   // An earlier server failure does not make a later failure of another kind look listed.
   net::svrError = 33001;
@@ -247,7 +247,7 @@ TEST_F(ClientCheckPathTest, UnlistedFailuresAreAnsweredAndNothingIsKept) {
 
 TEST_F(ClientCheckPathTest, AForbiddenLocalFindingIsNeverKeptForLater) {
   PairRule("C");
-  service_.Script().On("N0100", Reply::Status('3'));
+  m_service.Script().On("N0100", Reply::Status('3'));
   const Outcome out = RunCheck();
   EXPECT_EQ(out.code, 0);
   EXPECT_FALSE(out.savedLocal);
@@ -259,13 +259,13 @@ TEST_F(ClientCheckPathTest, AForbiddenLocalFindingIsNeverKeptForLater) {
 TEST_F(ClientCheckPathTest, ACheckThatCannotBeStoredIsNotReportedAsSaved) {
   std::filesystem::remove(core::g_cfgDur->m_strLocalDbPathUtf8);
   std::filesystem::create_directory(core::g_cfgDur->m_strLocalDbPathUtf8);  // no database can live here
-  service_.Script().On("N0100", Reply::Status('3'));
+  m_service.Script().On("N0100", Reply::Status('3'));
   const Outcome out = RunCheck();
   EXPECT_EQ(out.code, 11003);
   EXPECT_EQ(out.lastError, ErrorText(11003));
   EXPECT_FALSE(out.savedLocal);
   EXPECT_FALSE(net::g_bUnsentMode);
-  EXPECT_TRUE(shell_.resendPeriods.empty());
+  EXPECT_TRUE(m_shell.resendPeriods.empty());
 
   net::g_bUnsentMode = true;
   const Outcome inMode = RunCheck();
@@ -298,7 +298,7 @@ TEST_F(ClientCheckPathTest, AReplyWithFindingsMustCarryExactlyOneTableOfFindings
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    service_.Script().On("N0100", c.reply);
+    m_service.Script().On("N0100", c.reply);
     const Outcome out = RunCheck();
     EXPECT_EQ(out.code, c.code);
     EXPECT_EQ(out.lastError, ErrorText(c.code));
@@ -311,9 +311,9 @@ TEST_F(ClientCheckPathTest, AReplyWithFindingsMustCarryExactlyOneTableOfFindings
 
 TEST_F(ClientCheckPathTest, Class84IsSentAs04AndShowsTheWindowWhoseAnswerDecides) {
   PairRule("B");
-  service_.Script().On("N0100", EchoFindings());
-  service_.Script().On("N0300", Reply::Status('0'));
-  windows_.edit = [](check::C점검결과모음& results) {
+  m_service.Script().On("N0100", EchoFindings());
+  m_service.Script().On("N0300", Reply::Status('0'));
+  m_windows.edit = [](check::C점검결과모음& results) {
     results.list.GetHead()->check.RS_CD = "1";
     results.list.GetHead()->check.RS_TXT = plat::Utf8ToCp949("환자 상태 확인");
   };
@@ -328,16 +328,16 @@ TEST_F(ClientCheckPathTest, Class84IsSentAs04AndShowsTheWindowWhoseAnswerDecides
   });
   EXPECT_EQ(code, 16023);
   EXPECT_EQ(classAfter, u"04");
-  ASSERT_EQ(windows_.shown.size(), 1u);
-  EXPECT_EQ(windows_.shown[0].request.classCode, 4);
-  EXPECT_EQ(windows_.shown[0].findings, 1);
-  EXPECT_EQ(windows_.shown[0].request.residentNo, u"8005121234567");
-  EXPECT_EQ(windows_.shown[0].request.licenseNo, u"54321");  // the dispensing licence stands in
-  EXPECT_EQ(windows_.shown[0].request.requestKind, "M");
-  EXPECT_FALSE(windows_.shown[0].request.test);
-  EXPECT_FALSE(windows_.shown[0].request.infectiousDisease);
+  ASSERT_EQ(m_windows.shown.size(), 1u);
+  EXPECT_EQ(m_windows.shown[0].request.classCode, 4);
+  EXPECT_EQ(m_windows.shown[0].findings, 1);
+  EXPECT_EQ(m_windows.shown[0].request.residentNo, u"8005121234567");
+  EXPECT_EQ(m_windows.shown[0].request.licenseNo, u"54321");  // the dispensing licence stands in
+  EXPECT_EQ(m_windows.shown[0].request.requestKind, "M");
+  EXPECT_FALSE(m_windows.shown[0].request.test);
+  EXPECT_FALSE(m_windows.shown[0].request.infectiousDisease);
 
-  const auto received = service_.Script().Received();
+  const auto received = m_service.Script().Received();
   ASSERT_EQ(received.size(), 2u);
   const size_t classField = tvxtest::HeaderFieldIndex(&core::C처방전정보::PRSC_CPMD_CL_CD);
   const size_t issuerField = tvxtest::HeaderFieldIndex(&core::C처방전정보::PRSC_ADM_SYM);
@@ -349,13 +349,13 @@ TEST_F(ClientCheckPathTest, Class84IsSentAs04AndShowsTheWindowWhoseAnswerDecides
   EXPECT_EQ(plat::Cp949ToUtf8(received[1].tables[2][0][14]), "환자 상태 확인");  // RS_TXT
 
   // Closed without confirming: nothing more is sent.
-  windows_.answer = 2;
+  m_windows.answer = 2;
   RunClient([&] {
     Objects o = Connect(class84);
     code = Code(o.client, u"Check", {o.prescription, o.results});
   });
   EXPECT_EQ(code, 16025);
-  EXPECT_EQ(service_.Script().Count(), 3u);
+  EXPECT_EQ(m_service.Script().Count(), 3u);
 
   // No window host: nothing can be confirmed.
   check::SetResultWindowHost(nullptr);
@@ -368,14 +368,14 @@ TEST_F(ClientCheckPathTest, Class84IsSentAs04AndShowsTheWindowWhoseAnswerDecides
 
 TEST_F(ClientCheckPathTest, WithTheStandardWindowAReplyWithoutFindingsShowsNothing) {
   Reconfigure("Standard_Result_Window=1\n");
-  service_.Script().On("N0100", EchoFindings());
+  m_service.Script().On("N0100", EchoFindings());
   EXPECT_EQ(RunCheck().code, 0);
-  EXPECT_TRUE(windows_.shown.empty());
+  EXPECT_TRUE(m_windows.shown.empty());
 
   // A reason report stored in unsent mode after the window still counts as reported.
   PairRule("B");
   net::g_bUnsentMode = false;
-  service_.Script().On("N0300", Reply::Status('3'));
+  m_service.Script().On("N0300", Reply::Status('3'));
   const Outcome out = RunCheck();
   EXPECT_EQ(out.code, 16023);
   EXPECT_TRUE(out.savedLocal);
@@ -388,10 +388,10 @@ TEST_F(ClientCheckPathTest, ReasonsOfAPrescribersCheckGoToTheReasonTableBeforeTh
                    ServiceFinding("2", kDrugB, kIngredientB, "20", "B", "중복")};
   own[0][14] = plat::Utf8ToCp949("지난번 사유");  // RS_TXT without a code
   own[1][13] = "2";                               // a code without a text gives no record
-  service_.Script().On("N0100", EchoFindings(own));
-  windows_.answer = 2;
+  m_service.Script().On("N0100", EchoFindings(own));
+  m_windows.answer = 2;
   std::vector<std::string> reasonsShown;
-  windows_.edit = [&](check::C점검결과모음& results) {
+  m_windows.edit = [&](check::C점검결과모음& results) {
     for (auto pos = results.list.GetHeadPosition(); pos;)
       reasonsShown.push_back(results.list.GetNext(pos)->check.RS_TXT);
   };
@@ -415,7 +415,7 @@ TEST_F(ClientCheckPathTest, ReasonsOfAPrescribersCheckGoToTheReasonTableBeforeTh
 // without an entry in the table included; the billing program cannot set it.
 TEST_F(ClientCheckPathTest, LastErrorMsgReadsTheTextOfEachOutcome) {
   PairRule("B");
-  service_.Script().On("N0300", Reply::Status('0'));
+  m_service.Script().On("N0300", Reply::Status('0'));
   const std::vector<std::pair<const char16_t*, std::u16string>> class84 = {{u"PrscClCode", u"84"},
                                                                            {u"MprscIssueAdmin", u"11811111"}};
   const struct {
@@ -426,7 +426,7 @@ TEST_F(ClientCheckPathTest, LastErrorMsgReadsTheTextOfEachOutcome) {
     int code;
   } cases[] = {
       {"a check the service answered",
-       [&] { service_.Script().On("N0100", EchoFindings()); },
+       [&] { m_service.Script().On("N0100", EchoFindings()); },
        {},
        [](Objects& o) {
          return Code(o.client, u"Check", {o.prescription, o.results});
@@ -449,7 +449,7 @@ TEST_F(ClientCheckPathTest, LastErrorMsgReadsTheTextOfEachOutcome) {
        13051},
       {"a malformed reply",
        [&] {
-         service_.Script().On("N0100", Reply::Status('2', {WireTable{}, WireTable{}}));
+         m_service.Script().On("N0100", Reply::Status('2', {WireTable{}, WireTable{}}));
        },
        {},
        [](Objects& o) {
@@ -458,15 +458,15 @@ TEST_F(ClientCheckPathTest, LastErrorMsgReadsTheTextOfEachOutcome) {
        16012},
       {"reasons sent from the window",
        [&] {
-         service_.Script().On("N0100", EchoFindings());
-         windows_.answer = check::ResultWindowHost::kConfirmed;
+         m_service.Script().On("N0100", EchoFindings());
+         m_windows.answer = check::ResultWindowHost::kConfirmed;
        },
        class84,
        [](Objects& o) {
          return Code(o.client, u"Check", {o.prescription, o.results});
        },
        16023},
-      {"the window closed without sending", [&] { windows_.answer = 2; }, class84,
+      {"the window closed without sending", [&] { m_windows.answer = 2; }, class84,
        [](Objects& o) {
          return Code(o.client, u"Check", {o.prescription, o.results});
        },
@@ -475,7 +475,7 @@ TEST_F(ClientCheckPathTest, LastErrorMsgReadsTheTextOfEachOutcome) {
        [&] {
          std::filesystem::remove(core::g_cfgDur->m_strLocalDbPathUtf8);
          std::filesystem::create_directory(core::g_cfgDur->m_strLocalDbPathUtf8);
-         service_.Script().On("N0100", Reply::Status('3'));
+         m_service.Script().On("N0100", Reply::Status('3'));
        },
        {},
        [](Objects& o) {
@@ -516,11 +516,12 @@ TEST_F(ClientCheckPathTest, LastErrorMsgReadsTheTextOfEachOutcome) {
 // it (here the kind of a notice that can be silenced for the day).
 TEST_F(ClientCheckPathTest, TheLocalFindingsEntryTextsCarryOverToTheReplysFindings) {
   Reconfigure("Standard_Result_Window=1\n");
-  ref_->Insert("TB_NOTICE", {{"MDS_CD", kDrugA}, {"KIND", "I"}, {"MSG", "안전성 서한"}, {"GRD", "A"}});
-  service_.Script().On("N0100", EchoFindings({ServiceFinding("2", kDrugB, kIngredientB, "20", "B", "중복")}));
-  windows_.answer = 2;
+  m_ref->Insert("TB_NOTICE", {{"MDS_CD", kDrugA}, {"KIND", "I"}, {"MSG", "안전성 서한"}, {"GRD", "A"}});
+  m_service.Script().On("N0100",
+                        EchoFindings({ServiceFinding("2", kDrugB, kIngredientB, "20", "B", "중복")}));
+  m_windows.answer = 2;
   std::vector<std::string> entries;
-  windows_.edit = [&](check::C점검결과모음& results) {
+  m_windows.edit = [&](check::C점검결과모음& results) {
     for (auto pos = results.list.GetHeadPosition(); pos;) {
       const check::C점검결과* f = results.list.GetNext(pos);
       entries.push_back(f->dosage.MDS_CD + " " + f->check.EXM_KND_CD + " [" + f->m_strLocalInfo3 + "]");
@@ -538,8 +539,8 @@ TEST_F(ClientCheckPathTest, AClientNotWrittenHereRunsAWholeCheck) {
   if (python.isEmpty())
     GTEST_SKIP() << "python3 is not installed";
   PairRule("B");
-  service_.Script().On("N0100",
-                       EchoFindings({ServiceFinding("1", kDrugA, kIngredientA, "20", "B", "효능군 중복")}));
+  m_service.Script().On("N0100",
+                        EchoFindings({ServiceFinding("1", kDrugA, kIngredientA, "20", "B", "효능군 중복")}));
   const QString script = QStringLiteral(R"PY(
 import sys
 import dbus
@@ -578,7 +579,7 @@ for target in (client, prescription, results):
 )PY");
   const ProcessResult run = RunProcess(
       python,
-      {QStringLiteral("-c"), script, serviceName_, QLatin1String(automation::bus::kFactoryPath),
+      {QStringLiteral("-c"), script, m_serviceName, QLatin1String(automation::bus::kFactoryPath),
        QLatin1String(automation::bus::kFactoryInterface), QLatin1String(automation::bus::kObjectInterface)});
   if (run.exitCode != 0 && run.err.contains(QLatin1String("No module named 'dbus'")))
     GTEST_SKIP() << "python3-dbus is not installed";

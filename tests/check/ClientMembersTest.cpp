@@ -11,8 +11,8 @@
 #include "core/reasons/ReasonStores.h"
 #include "core/reasons/ReasonTables.h"
 #include "net/pages/PortalPage.h"
-#include "platform/IniFile.h"
-#include "platform/ProgramFolder.h"
+#include "platform/files/IniFile.h"
+#include "platform/install/ProgramFolder.h"
 #include "tests/check/ClientTestSupport.h"
 
 namespace {
@@ -26,22 +26,22 @@ class ClientMembersTest : public tvxtest::ClientBusTest {
  protected:
   void SetUp() override {
     ClientBusTest::SetUp();
-    check::SetLookupDialogs(&lookups_);
+    check::SetLookupDialogs(&m_lookups);
   }
   // Runs `body` with a fresh client object on the billing program's side.
   void WithClient(const std::function<void(const ObjectRef&)>& body) {
     RunClient([&] {
-      auto session = quvadur::ClientSession::Connect(serviceName_);
+      auto session = quvadur::ClientSession::Connect(m_serviceName);
       ObjectRef client;
       ASSERT_EQ(session->CreateObject(u"QuvaDur.Client", client), automation::kOk);
       body(client);
     });
   }
   std::string SchedAdminCode() {
-    return plat::GetProfileString(home_.file("Sched.ini"), "SyncDB", "AdminCode", "<none>");
+    return plat::GetProfileString(m_home.file("Sched.ini"), "SyncDB", "AdminCode", "<none>");
   }
 
-  tvxtest::FakeLookups lookups_;
+  tvxtest::FakeLookups m_lookups;
 };
 
 TEST_F(ClientMembersTest, AdminCodeTakesEightDigitsOnly) {
@@ -68,8 +68,8 @@ TEST_F(ClientMembersTest, AdminCodeTakesEightDigitsOnly) {
   // Taken once: written to Sched.ini, the resend timer armed and (with [SendDur] Login) the stored
   // checks sent.
   EXPECT_EQ(SchedAdminCode(), "12345678");
-  EXPECT_EQ(shell_.resendPeriods, std::vector<unsigned>{7u * 60000u});
-  EXPECT_EQ(shell_.retransmitReasons, std::vector<std::string>{"청구"});
+  EXPECT_EQ(m_shell.resendPeriods, std::vector<unsigned>{7u * 60000u});
+  EXPECT_EQ(m_shell.retransmitReasons, std::vector<std::string>{"청구"});
 }
 
 TEST_F(ClientMembersTest, SyncDBStoresTheCodeAndAsksForASync) {
@@ -88,10 +88,10 @@ TEST_F(ClientMembersTest, SyncDBStoresTheCodeAndAsksForASync) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(plat::Utf16ToUtf8(c.code));
-    home_.write("Sched.ini", std::string("[SendDur]\nRetryCycle=7\nLogin=0\n[SyncDB]\nUser=") +
-                                 (c.userMay ? "1" : "0") + "\n");
+    m_home.write("Sched.ini", std::string("[SendDur]\nRetryCycle=7\nLogin=0\n[SyncDB]\nUser=") +
+                                  (c.userMay ? "1" : "0") + "\n");
     ASSERT_TRUE(core::g_cfgDur.Initialize());
-    shell_.syncAnswer = c.shellAnswer;
+    m_shell.syncAnswer = c.shellAnswer;
     int result = -1;
     std::u16string lastError;
     WithClient([&](const ObjectRef& client) {
@@ -99,19 +99,19 @@ TEST_F(ClientMembersTest, SyncDBStoresTheCodeAndAsksForASync) {
       lastError = Text(client, u"LastErrorMsg");
     });
     EXPECT_EQ(result, c.result);
-    EXPECT_EQ(shell_.syncReasons.size(), c.syncs);
+    EXPECT_EQ(m_shell.syncReasons.size(), c.syncs);
     if (c.result == c.shellAnswer) {
       EXPECT_EQ(lastError, plat::Utf8ToUtf16(net::GetErrorText(c.result)));
     }
   }
   EXPECT_EQ(core::g_strAdminCodeA.Get(), "12345678");
-  EXPECT_EQ(shell_.syncReasons.front(), "청구");
-  EXPECT_TRUE(shell_.retransmitReasons.empty());  // [SendDur] Login off
+  EXPECT_EQ(m_shell.syncReasons.front(), "청구");
+  EXPECT_TRUE(m_shell.retransmitReasons.empty());  // [SendDur] Login off
 }
 
 TEST_F(ClientMembersTest, UnsentChecksCountSendAndMode) {
   // Two checks kept for later.
-  service_.Script().On("N0100", tvxtest::Reply::Status('3'));
+  m_service.Script().On("N0100", tvxtest::Reply::Status('3'));
   RunClient([&] {
     for (const char16_t* grant : {u"2026121200001", u"2026121200002"}) {
       Objects o = Connect({{u"MprscGrantNo", grant}});
@@ -130,8 +130,8 @@ TEST_F(ClientMembersTest, UnsentChecksCountSendAndMode) {
   EXPECT_EQ(mode, 1);
   EXPECT_EQ(left, 1);
   EXPECT_EQ(modeAfter, 0);
-  EXPECT_EQ(leftAgain, 1);                     // also when the mode was off
-  EXPECT_EQ(shell_.resendPeriods.size(), 1u);  // the resend timer keeps running
+  EXPECT_EQ(leftAgain, 1);                      // also when the mode was off
+  EXPECT_EQ(m_shell.resendPeriods.size(), 1u);  // the resend timer keeps running
 
   // A main database that cannot be opened counts as empty.
   fs::remove(core::g_cfgDur->m_strLocalDbPathUtf8);
@@ -160,16 +160,16 @@ TEST_F(ClientMembersTest, SendUnreportedResultsAsksTheShellAfterTheLogin) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    home_.write("Sched.ini", std::string("[SendDur]\nUser=") + (c.userMay ? "1" : "0") + "\n");
-    home_.write("tarvenix.ini", std::string("[Broker]\nBroker=") + (c.broker ? "1" : "0") + "\n");
+    m_home.write("Sched.ini", std::string("[SendDur]\nUser=") + (c.userMay ? "1" : "0") + "\n");
+    m_home.write("tarvenix.ini", std::string("[Broker]\nBroker=") + (c.broker ? "1" : "0") + "\n");
     ASSERT_TRUE(core::g_cfgDur.Initialize());
     net::SetCertAccess(c.cert);
     cert.loginAnswer = c.loginAnswer;
-    shell_.retransmitAnswer = c.shellAnswer;
+    m_shell.retransmitAnswer = c.shellAnswer;
     int result = -1;
     WithClient([&](const ObjectRef& client) { result = Code(client, u"SendUnreportedResults"); });
     EXPECT_EQ(result, c.result);
-    EXPECT_EQ(shell_.retransmitReasons.size(), c.retransmits);
+    EXPECT_EQ(m_shell.retransmitReasons.size(), c.retransmits);
   }
 }
 
@@ -186,21 +186,21 @@ TEST_F(ClientMembersTest, BackgroundRequestsWithoutAShell) {
   EXPECT_EQ(sync, 12007);
   EXPECT_FALSE(page);
 
-  net::SetShellServices(&shell_);
-  shell_.alimiAnswer = 13001;
+  net::SetShellServices(&m_shell);
+  m_shell.alimiAnswer = 13001;
   WithClient([&](const ObjectRef& client) { alimi = Code(client, u"RequestAlimi"); });
   EXPECT_EQ(alimi, 13001);
-  EXPECT_EQ(shell_.alimiRequests, 1);
+  EXPECT_EQ(m_shell.alimiRequests, 1);
 }
 
 // Whatever path a member takes, LastErrorMsg afterwards holds the text of the code it answered (for a
 // server failure, the server's own code and text); members answering a count or a mode leave it alone.
 TEST_F(ClientMembersTest, EveryMemberThatAnswersACodeLeavesThatCodesText) {
-  home_.write("Sched.ini", "[SendDur]\nUser=0\n");  // the user may not resend
+  m_home.write("Sched.ini", "[SendDur]\nUser=0\n");  // the user may not resend
   ASSERT_TRUE(core::g_cfgDur.Initialize());
-  shell_.alimiAnswer = 13001;
-  lookups_.answer = 7;
-  service_.Script().On("N0100", tvxtest::Reply::Failure("32100", plat::Utf8ToCp949("서버 점검 중")));
+  m_shell.alimiAnswer = 13001;
+  m_lookups.answer = 7;
+  m_service.Script().On("N0100", tvxtest::Reply::Failure("32100", plat::Utf8ToCp949("서버 점검 중")));
   const std::vector<Variant> patient = {u"8005121234567", u"11111111", u"12345"};
   Variant texts;
   struct Case {
@@ -257,7 +257,7 @@ TEST_F(ClientMembersTest, EveryMemberThatAnswersACodeLeavesThatCodesText) {
 }
 
 TEST_F(ClientMembersTest, LookupWindowsGetTheTrimmedIdentifiersAndAnswerForThemselves) {
-  lookups_.answer = 7;
+  m_lookups.answer = 7;
   std::vector<Variant> results;
   WithClient([&](const ObjectRef& client) {
     const std::vector<Variant> patient = {u" 8005121234567 ", u" 11111111", u"12345 "};
@@ -266,7 +266,7 @@ TEST_F(ClientMembersTest, LookupWindowsGetTheTrimmedIdentifiersAndAnswerForThems
       results.push_back(Invoke(client, member, patient));
     results.push_back(Invoke(client, u"SearchMediInfo", {u"641900010"}));
   });
-  EXPECT_EQ(lookups_.opened,
+  EXPECT_EQ(m_lookups.opened,
             (std::vector<std::string>{"select 8005121234567|11111111|12345",
                                       "history Y 8005121234567|11111111|12345",
                                       "history N 8005121234567|11111111|12345",
@@ -277,7 +277,7 @@ TEST_F(ClientMembersTest, LookupWindowsGetTheTrimmedIdentifiersAndAnswerForThems
   Variant asNumber;
   ASSERT_EQ(results.at(4).ChangeType(VarType::I4, asNumber), automation::kOk);
   EXPECT_EQ(asNumber.I4(), -1);  // a Boolean true reads as -1
-  EXPECT_EQ(shell_.messages.size(), 0u);
+  EXPECT_EQ(m_shell.messages.size(), 0u);
 
   // No look-up dialogs yet: nothing can be shown.
   check::SetLookupDialogs(nullptr);
@@ -289,15 +289,15 @@ TEST_F(ClientMembersTest, LookupWindowsGetTheTrimmedIdentifiersAndAnswerForThems
 }
 
 TEST_F(ClientMembersTest, PortalPagesAndHelpTopics) {
-  shell_.portalOpens = false;
+  m_shell.portalOpens = false;
   std::vector<bool> pages;
   WithClient([&](const ObjectRef& client) {
     pages.push_back(Invoke(client, u"GetBizStdInfoURL").Bool());
-    shell_.portalOpens = true;
+    m_shell.portalOpens = true;
     pages.push_back(Invoke(client, u"SearchStandInfo", {u"MP0001&x=1"}).Bool());
   });
   EXPECT_EQ(pages, (std::vector<bool>{false, true}));
-  EXPECT_EQ(shell_.portalPages, (std::vector<std::string>{"MP00000141", "MP0001&x=1"}));
+  EXPECT_EQ(m_shell.portalPages, (std::vector<std::string>{"MP00000141", "MP0001&x=1"}));
 
   // The portal's address never takes more from a menu id than its own value.
   EXPECT_EQ(
@@ -312,7 +312,7 @@ TEST_F(ClientMembersTest, PortalPagesAndHelpTopics) {
   // Help topics: the file of the code, whatever the case of its name.
   const std::string help = plat::Utf16ToUtf8(core::g_cfgDur->m_strHelpPath);
   fs::create_directories(help);
-  home_.write(fs::relative(fs::path(help) / "errorcode_16009.htm", home_.path()).string(), "<html></html>");
+  m_home.write(fs::relative(fs::path(help) / "errorcode_16009.htm", m_home.path()).string(), "<html></html>");
   const struct {
     int code;
     bool opens;
@@ -320,7 +320,7 @@ TEST_F(ClientMembersTest, PortalPagesAndHelpTopics) {
   } cases[] = {{16009, true, 0}, {13001, true, 16022}, {16009, false, 16022}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    shell_.helpOpens = c.opens;
+    m_shell.helpOpens = c.opens;
     int result = -1;
     std::u16string lastError;
     WithClient([&](const ObjectRef& client) {
@@ -330,7 +330,7 @@ TEST_F(ClientMembersTest, PortalPagesAndHelpTopics) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(lastError, plat::Utf8ToUtf16(net::GetErrorText(c.result)));
   }
-  EXPECT_EQ(shell_.helpTopics,
+  EXPECT_EQ(m_shell.helpTopics,
             std::vector<std::string>(2, (fs::path(help) / "errorcode_16009.htm").string()));
 }
 
@@ -498,7 +498,7 @@ TEST_F(ClientMembersTest, InputRstReasonValidatesThenStores) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    shell_.messages.clear();
+    m_shell.messages.clear();
     std::vector<Variant> args(valid.begin(), valid.end());
     args[c.field] = Variant(c.value);
     int result = -99;
@@ -511,7 +511,7 @@ TEST_F(ClientMembersTest, InputRstReasonValidatesThenStores) {
     EXPECT_EQ(lastError, plat::Utf8ToUtf16(net::GetErrorText(c.code)));
     const std::vector<std::string> shown = {
         plat::FormatC("오류코드:%d, %s", c.code, net::GetErrorText(c.code).c_str())};
-    EXPECT_EQ(shell_.messages, c.code != 0 ? shown : std::vector<std::string>());
+    EXPECT_EQ(m_shell.messages, c.code != 0 ? shown : std::vector<std::string>());
   }
   int count = -1;
   ASSERT_EQ(core::CountRstReason(core::g_cfgDur->m_strLocalDbPathUtf8, count), 0);
@@ -530,7 +530,7 @@ TEST_F(ClientMembersTest, InputRstReasonValidatesThenStores) {
 // The registration's introspection data lists every member of the three interfaces with its dispatch
 // id, and the names resolve to the same ids, whatever their case.
 TEST_F(ClientMembersTest, TheInterfaceAsRegisteredAndAsResolved) {
-  const QString xml = automation::bus::TypeLibraryIntrospection(check::QuvaDurTypeLibrary(), classes_);
+  const QString xml = automation::bus::TypeLibraryIntrospection(check::QuvaDurTypeLibrary(), m_classes);
   const automation::InterfaceDescription client = check::CClient::Describe();
   EXPECT_EQ(client.members.size(), 37u);  // AdminCode counts twice
   for (const char* iface : {"IQUVAClient", "IQUVAPrescription", "IQUVAResultSet"}) {
@@ -602,11 +602,11 @@ TEST_F(ClientMembersTest, QuvadurCallsEveryMember) {
   const QString quvadur = QString::fromStdString(
       (fs::path(plat::ExecutablePath()).parent_path().parent_path() / "app/quvadur/quvadur").string());
   ASSERT_TRUE(fs::exists(quvadur.toStdString()));
-  service_.Script().SetDefault(tvxtest::Reply::Status('0'));
+  m_service.Script().SetDefault(tvxtest::Reply::Status('0'));
   const QStringList patient = {QStringLiteral("8005121234567"), QStringLiteral("11111111"),
                                QStringLiteral("12345")};
   QStringList args = {QStringLiteral("--service"),
-                      serviceName_,
+                      m_serviceName,
                       QStringLiteral("new"),
                       QStringLiteral("c"),
                       QStringLiteral("QuvaDur.Client"),

@@ -7,7 +7,7 @@
 
 #include "check/hosts/ResultWindowHost.h"
 #include "check/objects/Client.h"
-#include "platform/Registry.h"
+#include "platform/install/Registry.h"
 #include "tests/check/ClientTestSupport.h"
 
 namespace {
@@ -29,8 +29,8 @@ class ClientRequestsTest : public tvxtest::ClientBusTest {
 // Report: what it refuses, in its order, and what it sends.
 TEST_F(ClientRequestsTest, ReportRefusesInItsOrderAndSendsTheReasons) {
   PairRule("B");
-  service_.Script().On("N0100", EchoFindings());
-  service_.Script().On("N0300", Reply::Status('0'));
+  m_service.Script().On("N0100", EchoFindings());
+  m_service.Script().On("N0300", Reply::Status('0'));
   struct Step {
     const char* name;
     std::function<void(Objects&)> before;  // runs after a check of the sample prescription
@@ -66,7 +66,7 @@ TEST_F(ClientRequestsTest, ReportRefusesInItsOrderAndSendsTheReasons) {
     EXPECT_EQ(code, step.code);
     EXPECT_EQ(lastError, ErrorText(step.code));
   }
-  const auto reports = service_.Script().Received("N0300");
+  const auto reports = m_service.Script().Received("N0300");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].tables[0][0].back(), "Y");  // request mark of a report
   ASSERT_EQ(reports[0].tables.at(2).size(), 1u);   // the finding with its reason
@@ -74,7 +74,7 @@ TEST_F(ClientRequestsTest, ReportRefusesInItsOrderAndSendsTheReasons) {
   EXPECT_EQ(plat::Cp949ToUtf16(reports[0].tables[2][0][14]), kReason);
 
   // A forbidden finding is refused before the counts; missing objects before anything.
-  ref_->Exec("UPDATE TB_PAIR SET GRD = 'C'");
+  m_ref->Exec("UPDATE TB_PAIR SET GRD = 'C'");
   int forbidden = -1;
   int missing = -1;
   RunClient([&] {
@@ -98,8 +98,8 @@ TEST_F(ClientRequestsTest, ReportIsTheProgramsOwnWithTheStandardWindowAndIsKeptI
 
   Reconfigure("");
   PairRule("B");
-  service_.Script().On("N0100", EchoFindings());
-  service_.Script().On("N0300", Reply::Status('3'));  // a listed failure: kept for later
+  m_service.Script().On("N0100", EchoFindings());
+  m_service.Script().On("N0300", Reply::Status('3'));  // a listed failure: kept for later
   bool savedLocal = false;
   RunClient([&] {
     Objects o = Connect();
@@ -125,7 +125,7 @@ TEST_F(ClientRequestsTest, ReportIsTheProgramsOwnWithTheStandardWindowAndIsKeptI
   });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(savedLocal);
-  EXPECT_EQ(service_.Script().Received("N0300").size(), 1u);
+  EXPECT_EQ(m_service.Script().Received("N0300").size(), 1u);
   EXPECT_EQ(StoredChecks().size(), 2u);
 }
 
@@ -145,8 +145,8 @@ TEST_F(ClientRequestsTest, AReportReplacesTheStoredCopyOfItsPrescription) {
     SCOPED_TRACE(c.name);
     ResetLocalDatabase();
     net::g_bUnsentMode = false;
-    service_.Script().On("N0100", Reply::Status('3'));  // the check is kept for later
-    service_.Script().On("N0300", c.report);
+    m_service.Script().On("N0100", Reply::Status('3'));  // the check is kept for later
+    m_service.Script().On("N0300", c.report);
     int code = -1;
     RunClient([&] {
       Objects o = Connect();
@@ -179,10 +179,10 @@ TEST_F(ClientRequestsTest, TheResendMarkOfAStoredReportFollowsItsFirstFindingsMa
     ResetLocalDatabase();
     net::g_bUnsentMode = false;
     net::g_strUnsentErrCode.Set("33002");
-    service_.Script().On(
+    m_service.Script().On(
         "N0100",
         EchoFindings({ServiceFinding("1", kDrugA, kIngredientA, "20", "B", "중복", c.managementNo)}));
-    service_.Script().On("N0300", Reply::Status('3'));
+    m_service.Script().On("N0300", Reply::Status('3'));
     int code = -1;
     RunClient([&] {
       Objects o = Connect();
@@ -198,7 +198,7 @@ TEST_F(ClientRequestsTest, TheResendMarkOfAStoredReportFollowsItsFirstFindingsMa
 
 TEST_F(ClientRequestsTest, MprscCancelInAndOutOfUnsentMode) {
   // A check kept for later, then unsent mode left again.
-  service_.Script().On("N0100", Reply::Status('3'));
+  m_service.Script().On("N0100", Reply::Status('3'));
   RunClient([&] {
     Objects o = Connect();
     ASSERT_EQ(Code(o.client, u"Check", {o.prescription, o.results}), 0);
@@ -219,13 +219,13 @@ TEST_F(ClientRequestsTest, MprscCancelInAndOutOfUnsentMode) {
   EXPECT_EQ(cancel(u"2026121200009"), 16028);
   EXPECT_EQ(cancel(u"2026121200001"), 0);
   EXPECT_TRUE(StoredChecks().empty());
-  EXPECT_TRUE(service_.Script().Received("N0500").empty());
+  EXPECT_TRUE(m_service.Script().Received("N0500").empty());
 
   // Out of unsent mode the service decides; 53002 (not known there) is no failure for a stored copy.
   net::g_bUnsentMode = false;
-  service_.Script().On("N0500", Reply::Failure("53002", "x"));
+  m_service.Script().On("N0500", Reply::Failure("53002", "x"));
   EXPECT_EQ(cancel(u"2026121200001"), 53002);
-  service_.Script().On("N0100", Reply::Status('3'));
+  m_service.Script().On("N0100", Reply::Status('3'));
   RunClient([&] {
     Objects o = Connect();
     ASSERT_EQ(Code(o.client, u"Check", {o.prescription, o.results}), 0);
@@ -234,10 +234,10 @@ TEST_F(ClientRequestsTest, MprscCancelInAndOutOfUnsentMode) {
   ASSERT_EQ(StoredChecks().size(), 1u);
   EXPECT_EQ(cancel(u"2026121200001"), 0);
   EXPECT_TRUE(StoredChecks().empty());
-  service_.Script().On("N0500", Reply::Status('0'));
+  m_service.Script().On("N0500", Reply::Status('0'));
   EXPECT_EQ(cancel(u"2026121200001"), 0);
 
-  const auto sent = service_.Script().Received("N0500");
+  const auto sent = m_service.Script().Received("N0500");
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[2].tables.at(0).at(0),
             (std::vector<std::string>{"M", "8005121234567", "20261212", "11111111", "2026121200001", "M1",
@@ -279,7 +279,7 @@ TEST_F(ClientRequestsTest, MprscCancelValidatesBeforeAnything) {
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(lastError, ErrorText(c.code));
   }
-  EXPECT_EQ(service_.Script().Count(), 0u);
+  EXPECT_EQ(m_service.Script().Count(), 0u);
 }
 
 TEST_F(ClientRequestsTest, MprscGrantNoUpdateRules) {
@@ -298,7 +298,7 @@ TEST_F(ClientRequestsTest, MprscGrantNoUpdateRules) {
        13002},
       {{u"8005121234567", u"20261212", u"11111111", u"ABCDEFGHIJKLM", u"2026121200002"}, 0},  // letters pass
   };
-  service_.Script().On("N1200", Reply::Status('0'));
+  m_service.Script().On("N1200", Reply::Status('0'));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     int code = -1;
@@ -308,7 +308,7 @@ TEST_F(ClientRequestsTest, MprscGrantNoUpdateRules) {
     });
     EXPECT_EQ(code, c.code);
   }
-  const auto sent = service_.Script().Received("N1200");
+  const auto sent = m_service.Script().Received("N1200");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].tables.at(0).at(0), (std::vector<std::string>{"8005121234567", "20261212", "11111111",
                                                                   "ABCDEFGHIJKLM", "2026121200002"}));
@@ -338,7 +338,7 @@ TEST_F(ClientRequestsTest, GetHelpMessageJoinsTheRowsOfTheReply) {
       {Reply::Failure("31000", "x"), u""},
   };
   for (const auto& c : cases) {
-    service_.Script().On("N0900", c.reply);
+    m_service.Script().On("N0900", c.reply);
     std::u16string text;
     RunClient([&] {
       Objects o = Connect();
@@ -346,7 +346,7 @@ TEST_F(ClientRequestsTest, GetHelpMessageJoinsTheRowsOfTheReply) {
     });
     EXPECT_EQ(text, c.text);
   }
-  const auto sent = service_.Script().Received("N0900");
+  const auto sent = m_service.Script().Received("N0900");
   ASSERT_EQ(sent.size(), 5u);
   EXPECT_EQ(sent[0].tables.at(0).at(0), std::vector<std::string>{"13001"});
 }
@@ -356,7 +356,7 @@ TEST_F(ClientRequestsTest, CheckSWVersionSendsTheSequenceOfThisInstitutionOnly) 
   EXPECT_EQ(check::CClient::VersionDate("1.0"), "   1 0  ");
 
   plat::Registry registry(plat::RegistryStore::Volatile);
-  service_.Script().On("N1600", Reply::Status('0', {WireTable{{"11111111-0042", "x"}}}));
+  m_service.Script().On("N1600", Reply::Status('0', {WireTable{{"11111111-0042", "x"}}}));
   const struct {
     const char* stored;
     const char* sent;
@@ -374,7 +374,7 @@ TEST_F(ClientRequestsTest, CheckSWVersionSendsTheSequenceOfThisInstitutionOnly) 
       code = Code(o.client, u"CheckSWVersion", {u"11111111", u"v2.1"});
     });
     EXPECT_EQ(code, 0);
-    auto row = service_.Script().Received("N1600").back().tables.at(0).at(0);
+    auto row = m_service.Script().Received("N1600").back().tables.at(0).at(0);
     ASSERT_EQ(row.size(), 6u);
     EXPECT_EQ(row[1].size(), 8u);  // the program's version date
     row[1].clear();
@@ -384,7 +384,7 @@ TEST_F(ClientRequestsTest, CheckSWVersionSendsTheSequenceOfThisInstitutionOnly) 
   }
 
   // Failures are shown to the user.
-  service_.Script().On("N1600", Reply::Failure("31000", plat::Utf8ToCp949("거부")));
+  m_service.Script().On("N1600", Reply::Failure("31000", plat::Utf8ToCp949("거부")));
   int code = -1;
   int invalid = -1;
   RunClient([&] {
@@ -394,12 +394,12 @@ TEST_F(ClientRequestsTest, CheckSWVersionSendsTheSequenceOfThisInstitutionOnly) 
   });
   EXPECT_EQ(invalid, 13001);
   EXPECT_EQ(code, 31000);
-  EXPECT_EQ(shell_.messages, (std::vector<std::string>{"오류코드:13001, 요양기관기호가 올바르지 않습니다.",
-                                                       "오류코드:31000, 거부"}));
+  EXPECT_EQ(m_shell.messages, (std::vector<std::string>{"오류코드:13001, 요양기관기호가 올바르지 않습니다.",
+                                                        "오류코드:31000, 거부"}));
 }
 
 TEST_F(ClientRequestsTest, CheckIoHspDailySendsTheHeaderAndTheMedicines) {
-  service_.Script().On("N0130", Reply::Status('0'));
+  m_service.Script().On("N0130", Reply::Status('0'));
   const std::vector<std::pair<const char16_t*, std::u16string>> daily = {
       {u"OrgPrscPresDt", u"20261201"}, {u"OrgMprscGrantNo", u"2026120100001"}, {u"OrgMrgNo", u"12345678"}};
   const struct {
@@ -424,7 +424,7 @@ TEST_F(ClientRequestsTest, CheckIoHspDailySendsTheHeaderAndTheMedicines) {
     });
     EXPECT_EQ(code, c.code);
   }
-  const auto sent = service_.Script().Received("N0130");
+  const auto sent = m_service.Script().Received("N0130");
   ASSERT_EQ(sent.size(), 1u);
   ASSERT_EQ(sent[0].tables.size(), 2u);
   EXPECT_EQ(sent[0].tables[0].at(0).size(), 10u);
@@ -440,9 +440,9 @@ TEST_F(ClientRequestsTest, WithoutADisplayTheChecksAnswerAsWithTheWindowSwitched
   check::NoDisplayResultWindows noDisplay;
   check::SetResultWindowHost(&noDisplay);
   PairRule("B");
-  service_.Script().On("N0100", EchoFindings());
-  service_.Script().On("N0300", Reply::Status('0'));
-  service_.Script().On(
+  m_service.Script().On("N0100", EchoFindings());
+  m_service.Script().On("N0300", Reply::Status('0'));
+  m_service.Script().On(
       "N1500",
       Reply::Status('2', {WireTable{ServiceFinding("1", kDrugA, kIngredientA, "30", "B", "감염병 확인")}}));
   const struct {
@@ -463,9 +463,9 @@ TEST_F(ClientRequestsTest, WithoutADisplayTheChecksAnswerAsWithTheWindowSwitched
     EXPECT_EQ(code, 0);
     EXPECT_EQ(findings, c.findings);
   }
-  EXPECT_TRUE(service_.Script().Received("N0300").empty());
+  EXPECT_TRUE(m_service.Script().Received("N0300").empty());
   size_t notShown = 0;
-  for (const auto& entry : log_->entries)
+  for (const auto& entry : m_log->entries)
     notShown += entry.message == "no display: the result window was not shown";
   EXPECT_EQ(notShown, 3u);
 
@@ -477,12 +477,12 @@ TEST_F(ClientRequestsTest, WithoutADisplayTheChecksAnswerAsWithTheWindowSwitched
     reported = Code(o.client, u"Report", {o.prescription, o.results});
   });
   EXPECT_EQ(reported, 0);
-  EXPECT_EQ(service_.Script().Received("N0300").size(), 1u);
+  EXPECT_EQ(m_service.Script().Received("N0300").size(), 1u);
   check::SetResultWindowHost(nullptr);
 }
 
 TEST_F(ClientRequestsTest, ParticularDiseaseCheck) {
-  service_.Script().On(
+  m_service.Script().On(
       "N1500",
       Reply::Status('2', {WireTable{ServiceFinding("1", kDrugA, kIngredientA, "30", "B", "감염병 확인")}}));
   const struct {
@@ -499,25 +499,25 @@ TEST_F(ClientRequestsTest, ParticularDiseaseCheck) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(findings, std::vector<std::string>{"S B 감염병 확인"});
-    EXPECT_EQ(service_.Script().Received("N1500").back().tables.at(0).at(0),
+    EXPECT_EQ(m_service.Script().Received("N1500").back().tables.at(0).at(0),
               (std::vector<std::string>{"8005121234567", "11111111", l.sent, "0"}));
   }
-  EXPECT_TRUE(windows_.shown.empty());
+  EXPECT_TRUE(m_windows.shown.empty());
 
   // Class "84" shows the window for the infectious disease; closing it is the answer.
-  windows_.answer = 2;
+  m_windows.answer = 2;
   int code = -1;
   RunClient([&] {
     Objects o = Connect({{u"PrscClCode", u"84"}});
     code = Code(o.client, u"ParticularDiseaseCheck", {o.prescription, o.results});
   });
   EXPECT_EQ(code, 16025);
-  ASSERT_EQ(windows_.shown.size(), 1u);
-  EXPECT_TRUE(windows_.shown[0].request.infectiousDisease);
-  EXPECT_EQ(windows_.shown[0].request.residentNo, u"");
-  EXPECT_EQ(windows_.shown[0].request.classCode, 4);
+  ASSERT_EQ(m_windows.shown.size(), 1u);
+  EXPECT_TRUE(m_windows.shown[0].request.infectiousDisease);
+  EXPECT_EQ(m_windows.shown[0].request.residentNo, u"");
+  EXPECT_EQ(m_windows.shown[0].request.classCode, 4);
 
-  service_.Script().On("N1500", Reply::Status('2', {WireTable{}, WireTable{}}));
+  m_service.Script().On("N1500", Reply::Status('2', {WireTable{}, WireTable{}}));
   int twoTables = -1;
   int invalid = -1;
   RunClient([&] {
@@ -546,7 +546,7 @@ TEST_F(ClientRequestsTest, MembersThatDoNothing) {
   EXPECT_EQ(information, 16020);
   EXPECT_EQ(afterInformation, u"지원하지 않는 기능입니다.");
   EXPECT_EQ(substitution, 0);
-  EXPECT_EQ(service_.Script().Count(), 0u);
+  EXPECT_EQ(m_service.Script().Count(), 0u);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@
 #include "net/program/ShellServices.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/check/CheckTestSupport.h"
 #include "tests/check/SampleHeader.h"
 #include "tests/support/fakes/FakeCert.h"
@@ -196,30 +196,30 @@ class ClientBusTest : public CheckObjectTest {
     EnsureQtApp();
     WriteSettings();
     CheckObjectTest::SetUp();
-    core::g_durLogger.SetSink(log_);
-    ref_ = std::make_unique<ReferenceDbFixture>(core::g_cfgDur->m_strRefDbPathUtf8);
-    net::SetShellServices(&shell_);
-    check::SetResultWindowHost(&windows_);
+    core::g_durLogger.SetSink(m_log);
+    m_ref = std::make_unique<ReferenceDbFixture>(core::g_cfgDur->m_strRefDbPathUtf8);
+    net::SetShellServices(&m_shell);
+    check::SetResultWindowHost(&m_windows);
     net::g_bUnsentMode = false;
     core::g_strAdminCodeA.Set("");
     ResetLocalDatabase();
 
     static std::atomic<int> counter{0};
-    serviceName_ =
+    m_serviceName =
         QStringLiteral("kr.quva.ClientTest.p%1.t%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-    connectionName_ = serviceName_ + QStringLiteral(".server");
-    connection_ = std::make_unique<QDBusConnection>(
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_));
-    ASSERT_TRUE(connection_->isConnected()) << "no session bus";
-    check::RegisterQuvaDurClasses(classes_);
-    server_ = std::make_unique<automation::bus::AutomationServer>(*connection_, classes_);
-    ASSERT_TRUE(server_->Start(serviceName_));
+    m_connectionName = m_serviceName + QStringLiteral(".server");
+    m_connection = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName));
+    ASSERT_TRUE(m_connection->isConnected()) << "no session bus";
+    check::RegisterQuvaDurClasses(m_classes);
+    m_server = std::make_unique<automation::bus::AutomationServer>(*m_connection, m_classes);
+    ASSERT_TRUE(m_server->Start(m_serviceName));
   }
 
   void TearDown() override {
-    server_.reset();
-    connection_.reset();
-    QDBusConnection::disconnectFromBus(connectionName_);
+    m_server.reset();
+    m_connection.reset();
+    QDBusConnection::disconnectFromBus(m_connectionName);
     net::SetShellServices(nullptr);
     check::SetResultWindowHost(nullptr);
     check::SetLookupDialogs(nullptr);
@@ -232,12 +232,12 @@ class ClientBusTest : public CheckObjectTest {
   // tarvenix.ini and Sched.ini of the test's program folder; extra lines go to [Option] (where they
   // come first, the first of two equal keys counts).
   void WriteSettings(const std::string& options = "", int port = -1) {
-    home_.write("tarvenix.ini",
-                "[Server]\nTimeOut=3000\nTimeOut_Connect=5000\n[Broker]\nBroker=1\n"
-                "BRO_Host1=127.0.0.1\nBRO_Port1=" +
-                    std::to_string(port < 0 ? service_.Port() : port) + "\n[Option]\n" + options +
-                    "Standard_Result_Window=0\n[Log]\nLog=1\n");
-    home_.write("Sched.ini", "[SendDur]\nRetryCycle=7\n");
+    m_home.write("tarvenix.ini",
+                 "[Server]\nTimeOut=3000\nTimeOut_Connect=5000\n[Broker]\nBroker=1\n"
+                 "BRO_Host1=127.0.0.1\nBRO_Port1=" +
+                     std::to_string(port < 0 ? m_service.Port() : port) + "\n[Option]\n" + options +
+                     "Standard_Result_Window=0\n[Log]\nLog=1\n");
+    m_home.write("Sched.ini", "[SendDur]\nRetryCycle=7\n");
   }
   void Reconfigure(const std::string& options, int port = -1) {
     WriteSettings(options, port);
@@ -256,12 +256,12 @@ class ClientBusTest : public CheckObjectTest {
   }
 
   void PairRule(const std::string& grade) {
-    ref_->Insert("TB_PAIR", {{"CMPT_A", kIngredientA},
-                             {"CMPT_B", kIngredientB},
-                             {"NUM", "1"},
-                             {"CND", "1"},
-                             {"GRD", grade},
-                             {"MSG", "병용금기 시험"}});
+    m_ref->Insert("TB_PAIR", {{"CMPT_A", kIngredientA},
+                              {"CMPT_B", kIngredientB},
+                              {"NUM", "1"},
+                              {"CND", "1"},
+                              {"GRD", grade},
+                              {"MSG", "병용금기 시험"}});
   }
 
   // Runs `client` on a worker thread as the billing program while this thread serves the bus.
@@ -280,7 +280,7 @@ class ClientBusTest : public CheckObjectTest {
   // Worker thread: a session with a client, a filled prescription of the two drugs, a result set.
   Objects Connect(const std::vector<std::pair<const char16_t*, std::u16string>>& overrides = {}) {
     Objects o;
-    o.session = quvadur::ClientSession::Connect(serviceName_);
+    o.session = quvadur::ClientSession::Connect(m_serviceName);
     EXPECT_EQ(o.session->CreateObject(u"QuvaDur.Client", o.client), automation::kOk);
     EXPECT_EQ(o.session->CreateObject(u"QuvaDur.Prescription", o.prescription), automation::kOk);
     EXPECT_EQ(o.session->CreateObject(u"QuvaDur.ResultSet", o.results), automation::kOk);
@@ -358,16 +358,16 @@ class ClientBusTest : public CheckObjectTest {
     return out;
   }
 
-  FakeService service_;
-  std::shared_ptr<RecordingSink> log_ = std::make_shared<RecordingSink>();
-  std::unique_ptr<ReferenceDbFixture> ref_;
-  FakeShell shell_;
-  ScriptedResultWindows windows_;
-  QString serviceName_;
-  QString connectionName_;
-  std::unique_ptr<QDBusConnection> connection_;
-  automation::ClassRegistry classes_;
-  std::unique_ptr<automation::bus::AutomationServer> server_;
+  FakeService m_service;
+  std::shared_ptr<RecordingSink> m_log = std::make_shared<RecordingSink>();
+  std::unique_ptr<ReferenceDbFixture> m_ref;
+  FakeShell m_shell;
+  ScriptedResultWindows m_windows;
+  QString m_serviceName;
+  QString m_connectionName;
+  std::unique_ptr<QDBusConnection> m_connection;
+  automation::ClassRegistry m_classes;
+  std::unique_ptr<automation::bus::AutomationServer> m_server;
 };
 
 }  // namespace tvxtest

@@ -14,29 +14,29 @@ class DoseSplitThresholdTest : public tvxtest::LocalCheckFixture {
   void DailyLimit(const std::string& ingredient, const std::string& group, const std::string& conversion,
                   const std::string& maximum, const std::string& age = "0", const std::string& condition = "",
                   const std::string& detail = "상세") {
-    ref->Insert("TB_DDOSE", {{"GNL_NM_CD", ingredient},
-                             {"SME_CMPN_GRP_TP_CD", group},
-                             {"CHC_CRTR_CMPN_QTY", conversion},
-                             {"DY1_MAX_INJC_CRTR_QTY", maximum},
-                             {"DY1_MAX_INJC_TXT", maximum + "mg"},
-                             {"DTL_TXT", detail},
-                             {"PRCL_AGE", age},
-                             {"PRCL_AGE_UNIT_CD", "3"},
-                             {"CND_CD", condition}});
+    m_ref->Insert("TB_DDOSE", {{"GNL_NM_CD", ingredient},
+                               {"SME_CMPN_GRP_TP_CD", group},
+                               {"CHC_CRTR_CMPN_QTY", conversion},
+                               {"DY1_MAX_INJC_CRTR_QTY", maximum},
+                               {"DY1_MAX_INJC_TXT", maximum + "mg"},
+                               {"DTL_TXT", detail},
+                               {"PRCL_AGE", age},
+                               {"PRCL_AGE_UNIT_CD", "3"},
+                               {"CND_CD", condition}});
   }
   void PeriodLimit(const std::string& ingredient, const std::string& maximum, const std::string& age = "0",
                    const std::string& condition = "") {
-    ref->Insert("TB_PERIOD", {{"CMPT_CD", ingredient},
-                              {"MAX_INJC_TRM_DDCNT", maximum},
-                              {"DTL_TXT", "기간 " + maximum},
-                              {"PRCL_AGE", age},
-                              {"PRCL_AGE_UNIT_CD", "3"},
-                              {"CND_CD", condition}});
+    m_ref->Insert("TB_PERIOD", {{"CMPT_CD", ingredient},
+                                {"MAX_INJC_TRM_DDCNT", maximum},
+                                {"DTL_TXT", "기간 " + maximum},
+                                {"PRCL_AGE", age},
+                                {"PRCL_AGE_UNIT_CD", "3"},
+                                {"CND_CD", condition}});
   }
   void Reset() {
-    request.results.list.RemoveAll();
-    request.medicines.RemoveAll();
-    sink->entries.clear();
+    m_request.results.list.RemoveAll();
+    m_request.medicines.RemoveAll();
+    m_sink->entries.clear();
   }
   std::vector<std::string> Notices() const {
     std::vector<std::string> out;
@@ -94,7 +94,7 @@ TEST_F(DoseSplitThresholdTest, DailyDoseRowKeeping) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows.size());
-    ref->Exec("DELETE FROM TB_DDOSE");
+    m_ref->Exec("DELETE FROM TB_DDOSE");
     for (const auto& row : c.rows)
       DailyLimit("100101ATB", "G1", "1", row[0], row[1], row[2]);
     Reset();
@@ -103,19 +103,19 @@ TEST_F(DoseSplitThresholdTest, DailyDoseRowKeeping) {
     EXPECT_EQ(Summary(), c.expected);
   }
   // Seven columns: no age columns, every row general (two of them: none kept; one: kept).
-  ref->SetRule("03",
-               "SELECT D.GNL_NM_CD, D.SME_CMPN_GRP_TP_CD, D.CHC_CRTR_CMPN_QTY, D.DY1_MAX_INJC_CRTR_QTY, "
-               "D.DY1_MAX_INJC_TXT, D.DTL_TXT, D.OFFR_MSG FROM TB_DDOSE D WHERE D.GNL_NM_CD = '%s'");
-  ref->Exec("DELETE FROM TB_DDOSE");
+  m_ref->SetRule("03",
+                 "SELECT D.GNL_NM_CD, D.SME_CMPN_GRP_TP_CD, D.CHC_CRTR_CMPN_QTY, D.DY1_MAX_INJC_CRTR_QTY, "
+                 "D.DY1_MAX_INJC_TXT, D.DTL_TXT, D.OFFR_MSG FROM TB_DDOSE D WHERE D.GNL_NM_CD = '%s'");
+  m_ref->Exec("DELETE FROM TB_DDOSE");
   DailyLimit("100101ATB", "G1", "1", "2", "18", ">=");
   Reset();
   Add("A00000001", "100101ATB");
   Run();
   EXPECT_EQ(Summary(), (Strings{"03 1 A 1일 최대투여량: 2mg (1품목)"}));
   // Eight columns without the age names: a missing name is an error of the rule, nothing is kept.
-  ref->SetRule("03",
-               "SELECT D.GNL_NM_CD, D.SME_CMPN_GRP_TP_CD, D.CHC_CRTR_CMPN_QTY, D.DY1_MAX_INJC_CRTR_QTY, "
-               "D.DY1_MAX_INJC_TXT, D.DTL_TXT, D.OFFR_MSG, D.SEQ FROM TB_DDOSE D WHERE D.GNL_NM_CD = '%s'");
+  m_ref->SetRule("03",
+                 "SELECT D.GNL_NM_CD, D.SME_CMPN_GRP_TP_CD, D.CHC_CRTR_CMPN_QTY, D.DY1_MAX_INJC_CRTR_QTY, "
+                 "D.DY1_MAX_INJC_TXT, D.DTL_TXT, D.OFFR_MSG, D.SEQ FROM TB_DDOSE D WHERE D.GNL_NM_CD = '%s'");
   Reset();
   Add("A00000001", "100101ATB");
   Run();
@@ -138,7 +138,7 @@ TEST_F(DoseSplitThresholdTest, PeriodsOfOneIngredientAtOneDose) {
   EXPECT_TRUE(Findings().empty());
 
   // One medicine too long, under an age row the patient matches (40 >= 18).
-  ref->Exec("DELETE FROM TB_PERIOD");
+  m_ref->Exec("DELETE FROM TB_PERIOD");
   PeriodLimit("100101ATB", "30");
   PeriodLimit("100101ATB", "10", "18", ">=");
   Reset();
@@ -147,9 +147,9 @@ TEST_F(DoseSplitThresholdTest, PeriodsOfOneIngredientAtOneDose) {
   EXPECT_EQ(Summary(), (Strings{"04 1 A 최대투여기간: 10일 (1품목)"}));
 
   // Four columns: general rows only, the single one kept.
-  ref->SetRule("04",
-               "SELECT P.CMPT_CD, P.MAX_INJC_TRM_DDCNT, P.DTL_TXT, P.OFFR_MSG FROM TB_PERIOD P "
-               "WHERE P.CMPT_CD = '%s' AND P.PRCL_AGE = '18'");
+  m_ref->SetRule("04",
+                 "SELECT P.CMPT_CD, P.MAX_INJC_TRM_DDCNT, P.DTL_TXT, P.OFFR_MSG FROM TB_PERIOD P "
+                 "WHERE P.CMPT_CD = '%s' AND P.PRCL_AGE = '18'");
   Reset();
   Add("A00000001", "100101ATB", "1.0000", "3.000", "12");
   Run();
@@ -158,8 +158,8 @@ TEST_F(DoseSplitThresholdTest, PeriodsOfOneIngredientAtOneDose) {
 
 TEST_F(DoseSplitThresholdTest, SplitDoseFractions) {
   auto split = [&](const std::string& fraction, const std::string& notice, const std::string& code = "") {
-    ref->Insert("TB_SPLIT",
-                {{"CMPT_CD", "100101ATB"}, {"MDS_CD", code}, {"FRACTION", fraction}, {"NTC", notice}});
+    m_ref->Insert("TB_SPLIT",
+                  {{"CMPT_CD", "100101ATB"}, {"MDS_CD", code}, {"FRACTION", fraction}, {"NTC", notice}});
   };
   const struct {
     std::vector<const char*> fractions;
@@ -172,7 +172,7 @@ TEST_F(DoseSplitThresholdTest, SplitDoseFractions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.dose) + " " + std::to_string(c.fractions.size()));
-    ref->Exec("DELETE FROM TB_SPLIT");
+    m_ref->Exec("DELETE FROM TB_SPLIT");
     int n = 0;
     for (const char* fraction : c.fractions)
       split(fraction, "분할 \"" + std::to_string(++n) + "\"");
@@ -184,7 +184,7 @@ TEST_F(DoseSplitThresholdTest, SplitDoseFractions) {
       EXPECT_EQ(Notices(), Strings{"분할 " + std::to_string(n)});  // the last row's notice
     }
   }
-  ref->SetRule("24", "SELECT %d");  // would be logged if a whole dose were looked up
+  m_ref->SetRule("24", "SELECT %d");  // would be logged if a whole dose were looked up
   Reset();
   Add("A00000001", "100101ATB", "2.0000");
   Run();
@@ -192,33 +192,33 @@ TEST_F(DoseSplitThresholdTest, SplitDoseFractions) {
 }
 
 TEST_F(DoseSplitThresholdTest, AgeThresholdFromTheBirthday) {
-  ref->Insert(
+  m_ref->Insert(
       "TB_AGETH",
       {{"CMPT_CD", "100101ATB"}, {"AGE", "10"}, {"MSG", "10세 이상"}, {"NTC", "n\"1\""}, {"GRD", "BX"}});
-  ref->Insert("TB_AGETH",
-              {{"CMPT_CD", "100101ATB"}, {"AGE", "5"}, {"MSG", "5세 이상"}, {"NTC", ""}, {"GRD", ""}});
-  request.header.patient.PAT_JUMIN_NO = "0005123234567";  // born 2000-05-12
+  m_ref->Insert("TB_AGETH",
+                {{"CMPT_CD", "100101ATB"}, {"AGE", "5"}, {"MSG", "5세 이상"}, {"NTC", ""}, {"GRD", ""}});
+  m_request.header.patient.PAT_JUMIN_NO = "0005123234567";  // born 2000-05-12
   Add("A00000001", "100101ATB");
-  request.header.prescription.PRSC_DD = "20100511";
+  m_request.header.prescription.PRSC_DD = "20100511";
   Run();
   EXPECT_EQ(Summary(), (Strings{"25 1  5세 이상"}));
   Reset();
   Add("A00000001", "100101ATB");
-  request.header.prescription.PRSC_DD = "20100512";
+  m_request.header.prescription.PRSC_DD = "20100512";
   Run();
   EXPECT_EQ(Summary(), (Strings{"25 1 B 10세 이상", "25 1  5세 이상"}));
   EXPECT_EQ(Notices(), (Strings{"n1", ""}));
 
   // A foreign resident is not checked; a birth date that is no calendar date gives no finding.
-  ref->SetRule("25", "SELECT %d");
+  m_ref->SetRule("25", "SELECT %d");
   Reset();
   Add("A00000001", "100101ATB");
-  request.header.patient.PAT_JUMIN_NO = "0045127234567";
+  m_request.header.patient.PAT_JUMIN_NO = "0045127234567";
   Run();
   EXPECT_TRUE(Findings().empty());
   EXPECT_TRUE(Errors().empty());
-  ref->SetRule("25", ReferenceDbFixture::DefaultRule("25"));
-  request.header.patient.PAT_JUMIN_NO = "0013123234567";  // month 13
+  m_ref->SetRule("25", ReferenceDbFixture::DefaultRule("25"));
+  m_request.header.patient.PAT_JUMIN_NO = "0013123234567";  // month 13
   Run();
   EXPECT_TRUE(Findings().empty());
   ASSERT_EQ(Errors().size(), 1u);

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "core/settings/DurCfg.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/check/LocalCheckFixture.h"
 
 namespace {
@@ -22,10 +22,10 @@ using Strings = std::vector<std::string>;
 class ClockReadByTheRules : public plat::FakeClock {
  public:
   using FakeClock::FakeClock;
-  uint64_t TickCount() const override { return FakeClock::TickCount() + reads_++; }
+  uint64_t TickCount() const override { return FakeClock::TickCount() + m_reads++; }
 
  private:
-  mutable std::atomic<uint64_t> reads_{0};
+  mutable std::atomic<uint64_t> m_reads{0};
 };
 
 // A pair rule of some 180000 virtual-machine steps a run, which finds nothing.
@@ -37,14 +37,14 @@ class LocalCheckEngineTest : public tvxtest::LocalCheckFixture {
  protected:
   void AgeRow(const std::string& ingredient, const std::string& start = "00000000",
               const std::string& end = "99991231") {
-    ref->Insert("TB_AGE", {{"CMPT_CD", ingredient},
-                           {"AGE", "50"},
-                           {"AGE_UNIT", "3"},
-                           {"OP", "<"},
-                           {"GRD", "B"},
-                           {"UNIT_WORD", "세"},
-                           {"ST_DD", start},
-                           {"END_DD", end}});
+    m_ref->Insert("TB_AGE", {{"CMPT_CD", ingredient},
+                             {"AGE", "50"},
+                             {"AGE_UNIT", "3"},
+                             {"OP", "<"},
+                             {"GRD", "B"},
+                             {"UNIT_WORD", "세"},
+                             {"ST_DD", start},
+                             {"END_DD", end}});
   }
 };
 
@@ -56,7 +56,7 @@ TEST_F(LocalCheckEngineTest, NoMedicinesNoFindings) {
 }
 
 TEST_F(LocalCheckEngineTest, AMissingPairRuleEndsTheWalkAtTheFirstDrug) {
-  ref->RemoveRule("00");
+  m_ref->RemoveRule("00");
   AgeRow("100101ATB");
   Add("A00000001", "100101ATB");
   Add("B00000002", "100101ATB");
@@ -67,7 +67,7 @@ TEST_F(LocalCheckEngineTest, AMissingPairRuleEndsTheWalkAtTheFirstDrug) {
 
 TEST_F(LocalCheckEngineTest, ReferenceDatabaseThatCannotBeOpened) {
   const std::string path = core::g_cfgDur->m_strRefDbPathUtf8;
-  ref.reset();
+  m_ref.reset();
   std::filesystem::remove(path);
   Add("A00000001", "100101ATB");
   EXPECT_EQ(Run(), 11002);
@@ -128,15 +128,15 @@ TEST_F(LocalCheckEngineTest, DamagedReferenceDataIsAnErrorNotAnEmptyCheck) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ref = std::make_unique<ReferenceDbFixture>(path);
+    m_ref = std::make_unique<ReferenceDbFixture>(path);
     AgeRow("100101ATB");
     for (int i = 0; i < 200; ++i)  // a table of more than one page
       AgeRow("9" + std::to_string(100000 + i));
-    ref.reset();
+    m_ref.reset();
     c.damage();
-    request.results.list.RemoveAll();
-    request.medicines.RemoveAll();
-    sink->entries.clear();
+    m_request.results.list.RemoveAll();
+    m_request.medicines.RemoveAll();
+    m_sink->entries.clear();
     Add("A00000001", "100101ATB");
     Add("B00000002", "200101ATB");
     EXPECT_EQ(Run(), 11002);
@@ -153,8 +153,8 @@ TEST_F(LocalCheckEngineTest, ARuleThatDoesNotEndFailsAtItsBudget) {
   {
     check::ReferenceRules rules;
     rules.SetBudget({1'000'000, std::chrono::minutes(1), 5});
-    ref->SetRule("05", endless + "SELECT x, 'i', 1 FROM c WHERE x = 0 AND '%s' <> ''");
-    ref->SetRule("01", endless + "SELECT x, 50, 3, 'n', 'B', '', '세', '>' FROM c WHERE '%s' <> ''");
+    m_ref->SetRule("05", endless + "SELECT x, 'i', 1 FROM c WHERE x = 0 AND '%s' <> ''");
+    m_ref->SetRule("01", endless + "SELECT x, 50, 3, 'n', 'B', '', '세', '>' FROM c WHERE '%s' <> ''");
     rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
     check::RuleStatement* rows = rules.FindForRun("01");
     ASSERT_NE(rows, nullptr);
@@ -212,17 +212,17 @@ TEST_F(LocalCheckEngineTest, ACheckCutByItsBudgetAnswersTheUnspecifiedFailureCou
   AgeRow("200101ATB");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ref->SetRule("01", ReferenceDbFixture::DefaultRule("01"));
-    ref->SetRule("05", ReferenceDbFixture::DefaultRule("05"));
-    ref->SetRule(c.kind, c.rule);
-    request.medicines.RemoveAll();
-    request.results.list.RemoveAll();
-    sink->entries.clear();
+    m_ref->SetRule("01", ReferenceDbFixture::DefaultRule("01"));
+    m_ref->SetRule("05", ReferenceDbFixture::DefaultRule("05"));
+    m_ref->SetRule(c.kind, c.rule);
+    m_request.medicines.RemoveAll();
+    m_request.results.list.RemoveAll();
+    m_sink->entries.clear();
     Add("A00000001", "100101ATB");
     Add("B00000002", "200101ATB");
     plat::FakeClock frozen({2020, 6, 1, 9, 0, 0, 0, 1});
     check::LocalCheckContext context;
-    EXPECT_EQ(check::LocalCheck::Run(context, request, frozen), 10001);
+    EXPECT_EQ(check::LocalCheck::Run(context, m_request, frozen), 10001);
     EXPECT_TRUE(Findings().empty()) << "the second drug's age rule never ran";
     EXPECT_EQ(Errors(), Strings{c.logged});
   }
@@ -232,7 +232,7 @@ TEST_F(LocalCheckEngineTest, ACheckCutByItsBudgetAnswersTheUnspecifiedFailureCou
 // time spent inside them, so a rule that stays within it on each run still ends the check once its runs
 // together pass it.
 TEST_F(LocalCheckEngineTest, TheStatementsOfOneCheckShareOneBudget) {
-  ref->SetRule("00", kSlowPairRule);  // some 180000 steps and 180 reads of the clock a run
+  m_ref->SetRule("00", kSlowPairRule);  // some 180000 steps and 180 reads of the clock a run
   ClockReadByTheRules slow({2020, 6, 1, 9, 0, 0, 0, 1});
   const struct {
     const char* name;
@@ -242,7 +242,7 @@ TEST_F(LocalCheckEngineTest, TheStatementsOfOneCheckShareOneBudget) {
   } cases[] = {
       {"steps",
        {1'000'000, std::chrono::minutes(1), 10'000},
-       clock,
+       m_clock,
        "SQLITE_INTERRUPT[9]: the local check ran past its budget of 1000000 steps"},
       {"time",
        {1'000'000'000, std::chrono::seconds(1), 10'000},
@@ -275,7 +275,7 @@ TEST_F(LocalCheckEngineTest, TheStatementsOfOneCheckShareOneBudget) {
 // The budget's time is the rules' own, far above what any real check takes: what the check does between
 // their statements (a wait for the main database, say) does not count against it.
 TEST_F(LocalCheckEngineTest, TimeBetweenTheRulesStatementsDoesNotCountAgainstTheBudget) {
-  check::ReferenceRules rules(clock);
+  check::ReferenceRules rules(m_clock);
   rules.SetBudget({1'000'000'000, std::chrono::seconds(1), 10'000});
   rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
   for (const char* kind : {"01", "02", "05"}) {
@@ -283,7 +283,7 @@ TEST_F(LocalCheckEngineTest, TimeBetweenTheRulesStatementsDoesNotCountAgainstThe
     check::RuleStatement* rule = rules.FindForRun(kind);
     ASSERT_NE(rule, nullptr);
     EXPECT_NO_THROW(rule->Run({"A00000001", "20200601", "20200601", "20200601"}));
-    clock.Advance(60'000);  // a minute between two rules, outside them
+    m_clock.Advance(60'000);  // a minute between two rules, outside them
   }
   EXPECT_FALSE(rules.OverBudget());
   EXPECT_FALSE(rules.Unusable());
@@ -294,7 +294,7 @@ TEST_F(LocalCheckEngineTest, TheCheckDateByRequestKind) {
   Add("A00000001", "100101ATB");
   Run();
   EXPECT_TRUE(Findings().empty());
-  request.header.PRSC_CPMD_CL_TP_CD = "P";
+  m_request.header.PRSC_CPMD_CL_TP_CD = "P";
   Run();
   EXPECT_EQ(Summary(), (Strings{"01 1 B 50세 연령금기"}));
   const auto* f = Findings()[0];
@@ -305,8 +305,8 @@ TEST_F(LocalCheckEngineTest, ACheckDateThatIsNoCalendarDateChecksNothing) {
   AgeRow("100101ATB");
   Add("A00000001", "100101ATB");
   for (const char* date : {"20201301", "2020061", "", "2020O601"}) {
-    request.header.prescription.PRSC_DD = date;
-    sink->entries.clear();
+    m_request.header.prescription.PRSC_DD = date;
+    m_sink->entries.clear();
     EXPECT_EQ(Run(), 0) << date;
     EXPECT_TRUE(Findings().empty()) << date;
     EXPECT_EQ(Errors().size(), 1u) << date;
@@ -316,8 +316,8 @@ TEST_F(LocalCheckEngineTest, ACheckDateThatIsNoCalendarDateChecksNothing) {
 TEST_F(LocalCheckEngineTest, ValuesNeverChangeAStatement) {
   // A code that would widen the condition if it were pasted into the text finds nothing; a stored code
   // with a quote in it is found exactly.
-  ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"MULTIPLE", "1"}});
-  ref->Insert("TB_STRENGTH", {{"MDS_CD", "O'Brien01"}, {"MULTIPLE", "1"}});
+  m_ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"MULTIPLE", "1"}});
+  m_ref->Insert("TB_STRENGTH", {{"MDS_CD", "O'Brien01"}, {"MULTIPLE", "1"}});
   Add("X' OR '1'='1", "100101ATB");
   Add("X') OR 1=1 --", "100101ATB");
   Add("O'Brien01", "200101ATB");
@@ -329,24 +329,24 @@ TEST_F(LocalCheckEngineTest, ValuesNeverChangeAStatement) {
 // A rule text may compare a value it does not quote with numbers; the filled text had the number
 // there, so the bound value is that number, and one that is no number stays text.
 TEST_F(LocalCheckEngineTest, AValueOutsideQuotesComparesAsTheNumberItStoodFor) {
-  ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"MULTIPLE", "1"}});
-  ref->Insert("TB_STRENGTH", {{"MDS_CD", "B00000002"}, {"MULTIPLE", "1"}});
-  ref->SetRule("05",
-               "SELECT S.MDS_CD, S.INFO, S.MULTIPLE FROM TB_STRENGTH S "
-               "WHERE S.MDS_CD = %Q AND %s BETWEEN 20200101 AND 20201231");
+  m_ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"MULTIPLE", "1"}});
+  m_ref->Insert("TB_STRENGTH", {{"MDS_CD", "B00000002"}, {"MULTIPLE", "1"}});
+  m_ref->SetRule("05",
+                 "SELECT S.MDS_CD, S.INFO, S.MULTIPLE FROM TB_STRENGTH S "
+                 "WHERE S.MDS_CD = %Q AND %s BETWEEN 20200101 AND 20201231");
   Add("A00000001", "100101ATB");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(Summary(), (Strings{"05 1 D 비용효과적인 함량 사용대상 의약품"}));
 
-  request.header.prescription.PRSC_DD = "20210601";  // outside the window
-  request.results.list.RemoveAll();
+  m_request.header.prescription.PRSC_DD = "20210601";  // outside the window
+  m_request.results.list.RemoveAll();
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(Findings().empty());
 
   // The drug code stood bare too: no number, so it stays the text it is.
-  ref->SetRule("05",
-               "SELECT S.MDS_CD, S.INFO, S.MULTIPLE FROM TB_STRENGTH S WHERE S.MDS_CD = %s AND %Q <> ''");
-  request.medicines.RemoveAll();
+  m_ref->SetRule("05",
+                 "SELECT S.MDS_CD, S.INFO, S.MULTIPLE FROM TB_STRENGTH S WHERE S.MDS_CD = %s AND %Q <> ''");
+  m_request.medicines.RemoveAll();
   Add("B00000002", "100101ATB");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(Summary(), (Strings{"05 1 D 비용효과적인 함량 사용대상 의약품"}));
@@ -370,14 +370,14 @@ TEST_F(LocalCheckEngineTest, RefusedAndFailingRulesAreLoggedWithTheirKindAndNotR
       {"ATTACH 'x.db' AS x", "[05] SQLITE_AUTH[23]: not authorized"},
       {"SELECT * FROM NO_SUCH_TABLE", "[05] SQLITE_ERROR[1]: no such table: NO_SUCH_TABLE"},
   };
-  ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"MULTIPLE", "1"}});
+  m_ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"MULTIPLE", "1"}});
   AgeRow("200101ATB");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dsq);
-    ref->SetRule("05", c.dsq);
-    request.results.list.RemoveAll();
-    request.medicines.RemoveAll();
-    sink->entries.clear();
+    m_ref->SetRule("05", c.dsq);
+    m_request.results.list.RemoveAll();
+    m_request.medicines.RemoveAll();
+    m_sink->entries.clear();
     Add("A00000001", "100101ATB");
     Add("B00000002", "200101ATB");
     EXPECT_EQ(Run(), 0);
@@ -386,8 +386,8 @@ TEST_F(LocalCheckEngineTest, RefusedAndFailingRulesAreLoggedWithTheirKindAndNotR
     EXPECT_EQ(Errors(), (Strings{c.logged, c.logged}));
   }
   // Nothing was deleted by the refused statements.
-  ref->SetRule("05", ReferenceDbFixture::DefaultRule("05"));
-  request.results.list.RemoveAll();
+  m_ref->SetRule("05", ReferenceDbFixture::DefaultRule("05"));
+  m_request.results.list.RemoveAll();
   Run();
   EXPECT_EQ(Summary(), (Strings{"05 1 D 비용효과적인 함량 사용대상 의약품", "01 2 B 50세 연령금기"}));
 }
@@ -397,8 +397,8 @@ TEST_F(LocalCheckEngineTest, EachRunReadsTheRulesAfresh) {
   Add("A00000001", "100101ATB");
   Run();
   EXPECT_EQ(Findings().size(), 1u);
-  ref->SetRule("01", "SELECT 1, 2, 3, 4, 5, 6, 7, 8 WHERE '%s' = 'nothing'");
-  request.results.list.RemoveAll();
+  m_ref->SetRule("01", "SELECT 1, 2, 3, 4, 5, 6, 7, 8 WHERE '%s' = 'nothing'");
+  m_request.results.list.RemoveAll();
   Run();
   EXPECT_TRUE(Findings().empty());
 }
@@ -411,8 +411,8 @@ TEST_F(LocalCheckEngineTest, RuleStatementsArePreparedOncePerRun) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(rules.Find("05"), first);
   EXPECT_EQ(rules.Find("99"), nullptr);
-  ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"INFO", "a"}, {"MULTIPLE", "1"}});
-  ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"INFO", "b"}, {"MULTIPLE", "1"}});
+  m_ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"INFO", "a"}, {"MULTIPLE", "1"}});
+  m_ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"INFO", "b"}, {"MULTIPLE", "1"}});
   for (int round = 0; round < 2; ++round) {
     check::RuleRows rows = first->Run({"A00000001", "20200601"});
     Strings seen;
@@ -472,8 +472,8 @@ std::string Describe(const check::C점검결과& f, const check::C점검요청& 
 }
 
 TEST_F(LocalCheckEngineTest, TenDrugPrescriptionInTheEnginesOrder) {
-  request.header.patient.PAT_JUMIN_NO = "8005122234567";  // a woman born 1980-05-12, 40 on the check date
-  request.header.patient.PAT_PW_YN = "Y";
+  m_request.header.patient.PAT_JUMIN_NO = "8005122234567";  // a woman born 1980-05-12, 40 on the check date
+  m_request.header.patient.PAT_PW_YN = "Y";
   const char* const names[] = {"일약", "이약", "삼약", "사약", "오약",
                                "육약", "칠약", "팔약", "구약", "십약"};
   for (int i = 1; i <= 10; ++i) {
@@ -488,60 +488,60 @@ TEST_F(LocalCheckEngineTest, TenDrugPrescriptionInTheEnginesOrder) {
   auto code = [](int i) {
     return "D000000" + std::string(i < 10 ? "0" : "") + std::to_string(i);
   };
-  ref->Insert("TB_PAIR", {{"CMPT_A", ingredient(2)},
-                          {"CMPT_B", ingredient(1)},
-                          {"CND", "1"},
-                          {"GRD", "C"},
-                          {"NUM", "11"},
-                          {"NTC", "\"같이\" 쓰지 마세요"}});
-  ref->Insert("TB_PAIR", {{"CMPT_A", ingredient(3)},
-                          {"CMPT_B", ingredient(5)},
-                          {"CND", "2"},
-                          {"GRD", "B"},
-                          {"MSG", "병용 주의"},
-                          {"FLAG", ReferenceDbFixture::kNull}});
-  ref->Insert("TB_PAIR", {{"CMPT_A", ingredient(2)},
-                          {"CMPT_B", ingredient(9)},
-                          {"CND", "3"},
-                          {"GRD", "C"},
-                          {"MSG", "고령 제외"},
-                          {"AGE", "65"},
-                          {"AGE_UNIT", "3"},
-                          {"SEX", "F"}});
-  ref->Insert("TB_AGE", {{"CMPT_CD", ingredient(4)},
-                         {"AGE", "50"},
-                         {"AGE_UNIT", "3"},
-                         {"OP", "<"},
-                         {"GRD", "C"},
-                         {"NTC", "연령 안내"},
-                         {"UNIT_WORD", "세"}});
-  ref->Insert("TB_NOTICE",
-              {{"MDS_CD", code(6)}, {"KIND", "A"}, {"MSG", "안내"}, {"GRD", "A"}, {"NTC", "공지"}});
-  ref->Insert("TB_STRENGTH", {{"MDS_CD", code(7)}, {"INFO", "저함량"}, {"MULTIPLE", "1"}});
+  m_ref->Insert("TB_PAIR", {{"CMPT_A", ingredient(2)},
+                            {"CMPT_B", ingredient(1)},
+                            {"CND", "1"},
+                            {"GRD", "C"},
+                            {"NUM", "11"},
+                            {"NTC", "\"같이\" 쓰지 마세요"}});
+  m_ref->Insert("TB_PAIR", {{"CMPT_A", ingredient(3)},
+                            {"CMPT_B", ingredient(5)},
+                            {"CND", "2"},
+                            {"GRD", "B"},
+                            {"MSG", "병용 주의"},
+                            {"FLAG", ReferenceDbFixture::kNull}});
+  m_ref->Insert("TB_PAIR", {{"CMPT_A", ingredient(2)},
+                            {"CMPT_B", ingredient(9)},
+                            {"CND", "3"},
+                            {"GRD", "C"},
+                            {"MSG", "고령 제외"},
+                            {"AGE", "65"},
+                            {"AGE_UNIT", "3"},
+                            {"SEX", "F"}});
+  m_ref->Insert("TB_AGE", {{"CMPT_CD", ingredient(4)},
+                           {"AGE", "50"},
+                           {"AGE_UNIT", "3"},
+                           {"OP", "<"},
+                           {"GRD", "C"},
+                           {"NTC", "연령 안내"},
+                           {"UNIT_WORD", "세"}});
+  m_ref->Insert("TB_NOTICE",
+                {{"MDS_CD", code(6)}, {"KIND", "A"}, {"MSG", "안내"}, {"GRD", "A"}, {"NTC", "공지"}});
+  m_ref->Insert("TB_STRENGTH", {{"MDS_CD", code(7)}, {"INFO", "저함량"}, {"MULTIPLE", "1"}});
   for (int i : {8, 9})
-    ref->Insert("TB_DDOSE", {{"GNL_NM_CD", ingredient(i)},
-                             {"SME_CMPN_GRP_TP_CD", "G9"},
-                             {"CHC_CRTR_CMPN_QTY", "1"},
-                             {"DY1_MAX_INJC_CRTR_QTY", "5"},
-                             {"DY1_MAX_INJC_TXT", "5mg"},
-                             {"DTL_TXT", "상세"},
-                             {"PRCL_AGE", "0"}});
-  ref->Insert("TB_PERIOD", {{"CMPT_CD", ingredient(10)},
-                            {"MAX_INJC_TRM_DDCNT", "5"},
-                            {"DTL_TXT", "기간 초과"},
-                            {"PRCL_AGE", "0"}});
-  ref->Insert("TB_SPLIT", {{"CMPT_CD", ingredient(3)}, {"FRACTION", "0.25"}, {"NTC", "나누지 마세요"}});
-  ref->Insert("TB_AGETH",
-              {{"CMPT_CD", ingredient(5)}, {"AGE", "18"}, {"MSG", "성인"}, {"NTC", "기준"}, {"GRD", "B"}});
-  ref->Insert("TB_PREG", {{"CMPT_CD", ingredient(6)}, {"GRD", "X"}, {"NTC", "임부"}, {"MSG", "임부금기"}});
-  ref->Insert("TB_EFFI",
-              {{"CMPT_CD", ingredient(1)}, {"CLASS_CD", "AAAA0001"}, {"GRD", "A"}, {"NTC", "효능"}});
-  ref->Insert("TB_EFFI", {{"CMPT_CD", ingredient(10)}, {"CLASS_CD", "AAAA0002"}, {"GRD", "B"}});
+    m_ref->Insert("TB_DDOSE", {{"GNL_NM_CD", ingredient(i)},
+                               {"SME_CMPN_GRP_TP_CD", "G9"},
+                               {"CHC_CRTR_CMPN_QTY", "1"},
+                               {"DY1_MAX_INJC_CRTR_QTY", "5"},
+                               {"DY1_MAX_INJC_TXT", "5mg"},
+                               {"DTL_TXT", "상세"},
+                               {"PRCL_AGE", "0"}});
+  m_ref->Insert("TB_PERIOD", {{"CMPT_CD", ingredient(10)},
+                              {"MAX_INJC_TRM_DDCNT", "5"},
+                              {"DTL_TXT", "기간 초과"},
+                              {"PRCL_AGE", "0"}});
+  m_ref->Insert("TB_SPLIT", {{"CMPT_CD", ingredient(3)}, {"FRACTION", "0.25"}, {"NTC", "나누지 마세요"}});
+  m_ref->Insert("TB_AGETH",
+                {{"CMPT_CD", ingredient(5)}, {"AGE", "18"}, {"MSG", "성인"}, {"NTC", "기준"}, {"GRD", "B"}});
+  m_ref->Insert("TB_PREG", {{"CMPT_CD", ingredient(6)}, {"GRD", "X"}, {"NTC", "임부"}, {"MSG", "임부금기"}});
+  m_ref->Insert("TB_EFFI",
+                {{"CMPT_CD", ingredient(1)}, {"CLASS_CD", "AAAA0001"}, {"GRD", "A"}, {"NTC", "효능"}});
+  m_ref->Insert("TB_EFFI", {{"CMPT_CD", ingredient(10)}, {"CLASS_CD", "AAAA0002"}, {"GRD", "B"}});
 
   EXPECT_EQ(Run(), 0);
   Strings described;
   for (const auto* f : Findings())
-    described.push_back(Describe(*f, request));
+    described.push_back(Describe(*f, m_request));
   EXPECT_EQ(described, (Strings{
                            "00|1|D00000001|C|병용금기|같이 쓰지 마세요|2|D00000002|self||||11|0|0||L|",
                            "23|2|D00000002|C|고령 제외||9|D00000009|self|65|||0|65|3||L|",

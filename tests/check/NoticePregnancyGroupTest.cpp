@@ -21,7 +21,7 @@ class NoticePregnancyGroupTest : public tvxtest::LocalCheckFixture {
     std::vector<std::pair<std::string, std::string>> values = {
         {"MDS_CD", code}, {"KIND", kind}, {"MSG", message}, {"GRD", "A"}, {"NTC", "notice \"of\"\nit"}};
     values.insert(values.end(), more.begin(), more.end());
-    ref->Insert("TB_NOTICE", values);
+    m_ref->Insert("TB_NOTICE", values);
   }
   // The silenced drugs of DUR_EXP_MDS: code and day.
   void Silence(const std::vector<std::pair<std::string, std::string>>& rows) {
@@ -46,8 +46,8 @@ class NoticePregnancyGroupTest : public tvxtest::LocalCheckFixture {
   }
   void Classify(const std::string& ingredient, const std::string& classification, const std::string& grade,
                 const std::string& notice = "") {
-    ref->Insert("TB_EFFI",
-                {{"CMPT_CD", ingredient}, {"CLASS_CD", classification}, {"GRD", grade}, {"NTC", notice}});
+    m_ref->Insert("TB_EFFI",
+                  {{"CMPT_CD", ingredient}, {"CLASS_CD", classification}, {"GRD", grade}, {"NTC", notice}});
   }
 };
 
@@ -83,11 +83,11 @@ TEST_F(NoticePregnancyGroupTest, SilencedForTheDay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.silenced.size()));
     std::filesystem::remove(core::g_cfgDur->m_strLocalDbPathUtf8);
-    ref->Exec("DELETE FROM TB_NOTICE");
+    m_ref->Exec("DELETE FROM TB_NOTICE");
     Notice("A00000001", c.kind, "letter");
     Silence(c.silenced);
-    request.results.list.RemoveAll();
-    request.medicines.RemoveAll();
+    m_request.results.list.RemoveAll();
+    m_request.medicines.RemoveAll();
     Add("A00000001", "100101ATB");
     Run();
     EXPECT_EQ(Summary(), c.finding ? Strings{"02 1 A letter"} : Strings{});
@@ -98,7 +98,7 @@ TEST_F(NoticePregnancyGroupTest, SilencedForTheDay) {
 
 TEST_F(NoticePregnancyGroupTest, NoticeShownWhenTheSilencingListCannotBeRead) {
   Notice("A00000001", "I", "letter");
-  ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"MULTIPLE", "1"}});
+  m_ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"MULTIPLE", "1"}});
   std::filesystem::create_directories(core::g_cfgDur->m_strLocalDbPathUtf8);  // a folder, not a database
   Add("A00000001", "100101ATB");
   Run();
@@ -120,23 +120,23 @@ TEST_F(NoticePregnancyGroupTest, NoticeAgeWindowAndColumnCounts) {
   EXPECT_TRUE(Silenced().empty());  // B's notice looked at the list and emptied it of other days
 
   // A result of five columns has no age window.
-  ref->SetRule("02", "SELECT N.SEQ, N.KIND, N.NTC, N.MSG, N.GRD FROM TB_NOTICE N WHERE N.MDS_CD = '%s'");
-  request.results.list.RemoveAll();
+  m_ref->SetRule("02", "SELECT N.SEQ, N.KIND, N.NTC, N.MSG, N.GRD FROM TB_NOTICE N WHERE N.MDS_CD = '%s'");
+  m_request.results.list.RemoveAll();
   Run();
   EXPECT_EQ(Summary(), (Strings{"02 1 A under 12", "02 2 A over 18", "02 3 A outside"}));
 
   // Seven columns: reading column 10 fails, logged, and the walk ends.
-  ref->SetRule("02",
-               "SELECT N.SEQ, N.KIND, N.NTC, N.MSG, N.GRD, N.CND, N.AGE FROM TB_NOTICE N "
-               "WHERE N.MDS_CD = '%s'");
-  request.results.list.RemoveAll();
+  m_ref->SetRule("02",
+                 "SELECT N.SEQ, N.KIND, N.NTC, N.MSG, N.GRD, N.CND, N.AGE FROM TB_NOTICE N "
+                 "WHERE N.MDS_CD = '%s'");
+  m_request.results.list.RemoveAll();
   Run();
   EXPECT_TRUE(Findings().empty());
   EXPECT_EQ(Errors(), (Strings{"[02] CPPSQLITE_ERROR[1000]: Invalid field index requested"}));
 }
 
 TEST_F(NoticePregnancyGroupTest, PregnancyGatedByFlagAndSeventhDigit) {
-  ref->Insert(
+  m_ref->Insert(
       "TB_PREG",
       {{"CMPT_CD", "200101ATB"}, {"GRD", "X1"}, {"NTC", "\"pregnant\"\nnotice"}, {"MSG", "임부금기"}});
   Add("A00000001", "100101ATB");
@@ -151,15 +151,15 @@ TEST_F(NoticePregnancyGroupTest, PregnancyGatedByFlagAndSeventhDigit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.flag) + " " + c.jumin);
-    request.header.patient.PAT_PW_YN = c.flag;
-    request.header.patient.PAT_JUMIN_NO = c.jumin;
-    request.results.list.RemoveAll();
+    m_request.header.patient.PAT_PW_YN = c.flag;
+    m_request.header.patient.PAT_JUMIN_NO = c.jumin;
+    m_request.results.list.RemoveAll();
     Run();
     EXPECT_EQ(Summary(), c.finding ? Strings{"06 2 X1 임부금기"} : Strings{});
   }
-  request.header.patient.PAT_PW_YN = "Y";
-  request.header.patient.PAT_JUMIN_NO = "8005122234567";
-  request.results.list.RemoveAll();
+  m_request.header.patient.PAT_PW_YN = "Y";
+  m_request.header.patient.PAT_JUMIN_NO = "8005122234567";
+  m_request.results.list.RemoveAll();
   Run();
   ASSERT_EQ(Findings().size(), 1u);
   const auto* f = Findings()[0];
@@ -168,8 +168,8 @@ TEST_F(NoticePregnancyGroupTest, PregnancyGatedByFlagAndSeventhDigit) {
   EXPECT_EQ(f->dosage.MDS_CD, "B00000002");
 
   // A NULL message still makes the finding, with an empty message.
-  ref->Exec("UPDATE TB_PREG SET MSG = NULL");
-  request.results.list.RemoveAll();
+  m_ref->Exec("UPDATE TB_PREG SET MSG = NULL");
+  m_request.results.list.RemoveAll();
   Run();
   EXPECT_EQ(Summary(), (Strings{"06 2 X1 "}));
 }
@@ -200,18 +200,18 @@ TEST_F(NoticePregnancyGroupTest, EfficacyGroups) {
   EXPECT_TRUE(found[2]->check.SEFT_INFM.empty());
 
   // Identical codes make no finding, nor do two short codes (each its own left and right part).
-  ref->Exec("DELETE FROM TB_EFFI");
+  m_ref->Exec("DELETE FROM TB_EFFI");
   Classify("100101ATB", "12340003", "A");
   Classify("200101ATB", "12340003", "A");
   Classify("300101ATB", "567", "A");
   Classify("600101ATB", "567", "A");
-  request.results.list.RemoveAll();
+  m_request.results.list.RemoveAll();
   Run();
   EXPECT_TRUE(Findings().empty());
 
   // A row of fewer than three columns ends the check without findings.
-  ref->SetRule("20", "SELECT E.CLASS_CD, E.GRD FROM TB_EFFI E WHERE E.CMPT_CD = '%s'");
-  request.results.list.RemoveAll();
+  m_ref->SetRule("20", "SELECT E.CLASS_CD, E.GRD FROM TB_EFFI E WHERE E.CMPT_CD = '%s'");
+  m_request.results.list.RemoveAll();
   Run();
   EXPECT_TRUE(Findings().empty());
   EXPECT_EQ(Errors(), (Strings{"[20] CPPSQLITE_ERROR[1000]: Invalid field index requested"}));

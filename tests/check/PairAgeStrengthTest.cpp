@@ -15,18 +15,18 @@ class PairAgeStrengthTest : public tvxtest::LocalCheckFixture {
     std::vector<std::pair<std::string, std::string>> values = {
         {"CMPT_A", a}, {"CMPT_B", b}, {"CND", condition}, {"GRD", "C"}, {"MSG", message}, {"NUM", "7"}};
     values.insert(values.end(), more.begin(), more.end());
-    ref->Insert("TB_PAIR", values);
+    m_ref->Insert("TB_PAIR", values);
   }
   void Age(const std::string& ingredient, const std::string& age, const std::string& unit,
            const std::string& op, const std::string& bracket = "", const std::string& word = "세") {
-    ref->Insert("TB_AGE", {{"CMPT_CD", ingredient},
-                           {"AGE", age},
-                           {"AGE_UNIT", unit},
-                           {"OP", op},
-                           {"GRD", "B"},
-                           {"NTC", "age notice"},
-                           {"BRACKET", bracket},
-                           {"UNIT_WORD", word}});
+    m_ref->Insert("TB_AGE", {{"CMPT_CD", ingredient},
+                             {"AGE", age},
+                             {"AGE_UNIT", unit},
+                             {"OP", op},
+                             {"GRD", "B"},
+                             {"NTC", "age notice"},
+                             {"BRACKET", bracket},
+                             {"UNIT_WORD", word}});
   }
 };
 
@@ -90,20 +90,20 @@ TEST_F(PairAgeStrengthTest, ConditionsMakeTheKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.condition) + " " + c.flag + " " + c.age + c.unit + c.sex);
-    ref->Exec("DELETE FROM TB_PAIR");
-    ref->SetRule("00", ReferenceDbFixture::DefaultRule("00"));
+    m_ref->Exec("DELETE FROM TB_PAIR");
+    m_ref->SetRule("00", ReferenceDbFixture::DefaultRule("00"));
     if (std::string(c.flag) == "-") {
       std::string twelve = ReferenceDbFixture::DefaultRule("00");
       twelve.replace(twelve.find(", P.FLAG"), 8, "");
-      ref->SetRule("00", twelve);
+      m_ref->SetRule("00", twelve);
     }
     Pair("100101ATB", "200101ATB", c.condition, c.message,
          {{"FLAG", std::string(c.flag) == "-" ? "x" : c.flag},
           {"AGE", c.age},
           {"AGE_UNIT", c.unit},
           {"SEX", c.sex}});
-    request.results.list.RemoveAll();
-    request.medicines.RemoveAll();
+    m_request.results.list.RemoveAll();
+    m_request.medicines.RemoveAll();
     Add("A00000001", "100101ATB");
     Add("B00000002", "200101ATB");
     EXPECT_EQ(Run(), 0);
@@ -127,10 +127,10 @@ TEST_F(PairAgeStrengthTest, OneDayGradeRule) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.ingredientA) + c.daysA + c.ingredientB + c.daysB);
-    ref->Exec("DELETE FROM TB_PAIR");
+    m_ref->Exec("DELETE FROM TB_PAIR");
     Pair(c.ingredientA, c.ingredientB, "1", "", {{"ONEDAY", "1"}});
-    request.results.list.RemoveAll();
-    request.medicines.RemoveAll();
+    m_request.results.list.RemoveAll();
+    m_request.medicines.RemoveAll();
     Add("A00000001", c.ingredientA, "1", "1", c.daysA);
     Add("B00000002", c.ingredientB, "1", "1", c.daysB);
     Run();
@@ -157,9 +157,9 @@ TEST_F(PairAgeStrengthTest, PairNoticeAndWorkingFields) {
 
 TEST_F(PairAgeStrengthTest, PairRowWithTooFewColumnsGivesNothingAndTheNextPairGoesOn) {
   // Columns 0-10 only: reading column 11 fails for every pair, each pair is skipped and logged.
-  ref->SetRule("00",
-               "SELECT P.SEQ, P.CMPT_A, P.NUM, P.CMPT_B, P.NTC, P.AGE, P.AGE_UNIT, P.SEX, P.CND, P.GRD, "
-               "P.MSG FROM TB_PAIR P WHERE P.CMPT_A = '%s' AND P.CMPT_B = '%s'");
+  m_ref->SetRule("00",
+                 "SELECT P.SEQ, P.CMPT_A, P.NUM, P.CMPT_B, P.NTC, P.AGE, P.AGE_UNIT, P.SEX, P.CND, P.GRD, "
+                 "P.MSG FROM TB_PAIR P WHERE P.CMPT_A = '%s' AND P.CMPT_B = '%s'");
   Pair("100101ATB", "200101ATB", "1");
   Pair("100101ATB", "300101ATB", "1");
   Age("100101ATB", "50", "3", "<");
@@ -192,23 +192,23 @@ TEST_F(PairAgeStrengthTest, AgeRowsWithAndWithoutBracketText) {
 TEST_F(PairAgeStrengthTest, AgeCheckSkipsForeignResidentsAndUncomputableRows) {
   Age("100101ATB", "50", "3", "<");
   Add("A00000001", "100101ATB");
-  ref->SetRule("01", "SELECT %d");                        // would be refused and logged if it ran
-  request.header.patient.PAT_JUMIN_NO = "8045125234567";  // 3rd character 4
+  m_ref->SetRule("01", "SELECT %d");                        // would be refused and logged if it ran
+  m_request.header.patient.PAT_JUMIN_NO = "8045125234567";  // 3rd character 4
   Run();
   EXPECT_TRUE(Findings().empty());
   EXPECT_TRUE(Errors().empty());
 
-  ref->SetRule("01", ReferenceDbFixture::DefaultRule("01"));
-  request.header.patient.PAT_JUMIN_NO = "8025129234567";  // 7th 9, 3rd 2: no birth date
+  m_ref->SetRule("01", ReferenceDbFixture::DefaultRule("01"));
+  m_request.header.patient.PAT_JUMIN_NO = "8025129234567";  // 7th 9, 3rd 2: no birth date
   Run();
   EXPECT_TRUE(Findings().empty());
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_NE(Errors()[0].find("[01] 출생일을 산출할 수 없습니다."), std::string::npos);
 
   // An unknown age unit makes its row not applicable; the rows after it are still read.
-  sink->entries.clear();
-  request.header.patient.PAT_JUMIN_NO = "8005121234567";
-  ref->Exec("DELETE FROM TB_AGE");
+  m_sink->entries.clear();
+  m_request.header.patient.PAT_JUMIN_NO = "8005121234567";
+  m_ref->Exec("DELETE FROM TB_AGE");
   Age("100101ATB", "50", "7", "<");
   Age("100101ATB", "60", "3", "<");
   Run();
@@ -217,11 +217,11 @@ TEST_F(PairAgeStrengthTest, AgeCheckSkipsForeignResidentsAndUncomputableRows) {
 }
 
 TEST_F(PairAgeStrengthTest, AgeRowWithTooFewColumnsStopsTheWalk) {
-  ref->SetRule("01",
-               "SELECT A.SEQ, A.AGE, A.AGE_UNIT, A.NTC, A.GRD, A.BRACKET, A.UNIT_WORD FROM TB_AGE A "
-               "WHERE A.CMPT_CD = '%s'");
+  m_ref->SetRule("01",
+                 "SELECT A.SEQ, A.AGE, A.AGE_UNIT, A.NTC, A.GRD, A.BRACKET, A.UNIT_WORD FROM TB_AGE A "
+                 "WHERE A.CMPT_CD = '%s'");
   Age("100101ATB", "50", "3", "<");
-  ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"MULTIPLE", "1"}});
+  m_ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"MULTIPLE", "1"}});
   Add("A00000001", "100101ATB");
   Add("B00000002", "200101ATB");
   EXPECT_EQ(Run(), 0);
@@ -240,10 +240,10 @@ TEST_F(PairAgeStrengthTest, StrengthMultiples) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.dose) + " / " + c.multiple);
-    ref->Exec("DELETE FROM TB_STRENGTH");
-    ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"INFO", "info1"}, {"MULTIPLE", c.multiple}});
-    request.results.list.RemoveAll();
-    request.medicines.RemoveAll();
+    m_ref->Exec("DELETE FROM TB_STRENGTH");
+    m_ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"INFO", "info1"}, {"MULTIPLE", c.multiple}});
+    m_request.results.list.RemoveAll();
+    m_request.medicines.RemoveAll();
     Add("A00000001", "100101ATB", c.dose);
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(Summary(), c.finding ? Strings{"05 1 D 비용효과적인 함량 사용대상 의약품"} : Strings{});
@@ -252,9 +252,9 @@ TEST_F(PairAgeStrengthTest, StrengthMultiples) {
 }
 
 TEST_F(PairAgeStrengthTest, StrengthFirstQualifyingRowAndClass04) {
-  ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"INFO", "skip"}, {"MULTIPLE", "3"}});
-  ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"INFO", "first"}, {"MULTIPLE", "1"}});
-  ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"INFO", "second"}, {"MULTIPLE", "2"}});
+  m_ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"INFO", "skip"}, {"MULTIPLE", "3"}});
+  m_ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"INFO", "first"}, {"MULTIPLE", "1"}});
+  m_ref->Insert("TB_STRENGTH", {{"MDS_CD", "A00000001"}, {"INFO", "second"}, {"MULTIPLE", "2"}});
   Add("A00000001", "100101ATB", "2.0000");
   Run();
   ASSERT_EQ(Findings().size(), 1u);
@@ -264,8 +264,8 @@ TEST_F(PairAgeStrengthTest, StrengthFirstQualifyingRowAndClass04) {
   EXPECT_TRUE(f->check.SEFT_INFM.empty());
   EXPECT_EQ(f->dosage.FQ1_MDQTY, "2.0000");
 
-  request.results.list.RemoveAll();
-  request.header.prescription.PRSC_CPMD_CL_CD = "04";
+  m_request.results.list.RemoveAll();
+  m_request.header.prescription.PRSC_CPMD_CL_CD = "04";
   Run();
   EXPECT_TRUE(Findings().empty());
 }

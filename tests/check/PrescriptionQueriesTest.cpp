@@ -17,15 +17,15 @@ using Strings = std::vector<std::string>;
 class PrescriptionQueriesTest : public tvxtest::LocalCheckFixture {
  protected:
   void RemoveReference() {
-    ref.reset();
+    m_ref.reset();
     std::filesystem::remove(core::g_cfgDur->m_strRefDbPathUtf8);
   }
 };
 
 TEST_F(PrescriptionQueriesTest, ChkPwCtdDrug) {
-  ref->Insert("TB_PREG", {{"CMPT_CD", "100101ATB"}, {"MSG", "임부금기"}});
-  ref->Insert("TB_PREG", {{"CMPT_CD", "200101ATB"}, {"MSG", ReferenceDbFixture::kNull}});
-  ref->Insert("TB_PREG", {{"CMPT_CD", "300101ATB"}, {"MSG", "later"}, {"ST_DD", "20200701"}});
+  m_ref->Insert("TB_PREG", {{"CMPT_CD", "100101ATB"}, {"MSG", "임부금기"}});
+  m_ref->Insert("TB_PREG", {{"CMPT_CD", "200101ATB"}, {"MSG", ReferenceDbFixture::kNull}});
+  m_ref->Insert("TB_PREG", {{"CMPT_CD", "300101ATB"}, {"MSG", "later"}, {"ST_DD", "20200701"}});
   const struct {
     const char16_t* ingredient;
     const char16_t* date;
@@ -41,14 +41,14 @@ TEST_F(PrescriptionQueriesTest, ChkPwCtdDrug) {
   EXPECT_TRUE(Errors().empty());
 
   // A rule of four columns fails the lookup: logged, and answered as a failure, not as "not listed".
-  ref->SetRule("06", "SELECT G.CMPT_CD, G.GRD, G.SEQ, G.NTC FROM TB_PREG G WHERE G.CMPT_CD = '%s'");
+  m_ref->SetRule("06", "SELECT G.CMPT_CD, G.GRD, G.SEQ, G.NTC FROM TB_PREG G WHERE G.CMPT_CD = '%s'");
   EXPECT_EQ(check::ChkPwCtdDrugLookup("100101ATB", "20200601"), 1000);
   EXPECT_EQ(check::ChkPwCtdDrug(u"100101ATB", u"20200601"), 11002);
   EXPECT_EQ(Errors(), (Strings{"[06] CPPSQLITE_ERROR[1000]: Invalid field index requested",
                                "[06] CPPSQLITE_ERROR[1000]: Invalid field index requested"}));
 
   RemoveReference();
-  sink->entries.clear();
+  m_sink->entries.clear();
   EXPECT_EQ(check::ChkPwCtdDrug(u"100101ATB", u"2020061"), 13035);
   EXPECT_TRUE(Errors().empty());  // nothing was opened
   EXPECT_EQ(check::ChkPwCtdDrug(u"100101ATB", u"20200601"), 11002);
@@ -56,8 +56,8 @@ TEST_F(PrescriptionQueriesTest, ChkPwCtdDrug) {
 }
 
 TEST_F(PrescriptionQueriesTest, CheckAgeLimit) {
-  ref->Insert("TB_AGE", {{"CMPT_CD", "100101ATB"}, {"AGE", "12"}, {"AGE_UNIT", "3"}, {"OP", "<"}});
-  ref->Insert("TB_AGE", {{"MDS_CD", "B00000002"}, {"AGE", "65"}, {"AGE_UNIT", "3"}, {"OP", ">="}});
+  m_ref->Insert("TB_AGE", {{"CMPT_CD", "100101ATB"}, {"AGE", "12"}, {"AGE_UNIT", "3"}, {"OP", "<"}});
+  m_ref->Insert("TB_AGE", {{"MDS_CD", "B00000002"}, {"AGE", "65"}, {"AGE_UNIT", "3"}, {"OP", ">="}});
   const struct {
     const char16_t* jumin;
     const char16_t* date;
@@ -80,9 +80,9 @@ TEST_F(PrescriptionQueriesTest, CheckAgeLimit) {
   EXPECT_TRUE(Errors().empty());
 
   // A rule that cannot be read to its end says nothing about the drug.
-  ref->SetRule("01", "SELECT A.SEQ, A.AGE FROM TB_AGE A WHERE A.CMPT_CD = '%s'");
+  m_ref->SetRule("01", "SELECT A.SEQ, A.AGE FROM TB_AGE A WHERE A.CMPT_CD = '%s'");
   EXPECT_EQ(check::CheckAgeLimit(u"1005123234567", u"20200601", u"100101ATB", u"A00000001"), 11002);
-  ref->RemoveRule("01");
+  m_ref->RemoveRule("01");
   EXPECT_EQ(check::CheckAgeLimit(u"1005123234567", u"20200601", u"100101ATB", u"A00000001"), 11002);
   RemoveReference();
   EXPECT_EQ(check::CheckAgeLimit(u"1005123234567", u"20200601", u"100101ATB", u"A00000001"), 11002);
@@ -91,8 +91,8 @@ TEST_F(PrescriptionQueriesTest, CheckAgeLimit) {
 // "Not contraindicated" is an answer about the patient: when a rule row applies to the drug but cannot
 // be judged for the patient, there is no such answer.
 TEST_F(PrescriptionQueriesTest, CheckAgeLimitCannotAnswerForARowItCannotJudge) {
-  ref->Insert("TB_AGE", {{"CMPT_CD", "100101ATB"}, {"AGE", "12"}, {"AGE_UNIT", "3"}, {"OP", "<"}});
-  ref->Insert("TB_AGE", {{"CMPT_CD", "300101ATB"}, {"AGE", "12"}, {"AGE_UNIT", "9"}, {"OP", "<"}});
+  m_ref->Insert("TB_AGE", {{"CMPT_CD", "100101ATB"}, {"AGE", "12"}, {"AGE_UNIT", "3"}, {"OP", "<"}});
+  m_ref->Insert("TB_AGE", {{"CMPT_CD", "300101ATB"}, {"AGE", "12"}, {"AGE_UNIT", "9"}, {"OP", "<"}});
   const struct {
     const char* name;
     const char16_t* jumin;
@@ -105,15 +105,15 @@ TEST_F(PrescriptionQueriesTest, CheckAgeLimitCannotAnswerForARowItCannotJudge) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    sink->entries.clear();
+    m_sink->entries.clear();
     EXPECT_EQ(check::CheckAgeLimit(c.jumin, u"20200601", c.ingredient, u"A00000001"), c.expected);
     EXPECT_EQ(Errors().size(), c.expected == 0 ? 0u : 1u) << "the log says why";
   }
 }
 
 TEST_F(PrescriptionQueriesTest, ThroughThePrescriptionsDispatchMap) {
-  ref->Insert("TB_PREG", {{"CMPT_CD", "100101ATB"}, {"MSG", "임부금기"}});
-  ref->Insert("TB_AGE", {{"CMPT_CD", "100101ATB"}, {"AGE", "12"}, {"AGE_UNIT", "3"}, {"OP", "<"}});
+  m_ref->Insert("TB_PREG", {{"CMPT_CD", "100101ATB"}, {"MSG", "임부금기"}});
+  m_ref->Insert("TB_AGE", {{"CMPT_CD", "100101ATB"}, {"AGE", "12"}, {"AGE_UNIT", "3"}, {"OP", "<"}});
   automation::ObjectRef object = automation::MakeObject<check::CPrescription>();
   using automation::Variant;
   using tvxtest::Call;

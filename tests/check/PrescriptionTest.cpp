@@ -10,7 +10,7 @@
 #include "check/objects/QuvaDurClasses.h"
 #include "check/records/CheckRequest.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/check/CheckTestSupport.h"
 
 using namespace check;
@@ -27,10 +27,10 @@ class PrescriptionTest : public tvxtest::CheckObjectTest {
  protected:
   void SetUp() override {
     CheckObjectTest::SetUp();
-    object_ = automation::MakeObject<CPrescription>();
+    m_object = automation::MakeObject<CPrescription>();
   }
 
-  CPrescription& p() { return static_cast<CPrescription&>(*object_); }
+  CPrescription& p() { return static_cast<CPrescription&>(*m_object); }
 
   // A medicine the prescription accepts; tests change one argument at a time.
   struct Medicine {
@@ -47,40 +47,40 @@ class PrescriptionTest : public tvxtest::CheckObjectTest {
     std::u16string usage = u"식후";
   };
   int Add(const Medicine& m) {
-    return Call(*object_, u"AddMedicine",
+    return Call(*m_object, u"AddMedicine",
                 {m.type, m.code, m.name, m.ingredient, m.ingredientName, m.dose, m.perDay, m.days,
                  m.claimType, m.hospital, m.usage})
         .I4();
   }
 
-  ObjectRef object_;
+  ObjectRef m_object;
 };
 
 TEST_F(PrescriptionTest, ANewObjectHasNoMedicineAndReadsItsDefaults) {
-  EXPECT_EQ(Call(*object_, u"PregWmnYN").BStr(), u"N");
-  EXPECT_EQ(Call(*object_, u"JuminNo").BStr(), u"");
-  EXPECT_EQ(Call(*object_, u"CountMedicine").I4(), 0);
-  EXPECT_EQ(Call(*object_, u"MedcCD").BStr(), u"현재 약품항목이 NULL 입니다.");
-  EXPECT_EQ(Call(*object_, u"IoHsp").BStr(), u"현재 약품항목이 NULL 입니다.");
-  EXPECT_EQ(Call(*object_, u"DDMqtyFreq").R4(), 0.0f);
-  EXPECT_EQ(Call(*object_, u"PrscTypeRcp").I4(), 0);
-  EXPECT_FALSE(Call(*object_, u"NextMedicine").Bool());
+  EXPECT_EQ(Call(*m_object, u"PregWmnYN").BStr(), u"N");
+  EXPECT_EQ(Call(*m_object, u"JuminNo").BStr(), u"");
+  EXPECT_EQ(Call(*m_object, u"CountMedicine").I4(), 0);
+  EXPECT_EQ(Call(*m_object, u"MedcCD").BStr(), u"현재 약품항목이 NULL 입니다.");
+  EXPECT_EQ(Call(*m_object, u"IoHsp").BStr(), u"현재 약품항목이 NULL 입니다.");
+  EXPECT_EQ(Call(*m_object, u"DDMqtyFreq").R4(), 0.0f);
+  EXPECT_EQ(Call(*m_object, u"PrscTypeRcp").I4(), 0);
+  EXPECT_FALSE(Call(*m_object, u"NextMedicine").Bool());
 }
 
 TEST_F(PrescriptionTest, HeaderPutsAreTrimmedAndReadBackAsPut) {
-  EXPECT_EQ(Put(*object_, u"JuminNo", Variant(u" \t8001011234567\u3000 ")), automation::kOk);
-  EXPECT_EQ(Call(*object_, u"juminno").BStr(), u"8001011234567");
-  EXPECT_EQ(Put(*object_, u"PatNm", Variant(u"  홍 길동  ")), automation::kOk);
-  EXPECT_EQ(Call(*object_, u"PATNM").BStr(), u"홍 길동");
+  EXPECT_EQ(Put(*m_object, u"JuminNo", Variant(u" \t8001011234567\u3000 ")), automation::kOk);
+  EXPECT_EQ(Call(*m_object, u"juminno").BStr(), u"8001011234567");
+  EXPECT_EQ(Put(*m_object, u"PatNm", Variant(u"  홍 길동  ")), automation::kOk);
+  EXPECT_EQ(Call(*m_object, u"PATNM").BStr(), u"홍 길동");
   EXPECT_EQ(p().HeaderText(PrscField::PatNm), u"홍 길동");
   // Puts do not validate; the number arrives as text.
-  EXPECT_EQ(Put(*object_, u"OrgMrgNo", Variant(int32_t{42})), automation::kOk);
-  EXPECT_EQ(Call(*object_, u"OrgMrgNo").BStr(), u"42");
+  EXPECT_EQ(Put(*m_object, u"OrgMrgNo", Variant(int32_t{42})), automation::kOk);
+  EXPECT_EQ(Call(*m_object, u"OrgMrgNo").BStr(), u"42");
 
   automation::ErrorInfo error;
-  EXPECT_EQ(Put(*object_, u"MedcCD", Variant(u"x"), &error), automation::kException);
+  EXPECT_EQ(Put(*m_object, u"MedcCD", Variant(u"x"), &error), automation::kException);
   EXPECT_EQ(error.scode, automation::kSetNotSupported);
-  EXPECT_EQ(Put(*object_, u"CountMedicine", Variant(int32_t{1})), automation::kException);
+  EXPECT_EQ(Put(*m_object, u"CountMedicine", Variant(int32_t{1})), automation::kException);
 }
 
 // A control byte typed into a header text is kept by the object and goes out as a blank.
@@ -167,40 +167,40 @@ TEST_F(PrescriptionTest, AddedMedicinesAreTrimmedAndWalkedWithTheCursor) {
   second.dose = 0.5f;
   second.days = 3;
   ASSERT_EQ(Add(second), 0);
-  EXPECT_EQ(Call(*object_, u"CountMedicine").I4(), 2);
+  EXPECT_EQ(Call(*m_object, u"CountMedicine").I4(), 2);
 
   // The cursor starts nowhere: nothing until the first rewind.
-  EXPECT_FALSE(Call(*object_, u"NextMedicine").Bool());
-  Call(*object_, u"RewindMedicine");
-  EXPECT_EQ(Call(*object_, u"MedcCD").BStr(),
+  EXPECT_FALSE(Call(*m_object, u"NextMedicine").Bool());
+  Call(*m_object, u"RewindMedicine");
+  EXPECT_EQ(Call(*m_object, u"MedcCD").BStr(),
             u"현재 약품항목이 NULL 입니다.");  // rewinding changes no current
-  ASSERT_TRUE(Call(*object_, u"NextMedicine").Bool());
-  EXPECT_EQ(Call(*object_, u"medccd").BStr(), u"A00000001");
-  EXPECT_EQ(Call(*object_, u"MedcNM").BStr(), u"타이레놀정");
-  EXPECT_EQ(Call(*object_, u"GnlNMCD").BStr(), u"101010ATB");
-  EXPECT_EQ(Call(*object_, u"GnlNM").BStr(), u"아세트아미노펜");
-  EXPECT_EQ(Call(*object_, u"get_Insudmdtype").BStr(), u"B");
-  EXPECT_EQ(Call(*object_, u"IoHsp").BStr(), u"2");
+  ASSERT_TRUE(Call(*m_object, u"NextMedicine").Bool());
+  EXPECT_EQ(Call(*m_object, u"medccd").BStr(), u"A00000001");
+  EXPECT_EQ(Call(*m_object, u"MedcNM").BStr(), u"타이레놀정");
+  EXPECT_EQ(Call(*m_object, u"GnlNMCD").BStr(), u"101010ATB");
+  EXPECT_EQ(Call(*m_object, u"GnlNM").BStr(), u"아세트아미노펜");
+  EXPECT_EQ(Call(*m_object, u"get_Insudmdtype").BStr(), u"B");
+  EXPECT_EQ(Call(*m_object, u"IoHsp").BStr(), u"2");
   EXPECT_EQ(p().CurrentMedicine()->prscUsg, u"식후 30분");
-  EXPECT_EQ(Call(*object_, u"DDMqtyFreq").R4(), 1.5f);
-  EXPECT_EQ(Call(*object_, u"DDExecFreq").R4(), 3.0f);
-  EXPECT_EQ(Call(*object_, u"MdcnExecFreq").I4(), 7);
-  EXPECT_EQ(Call(*object_, u"PrscTypeRcp").I4(), 3);
-  ASSERT_TRUE(Call(*object_, u"NextMedicine").Bool());
-  EXPECT_EQ(Call(*object_, u"MedcCD").BStr(), u"B00000002");
-  EXPECT_EQ(Call(*object_, u"PrscTypeRcp").I4(), 5);
-  EXPECT_EQ(Call(*object_, u"DDMqtyFreq").R4(), 0.5f);
-  EXPECT_FALSE(Call(*object_, u"NextMedicine").Bool());
-  EXPECT_EQ(Call(*object_, u"MedcCD").BStr(), u"현재 약품항목이 NULL 입니다.");
-  EXPECT_EQ(Call(*object_, u"MdcnExecFreq").I4(), 0);
+  EXPECT_EQ(Call(*m_object, u"DDMqtyFreq").R4(), 1.5f);
+  EXPECT_EQ(Call(*m_object, u"DDExecFreq").R4(), 3.0f);
+  EXPECT_EQ(Call(*m_object, u"MdcnExecFreq").I4(), 7);
+  EXPECT_EQ(Call(*m_object, u"PrscTypeRcp").I4(), 3);
+  ASSERT_TRUE(Call(*m_object, u"NextMedicine").Bool());
+  EXPECT_EQ(Call(*m_object, u"MedcCD").BStr(), u"B00000002");
+  EXPECT_EQ(Call(*m_object, u"PrscTypeRcp").I4(), 5);
+  EXPECT_EQ(Call(*m_object, u"DDMqtyFreq").R4(), 0.5f);
+  EXPECT_FALSE(Call(*m_object, u"NextMedicine").Bool());
+  EXPECT_EQ(Call(*m_object, u"MedcCD").BStr(), u"현재 약품항목이 NULL 입니다.");
+  EXPECT_EQ(Call(*m_object, u"MdcnExecFreq").I4(), 0);
 
   // Building a request walks the same cursor and leaves it at the end.
   C점검요청 request;
   request.FromPrescription(p());
   EXPECT_EQ(request.medicines.GetCount(), 2);
-  EXPECT_FALSE(Call(*object_, u"NextMedicine").Bool());
-  Call(*object_, u"RewindMedicine");
-  EXPECT_TRUE(Call(*object_, u"NextMedicine").Bool());
+  EXPECT_FALSE(Call(*m_object, u"NextMedicine").Bool());
+  Call(*m_object, u"RewindMedicine");
+  EXPECT_TRUE(Call(*m_object, u"NextMedicine").Bool());
 }
 
 TEST_F(PrescriptionTest, RemovingMedicinesNeverLeavesTheCursorOrCurrentOnAFreedOne) {
@@ -211,14 +211,14 @@ TEST_F(PrescriptionTest, RemovingMedicinesNeverLeavesTheCursorOrCurrentOnAFreedO
   }
   auto codes = [&] {
     std::vector<std::u16string> out;
-    Call(*object_, u"RewindMedicine");
-    while (Call(*object_, u"NextMedicine").Bool())
-      out.push_back(Call(*object_, u"MedcCD").BStr());
+    Call(*m_object, u"RewindMedicine");
+    while (Call(*m_object, u"NextMedicine").Bool())
+      out.push_back(Call(*m_object, u"MedcCD").BStr());
     return out;
   };
   const Medicine m;
   auto remove = [&](std::u16string code, float dose) {
-    return Call(*object_, u"RemoveMedicine",
+    return Call(*m_object, u"RemoveMedicine",
                 {m.type, code, u"any name", m.ingredient, u"any", dose, m.perDay, m.days})
         .I4();
   };
@@ -231,18 +231,18 @@ TEST_F(PrescriptionTest, RemovingMedicinesNeverLeavesTheCursorOrCurrentOnAFreedO
   EXPECT_EQ(net::g_lastErrorMsg, net::GetErrorText(0));
 
   // Remove the current medicine and the one the cursor stands on.
-  Call(*object_, u"RewindMedicine");
-  ASSERT_TRUE(Call(*object_, u"NextMedicine").Bool());  // current A..2, cursor on A..1
+  Call(*m_object, u"RewindMedicine");
+  ASSERT_TRUE(Call(*m_object, u"NextMedicine").Bool());  // current A..2, cursor on A..1
   EXPECT_EQ(remove(u"A00000002", m.dose), 0);
-  EXPECT_EQ(Call(*object_, u"MedcCD").BStr(), u"현재 약품항목이 NULL 입니다.");
+  EXPECT_EQ(Call(*m_object, u"MedcCD").BStr(), u"현재 약품항목이 NULL 입니다.");
   EXPECT_EQ(remove(u"A00000001", m.dose), 0);  // the cursor moves on to A..3
-  ASSERT_TRUE(Call(*object_, u"NextMedicine").Bool());
-  EXPECT_EQ(Call(*object_, u"MedcCD").BStr(), u"A00000003");
+  ASSERT_TRUE(Call(*m_object, u"NextMedicine").Bool());
+  EXPECT_EQ(Call(*m_object, u"MedcCD").BStr(), u"A00000003");
 
-  EXPECT_EQ(Call(*object_, u"ClearMedicine").I4(), 0);
-  EXPECT_EQ(Call(*object_, u"CountMedicine").I4(), 0);
-  EXPECT_EQ(Call(*object_, u"MedcCD").BStr(), u"현재 약품항목이 NULL 입니다.");
-  EXPECT_FALSE(Call(*object_, u"NextMedicine").Bool());
+  EXPECT_EQ(Call(*m_object, u"ClearMedicine").I4(), 0);
+  EXPECT_EQ(Call(*m_object, u"CountMedicine").I4(), 0);
+  EXPECT_EQ(Call(*m_object, u"MedcCD").BStr(), u"현재 약품항목이 NULL 입니다.");
+  EXPECT_FALSE(Call(*m_object, u"NextMedicine").Bool());
 }
 
 TEST_F(PrescriptionTest, DispatchIdsAreTheInterfacesAndTheTypeLibrarySpellsSomeNamesItsOwnWay) {
@@ -427,7 +427,7 @@ TEST_F(PrescriptionValidationTest, EveryRuleInOrderWithItsRelaxedTwin) {
   };
   for (const Case& c : cases) {
     for (const char16_t* classCode : {u"01", u"03", u"04"}) {
-      object_ = automation::MakeObject<CPrescription>();
+      m_object = automation::MakeObject<CPrescription>();
       FillValid(classCode);
       c.change(p());
       const int expected = std::u16string(classCode) == u"01" ? c.code : c.relaxed;
@@ -441,7 +441,7 @@ TEST_F(PrescriptionValidationTest, EdgesOfTheRules) {
   FillValid(u"01");
   p().SetHeaderText(PrscField::PatNm, std::u16string(25, u'가'));
   EXPECT_EQ(p().Validate(), 0);
-  EXPECT_EQ(Call(*object_, u"PatNm").BStr(), std::u16string(20, u'가'));
+  EXPECT_EQ(Call(*m_object, u"PatNm").BStr(), std::u16string(20, u'가'));
 
   // Class code "07" sends medicines of any code; the walk then does not move the cursor.
   p().AddMedicine(3, u"A0001", u"약", u"101010ATB", u"성분", 1, 1, 1, u"A", u"1", u"");
@@ -451,7 +451,7 @@ TEST_F(PrescriptionValidationTest, EdgesOfTheRules) {
   EXPECT_EQ(p().Validate(), 13008);
 
   // The medicine walk leaves the cursor at the end and the current medicine where it was.
-  object_ = automation::MakeObject<CPrescription>();
+  m_object = automation::MakeObject<CPrescription>();
   FillValid(u"01");
   for (int i = 0; i < 2; ++i)
     p().AddMedicine(3, u"A00000001", u"약", u"101010ATB", u"성분", 1, 1, 1, u"A", u"1", u"");

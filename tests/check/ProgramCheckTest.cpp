@@ -51,14 +51,14 @@ Drugs TenDrugs() {
 class ProgramCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_.UseBroker(service_.Port());
-    program_.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
+    m_program.UseBroker(m_service.Port());
+    m_program.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
   }
 
   // A client session's check of the sample prescription with `drugs`; the member's answer, and the
   // client's SavedLocal after it in `savedLocal`.
   int RunCheck(const char16_t* member, const Drugs& drugs = kTwoDrugs, bool* savedLocal = nullptr) {
-    auto session = program_.Connect();
+    auto session = m_program.Connect();
     ObjectRef client, prescription, results;
     if (session->CreateObject(u"QuvaDur.Client", client) != automation::kOk ||
         session->CreateObject(u"QuvaDur.Prescription", prescription) != automation::kOk ||
@@ -84,24 +84,24 @@ class ProgramCheckTest : public ::testing::Test {
   // The checks kept in the unsent store of the program folder.
   int StoredChecks() const {
     core::CppSQLite3DB db;
-    db.openReadOnly(home_.file("tarvenix.db"));
+    db.openReadOnly(m_home.file("tarvenix.db"));
     return db.execScalar("SELECT count(*) FROM DUR_PRSC");
   }
 
   // The reference data of the program folder: the shipped rules, the pair rule "00" replaced by
   // `pairRule` when one is given.
   void UseReference(const std::string& pairRule = {}) const {
-    tvxtest::ReferenceDbFixture reference(home_.file("m.db"));
+    tvxtest::ReferenceDbFixture reference(m_home.file("m.db"));
     if (!pairRule.empty())
       reference.SetRule("00", pairRule);
   }
 
   // A frozen program cannot end on its own: killing it makes the calls waiting on it fail.
-  void Unfreeze() { program_.Signal(SIGKILL); }
+  void Unfreeze() { m_program.Signal(SIGKILL); }
 
-  tvxtest::TempHome home_;
-  tvxtest::FakeService service_;
-  tvxtest::RunningTarvenix program_{home_};
+  tvxtest::TempHome m_home;
+  tvxtest::FakeService m_service;
+  tvxtest::RunningTarvenix m_program{m_home};
 };
 
 // The reference data arrives from the sync server; a rule statement in it that never ends must not
@@ -109,7 +109,7 @@ class ProgramCheckTest : public ::testing::Test {
 // (the reference data is not known to be damaged), and a client that comes meanwhile is answered too.
 TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServesOthers) {
   UseReference(CountingPairRule(""));
-  ASSERT_TRUE(program_.Start()) << program_.Failure();
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
 
   std::atomic<bool> checking{false};
   int code = -1;
@@ -121,7 +121,7 @@ TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServes
     otherServed = tvxtest::CallWithin(
         kBoundMs,
         [&] {
-          auto session = program_.Connect();
+          auto session = m_program.Connect();
           ObjectRef client;
           if (session->CreateObject(u"QuvaDur.Client", client) == automation::kOk) {
             Variant text;
@@ -145,17 +145,17 @@ TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServes
   EXPECT_EQ(code, 10001);
   EXPECT_TRUE(otherServed);
   EXPECT_FALSE(otherText.empty());
-  const std::string log = program_.LogText();
+  const std::string log = m_program.LogText();
   EXPECT_NE(log.find("[00] SQLITE_INTERRUPT[9]: the local check ran past its budget"), std::string::npos)
       << log;
-  EXPECT_EQ(service_.Script().Received("N0100").size(), 0u) << "the first step sends nothing";
+  EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u) << "the first step sends nothing";
 
   // The full check says the same and sends nothing either.
   EXPECT_TRUE(tvxtest::CallWithin(
       kBoundMs, [&] { code = RunCheck(u"Check"); }, [&] { Unfreeze(); }));
   EXPECT_EQ(code, 10001);
-  EXPECT_EQ(service_.Script().Received("N0100").size(), 0u);
-  EXPECT_EQ(program_.Terminate(), 0);
+  EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u);
+  EXPECT_EQ(m_program.Terminate(), 0);
 }
 
 // The budget bounds the whole local check, not each statement: a pair rule that stays well within the
@@ -164,19 +164,19 @@ TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServes
 // million), so the check runs out of steps long before its time, however busy the machine.
 TEST_F(ProgramCheckTest, ATenDrugCheckAgainstASlowPairRuleAnswersWithinTheBudgetOfTheWholeCheck) {
   UseReference(CountingPairRule("500000"));
-  ASSERT_TRUE(program_.Start()) << program_.Failure();
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
 
   int code = -1;
   EXPECT_TRUE(tvxtest::CallWithin(
       kBoundMs, [&] { code = RunCheck(u"Check", TenDrugs()); }, [&] { Unfreeze(); }))
       << "the check froze the program";
   EXPECT_EQ(code, 10001);
-  const std::string log = program_.LogText();
+  const std::string log = m_program.LogText();
   EXPECT_NE(log.find("[00] SQLITE_INTERRUPT[9]: the local check ran past its budget of"), std::string::npos)
       << log;
-  EXPECT_EQ(service_.Script().Received("N0100").size(), 0u)
+  EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u)
       << "a check whose rules did not all run is not sent";
-  EXPECT_EQ(program_.Terminate(), 0);
+  EXPECT_EQ(m_program.Terminate(), 0);
 }
 
 // A port setting beyond the range of TCP ports is a wrong setting, never cut to the port it wraps to:
@@ -184,8 +184,8 @@ TEST_F(ProgramCheckTest, ATenDrugCheckAgainstASlowPairRuleAnswersWithinTheBudget
 // fails as any failed connect does, and the check is kept in the unsent store.
 TEST_F(ProgramCheckTest, ABrokerPortPastTheRangeOfPortsReachesNoServiceAndTheCheckIsKeptUnsent) {
   UseReference();  // rules that find nothing for these drugs
-  program_.UseBroker(service_.Port() + 65536);
-  ASSERT_TRUE(program_.Start()) << program_.Failure();
+  m_program.UseBroker(m_service.Port() + 65536);
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
 
   int code = -1;
   bool savedLocal = false;
@@ -193,16 +193,16 @@ TEST_F(ProgramCheckTest, ABrokerPortPastTheRangeOfPortsReachesNoServiceAndTheChe
       kBoundMs, [&] { code = RunCheck(u"Check", kTwoDrugs, &savedLocal); }, [&] { Unfreeze(); }));
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(savedLocal);
-  EXPECT_EQ(service_.Connections(), 0) << "the service at the port it wraps to was reached";
-  EXPECT_EQ(service_.Script().Count(), 0u);
+  EXPECT_EQ(m_service.Connections(), 0) << "the service at the port it wraps to was reached";
+  EXPECT_EQ(m_service.Script().Count(), 0u);
   EXPECT_EQ(StoredChecks(), 1);
-  const std::string log = program_.LogText();
+  const std::string log = m_program.LogText();
   const std::string wrongPort =
-      "[ERR]- SERVER_PORT Error:" + std::to_string(service_.Port() + 65536) + "(12001)";
+      "[ERR]- SERVER_PORT Error:" + std::to_string(m_service.Port() + 65536) + "(12001)";
   EXPECT_NE(log.find(wrongPort), std::string::npos) << log;
   EXPECT_NE(log.find("[ERR]- Socket Connect"), std::string::npos) << log;
   EXPECT_NE(log.find("미전송 모드 설정, 사유(오류)코드:12001"), std::string::npos) << log;
-  EXPECT_EQ(program_.Terminate(), 0);
+  EXPECT_EQ(m_program.Terminate(), 0);
 }
 
 }  // namespace

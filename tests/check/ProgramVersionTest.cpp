@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "check/objects/Client.h"
-#include "platform/VersionNote.h"
+#include "platform/files/VersionNote.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/programs/RunningTarvenix.h"

@@ -11,7 +11,7 @@
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
 #include "net/errors/ErrorCodeTable.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/check/CheckTestSupport.h"
 
 using namespace check;
@@ -53,8 +53,8 @@ class ResultSetTest : public tvxtest::CheckObjectTest {
   void SetUp() override {
     CheckObjectTest::SetUp();
     MakeReferenceDb();
-    SetReasonPrompt(&prompt_);
-    object_ = automation::MakeObject<CResultSet>();
+    SetReasonPrompt(&m_prompt);
+    m_object = automation::MakeObject<CResultSet>();
   }
   void TearDown() override { SetReasonPrompt(nullptr); }
 
@@ -66,7 +66,7 @@ class ResultSetTest : public tvxtest::CheckObjectTest {
     db.execDML("INSERT INTO TBDUD230 VALUES('NS', '1', '그냥')");
   }
 
-  CResultSet& rs() { return static_cast<CResultSet&>(*object_); }
+  CResultSet& rs() { return static_cast<CResultSet&>(*m_object); }
 
   // Results 1 (level A), 2 (level B) and 3 (level D), as a check hands them over.
   void FillABD() {
@@ -77,15 +77,15 @@ class ResultSetTest : public tvxtest::CheckObjectTest {
     ASSERT_EQ(ToResultSet(findings, rs()), 0);
   }
   int Report(int index, std::u16string code, std::u16string text) {
-    return Call(*object_, u"AddReport", {int32_t{index}, code, text}).I4();
+    return Call(*m_object, u"AddReport", {int32_t{index}, code, text}).I4();
   }
-  int Counter(const char16_t* name) { return Call(*object_, name).I4(); }
+  int Counter(const char16_t* name) { return Call(*m_object, name).I4(); }
   // Reads a property of the finding with this index (walking the results as a claim program does).
   Variant Of(int index, const char16_t* name) {
-    Call(*object_, u"RewindResult");
-    while (Call(*object_, u"NextResult").Bool()) {
-      if (Call(*object_, u"Index").I4() == index)
-        return Call(*object_, name);
+    Call(*m_object, u"RewindResult");
+    while (Call(*m_object, u"NextResult").Bool()) {
+      if (Call(*m_object, u"Index").I4() == index)
+        return Call(*m_object, name);
     }
     ADD_FAILURE() << "no finding " << index;
     return {};
@@ -96,29 +96,29 @@ class ResultSetTest : public tvxtest::CheckObjectTest {
         Counter(u"Totalcnt"));
   }
 
-  FakePrompt prompt_;
-  ObjectRef object_;
+  FakePrompt m_prompt;
+  ObjectRef m_object;
 };
 
 TEST_F(ResultSetTest, ANewObjectReadsItsDefaults) {
   EXPECT_EQ(Counter(u"Totalcnt"), 0);
-  EXPECT_FALSE(Call(*object_, u"NextResult").Bool());
-  EXPECT_EQ(Call(*object_, u"Message").BStr(), u"현재 점검항목이 NULL 입니다.");
-  EXPECT_EQ(Call(*object_, u"AgeLimit").BStr(), u"현재 점검항목이 NULL 입니다.");
-  EXPECT_EQ(Call(*object_, u"ReasonCD").BStr(), u"");
-  EXPECT_EQ(Call(*object_, u"Reason").BStr(), u"");
-  EXPECT_EQ(Call(*object_, u"DDMqtyFreqA").R4(), 0.0f);
-  EXPECT_EQ(Call(*object_, u"MaxDoseQuantity").R8(), 0.0);
-  EXPECT_EQ(Call(*object_, u"PrscTypeA").I4(), 0);
+  EXPECT_FALSE(Call(*m_object, u"NextResult").Bool());
+  EXPECT_EQ(Call(*m_object, u"Message").BStr(), u"현재 점검항목이 NULL 입니다.");
+  EXPECT_EQ(Call(*m_object, u"AgeLimit").BStr(), u"현재 점검항목이 NULL 입니다.");
+  EXPECT_EQ(Call(*m_object, u"ReasonCD").BStr(), u"");
+  EXPECT_EQ(Call(*m_object, u"Reason").BStr(), u"");
+  EXPECT_EQ(Call(*m_object, u"DDMqtyFreqA").R4(), 0.0f);
+  EXPECT_EQ(Call(*m_object, u"MaxDoseQuantity").R8(), 0.0);
+  EXPECT_EQ(Call(*m_object, u"PrscTypeA").I4(), 0);
   EXPECT_EQ(Counter(u"PregnantLevelChangeWarning"), 16020);
   EXPECT_EQ(Counter(u"PregnantLevelChangeInformation"), 16020);
   EXPECT_EQ(Counter(u"ErrorCode"), 0);
-  EXPECT_EQ(Call(*object_, u"PrscMatchNo").BStr(), u"");
+  EXPECT_EQ(Call(*m_object, u"PrscMatchNo").BStr(), u"");
 
-  EXPECT_EQ(Put(*object_, u"ExeDate", Variant(u" 20240105 ")), automation::kOk);
-  EXPECT_EQ(Call(*object_, u"ExeDate").BStr(), u" 20240105 ");  // stored as given
+  EXPECT_EQ(Put(*m_object, u"ExeDate", Variant(u" 20240105 ")), automation::kOk);
+  EXPECT_EQ(Call(*m_object, u"ExeDate").BStr(), u" 20240105 ");  // stored as given
   automation::ErrorInfo error;
-  EXPECT_EQ(Put(*object_, u"Totalcnt", Variant(int32_t{3}), &error), automation::kException);
+  EXPECT_EQ(Put(*m_object, u"Totalcnt", Variant(int32_t{3}), &error), automation::kException);
   EXPECT_EQ(error.scode, automation::kSetNotSupported);
 }
 
@@ -139,13 +139,13 @@ TEST_F(ResultSetTest, FindingsAreNumberedCountedByLevelAndReadThroughTheirProper
   EXPECT_EQ(Counter(u"Reportcnt"), 1);
   EXPECT_EQ(Counter(u"Medicnt"), 0);  // a new filling starts from nothing
 
-  Call(*object_, u"RewindResult");
+  Call(*m_object, u"RewindResult");
   for (int index = 1; index <= 5; ++index) {
-    ASSERT_TRUE(Call(*object_, u"NextResult").Bool());
+    ASSERT_TRUE(Call(*m_object, u"NextResult").Bool());
     EXPECT_EQ(Counter(u"Index"), index);
     EXPECT_EQ(Counter(u"MedicineSerialNo"), index);
   }
-  EXPECT_FALSE(Call(*object_, u"NextResult").Bool());
+  EXPECT_FALSE(Call(*m_object, u"NextResult").Bool());
   EXPECT_EQ(Counter(u"Index"), 0);
 
   EXPECT_EQ(Of(1, u"ReasonCD").BStr(), u"A");
@@ -203,7 +203,7 @@ TEST_F(ResultSetTest, AddReportRefusesWhatItCannotAttach) {
 
   // Accepted: a typed text without a code goes as "T" without asking; 200 bytes is the limit.
   EXPECT_EQ(Report(2, u"", u"  " + fine + u"  "), 0);
-  EXPECT_TRUE(prompt_.shown.empty());
+  EXPECT_TRUE(m_prompt.shown.empty());
   EXPECT_EQ(Of(2, u"ReasonCD").BStr(), u"T");
   EXPECT_EQ(Of(2, u"Reason").BStr(), fine);
   EXPECT_EQ(Report(2, u"A", std::u16string(200, u'x')), 0);
@@ -231,20 +231,20 @@ TEST_F(ResultSetTest, DoubtfulTextsAreQuestionedAndTheAnswerDecides) {
       {"listed as meaningless", u"그냥", ReasonPrompt::kSend, 0, u"U", u"'그냥'를 입력하셨습니다."},
   };
   for (const auto& c : cases) {
-    Call(*object_, u"ClearReport");
-    prompt_.shown.clear();
-    prompt_.answer = c.answer;
+    Call(*m_object, u"ClearReport");
+    m_prompt.shown.clear();
+    m_prompt.answer = c.answer;
     EXPECT_EQ(Report(2, u"", c.text), c.result) << c.what;
-    ASSERT_EQ(prompt_.shown.size(), 1u) << c.what;
-    EXPECT_EQ(prompt_.shown[0], c.shown) << c.what;
+    ASSERT_EQ(m_prompt.shown.size(), 1u) << c.what;
+    EXPECT_EQ(m_prompt.shown[0], c.shown) << c.what;
     EXPECT_EQ(Of(2, u"ReasonCD").BStr(), c.code ? c.code : u"") << c.what;
     EXPECT_EQ(Counter(u"Reportcnt"), c.code ? 1 : 0) << c.what;
   }
 
   // A code given by the user is never questioned.
-  prompt_.shown.clear();
+  m_prompt.shown.clear();
   EXPECT_EQ(Report(2, u"A", u"1234"), 0);
-  EXPECT_TRUE(prompt_.shown.empty());
+  EXPECT_TRUE(m_prompt.shown.empty());
 }
 
 TEST_F(ResultSetTest, LocalPairAndAgeFindingsTakeOnlyTypedReasons) {
@@ -277,7 +277,7 @@ TEST_F(ResultSetTest, ASelectFindingMovesBetweenTheCountersOfItsLevels) {
   EXPECT_EQ(Counter(u"Reportcnt"), 1);
   EXPECT_EQ(Of(3, u"Reason").BStr(), u"다른 사유");
 
-  EXPECT_EQ(Call(*object_, u"RemoveReport", {int32_t{3}}).I4(), 0);
+  EXPECT_EQ(Call(*m_object, u"RemoveReport", {int32_t{3}}).I4(), 0);
   EXPECT_EQ(Counter(u"Checkcnt"), 1);
   EXPECT_EQ(Counter(u"Informationcnt"), 2);
   EXPECT_EQ(Of(3, u"Level").I4(), 65);
@@ -293,10 +293,10 @@ TEST_F(ResultSetTest, ASelectFindingMovesBetweenTheCountersOfItsLevels) {
 
   // A warning finding loses its reason without moving; an unknown index is refused.
   EXPECT_EQ(Report(2, u"A", u"x"), 0);
-  EXPECT_EQ(Call(*object_, u"RemoveReport", {int32_t{2}}).I4(), 0);
+  EXPECT_EQ(Call(*m_object, u"RemoveReport", {int32_t{2}}).I4(), 0);
   EXPECT_EQ(Of(2, u"Level").I4(), 66);
-  EXPECT_EQ(Call(*object_, u"RemoveReport", {int32_t{1}}).I4(), 0);  // none attached
-  EXPECT_EQ(Call(*object_, u"RemoveReport", {int32_t{9}}).I4(), 16018);
+  EXPECT_EQ(Call(*m_object, u"RemoveReport", {int32_t{1}}).I4(), 0);  // none attached
+  EXPECT_EQ(Call(*m_object, u"RemoveReport", {int32_t{9}}).I4(), 16018);
   EXPECT_EQ(net::g_lastErrorMsg, net::GetErrorText(16018));
   ExpectCountersAddUp();
 }
@@ -305,10 +305,10 @@ TEST_F(ResultSetTest, ClearReportUnlinksEveryFindingAndClearResultEmptiesTheSet)
   FillABD();
   ASSERT_EQ(Report(2, u"A", u"x"), 0);
   ASSERT_EQ(Report(3, u"A", u"y"), 0);
-  Call(*object_, u"RewindResult");
-  while (Call(*object_, u"NextResult").Bool()) {
+  Call(*m_object, u"RewindResult");
+  while (Call(*m_object, u"NextResult").Bool()) {
   }
-  EXPECT_EQ(Call(*object_, u"ClearReport").I4(), 0);
+  EXPECT_EQ(Call(*m_object, u"ClearReport").I4(), 0);
   EXPECT_EQ(Counter(u"Reportcnt"), 0);
   for (int index = 1; index <= 3; ++index)
     EXPECT_EQ(Of(index, u"ReasonCD").BStr(), u"") << index;
@@ -319,29 +319,29 @@ TEST_F(ResultSetTest, ClearReportUnlinksEveryFindingAndClearResultEmptiesTheSet)
   ExpectCountersAddUp();
 
   rs().SetMedicnt(3);
-  Call(*object_, u"RewindResult");
-  ASSERT_TRUE(Call(*object_, u"NextResult").Bool());
-  Call(*object_, u"ClearResult");
-  EXPECT_EQ(Call(*object_, u"Message").BStr(), u"현재 점검항목이 NULL 입니다.");
-  EXPECT_FALSE(Call(*object_, u"NextResult").Bool());
+  Call(*m_object, u"RewindResult");
+  ASSERT_TRUE(Call(*m_object, u"NextResult").Bool());
+  Call(*m_object, u"ClearResult");
+  EXPECT_EQ(Call(*m_object, u"Message").BStr(), u"현재 점검항목이 NULL 입니다.");
+  EXPECT_FALSE(Call(*m_object, u"NextResult").Bool());
   for (const char16_t* counter :
        {u"Totalcnt", u"Reportcnt", u"Informationcnt", u"Checkcnt", u"Forbiddencnt", u"Selectcnt", u"Medicnt"})
     EXPECT_EQ(Counter(counter), 0) << plat::Utf16ToUtf8(counter);
-  Call(*object_, u"RewindResult");
-  EXPECT_FALSE(Call(*object_, u"NextResult").Bool());
+  Call(*m_object, u"RewindResult");
+  EXPECT_FALSE(Call(*m_object, u"NextResult").Bool());
 }
 
 // A failed report changes nothing, the result cursor included; a found finding leaves the cursor after it.
 TEST_F(ResultSetTest, AFailedReportLeavesTheCursorWhereItWas) {
   FillABD();
-  Call(*object_, u"RewindResult");
-  ASSERT_TRUE(Call(*object_, u"NextResult").Bool());
+  Call(*m_object, u"RewindResult");
+  ASSERT_TRUE(Call(*m_object, u"NextResult").Bool());
   EXPECT_EQ(Report(1, u"A", u"x"), 16019);
   EXPECT_EQ(Report(7, u"A", u"x"), 16018);
-  ASSERT_TRUE(Call(*object_, u"NextResult").Bool());
+  ASSERT_TRUE(Call(*m_object, u"NextResult").Bool());
   EXPECT_EQ(Counter(u"Index"), 2);
   EXPECT_EQ(Report(2, u"A", u"x"), 0);
-  ASSERT_TRUE(Call(*object_, u"NextResult").Bool());
+  ASSERT_TRUE(Call(*m_object, u"NextResult").Bool());
   EXPECT_EQ(Counter(u"Index"), 3);
 }
 

@@ -4,8 +4,8 @@
 
 #include <climits>
 
-#include "platform/Autostart.h"
-#include "platform/ProgramFolder.h"
+#include "platform/install/Autostart.h"
+#include "platform/install/ProgramFolder.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace core;

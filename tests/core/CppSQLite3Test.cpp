@@ -16,9 +16,9 @@
 #include "core/settings/DurCfg.h"
 #include "core/store/CommonDb.h"
 #include "core/store/DurDb.h"
-#include "platform/Files.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/TempHome.h"
 
 namespace {
@@ -39,7 +39,7 @@ class CppSQLite3Test : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g_cfgDur.Initialize());
-    g_durLogger.SetSink(sink);
+    g_durLogger.SetSink(m_sink);
   }
   void TearDown() override { g_durLogger.SetSink(nullptr); }
 
@@ -49,28 +49,28 @@ class CppSQLite3Test : public ::testing::Test {
   }
   std::vector<SLogEntry> Logged(int level) {
     std::vector<SLogEntry> out;
-    for (const auto& e : sink->entries) {
+    for (const auto& e : m_sink->entries) {
       if (e.level == level)
         out.push_back(e);
     }
     return out;
   }
 
-  tvxtest::TempHome home;
-  std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+  tvxtest::TempHome m_home;
+  std::shared_ptr<RecordingSink> m_sink = std::make_shared<RecordingSink>();
 };
 
 TEST_F(CppSQLite3Test, NewDatabaseFileIsOwnerOnly) {
   CppSQLite3DB db;
-  db.open(home.file("new.db"));
+  db.open(m_home.file("new.db"));
   db.execDML("CREATE TABLE T (A)");
   db.close();
-  EXPECT_EQ(Mode(home.file("new.db")), 0600);
+  EXPECT_EQ(Mode(m_home.file("new.db")), 0600);
 }
 
 TEST_F(CppSQLite3Test, ValuesComeBackAsTheStoredBytes) {
   CppSQLite3DB db;
-  db.open(home.file("t.db"));
+  db.open(m_home.file("t.db"));
   db.execDML("CREATE TABLE T (A VARCHAR2(50), B)");
   // CP949 "홍길동" (not valid UTF-8), quotes, a lone high byte, and a byte that would end a C string.
   const std::vector<std::string> values = {"\xc8\xab\xb1\xe6\xb5\xbf", "O'Brien \"x\" '');--", "\xff",
@@ -89,7 +89,7 @@ TEST_F(CppSQLite3Test, ValuesComeBackAsTheStoredBytes) {
 
 TEST_F(CppSQLite3Test, NullReadsAsEmptyAndIsReported) {
   CppSQLite3DB db;
-  db.open(home.file("t.db"));
+  db.open(m_home.file("t.db"));
   db.execDML("CREATE TABLE T (A, B)");
   db.execDML("INSERT INTO T VALUES (NULL, '7')");
   CppSQLite3Query q = db.execQuery("SELECT A, B FROM T");
@@ -106,7 +106,7 @@ TEST_F(CppSQLite3Test, NullReadsAsEmptyAndIsReported) {
 
 TEST_F(CppSQLite3Test, MisuseRaisesTheLayersOwnErrors) {
   CppSQLite3DB db;
-  db.open(home.file("t.db"));
+  db.open(m_home.file("t.db"));
   db.execDML("CREATE TABLE T (A)");
   db.execDML("INSERT INTO T VALUES ('x')");
 
@@ -154,7 +154,7 @@ TEST_F(CppSQLite3Test, MisuseRaisesTheLayersOwnErrors) {
 
 TEST_F(CppSQLite3Test, MovingACursorHandsTheStatementOver) {
   CppSQLite3DB db;
-  db.open(home.file("t.db"));
+  db.open(m_home.file("t.db"));
   db.execDML("CREATE TABLE T (A)");
   db.execDML("INSERT INTO T VALUES ('1')");
   db.execDML("INSERT INTO T VALUES ('2')");
@@ -172,32 +172,32 @@ TEST_F(CppSQLite3Test, MovingACursorHandsTheStatementOver) {
 
 TEST_F(CppSQLite3Test, ReadOnlyConnectionNeitherCreatesNorWrites) {
   CppSQLite3DB db;
-  EXPECT_THROW(db.openReadOnly(home.file("absent.db")), CppSQLite3Exception);
-  EXPECT_FALSE(plat::FileExists(home.file("absent.db")));
+  EXPECT_THROW(db.openReadOnly(m_home.file("absent.db")), CppSQLite3Exception);
+  EXPECT_FALSE(plat::FileExists(m_home.file("absent.db")));
 
   {
     CppSQLite3DB writer;
-    writer.open(home.file("ref.db"));
+    writer.open(m_home.file("ref.db"));
     writer.execDML("CREATE TABLE R (A)");
     writer.execDML("INSERT INTO R VALUES ('a')");
   }
-  db.openReadOnly(home.file("ref.db"));
+  db.openReadOnly(m_home.file("ref.db"));
   EXPECT_EQ(db.execScalar("SELECT COUNT(*) FROM R"), 1);
   EXPECT_THROW(db.execDML("INSERT INTO R VALUES ('b')"), CppSQLite3Exception);
-  EXPECT_THROW(db.execQuery("ATTACH DATABASE ? AS x", {home.file("other.db")}), CppSQLite3Exception);
-  EXPECT_FALSE(plat::FileExists(home.file("other.db")));
+  EXPECT_THROW(db.execQuery("ATTACH DATABASE ? AS x", {m_home.file("other.db")}), CppSQLite3Exception);
+  EXPECT_FALSE(plat::FileExists(m_home.file("other.db")));
 }
 
 TEST_F(CppSQLite3Test, BusyTimeoutIsKeptAndAppliedAtOpen) {
   core::CDurDb first;
   EXPECT_EQ(first.busyTimeout(), 60000);
-  ASSERT_TRUE(first.Open(home.file("t.db")));
+  ASSERT_TRUE(first.Open(m_home.file("t.db")));
   first.execDML("CREATE TABLE T (A)");
   first.execDML("BEGIN IMMEDIATE");
 
   CppSQLite3DB second;
   second.setBusyTimeout(0);
-  second.open(home.file("t.db"));
+  second.open(m_home.file("t.db"));
   try {
     second.execDML("INSERT INTO T VALUES ('x')");
     ADD_FAILURE() << "the write lock was not noticed";
@@ -208,22 +208,22 @@ TEST_F(CppSQLite3Test, BusyTimeoutIsKeptAndAppliedAtOpen) {
 }
 
 TEST_F(CppSQLite3Test, DurDbOpenFailureIsLoggedAndCloseIsIdempotent) {
-  home.write("unzip/m.db", "packaged");
+  m_home.write("unzip/m.db", "packaged");
   core::CDurDb db;
   db.Close();  // never opened
-  EXPECT_FALSE(db.Open(home.file("no/such/folder/tarvenix.db")));
+  EXPECT_FALSE(db.Open(m_home.file("no/such/folder/tarvenix.db")));
   const auto errors = Logged(LOG_ERROR);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].code, 0);
   EXPECT_FALSE(errors[0].hasSource);
   EXPECT_NE(errors[0].message.find("SQLITE_CANTOPEN[14]"), std::string::npos);
   // Nothing is ever put in place of a database that does not open.
-  EXPECT_FALSE(plat::FileExists(home.file("m.db")));
+  EXPECT_FALSE(plat::FileExists(m_home.file("m.db")));
   db.Close();
   db.Close();
 
-  ASSERT_TRUE(db.Open(home.file("fresh.db")));
-  EXPECT_TRUE(plat::FileExists(home.file("fresh.db")));
+  ASSERT_TRUE(db.Open(m_home.file("fresh.db")));
+  EXPECT_TRUE(plat::FileExists(m_home.file("fresh.db")));
   db.Close();
   db.Close();
 }
@@ -249,7 +249,7 @@ TEST_F(CppSQLite3Test, AFailedReferenceOpenPutsNothingInPlace) {
 
 TEST_F(CppSQLite3Test, TransactionWithoutCommitLeavesNothing) {
   core::CDurDb db;
-  ASSERT_TRUE(db.Open(home.file("t.db")));
+  ASSERT_TRUE(db.Open(m_home.file("t.db")));
   db.execDML("CREATE TABLE T (A PRIMARY KEY)");
   {
     core::DbTransaction tx(db);

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/logs/DurLogger.h"
-#include "platform/Files.h"
-#include "platform/IniFile.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/files/IniFile.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
 #include "tests/support/fakes/RecordingLogSink.h"
 #include "tests/support/fixtures/TempHome.h"
 
@@ -28,12 +28,12 @@ class DurCfgTest : public ::testing::Test {
     EXPECT_TRUE(cfg.Initialize());
     return cfg;
   }
-  tvxtest::TempHome home;
+  tvxtest::TempHome m_home;
 };
 
 TEST_F(DurCfgTest, NoFilesGiveEveryDefault) {
   const CDurCfg cfg = Load();
-  const std::string dir = home.path() + "/";
+  const std::string dir = m_home.path() + "/";
   EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strModuleDir), dir);
   EXPECT_EQ(cfg.m_strModuleDirA, dir);
   EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strBackupDir), dir + "backup/");
@@ -90,8 +90,8 @@ TEST_F(DurCfgTest, NoFilesGiveEveryDefault) {
   EXPECT_TRUE(cfg.m_strRefDbHash.empty());
 
   // Nothing was created by loading.
-  EXPECT_FALSE(plat::FileExists(home.file("tarvenix.ini")));
-  EXPECT_FALSE(plat::FolderExists(home.file("log")));
+  EXPECT_FALSE(plat::FileExists(m_home.file("tarvenix.ini")));
+  EXPECT_FALSE(plat::FolderExists(m_home.file("log")));
 }
 
 struct LoadCase {
@@ -180,9 +180,9 @@ TEST_F(DurCfgTest, ValuesAreClampedAndParsedAsLoaded) {
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(std::string(c.section) + "." + c.key + "=" + c.value);
-    home.write(c.file, std::string("[") + c.section + "]\r\n" + c.key + "=" + c.value + "\r\n");
+    m_home.write(c.file, std::string("[") + c.section + "]\r\n" + c.key + "=" + c.value + "\r\n");
     EXPECT_EQ(c.member(Load()), c.expected);
-    std::remove(home.file(c.file).c_str());
+    std::remove(m_home.file(c.file).c_str());
   }
 }
 
@@ -236,10 +236,10 @@ TEST_F(DurCfgTest, KeyRangeIsWhatALoadKeepsTheKeyIn) {
     for (const auto& [written, loaded] : ends) {
       if (written < 0)
         continue;  // the unsigned ranges take a negative text above every limit
-      home.write(c.file,
-                 std::string("[") + c.section + "]\r\n" + c.key + "=" + std::to_string(written) + "\r\n");
+      m_home.write(c.file,
+                   std::string("[") + c.section + "]\r\n" + c.key + "=" + std::to_string(written) + "\r\n");
       EXPECT_EQ(c.member(Load()), loaded) << written;
-      std::remove(home.file(c.file).c_str());
+      std::remove(m_home.file(c.file).c_str());
     }
   }
   for (const auto& [section, key] : {std::pair{"Server", "Port1"},
@@ -256,20 +256,20 @@ TEST_F(DurCfgTest, ProgramVersionMustBeSixCharactersStartingWith03) {
       {"030512", "030512"}, {"040000", "030000"}, {"03051", "030000"}, {"0305120", "030000"}, {"", "030000"}};
   for (const auto& [stored, loaded] : cases) {
     SCOPED_TRACE(stored);
-    home.write("Version.ini", std::string("[TARVENIX]\r\nVersion=") + stored + "\r\n");
+    m_home.write("Version.ini", std::string("[TARVENIX]\r\nVersion=") + stored + "\r\n");
     EXPECT_EQ(plat::Utf16ToUtf8(Load().GetVersion(CDurCfg::kProgram)), loaded);
     // The file itself is never corrected.
-    EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "TARVENIX", "Version", "?"), stored);
+    EXPECT_EQ(plat::GetProfileString(m_home.file("Version.ini"), "TARVENIX", "Version", "?"), stored);
   }
 }
 
 TEST_F(DurCfgTest, VersionIniFileNameMustBeAPlainName) {
-  home.write("Version.ini",
-             "[DURMASTERDB]\r\nVersion=2024\r\nFileName=ref2.db\r\nHashValue=ab12\r\n"
-             "[MEDIDB]\r\nFileName=../../etc/passwd\r\n[HELP]\r\nFileName=..\r\n");
+  m_home.write("Version.ini",
+               "[DURMASTERDB]\r\nVersion=2024\r\nFileName=ref2.db\r\nHashValue=ab12\r\n"
+               "[MEDIDB]\r\nFileName=../../etc/passwd\r\n[HELP]\r\nFileName=..\r\n");
   const CDurCfg cfg = Load();
   EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strRefDbFileName), "ref2.db");
-  EXPECT_EQ(cfg.m_strRefDbPathUtf8, home.path() + "/ref2.db");
+  EXPECT_EQ(cfg.m_strRefDbPathUtf8, m_home.path() + "/ref2.db");
   EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strRefDbVersion), "2024");
   EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_strRefDbHash), "ab12");
   EXPECT_EQ(plat::Utf16ToUtf8(cfg.m_arrFileName[CDurCfg::kMediDb]), "medi.db");
@@ -277,15 +277,15 @@ TEST_F(DurCfgTest, VersionIniFileNameMustBeAPlainName) {
 }
 
 TEST_F(DurCfgTest, ProgramFolderIsMadeWhenMissingAndARootFolderKeepsOneSeparator) {
-  home.write("blocker", "a file, not a folder");
+  m_home.write("blocker", "a file, not a folder");
   const struct {
     std::string folder;
     bool ok;
     std::string moduleDir;
   } cases[] = {
       {"/", true, "/"},
-      {home.file("new/deeper"), true, home.file("new/deeper") + "/"},
-      {home.file("blocker/sub"), false, ""},
+      {m_home.file("new/deeper"), true, m_home.file("new/deeper") + "/"},
+      {m_home.file("blocker/sub"), false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -299,13 +299,13 @@ TEST_F(DurCfgTest, ProgramFolderIsMadeWhenMissingAndARootFolderKeepsOneSeparator
     EXPECT_EQ(cfg.m_strLocalDbPathUtf8, c.moduleDir + "tarvenix.db");
     EXPECT_TRUE(plat::FolderExists(c.folder));
   }
-  ::setenv("TARVENIX_HOME", home.path().c_str(), 1);
+  ::setenv("TARVENIX_HOME", m_home.path().c_str(), 1);
 }
 
 TEST_F(DurCfgTest, LongValuesAreCutToTheReadBuffers) {
-  home.write("tarvenix.ini", "[Server]\r\nHost1=" + std::string(600, 'h') + "\r\n");
-  home.write("Sched.ini", "[Alimi]\r\nLastMsgNo=" + std::string(100, '7') + "\r\n");
-  home.write("Version.ini", "[DURMASTERDB]\r\nHashValue=" + std::string(300, 'f') + "\r\n");
+  m_home.write("tarvenix.ini", "[Server]\r\nHost1=" + std::string(600, 'h') + "\r\n");
+  m_home.write("Sched.ini", "[Alimi]\r\nLastMsgNo=" + std::string(100, '7') + "\r\n");
+  m_home.write("Version.ini", "[DURMASTERDB]\r\nHashValue=" + std::string(300, 'f') + "\r\n");
   const CDurCfg cfg = Load();
   EXPECT_EQ(cfg.m_strHost1, std::u16string(519, u'h'));
   EXPECT_EQ(cfg.m_alimi.LastMsgNo, std::u16string(63, u'7'));
@@ -313,7 +313,7 @@ TEST_F(DurCfgTest, LongValuesAreCutToTheReadBuffers) {
 }
 
 TEST_F(DurCfgTest, Cp949TextsAreReadAsUnicode) {
-  home.write("tarvenix.ini", "[Menu]\r\nUserMenuSetting=" + plat::Utf8ToCp949("조회;설정") + "\r\n");
+  m_home.write("tarvenix.ini", "[Menu]\r\nUserMenuSetting=" + plat::Utf8ToCp949("조회;설정") + "\r\n");
   EXPECT_EQ(plat::Utf16ToUtf8(Load().m_strUserMenuSetting), "조회;설정");
 }
 
@@ -338,7 +338,7 @@ TEST_F(DurCfgTest, SaveIniWritesInOrderAndLoadsBack) {
   cfg.m_nBroPort1 = 9000;
   ASSERT_TRUE(cfg.SaveIni());
 
-  const std::string ini = home.file("tarvenix.ini");
+  const std::string ini = m_home.file("tarvenix.ini");
   EXPECT_EQ(plat::GetProfileSections(ini),
             (std::vector<std::string>{"Server", "Option", "Log", "Broker", "Com"}));
   EXPECT_EQ(plat::GetProfileKeys(ini, "Server"),
@@ -391,15 +391,15 @@ TEST_F(DurCfgTest, SaveCertOptionsWritesOnlyTheFile) {
 // A file that cannot be written (here a folder of the same name) is reported, never taken as saved.
 TEST_F(DurCfgTest, SavesReportWritesThatFailed) {
   const CDurCfg cfg = Load();
-  ASSERT_TRUE(plat::MakeFolders(home.file("tarvenix.ini")));
-  ASSERT_TRUE(plat::MakeFolders(home.file("Sched.ini")));
+  ASSERT_TRUE(plat::MakeFolders(m_home.file("tarvenix.ini")));
+  ASSERT_TRUE(plat::MakeFolders(m_home.file("Sched.ini")));
   EXPECT_FALSE(cfg.SaveIni());
   EXPECT_FALSE(cfg.SaveCertOptions(true, u"/c", u"/k", "pw"));
   EXPECT_FALSE(cfg.SaveSched());
 }
 
 TEST_F(DurCfgTest, SaveSchedWritesItsKeysOnly) {
-  home.write("Sched.ini", "[SyncDB]\r\nAdminCode=12345678\r\n[Alimi]\r\nLastMsgNo=77\r\nCheckMsg=1\r\n");
+  m_home.write("Sched.ini", "[SyncDB]\r\nAdminCode=12345678\r\n[Alimi]\r\nLastMsgNo=77\r\nCheckMsg=1\r\n");
   CDurCfg cfg = Load();
   cfg.m_bSyncUser = false;
   cfg.m_sendDur = {false, 20, true, false};
@@ -411,7 +411,7 @@ TEST_F(DurCfgTest, SaveSchedWritesItsKeysOnly) {
   cfg.m_alimi.CheckMsg = 0;
   ASSERT_TRUE(cfg.SaveSched());
 
-  const std::string sched = home.file("Sched.ini");
+  const std::string sched = m_home.file("Sched.ini");
   EXPECT_EQ(plat::GetProfileKeys(sched, "SendDur"),
             (std::vector<std::string>{"Login", "User", "ExitMsg", "RetryCycle"}));
   EXPECT_EQ(plat::GetProfileSections(sched), (std::vector<std::string>{"SyncDB", "Alimi", "SendDur"}));
@@ -439,10 +439,10 @@ TEST_F(DurCfgTest, SaveSchedWritesItsKeysOnly) {
 }
 
 TEST_F(DurCfgTest, WriteAlimiDefaultsFillsOnlyMissingOrEmptyKeys) {
-  home.write("Sched.ini", "[Alimi]\r\nLastMsgNo=20240105001\r\nCheckMsg=\r\n");
+  m_home.write("Sched.ini", "[Alimi]\r\nLastMsgNo=20240105001\r\nCheckMsg=\r\n");
   const CDurCfg cfg = Load();
   EXPECT_EQ(cfg.WriteAlimiDefaults(), 0);
-  const std::string sched = home.file("Sched.ini");
+  const std::string sched = m_home.file("Sched.ini");
   const std::pair<const char*, const char*> expected[] = {
       {"RetryCycle", "60"},     {"ExitMsg", "1"},  {"LastMsgNo", "20240105001"},
       {"AlimiWinTimeout", "3"}, {"UserType", "U"}, {"CheckMsg", "0"},
@@ -456,7 +456,7 @@ TEST_F(DurCfgTest, WriteAlimiDefaultsFillsOnlyMissingOrEmptyKeys) {
 // the headers take it only when asked, and only while they have none.
 TEST_F(DurCfgTest, GetAdminCodeOnlyReadsAndTheHeadersAdoptTheSavedCodeWhenAsked) {
   g_strAdminCodeA.Set("");
-  home.write("Sched.ini", "[SyncDB]\r\nAdminCode=1111111\xB0\xA1\r\n");  // CP949 "가" last
+  m_home.write("Sched.ini", "[SyncDB]\r\nAdminCode=1111111\xB0\xA1\r\n");  // CP949 "가" last
   const CDurCfg cfg = Load();
   EXPECT_EQ(cfg.GetAdminCode(), u"1111111가");
   EXPECT_EQ(g_strAdminCodeA.Get(), "") << "reading writes nothing";
@@ -465,7 +465,7 @@ TEST_F(DurCfgTest, GetAdminCodeOnlyReadsAndTheHeadersAdoptTheSavedCodeWhenAsked)
   EXPECT_EQ(g_strAdminCodeA.Get(), "");
   EXPECT_TRUE(AdoptSavedAdminCode(cfg.GetAdminCode()));
   EXPECT_EQ(g_strAdminCodeA.Get(), "1111111\xB0\xA1") << "the headers hold the wire form";
-  home.write("Sched.ini", "[SyncDB]\r\nAdminCode=22222222\r\n");
+  m_home.write("Sched.ini", "[SyncDB]\r\nAdminCode=22222222\r\n");
   EXPECT_EQ(cfg.GetAdminCode(), u"22222222") << "read afresh";
   EXPECT_FALSE(AdoptSavedAdminCode(cfg.GetAdminCode()));
   EXPECT_EQ(g_strAdminCodeA.Get(), "1111111\xB0\xA1") << "a code the headers have stays";
@@ -489,18 +489,18 @@ TEST_F(DurCfgTest, SetByNameMatchesSectionsExactly) {
 TEST_F(DurCfgTest, PutFileInfoRecordsAPackage) {
   CDurCfg cfg = Load();
   ASSERT_TRUE(cfg.CreateFolders());
-  ASSERT_TRUE(plat::MakeFolders(home.file("backup/download/HELP/20240105")));
+  ASSERT_TRUE(plat::MakeFolders(m_home.file("backup/download/HELP/20240105")));
   const SFileInfo info{u"HELP", u"help.zip", u"20240105", u"0a1b", u"1234"};
   ASSERT_EQ(cfg.PutFileInfo(info, "HELP", u"20240105", u"help"), FileInfoRecorded::kAll);
 
   EXPECT_EQ(cfg.m_arrVersion[CDurCfg::kHelp], u"20240105");
   EXPECT_EQ(cfg.m_arrHash[CDurCfg::kHelp], u"0a1b");
   EXPECT_EQ(cfg.m_arrFileName[CDurCfg::kHelp], u"help");
-  const std::string version = home.file("Version.ini");
+  const std::string version = m_home.file("Version.ini");
   EXPECT_EQ(plat::GetProfileKeys(version, "HELP"),
             (std::vector<std::string>{"FileName", "HashValue", "Version"}));
   EXPECT_EQ(plat::GetProfileString(version, "HELP", "Version", ""), "20240105");
-  const std::string fileInfo = home.file("backup/download/HELP/20240105/FileInfo.ini");
+  const std::string fileInfo = m_home.file("backup/download/HELP/20240105/FileInfo.ini");
   EXPECT_EQ(plat::GetProfileKeys(fileInfo, "General"),
             (std::vector<std::string>{"Dir", "FileName", "Version", "HashValue", "FileSize"}));
   EXPECT_EQ(plat::GetProfileString(fileInfo, "General", "FileName", ""), "help.zip");
@@ -516,41 +516,41 @@ TEST_F(DurCfgTest, PutFileInfoReportsEveryFileItCannotWrite) {
   ASSERT_TRUE(g_cfgDur->CreateFolders());
   const SFileInfo info{u"CERT", u"cert.zip", u"7", u"aa", u"10"};
 
-  ASSERT_TRUE(plat::MakeFolders(home.file("backup/download/CERT/7")));
-  ASSERT_TRUE(plat::MakeFolders(home.file("Version.ini")));  // a folder of that name is in the way
+  ASSERT_TRUE(plat::MakeFolders(m_home.file("backup/download/CERT/7")));
+  ASSERT_TRUE(plat::MakeFolders(m_home.file("Version.ini")));  // a folder of that name is in the way
   EXPECT_EQ(g_cfgDur.PutFileInfo(info, "CERT", u"7", u"ViViru.der"), FileInfoRecorded::kNothing);
   EXPECT_EQ(g_cfgDur->m_arrVersion[CDurCfg::kCert], u"0");
   EXPECT_EQ(g_cfgDur->m_arrHash[CDurCfg::kCert], u"");
-  EXPECT_FALSE(plat::FileExists(home.file("backup/download/CERT/7/FileInfo.ini")));
+  EXPECT_FALSE(plat::FileExists(m_home.file("backup/download/CERT/7/FileInfo.ini")));
   CDurCfg copy = *g_cfgDur.Get();
   EXPECT_EQ(copy.PutFileInfo(info, "CERT", u"7", u"ViViru.der"), FileInfoRecorded::kNothing);
   EXPECT_EQ(copy.m_arrVersion[CDurCfg::kCert], u"0");
 
-  ASSERT_EQ(::rmdir(home.file("Version.ini").c_str()), 0);
+  ASSERT_EQ(::rmdir(m_home.file("Version.ini").c_str()), 0);
   // The package folder is the sync's to create: without it FileInfo.ini cannot be written.
   EXPECT_EQ(g_cfgDur.PutFileInfo(info, "CERT", u"1", u"ViViru.der"), FileInfoRecorded::kComponentOnly);
   EXPECT_EQ(g_cfgDur->m_arrVersion[CDurCfg::kCert], u"7") << "Version.ini holds it: published";
-  EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "CERT", "Version", ""), "7");
+  EXPECT_EQ(plat::GetProfileString(m_home.file("Version.ini"), "CERT", "Version", ""), "7");
   g_cfgDur.Publish(CDurCfg{});
 }
 
 // The first-run defaults and the folders report what they could not make.
 TEST_F(DurCfgTest, WriteAlimiDefaultsAndCreateFoldersReportFailures) {
   const CDurCfg cfg = Load();
-  ASSERT_TRUE(plat::MakeFolders(home.file("Sched.ini")));
+  ASSERT_TRUE(plat::MakeFolders(m_home.file("Sched.ini")));
   EXPECT_EQ(cfg.WriteAlimiDefaults(), -1);
-  home.write("backup", "a file where the folder belongs");
+  m_home.write("backup", "a file where the folder belongs");
   EXPECT_FALSE(cfg.CreateFolders());
-  EXPECT_TRUE(plat::FolderExists(home.file("log"))) << "the other folders are still made";
+  EXPECT_TRUE(plat::FolderExists(m_home.file("log"))) << "the other folders are still made";
 }
 
 TEST_F(DurCfgTest, PutFileInfoTracesItsStepsAndLogsARefusal) {
-  home.write("tarvenix.ini", "[Log]\r\nDebug=1\r\n");
+  m_home.write("tarvenix.ini", "[Log]\r\nDebug=1\r\n");
   ASSERT_TRUE(g_cfgDur.Initialize());
   auto sink = std::make_shared<tvxtest::RecordingSink>();
   g_durLogger.SetSink(sink);
   CDurCfg cfg = *g_cfgDur.Get();
-  ASSERT_TRUE(plat::MakeFolders(home.file("backup/download/CERT/7")));
+  ASSERT_TRUE(plat::MakeFolders(m_home.file("backup/download/CERT/7")));
   EXPECT_EQ(cfg.PutFileInfo({u"CERT", u"cert.zip", u"7", u"aa", u"10"}, "CERT", u"7", u"ViViru.der"),
             FileInfoRecorded::kAll);
   EXPECT_EQ(cfg.PutFileInfo({u"CERT", u"cert.zip", u"8", u"aa", u"10"}, "CERT", u"../8", u"ViViru.der"),
@@ -585,18 +585,18 @@ TEST_F(DurCfgTest, PutFileInfoRefusesUnknownSectionsAndPathNames) {
     EXPECT_EQ(cfg.PutFileInfo(info, c.section, c.folder, c.name), FileInfoRecorded::kNothing);
   }
   EXPECT_EQ(cfg.m_arrVersion, before);
-  EXPECT_FALSE(plat::FileExists(home.file("Version.ini")));
+  EXPECT_FALSE(plat::FileExists(m_home.file("Version.ini")));
 }
 
 TEST_F(DurCfgTest, CreateFoldersMakesTheLogFolderOwnerOnly) {
   const CDurCfg cfg = Load();
-  ASSERT_TRUE(plat::MakeFolders(home.file("log"), 0755));
+  ASSERT_TRUE(plat::MakeFolders(m_home.file("log"), 0755));
   EXPECT_TRUE(cfg.CreateFolders());
   for (const char* dir : {"backup", "log", "backup/unzip", "backup/download"}) {
-    EXPECT_TRUE(plat::FolderExists(home.file(dir))) << dir;
+    EXPECT_TRUE(plat::FolderExists(m_home.file(dir))) << dir;
   }
   struct stat st {};
-  ASSERT_EQ(::stat(home.file("log").c_str(), &st), 0);
+  ASSERT_EQ(::stat(m_home.file("log").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
@@ -612,38 +612,38 @@ TEST(ComVersionTest, BuildDateBecomesZeroPaddedYyyymmdd) {
 
 class DurCfgHolderTest : public DurCfgTest {
  protected:
-  CDurCfgHolder holder;
+  CDurCfgHolder m_holder;
 };
 
 TEST_F(DurCfgHolderTest, PublishesWholeSnapshots) {
-  EXPECT_TRUE(holder->m_strModuleDir.empty());  // before the first load: empty settings
-  home.write("tarvenix.ini", "[Server]\r\nHost1=a\r\nPort1=1\r\n");
-  ASSERT_TRUE(holder.Initialize());
-  const auto first = holder.Get();
+  EXPECT_TRUE(m_holder->m_strModuleDir.empty());  // before the first load: empty settings
+  m_home.write("tarvenix.ini", "[Server]\r\nHost1=a\r\nPort1=1\r\n");
+  ASSERT_TRUE(m_holder.Initialize());
+  const auto first = m_holder.Get();
   EXPECT_EQ(first->m_strHost1, u"a");
 
-  home.write("tarvenix.ini", "[Server]\r\nHost1=b\r\nPort1=2\r\n");
-  holder.LoadIni();
-  EXPECT_EQ(holder->m_strHost1, u"b");
-  EXPECT_EQ(holder->m_nPort1, 2);
+  m_home.write("tarvenix.ini", "[Server]\r\nHost1=b\r\nPort1=2\r\n");
+  m_holder.LoadIni();
+  EXPECT_EQ(m_holder->m_strHost1, u"b");
+  EXPECT_EQ(m_holder->m_nPort1, 2);
   EXPECT_EQ(first->m_strHost1, u"a");  // a snapshot taken earlier never changes
-  EXPECT_EQ(holder->m_strModuleDir, first->m_strModuleDir);
+  EXPECT_EQ(m_holder->m_strModuleDir, first->m_strModuleDir);
 
-  ASSERT_TRUE(plat::MakeFolders(home.file("backup/download/MEDIDB/5")));
-  EXPECT_EQ(holder.PutFileInfo({u"d", u"medi.zip", u"5", u"h", u"9"}, "MEDIDB", u"5", u"medi.db"),
+  ASSERT_TRUE(plat::MakeFolders(m_home.file("backup/download/MEDIDB/5")));
+  EXPECT_EQ(m_holder.PutFileInfo({u"d", u"medi.zip", u"5", u"h", u"9"}, "MEDIDB", u"5", u"medi.db"),
             FileInfoRecorded::kAll);
-  EXPECT_EQ(holder->GetVersion(CDurCfg::kMediDb), u"5");
+  EXPECT_EQ(m_holder->GetVersion(CDurCfg::kMediDb), u"5");
 }
 
 // Readers on several threads while another thread reloads: each snapshot is whole (host and port
 // always from the same file version). Run under ThreadSanitizer to check the publication itself.
 TEST_F(DurCfgHolderTest, ReloadWhileOtherThreadsRead) {
   auto writeFile = [&](int n) {
-    home.write("tarvenix.ini",
-               "[Server]\r\nHost1=host" + std::to_string(n) + "\r\nPort1=" + std::to_string(n) + "\r\n");
+    m_home.write("tarvenix.ini",
+                 "[Server]\r\nHost1=host" + std::to_string(n) + "\r\nPort1=" + std::to_string(n) + "\r\n");
   };
   writeFile(0);
-  ASSERT_TRUE(holder.Initialize());
+  ASSERT_TRUE(m_holder.Initialize());
   std::atomic<bool> stop{false};
   std::atomic<int> torn{0};
   std::atomic<long> reads{0};
@@ -651,11 +651,11 @@ TEST_F(DurCfgHolderTest, ReloadWhileOtherThreadsRead) {
   for (int t = 0; t < 4; ++t) {
     readers.emplace_back([&] {
       while (!stop.load()) {
-        const auto cfg = holder.Get();
+        const auto cfg = m_holder.Get();
         if (cfg->m_strHost1 != u"host" + plat::Utf8ToUtf16(std::to_string(cfg->m_nPort1)))
           ++torn;
         // The single-member form that the transport uses between snapshots.
-        if (holder->m_nTimeOut != 10000u || holder->m_strModuleDir.empty())
+        if (m_holder->m_nTimeOut != 10000u || m_holder->m_strModuleDir.empty())
           ++torn;
         ++reads;
       }
@@ -667,9 +667,9 @@ TEST_F(DurCfgHolderTest, ReloadWhileOtherThreadsRead) {
   for (int n = 1; n <= 200; ++n) {
     writeFile(n);
     if (n % 2) {
-      reloaded = holder.Initialize() && reloaded;
+      reloaded = m_holder.Initialize() && reloaded;
     } else {
-      holder.LoadIni();
+      m_holder.LoadIni();
     }
   }
   stop = true;
@@ -677,7 +677,7 @@ TEST_F(DurCfgHolderTest, ReloadWhileOtherThreadsRead) {
     r.join();
   EXPECT_TRUE(reloaded);
   EXPECT_EQ(torn.load(), 0);
-  EXPECT_EQ(holder->m_nPort1, 200);
+  EXPECT_EQ(m_holder->m_nPort1, 200);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 #include "core/records/BodyDump.h"
 #include "core/settings/DurCfg.h"
-#include "platform/Clock.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
+#include "platform/time/Clock.h"
 #include "tests/support/fakes/RecordingLogSink.h"
 #include "tests/support/fixtures/TempHome.h"
 
@@ -29,41 +29,41 @@ const char* const kMessage = "서버에 접속할 수 없습니다.";
 class DurLoggerTest : public ::testing::Test {
  protected:
   void Configure(bool log, bool debug) {
-    home.write("tarvenix.ini", std::string("[Log]\r\nLog=") + (log ? "1" : "0") +
-                                   "\r\nDebug=" + (debug ? "1" : "0") + "\r\n");
-    ASSERT_TRUE(cfg.Initialize());
-    cfg->CreateFolders();
+    m_home.write("tarvenix.ini", std::string("[Log]\r\nLog=") + (log ? "1" : "0") +
+                                     "\r\nDebug=" + (debug ? "1" : "0") + "\r\n");
+    ASSERT_TRUE(m_cfg.Initialize());
+    m_cfg->CreateFolders();
   }
-  std::string Daily(const char* date) { return home.read(std::string("log/log_") + date + ".txt"); }
+  std::string Daily(const char* date) { return m_home.read(std::string("log/log_") + date + ".txt"); }
 
-  tvxtest::TempHome home;
-  CDurCfgHolder cfg;
-  plat::FakeClock clock{{2024, 1, 5, 14, 3, 9, 0, 5}};
-  CDurLogger logger{cfg, clock};
-  std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+  tvxtest::TempHome m_home;
+  CDurCfgHolder m_cfg;
+  plat::FakeClock m_clock{{2024, 1, 5, 14, 3, 9, 0, 5}};
+  CDurLogger m_logger{m_cfg, m_clock};
+  std::shared_ptr<RecordingSink> m_sink = std::make_shared<RecordingSink>();
 };
 
 TEST_F(DurLoggerTest, LinesHaveTheFixedCp949Format) {
   Configure(true, false);
-  logger.Log(kMessage, "Finish", LOG_ERROR, 12001);
-  logger.Log(kMessage, nullptr, LOG_ERROR, 12001);
-  logger.Log("ready", std::string(""), LOG_INFO);
+  m_logger.Log(kMessage, "Finish", LOG_ERROR, 12001);
+  m_logger.Log(kMessage, nullptr, LOG_ERROR, 12001);
+  m_logger.Log("ready", std::string(""), LOG_INFO);
   EXPECT_EQ(Daily("20240105"), "14:03:09\t02\t" + kMessageCp949 + ":Finish(12001)\r\n" +  //
                                    "14:03:09\t02\t" + kMessageCp949 + " (12001)\r\n" +    //
                                    "14:03:09\t08\tready:(0)\r\n");
   struct stat st {};
-  ASSERT_EQ(::stat(home.file("log/log_20240105.txt").c_str(), &st), 0);
+  ASSERT_EQ(::stat(m_home.file("log/log_20240105.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(DurLoggerTest, LineBreaksInsideAnEntryBecomeBlanks) {
   Configure(true, false);
-  logger.SetSink(sink);
-  logger.Log("first\r\nsecond\n", "src\rname", LOG_INFO, 3);
+  m_logger.SetSink(m_sink);
+  m_logger.Log("first\r\nsecond\n", "src\rname", LOG_INFO, 3);
   EXPECT_EQ(Daily("20240105"), "14:03:09\t08\tfirst  second :src name(3)\r\n");
-  ASSERT_EQ(sink->entries.size(), 1u);
-  EXPECT_EQ(sink->entries[0].message, "first  second ");
-  EXPECT_EQ(sink->entries[0].source, "src name");
+  ASSERT_EQ(m_sink->entries.size(), 1u);
+  EXPECT_EQ(m_sink->entries[0].message, "first  second ");
+  EXPECT_EQ(m_sink->entries[0].source, "src name");
 }
 
 TEST_F(DurLoggerTest, LogAndDebugSwitchesDecideFileAndEcho) {
@@ -89,7 +89,7 @@ TEST_F(DurLoggerTest, LogAndDebugSwitchesDecideFileAndEcho) {
                                        "\r\nDebug=" + (c.debug ? "1" : "") + "\r\n");
     ASSERT_TRUE(caseCfg.Initialize());
     caseCfg->CreateFolders();
-    CDurLogger caseLogger(caseCfg, clock);
+    CDurLogger caseLogger(caseCfg, m_clock);
     auto caseSink = std::make_shared<RecordingSink>();
     caseLogger.SetSink(caseSink);
     if (c.debugFile) {
@@ -110,13 +110,13 @@ TEST_F(DurLoggerTest, LogAndDebugSwitchesDecideFileAndEcho) {
 
 TEST_F(DurLoggerTest, SinkGetsTheEntryWithItsTimeStamp) {
   Configure(false, false);
-  logger.SetSink(sink);
-  logger.Log("hello", "Finish", LOG_ERROR, 7);
-  logger.Log("bare", nullptr, LOG_INFO);
-  logger.SetSink(nullptr);
-  logger.Log("after close", nullptr, LOG_INFO);
-  ASSERT_EQ(sink->entries.size(), 2u);
-  const SLogEntry& e = sink->entries[0];
+  m_logger.SetSink(m_sink);
+  m_logger.Log("hello", "Finish", LOG_ERROR, 7);
+  m_logger.Log("bare", nullptr, LOG_INFO);
+  m_logger.SetSink(nullptr);
+  m_logger.Log("after close", nullptr, LOG_INFO);
+  ASSERT_EQ(m_sink->entries.size(), 2u);
+  const SLogEntry& e = m_sink->entries[0];
   EXPECT_EQ(e.time.hour, 14);
   EXPECT_EQ(e.time.minute, 3);
   EXPECT_EQ(e.time.second, 9);
@@ -125,7 +125,7 @@ TEST_F(DurLoggerTest, SinkGetsTheEntryWithItsTimeStamp) {
   EXPECT_EQ(e.level, LOG_ERROR);
   EXPECT_EQ(e.message, "hello");
   EXPECT_EQ(e.code, 7);
-  EXPECT_FALSE(sink->entries[1].hasSource);
+  EXPECT_FALSE(m_sink->entries[1].hasSource);
 }
 
 // A sink that logs while it is given an entry gets that entry written but not echoed back.
@@ -140,9 +140,9 @@ TEST_F(DurLoggerTest, EntriesLoggedByTheSinkAreNotEchoedAgain) {
     }
     CDurLogger& logger;
   };
-  auto loggingSink = std::make_shared<LoggingSink>(logger);
-  logger.SetSink(loggingSink);
-  logger.Log("outer", nullptr, LOG_INFO);
+  auto loggingSink = std::make_shared<LoggingSink>(m_logger);
+  m_logger.SetSink(loggingSink);
+  m_logger.Log("outer", nullptr, LOG_INFO);
   ASSERT_EQ(loggingSink->entries.size(), 1u);
   EXPECT_EQ(loggingSink->entries[0].message, "outer");
   EXPECT_EQ(Daily("20240105"), "14:03:09\t08\touter (0)\r\n14:03:09\t08\tfrom sink (0)\r\n");
@@ -150,42 +150,42 @@ TEST_F(DurLoggerTest, EntriesLoggedByTheSinkAreNotEchoedAgain) {
 
 TEST_F(DurLoggerTest, DailyFileFollowsTheDateOfEachLine) {
   Configure(true, false);
-  clock.Set({2024, 1, 5, 23, 59, 59, 0, 5});
-  logger.Log("before", nullptr, LOG_INFO);
-  clock.Advance(2000);
-  logger.Log("after", nullptr, LOG_INFO);
+  m_clock.Set({2024, 1, 5, 23, 59, 59, 0, 5});
+  m_logger.Log("before", nullptr, LOG_INFO);
+  m_clock.Advance(2000);
+  m_logger.Log("after", nullptr, LOG_INFO);
   EXPECT_EQ(Daily("20240105"), "23:59:59\t08\tbefore (0)\r\n");
   EXPECT_EQ(Daily("20240106"), "00:00:01\t08\tafter (0)\r\n");
 }
 
 TEST_F(DurLoggerTest, DebugFileTakesTheFirstFreeNumberAndKeepsItAfterMidnight) {
   Configure(true, true);
-  home.write("log/log_20240105_1.txt", "old1");
-  home.write("log/log_20240105_2.txt", "old2");
-  clock.Set({2024, 1, 5, 23, 59, 59, 0, 5});
-  logger.Log("dropped: no debug file yet", nullptr, LOG_INFO);
-  ASSERT_EQ(logger.CreateDebugLogFile(), 0);
-  EXPECT_EQ(logger.DebugLogPath(), home.path() + "/log/log_20240105_3.txt");
-  logger.Log("one", nullptr, LOG_DEBUG);
-  clock.Advance(2000);
-  logger.Log("two", nullptr, LOG_ERROR);
-  EXPECT_EQ(home.read("log/log_20240105_3.txt"), "23:59:59\t16\tone (0)\r\n00:00:01\t02\ttwo (0)\r\n");
-  EXPECT_EQ(home.read("log/log_20240105_1.txt"), "old1");
+  m_home.write("log/log_20240105_1.txt", "old1");
+  m_home.write("log/log_20240105_2.txt", "old2");
+  m_clock.Set({2024, 1, 5, 23, 59, 59, 0, 5});
+  m_logger.Log("dropped: no debug file yet", nullptr, LOG_INFO);
+  ASSERT_EQ(m_logger.CreateDebugLogFile(), 0);
+  EXPECT_EQ(m_logger.DebugLogPath(), m_home.path() + "/log/log_20240105_3.txt");
+  m_logger.Log("one", nullptr, LOG_DEBUG);
+  m_clock.Advance(2000);
+  m_logger.Log("two", nullptr, LOG_ERROR);
+  EXPECT_EQ(m_home.read("log/log_20240105_3.txt"), "23:59:59\t16\tone (0)\r\n00:00:01\t02\ttwo (0)\r\n");
+  EXPECT_EQ(m_home.read("log/log_20240105_1.txt"), "old1");
   EXPECT_TRUE(Daily("20240105").empty());
   EXPECT_TRUE(Daily("20240106").empty());
 }
 
 TEST_F(DurLoggerTest, DebugFileCannotBeCreatedWithoutTheLogFolder) {
-  home.write("tarvenix.ini", "[Log]\r\nDebug=1\r\n");
-  ASSERT_TRUE(cfg.Initialize());
-  EXPECT_EQ(logger.CreateDebugLogFile(), 1);
-  EXPECT_TRUE(logger.DebugLogPath().empty());
+  m_home.write("tarvenix.ini", "[Log]\r\nDebug=1\r\n");
+  ASSERT_TRUE(m_cfg.Initialize());
+  EXPECT_EQ(m_logger.CreateDebugLogFile(), 1);
+  EXPECT_TRUE(m_logger.DebugLogPath().empty());
 }
 
 TEST_F(DurLoggerTest, DumpDurItemListsTablesAndHidesPersonalFields) {
   Configure(false, true);
-  logger.SetSink(sink);
-  DumpDurItem({DumpTable{}}, logger);
+  m_logger.SetSink(m_sink);
+  DumpDurItem({DumpTable{}}, m_logger);
   DumpTable patient;
   patient.columnCount = 5;
   patient.rows = {{"8001011234567", plat::Utf8ToCp949("홍길동"), plat::Utf8ToCp949("약"), "48213",
@@ -193,10 +193,10 @@ TEST_F(DurLoggerTest, DumpDurItemListsTablesAndHidesPersonalFields) {
                   {"123"}};
   patient.masks = {DumpMask::ResidentNumber, DumpMask::Name, DumpMask::None, DumpMask::Secret,
                    DumpMask::Length};
-  DumpDurItem({patient}, logger);
+  DumpDurItem({patient}, m_logger);
 
   std::vector<std::string> lines;
-  for (const SLogEntry& e : sink->entries) {
+  for (const SLogEntry& e : m_sink->entries) {
     EXPECT_EQ(e.level, LOG_DEBUG);
     lines.push_back(e.message);
   }
@@ -210,26 +210,26 @@ TEST_F(DurLoggerTest, DumpDurItemListsTablesAndHidesPersonalFields) {
 
 TEST_F(DurLoggerTest, DumpDurItemWritesNothingWithDebugOff) {
   Configure(true, false);
-  logger.SetSink(sink);
-  DumpDurItem({DumpTable{}}, logger);
-  EXPECT_TRUE(sink->entries.empty());
+  m_logger.SetSink(m_sink);
+  DumpDurItem({DumpTable{}}, m_logger);
+  EXPECT_TRUE(m_sink->entries.empty());
   EXPECT_TRUE(Daily("20240105").empty());
 }
 
 // Several threads log while the settings are reloaded: every line arrives whole.
 TEST_F(DurLoggerTest, ConcurrentEntriesStayWholeLines) {
   Configure(true, false);
-  logger.SetSink(sink);
+  m_logger.SetSink(m_sink);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 100; ++i)
-        logger.Log("worker " + std::to_string(t), "loop", LOG_INFO, i);
+        m_logger.Log("worker " + std::to_string(t), "loop", LOG_INFO, i);
     });
   }
   int reloads = 0;
   for (int i = 0; i < 20; ++i)
-    reloads += cfg.Initialize() ? 1 : 0;
+    reloads += m_cfg.Initialize() ? 1 : 0;
   for (auto& th : threads)
     th.join();
   EXPECT_EQ(reloads, 20);
@@ -243,15 +243,15 @@ TEST_F(DurLoggerTest, ConcurrentEntriesStayWholeLines) {
     EXPECT_EQ(line.back(), '\r');
   }
   EXPECT_EQ(count, 400);
-  EXPECT_EQ(sink->entries.size(), 400u);
+  EXPECT_EQ(m_sink->entries.size(), 400u);
 }
 
 TEST_F(DurLoggerTest, TraceCollectsAndClears) {
-  logger.AppendTrace(u"a=1;");
-  logger.AppendTrace(u"b=2;");
-  EXPECT_EQ(logger.Trace(), u"a=1;b=2;");
-  logger.ClearTrace();
-  EXPECT_TRUE(logger.Trace().empty());
+  m_logger.AppendTrace(u"a=1;");
+  m_logger.AppendTrace(u"b=2;");
+  EXPECT_EQ(m_logger.Trace(), u"a=1;b=2;");
+  m_logger.ClearTrace();
+  EXPECT_TRUE(m_logger.Trace().empty());
 }
 
 }  // namespace

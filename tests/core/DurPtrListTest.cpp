@@ -31,30 +31,30 @@ class RecordList : public CDurPtrList<Record> {
 class DurPtrListTest : public testing::Test {
  protected:
   Record* Add(const std::string& name) {
-    return list.GetAt(list.AddTail(std::make_unique<TracedRecord>(name, deleted)));
+    return m_list.GetAt(m_list.AddTail(std::make_unique<TracedRecord>(name, m_deleted)));
   }
   std::string NameOf(Record* record) const {
     return record ? static_cast<TracedRecord*>(record)->name : "<null>";
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (auto pos = list.GetHeadPosition(); pos;) {
-      names.push_back(NameOf(list.GetNext(pos)));
+    for (auto pos = m_list.GetHeadPosition(); pos;) {
+      names.push_back(NameOf(m_list.GetNext(pos)));
     }
     return names;
   }
 
-  std::vector<std::string> deleted;
-  RecordList list;
+  std::vector<std::string> m_deleted;
+  RecordList m_list;
 };
 
 TEST_F(DurPtrListTest, RemoveAllAndDestructionDeleteEveryElementInOrder) {
   Add("a");
   Add("b");
-  list.RemoveAll();
-  EXPECT_EQ(deleted, (std::vector<std::string>{"a", "b"}));
-  EXPECT_TRUE(list.IsEmpty());
-  EXPECT_EQ(list.Next(), nullptr);
+  m_list.RemoveAll();
+  EXPECT_EQ(m_deleted, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(m_list.IsEmpty());
+  EXPECT_EQ(m_list.Next(), nullptr);
 
   std::vector<std::string> gone;
   {
@@ -67,72 +67,72 @@ TEST_F(DurPtrListTest, RemoveAllAndDestructionDeleteEveryElementInOrder) {
 }
 
 TEST_F(DurPtrListTest, CursorWalksFromTheFirstElementAndStopsAtTheEnd) {
-  EXPECT_EQ(list.Next(), nullptr);  // a new list's cursor holds no position
-  list.Rewind();
-  EXPECT_EQ(list.Next(), nullptr);  // an empty list has nothing to rewind to
+  EXPECT_EQ(m_list.Next(), nullptr);  // a new list's cursor holds no position
+  m_list.Rewind();
+  EXPECT_EQ(m_list.Next(), nullptr);  // an empty list has nothing to rewind to
 
   Record* a = Add("a");
   Record* b = Add("b");
-  EXPECT_EQ(list.Next(), nullptr);  // adding does not move the cursor
-  list.Rewind();
-  EXPECT_EQ(list.Next(), a);
-  EXPECT_EQ(list.Next(), b);
-  EXPECT_EQ(list.Next(), nullptr);
-  EXPECT_EQ(list.Next(), nullptr);
+  EXPECT_EQ(m_list.Next(), nullptr);  // adding does not move the cursor
+  m_list.Rewind();
+  EXPECT_EQ(m_list.Next(), a);
+  EXPECT_EQ(m_list.Next(), b);
+  EXPECT_EQ(m_list.Next(), nullptr);
+  EXPECT_EQ(m_list.Next(), nullptr);
 }
 
 TEST_F(DurPtrListTest, NullElementReadsAsNullWhileTheCursorMovesPastIt) {
   Add("a");
-  list.AddTail(nullptr);
+  m_list.AddTail(nullptr);
   Record* c = Add("c");
-  list.Rewind();
-  list.Next();
-  EXPECT_EQ(list.Next(), nullptr);
-  EXPECT_EQ(list.Next(), c);
+  m_list.Rewind();
+  m_list.Next();
+  EXPECT_EQ(m_list.Next(), nullptr);
+  EXPECT_EQ(m_list.Next(), c);
 }
 
 TEST_F(DurPtrListTest, RemovingTheCursorsElementMovesTheCursorOn) {
   Add("a");
   Record* b = Add("b");
   Record* c = Add("c");
-  list.Rewind();
-  list.Next();
-  EXPECT_EQ(list.GetAt(list.GetCursor()), b);
+  m_list.Rewind();
+  m_list.Next();
+  EXPECT_EQ(m_list.GetAt(m_list.GetCursor()), b);
 
-  std::unique_ptr<Record> removed = list.RemoveAt(list.Find(b));
+  std::unique_ptr<Record> removed = m_list.RemoveAt(m_list.Find(b));
   EXPECT_EQ(removed.get(), b);
-  EXPECT_TRUE(deleted.empty());  // the caller holds it now
+  EXPECT_TRUE(m_deleted.empty());  // the caller holds it now
   removed.reset();
-  EXPECT_EQ(deleted, (std::vector<std::string>{"b"}));
-  EXPECT_EQ(list.Next(), c);
+  EXPECT_EQ(m_deleted, (std::vector<std::string>{"b"}));
+  EXPECT_EQ(m_list.Next(), c);
 
-  list.SetCursor(list.GetTailPosition());
-  list.RemoveTail();
-  EXPECT_EQ(list.Next(), nullptr);
+  m_list.SetCursor(m_list.GetTailPosition());
+  m_list.RemoveTail();
+  EXPECT_EQ(m_list.Next(), nullptr);
   EXPECT_EQ(Names(), (std::vector<std::string>{"a"}));
 }
 
 TEST_F(DurPtrListTest, PositionsWalkBothWaysAndInsertAroundANode) {
   Add("b");
   Add("d");
-  list.AddHead(std::make_unique<TracedRecord>("a", deleted));
-  list.InsertAfter(list.FindIndex(1), std::make_unique<TracedRecord>("c", deleted));
-  list.InsertBefore(list.FindIndex(0), std::make_unique<TracedRecord>("0", deleted));
+  m_list.AddHead(std::make_unique<TracedRecord>("a", m_deleted));
+  m_list.InsertAfter(m_list.FindIndex(1), std::make_unique<TracedRecord>("c", m_deleted));
+  m_list.InsertBefore(m_list.FindIndex(0), std::make_unique<TracedRecord>("0", m_deleted));
   EXPECT_EQ(Names(), (std::vector<std::string>{"0", "a", "b", "c", "d"}));
-  EXPECT_EQ(list.GetCount(), 5);
-  EXPECT_FALSE(list.FindIndex(5));
-  EXPECT_FALSE(list.FindIndex(-1));
-  EXPECT_EQ(NameOf(list.GetHead()), "0");
-  EXPECT_EQ(NameOf(list.GetTail()), "d");
+  EXPECT_EQ(m_list.GetCount(), 5);
+  EXPECT_FALSE(m_list.FindIndex(5));
+  EXPECT_FALSE(m_list.FindIndex(-1));
+  EXPECT_EQ(NameOf(m_list.GetHead()), "0");
+  EXPECT_EQ(NameOf(m_list.GetTail()), "d");
 
   std::vector<std::string> backwards;
-  for (auto pos = list.GetTailPosition(); pos;) {
-    backwards.push_back(NameOf(list.GetPrev(pos)));
+  for (auto pos = m_list.GetTailPosition(); pos;) {
+    backwards.push_back(NameOf(m_list.GetPrev(pos)));
   }
   EXPECT_EQ(backwards, (std::vector<std::string>{"d", "c", "b", "a", "0"}));
 
-  list.SetAt(list.FindIndex(2), std::make_unique<TracedRecord>("B", deleted));
-  EXPECT_EQ(deleted, (std::vector<std::string>{"b"}));
+  m_list.SetAt(m_list.FindIndex(2), std::make_unique<TracedRecord>("B", m_deleted));
+  EXPECT_EQ(m_deleted, (std::vector<std::string>{"b"}));
   EXPECT_EQ(Names(), (std::vector<std::string>{"0", "a", "B", "c", "d"}));
 }
 

@@ -155,25 +155,25 @@ class DurTableDefTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g_cfgDur.Initialize());
-    g_durLogger.SetSink(sink);
-    ASSERT_TRUE(db.Open(home.file("tarvenix.db")));
+    g_durLogger.SetSink(m_sink);
+    ASSERT_TRUE(m_db.Open(m_home.file("tarvenix.db")));
   }
   void TearDown() override { g_durLogger.SetSink(nullptr); }
 
-  tvxtest::TempHome home;
-  std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
-  CDurDb db;
+  tvxtest::TempHome m_home;
+  std::shared_ptr<RecordingSink> m_sink = std::make_shared<RecordingSink>();
+  CDurDb m_db;
 };
 
 TEST_F(DurTableDefTest, CreateTableIfMissingCreatesOnce) {
-  EXPECT_TRUE(CreateTableIfMissing(db, g_tblDurPrsc));
-  EXPECT_EQ(db.getTable("SELECT sql FROM sqlite_master WHERE name='DUR_PRSC'").getStringField(0),
+  EXPECT_TRUE(CreateTableIfMissing(m_db, g_tblDurPrsc));
+  EXPECT_EQ(m_db.getTable("SELECT sql FROM sqlite_master WHERE name='DUR_PRSC'").getStringField(0),
             std::string(kCreatePrsc).substr(0, std::string(kCreatePrsc).size() - 1));
-  db.execDML(
+  m_db.execDML(
       "INSERT INTO DUR_PRSC (PRSC_KEY, PRSC_CPMD_CL_TP_CD, PAT_JUMIN_NO, PRSC_ADM_SYM, PRSC_GRANT_NO) "
       "VALUES ('1','M','J','A','G')");
-  EXPECT_TRUE(CreateTableIfMissing(db, g_tblDurPrsc));
-  EXPECT_EQ(db.execScalar("SELECT COUNT(*) FROM DUR_PRSC"), 1);
+  EXPECT_TRUE(CreateTableIfMissing(m_db, g_tblDurPrsc));
+  EXPECT_EQ(m_db.execScalar("SELECT COUNT(*) FROM DUR_PRSC"), 1);
 }
 
 TEST_F(DurTableDefTest, InsertedValuesRoundTripByteExact) {
@@ -183,12 +183,12 @@ TEST_F(DurTableDefTest, InsertedValuesRoundTripByteExact) {
   row[medi::MDS_NM] = "\xc5\xb8\xc0\xcc\xb7\xb9\xb3\xeb '500'";  // CP949 text with quotes
   row[medi::PRSC_USG] = "1\xc0\xcf 3\xc8\xb8 \"\xbd\xc4\xc8\xc4\"";
   row[medi::CMPT_NM] = "it's";
-  ASSERT_TRUE(InsertRow(db, g_tblDurMedi, row));
+  ASSERT_TRUE(InsertRow(m_db, g_tblDurMedi, row));
 
-  CppSQLite3Query& query = db.MediQuery();
+  CppSQLite3Query& query = m_db.MediQuery();
   CDurRow where(g_tblDurMedi);
   where[medi::PRSC_KEY] = "000001";
-  ASSERT_TRUE(SelectRows(db, g_tblDurMedi, query, true, where));
+  ASSERT_TRUE(SelectRows(m_db, g_tblDurMedi, query, true, where));
   ASSERT_FALSE(query.eof());
   CDurRow back(g_tblDurMedi);
   back[medi::PRSC_KEY] = "000001";
@@ -205,8 +205,8 @@ TEST_F(DurTableDefTest, PrscInsertStampsTimesAndFailure) {
   row[prsc::PAT_JUMIN_NO] = "J";
   row[prsc::PRSC_GRANT_NO] = "G";
   row[prsc::CPMD_ADM_NM] = "dispensing institution";
-  ASSERT_TRUE(InsertRow(db, g_tblDurPrsc, row, {"11002", "20261212090000"}));
-  CppSQLite3Table t = db.getTable("SELECT CPMD_ADM_NM, CRE_YMD_HMS FROM DUR_PRSC");
+  ASSERT_TRUE(InsertRow(m_db, g_tblDurPrsc, row, {"11002", "20261212090000"}));
+  CppSQLite3Table t = m_db.getTable("SELECT CPMD_ADM_NM, CRE_YMD_HMS FROM DUR_PRSC");
   EXPECT_TRUE(std::regex_match(t.getStringField(0), std::regex("\x02\x02"
                                                                "1100220261212090000[0-9]{14}")))
       << t.getStringField(0);
@@ -214,24 +214,24 @@ TEST_F(DurTableDefTest, PrscInsertStampsTimesAndFailure) {
                                std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")));
 
   // The same primary key again is refused by the table, logged once.
-  EXPECT_FALSE(InsertRow(db, g_tblDurPrsc, row, {}));
-  ASSERT_EQ(sink->entries.size(), 1u);
-  EXPECT_EQ(sink->entries[0].level, LOG_ERROR);
-  EXPECT_NE(sink->entries[0].message.find("SQLITE_CONSTRAINT"), std::string::npos);
+  EXPECT_FALSE(InsertRow(m_db, g_tblDurPrsc, row, {}));
+  ASSERT_EQ(m_sink->entries.size(), 1u);
+  EXPECT_EQ(m_sink->entries[0].level, LOG_ERROR);
+  EXPECT_NE(m_sink->entries[0].message.find("SQLITE_CONSTRAINT"), std::string::npos);
 }
 
 TEST_F(DurTableDefTest, SelectOfAMissingTableRunsNothing) {
   const CDurTableDef expMds = ExpMds();
-  CppSQLite3Query& query = db.ExpMdsQuery();
-  EXPECT_FALSE(SelectRows(db, expMds, query, false, CDurRow(expMds)));
+  CppSQLite3Query& query = m_db.ExpMdsQuery();
+  EXPECT_FALSE(SelectRows(m_db, expMds, query, false, CDurRow(expMds)));
   EXPECT_FALSE(query.hasStatement());
 
   CDurRow row(expMds);
   for (const char* code : {"A1", "B2"}) {
     row[expmds::MDS_CD] = code;
-    ASSERT_TRUE(InsertRow(db, expMds, row));
+    ASSERT_TRUE(InsertRow(m_db, expMds, row));
   }
-  ASSERT_TRUE(SelectRows(db, expMds, query, false, row));
+  ASSERT_TRUE(SelectRows(m_db, expMds, query, false, row));
   int rows = 0;
   for (; !query.eof(); query.nextRow())
     ++rows;
@@ -240,16 +240,16 @@ TEST_F(DurTableDefTest, SelectOfAMissingTableRunsNothing) {
 
 TEST_F(DurTableDefTest, DeleteMatchesItsWhereValuesOnly) {
   CDurRow row(g_tblDurPrsc);
-  ASSERT_TRUE(InsertRow(db, g_tblDurPrsc, row));  // all three key columns empty
+  ASSERT_TRUE(InsertRow(m_db, g_tblDurPrsc, row));  // all three key columns empty
   row[prsc::PAT_JUMIN_NO] = "x' OR '1'='1";
   row[prsc::PRSC_GRANT_NO] = "G";
-  ASSERT_TRUE(InsertRow(db, g_tblDurPrsc, row));
-  ASSERT_TRUE(DeleteRows(db, g_tblDurPrsc, CDurRow(g_tblDurPrsc)));
-  CppSQLite3Table t = db.getTable("SELECT PAT_JUMIN_NO FROM DUR_PRSC");
+  ASSERT_TRUE(InsertRow(m_db, g_tblDurPrsc, row));
+  ASSERT_TRUE(DeleteRows(m_db, g_tblDurPrsc, CDurRow(g_tblDurPrsc)));
+  CppSQLite3Table t = m_db.getTable("SELECT PAT_JUMIN_NO FROM DUR_PRSC");
   ASSERT_EQ(t.numRows(), 1);
   EXPECT_EQ(t.getStringField(0), "x' OR '1'='1");
-  ASSERT_TRUE(DeleteRows(db, g_tblDurPrsc, row));
-  EXPECT_EQ(db.execScalar("SELECT COUNT(*) FROM DUR_PRSC"), 0);
+  ASSERT_TRUE(DeleteRows(m_db, g_tblDurPrsc, row));
+  EXPECT_EQ(m_db.execScalar("SELECT COUNT(*) FROM DUR_PRSC"), 0);
 }
 
 TEST(DurRow, RefusesColumnsOfOtherTables) {

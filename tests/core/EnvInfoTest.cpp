@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/settings/DurCfg.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace core;
@@ -16,7 +16,7 @@ namespace {
 class EnvInfoTest : public ::testing::Test {
  protected:
   void WriteIni(const std::string& name, const std::string& utf8) {
-    home_.write(name, plat::Utf8ToCp949(utf8));
+    m_home.write(name, plat::Utf8ToCp949(utf8));
   }
 
   C환경정보 Fill() {
@@ -42,7 +42,7 @@ class EnvInfoTest : public ::testing::Test {
         "[CERT]\nVersion=c2\n[ORBALITH]\nVersion=o3\n");
   }
 
-  tvxtest::TempHome home_;
+  tvxtest::TempHome m_home;
 };
 
 TEST_F(EnvInfoTest, FieldsFollowTheSettingsAndTheFiles) {
@@ -74,7 +74,7 @@ TEST_F(EnvInfoTest, FieldsFollowTheSettingsAndTheFiles) {
       {19, "9300"},
       {21, "0"},
       {22, "1"},
-      {23, home_.path()},
+      {23, m_home.path()},
       {25, "0"},
       {28, "12345678"},
       {29, "1"},
@@ -107,7 +107,7 @@ TEST_F(EnvInfoTest, FieldsFollowTheSettingsAndTheFiles) {
 TEST_F(EnvInfoTest, CompanionProgramPresenceAndLongValues) {
   WriteIni("tarvenix.ini", "[Option]\nCert_Time=40000\n");
   WriteIni("Sched.ini", "[Alimi]\nUserType=" + std::string(80, 'u') + "\n");
-  home_.write("orbalith", "#!/bin/sh\n");
+  m_home.write("orbalith", "#!/bin/sh\n");
   const C환경정보 info = Fill();
   EXPECT_EQ(info.Field(9), "2400000000");  // beyond a 32-bit int
   EXPECT_EQ(info.Field(37), std::string(63, 'u'));

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace core;
@@ -86,33 +86,33 @@ TEST(SLogOneTest, UnterminatedFieldsFromAFileAreTerminated) {
 
 class LogFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { file.SetPath(plat::Utf8ToUtf16(path)); }
-  tvxtest::TempHome home;
-  std::string path = home.file("History.Sync");
-  CLogFile file;
+  void SetUp() override { m_file.SetPath(plat::Utf8ToUtf16(m_path)); }
+  tvxtest::TempHome m_home;
+  std::string m_path = m_home.file("History.Sync");
+  CLogFile m_file;
 };
 
 TEST_F(LogFileTest, FirstAppendCreatesAnOwnerOnlyFile) {
-  ASSERT_TRUE(file.AppendRecord(Sample(0)));
-  EXPECT_EQ(file.GetRecordCount(), 1);
-  const std::string bytes = home.read("History.Sync");
+  ASSERT_TRUE(m_file.AppendRecord(Sample(0)));
+  EXPECT_EQ(m_file.GetRecordCount(), 1);
+  const std::string bytes = m_home.read("History.Sync");
   ASSERT_EQ(bytes.size(), 344u);
   const auto expected = Sample(0).ToBytes();
   EXPECT_EQ(std::memcmp(bytes.data(), expected.data(), 344), 0);
   struct stat st {};
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  ASSERT_TRUE(file.Open());
-  EXPECT_EQ(file.CountRecords(), 1);
+  ASSERT_TRUE(m_file.Open());
+  EXPECT_EQ(m_file.CountRecords(), 1);
   SLogOne back;
-  ASSERT_TRUE(file.ReadRecord(back, 0));
+  ASSERT_TRUE(m_file.ReadRecord(back, 0));
   EXPECT_EQ(back.Label(), "스케줄러 0");
   EXPECT_EQ(back.Result(), "성공/정상");
   EXPECT_EQ(back.Detail(), "DURMASTERDB:20240100");
   EXPECT_EQ(back.end[5], 8);
-  EXPECT_FALSE(file.ReadRecord(back, 1));
-  EXPECT_FALSE(file.ReadRecord(back, -1));
+  EXPECT_FALSE(m_file.ReadRecord(back, 1));
+  EXPECT_FALSE(m_file.ReadRecord(back, -1));
 }
 
 TEST_F(LogFileTest, PartialTrailingRecordIsOverwritten) {
@@ -122,36 +122,36 @@ TEST_F(LogFileTest, PartialTrailingRecordIsOverwritten) {
     existing.append(reinterpret_cast<const char*>(b.data()), b.size());
   }
   existing.append(700 - existing.size(), '\x7f');
-  home.write("History.Sync", existing);
+  m_home.write("History.Sync", existing);
 
-  ASSERT_TRUE(file.AppendRecord(Sample(5)));
-  EXPECT_EQ(file.GetRecordCount(), 3);
-  const std::string bytes = home.read("History.Sync");
+  ASSERT_TRUE(m_file.AppendRecord(Sample(5)));
+  EXPECT_EQ(m_file.GetRecordCount(), 3);
+  const std::string bytes = m_home.read("History.Sync");
   ASSERT_EQ(bytes.size(), 1032u);  // written at 688
   const auto expected = Sample(5).ToBytes();
   EXPECT_EQ(std::memcmp(bytes.data() + 688, expected.data(), 344), 0);
 
-  ASSERT_TRUE(file.Open());
-  EXPECT_EQ(file.CountRecords(), 3);
+  ASSERT_TRUE(m_file.Open());
+  EXPECT_EQ(m_file.CountRecords(), 3);
   SLogOne r;
   for (int i : {0, 1}) {
-    ASSERT_TRUE(file.ReadRecord(r, i));
+    ASSERT_TRUE(m_file.ReadRecord(r, i));
     EXPECT_EQ(r.Label(), "스케줄러 " + std::to_string(i));
   }
-  ASSERT_TRUE(file.ReadRecord(r, 2));
+  ASSERT_TRUE(m_file.ReadRecord(r, 2));
   EXPECT_EQ(r.Label(), "스케줄러 5");
 }
 
 TEST_F(LogFileTest, AppendsWhileTheHistoryWindowReads) {
-  ASSERT_TRUE(file.AppendRecord(Sample(0)));
-  ASSERT_TRUE(file.Open());
-  ASSERT_TRUE(file.AppendRecord(Sample(1)));
-  EXPECT_EQ(file.GetRecordCount(), 2);
-  EXPECT_EQ(file.CountRecords(), 2);
-  file.Close();
-  EXPECT_FALSE(file.IsOpen());
+  ASSERT_TRUE(m_file.AppendRecord(Sample(0)));
+  ASSERT_TRUE(m_file.Open());
+  ASSERT_TRUE(m_file.AppendRecord(Sample(1)));
+  EXPECT_EQ(m_file.GetRecordCount(), 2);
+  EXPECT_EQ(m_file.CountRecords(), 2);
+  m_file.Close();
+  EXPECT_FALSE(m_file.IsOpen());
   SLogOne r;
-  EXPECT_FALSE(file.ReadRecord(r, 0));
+  EXPECT_FALSE(m_file.ReadRecord(r, 0));
 }
 
 TEST_F(LogFileTest, FailuresAreReportedAsFalse) {
@@ -159,10 +159,10 @@ TEST_F(LogFileTest, FailuresAreReportedAsFalse) {
   EXPECT_FALSE(noPath.AppendRecord(Sample(0)));
   EXPECT_FALSE(noPath.Open());
   CLogFile missingFolder;
-  missingFolder.SetPath(plat::Utf8ToUtf16(home.file("no/such/History.Resend")));
+  missingFolder.SetPath(plat::Utf8ToUtf16(m_home.file("no/such/History.Resend")));
   EXPECT_FALSE(missingFolder.AppendRecord(Sample(0)));
   EXPECT_FALSE(missingFolder.Open());
-  EXPECT_FALSE(file.Open());  // not written yet
+  EXPECT_FALSE(m_file.Open());  // not written yet
 }
 
 // Two processes append to one history file at once: every record that was reported written is there,
@@ -175,7 +175,7 @@ TEST_F(LogFileTest, TwoProcessesAppendingKeepEveryRecord) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       CLogFile own;
-      own.SetPath(plat::Utf8ToUtf16(path));
+      own.SetPath(plat::Utf8ToUtf16(m_path));
       int failures = 0;
       for (int i = 0; i < kCount; ++i)
         failures += own.AppendRecord(Sample(p * kCount + i)) ? 0 : 1;
@@ -188,12 +188,12 @@ TEST_F(LogFileTest, TwoProcessesAppendingKeepEveryRecord) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  EXPECT_EQ(home.read("History.Sync").size(), 2u * kCount * SLogOne::kSize);
-  ASSERT_TRUE(file.Open());
+  EXPECT_EQ(m_home.read("History.Sync").size(), 2u * kCount * SLogOne::kSize);
+  ASSERT_TRUE(m_file.Open());
   std::set<std::string> labels;
   SLogOne r;
-  for (int i = 0; i < file.CountRecords(); ++i) {
-    ASSERT_TRUE(file.ReadRecord(r, i));
+  for (int i = 0; i < m_file.CountRecords(); ++i) {
+    ASSERT_TRUE(m_file.ReadRecord(r, i));
     labels.insert(r.Label());
   }
   EXPECT_EQ(labels.size(), 2u * kCount);

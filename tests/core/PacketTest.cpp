@@ -1,6 +1,6 @@
 #include "core/records/Packet.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/AllocationMeter.h"
 
 #include <gmock/gmock.h>

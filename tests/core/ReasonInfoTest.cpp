@@ -9,7 +9,7 @@
 
 #include "core/records/ResidentScramble.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace core;
@@ -94,12 +94,12 @@ class ReasonStoreTest : public ::testing::Test {
   int Insert(const std::u16string& jumin, const std::u16string& licence, const std::u16string& exmKnd,
              const std::u16string& rsCd, const std::u16string& rsTxt, const std::u16string& insCd) {
     return InsertRstReason(jumin, licence, u"6421000", u"1234567", u"6430000", u"7654321", exmKnd, rsCd,
-                           rsTxt, insCd, db_, clock_);
+                           rsTxt, insCd, m_db, m_clock);
   }
   int Select(Texts& texts, Texts& codes, const std::u16string& jumin, const std::u16string& exmKnd,
              const std::u16string& licence) {
     return SelectRstReason(texts, jumin, u"6421000", u"1234567", u"6430000", u"7654321", exmKnd, licence,
-                           codes, db_);
+                           codes, m_db);
   }
   static std::u16string Jumin(int i) {
     std::u16string digits = u"000";
@@ -108,20 +108,20 @@ class ReasonStoreTest : public ::testing::Test {
   }
   int Count() {
     int count = -1;
-    EXPECT_EQ(CountRstReason(db_, count), 0);
+    EXPECT_EQ(CountRstReason(m_db, count), 0);
     return count;
   }
 
-  tvxtest::TempHome home_;
-  std::string db_ = home_.file("tarvenix.db");
-  plat::FakeClock clock_;
+  tvxtest::TempHome m_home;
+  std::string m_db = m_home.file("tarvenix.db");
+  plat::FakeClock m_clock;
 };
 
 TEST_F(ReasonStoreTest, SelectOrdersByInsCdDescendingThenOldestFirst) {
   ASSERT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"A", u"t1", u"S"), 0);
-  clock_.Advance(10);
+  m_clock.Advance(10);
   ASSERT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"B", u"t2", u"U"), 0);
-  clock_.Advance(10);
+  m_clock.Advance(10);
   ASSERT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"", u"t3", u"S"), 0);
   ASSERT_EQ(Insert(u"8001011234567", u"222222", u"D1", u"C", u"t4", u"S"), 0);
   ASSERT_EQ(Insert(u"8001011234567", u"111111", u"D2", u"D", u"other kind", u"S"), 0);
@@ -156,19 +156,19 @@ TEST_F(ReasonStoreTest, InsertsWithinOneHundredthAreAllKept) {
 // Keys stored before a restart (or by another process) are above what this process would issue next:
 // the insert takes the key after the stored maximum instead of failing on the unique key.
 TEST_F(ReasonStoreTest, AKeyStoredBeforeIsNeverIssuedAgain) {
-  ASSERT_EQ(CreateRstReasonTable(db_), 0);
+  ASSERT_EQ(CreateRstReasonTable(m_db), 0);
   std::string jumin = "8001011234567";
   ASSERT_TRUE(core::ScrambleStoredJuminNo(jumin));
   {
     core::CppSQLite3DB db;
-    db.open(db_);
+    db.open(m_db);
     db.execDML("INSERT INTO DUR_RSTREASON(PAT_JUMIN_NO, RS_NO) VALUES(?, '98010100000000')", {jumin});
   }
-  clock_.Set(plat::LocalTime{2098, 1, 1, 0, 0, 0, 0, 3});
+  m_clock.Set(plat::LocalTime{2098, 1, 1, 0, 0, 0, 0, 3});
   EXPECT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"A", u"kept", u"S"), 0);
   EXPECT_EQ(Count(), 2);
   core::CppSQLite3DB db;
-  db.open(db_);
+  db.open(m_db);
   EXPECT_EQ(db.getTable("SELECT MAX(RS_NO) FROM DUR_RSTREASON").getStringField(0), "98010100000001");
 }
 
@@ -185,7 +185,7 @@ TEST_F(ReasonStoreTest, TwoProcessesInsertingAtOnceLoseNoReason) {
       int failures = 0;
       for (int i = 0; i < kPerProcess; ++i)
         failures += InsertRstReason(u"8001011234567", u"111111", u"6421000", u"1234567", u"6430000",
-                                    u"7654321", u"D1", u"A", u"reason", u"S", db_, fixed) != 0;
+                                    u"7654321", u"D1", u"A", u"reason", u"S", m_db, fixed) != 0;
       ::_exit(failures);
     }
     children.push_back(pid);
@@ -200,9 +200,9 @@ TEST_F(ReasonStoreTest, TwoProcessesInsertingAtOnceLoseNoReason) {
 
 TEST_F(ReasonStoreTest, TableIsCreatedWhenMissingWithItsExactStatement) {
   EXPECT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"A", u"first", u"S"), 0);
-  EXPECT_EQ(CreateRstReasonTable(db_), 2);  // exists already
+  EXPECT_EQ(CreateRstReasonTable(m_db), 2);  // exists already
   core::CppSQLite3DB db;
-  db.open(db_);
+  db.open(m_db);
   std::string expected = kCreateRstReasonSql;
   expected.pop_back();  // SQLite keeps the text without its final ';'
   EXPECT_EQ(db.getTable("SELECT sql FROM sqlite_master WHERE name = 'DUR_RSTREASON'").getStringField(0),
@@ -211,26 +211,26 @@ TEST_F(ReasonStoreTest, TableIsCreatedWhenMissingWithItsExactStatement) {
 
 TEST_F(ReasonStoreTest, OperationsOnADatabaseWithoutTheTable) {
   core::CppSQLite3DB db;
-  db.open(db_);  // an empty database file
+  db.open(m_db);  // an empty database file
   db.close();
   int count = 7;
-  EXPECT_EQ(CountRstReason(db_, count), 2);
+  EXPECT_EQ(CountRstReason(m_db, count), 2);
   EXPECT_EQ(count, 0);
   Texts texts{u"kept"}, codes;
   EXPECT_EQ(Select(texts, codes, u"8001011234567", u"D1", u""), 2);
   EXPECT_EQ(texts, Texts{u"kept"});
   EXPECT_TRUE(codes.empty());
-  EXPECT_EQ(DeleteRstReasonByPatient(db_, u"8001011234567"), 2);
-  EXPECT_EQ(DeleteOldestRstReason(db_, 50), 2);
-  EXPECT_EQ(CreateRstReasonTable(db_), 0);
+  EXPECT_EQ(DeleteRstReasonByPatient(m_db, u"8001011234567"), 2);
+  EXPECT_EQ(DeleteOldestRstReason(m_db, 50), 2);
+  EXPECT_EQ(CreateRstReasonTable(m_db), 0);
 }
 
 TEST_F(ReasonStoreTest, UnopenableDatabaseGivesStatus1) {
-  const std::string bad = home_.file("missing/folder/tarvenix.db");
+  const std::string bad = m_home.file("missing/folder/tarvenix.db");
   int count = 7;
   Texts texts, codes;
   EXPECT_EQ(
-      InsertRstReason(u"8001011234567", u"1", u"2", u"3", u"4", u"5", u"D1", u"A", u"x", u"S", bad, clock_),
+      InsertRstReason(u"8001011234567", u"1", u"2", u"3", u"4", u"5", u"D1", u"A", u"x", u"S", bad, m_clock),
       1);
   EXPECT_EQ(CreateRstReasonTable(bad), 1);
   EXPECT_EQ(SelectRstReason(texts, u"8001011234567", u"", u"", u"", u"", u"D1", u"", codes, bad), 1);
@@ -243,9 +243,9 @@ TEST_F(ReasonStoreTest, UnopenableDatabaseGivesStatus1) {
 TEST_F(ReasonStoreTest, DeleteOldestRemovesExactlyNRows) {
   for (int i = 0; i < 120; ++i) {
     ASSERT_EQ(Insert(Jumin(i), u"111111", u"D1", u"A", u"r", u"S"), 0);
-    clock_.Advance(i % 3 == 0 ? 0 : 10);
+    m_clock.Advance(i % 3 == 0 ? 0 : 10);
   }
-  EXPECT_EQ(DeleteOldestRstReason(db_, 50), 0);
+  EXPECT_EQ(DeleteOldestRstReason(m_db, 50), 0);
   EXPECT_EQ(Count(), 70);
   Texts texts, codes;
   Select(texts, codes, Jumin(49), u"D1", u"");
@@ -253,21 +253,21 @@ TEST_F(ReasonStoreTest, DeleteOldestRemovesExactlyNRows) {
   Select(texts, codes, Jumin(50), u"D1", u"");
   EXPECT_EQ(texts.size(), 1u);  // the others stay
 
-  EXPECT_EQ(DeleteOldestRstReason(db_, 0), 0);
-  EXPECT_EQ(DeleteOldestRstReason(db_, -1), 0);  // never "all rows"
+  EXPECT_EQ(DeleteOldestRstReason(m_db, 0), 0);
+  EXPECT_EQ(DeleteOldestRstReason(m_db, -1), 0);  // never "all rows"
   EXPECT_EQ(Count(), 70);
 }
 
 TEST_F(ReasonStoreTest, DeleteOldestCountsRowsNotKeysWhenKeysRepeatAcrossPatients) {
-  ASSERT_EQ(CreateRstReasonTable(db_), 0);
+  ASSERT_EQ(CreateRstReasonTable(m_db), 0);
   {
     core::CppSQLite3DB db;
-    db.open(db_);
+    db.open(m_db);
     for (const char* jumin : {"a", "b", "c", "d"})
       db.execDML("INSERT INTO DUR_RSTREASON(PAT_JUMIN_NO, RS_NO) VALUES(?, '26010100000000')", {jumin});
     db.execDML("INSERT INTO DUR_RSTREASON(PAT_JUMIN_NO, RS_NO) VALUES('a', '26010100000001')");
   }
-  EXPECT_EQ(DeleteOldestRstReason(db_, 2), 0);
+  EXPECT_EQ(DeleteOldestRstReason(m_db, 2), 0);
   EXPECT_EQ(Count(), 3);
 }
 
@@ -288,14 +288,14 @@ TEST_F(ReasonStoreTest, QuotesAndHangulRoundTrip) {
 TEST_F(ReasonStoreTest, ResidentNumbersAreNeverStoredInClear) {
   ASSERT_EQ(Insert(u"8001011234567", u"111111", u"D1", u"A", u"mine", u"S"), 0);
   ASSERT_EQ(Insert(u"9001011234567", u"111111", u"D1", u"A", u"theirs", u"S"), 0);
-  EXPECT_EQ(home_.read("tarvenix.db").find("8001011234567"), std::string::npos);
-  EXPECT_EQ(home_.read("tarvenix.db").find("9001011234567"), std::string::npos);
+  EXPECT_EQ(m_home.read("tarvenix.db").find("8001011234567"), std::string::npos);
+  EXPECT_EQ(m_home.read("tarvenix.db").find("9001011234567"), std::string::npos);
 
   Texts texts, codes;
   EXPECT_EQ(Select(texts, codes, u"8001011234567", u"D1", u""), 0);
   EXPECT_EQ(texts, Texts{u"mine"});
 
-  EXPECT_EQ(DeleteRstReasonByPatient(db_, u"8001011234567"), 0);
+  EXPECT_EQ(DeleteRstReasonByPatient(m_db, u"8001011234567"), 0);
   EXPECT_EQ(Count(), 1);
   texts.clear();
   Select(texts, codes, u"9001011234567", u"D1", u"");

@@ -13,8 +13,8 @@
 #include "core/reasons/ReasonTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Clock.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
+#include "platform/time/Clock.h"
 #include "tests/support/fakes/RecordingLogSink.h"
 #include "tests/support/fixtures/TempHome.h"
 
@@ -28,13 +28,13 @@ class ReasonStores : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g_cfgDur.Initialize());
-    g_durLogger.SetSink(sink);
+    g_durLogger.SetSink(m_sink);
   }
   void TearDown() override { g_durLogger.SetSink(nullptr); }
 
   CppSQLite3Table Table(const std::string& sql) {
     CppSQLite3DB db;
-    db.open(local);
+    db.open(m_local);
     return db.getTable(sql);
   }
   void Exec(const std::string& dbPath, const std::string& sql, const SqlParams& params = {}) {
@@ -44,30 +44,30 @@ class ReasonStores : public ::testing::Test {
   }
   int Count(const std::string& table) {
     CppSQLite3DB db;
-    db.open(local);
+    db.open(m_local);
     return db.execScalar("select count(*) from " + table);
   }
   int ErrorsLogged() {
-    std::lock_guard lock(sink->mutex);
+    std::lock_guard lock(m_sink->mutex);
     int n = 0;
-    for (const auto& e : sink->entries)
+    for (const auto& e : m_sink->entries)
       n += e.level == LOG_ERROR;
     return n;
   }
   const plat::Clock& Day(int day, int second = 0) {
-    clock.Set(plat::LocalTime{2026, 3, day, 9, 0, second, 0, 4});
-    return clock;
+    m_clock.Set(plat::LocalTime{2026, 3, day, 9, 0, second, 0, 4});
+    return m_clock;
   }
 
-  tvxtest::TempHome home;
-  std::string local = home.file("tarvenix.db");
-  std::string missing = "/nonexistent-folder/tarvenix.db";
-  std::shared_ptr<tvxtest::RecordingSink> sink = std::make_shared<tvxtest::RecordingSink>();
-  plat::FakeClock clock;
+  tvxtest::TempHome m_home;
+  std::string m_local = m_home.file("tarvenix.db");
+  std::string m_missing = "/nonexistent-folder/tarvenix.db";
+  std::shared_ptr<tvxtest::RecordingSink> m_sink = std::make_shared<tvxtest::RecordingSink>();
+  plat::FakeClock m_clock;
 };
 
 TEST_F(ReasonStores, TheCodeQueryFollowsClassAndExamKind) {
-  const std::string ref = home.file("codes.db");
+  const std::string ref = m_home.file("codes.db");
   Exec(ref, "CREATE TABLE TBDUD201(GRP_LVL, CZ_ITEM_CD, TXT)");
   for (const char* code : {"A", "B", "C", "D", "E", "R", "T"})
     Exec(ref, "INSERT INTO TBDUD201 VALUES('3', ?, ?)", {code, std::string("사유 ") + code});
@@ -105,7 +105,7 @@ TEST_F(ReasonStores, TheCodeQueryFollowsClassAndExamKind) {
 }
 
 TEST_F(ReasonStores, ReasonCodeTextsAreNullSafeAndKeptToTheCodePage) {
-  const std::string ref = home.file("codes.db");
+  const std::string ref = m_home.file("codes.db");
   Exec(ref, "CREATE TABLE TBDUD201(GRP_LVL, CZ_ITEM_CD, TXT)");
   Exec(ref, "INSERT INTO TBDUD201 VALUES('3', 'D', NULL)");
   Exec(ref, "INSERT INTO TBDUD201 VALUES('3', 'E', ?)", {"태국 ก 글자"});
@@ -116,7 +116,7 @@ TEST_F(ReasonStores, ReasonCodeTextsAreNullSafeAndKeptToTheCodePage) {
 }
 
 TEST_F(ReasonStores, AFailingReasonCodeQueryIsFalseAndKeepsWhatWasRead) {
-  const std::string ref = home.file("codes.db");
+  const std::string ref = m_home.file("codes.db");
   Exec(ref, "CREATE TABLE OTHER(X)");
   Texts codes{u"kept"}, texts{u"kept"};
   EXPECT_FALSE(LoadReasonCodes(kReasonCodeQueryR, codes, texts, ref));  // no TBDUD201
@@ -134,7 +134,7 @@ TEST_F(ReasonStores, AFailingReasonCodeQueryIsFalseAndKeepsWhatWasRead) {
   EXPECT_EQ(codes, (Texts{u"kept", u"A", u"B"}));
   EXPECT_EQ(texts.size(), codes.size());
 
-  EXPECT_FALSE(LoadReasonCodes(kReasonCodeQueryR, codes, texts, home.file("absent.db")));
+  EXPECT_FALSE(LoadReasonCodes(kReasonCodeQueryR, codes, texts, m_home.file("absent.db")));
   EXPECT_GE(ErrorsLogged(), 1);
 }
 
@@ -147,29 +147,29 @@ TEST_F(ReasonStores, LoadReasonCodesFindsTheProgramFoldersReferenceDatabase) {
 }
 
 TEST_F(ReasonStores, ASavedReasonIsOneRowTouchedOnlyWhenAsked) {
-  EXPECT_EQ(SaveRecentReason(u"", local, true), kReasonEmpty);
+  EXPECT_EQ(SaveRecentReason(u"", m_local, true), kReasonEmpty);
   EXPECT_FALSE(Table("select name from sqlite_master where name = 'DUR_AC'").numRows());
 
   // The first save creates the missing table without a message.
-  EXPECT_EQ(SaveRecentReason(u"환자 요청", local, true, Day(5, 0)), kReasonSaved);
-  EXPECT_EQ(SaveRecentReason(u"환자 요청", local, false, Day(5, 10)), kReasonSaved);
+  EXPECT_EQ(SaveRecentReason(u"환자 요청", m_local, true, Day(5, 0)), kReasonSaved);
+  EXPECT_EQ(SaveRecentReason(u"환자 요청", m_local, false, Day(5, 10)), kReasonSaved);
   CppSQLite3Table t = Table("select RS_TXT, CRE_YMD_HMS from DUR_AC");
   ASSERT_EQ(t.numRows(), 1);
   EXPECT_EQ(t.getStringField(1), "2026-03-05 09:00:00");
 
-  EXPECT_EQ(SaveRecentReason(u"환자 요청", local, true, Day(5, 20)), kReasonSaved);
+  EXPECT_EQ(SaveRecentReason(u"환자 요청", m_local, true, Day(5, 20)), kReasonSaved);
   t = Table("select RS_TXT, CRE_YMD_HMS from DUR_AC");
   ASSERT_EQ(t.numRows(), 1);
   EXPECT_EQ(t.getStringField(1), "2026-03-05 09:00:20");
 
-  EXPECT_EQ(SaveRecentReason(u"환자 요청", missing, true), kReasonNotOpened);
+  EXPECT_EQ(SaveRecentReason(u"환자 요청", m_missing, true), kReasonNotOpened);
 }
 
 TEST_F(ReasonStores, ARecentReasonStoreThatCannotBeFilledAsksForTheMessage) {
-  Exec(local, "CREATE VIEW DUR_AC AS SELECT 'x' AS RS_TXT, 'y' AS CRE_YMD_HMS");
-  EXPECT_EQ(SaveRecentReason(u"비밀스러운 사유", local, true), kReasonStoreFailed);
-  std::lock_guard lock(sink->mutex);
-  for (const auto& e : sink->entries)
+  Exec(m_local, "CREATE VIEW DUR_AC AS SELECT 'x' AS RS_TXT, 'y' AS CRE_YMD_HMS");
+  EXPECT_EQ(SaveRecentReason(u"비밀스러운 사유", m_local, true), kReasonStoreFailed);
+  std::lock_guard lock(m_sink->mutex);
+  for (const auto& e : m_sink->entries)
     EXPECT_EQ(e.message.find("비밀스러운"), std::string::npos) << e.message;
 }
 
@@ -185,29 +185,29 @@ TEST_F(ReasonStores, AnExcludedDrugIsStoredForTodayOnly) {
   };
   using Rows = std::vector<std::pair<std::string, std::string>>;
 
-  EXPECT_TRUE(InsertExpMds("641900010", local, Day(5)));
-  EXPECT_TRUE(InsertExpMds("641900010", local, Day(5)));  // same day: still one row
-  EXPECT_TRUE(InsertExpMds("123456789", local, Day(5)));
+  EXPECT_TRUE(InsertExpMds("641900010", m_local, Day(5)));
+  EXPECT_TRUE(InsertExpMds("641900010", m_local, Day(5)));  // same day: still one row
+  EXPECT_TRUE(InsertExpMds("123456789", m_local, Day(5)));
   EXPECT_EQ(rows(), (Rows{{"123456789", "20260305"}, {"641900010", "20260305"}}));
-  EXPECT_TRUE(InsertExpMds("641900010", local, Day(6)));  // another day: moved to that day
+  EXPECT_TRUE(InsertExpMds("641900010", m_local, Day(6)));  // another day: moved to that day
   EXPECT_EQ(rows(), (Rows{{"123456789", "20260305"}, {"641900010", "20260306"}}));
   EXPECT_EQ(ErrorsLogged(), 0);
 }
 
 TEST_F(ReasonStores, AnExclusionThatCannotBeWrittenIsFalseAndLogged) {
-  EXPECT_FALSE(InsertExpMds("641900010", missing, Day(5)));
+  EXPECT_FALSE(InsertExpMds("641900010", m_missing, Day(5)));
   EXPECT_EQ(ErrorsLogged(), 1);
-  const std::string garbage = home.write("garbage.db", std::string(4096, 'x'));
+  const std::string garbage = m_home.write("garbage.db", std::string(4096, 'x'));
   EXPECT_FALSE(InsertExpMds("641900010", garbage, Day(5)));
   EXPECT_EQ(ErrorsLogged(), 2);
 }
 
 TEST_F(ReasonStores, TheTrimAtOpeningCutsBothStores) {
-  ASSERT_EQ(CreateRecentReasonTable(local), 0);
-  Exec(local, kCreateRstReasonSql);
+  ASSERT_EQ(CreateRecentReasonTable(m_local), 0);
+  Exec(m_local, kCreateRstReasonSql);
   {
     CppSQLite3DB db;
-    db.open(local);
+    db.open(m_local);
     db.execDML("BEGIN");
     for (int i = 0; i < 600; ++i)
       db.execDML("INSERT INTO DUR_AC VALUES(?, ?)",
@@ -217,14 +217,14 @@ TEST_F(ReasonStores, TheTrimAtOpeningCutsBothStores) {
                  {plat::FormatC("%014d", i)});
     db.execDML("COMMIT");
   }
-  TrimReasonTables(local);
+  TrimReasonTables(m_local);
   EXPECT_EQ(Count("DUR_AC"), 500);
   EXPECT_EQ(Count("DUR_RSTREASON"), 70);
   EXPECT_EQ(Table("select 1 from DUR_AC where RS_TXT = '사유 099'").numRows(), 0);
   EXPECT_EQ(Table("select 1 from DUR_AC where RS_TXT = '사유 100'").numRows(), 1);
   EXPECT_EQ(Table("select 1 from DUR_RSTREASON where RS_NO = '00000000000049'").numRows(), 0);
 
-  TrimReasonTables(local);  // at the limits nothing more goes
+  TrimReasonTables(m_local);  // at the limits nothing more goes
   EXPECT_EQ(Count("DUR_AC"), 500);
   EXPECT_EQ(Count("DUR_RSTREASON"), 70);
 }

@@ -6,8 +6,8 @@
 
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Files.h"
-#include "platform/ProgramFolder.h"
+#include "platform/files/Files.h"
+#include "platform/install/ProgramFolder.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace core;
@@ -77,7 +77,7 @@ class ReasonTextTest : public ::testing::Test {
     db.execDML("INSERT INTO TBDUD230(EXM_KND_CD, CND_CD, OFFR_MSG) VALUES('NS', '0', NULL)");
   }
 
-  tvxtest::TempHome home_;
+  tvxtest::TempHome m_home;
 };
 
 TEST_F(ReasonTextTest, CharacterRulesDecideWithoutTheDatabase) {

@@ -9,7 +9,7 @@
 #include "core/records/FindingRecords.h"
 #include "core/records/PrescriptionSource.h"
 #include "core/settings/DurCfg.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 using namespace core;
 
@@ -19,14 +19,14 @@ namespace {
 // the object's own cursor.
 class FakePrescription : public PrescriptionSource {
  public:
-  std::u16string HeaderText(PrscField field) const override { return header_[static_cast<int>(field)]; }
-  void RewindMedicine() override { medicines_.Rewind(); }
+  std::u16string HeaderText(PrscField field) const override { return m_header[static_cast<int>(field)]; }
+  void RewindMedicine() override { m_medicines.Rewind(); }
   C처방약품* StepMedicine() override {
-    current_ = medicines_.Next();
-    return current_;
+    m_current = m_medicines.Next();
+    return m_current;
   }
 
-  void Set(PrscField field, std::u16string value) { header_[static_cast<int>(field)] = std::move(value); }
+  void Set(PrscField field, std::u16string value) { m_header[static_cast<int>(field)] = std::move(value); }
   C처방약품& AddMedicine(std::u16string code) {
     auto medicine = std::make_unique<C처방약품>();
     medicine->PrscType = 3;
@@ -37,15 +37,15 @@ class FakePrescription : public PrescriptionSource {
     medicine->insudmdtype = u"A";
     medicine->ioHsp = u"1";
     C처방약품& ref = *medicine;
-    medicines_.AddTail(std::move(medicine));
+    m_medicines.AddTail(std::move(medicine));
     return ref;
   }
-  const C처방약품* current() const { return current_; }
+  const C처방약품* current() const { return m_current; }
 
  private:
-  std::array<std::u16string, static_cast<int>(PrscField::Count)> header_;
-  C처방약품목록 medicines_;
-  C처방약품* current_ = nullptr;
+  std::array<std::u16string, static_cast<int>(PrscField::Count)> m_header;
+  C처방약품목록 m_medicines;
+  C처방약품* m_current = nullptr;
 };
 
 struct NamedField {
@@ -102,11 +102,11 @@ std::vector<std::string> Fields(const CStringArrayA& row) {
 class RequestRecords : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = g_cfgDur.Get();
+    m_saved = g_cfgDur.Get();
     for (const auto& f : kNamedFields)
-      prescription_.Set(f.field, f.name);
+      m_prescription.Set(f.field, f.name);
   }
-  void TearDown() override { g_cfgDur.Publish(*saved_); }
+  void TearDown() override { g_cfgDur.Publish(*m_saved); }
 
   static void PublishSettings(bool broker, bool standardWindow) {
     CDurCfg cfg = *g_cfgDur.Get();
@@ -118,9 +118,9 @@ class RequestRecords : public ::testing::Test {
   }
 
   std::vector<std::string> HeaderRow(const std::u16string& kind, int medicines) {
-    prescription_.Set(PrscField::AdminType, kind);
+    m_prescription.Set(PrscField::AdminType, kind);
     C점검일반 header;
-    EXPECT_EQ(header.FromPrescription(prescription_), 0);
+    EXPECT_EQ(header.FromPrescription(m_prescription), 0);
     header.SetMedicineCounts(medicines);
     CStringArrayA row;
     header.ToRow(row);
@@ -148,8 +148,8 @@ class RequestRecords : public ::testing::Test {
     return row;
   }
 
-  FakePrescription prescription_;
-  std::shared_ptr<const CDurCfg> saved_;
+  FakePrescription m_prescription;
+  std::shared_ptr<const CDurCfg> m_saved;
 };
 
 TEST_F(RequestRecords, DispensingHeaderRowCarriesAll41FieldsInWireOrder) {
@@ -190,17 +190,17 @@ TEST_F(RequestRecords, MedicineCountsFollowTheKind) {
 
 TEST_F(RequestRecords, VendorCodeIsBothTextsJoinedAndEmptyWhenBothAre) {
   PublishSettings(false, false);
-  prescription_.Set(PrscField::AppIssueAdmin, u"");
-  prescription_.Set(PrscField::AppIssueCode, u"");
+  m_prescription.Set(PrscField::AppIssueAdmin, u"");
+  m_prescription.Set(PrscField::AppIssueCode, u"");
   EXPECT_EQ(HeaderRow(u"M", 1)[36], "");
-  prescription_.Set(PrscField::AppIssueCode, u"K123");
+  m_prescription.Set(PrscField::AppIssueCode, u"K123");
   EXPECT_EQ(HeaderRow(u"M", 1)[36], "K123");
 }
 
 TEST_F(RequestRecords, HangulTravelsAsCp949AndCharactersWithoutAFormAsQuestionMarks) {
   PublishSettings(false, false);
-  prescription_.Set(PrscField::PatNm, u"홍길동");
-  prescription_.Set(PrscField::PrscUsage, u"식후 \u0E01");  // a Thai letter has no CP949 form
+  m_prescription.Set(PrscField::PatNm, u"홍길동");
+  m_prescription.Set(PrscField::PrscUsage, u"식후 \u0E01");  // a Thai letter has no CP949 form
   const auto row = HeaderRow(u"M", 1);
   EXPECT_EQ(row[2], "\xC8\xAB\xB1\xE6\xB5\xBF");
   EXPECT_EQ(row[23], "\xBD\xC4\xC8\xC4 ?");
@@ -209,16 +209,16 @@ TEST_F(RequestRecords, HangulTravelsAsCp949AndCharactersWithoutAFormAsQuestionMa
 TEST_F(RequestRecords, FillingKeepsSerialKeyAndCountsAndEmptiesEarlierDispensing) {
   PublishSettings(false, false);
   C점검일반 header;
-  prescription_.Set(PrscField::AdminType, u"P");
-  header.FromPrescription(prescription_);
+  m_prescription.Set(PrscField::AdminType, u"P");
+  header.FromPrescription(m_prescription);
   header.PRSC_KEY = "000005";
   header.patient.PAT_SERIAL = "002";
   header.prescription.PRSC_MDS_CNT = "7";
   header.dispensing.CPMD_MDS_CNT = "7";
   header.management.LocalMark1 = "Y";
 
-  prescription_.Set(PrscField::AdminType, u"M");
-  header.FromPrescription(prescription_);
+  m_prescription.Set(PrscField::AdminType, u"M");
+  header.FromPrescription(m_prescription);
   EXPECT_EQ(header.PRSC_KEY, "000005");
   EXPECT_EQ(header.patient.PAT_SERIAL, "002");
   EXPECT_EQ(header.prescription.PRSC_MDS_CNT, "7");
@@ -235,9 +235,9 @@ TEST_F(RequestRecords, FillingKeepsSerialKeyAndCountsAndEmptiesEarlierDispensing
 TEST_F(RequestRecords, CounterpartFromRequestCopiesTheOwnPrescription) {
   PublishSettings(false, false);
   for (const std::u16string kind : {u"M", u"P"}) {
-    prescription_.Set(PrscField::AdminType, kind);
+    m_prescription.Set(PrscField::AdminType, kind);
     C점검일반 header;
-    header.FromPrescription(prescription_);
+    header.FromPrescription(m_prescription);
     C상대처방정보 counterpart;
     counterpart.DP_CPMD_PHMC_NM = "stale";
     counterpart.FromRequest(header);
@@ -267,13 +267,13 @@ TEST_F(RequestRecords, CounterpartFromRequestCopiesTheOwnPrescription) {
 
 // The inpatient daily check ("N0130").
 TEST_F(RequestRecords, DailyCheckSendsTenHeaderFieldsAndNumberedMedicines) {
-  prescription_.Set(PrscField::AdminType, u"P");
-  prescription_.AddMedicine(u"A1");
-  prescription_.AddMedicine(u"B2");
+  m_prescription.Set(PrscField::AdminType, u"P");
+  m_prescription.AddMedicine(u"A1");
+  m_prescription.AddMedicine(u"B2");
 
   C점검요청2 request;
   request.medicines.AddTail(std::make_unique<CMediUnit>());  // left over from an earlier fill
-  ASSERT_EQ(request.FromPrescription(prescription_), 0);
+  ASSERT_EQ(request.FromPrescription(m_prescription), 0);
 
   auto header = request.HeaderToItem();
   ASSERT_EQ(header->GetRowCount(), 1);
@@ -292,13 +292,13 @@ TEST_F(RequestRecords, DailyCheckSendsTenHeaderFieldsAndNumberedMedicines) {
   EXPECT_EQ(medicines->GetRow(1).GetAt(3), "B2");
 
   // The walk leaves the prescription past its last medicine with no current medicine.
-  EXPECT_EQ(prescription_.current(), nullptr);
-  EXPECT_EQ(prescription_.StepMedicine(), nullptr);
+  EXPECT_EQ(m_prescription.current(), nullptr);
+  EXPECT_EQ(m_prescription.StepMedicine(), nullptr);
 }
 
 TEST_F(RequestRecords, DailyCheckWithoutMedicinesSendsAnEmptySecondTable) {
   C점검요청2 request;
-  request.FromPrescription(prescription_);
+  request.FromPrescription(m_prescription);
   EXPECT_EQ(request.MedicinesToItem()->Build(), "\x01");
   EXPECT_EQ(request.HeaderToItem()->GetRowCount(), 1);
 }

@@ -84,11 +84,11 @@ C점검일반 SampleHeader() {
 
 class StoredRecords : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(db_.Open(home_.file("tarvenix.db"))); }
-  void TearDown() override { db_.Close(); }
+  void SetUp() override { ASSERT_TRUE(m_db.Open(m_home.file("tarvenix.db"))); }
+  void TearDown() override { m_db.Close(); }
 
-  tvxtest::TempHome home_;
-  CDurDb db_;
+  tvxtest::TempHome m_home;
+  CDurDb m_db;
 };
 
 TEST_F(StoredRecords, HeaderRoundTripsWithTheResidentNumberScrambledAtRest) {
@@ -97,10 +97,10 @@ TEST_F(StoredRecords, HeaderRoundTripsWithTheResidentNumberScrambledAtRest) {
   ASSERT_TRUE(header.StoreToTable(row));
   EXPECT_NE(row[prsc::PAT_JUMIN_NO], kJumin);
   EXPECT_EQ(row[prsc::PAT_JUMIN_NO].size(), kJumin.size());
-  ASSERT_TRUE(InsertRow(db_, g_tblDurPrsc, row, UnsentFailure{"12001", "20240105101501"}));
+  ASSERT_TRUE(InsertRow(m_db, g_tblDurPrsc, row, UnsentFailure{"12001", "20240105101501"}));
 
   // Nothing in the file holds the clear number.
-  auto raw = db_.execQuery("SELECT COUNT(*) FROM DUR_PRSC WHERE PAT_JUMIN_NO = ?", {kJumin});
+  auto raw = m_db.execQuery("SELECT COUNT(*) FROM DUR_PRSC WHERE PAT_JUMIN_NO = ?", {kJumin});
   EXPECT_EQ(raw.getIntField(0), 0);
   raw.finalize();
 
@@ -108,10 +108,10 @@ TEST_F(StoredRecords, HeaderRoundTripsWithTheResidentNumberScrambledAtRest) {
   where[prsc::PAT_JUMIN_NO] = row[prsc::PAT_JUMIN_NO];
   where[prsc::PRSC_GRANT_NO] = header.prescription.PRSC_GRANT_NO;
   where[prsc::PAT_SERIAL] = header.patient.PAT_SERIAL;
-  ASSERT_TRUE(SelectRows(db_, g_tblDurPrsc, db_.PrscQuery(), true, where));
-  ASSERT_FALSE(db_.PrscQuery().eof());
+  ASSERT_TRUE(SelectRows(m_db, g_tblDurPrsc, m_db.PrscQuery(), true, where));
+  ASSERT_FALSE(m_db.PrscQuery().eof());
   CDurRow back(g_tblDurPrsc);
-  ReadSelectedRow(g_tblDurPrsc, db_.PrscQuery(), back);
+  ReadSelectedRow(g_tblDurPrsc, m_db.PrscQuery(), back);
 
   C점검일반 loaded;
   ASSERT_TRUE(loaded.LoadFromTable(back));
@@ -144,13 +144,13 @@ TEST_F(StoredRecords, MedicineLineRoundTripsThroughDurMedi) {
   unit.dosage = {"641100130", kHangul, "101301ATB", "ingredient", "1.5000", "3.000", "7"};
   CDurRow row(g_tblDurMedi);
   unit.StoreToTable(row);
-  ASSERT_TRUE(InsertRow(db_, g_tblDurMedi, row));
+  ASSERT_TRUE(InsertRow(m_db, g_tblDurMedi, row));
 
   CDurRow back(g_tblDurMedi);
   back[medi::PRSC_KEY] = "000003";
-  ASSERT_TRUE(SelectRows(db_, g_tblDurMedi, db_.MediQuery(), true, back));
-  ASSERT_FALSE(db_.MediQuery().eof());
-  ReadSelectedRow(g_tblDurMedi, db_.MediQuery(), back);
+  ASSERT_TRUE(SelectRows(m_db, g_tblDurMedi, m_db.MediQuery(), true, back));
+  ASSERT_FALSE(m_db.MediQuery().eof());
+  ReadSelectedRow(g_tblDurMedi, m_db.MediQuery(), back);
   CMediUnit loaded;
   loaded.LoadFromTable(back);
 
@@ -187,13 +187,13 @@ TEST_F(StoredRecords, FindingPartsRoundTripThroughDurResultKeepingAReasonCodeT) 
   check.StoreToTable(row);
   counterpart.StoreToTable(row);
   EXPECT_EQ(row[result::DP_MDS_CD], "B1");
-  ASSERT_TRUE(InsertRow(db_, g_tblDurResult, row));
+  ASSERT_TRUE(InsertRow(m_db, g_tblDurResult, row));
 
   CDurRow back(g_tblDurResult);
   back[result::PRSC_KEY] = "000001";
-  ASSERT_TRUE(SelectRows(db_, g_tblDurResult, db_.ResultQuery(), true, back));
-  ASSERT_FALSE(db_.ResultQuery().eof());
-  ReadSelectedRow(g_tblDurResult, db_.ResultQuery(), back);
+  ASSERT_TRUE(SelectRows(m_db, g_tblDurResult, m_db.ResultQuery(), true, back));
+  ASSERT_FALSE(m_db.ResultQuery().eof());
+  ReadSelectedRow(g_tblDurResult, m_db.ResultQuery(), back);
 
   MediDosage a2, b2;
   C점검정보 check2;

@@ -11,19 +11,19 @@ using core::CResidentScramble;
 
 class ResidentScrambleTest : public ::testing::Test {
  protected:
-  tvxtest::TempHome home;
+  tvxtest::TempHome m_home;
 };
 
 TEST_F(ResidentScrambleTest, KeyIsMadeOnceOwnerOnlyAndKept) {
   const std::string path = CResidentScramble::KeyPath();
-  EXPECT_EQ(path, home.file("Resident.key"));
+  EXPECT_EQ(path, m_home.file("Resident.key"));
   EXPECT_FALSE(CResidentScramble::Load());
   const auto made = CResidentScramble::LoadOrCreate();
   ASSERT_TRUE(made);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  const std::string bytes = home.read("Resident.key");
+  const std::string bytes = m_home.read("Resident.key");
   ASSERT_EQ(bytes.size(), CResidentScramble::kKeyLength);
   for (char b : bytes)
     EXPECT_TRUE(CResidentScramble::IsValidKeyByte(static_cast<uint8_t>(b)));
@@ -31,7 +31,7 @@ TEST_F(ResidentScrambleTest, KeyIsMadeOnceOwnerOnlyAndKept) {
   const auto again = CResidentScramble::LoadOrCreate();
   ASSERT_TRUE(again);
   EXPECT_EQ(again->Apply("8001011234567"), made->Apply("8001011234567"));
-  EXPECT_EQ(home.read("Resident.key"), bytes);
+  EXPECT_EQ(m_home.read("Resident.key"), bytes);
 }
 
 TEST_F(ResidentScrambleTest, ScrambledDigitsArePrintableAndDistinct) {
@@ -62,7 +62,7 @@ TEST_F(ResidentScrambleTest, ApplyIsItsOwnInverseOverTheRealLength) {
 
 TEST_F(ResidentScrambleTest, BrokenKeyFilesAreNotKeys) {
   for (const std::string& content : {std::string("short"), std::string(14, 'A'), std::string(13, '\0')}) {
-    home.write("Resident.key", content);
+    m_home.write("Resident.key", content);
     EXPECT_FALSE(CResidentScramble::Load()) << content.size();
   }
 }

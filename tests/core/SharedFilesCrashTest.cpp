@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/logs/LogFile.h"
-#include "platform/IniFile.h"
-#include "platform/Registry.h"
-#include "platform/Text.h"
+#include "platform/files/IniFile.h"
+#include "platform/install/Registry.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/TempHome.h"
 
 namespace {
@@ -74,8 +74,8 @@ class SharedFilesCrashTest : public ::testing::Test {
   void KillLoop(const std::function<bool(int)>& write, const std::function<void(int)>& verify) {
     int next = 0;
     for (int round = 0; round < kKills; ++round) {
-      const std::vector<int> done = WriteUntilKilled(next, 1 + static_cast<int>(random_() % 6),
-                                                     static_cast<int>(random_() % 400), write);
+      const std::vector<int> done = WriteUntilKilled(next, 1 + static_cast<int>(m_random() % 6),
+                                                     static_cast<int>(m_random() % 400), write);
       ASSERT_FALSE(done.empty()) << "round " << round;
       for (int i : done)
         ASSERT_NO_FATAL_FAILURE(verify(i)) << "round " << round;
@@ -83,12 +83,12 @@ class SharedFilesCrashTest : public ::testing::Test {
     }
   }
 
-  tvxtest::TempHome home_;
-  std::mt19937 random_{20261212};
+  tvxtest::TempHome m_home;
+  std::mt19937 m_random{20261212};
 };
 
 TEST_F(SharedFilesCrashTest, IniWritesReportedDoneSurviveKills) {
-  const std::string ini = home_.file("tarvenix.ini");
+  const std::string ini = m_home.file("tarvenix.ini");
   KillLoop(
       [&](int i) {
         return plat::WriteProfileString(ini, "Crash", "k" + std::to_string(i), std::to_string(i));
@@ -97,7 +97,7 @@ TEST_F(SharedFilesCrashTest, IniWritesReportedDoneSurviveKills) {
         ASSERT_EQ(plat::GetProfileString(ini, "Crash", "k" + std::to_string(i), "lost"), std::to_string(i));
       });
   ASSERT_TRUE(plat::WriteProfileString(ini, "Crash", "last", "1"));
-  EXPECT_EQ(Temporaries(home_.path()), std::vector<std::string>{});
+  EXPECT_EQ(Temporaries(m_home.path()), std::vector<std::string>{});
 }
 
 TEST_F(SharedFilesCrashTest, RegistryValuesReportedDoneSurviveKills) {
@@ -115,7 +115,7 @@ TEST_F(SharedFilesCrashTest, RegistryValuesReportedDoneSurviveKills) {
 }
 
 TEST_F(SharedFilesCrashTest, HistoryRecordsReportedDoneSurviveKills) {
-  const std::string path = home_.file("History.Resend");
+  const std::string path = m_home.file("History.Resend");
   const auto append = [&](int i) {
     core::CLogFile file;
     file.SetPath(plat::Utf8ToUtf16(path));
@@ -137,7 +137,7 @@ TEST_F(SharedFilesCrashTest, HistoryRecordsReportedDoneSurviveKills) {
   }
   for (const std::string& label : reported)
     EXPECT_TRUE(stored.count(label)) << label << " was reported written";
-  EXPECT_EQ(home_.read("History.Resend").size() % core::SLogOne::kSize, 0u) << "a partial record is left";
+  EXPECT_EQ(m_home.read("History.Resend").size() % core::SLogOne::kSize, 0u) << "a partial record is left";
 }
 
 }  // namespace

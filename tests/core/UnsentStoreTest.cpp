@@ -88,29 +88,29 @@ class UnsentStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g_cfgDur.Initialize());
-    g_durLogger.SetSink(sink);
-    ASSERT_TRUE(db.Open());
+    g_durLogger.SetSink(m_sink);
+    ASSERT_TRUE(m_db.Open());
     // As the start-up does.
     for (const CDurTableDef* def : {&g_tblDurPrsc, &g_tblDurMedi, &g_tblDurResult})
-      ASSERT_TRUE(CreateTableIfMissing(db, *def));
+      ASSERT_TRUE(CreateTableIfMissing(m_db, *def));
   }
   void TearDown() override { g_durLogger.SetSink(nullptr); }
 
   bool Store(C점검일반& h, std::vector<CMediUnit*> medicines = {}, std::vector<CDurRow> results = {}) {
-    return StoreUnsentCheck(db, h, medicines, results, failure);
+    return StoreUnsentCheck(m_db, h, medicines, results, m_failure);
   }
-  int Count(const char* table) { return db.execScalar(std::string("SELECT COUNT(*) FROM ") + table); }
+  int Count(const char* table) { return m_db.execScalar(std::string("SELECT COUNT(*) FROM ") + table); }
   size_t Errors() {
     size_t n = 0;
-    for (const auto& e : sink->entries)
+    for (const auto& e : m_sink->entries)
       n += e.level == LOG_ERROR;
     return n;
   }
 
-  tvxtest::TempHome home;
-  std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
-  CDurDb db;
-  UnsentFailure failure{"11002", "20261212083000"};
+  tvxtest::TempHome m_home;
+  std::shared_ptr<RecordingSink> m_sink = std::make_shared<RecordingSink>();
+  CDurDb m_db;
+  UnsentFailure m_failure{"11002", "20261212083000"};
 };
 
 TEST_F(UnsentStoreTest, KeysCountUpFromTheHighestStored) {
@@ -121,12 +121,12 @@ TEST_F(UnsentStoreTest, KeysCountUpFromTheHighestStored) {
   ASSERT_TRUE(Store(first));
   EXPECT_EQ(first.PRSC_KEY, "000001");
 
-  db.execDML("UPDATE DUR_PRSC SET PRSC_KEY = '000007'");
+  m_db.execDML("UPDATE DUR_PRSC SET PRSC_KEY = '000007'");
   C점검일반 second = Header("002");
   ASSERT_TRUE(Store(second));
   EXPECT_EQ(second.PRSC_KEY, "000008");
 
-  db.execDML("UPDATE DUR_PRSC SET PRSC_KEY = '999999' WHERE PRSC_KEY = '000008'");
+  m_db.execDML("UPDATE DUR_PRSC SET PRSC_KEY = '999999' WHERE PRSC_KEY = '000008'");
   C점검일반 third = Header("003");
   ASSERT_TRUE(Store(third));
   EXPECT_EQ(third.PRSC_KEY, "1000000");
@@ -143,11 +143,11 @@ TEST_F(UnsentStoreTest, StoredCheckReadsBackEqual) {
   EXPECT_EQ(m1->PRSC_KEY, "000001");
   EXPECT_EQ(Count("DUR_MEDI"), 2);
   EXPECT_EQ(Count("DUR_RESULT"), 2);
-  EXPECT_EQ(db.getTable("SELECT RESULT_NO FROM DUR_RESULT ORDER BY RESULT_NO").getStringField(0), "1");
+  EXPECT_EQ(m_db.getTable("SELECT RESULT_NO FROM DUR_RESULT ORDER BY RESULT_NO").getStringField(0), "1");
 
-  ASSERT_TRUE(SelectUnsentPrsc(kJumin, kGrant, db));
+  ASSERT_TRUE(SelectUnsentPrsc(kJumin, kGrant, m_db));
   C점검일반 back;
-  ASSERT_TRUE(ReadPrscRow(back, db));
+  ASSERT_TRUE(ReadPrscRow(back, m_db));
   EXPECT_EQ(back.PRSC_KEY, "000001");
   EXPECT_EQ(back.patient.PAT_SERIAL, "001");
   // CPMD_ADM_NM carries the failure and the time of storing, not the name.
@@ -156,42 +156,42 @@ TEST_F(UnsentStoreTest, StoredCheckReadsBackEqual) {
   back.dispensing.CPMD_ADM_NM = header.dispensing.CPMD_ADM_NM;
   EXPECT_EQ(Wire(back), Wire(header));
   C점검일반 untouched = back;
-  EXPECT_FALSE(ReadPrscRow(back, db));
+  EXPECT_FALSE(ReadPrscRow(back, m_db));
   EXPECT_EQ(Wire(back), Wire(untouched));
 
-  ASSERT_TRUE(SelectUnsentMedi(back.PRSC_KEY, db));
+  ASSERT_TRUE(SelectUnsentMedi(back.PRSC_KEY, m_db));
   for (const CMediUnit* stored : {m1.get(), m2.get()}) {
     CMediUnit unit;
     unit.PRSC_KEY = back.PRSC_KEY;
-    ASSERT_TRUE(ReadMediRow(unit, db));
+    ASSERT_TRUE(ReadMediRow(unit, m_db));
     CStringArrayA a, b;
     unit.ToRow(a);
     stored->ToRow(b);
     EXPECT_EQ(a.Values(), b.Values());
   }
   CMediUnit none;
-  EXPECT_FALSE(ReadMediRow(none, db));
+  EXPECT_FALSE(ReadMediRow(none, m_db));
 
   // The results come back in the order they were given, every column unchanged.
   CDurRow where(g_tblDurResult);
   where[result::PRSC_KEY] = back.PRSC_KEY;
-  ASSERT_TRUE(SelectRows(db, g_tblDurResult, db.ResultQuery(), true, where));
+  ASSERT_TRUE(SelectRows(m_db, g_tblDurResult, m_db.ResultQuery(), true, where));
   for (const CDurRow& given : {Result("1", "B"), Result("2", "C")}) {
-    ASSERT_FALSE(db.ResultQuery().eof());
+    ASSERT_FALSE(m_db.ResultQuery().eof());
     CDurRow row(g_tblDurResult);
-    ReadSelectedRow(g_tblDurResult, db.ResultQuery(), row);
+    ReadSelectedRow(g_tblDurResult, m_db.ResultQuery(), row);
     for (int column : g_tblDurResult.selectColumns)
       EXPECT_EQ(row[column], given[column]) << column;
-    db.ResultQuery().nextRow();
+    m_db.ResultQuery().nextRow();
   }
-  EXPECT_TRUE(db.ResultQuery().eof());
+  EXPECT_TRUE(m_db.ResultQuery().eof());
 }
 
 TEST_F(UnsentStoreTest, DatabaseFileHoldsNoPlainResidentNumber) {
   C점검일반 header = Header("001");
   ASSERT_TRUE(Store(header));
-  db.Close();
-  const std::string file = home.read("tarvenix.db");
+  m_db.Close();
+  const std::string file = m_home.read("tarvenix.db");
   ASSERT_FALSE(file.empty());
   EXPECT_EQ(file.find(kJumin), std::string::npos);
   EXPECT_NE(file.find(kGrant), std::string::npos);  // the row is there, in the file
@@ -206,20 +206,20 @@ TEST_F(UnsentStoreTest, PatientSelectGivesHighestSerialFirst) {
   }
   C점검일반 other = Header("003", "9001012345678");
   ASSERT_TRUE(Store(other));
-  ASSERT_TRUE(SelectUnsentPrsc(kJumin, kGrant, db));
+  ASSERT_TRUE(SelectUnsentPrsc(kJumin, kGrant, m_db));
   std::vector<std::string> serials;
-  for (C점검일반 h; ReadPrscRow(h, db);)
+  for (C점검일반 h; ReadPrscRow(h, m_db);)
     serials.push_back(h.patient.PAT_SERIAL);
   EXPECT_EQ(serials, (std::vector<std::string>{"002", "001"}));
 }
 
 TEST_F(UnsentStoreTest, CountOfAMissingTableIsZeroWithOneErrorLine) {
-  db.execDML("DROP TABLE DUR_PRSC");
-  EXPECT_EQ(GetUnsentCount(db, db.PrscQuery()), 0);
+  m_db.execDML("DROP TABLE DUR_PRSC");
+  EXPECT_EQ(GetUnsentCount(m_db, m_db.PrscQuery()), 0);
   EXPECT_EQ(Errors(), 1u);
   C점검일반 h = Header("001");
   ASSERT_TRUE(Store(h));
-  EXPECT_EQ(GetUnsentCount(db, db.PrscQuery()), 1);
+  EXPECT_EQ(GetUnsentCount(m_db, m_db.PrscQuery()), 1);
   EXPECT_EQ(Errors(), 1u);
 }
 
@@ -242,7 +242,7 @@ TEST_F(UnsentStoreTest, ResidentNumberOfTwelveCharactersIsRefused) {
   EXPECT_FALSE(Store(h));
   EXPECT_EQ(h.PRSC_KEY, "");
   EXPECT_EQ(Errors(), 1u);
-  EXPECT_EQ(db.getTable("SELECT COUNT(*) FROM DUR_PRSC").getStringField(0), "0");
+  EXPECT_EQ(m_db.getTable("SELECT COUNT(*) FROM DUR_PRSC").getStringField(0), "0");
 }
 
 TEST_F(UnsentStoreTest, StoredRowsWithoutTheKeyAreNeitherReadNorAddedTo) {
@@ -250,19 +250,19 @@ TEST_F(UnsentStoreTest, StoredRowsWithoutTheKeyAreNeitherReadNorAddedTo) {
   ASSERT_TRUE(Store(h));
   ASSERT_EQ(::unlink(CResidentScramble::KeyPath().c_str()), 0);
 
-  EXPECT_FALSE(SelectUnsentPrsc(kJumin, kGrant, db));
+  EXPECT_FALSE(SelectUnsentPrsc(kJumin, kGrant, m_db));
   EXPECT_EQ(Errors(), 1u);
   C점검일반 next = Header("002");
   EXPECT_FALSE(Store(next));
   EXPECT_EQ(Errors(), 2u);
   EXPECT_FALSE(CResidentScramble::Load());  // no new key was made over the old rows
-  EXPECT_EQ(DeleteUnsentChecks(db, kJumin, kGrant), UnsentDeleteResult::Failed);
+  EXPECT_EQ(DeleteUnsentChecks(m_db, kJumin, kGrant), UnsentDeleteResult::Failed);
   EXPECT_EQ(Count("DUR_PRSC"), 1);
 
   // A full read of the table (the resend) reads nothing either.
-  ASSERT_TRUE(SelectRows(db, g_tblDurPrsc, db.PrscQuery(), false, CDurRow(g_tblDurPrsc)));
+  ASSERT_TRUE(SelectRows(m_db, g_tblDurPrsc, m_db.PrscQuery(), false, CDurRow(g_tblDurPrsc)));
   C점검일반 read;
-  EXPECT_FALSE(ReadPrscRow(read, db));
+  EXPECT_FALSE(ReadPrscRow(read, m_db));
   EXPECT_EQ(read.patient.PAT_JUMIN_NO, "");
 }
 
@@ -278,11 +278,12 @@ TEST_F(UnsentStoreTest, ALogLineSaysWhyStoredRowsCannotBeRead) {
     SCOPED_TRACE(c.says);
     ::unlink(CResidentScramble::KeyPath().c_str());
     if (c.bytes)
-      home.write(CResidentScramble::kKeyFileName, c.bytes);
-    sink->entries.clear();
-    EXPECT_FALSE(SelectUnsentPrsc(kJumin, kGrant, db));
+      m_home.write(CResidentScramble::kKeyFileName, c.bytes);
+    m_sink->entries.clear();
+    EXPECT_FALSE(SelectUnsentPrsc(kJumin, kGrant, m_db));
     ASSERT_EQ(Errors(), 1u);
-    EXPECT_NE(sink->entries.back().message.find(c.says), std::string::npos) << sink->entries.back().message;
+    EXPECT_NE(m_sink->entries.back().message.find(c.says), std::string::npos)
+        << m_sink->entries.back().message;
   }
 }
 
@@ -290,7 +291,7 @@ TEST_F(UnsentStoreTest, ALogLineSaysWhyStoredRowsCannotBeRead) {
 // the table made by the other, which is success.
 TEST_F(UnsentStoreTest, TwoProcessesCreatingTheTablesAtOnceBothSucceed) {
   for (int round = 0; round < 20; ++round) {
-    const std::string path = home.file("race" + std::to_string(round) + ".db");
+    const std::string path = m_home.file("race" + std::to_string(round) + ".db");
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
     std::vector<pid_t> children;
@@ -341,7 +342,7 @@ TEST_F(UnsentStoreTest, ALostKeyIsNotRemadeWhileEitherStoreHoldsRows) {
   EXPECT_EQ(Count("DUR_PRSC"), 0);
 
   // Unsent rows only: the reason store refuses.
-  ASSERT_EQ(db.execDML("DELETE FROM DUR_RSTREASON;"), 1);
+  ASSERT_EQ(m_db.execDML("DELETE FROM DUR_RSTREASON;"), 1);
   ASSERT_TRUE(Store(h));
   ASSERT_EQ(::unlink(CResidentScramble::KeyPath().c_str()), 0);
   clock.Advance(10);
@@ -359,13 +360,13 @@ TEST_F(UnsentStoreTest, DeleteRemovesWholeChecksOfOnePrescription) {
   C점검일반 other = Header("001", "9001012345678");
   ASSERT_TRUE(Store(other, {m.get()}, {Result("1", "A")}));
 
-  EXPECT_EQ(DeleteUnsentChecks(db, kJumin, kGrant), UnsentDeleteResult::Deleted);
+  EXPECT_EQ(DeleteUnsentChecks(m_db, kJumin, kGrant), UnsentDeleteResult::Deleted);
   EXPECT_EQ(Count("DUR_PRSC"), 1);
   EXPECT_EQ(Count("DUR_MEDI"), 1);
   EXPECT_EQ(Count("DUR_RESULT"), 1);
-  EXPECT_EQ(DeleteUnsentChecks(db, kJumin, kGrant), UnsentDeleteResult::NoneStored);
+  EXPECT_EQ(DeleteUnsentChecks(m_db, kJumin, kGrant), UnsentDeleteResult::NoneStored);
 
-  ASSERT_TRUE(DeleteUnsentCheck(db, other));
+  ASSERT_TRUE(DeleteUnsentCheck(m_db, other));
   EXPECT_EQ(Count("DUR_PRSC") + Count("DUR_MEDI") + Count("DUR_RESULT"), 0);
   // A key is never given again, not even after every stored check is gone.
   C점검일반 again = Header("001");
@@ -380,21 +381,21 @@ TEST_F(UnsentStoreTest, DeletingAnOldCopyByItsKeyLeavesTheCheckStoredAfterIt) {
   for (const char* jumin : {kJumin.c_str(), "9001012345678"}) {
     SCOPED_TRACE(jumin);
     for (const char* table : {"DUR_PRSC", "DUR_MEDI", "DUR_RESULT"})
-      db.execDML(std::string("DELETE FROM ") + table);
+      m_db.execDML(std::string("DELETE FROM ") + table);
     C점검일반 old = Header("1");
     ASSERT_TRUE(Store(old, {m.get()}, {Result("1", "A")}));
-    ASSERT_EQ(DeleteUnsentChecks(db, kJumin, kGrant), UnsentDeleteResult::Deleted);
+    ASSERT_EQ(DeleteUnsentChecks(m_db, kJumin, kGrant), UnsentDeleteResult::Deleted);
     C점검일반 next = Header("1", jumin);
     ASSERT_TRUE(Store(next, {m.get()}, {Result("1", "A")}));
     EXPECT_NE(next.PRSC_KEY, old.PRSC_KEY);
 
-    ASSERT_TRUE(DeleteUnsentCheck(db, old));
+    ASSERT_TRUE(DeleteUnsentCheck(m_db, old));
     EXPECT_EQ(Count("DUR_PRSC"), 1);
     EXPECT_EQ(Count("DUR_MEDI"), 1);
     EXPECT_EQ(Count("DUR_RESULT"), 1);
   }
   // Rows that an older version left without their header keep their key from being given.
-  db.execDML("INSERT INTO DUR_MEDI (PRSC_KEY, MDS_TP_SNO) VALUES ('000050', '1')");
+  m_db.execDML("INSERT INTO DUR_MEDI (PRSC_KEY, MDS_TP_SNO) VALUES ('000050', '1')");
   C점검일반 later = Header("2");
   ASSERT_TRUE(Store(later));
   EXPECT_EQ(later.PRSC_KEY, "000051");
@@ -403,8 +404,8 @@ TEST_F(UnsentStoreTest, DeletingAnOldCopyByItsKeyLeavesTheCheckStoredAfterIt) {
 TEST_F(UnsentStoreTest, CursorThatWasNeverFilledRaises) {
   C점검일반 h;
   CMediUnit unit;
-  EXPECT_THROW(ReadPrscRow(h, db), CppSQLite3Exception);
-  EXPECT_THROW(ReadMediRow(unit, db), CppSQLite3Exception);
+  EXPECT_THROW(ReadPrscRow(h, m_db), CppSQLite3Exception);
+  EXPECT_THROW(ReadMediRow(unit, m_db), CppSQLite3Exception);
 }
 
 }  // namespace

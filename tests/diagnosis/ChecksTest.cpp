@@ -18,9 +18,9 @@
 #include "diagnosis/CheckWorker.h"
 #include "diagnosis/SocketConnector.h"
 #include "diagnosis/TrustAnchorCheck.h"
-#include "platform/Event.h"
-#include "platform/Text.h"
-#include "platform/UiPost.h"
+#include "platform/text/Text.h"
+#include "platform/threads/Event.h"
+#include "platform/threads/UiPost.h"
 #include "tests/diagnosis/DiagFixture.h"
 #include "tests/support/fixtures/QtApp.h"
 
@@ -32,30 +32,30 @@ namespace {
 class LoopbackSocket {
  public:
   // backlog < 0: bound but not listening (its port refuses); else listening with that backlog.
-  explicit LoopbackSocket(int backlog) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  explicit LoopbackSocket(int backlog) : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+    m_port = ntohs(a.sin_port);
     if (backlog >= 0) {
-      EXPECT_EQ(listen(fd_, backlog), 0);
+      EXPECT_EQ(listen(m_fd, backlog), 0);
     }
   }
-  ~LoopbackSocket() { close(fd_); }
-  uint16_t port() const { return port_; }
-  std::u16string portText() const { return plat::Utf8ToUtf16(std::to_string(port_)); }
+  ~LoopbackSocket() { close(m_fd); }
+  uint16_t port() const { return m_port; }
+  std::u16string portText() const { return plat::Utf8ToUtf16(std::to_string(m_port)); }
   // True when a connection waits to be accepted (checked without waiting).
   bool HasPendingConnection() const {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{m_fd, POLLIN, 0};
     return poll(&p, 1, 0) == 1;
   }
 
  private:
-  int fd_;
-  uint16_t port_ = 0;
+  int m_fd;
+  uint16_t m_port = 0;
 };
 
 // A listener whose accept queue is full: a further connect is never answered.
@@ -191,12 +191,12 @@ TEST(Checks, ConnectChecksReachTheServersOrTheBroker) {
 class ConnectThreadBody : public plat::WorkerThread {
  public:
   ConnectThreadBody(const plat::WorkerKey& key, Connector& c, uint16_t port, uint32_t timeoutMs)
-      : WorkerThread(key), connector_(c), port_(port), timeout_(timeoutMs) {}
+      : WorkerThread(key), m_connector(c), m_port(port), m_timeout(timeoutMs) {}
   std::atomic<int> result{-1};
 
  protected:
   void OnThreadMessage(unsigned, plat::WParam, plat::LParam) override {
-    result = connector_.TryConnect("127.0.0.1", port_, timeout_) ? 1 : 0;
+    result = m_connector.TryConnect("127.0.0.1", m_port, m_timeout) ? 1 : 0;
     done.Set();
   }
 
@@ -204,9 +204,9 @@ class ConnectThreadBody : public plat::WorkerThread {
   plat::Event done;
 
  private:
-  Connector& connector_;
-  uint16_t port_;
-  uint32_t timeout_;
+  Connector& m_connector;
+  uint16_t m_port;
+  uint32_t m_timeout;
 };
 using ConnectThread = plat::Worker<ConnectThreadBody>;
 

@@ -12,8 +12,8 @@
 
 #include "diagnosis/Checks.h"
 #include "diagnosis/DiagSettings.h"
-#include "platform/Event.h"
-#include "platform/Registry.h"
+#include "platform/install/Registry.h"
+#include "platform/threads/Event.h"
 #include "tests/support/fixtures/ResidentLogLine.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/fixtures/TestPki.h"
@@ -24,26 +24,26 @@ class TempInstall {
  public:
   // `folderName` is the install folder's name inside the temporary home.
   explicit TempInstall(const std::string& folderName = "inst")
-      : folder_(home_.path() + "/" + folderName), registry_(plat::RegistryStore::Volatile) {
-    home_.write(folderName + "/.keep", "");
-    Register(folder_);
+      : m_folder(m_home.path() + "/" + folderName), m_registry(plat::RegistryStore::Volatile) {
+    m_home.write(folderName + "/.keep", "");
+    Register(m_folder);
   }
 
-  const std::string& folder() const { return folder_; }
-  const plat::Registry& registry() const { return registry_; }
-  tvxtest::TempHome& home() { return home_; }
+  const std::string& folder() const { return m_folder; }
+  const plat::Registry& registry() const { return m_registry; }
+  tvxtest::TempHome& home() { return m_home; }
 
   void Register(const std::string& value) {
-    registry_.SetString(diag::kInstallKey, diag::kInstallValue, value);
+    m_registry.SetString(diag::kInstallKey, diag::kInstallValue, value);
   }
-  void Unregister() { registry_.DeleteValue(diag::kInstallKey, diag::kInstallValue); }
+  void Unregister() { m_registry.DeleteValue(diag::kInstallKey, diag::kInstallValue); }
 
   // Writes a file of the install folder (relative name) and returns its path.
   std::string Write(const std::string& relative, const std::string& bytes) {
-    return home_.write(folder_.substr(home_.path().size() + 1) + "/" + relative, bytes);
+    return m_home.write(m_folder.substr(m_home.path().size() + 1) + "/" + relative, bytes);
   }
 
-  diag::CDiagSettings Load() const { return *diag::LoadDiagSettings(registry_); }
+  diag::CDiagSettings Load() const { return *diag::LoadDiagSettings(m_registry); }
 
   // One log line as the resident program writes it (message and source UTF-8).
   static std::string LogLine(int level, const std::string& message, int code, const char* source = "Src") {
@@ -51,9 +51,9 @@ class TempInstall {
   }
 
  private:
-  tvxtest::TempHome home_;
-  std::string folder_;
-  plat::Registry registry_;
+  tvxtest::TempHome m_home;
+  std::string m_folder;
+  plat::Registry m_registry;
 };
 
 // The installation's three trust anchors as it is set up: the test PKI's service CA, server
@@ -68,25 +68,25 @@ inline void InstallTrustAnchors(TempInstall& install) {
 // A port on loopback that refuses connections (bound, not listening), or one that accepts them.
 class LoopbackPort {
  public:
-  explicit LoopbackPort(bool listening) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  explicit LoopbackPort(bool listening) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    number_ = std::to_string(ntohs(a.sin_port));
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+    m_number = std::to_string(ntohs(a.sin_port));
     if (listening)
-      ::listen(fd_, 8);
+      ::listen(m_fd, 8);
   }
-  ~LoopbackPort() { ::close(fd_); }
+  ~LoopbackPort() { ::close(m_fd); }
   LoopbackPort(const LoopbackPort&) = delete;
   LoopbackPort& operator=(const LoopbackPort&) = delete;
-  const std::string& number() const { return number_; }
+  const std::string& number() const { return m_number; }
 
  private:
-  int fd_;
-  std::string number_;
+  int m_fd;
+  std::string m_number;
 };
 
 // A connector that holds every connect until it is cancelled, and says when one has begun.

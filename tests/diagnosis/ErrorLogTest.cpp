@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/diagnosis/DiagFixture.h"
 
 using namespace diag;

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "diagnosis/InstallProbes.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/diagnosis/DiagFixture.h"
 #include "tests/support/fixtures/Fifos.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "diagnosis/CheckMessages.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/diagnosis/DiagFixture.h"
 #include "tests/support/fixtures/TestPki.h"
 

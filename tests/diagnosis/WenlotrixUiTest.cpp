@@ -28,8 +28,8 @@
 #include "diagnosis/ui/Logos.h"
 #include "diagnosis/ui/PcConfDlg.h"
 #include "diagnosis/ui/WenlotrixDlg.h"
-#include "platform/Registry.h"
-#include "platform/Text.h"
+#include "platform/install/Registry.h"
+#include "platform/text/Text.h"
 #include "tests/diagnosis/DiagFixture.h"
 #include "tests/support/programs/RunningTarvenix.h"
 
@@ -42,14 +42,14 @@ namespace {
 // objects must not outlive it into the exit handlers).
 class WidgetsApp : public ::testing::Environment {
  public:
-  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
+  void SetUp() override { m_app = std::make_unique<QApplication>(m_argc, m_argv); }
+  void TearDown() override { m_app.reset(); }
 
  private:
-  int argc_ = 1;
-  char name_[16] = "wenlotrix-test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
+  int m_argc = 1;
+  char m_name[16] = "wenlotrix-test";
+  char* m_argv[2] = {m_name, nullptr};
+  std::unique_ptr<QApplication> m_app;
 };
 [[maybe_unused]] const ::testing::Environment* const kWidgetsApp =
     ::testing::AddGlobalTestEnvironment(new WidgetsApp);

@@ -43,14 +43,14 @@ class AllergyTest : public lookuptest::LookupTest {
  protected:
   void SetUp() override {
     LookupTest::SetUp();
-    service_.Script().OnField("R0100", 3, "5", Status("N", "Y", "p-1", "", ""));
-    service_.Script().OnField("R0100", 3, "1", Reply::Status('2', {kEntries}));
-    service_.Script().SetDefault(Reply::Status('0'));
+    m_service.Script().OnField("R0100", 3, "5", Status("N", "Y", "p-1", "", ""));
+    m_service.Script().OnField("R0100", 3, "1", Reply::Status('2', {kEntries}));
+    m_service.Script().SetDefault(Reply::Status('0'));
   }
   // A session whose entry list has been received and shown.
   std::unique_ptr<AllergySession> Opened() {
-    auto session = std::make_unique<AllergySession>(kJumin, kAdmin, kLicence, user_, clock_);
-    user_.session = session.get();
+    auto session = std::make_unique<AllergySession>(kJumin, kAdmin, kLicence, m_user, m_clock);
+    m_user.session = session.get();
     EXPECT_EQ(session->Inquire(), 0);
     return session;
   }
@@ -61,69 +61,69 @@ class AllergyTest : public lookuptest::LookupTest {
     return texts;
   }
 
-  ScriptedUser user_;
-  plat::FakeClock clock_{{2026, 3, 7, 10, 0, 0, 0, 6}};
+  ScriptedUser m_user;
+  plat::FakeClock m_clock{{2026, 3, 7, 10, 0, 0, 0, 6}};
 };
 
 TEST_F(AllergyTest, InquireSendsConsentThenTheListAndShowsTheEntries) {
   auto session = Opened();
-  EXPECT_EQ(service_.Script().FirstRows("R0100"),
+  EXPECT_EQ(m_service.Script().FirstRows("R0100"),
             (std::vector<std::vector<std::string>>{{kJumin, kAdmin, kLicence, "5", "0", "0", "0", "B"},
                                                    {kJumin, kAdmin, kLicence, "1", "p-1", "0", "0", "B"}}));
-  EXPECT_EQ(user_.windows, 1);
+  EXPECT_EQ(m_user.windows, 1);
   ASSERT_EQ(session->Rows().size(), 3u);
   EXPECT_EQ(session->Rows()[0],
             (std::vector<std::u16string>{u"페니실린 발진", u"20250102", u"가나의원", u"701", u"Y"}));
 }
 
 TEST_F(AllergyTest, AListReplyWithoutTablesLeavesNoEntries) {
-  service_.Script().OnField("R0100", 3, "1", Reply::Status('0'));
+  m_service.Script().OnField("R0100", 3, "1", Reply::Status('0'));
   auto session = Opened();
   EXPECT_EQ(session->Entries(), nullptr);
   EXPECT_TRUE(session->Rows().empty());
-  EXPECT_EQ(user_.windows, 1);
+  EXPECT_EQ(m_user.windows, 1);
 }
 
 TEST_F(AllergyTest, ShortRowsAndUnsentModeEndTheLookUp) {
-  service_.Script().OnField("R0100", 3, "1", Reply::Status('2', {WireTable{{"a", "b", "c", "d"}}}));
-  AllergySession shortRows(kJumin, kAdmin, kLicence, user_);
+  m_service.Script().OnField("R0100", 3, "1", Reply::Status('2', {WireTable{{"a", "b", "c", "d"}}}));
+  AllergySession shortRows(kJumin, kAdmin, kLicence, m_user);
   EXPECT_EQ(shortRows.Inquire(), 16005);
   EXPECT_EQ(Shown(), std::vector<std::u16string>{ErrorLine(16005, "서버의 잡코드 오류 등 프로토콜 오류")});
-  EXPECT_EQ(user_.windows, 0);
+  EXPECT_EQ(m_user.windows, 0);
 
-  sink_.shown.clear();
+  m_sink.shown.clear();
   net::g_bUnsentMode = true;
-  const size_t before = service_.Script().Count();
-  AllergySession unsent(kJumin, kAdmin, kLicence, user_);
+  const size_t before = m_service.Script().Count();
+  AllergySession unsent(kJumin, kAdmin, kLicence, m_user);
   EXPECT_EQ(unsent.Inquire(), 16030);
-  EXPECT_EQ(service_.Script().Count(), before);
+  EXPECT_EQ(m_service.Script().Count(), before);
   EXPECT_TRUE(Shown().empty());
   EXPECT_EQ(net::g_lastErrorMsg, "서비스가 원활하지 않아, 알러지/부작용 정보를 조회 할 수 없습니다.");
 }
 
 // The consent steps with the allergy look-up's own code request and its page shown at once.
 TEST_F(AllergyTest, SmsStepAndTemporaryCertificationOfTheAllergyLookUp) {
-  service_.Script().OnField("R0100", 3, "5", Status("Y", "N", "p-2", "", ""));
-  user_.smsCode = u"48213";
+  m_service.Script().OnField("R0100", 3, "5", Status("Y", "N", "p-2", "", ""));
+  m_user.smsCode = u"48213";
   auto session = Opened();
-  ASSERT_EQ(user_.smsRequests.size(), 1u);
-  EXPECT_EQ(user_.smsRequests[0].title, u"알러지/부작용 정보 서비스 활용 안내");
-  EXPECT_EQ(user_.smsRequests[0].requestType, u"0");
-  EXPECT_EQ(user_.smsRequests[0].sixth, u"0");
-  EXPECT_EQ(user_.smsRequests[0].msgCode, "R0100");
-  EXPECT_EQ(service_.Script().FirstRows("R0100").back()[4], "48213");
+  ASSERT_EQ(m_user.smsRequests.size(), 1u);
+  EXPECT_EQ(m_user.smsRequests[0].title, u"알러지/부작용 정보 서비스 활용 안내");
+  EXPECT_EQ(m_user.smsRequests[0].requestType, u"0");
+  EXPECT_EQ(m_user.smsRequests[0].sixth, u"0");
+  EXPECT_EQ(m_user.smsRequests[0].msgCode, "R0100");
+  EXPECT_EQ(m_service.Script().FirstRows("R0100").back()[4], "48213");
 
-  service_.Script().OnField("R0100", 3, "5", Status("N", "N", "", "", "C"));
-  service_.Script().OnField("R0100", 3, "6", Status("N", "Y", "p-3", "https://cert.example.test/a", "C"));
-  sink_.answers = {ui::IDOK};
-  user_ = ScriptedUser();
+  m_service.Script().OnField("R0100", 3, "5", Status("N", "N", "", "", "C"));
+  m_service.Script().OnField("R0100", 3, "6", Status("N", "Y", "p-3", "https://cert.example.test/a", "C"));
+  m_sink.answers = {ui::IDOK};
+  m_user = ScriptedUser();
   const size_t before = Types("R0100").size();
   auto certified = Opened();
   auto types = Types("R0100");
   EXPECT_EQ(std::vector<std::string>(types.begin() + static_cast<long>(before), types.end()),
             (std::vector<std::string>{"5", "6", "1"}));
-  EXPECT_EQ(user_.pages, std::vector<std::u16string>{u"https://cert.example.test/a"});
-  EXPECT_EQ(service_.Script().FirstRows("R0100").back()[4], "p-3");
+  EXPECT_EQ(m_user.pages, std::vector<std::u16string>{u"https://cert.example.test/a"});
+  EXPECT_EQ(m_service.Script().FirstRows("R0100").back()[4], "p-3");
 }
 
 // The buttons: which row, which permission, which answer; what goes out and how the list changes.
@@ -192,29 +192,29 @@ TEST_F(AllergyTest, RegisterModifyAndDelete) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    user_ = ScriptedUser();
+    m_user = ScriptedUser();
     auto session = Opened();
-    sink_.shown.clear();
-    sink_.answers.assign(c.answers.begin(), c.answers.end());
-    user_.editText = c.editText;
-    const size_t before = service_.Script().Count();
+    m_sink.shown.clear();
+    m_sink.answers.assign(c.answers.begin(), c.answers.end());
+    m_user.editText = c.editText;
+    const size_t before = m_service.Script().Count();
 
     session->EditEntry(c.type, c.row);
 
     EXPECT_EQ(Shown(), c.shown);
-    const auto sent = service_.Script().FirstRows("R0100");
+    const auto sent = m_service.Script().FirstRows("R0100");
     if (c.sent) {
-      ASSERT_EQ(service_.Script().Count(), before + 1);
+      ASSERT_EQ(m_service.Script().Count(), before + 1);
       EXPECT_EQ(sent.back(), *c.sent);
     } else {
-      EXPECT_EQ(service_.Script().Count(), before);
+      EXPECT_EQ(m_service.Script().Count(), before);
     }
     EXPECT_EQ(Texts(*session), c.texts);
   }
 }
 
 TEST_F(AllergyTest, ANewEntryHeadsTheListWithTodaysDateAndCannotBeChanged) {
-  user_.editText = u"새우 알러지";
+  m_user.editText = u"새우 알러지";
   auto session = Opened();
   session->EditEntry("2", -1);
   ASSERT_EQ(session->Rows().size(), 4u);
@@ -222,16 +222,16 @@ TEST_F(AllergyTest, ANewEntryHeadsTheListWithTodaysDateAndCannotBeChanged) {
             (std::vector<std::u16string>{u"새우 알러지", u"2026.03.07", u"11111111", u"-100", u"I"}));
 
   for (const char* type : {"3", "4"}) {
-    sink_.shown.clear();
-    const size_t before = service_.Script().Count();
+    m_sink.shown.clear();
+    const size_t before = m_service.Script().Count();
     session->EditEntry(type, 0);
     EXPECT_EQ(Shown(),
               std::vector<std::u16string>{
                   u"새로 등록한 항목은 수정 또는 삭제할 수 없습니다.\n창을 닫고 다시 시도해 주십시오."});
-    EXPECT_EQ(service_.Script().Count(), before);
+    EXPECT_EQ(m_service.Script().Count(), before);
   }
   // A first registration into an empty list makes the list.
-  service_.Script().OnField("R0100", 3, "1", Reply::Status('0'));
+  m_service.Script().OnField("R0100", 3, "1", Reply::Status('0'));
   auto empty = Opened();
   ASSERT_EQ(empty->Entries(), nullptr);
   empty->EditEntry("2", -1);
@@ -239,10 +239,10 @@ TEST_F(AllergyTest, ANewEntryHeadsTheListWithTodaysDateAndCannotBeChanged) {
 }
 
 TEST_F(AllergyTest, AFailedSaveLeavesTheListAsItWas) {
-  user_.editText = u"페니실린 전신 발진";
+  m_user.editText = u"페니실린 전신 발진";
   auto session = Opened();
-  service_.Script().OnField("R0100", 3, "3", Reply::Failure("30002", plat::Utf8ToCp949("수정 불가")));
-  sink_.shown.clear();
+  m_service.Script().OnField("R0100", 3, "3", Reply::Failure("30002", plat::Utf8ToCp949("수정 불가")));
+  m_sink.shown.clear();
   session->EditEntry("3", 0);
   EXPECT_EQ(Shown(), std::vector<std::u16string>{ErrorLine(30002, "수정 불가")});
   EXPECT_EQ(Texts(*session)[0], u"페니실린 발진");
@@ -252,11 +252,11 @@ TEST_F(AllergyTest, AFailedSaveLeavesTheListAsItWas) {
 // exchanges' counts and lengths, none of the texts.
 TEST_F(AllergyTest, TheDebugLogHoldsNoneOfTheEntriesOrTypedTexts) {
   Configure(true, true);
-  user_.editText = u"새우 알러지 호흡곤란";
+  m_user.editText = u"새우 알러지 호흡곤란";
   auto session = Opened();
   session->EditEntry("2", -1);
   session->EditEntry("3", 1);
-  ASSERT_EQ(service_.Script().FirstRows("R0100").size(), 4u);
+  ASSERT_EQ(m_service.Script().FirstRows("R0100").size(), 4u);
   ExpectDumpedWithout(
       {"페니실린 발진", "아스피린 두드러기", "가나의원", "다라병원", "마바의원", "새우 알러지"});
 }

@@ -35,10 +35,10 @@ class DiseaseLookupTest : public lookuptest::LookupTest {
  protected:
   int Check(const std::u16string& institution, const std::u16string& resident,
             const std::u16string& licence) {
-    return lookup_.Check(institution, resident, licence);
+    return m_lookup.Check(institution, resident, licence);
   }
-  RecordingBox box_;
-  ParticularDiseaseLookup lookup_{box_};
+  RecordingBox m_box;
+  ParticularDiseaseLookup m_lookup{m_box};
 };
 
 // Both forms' checks, in their order, with their own words; hyphens may stand anywhere.
@@ -97,11 +97,11 @@ TEST(LookupInput, ChecksInOrderWithEachFormsTexts) {
 }
 
 TEST_F(DiseaseLookupTest, TwoResultsAreNumberedBetweenTheHeadingsAndTheClosingLine) {
-  service_.Script().On(
+  m_service.Script().On(
       "N1500",
       Reply::Status('2', {WireTable{Finding("1", "결핵 관리대상", "격리 권고"), Finding("2", "홍역", "")}}));
   EXPECT_EQ(Check(u"11111111", u"800101-1234567", u"12345"), 0);
-  EXPECT_EQ(box_.text,
+  EXPECT_EQ(m_box.text,
             u"감염병 조회를 요청중입니다.....\r\n"
             u"감염병 조회 완료.\r\n"
             u"감염병 조회 결과 *****************************\r\n"
@@ -115,9 +115,9 @@ TEST_F(DiseaseLookupTest, TwoResultsAreNumberedBetweenTheHeadingsAndTheClosingLi
             u"--------------------------------------\r\n"
             u"감염병 조회를 종료합니다. ***************\r\n");
   // The licence goes as typed; the form keeps it padded for the tray's list.
-  EXPECT_EQ(service_.Script().FirstRows("N1500"),
+  EXPECT_EQ(m_service.Script().FirstRows("N1500"),
             (std::vector<std::vector<std::string>>{{kJumin, kAdmin, "12345", "0"}}));
-  EXPECT_EQ(lookup_.KeptLicence(), u"012345");
+  EXPECT_EQ(m_lookup.KeptLicence(), u"012345");
   EXPECT_TRUE(Shown().empty());
 }
 
@@ -155,36 +155,36 @@ TEST_F(DiseaseLookupTest, FailuresAndEmptyAnswersAreLinesOfTheResultBox) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    service_.Script().On("N1500", c.reply);
-    box_.text = u"left from before";
-    const size_t before = service_.Script().Count();
+    m_service.Script().On("N1500", c.reply);
+    m_box.text = u"left from before";
+    const size_t before = m_service.Script().Count();
     EXPECT_EQ(Check(u"11111111", c.resident, u"123456"), c.result);
-    EXPECT_EQ(box_.text, c.text);
-    EXPECT_EQ(service_.Script().Count() - before, c.sent);
-    EXPECT_EQ(lookup_.KeptLicence(), u"123456");
+    EXPECT_EQ(m_box.text, c.text);
+    EXPECT_EQ(m_service.Script().Count() - before, c.sent);
+    EXPECT_EQ(m_lookup.KeptLicence(), u"123456");
     EXPECT_TRUE(Shown().empty());
   }
   EXPECT_EQ(net::g_lastErrorMsg, net::GetErrorText(13000));
 }
 
 TEST_F(DiseaseLookupTest, ARefusedInputLeavesTheBoxAndTheKeptLicence) {
-  service_.Script().On("N1500", Reply::Status('0'));
+  m_service.Script().On("N1500", Reply::Status('0'));
   ASSERT_EQ(Check(u"11111111", u"8001011234567", u"1"), 0);
-  const std::u16string before = box_.text;
+  const std::u16string before = m_box.text;
   EXPECT_EQ(Check(u"11111111", u"8001011234567", u"1234567"), ParticularDiseaseLookup::kInputRefused);
-  EXPECT_EQ(box_.text, before);
-  EXPECT_EQ(box_.clears, 1);
-  EXPECT_EQ(lookup_.KeptLicence(), u"000001");
-  EXPECT_EQ(service_.Script().Count(), 1u);
+  EXPECT_EQ(m_box.text, before);
+  EXPECT_EQ(m_box.clears, 1);
+  EXPECT_EQ(m_lookup.KeptLicence(), u"000001");
+  EXPECT_EQ(m_service.Script().Count(), 1u);
 }
 
 // Unsent mode does not hold this request back; protected requests go signed and enveloped.
 TEST_F(DiseaseLookupTest, SentInUnsentModeAndProtectedWithoutTheBroker) {
   Configure(false, false);
   net::g_bUnsentMode = true;
-  service_.Script().On("N1500", tvxtest::FakeCertPeer::Sealed(Reply::Status('0')));
+  m_service.Script().On("N1500", tvxtest::FakeCertPeer::Sealed(Reply::Status('0')));
   EXPECT_EQ(Check(u"11111111", u"8001011234567", u"1"), 0);
-  const auto received = service_.Script().Received();
+  const auto received = m_service.Script().Received();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].envelopedFlag, 'T');
   EXPECT_TRUE(received[0].opened);
@@ -194,7 +194,7 @@ TEST_F(DiseaseLookupTest, SentInUnsentModeAndProtectedWithoutTheBroker) {
 // An infectious-disease result is health data: the debug log shows its counts and lengths only.
 TEST_F(DiseaseLookupTest, TheDebugLogHoldsNoneOfTheResultsTexts) {
   Configure(true, true);
-  service_.Script().On("N1500", Reply::Status('2', {WireTable{Finding("1", "결핵 관리대상", "격리 권고")}}));
+  m_service.Script().On("N1500", Reply::Status('2', {WireTable{Finding("1", "결핵 관리대상", "격리 권고")}}));
   EXPECT_EQ(Check(u"11111111", u"800101-1234567", u"12345"), 0);
   ExpectDumpedWithout({"결핵 관리대상", "격리 권고"});
 }

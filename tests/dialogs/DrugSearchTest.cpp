@@ -26,7 +26,7 @@
 #include "dialogs/install/LookupWindows.h"
 #include "dialogs/install/ReasonLibraryWindows.h"
 #include "net/pages/MediInfoPage.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/widgets/FitCheck.h"
 #include "tests/ui/support/FakeWebView.h"
@@ -58,7 +58,7 @@ void OnModal(std::function<void(QWidget*)> act) {
 class DrugSearchTest : public ::testing::Test, tvxtest::WithWidgetApp {
  protected:
   DrugSearchTest() {
-    home.write("tarvenix.ini", "[Server]\r\nMediInfoURL=https://drug.example/\r\n");
+    m_home.write("tarvenix.ini", "[Server]\r\nMediInfoURL=https://drug.example/\r\n");
     EXPECT_TRUE(core::g_cfgDur.Initialize());
     core::CppSQLite3DB db;
     db.open(MediDbPath());
@@ -99,12 +99,12 @@ class DrugSearchTest : public ::testing::Test, tvxtest::WithWidgetApp {
                       grid.visualItemRect(grid.item(row, column)).center());
   }
 
-  tvxtest::TempHome home;
-  tvxtest::RecordingMessageSink sink;
-  tvxtest::ScopedMessageSink scopedSink{sink};
-  Codes opened;  // the pages the dialogs asked for
-  DrugPageOpener recordPage = [this](const std::u16string& code) {
-    opened.push_back(code);
+  tvxtest::TempHome m_home;
+  tvxtest::RecordingMessageSink m_sink;
+  tvxtest::ScopedMessageSink m_scopedSink{m_sink};
+  Codes m_opened;  // the pages the dialogs asked for
+  DrugPageOpener m_recordPage = [this](const std::u16string& code) {
+    m_opened.push_back(code);
   };
 };
 
@@ -140,16 +140,16 @@ TEST_F(DrugSearchTest, FindsCodesByPrefixAndNamesByContentEachTypedCharacterMean
 
 TEST_F(DrugSearchTest, AMissingOrBrokenDatabaseIsReportedAndNeverCreated) {
   std::vector<CDrugItem> hits;
-  EXPECT_EQ(SearchDrugs(home.file("none.db"), u"타이", hits).status, DrugSearchOutcome::kNoDatabase);
-  EXPECT_FALSE(std::filesystem::exists(home.file("none.db")));
-  home.write("empty.db", "");
-  const DrugSearchOutcome broken = SearchDrugs(home.file("empty.db"), u"타이", hits);
+  EXPECT_EQ(SearchDrugs(m_home.file("none.db"), u"타이", hits).status, DrugSearchOutcome::kNoDatabase);
+  EXPECT_FALSE(std::filesystem::exists(m_home.file("none.db")));
+  m_home.write("empty.db", "");
+  const DrugSearchOutcome broken = SearchDrugs(m_home.file("empty.db"), u"타이", hits);
   ASSERT_EQ(broken.status, DrugSearchOutcome::kDbError);
   EXPECT_EQ(broken.errorCode, 1);
   EXPECT_NE(broken.errorMessage.find("no such table: tbjbd40"), std::string::npos);
   EXPECT_EQ(DrugDbErrorText(broken).rfind(u"오류코드 : 1\n오류메세지 : ", 0), 0u);
   EXPECT_TRUE(hits.empty());
-  EXPECT_EQ(MediDbPath(), home.path() + "/medi.db");
+  EXPECT_EQ(MediDbPath(), m_home.path() + "/medi.db");
 }
 
 TEST_F(DrugSearchTest, ACodeIsTrimmedAndMustHaveNineCharacters) {
@@ -199,7 +199,7 @@ TEST_F(DrugSearchTest, ThePageAddressIsAnHttpsBaseWithTheFixedPathAndTheCodeEnco
 }
 
 TEST_F(DrugSearchTest, TheTraysSearchListSharesItsWidthOutOnceLaidOutAndOnEveryResize) {
-  CDrugInfoDlg dialog(nullptr, recordPage);
+  CDrugInfoDlg dialog(nullptr, m_recordPage);
   dialog.OnInitDialog();  // before the dialog has its size, as the tray opens it
   dialog.show();
   QApplication::processEvents();
@@ -221,7 +221,7 @@ TEST_F(DrugSearchTest, TheTraysSearchListSharesItsWidthOutOnceLaidOutAndOnEveryR
 }
 
 TEST_F(DrugSearchTest, TheTraysSearchListsHitsAndOpensThePageOfTheClickedOrTypedCode) {
-  CDrugInfoDlg dialog(nullptr, recordPage);
+  CDrugInfoDlg dialog(nullptr, m_recordPage);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("약품조회"));
   EXPECT_FALSE(dialog.OnInitDialog());
   ui::CExListCtrl* list = dialog.List();
@@ -241,7 +241,7 @@ TEST_F(DrugSearchTest, TheTraysSearchListsHitsAndOpensThePageOfTheClickedOrTyped
   Click(dialog.Control(CDrugInfoDlg::kOkId));
   SetText(dialog.Control(CDrugInfoDlg::kCodeId), u"12345678");
   Click(dialog.Control(CDrugInfoDlg::kOkId));
-  EXPECT_EQ(opened, (Codes{u"641900020", u"123456789"}));
+  EXPECT_EQ(m_opened, (Codes{u"641900020", u"123456789"}));
   EXPECT_EQ(dialog.m_strDrugCode, u"123456789");
   EXPECT_TRUE(dialog.isVisible()) << "the search stays open";
 
@@ -252,18 +252,18 @@ TEST_F(DrugSearchTest, TheTraysSearchListsHitsAndOpensThePageOfTheClickedOrTyped
   std::filesystem::remove(MediDbPath());
   Click(dialog.Control(CDrugInfoDlg::kSearchId));
   EXPECT_EQ(list->GetItemCount(), 0);
-  ASSERT_EQ(sink.shown.size(), 3u);
-  EXPECT_EQ(sink.shown[0].text, u"약품명이나 약품코드를 입력하세요.");
-  EXPECT_EQ(sink.shown[1].text, u"약품코드 길이가 맞지 않습니다.\n약품코드를 다시 확인해 주십시오.");
-  EXPECT_EQ(sink.shown[2].text, plat::Utf8ToUtf16(std::string(kNoDbText) + "하세요."));
+  ASSERT_EQ(m_sink.shown.size(), 3u);
+  EXPECT_EQ(m_sink.shown[0].text, u"약품명이나 약품코드를 입력하세요.");
+  EXPECT_EQ(m_sink.shown[1].text, u"약품코드 길이가 맞지 않습니다.\n약품코드를 다시 확인해 주십시오.");
+  EXPECT_EQ(m_sink.shown[2].text, plat::Utf8ToUtf16(std::string(kNoDbText) + "하세요."));
 }
 
 // The boxes of both searches are the program's system boxes: their one button reads "확   인", as in
 // every other box of the program, never Qt's English "OK".
 TEST_F(DrugSearchTest, TheSearchesBoxesSayOkInKorean) {
-  CDrugInfoDlg tray(nullptr, recordPage);
+  CDrugInfoDlg tray(nullptr, m_recordPage);
   tray.OnInitDialog();
-  const QPointer<CPopDrugInfoDlg> popupOpen = CPopDrugInfoDlg::Open(nullptr, recordPage);
+  const QPointer<CPopDrugInfoDlg> popupOpen = CPopDrugInfoDlg::Open(nullptr, m_recordPage);
   ASSERT_TRUE(popupOpen);
   CPopDrugInfoDlg& popup = *popupOpen;
   ui::SetMessageSink(nullptr);  // the boxes as the program shows them
@@ -299,7 +299,7 @@ TEST_F(DrugSearchTest, TheSearchesBoxesSayOkInKorean) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
-  ui::SetMessageSink(&sink);
+  ui::SetMessageSink(&m_sink);
   popup.reject();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(popupOpen);
@@ -310,7 +310,7 @@ TEST_F(DrugSearchTest, ThePopUpListsPairsAndHitsAndFillsItsBoxesFromTheGrids) {
       {{u"641900010", u"타이레놀정500mg", u"", u""}, {u"123641900", u"아스피린장용정", u"", u""}});
   results::g_drugPairs.push_back(
       {{u"655500030", u"50_50 연고", u"", u""}, {u"641900020", u"타이레놀's 100%정", u"", u""}});
-  QPointer<CPopDrugInfoDlg> popup = CPopDrugInfoDlg::Open(nullptr, recordPage);
+  QPointer<CPopDrugInfoDlg> popup = CPopDrugInfoDlg::Open(nullptr, m_recordPage);
   ASSERT_TRUE(popup);
   EXPECT_EQ(g_pPopDrugInfoDlg, popup.data());
   EXPECT_EQ(popup->windowTitle(), QStringLiteral("DUR 약품조회"));
@@ -340,7 +340,7 @@ TEST_F(DrugSearchTest, ThePopUpListsPairsAndHitsAndFillsItsBoxesFromTheGrids) {
   ClickCell(bottom, 1, 2);
   EXPECT_EQ(TextOf(popup->Control(CPopDrugInfoDlg::kCodeId)), u"641900020");
   Click(popup->Control(CPopDrugInfoDlg::kOkId));
-  EXPECT_EQ(opened, Codes{u"641900020"});
+  EXPECT_EQ(m_opened, Codes{u"641900020"});
 
   // No hits: the grid empties, the code box keeps its code.
   SetText(popup->Control(CPopDrugInfoDlg::kSearchTextId), u"없는 약");
@@ -351,9 +351,9 @@ TEST_F(DrugSearchTest, ThePopUpListsPairsAndHitsAndFillsItsBoxesFromTheGrids) {
   Click(popup->Control(CPopDrugInfoDlg::kSearchId));
   SetText(popup->Control(CPopDrugInfoDlg::kCodeId), u"1234567890");
   Click(popup->Control(CPopDrugInfoDlg::kOkId));
-  EXPECT_EQ(sink.Texts(), (std::vector<std::u16string>{
-                              u"약품명이나 약품코드를 입력하여 주십시요.",
-                              u"약품코드 길이가 맞지 않습니다.\n약품코드를 다시 확인해 주십시오."}));
+  EXPECT_EQ(m_sink.Texts(), (std::vector<std::u16string>{
+                                u"약품명이나 약품코드를 입력하여 주십시요.",
+                                u"약품코드 길이가 맞지 않습니다.\n약품코드를 다시 확인해 주십시오."}));
   popup->close();
 }
 
@@ -392,7 +392,7 @@ TEST_F(DrugSearchTest, ThePopUpIsSingleAndOnlyItsCloseBoxEmptiesTheHits) {
   SetText(g_pPopDrugInfoDlg->Control(CPopDrugInfoDlg::kSearchTextId), u"타이");
   Click(g_pPopDrugInfoDlg->Control(CPopDrugInfoDlg::kSearchId));
   EXPECT_EQ(results::g_drugItems.size(), 1u);
-  EXPECT_EQ(sink.Texts(),
+  EXPECT_EQ(m_sink.Texts(),
             std::vector<std::u16string>{plat::Utf8ToUtf16(std::string(kNoDbText) + "하여 주십시요.")});
   // The parent takes the open pop-up with it.
 }
@@ -438,7 +438,7 @@ TEST_F(DrugSearchTest, TheDrugPageIsCentredOnTopAndLoadsTheEncodedAddress) {
 TEST_F(DrugSearchTest, ADrugPageThatCannotBeShownIsSaidAndAnsweredFalse) {
   for (const bool withBrowser : {true, false}) {
     SCOPED_TRACE(withBrowser ? "page lost while open" : "no browser");
-    sink.shown.clear();
+    m_sink.shown.clear();
     if (!withBrowser)
       ui::SetWebViewFactory([](QWidget*) { return nullptr; });
     bool pageOpened = false;
@@ -456,7 +456,7 @@ TEST_F(DrugSearchTest, ADrugPageThatCannotBeShownIsSaidAndAnsweredFalse) {
     LookupWindows lookups;
     EXPECT_FALSE(lookups.ShowMediInfo(u"641900010"));
     EXPECT_EQ(pageOpened, withBrowser);
-    EXPECT_EQ(sink.Texts(), std::vector<std::u16string>{ui::kWebPageUnavailable});
+    EXPECT_EQ(m_sink.Texts(), std::vector<std::u16string>{ui::kWebPageUnavailable});
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
 }

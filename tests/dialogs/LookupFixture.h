@@ -18,7 +18,7 @@
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fakes/FakeCert.h"
 #include "tests/support/fakes/FakeCertPeer.h"
 #include "tests/support/fakes/FakeService.h"
@@ -65,7 +65,7 @@ class LookupTest : public ::testing::Test {
     Configure(true, false);
     net::InitErrorState();
     net::LoadErrorCodeTable();
-    core::g_durLogger.SetSink(log_);
+    core::g_durLogger.SetSink(m_log);
     net::g_bUnsentMode = false;
   }
 
@@ -79,23 +79,23 @@ class LookupTest : public ::testing::Test {
   // Through the broker (requests in the clear, connection type "B"), or to the check server with
   // protected requests ("C"); [Log] Debug as asked.
   void Configure(bool broker, bool debug) {
-    const std::string port = std::to_string(service_.Port());
-    home_.write("tarvenix.ini", "[Server]\nHost2=127.0.0.1\nPort2=" + port +
-                                    "\nTimeOut=5000\nTimeOut_Connect=5000\n[Broker]\nBroker=" +
-                                    (broker ? "1" : "0") + "\nBRO_Host1=127.0.0.1\nBRO_Port1=" + port +
-                                    "\n[Log]\nLog=1\nDebug=" + (debug ? "1" : "0") + "\n");
+    const std::string port = std::to_string(m_service.Port());
+    m_home.write("tarvenix.ini", "[Server]\nHost2=127.0.0.1\nPort2=" + port +
+                                     "\nTimeOut=5000\nTimeOut_Connect=5000\n[Broker]\nBroker=" +
+                                     (broker ? "1" : "0") + "\nBRO_Host1=127.0.0.1\nBRO_Port1=" + port +
+                                     "\n[Log]\nLog=1\nDebug=" + (debug ? "1" : "0") + "\n");
     ASSERT_TRUE(core::g_cfgDur.Initialize());
     if (!broker) {
-      cert_.signedIn = true;
-      net::SetCertAccess(&cert_);
-      service_.SetProtection(&peer_);
+      m_cert.signedIn = true;
+      net::SetCertAccess(&m_cert);
+      m_service.SetProtection(&m_peer);
     }
   }
 
   // The request types (field 4) of every request of `msgCode`, in order.
   std::vector<std::string> Types(const std::string& msgCode) {
     std::vector<std::string> types;
-    for (const auto& row : service_.Script().FirstRows(msgCode))
+    for (const auto& row : m_service.Script().FirstRows(msgCode))
       types.push_back(row.size() > 3 ? row[3] : "?");
     return types;
   }
@@ -110,14 +110,14 @@ class LookupTest : public ::testing::Test {
   std::vector<std::string> LogTexts() {
     std::vector<std::string> texts;
     {
-      std::lock_guard lock(log_->mutex);
-      for (const auto& e : log_->entries)
+      std::lock_guard lock(m_log->mutex);
+      for (const auto& e : m_log->entries)
         texts.push_back(e.message);
     }
-    if (DIR* dir = ::opendir(home_.file("log").c_str())) {
+    if (DIR* dir = ::opendir(m_home.file("log").c_str())) {
       while (const dirent* e = ::readdir(dir)) {
         if (e->d_name[0] != '.')
-          texts.push_back(plat::Cp949ToUtf8(home_.read(std::string("log/") + e->d_name)));
+          texts.push_back(plat::Cp949ToUtf8(m_home.read(std::string("log/") + e->d_name)));
       }
       ::closedir(dir);
     }
@@ -137,18 +137,18 @@ class LookupTest : public ::testing::Test {
   }
 
   // The texts of every message dialog and box shown, in order.
-  std::vector<std::u16string> Shown() const { return sink_.Texts(); }
+  std::vector<std::u16string> Shown() const { return m_sink.Texts(); }
   static std::u16string ErrorLine(int code, const std::string& text) {
     return plat::Utf8ToUtf16("오류코드:" + std::to_string(code) + ", " + text);
   }
 
-  tvxtest::TempHome home_;
-  tvxtest::FakeService service_;
-  tvxtest::RecordingMessageSink sink_;
-  tvxtest::ScopedMessageSink sinkGuard_{sink_};
-  std::shared_ptr<tvxtest::RecordingSink> log_ = std::make_shared<tvxtest::RecordingSink>();
-  tvxtest::FakeCert cert_;
-  tvxtest::FakeCertPeer peer_;
+  tvxtest::TempHome m_home;
+  tvxtest::FakeService m_service;
+  tvxtest::RecordingMessageSink m_sink;
+  tvxtest::ScopedMessageSink m_sinkGuard{m_sink};
+  std::shared_ptr<tvxtest::RecordingSink> m_log = std::make_shared<tvxtest::RecordingSink>();
+  tvxtest::FakeCert m_cert;
+  tvxtest::FakeCertPeer m_peer;
 };
 
 }  // namespace lookuptest

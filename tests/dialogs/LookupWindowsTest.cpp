@@ -66,7 +66,7 @@ class LookupWindowsTest : public lookuptest::LookupTest {
     LookupTest::SetUp();
     ui::SetWebViewFactory([this](QWidget* parent) {
       auto* view = new tvxtest::FakeWebView(parent);
-      views_.push_back(view);
+      m_views.push_back(view);
       return view;
     });
   }
@@ -75,7 +75,7 @@ class LookupWindowsTest : public lookuptest::LookupTest {
     check::SetLookupDialogs(nullptr);
     LookupTest::TearDown();
   }
-  std::vector<tvxtest::FakeWebView*> views_;
+  std::vector<tvxtest::FakeWebView*> m_views;
 };
 
 // ---- the code dialog ----
@@ -92,11 +92,11 @@ class SmsDialogTest : public LookupWindowsTest {
     dialog.m_strSixth = u"0";
     dialog.OnInitDialog();
   }
-  plat::FakeClock clock_;
+  plat::FakeClock m_clock;
 };
 
 TEST_F(SmsDialogTest, OpensWithTheCodeBoxAndOkDisabled) {
-  dialogs::CInjectSMS dialog(clock_);
+  dialogs::CInjectSMS dialog(m_clock);
   Prepare(dialog);
   EXPECT_FALSE(ControlOf(dialog, dialogs::CInjectSMS::kCodeBox)->isEnabled());
   EXPECT_FALSE(ControlOf(dialog, dialogs::CInjectSMS::kOk)->isEnabled());
@@ -108,7 +108,7 @@ TEST_F(SmsDialogTest, OpensWithTheCodeBoxAndOkDisabled) {
 
 TEST_F(SmsDialogTest, CodeRequestsAreSpacedByFiveSecondsOnTheClock) {
   net::g_bUnsentMode = true;  // not held back
-  dialogs::CInjectSMS dialog(clock_);
+  dialogs::CInjectSMS dialog(m_clock);
   Prepare(dialog);
   dialog.m_strMsgCode = "R0100";
   Click(dialog, dialogs::CInjectSMS::kSendCode);
@@ -116,21 +116,21 @@ TEST_F(SmsDialogTest, CodeRequestsAreSpacedByFiveSecondsOnTheClock) {
   EXPECT_TRUE(ControlOf(dialog, dialogs::CInjectSMS::kCodeBox)->isEnabled());
   EXPECT_EQ(ControlOf<QPushButton>(dialog, dialogs::CInjectSMS::kSendCode)->text(),
             QStringLiteral("인증번호 재전송"));
-  clock_.Advance(4999);
+  m_clock.Advance(4999);
   Click(dialog, dialogs::CInjectSMS::kSendCode);
   EXPECT_EQ(Shown(), std::vector<std::u16string>{
                          u"인증번호는 5초 간격으로 요청 가능합니다. 잠시 후 다시 눌러주세요."});
-  clock_.Advance(1);
+  m_clock.Advance(1);
   Click(dialog, dialogs::CInjectSMS::kSendCode);
   const std::vector<std::string> row = {kJumin, kAdmin, "1234567", "7", "", "0"};
-  EXPECT_EQ(service_.Script().FirstRows("R0100"), (std::vector<std::vector<std::string>>{row, row}));
+  EXPECT_EQ(m_service.Script().FirstRows("R0100"), (std::vector<std::vector<std::string>>{row, row}));
   EXPECT_EQ(Shown().size(), 1u);
   EXPECT_TRUE(ControlOf(dialog, dialogs::CInjectSMS::kSendCode)->isEnabled());
 }
 
 TEST_F(SmsDialogTest, AFailedCodeRequestIsShownAndCancelsTheDialog) {
-  service_.Script().On("N1400", Reply::Failure("30009", plat::Utf8ToCp949("전송 실패")));
-  dialogs::CInjectSMS dialog(clock_);
+  m_service.Script().On("N1400", Reply::Failure("30009", plat::Utf8ToCp949("전송 실패")));
+  dialogs::CInjectSMS dialog(m_clock);
   Prepare(dialog);
   dialog.setResult(-7);
   Click(dialog, dialogs::CInjectSMS::kSendCode);
@@ -153,8 +153,8 @@ TEST_F(SmsDialogTest, OnlyFiveDigitsAreAccepted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    sink_.shown.clear();
-    dialogs::CInjectSMS dialog(clock_);
+    m_sink.shown.clear();
+    dialogs::CInjectSMS dialog(m_clock);
     Prepare(dialog);
     Click(dialog, dialogs::CInjectSMS::kSendCode);
     auto* box = ControlOf<QLineEdit>(dialog, dialogs::CInjectSMS::kCodeBox);
@@ -176,7 +176,7 @@ TEST_F(SmsDialogTest, OnlyFiveDigitsAreAccepted) {
 // ---- the medication-history window ----
 
 TEST_F(LookupWindowsTest, TheHistoryWindowShowsThreePages) {
-  service_.Script().OnField(
+  m_service.Script().OnField(
       "N1400", 3, "2",
       Reply::Status(
           '2', {WireTable{{"20250110", "641", plat::Utf8ToCp949("가약"), "A1", plat::Utf8ToCp949("가성분"),
@@ -217,7 +217,7 @@ TEST_F(LookupWindowsTest, TheHistoryWindowShowsThreePages) {
 }
 
 TEST_F(LookupWindowsTest, TheHistoryPagesShowDatesAndCodesWholeInTheirFont) {
-  service_.Script().OnField(
+  m_service.Script().OnField(
       "N1400", 3, "2",
       Reply::Status(
           '2', {WireTable{{"20250110", "641900010", plat::Utf8ToCp949("타이레놀정500mg"), "100101ATB",
@@ -251,12 +251,12 @@ TEST_F(LookupWindowsTest, TheHistoryPagesShowDatesAndCodesWholeInTheirFont) {
 TEST_F(LookupWindowsTest, AnEmergencyLookUpThroughTheInstalledWindows) {
   dialogs::LookupWindows& windows = dialogs::InstallLookupDialogs();
   EXPECT_EQ(&check::Lookups(), &windows);
-  service_.Script().OnField(
+  m_service.Script().OnField(
       "N1400", 3, "3",
       Reply::Status('2', {WireTable{}, WireTable{{plat::Utf8ToCp949("페니실린"), "20250102", "x", "", ""}},
                           WireTable{}}));
   int rows = -1;
-  sink_.onShow = [&](const tvxtest::RecordingMessageSink::Shown&) {
+  m_sink.onShow = [&](const tvxtest::RecordingMessageSink::Shown&) {
     WhenModal([&](QWidget& modal) {
       auto* window = qobject_cast<dialogs::CInjectSeftDlg*>(&modal);
       ASSERT_NE(window, nullptr);
@@ -271,15 +271,15 @@ TEST_F(LookupWindowsTest, AnEmergencyLookUpThroughTheInstalledWindows) {
 
 TEST_F(LookupWindowsTest, TheServicesPageIsShownInTheWebView) {
   dialogs::LookupWindows windows;
-  service_.Script().OnField("N1400", 3, "5", Status("N", "N", "", "https://cert.example.test/t", "C"));
-  service_.Script().OnField("N1400", 3, "6", Status("N", "N", "", "https://cert.example.test/page", "C"));
-  sink_.answers = {ui::IDOK};
+  m_service.Script().OnField("N1400", 3, "5", Status("N", "N", "", "https://cert.example.test/t", "C"));
+  m_service.Script().OnField("N1400", 3, "6", Status("N", "N", "", "https://cert.example.test/page", "C"));
+  m_sink.answers = {ui::IDOK};
   std::vector<tvxtest::FakeWebView::Navigation> navigations;
-  sink_.onShow = [&](const tvxtest::RecordingMessageSink::Shown&) {
+  m_sink.onShow = [&](const tvxtest::RecordingMessageSink::Shown&) {
     WhenModal([&](QWidget& modal) {
       EXPECT_NE(qobject_cast<dialogs::CMediHistNTmpCert*>(&modal), nullptr);
-      ASSERT_EQ(views_.size(), 1u);  // the page's view goes with the page
-      navigations = views_[0]->navigations;
+      ASSERT_EQ(m_views.size(), 1u);  // the page's view goes with the page
+      navigations = m_views[0]->navigations;
       Click(modal, dialogs::CMediHistNTmpCert::kClose);
     });
   };
@@ -296,23 +296,23 @@ TEST_F(LookupWindowsTest, AServicesPageThatCannotBeShownIsSaidAndNotAnsweredAsSh
   for (const bool withBrowser : {true, false}) {
     SCOPED_TRACE(withBrowser ? "page lost while open" : "no browser");
     dialogs::LookupWindows windows;
-    service_.Script().OnField("N1400", 3, "5", Status("N", "N", "", "https://cert.example.test/t", "C"));
-    service_.Script().OnField("N1400", 3, "6", Status("N", "N", "", "https://cert.example.test/page", "C"));
-    sink_.shown.clear();
-    sink_.answers = {ui::IDOK};
-    views_.clear();
+    m_service.Script().OnField("N1400", 3, "5", Status("N", "N", "", "https://cert.example.test/t", "C"));
+    m_service.Script().OnField("N1400", 3, "6", Status("N", "N", "", "https://cert.example.test/page", "C"));
+    m_sink.shown.clear();
+    m_sink.answers = {ui::IDOK};
+    m_views.clear();
     if (!withBrowser)
       ui::SetWebViewFactory([](QWidget*) { return nullptr; });
     bool pageOpened = false;
-    sink_.onShow = [&](const tvxtest::RecordingMessageSink::Shown& shown) {
+    m_sink.onShow = [&](const tvxtest::RecordingMessageSink::Shown& shown) {
       if (shown.text != offer || !withBrowser)
         return;
       WhenModal([&](QWidget& modal) {
         ASSERT_NE(qobject_cast<dialogs::CMediHistNTmpCert*>(&modal), nullptr);
-        ASSERT_EQ(views_.size(), 1u);
-        ASSERT_TRUE(views_[0]->pageLost);
+        ASSERT_EQ(m_views.size(), 1u);
+        ASSERT_TRUE(m_views[0]->pageLost);
         pageOpened = true;
-        views_[0]->pageLost();
+        m_views[0]->pageLost();
       });
     };
     EXPECT_EQ(windows.RunMediHistory(kJumin, kAdmin, kLicence, "N"), -1);
@@ -327,19 +327,19 @@ TEST_F(LookupWindowsTest, UnsentModeOpensNoWindow) {
   net::g_bUnsentMode = true;
   EXPECT_EQ(windows.RunMediHistory(kJumin, kAdmin, kLicence, "N"), 16029);
   EXPECT_EQ(windows.InquireAllergy(kJumin, kAdmin, kLicence), 16030);
-  EXPECT_EQ(service_.Script().Count(), 0u);
+  EXPECT_EQ(m_service.Script().Count(), 0u);
   EXPECT_TRUE(Shown().empty());
 }
 
 // ---- the allergy window ----
 
 TEST_F(LookupWindowsTest, TheAllergyWindowRegistersAndDeletesThroughItsButtons) {
-  service_.Script().OnField("R0100", 3, "5", Status("N", "Y", "p", "", ""));
-  service_.Script().OnField("R0100", 3, "1",
-                            Reply::Status('2', {WireTable{{plat::Utf8ToCp949("페니실린 발진"), "20250102",
-                                                           plat::Utf8ToCp949("가나의원"), "701", "Y"},
-                                                          {plat::Utf8ToCp949("두드러기"), "20250103",
-                                                           plat::Utf8ToCp949("다라병원"), "702", "N"}}}));
+  m_service.Script().OnField("R0100", 3, "5", Status("N", "Y", "p", "", ""));
+  m_service.Script().OnField("R0100", 3, "1",
+                             Reply::Status('2', {WireTable{{plat::Utf8ToCp949("페니실린 발진"), "20250102",
+                                                            plat::Utf8ToCp949("가나의원"), "701", "Y"},
+                                                           {plat::Utf8ToCp949("두드러기"), "20250103",
+                                                            plat::Utf8ToCp949("다라병원"), "702", "N"}}}));
   plat::FakeClock clock({2026, 3, 7, 10, 0, 0, 0, 6});
   dialogs::CAllergySeftDlg window(kJumin, kAdmin, kLicence, nullptr, clock);
   std::vector<std::vector<std::u16string>> shownRows;
@@ -358,9 +358,9 @@ TEST_F(LookupWindowsTest, TheAllergyWindowRegistersAndDeletesThroughItsButtons) 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
                       list.visualRect(list.model()->index(0, 0)).center());
     ASSERT_EQ(list.GetSelectedRow(), 0);
-    sink_.answers = {ui::IDOK};
+    m_sink.answers = {ui::IDOK};
     Click(window, dialogs::CAllergySeftDlg::kDelete);
-    EXPECT_EQ(service_.Script().FirstRows("R0100").back(),
+    EXPECT_EQ(m_service.Script().FirstRows("R0100").back(),
               (std::vector<std::string>{kJumin, kAdmin, kLicence, "4", "99999", "0", "701", "B"}));
 
     // "등록" with a text typed into the edit window and saved.
@@ -393,7 +393,7 @@ TEST_F(LookupWindowsTest, TheEditWindowStaysOpenWhenItsSaveFails) {
   Click(edit, dialogs::CAllergySeftModDlg::kSave);
   EXPECT_EQ(edit.result(), -7);
   EXPECT_EQ(Shown(), std::vector<std::u16string>{ErrorLine(13056, "알러지/부작용 정보가 없습니다.")});
-  EXPECT_EQ(service_.Script().Count(), 0u);
+  EXPECT_EQ(m_service.Script().Count(), 0u);
 
   ControlOf<QPlainTextEdit>(edit, dialogs::CAllergySeftModDlg::kText)->setPlainText(QStringLiteral("새우"));
   Click(edit, dialogs::CAllergySeftModDlg::kSave);
@@ -410,13 +410,13 @@ TEST_F(LookupWindowsTest, TheEditWindowStaysOpenWhenItsSaveFails) {
 
 TEST_F(LookupWindowsTest, TheChooserRunsFreshLookUpsAndStaysOpen) {
   dialogs::CInjectSelectDlg chooser(kJumin, kAdmin, kLicence);
-  sink_.answers = {ui::IDCANCEL};
+  m_sink.answers = {ui::IDCANCEL};
   Click(chooser, dialogs::CInjectSelectDlg::kEmergency);  // the legal ground declined
   EXPECT_EQ(Shown().size(), 1u);
   net::g_bUnsentMode = true;
   Click(chooser, dialogs::CInjectSelectDlg::kHistory);
   Click(chooser, dialogs::CInjectSelectDlg::kAllergy);
-  EXPECT_EQ(service_.Script().Count(), 0u);
+  EXPECT_EQ(m_service.Script().Count(), 0u);
   EXPECT_EQ(Shown().size(), 1u);
 
   for (const bool closeBox : {false, true}) {
@@ -495,7 +495,7 @@ TEST_F(LookupWindowsTest, WithoutKnownLicencesThereIsNoDropDown) {
 }
 
 TEST_F(LookupWindowsTest, TheDiseaseFormWritesItsResultLines) {
-  service_.Script().On("N1500", Reply::Status('0'));
+  m_service.Script().On("N1500", Reply::Status('0'));
   dialogs::CParticularDiseaseDlg form;
   form.OnInitDialog();
   auto* results = ControlOf<QPlainTextEdit>(form, dialogs::CParticularDiseaseDlg::kResults);
@@ -510,7 +510,7 @@ TEST_F(LookupWindowsTest, TheDiseaseFormWritesItsResultLines) {
       QStringLiteral(
           "감염병 조회를 요청중입니다.....\n감염병 조회 결과가 없습니다.\n감염병 조회를 종료합니다.\n"));
   EXPECT_EQ(form.KeptLicence(), u"012345");
-  EXPECT_EQ(service_.Script().FirstRows("N1500"),
+  EXPECT_EQ(m_service.Script().FirstRows("N1500"),
             (std::vector<std::vector<std::string>>{{kJumin, kAdmin, "12345", "0"}}));
 
   // A refused input leaves the box as it was.

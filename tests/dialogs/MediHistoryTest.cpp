@@ -57,9 +57,9 @@ Reply Lists(WireTable medication) {
 class MediHistoryTest : public lookuptest::LookupTest {
  protected:
   MediHistorySession Session(const char* licence = kLicence) {
-    return MediHistorySession(kJumin, kAdmin, licence, user_);
+    return MediHistorySession(kJumin, kAdmin, licence, m_user);
   }
-  ScriptedUser user_;
+  ScriptedUser m_user;
 };
 
 // The consent steps before a normal look-up, from the status row and the user's answers to what is
@@ -146,19 +146,19 @@ TEST_F(MediHistoryTest, ConsentStatusDecidesTheLookUp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    service_.Script().OnField("N1400", 3, "5", c.consent);
-    service_.Script().OnField("N1400", 3, "6", c.tempCert.value_or(Reply::Status('0')));
-    service_.Script().OnField("N1400", 3, "2", Lists({}));
-    const size_t before = service_.Script().Count();
-    sink_.shown.clear();
-    sink_.answers.assign(c.answers.begin(), c.answers.end());
-    user_ = ScriptedUser();
-    user_.smsCode = c.smsCode;
+    m_service.Script().OnField("N1400", 3, "5", c.consent);
+    m_service.Script().OnField("N1400", 3, "6", c.tempCert.value_or(Reply::Status('0')));
+    m_service.Script().OnField("N1400", 3, "2", Lists({}));
+    const size_t before = m_service.Script().Count();
+    m_sink.shown.clear();
+    m_sink.answers.assign(c.answers.begin(), c.answers.end());
+    m_user = ScriptedUser();
+    m_user.smsCode = c.smsCode;
 
     MediHistorySession session = Session();
     EXPECT_EQ(session.Run(u"N"), c.result);
 
-    const auto received = service_.Script().Received();
+    const auto received = m_service.Script().Received();
     std::vector<std::string> types;
     for (size_t i = before; i < received.size(); ++i) {
       const std::vector<std::string>& row = received[i].tables.at(0).at(0);
@@ -176,20 +176,20 @@ TEST_F(MediHistoryTest, ConsentStatusDecidesTheLookUp) {
       }
     }
     EXPECT_EQ(types, c.types);
-    EXPECT_EQ(user_.windows, c.windows);
-    EXPECT_EQ(user_.pages, c.pages);
+    EXPECT_EQ(m_user.windows, c.windows);
+    EXPECT_EQ(m_user.pages, c.pages);
     EXPECT_EQ(Shown(), c.shown);
-    EXPECT_EQ(user_.smsRequests.size(), c.consent.tables == smsY.tables ? 1u : 0u);
+    EXPECT_EQ(m_user.smsRequests.size(), c.consent.tables == smsY.tables ? 1u : 0u);
   }
 }
 
 TEST_F(MediHistoryTest, TheSmsStepAsksForACodeOfTheMedicationHistory) {
-  service_.Script().OnField("N1400", 3, "5", Status("Y", "N", "p", "", ""));
-  user_.smsCode = u"48213";
+  m_service.Script().OnField("N1400", 3, "5", Status("Y", "N", "p", "", ""));
+  m_user.smsCode = u"48213";
   MediHistorySession session = Session();
   ASSERT_EQ(session.CheckConsent(), 0);
-  ASSERT_EQ(user_.smsRequests.size(), 1u);
-  const SmsCodeRequest& r = user_.smsRequests[0];
+  ASSERT_EQ(m_user.smsRequests.size(), 1u);
+  const SmsCodeRequest& r = m_user.smsRequests[0];
   EXPECT_EQ(r.title, u"세리반 서비스 활용 안내");
   EXPECT_EQ(r.notice,
             u"조회한 내역(개인정보)을 목적 외의 용도로 이용하거나 이를 제 3자에게\r\n"
@@ -206,31 +206,31 @@ TEST_F(MediHistoryTest, TheSmsStepAsksForACodeOfTheMedicationHistory) {
 
 // An emergency look-up never asks for consent; the user confirms the legal ground first.
 TEST_F(MediHistoryTest, EmergencyLookUpAsksTheLegalGroundInsteadOfConsent) {
-  service_.Script().OnField("N1400", 3, "3", Lists({MedicationRow("20250110", "1")}));
+  m_service.Script().OnField("N1400", 3, "3", Lists({MedicationRow("20250110", "1")}));
   for (const int answer : {ui::IDCANCEL, ui::IDOK}) {
     SCOPED_TRACE(answer);
-    sink_.shown.clear();
-    sink_.answers = {answer};
-    user_ = ScriptedUser();
+    m_sink.shown.clear();
+    m_sink.answers = {answer};
+    m_user = ScriptedUser();
     MediHistorySession session = Session();
     session.SetEmergency(u"Y");
-    const size_t before = service_.Script().Count();
+    const size_t before = m_service.Script().Count();
     EXPECT_EQ(session.Run(u"Y"), answer == ui::IDOK ? 0 : -1);
-    ASSERT_EQ(sink_.shown.size(), 1u);
+    ASSERT_EQ(m_sink.shown.size(), 1u);
     EXPECT_EQ(
-        sink_.shown[0].text,
+        m_sink.shown[0].text,
         u"개인정보 보호법(제17조 1항 2호)에 근거하여 의·약사가 진료 및 처방·조제시 참고용으로 투약이력을 "
         u"조회합니다. 단, 응급환자가 아닐 경우 관련 법령에 위반됨을 알려드립니다. 계속 진행하시겠습니까?");
-    EXPECT_EQ(sink_.shown[0].flags, ui::MB_OKCANCEL | ui::MB_TOPMOST);
+    EXPECT_EQ(m_sink.shown[0].flags, ui::MB_OKCANCEL | ui::MB_TOPMOST);
     if (answer == ui::IDCANCEL) {
-      EXPECT_EQ(service_.Script().Count(), before);
-      EXPECT_EQ(user_.windows, 0);
+      EXPECT_EQ(m_service.Script().Count(), before);
+      EXPECT_EQ(m_user.windows, 0);
       continue;
     }
-    const auto rows = service_.Script().FirstRows("N1400");
+    const auto rows = m_service.Script().FirstRows("N1400");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{kJumin, kAdmin, kLicence, "3", "", "B"}));
-    EXPECT_EQ(user_.windows, 1);
+    EXPECT_EQ(m_user.windows, 1);
     ASSERT_NE(session.Medication(), nullptr);
     EXPECT_EQ(session.Medication()->GetCount(), 1);
   }
@@ -250,16 +250,16 @@ TEST_F(MediHistoryTest, EmergencyStatusRowWithChannelCShowsThePageOverHttpsOnly)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
-    service_.Script().OnField("N1400", 3, "3", Status("N", "N", "", c.address, "C"));
-    sink_.shown.clear();
-    sink_.answers = {ui::IDOK};
-    user_ = ScriptedUser();
+    m_service.Script().OnField("N1400", 3, "3", Status("N", "N", "", c.address, "C"));
+    m_sink.shown.clear();
+    m_sink.answers = {ui::IDOK};
+    m_user = ScriptedUser();
     MediHistorySession session = Session();
     session.SetEmergency(u"Y");
     EXPECT_EQ(session.Run(u"Y"), c.result);
-    EXPECT_EQ(user_.pages, c.shown ? std::vector<std::u16string>{plat::Utf8ToUtf16(c.address)}
-                                   : std::vector<std::u16string>{});
-    EXPECT_EQ(user_.windows, 0);
+    EXPECT_EQ(m_user.pages, c.shown ? std::vector<std::u16string>{plat::Utf8ToUtf16(c.address)}
+                                    : std::vector<std::u16string>{});
+    EXPECT_EQ(m_user.windows, 0);
   }
 }
 
@@ -268,30 +268,30 @@ TEST_F(MediHistoryTest, OnlyHttpsAddressesAreShownAsTheServicesPage) {
   for (const char* address : {"http://cert.example.test/t", "HTTP://cert.example.test/t",
                               "javascript:alert(1)", "file:///etc/passwd", "", "https://"}) {
     SCOPED_TRACE(address);
-    service_.Script().OnField("N1400", 3, "5", Status("N", "N", "", address, "C"));
-    service_.Script().OnField("N1400", 3, "6", Status("N", "N", "", address, "C"));
-    sink_.shown.clear();
-    sink_.answers = {ui::IDOK};
-    user_ = ScriptedUser();
+    m_service.Script().OnField("N1400", 3, "5", Status("N", "N", "", address, "C"));
+    m_service.Script().OnField("N1400", 3, "6", Status("N", "N", "", address, "C"));
+    m_sink.shown.clear();
+    m_sink.answers = {ui::IDOK};
+    m_user = ScriptedUser();
     MediHistorySession session = Session();
     EXPECT_EQ(session.Run(u"N"), 16005);
-    EXPECT_TRUE(user_.pages.empty());
+    EXPECT_TRUE(m_user.pages.empty());
     EXPECT_EQ(Shown(), (std::vector<std::u16string>{
                            kOfferTempCert, ErrorLine(16005, "서버의 잡코드 오류 등 프로토콜 오류")}));
   }
 }
 
 TEST_F(MediHistoryTest, AnEmptyLookUpReplyShowsTheWindowWithEmptyPages) {
-  service_.Script().OnField("N1400", 3, "5", Status("N", "Y", "p", "", ""));
-  service_.Script().OnField("N1400", 3, "2", Reply::Status('2'));
+  m_service.Script().OnField("N1400", 3, "5", Status("N", "Y", "p", "", ""));
+  m_service.Script().OnField("N1400", 3, "2", Reply::Status('2'));
   MediHistorySession session = Session();
-  user_.onShow = [&] {
+  m_user.onShow = [&] {
     EXPECT_TRUE(dialogs::MedicationRows(session.Medication()).empty());
     EXPECT_TRUE(dialogs::AllergyRows(session.Allergies()).empty());
     EXPECT_TRUE(dialogs::HerbalRows(session.Herbals()).empty());
   };
   EXPECT_EQ(session.Run(u"N"), 0);
-  EXPECT_EQ(user_.windows, 1);
+  EXPECT_EQ(m_user.windows, 1);
 }
 
 // Failures before or of the send: nothing goes out for a bad input or in unsent mode; a failed request
@@ -321,23 +321,23 @@ TEST_F(MediHistoryTest, InputErrorsUnsentModeAndServerFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    service_.Script().OnField("N1400", 3, "5", c.consent.value_or(Status("N", "Y", "p", "", "")));
+    m_service.Script().OnField("N1400", 3, "5", c.consent.value_or(Status("N", "Y", "p", "", "")));
     net::g_bUnsentMode = c.unsent;
-    sink_.shown.clear();
-    user_ = ScriptedUser();
-    const size_t before = service_.Script().Count();
-    MediHistorySession session(c.juminNo, kAdmin, c.licence, user_);
+    m_sink.shown.clear();
+    m_user = ScriptedUser();
+    const size_t before = m_service.Script().Count();
+    MediHistorySession session(c.juminNo, kAdmin, c.licence, m_user);
     EXPECT_EQ(session.Run(u"N"), c.result);
-    EXPECT_EQ(service_.Script().Count() - before, c.sent);
+    EXPECT_EQ(m_service.Script().Count() - before, c.sent);
     EXPECT_EQ(net::g_lastErrorMsg, c.lastError);
     EXPECT_EQ(Shown(), c.shown ? std::vector<std::u16string>{ErrorLine(c.result, c.lastError)}
                                : std::vector<std::u16string>{});
-    EXPECT_EQ(user_.windows, 0);
+    EXPECT_EQ(m_user.windows, 0);
   }
 }
 
 TEST_F(MediHistoryTest, ShortListRowsEndTheLookUpWithAProtocolError) {
-  service_.Script().OnField("N1400", 3, "5", Status("N", "Y", "p", "", ""));
+  m_service.Script().OnField("N1400", 3, "5", Status("N", "Y", "p", "", ""));
   const struct {
     const char* name;
     Reply reply;
@@ -348,12 +348,12 @@ TEST_F(MediHistoryTest, ShortListRowsEndTheLookUpWithAProtocolError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    service_.Script().OnField("N1400", 3, "2", c.reply);
-    sink_.shown.clear();
-    user_ = ScriptedUser();
+    m_service.Script().OnField("N1400", 3, "2", c.reply);
+    m_sink.shown.clear();
+    m_user = ScriptedUser();
     MediHistorySession session = Session();
     EXPECT_EQ(session.Run(u"N"), 16005);
-    EXPECT_EQ(user_.windows, 0);
+    EXPECT_EQ(m_user.windows, 0);
     EXPECT_EQ(session.Medication(), nullptr);
     EXPECT_EQ(Shown(), std::vector<std::u16string>{ErrorLine(16005, "서버의 잡코드 오류 등 프로토콜 오류")});
   }
@@ -361,10 +361,10 @@ TEST_F(MediHistoryTest, ShortListRowsEndTheLookUpWithAProtocolError) {
 
 // The reply's lists as the three pages show them.
 TEST_F(MediHistoryTest, PagesShowDatesAtTheHeadOfTheirGroupsAndTheHerbalPeriod) {
-  service_.Script().OnField("N1400", 3, "5", Status("N", "Y", "p", "", ""));
-  service_.Script().OnField("N1400", 3, "2",
-                            Lists({MedicationRow("20250110", "1")[0], MedicationRow("20250110", "2")[0],
-                                   MedicationRow("20250111", "3")[0]}));
+  m_service.Script().OnField("N1400", 3, "5", Status("N", "Y", "p", "", ""));
+  m_service.Script().OnField("N1400", 3, "2",
+                             Lists({MedicationRow("20250110", "1")[0], MedicationRow("20250110", "2")[0],
+                                    MedicationRow("20250111", "3")[0]}));
   MediHistorySession session = Session();
   ASSERT_EQ(session.Run(u"N"), 0);
 
@@ -398,12 +398,12 @@ TEST(FormatDate, EightCharactersGetSlashesAnyOtherLengthIsEmpty) {
 // Protected requests to the check server: signed and enveloped, connection type "C".
 TEST_F(MediHistoryTest, WithoutTheBrokerRequestsAreProtectedAndSayC) {
   Configure(false, false);
-  service_.Script().OnField("N1400", 3, "5", tvxtest::FakeCertPeer::Sealed(Status("N", "Y", "p-9", "", "")));
-  service_.Script().OnField("N1400", 3, "2",
-                            tvxtest::FakeCertPeer::Sealed(Lists({MedicationRow("20250110", "1")})));
+  m_service.Script().OnField("N1400", 3, "5", tvxtest::FakeCertPeer::Sealed(Status("N", "Y", "p-9", "", "")));
+  m_service.Script().OnField("N1400", 3, "2",
+                             tvxtest::FakeCertPeer::Sealed(Lists({MedicationRow("20250110", "1")})));
   MediHistorySession session = Session();
   EXPECT_EQ(session.Run(u"N"), 0);
-  const auto received = service_.Script().Received();
+  const auto received = m_service.Script().Received();
   ASSERT_EQ(received.size(), 2u);
   for (const auto& m : received) {
     EXPECT_EQ(m.signedFlag, 'T');
@@ -411,21 +411,21 @@ TEST_F(MediHistoryTest, WithoutTheBrokerRequestsAreProtectedAndSayC) {
     EXPECT_TRUE(m.opened);
     EXPECT_EQ(m.sealedBody.rfind("SEALED:", 0), 0u);
   }
-  EXPECT_EQ(service_.Script().FirstRows("N1400")[1],
+  EXPECT_EQ(m_service.Script().FirstRows("N1400")[1],
             (std::vector<std::string>{kJumin, kAdmin, kLicence, "2", "p-9", "C"}));
-  EXPECT_EQ(user_.windows, 1);
+  EXPECT_EQ(m_user.windows, 1);
 }
 
 // With [Log] Debug on, requests and replies are dumped: the resident number keeps 7 characters and
 // neither the typed code nor the consent parameter appears.
 TEST_F(MediHistoryTest, TheDebugLogHoldsNoCodeAndNoWholeResidentNumber) {
   Configure(true, true);
-  service_.Script().OnField("N1400", 3, "5", Status("Y", "N", "consent-secret-7", "", ""));
-  service_.Script().OnField("N1400", 3, "2", Lists({MedicationRow("20250110", "1")}));
-  user_.smsCode = u"48213";
+  m_service.Script().OnField("N1400", 3, "5", Status("Y", "N", "consent-secret-7", "", ""));
+  m_service.Script().OnField("N1400", 3, "2", Lists({MedicationRow("20250110", "1")}));
+  m_user.smsCode = u"48213";
   MediHistorySession session = Session();
   ASSERT_EQ(session.Run(u"N"), 0);
-  ASSERT_EQ(service_.Script().FirstRows("N1400")[1][4], "48213");
+  ASSERT_EQ(m_service.Script().FirstRows("N1400")[1][4], "48213");
 
   const std::vector<std::string> messages = LogTexts();
   int dumped = 0;
@@ -442,11 +442,11 @@ TEST_F(MediHistoryTest, TheDebugLogHoldsNoCodeAndNoWholeResidentNumber) {
 // The history's answer is health data: the debug log shows its counts and lengths, none of its texts.
 TEST_F(MediHistoryTest, TheDebugLogHoldsNoneOfTheHistorysHealthFields) {
   Configure(true, true);
-  service_.Script().OnField("N1400", 3, "5", Status("N", "Y", "p-1", "", ""));
-  service_.Script().OnField("N1400", 3, "2", Lists({MedicationRow("20250110", "7")}));
+  m_service.Script().OnField("N1400", 3, "5", Status("N", "Y", "p-1", "", ""));
+  m_service.Script().OnField("N1400", 3, "2", Lists({MedicationRow("20250110", "7")}));
   MediHistorySession session = Session();
   ASSERT_EQ(session.Run(u"N"), 0);
-  ASSERT_EQ(user_.windows, 1);
+  ASSERT_EQ(m_user.windows, 1);
   ExpectDumpedWithout({"약품7", "ING7", "성분7", "10mg", "페니실린", "가나의원", "인삼", "다라한의원"});
 }
 

@@ -11,8 +11,8 @@
 #include "core/reasons/ReasonTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Clock.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
+#include "platform/time/Clock.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/WidgetApp.h"
@@ -23,26 +23,26 @@ class ReasonFixture : public ::testing::Test, public WithWidgetApp {
  protected:
   ReasonFixture() {
     EXPECT_TRUE(core::g_cfgDur.Initialize());
-    path = core::g_cfgDur->m_strLocalDbPathUtf8;
+    m_path = core::g_cfgDur->m_strLocalDbPathUtf8;
     core::CppSQLite3DB ref;
     ref.open(core::g_cfgDur->m_strRefDbPathUtf8);
     ref.execDML("CREATE TABLE TBDUD230(EXM_KND_CD VARCHAR2(2), CND_CD VARCHAR2(1), OFFR_MSG VARCHAR2(200))");
-    core::CreateRecentReasonTable(path);
+    core::CreateRecentReasonTable(m_path);
   }
 
   // Registers the texts in order (indexes 1, 2, 3 … in an empty table).
   void Register(const std::vector<std::u16string>& texts) {
-    core::CreateRegisteredReasonTable(path);  // unless it exists
+    core::CreateRegisteredReasonTable(m_path);  // unless it exists
     for (const std::u16string& text : texts) {
       int index = 0;
-      ASSERT_EQ(core::AppendRegisteredReason(text, index, path), 0);
+      ASSERT_EQ(core::AppendRegisteredReason(text, index, m_path), 0);
     }
   }
 
   // DUR_AC2 in ROW_IDX order: (text, index).
   std::vector<std::pair<std::u16string, int>> Registered() {
     core::CppSQLite3DB db;
-    db.open(path);
+    db.open(m_path);
     core::CppSQLite3Table t = db.getTable("select RS_TXT, ROW_IDX from DUR_AC2 order by ROW_IDX, rowid");
     std::vector<std::pair<std::u16string, int>> rows;
     for (int r = 0; r < t.numRows(); ++r) {
@@ -62,15 +62,15 @@ class ReasonFixture : public ::testing::Test, public WithWidgetApp {
   // Stores recent reasons one second apart, the last one newest.
   void StoreRecent(const std::vector<std::u16string>& texts) {
     for (const std::u16string& text : texts) {
-      clock.Advance(1000);
-      ASSERT_EQ(core::InsertRecentReason(text, path, clock), 0);
+      m_clock.Advance(1000);
+      ASSERT_EQ(core::InsertRecentReason(text, m_path, m_clock), 0);
     }
   }
 
   // RS_TXT -> CRE_YMD_HMS of one DUR_AC row ("" when it is not stored).
   std::string RecentTime(const std::u16string& text) {
     core::CppSQLite3DB db;
-    db.open(path);
+    db.open(m_path);
     core::CppSQLite3Table t =
         db.getTable("select CRE_YMD_HMS from DUR_AC where RS_TXT = ?", {plat::Utf16ToUtf8(text)});
     if (t.numRows() == 0)
@@ -81,15 +81,15 @@ class ReasonFixture : public ::testing::Test, public WithWidgetApp {
 
   int Count(const std::string& table) {
     core::CppSQLite3DB db;
-    db.open(path);
+    db.open(m_path);
     return db.execScalar("select count(*) from " + table);
   }
 
-  TempHome home;
-  std::string path;
-  plat::FakeClock clock{plat::LocalTime{2020, 1, 2, 3, 4, 5, 0, 4}};
-  RecordingMessageSink sink;
-  ScopedMessageSink scopedSink{sink};
+  TempHome m_home;
+  std::string m_path;
+  plat::FakeClock m_clock{plat::LocalTime{2020, 1, 2, 3, 4, 5, 0, 4}};
+  RecordingMessageSink m_sink;
+  ScopedMessageSink m_scopedSink{m_sink};
 };
 
 }  // namespace tvxtest

@@ -22,7 +22,7 @@ class ReasonGridTest : public tvxtest::ReasonFixture {
 
   // A grid as the library attaches it (not shown, so no resize changes the shared widths).
   std::unique_ptr<CReasonGrid> Grid() {
-    auto grid = std::make_unique<CReasonGrid>(path);
+    auto grid = std::make_unique<CReasonGrid>(m_path);
     grid->OnSetup();
     return grid;
   }
@@ -134,7 +134,7 @@ TEST_F(ReasonGridTest, DownMovesOnlyTheTopmostTickedRowAndStopsAtTheLast) {
 TEST_F(ReasonGridTest, AMoveThatCannotStoreBothIndexesStoresNeither) {
   Register({u"A 사유", u"B 사유"});
   core::CppSQLite3DB db;
-  db.open(path);
+  db.open(m_path);
   db.execDML(
       "CREATE TRIGGER refuse BEFORE UPDATE ON DUR_AC2 WHEN NEW.RS_TXT = 'B 사유' "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
@@ -149,12 +149,12 @@ TEST_F(ReasonGridTest, ModifyingToAnotherRowsTextLeavesTheRowAsStored) {
   auto grid = Grid();
   grid->ModifyReason(u"2", u"C 사유");
   EXPECT_EQ(Shown(*grid), (Texts{u"A 사유", u"B 사유", u"C 사유"}));
-  EXPECT_TRUE(sink.shown.empty());
+  EXPECT_TRUE(m_sink.shown.empty());
   grid->ModifyReason(u"2", u"새 B 사유");
   EXPECT_EQ(Shown(*grid), (Texts{u"A 사유", u"새 B 사유", u"C 사유"}));
   // A number no row shows changes nothing, not even rows the grid never shows.
   core::CppSQLite3DB db;
-  db.open(path);
+  db.open(m_path);
   db.execDML("INSERT INTO DUR_AC2 VALUES('숨은 사유', '2020-01-01 00:00:00', 0)");
   grid->ModifyReason(u"9", u"바뀐 사유");
   EXPECT_EQ(db.execScalar("select count(*) from DUR_AC2 where RS_TXT = '숨은 사유'"), 1);
@@ -191,8 +191,8 @@ TEST_F(ReasonGridTest, TheFourteenthRowNarrowsTheTextColumnForTheScrollBar) {
 
 TEST_F(ReasonGridTest, LoadsTheFirstThirtyAboveIndexZeroAndCreatesAMissingTable) {
   core::CppSQLite3DB db;
-  db.open(path);
-  core::CreateRegisteredReasonTable(path);
+  db.open(m_path);
+  core::CreateRegisteredReasonTable(m_path);
   db.execDML("BEGIN");
   for (int i = 1; i <= 31; ++i)
     db.execDML("INSERT INTO DUR_AC2 VALUES(?, '2020-01-01 00:00:00', ?)",
@@ -215,7 +215,7 @@ TEST_F(ReasonGridTest, AddingRefusesATextTheTableHoldsAndNumbersNewRows) {
   bool added = true;
   grid->AddReason(u"A 사유", &added);
   EXPECT_FALSE(added);
-  EXPECT_EQ(sink.Texts(), Texts{u"이미 등록된 사유입니다."});
+  EXPECT_EQ(m_sink.Texts(), Texts{u"이미 등록된 사유입니다."});
   grid->AddReason(u"B 사유", &added);
   EXPECT_TRUE(added);
   EXPECT_EQ(Labels(*grid), (std::vector<QString>{QStringLiteral("1"), QStringLiteral("2")}));

@@ -66,7 +66,7 @@ TEST_F(ReasonRecordDlgTest, RegisteringStoresTheTrimmedTextInBothTablesAndEmptie
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("사유관리"));
   Type(*dialog, u"  환자 상태 확인 후 처방  ");
   Click(*dialog, CReasonRecordDlg::kRegisterId);
-  EXPECT_TRUE(sink.shown.empty());
+  EXPECT_TRUE(m_sink.shown.empty());
   EXPECT_EQ(RegisteredTexts(), std::vector<std::u16string>{u"환자 상태 확인 후 처방"});
   ASSERT_EQ(dialog->Grid()->RowCount(), 1);
   EXPECT_EQ(dialog->Grid()->item(0, 1)->text(), QStringLiteral("환자 상태 확인 후 처방"));
@@ -95,18 +95,18 @@ TEST_F(ReasonRecordDlgTest, RegisteringRefusesWithTheTextKeptAndNoRowAdded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     core::CppSQLite3DB db;
-    db.open(path);
+    db.open(m_path);
     db.execDML("DROP TABLE IF EXISTS DUR_AC2");
-    core::CreateRegisteredReasonTable(path);
+    core::CreateRegisteredReasonTable(m_path);
     for (int i = 1; i <= c.registered; ++i)
       Register({u"사유 " + plat::Utf8ToUtf16(std::to_string(i))});
-    sink.shown.clear();
+    m_sink.shown.clear();
     auto dialog = Open();
     Type(*dialog, c.text);
     Click(*dialog, CReasonRecordDlg::kRegisterId);
-    ASSERT_EQ(sink.shown.size(), 1u);
-    EXPECT_EQ(sink.shown[0].text, c.message);
-    EXPECT_EQ(sink.shown[0].flags, ui::MB_OK);
+    ASSERT_EQ(m_sink.shown.size(), 1u);
+    EXPECT_EQ(m_sink.shown[0].text, c.message);
+    EXPECT_EQ(m_sink.shown[0].flags, ui::MB_OK);
     EXPECT_EQ(EditText(*dialog), c.text);
     EXPECT_EQ(static_cast<int>(Registered().size()), c.registered);
     EXPECT_EQ(dialog->Grid()->RowCount(), c.registered);
@@ -135,7 +135,7 @@ TEST_F(ReasonRecordDlgTest, ModifyingTakesADoubleClickedRowAndRefusesAnEmptyOrLo
   Click(*dialog, CReasonRecordDlg::kModifyId);
   Type(*dialog, std::u16string(201, u'나'));
   Click(*dialog, CReasonRecordDlg::kModifyId);
-  EXPECT_EQ(sink.Texts(),
+  EXPECT_EQ(m_sink.Texts(),
             (std::vector<std::u16string>{u"입력이 없습니다", u"200자 초과할수 없습니다. (201)"}));
   EXPECT_EQ(RegisteredTexts(), (std::vector<std::u16string>{u"첫째 사유", u"둘째 사유", u"셋째 사유"}));
   EXPECT_TRUE(modify->isEnabled());
@@ -167,10 +167,10 @@ TEST_F(ReasonRecordDlgTest, ModifyingKeepsTheRowItWasChosenForWhateverMovedOrWen
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     core::CppSQLite3DB db;
-    db.open(path);
+    db.open(m_path);
     db.execDML("DROP TABLE IF EXISTS DUR_AC2");
     Register({u"A 사유", u"B 사유", u"C 사유"});
-    sink.shown.clear();
+    m_sink.shown.clear();
     auto dialog = Open();
     emit dialog->Grid()->cellDoubleClicked(1, 1);
     ASSERT_EQ(EditText(*dialog), u"B 사유");
@@ -179,7 +179,7 @@ TEST_F(ReasonRecordDlgTest, ModifyingKeepsTheRowItWasChosenForWhateverMovedOrWen
     Type(*dialog, u"새 사유");
     Click(*dialog, CReasonRecordDlg::kModifyId);
     EXPECT_EQ(RegisteredTexts(), c.stored);
-    EXPECT_EQ(sink.shown.size(), c.refused ? 1u : 0u);
+    EXPECT_EQ(m_sink.shown.size(), c.refused ? 1u : 0u);
     EXPECT_EQ(EditText(*dialog), c.refused ? u"새 사유" : u"") << "a refused change stays to be registered";
     EXPECT_FALSE(dialog->Control(CReasonRecordDlg::kModifyId)->isEnabled());
     EXPECT_TRUE(dialog->Control(CReasonRecordDlg::kRegisterId)->isEnabled());
@@ -207,7 +207,7 @@ TEST_F(ReasonRecordDlgTest, EnterSavesTheTypedTextAsRecentAndKeepsTheDialogOpen)
   EXPECT_EQ(dialog->Reason(), u"보호자 요청");
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(EditText(*dialog), u"보호자 요청") << "Enter never reaches the edit";
-  EXPECT_TRUE(sink.shown.empty());
+  EXPECT_TRUE(m_sink.shown.empty());
 }
 
 TEST_F(ReasonRecordDlgTest, SevenMatchesShowAFiveRowPopUpUnderTheEditHoldingAllSeven) {
@@ -313,16 +313,16 @@ TEST_F(ReasonRecordDlgTest, OpeningTrimsTheRecentReasonsTo500AndTheStoredReasons
   } cases[] = {{650, 101, 500, 51}, {500, 100, 500, 100}};
   for (const Case& c : cases) {
     core::CppSQLite3DB db;
-    db.open(path);
+    db.open(m_path);
     db.execDML("DROP TABLE IF EXISTS DUR_AC");
     db.execDML("DROP TABLE IF EXISTS DUR_RSTREASON");
-    core::CreateRecentReasonTable(path);
+    core::CreateRecentReasonTable(m_path);
     db.execDML("BEGIN");
     for (int i = 0; i < c.recent; ++i)
       db.execDML("INSERT INTO DUR_AC VALUES(?, ?)",
                  {"사유" + std::to_string(i), plat::FormatC("2024-01-01 00:%02d:%02d", i / 60 % 60, i % 60)});
     db.execDML("COMMIT");
-    core::CreateRstReasonTable(path);
+    core::CreateRstReasonTable(m_path);
     db.execDML("BEGIN");
     for (int i = 0; i < c.stored; ++i)
       db.execDML("INSERT INTO DUR_RSTREASON(PAT_JUMIN_NO, RS_NO, RS_TXT) VALUES('x', ?, '사유')",
@@ -398,11 +398,11 @@ TEST_F(ReasonRecordDlgTest, SaveRecentReasonWorksWithoutAWindow) {
   EXPECT_FALSE(RecentTime(u"새 사유's").empty());
   // A missing table is made again.
   core::CppSQLite3DB db;
-  db.open(path);
+  db.open(m_path);
   db.execDML("DROP TABLE DUR_AC");
   EXPECT_EQ(dialog.SaveRecentReason(u"다시"), 0);
   EXPECT_FALSE(RecentTime(u"다시").empty());
-  EXPECT_TRUE(sink.shown.empty());
+  EXPECT_TRUE(m_sink.shown.empty());
   EXPECT_FALSE(dialog.isVisible());
 }
 

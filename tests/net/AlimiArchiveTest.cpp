@@ -10,7 +10,7 @@
 #include "core/logs/DurLogger.h"
 #include "net/notices/AlimiData.h"
 #include "net/notices/AlimiHist.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fakes/RecordingLogSink.h"
 #include "tests/support/fixtures/TempHome.h"
 
@@ -182,42 +182,42 @@ TEST(AlimiDataTest, ReadsADamagedArchiveAsFarAsItIsSound) {
 
 class AlimiHistTest : public ::testing::Test {
  protected:
-  void SetUp() override { core::g_durLogger.SetSink(log); }
+  void SetUp() override { core::g_durLogger.SetSink(m_log); }
   void TearDown() override { core::g_durLogger.SetSink(nullptr); }
 
   std::vector<std::string> ErrorLines() {
-    std::lock_guard lock(log->mutex);
+    std::lock_guard lock(m_log->mutex);
     std::vector<std::string> out;
-    for (const auto& e : log->entries) {
+    for (const auto& e : m_log->entries) {
       if (e.level == core::LOG_ERROR)
         out.push_back(e.message);
     }
-    log->entries.clear();
+    m_log->entries.clear();
     return out;
   }
 
-  tvxtest::TempHome home;
-  std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
-  std::string path = home.file("Alimi.Hist");
+  tvxtest::TempHome m_home;
+  std::shared_ptr<tvxtest::RecordingSink> m_log = std::make_shared<tvxtest::RecordingSink>();
+  std::string m_path = m_home.file("Alimi.Hist");
 };
 
 TEST_F(AlimiHistTest, AppendCreatesTheArchiveOwnerOnlyAndKeepsEarlierRecords) {
   CAlimiList list;
-  ASSERT_EQ(AppendAlimiHist(path, First(), list), 0);
-  EXPECT_EQ(home.read("Alimi.Hist"), Le16(1) + kNewClass + RecordBytes(First()));
+  ASSERT_EQ(AppendAlimiHist(m_path, First(), list), 0);
+  EXPECT_EQ(m_home.read("Alimi.Hist"), Le16(1) + kNewClass + RecordBytes(First()));
   struct stat st {};
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   CAlimiList other;  // another list: the file, not the memory, is what is appended to
-  ASSERT_EQ(AppendAlimiHist(path, Second(), other), 0);
-  EXPECT_EQ(home.read("Alimi.Hist"), TwoRecordArchive());
+  ASSERT_EQ(AppendAlimiHist(m_path, Second(), other), 0);
+  EXPECT_EQ(m_home.read("Alimi.Hist"), TwoRecordArchive());
   EXPECT_EQ(Records(other), (std::vector<CAlimiData>{First(), Second()}));
   EXPECT_EQ(other.GetAt(other.GetCursor()), other.GetTail());
   EXPECT_TRUE(ErrorLines().empty());
 
   CAlimiList loaded;
-  EXPECT_EQ(LoadAlimiHist(path, loaded), 0);
+  EXPECT_EQ(LoadAlimiHist(m_path, loaded), 0);
   EXPECT_EQ(Records(loaded), Records(other));
   EXPECT_EQ(loaded.GetAt(loaded.GetCursor()), loaded.GetHead());
 }
@@ -235,20 +235,20 @@ TEST_F(AlimiHistTest, EmptyOrDamagedArchivesAreLoggedAndReadAsFarAsTheyAreSound)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    home.write("Alimi.Hist", c.bytes);
+    m_home.write("Alimi.Hist", c.bytes);
     CAlimiList list;
-    EXPECT_EQ(LoadAlimiHist(path, list), 0);
+    EXPECT_EQ(LoadAlimiHist(m_path, list), 0);
     EXPECT_EQ(Records(list), c.kept);
     EXPECT_EQ(ErrorLines(), std::vector<std::string>{"Alimi.Hist Serialize error."});
 
     const CAlimiData added(u"11111111", u"00000000009", u"U", u"20261212", u"새", u"");
-    EXPECT_EQ(AppendAlimiHist(path, added, list), 0);
+    EXPECT_EQ(AppendAlimiHist(m_path, added, list), 0);
     std::vector<CAlimiData> expected = c.kept;
     expected.push_back(added);
     EXPECT_EQ(Records(list), expected);
     EXPECT_EQ(ErrorLines(), std::vector<std::string>{"Alimi.Hist Serialize error."});
     CAlimiList reread;
-    ASSERT_EQ(LoadAlimiHist(path, reread), 0);
+    ASSERT_EQ(LoadAlimiHist(m_path, reread), 0);
     EXPECT_EQ(Records(reread), expected) << "the rewritten archive is whole again";
     EXPECT_TRUE(ErrorLines().empty());
   }
@@ -257,7 +257,7 @@ TEST_F(AlimiHistTest, EmptyOrDamagedArchivesAreLoggedAndReadAsFarAsTheyAreSound)
 TEST_F(AlimiHistTest, AMissingArchiveIsAnEmptyList) {
   CAlimiList list;
   Fill(list, {First()});
-  EXPECT_EQ(LoadAlimiHist(path, list), 0);
+  EXPECT_EQ(LoadAlimiHist(m_path, list), 0);
   EXPECT_EQ(list.GetCount(), 0);
   EXPECT_TRUE(ErrorLines().empty());
 }
@@ -266,20 +266,20 @@ TEST_F(AlimiHistTest, AnArchiveThatCannotBeReadOrWrittenIsRefusedAndLeftAsItWas)
   CAlimiList list;
   Fill(list, {Second()});
 
-  ::mkdir(path.c_str(), 0700);  // something at the path that is not a readable file
-  EXPECT_EQ(LoadAlimiHist(path, list), -3);
-  EXPECT_EQ(AppendAlimiHist(path, First(), list), -3);
+  ::mkdir(m_path.c_str(), 0700);  // something at the path that is not a readable file
+  EXPECT_EQ(LoadAlimiHist(m_path, list), -3);
+  EXPECT_EQ(AppendAlimiHist(m_path, First(), list), -3);
   EXPECT_EQ(Records(list), std::vector<CAlimiData>{Second()}) << "nothing could be read";
   EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"Alimi.Hist File Read 할 수 없습니다.",
                                                     "Alimi.Hist File Read 할 수 없습니다."}));
-  ::rmdir(path.c_str());
+  ::rmdir(m_path.c_str());
 
   const std::string one = Le16(1) + kNewClass + RecordBytes(First());
-  home.write("Alimi.Hist", one);
-  ::chmod(path.c_str(), 0444);  // marked read-only: refused, also for the superuser
-  EXPECT_EQ(AppendAlimiHist(path, Second(), list), -3);
+  m_home.write("Alimi.Hist", one);
+  ::chmod(m_path.c_str(), 0444);  // marked read-only: refused, also for the superuser
+  EXPECT_EQ(AppendAlimiHist(m_path, Second(), list), -3);
   EXPECT_EQ(Records(list), std::vector<CAlimiData>{Second()});
-  EXPECT_EQ(home.read("Alimi.Hist"), one);
+  EXPECT_EQ(m_home.read("Alimi.Hist"), one);
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{"Alimi.Hist 생성할 수 없습니다."});
 }
 
@@ -296,7 +296,7 @@ TEST_F(AlimiHistTest, AppendsOfSeveralProcessesAreAllKept) {
         CAlimiList list;
         const CAlimiData notice(u"11111111", plat::Utf8ToUtf16(std::to_string(p * 100 + i)), u"U",
                                 u"20261212", u"", u"");
-        failures += AppendAlimiHist(path, notice, list) != 0;
+        failures += AppendAlimiHist(m_path, notice, list) != 0;
       }
       ::_exit(failures);
     }
@@ -308,7 +308,7 @@ TEST_F(AlimiHistTest, AppendsOfSeveralProcessesAreAllKept) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   CAlimiList list;
-  ASSERT_EQ(LoadAlimiHist(path, list), 0);
+  ASSERT_EQ(LoadAlimiHist(m_path, list), 0);
   EXPECT_EQ(list.GetCount(), kProcesses * kEach) << "no append lost to another process's rewrite";
   EXPECT_TRUE(ErrorLines().empty());
 }

@@ -31,21 +31,21 @@ constexpr const char* kSecondPassword = "second-pw#2";
 class CertManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_durLogger.SetSink(log);
+    g_durLogger.SetSink(m_log);
     CDurCfg cfg;
     ASSERT_TRUE(cfg.Initialize());
     cfg.m_nCertTime = 60;
     g_cfgDur.Publish(cfg);
-    pki.InstallService(home.path(), true);
-    userCertPath = pki.InstallUser(npki(), "user1", pki.user, kPassword);
-    pki.InstallUser(npki(), "user2", pki.secondUser, kSecondPassword, TestPki::KeyScheme::SeedSha1);
-    pki.InstallUser(npki(), "old", pki.expiredUser, "x");
+    m_pki.InstallService(m_home.path(), true);
+    m_userCertPath = m_pki.InstallUser(npki(), "user1", m_pki.user, kPassword);
+    m_pki.InstallUser(npki(), "user2", m_pki.secondUser, kSecondPassword, TestPki::KeyScheme::SeedSha1);
+    m_pki.InstallUser(npki(), "old", m_pki.expiredUser, "x");
     Reset();
   }
   void TearDown() override {
     // No password, typed or saved, ever reaches the log.
-    std::lock_guard lock(log->mutex);
-    for (const auto& e : log->entries) {
+    std::lock_guard lock(m_log->mutex);
+    for (const auto& e : m_log->entries) {
       for (const char* secret : {kPassword, kSecondPassword})
         EXPECT_EQ(e.message.find(secret), std::string::npos) << e.message;
     }
@@ -53,18 +53,18 @@ class CertManagerTest : public ::testing::Test {
     g_cfgDur.Publish(CDurCfg());
   }
 
-  std::string npki() const { return home.path() + "/NPKI"; }
-  std::string userKeyPath() const { return home.path() + "/NPKI/TestCA/USER/user1/signPri.key"; }
+  std::string npki() const { return m_home.path() + "/NPKI"; }
+  std::string userKeyPath() const { return m_home.path() + "/NPKI/TestCA/USER/user1/signPri.key"; }
 
   // A fresh certificate object on a fresh clock, with the fake window.
   void Reset() {
-    clock = std::make_unique<plat::FakeClock>();
-    manager = std::make_unique<CCertManager>(*clock);
-    ASSERT_TRUE(manager->DoInitialize(home.path()));
-    manager->SetSearchRoots({{npki(), CertCandidate::Media::HardDisk}});
-    selector = tvxtest::FakeCertSelector();
-    selector.tries = {{1, kPassword}};  // found[1] is the user's ("old" sorts first)
-    manager->SetSelector(&selector);
+    m_clock = std::make_unique<plat::FakeClock>();
+    m_manager = std::make_unique<CCertManager>(*m_clock);
+    ASSERT_TRUE(m_manager->DoInitialize(m_home.path()));
+    m_manager->SetSearchRoots({{npki(), CertCandidate::Media::HardDisk}});
+    m_selector = tvxtest::FakeCertSelector();
+    m_selector.tries = {{1, kPassword}};  // found[1] is the user's ("old" sorts first)
+    m_manager->SetSelector(&m_selector);
   }
 
   void Edit(const std::function<void(CDurCfg&)>& change) {
@@ -75,8 +75,8 @@ class CertManagerTest : public ::testing::Test {
 
   std::string Saved(const std::string& password) {
     std::string saved;
-    EXPECT_TRUE(EncryptCertPassword(*manager->Toolkit(), SecretString(password), saved,
-                                    home.file(kCertPasswordKeyFileName)));
+    EXPECT_TRUE(EncryptCertPassword(*m_manager->Toolkit(), SecretString(password), saved,
+                                    m_home.file(kCertPasswordKeyFileName)));
     return saved;
   }
 
@@ -84,29 +84,30 @@ class CertManagerTest : public ::testing::Test {
   std::string Signer() {
     std::string sealed, content;
     std::unique_ptr<CertExchange> exchange;
-    if (manager->SignAndEnvelopeData("body", sealed, exchange) < 1)
+    if (m_manager->SignAndEnvelopeData("body", sealed, exchange) < 1)
       return "";
     Certificate signer;
     SessionKey session;
-    EXPECT_TRUE(
-        pki.Toolkit().OpenEnvelope(sealed, pki.service.cert, pki.service.key, content, signer, session).ok());
+    EXPECT_TRUE(m_pki.Toolkit()
+                    .OpenEnvelope(sealed, m_pki.service.cert, m_pki.service.key, content, signer, session)
+                    .ok());
     return signer.Subject();
   }
 
   int CountLog(const std::string& text, int level) {
-    std::lock_guard lock(log->mutex);
-    return static_cast<int>(std::count_if(log->entries.begin(), log->entries.end(), [&](const SLogEntry& e) {
-      return e.message == text && e.level == level;
-    }));
+    std::lock_guard lock(m_log->mutex);
+    return static_cast<int>(
+        std::count_if(m_log->entries.begin(), m_log->entries.end(),
+                      [&](const SLogEntry& e) { return e.message == text && e.level == level; }));
   }
 
-  const TestPki& pki = TestPki::Get();
-  tvxtest::TempHome home;
-  std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
-  std::unique_ptr<plat::FakeClock> clock;
-  std::unique_ptr<CCertManager> manager;
-  tvxtest::FakeCertSelector selector;
-  std::string userCertPath;
+  const TestPki& m_pki = TestPki::Get();
+  tvxtest::TempHome m_home;
+  std::shared_ptr<tvxtest::RecordingSink> m_log = std::make_shared<tvxtest::RecordingSink>();
+  std::unique_ptr<plat::FakeClock> m_clock;
+  std::unique_ptr<CCertManager> m_manager;
+  tvxtest::FakeCertSelector m_selector;
+  std::string m_userCertPath;
 };
 
 }  // namespace
@@ -160,16 +161,16 @@ TEST_F(CertManagerTest, RunCertIfLogsInWhenNeeded) {
       cfg.m_bUseCertAutoLogin = 0;
     });
     if (c.loggedInMinutesAgo >= 0) {
-      ASSERT_EQ(manager->RunCertIf(), 0);
-      clock->Advance(static_cast<uint64_t>(c.loggedInMinutesAgo) * 60000);
+      ASSERT_EQ(m_manager->RunCertIf(), 0);
+      m_clock->Advance(static_cast<uint64_t>(c.loggedInMinutesAgo) * 60000);
     }
-    selector.shown = 0;
+    m_selector.shown = 0;
     Edit([&](CDurCfg& cfg) {
       cfg.m_bBroker = c.broker;
       if (c.automatic == Auto::Off)
         return;
       cfg.m_bUseCertAutoLogin = 1;
-      cfg.m_strComCertPath = userCertPath;
+      cfg.m_strComCertPath = m_userCertPath;
       cfg.m_strComKeyPath = userKeyPath();
       switch (c.automatic) {
         case Auto::Good:
@@ -186,47 +187,47 @@ TEST_F(CertManagerTest, RunCertIfLogsInWhenNeeded) {
           break;
       }
     });
-    selector.cancel = c.window == Window::Cancel;
+    m_selector.cancel = c.window == Window::Cancel;
     int inner = -1;
     if (c.window == Window::Reenter)
-      selector.whileOpen = [&] {
-        inner = manager->RunCertIf();
+      m_selector.whileOpen = [&] {
+        inner = m_manager->RunCertIf();
       };
-    const uint64_t loginTick = manager->LastLoginTick();
+    const uint64_t loginTick = m_manager->LastLoginTick();
 
-    EXPECT_EQ(manager->RunCertIf(), c.code);
-    EXPECT_EQ(selector.shown, c.windows);
-    EXPECT_EQ(manager->IsSigned(), c.signedAfter);
+    EXPECT_EQ(m_manager->RunCertIf(), c.code);
+    EXPECT_EQ(m_selector.shown, c.windows);
+    EXPECT_EQ(m_manager->IsSigned(), c.signedAfter);
     if (c.window == Window::Reenter) {
       EXPECT_EQ(inner, 16024);
     }
     if (c.code == 0 && c.windows + (c.automatic == Auto::Good) > 0) {
-      EXPECT_EQ(manager->LastLoginTick(), clock->TickCount());
+      EXPECT_EQ(m_manager->LastLoginTick(), m_clock->TickCount());
       EXPECT_NE(Signer().find("CN=홍길동"), std::string::npos);
     } else if (c.code == 0) {
-      EXPECT_EQ(manager->LastLoginTick(), loginTick);
+      EXPECT_EQ(m_manager->LastLoginTick(), loginTick);
     }
   }
 }
 
 TEST_F(CertManagerTest, TheWindowListsTheCertificatesFoundAndMayRetryAPassword) {
-  pki.InstallUser(home.path() + "/usb/NPKI", "user9", pki.user, kPassword);
-  manager->SetSearchRoots({{npki(), CertCandidate::Media::HardDisk},
-                           {home.path() + "/usb/NPKI", CertCandidate::Media::RemovableDisk}});
-  tvxtest::WriteFile(home.file("Kor.ini"), "");
-  tvxtest::WriteFile(home.file("ruzizavi_rir.ire"), "logo");
-  selector.tries = {{1, "wrong"}, {0, kSecondPassword}, {2, kSecondPassword}};
+  m_pki.InstallUser(m_home.path() + "/usb/NPKI", "user9", m_pki.user, kPassword);
+  m_manager->SetSearchRoots({{npki(), CertCandidate::Media::HardDisk},
+                             {m_home.path() + "/usb/NPKI", CertCandidate::Media::RemovableDisk}});
+  tvxtest::WriteFile(m_home.file("Kor.ini"), "");
+  tvxtest::WriteFile(m_home.file("ruzizavi_rir.ire"), "logo");
+  m_selector.tries = {{1, "wrong"}, {0, kSecondPassword}, {2, kSecondPassword}};
 
-  EXPECT_EQ(manager->RunCert(), 0);
-  EXPECT_EQ(selector.answers, (std::vector<bool>{false, false, true}));
-  ASSERT_EQ(selector.lastFound.size(), 4u);
-  const auto& found = selector.lastFound;
+  EXPECT_EQ(m_manager->RunCert(), 0);
+  EXPECT_EQ(m_selector.answers, (std::vector<bool>{false, false, true}));
+  ASSERT_EQ(m_selector.lastFound.size(), 4u);
+  const auto& found = m_selector.lastFound;
   EXPECT_NE(found[0].subject.find("CN=이영희"), std::string::npos) << found[0].subject;  // "old" sorts first
   EXPECT_TRUE(found[0].expired);
   EXPECT_NE(found[1].subject.find("CN=홍길동"), std::string::npos);
   EXPECT_FALSE(found[1].expired);
   EXPECT_NE(found[1].issuer.find("CN=Accredited Test CA"), std::string::npos);
-  EXPECT_EQ(found[1].certPath, userCertPath);
+  EXPECT_EQ(found[1].certPath, m_userCertPath);
   EXPECT_EQ(found[1].keyPath, userKeyPath());
   EXPECT_EQ(found[1].notAfter.size(), 19u);
   EXPECT_EQ(found[1].commonName, "홍길동()0001234567890123");
@@ -235,60 +236,60 @@ TEST_F(CertManagerTest, TheWindowListsTheCertificatesFoundAndMayRetryAPassword) 
             Certificate::kDigitalSignature | Certificate::kNonRepudiation | Certificate::kKeyEncipherment);
   EXPECT_FALSE(found[1].serial.empty());
   EXPECT_NE(found[1].serial, found[2].serial);
-  EXPECT_EQ(selector.lastOptions.mode, CertSelectorOptions::Mode::Login);
+  EXPECT_EQ(m_selector.lastOptions.mode, CertSelectorOptions::Mode::Login);
   EXPECT_NE(found[2].subject.find("CN=김철수"), std::string::npos);
   EXPECT_EQ(found[3].media, CertCandidate::Media::RemovableDisk);
-  EXPECT_TRUE(selector.lastOptions.korean);
-  EXPECT_EQ(selector.lastOptions.logoPath, home.file("ruzizavi_rir.ire"));
+  EXPECT_TRUE(m_selector.lastOptions.korean);
+  EXPECT_EQ(m_selector.lastOptions.logoPath, m_home.file("ruzizavi_rir.ire"));
   EXPECT_NE(Signer().find("CN=김철수"), std::string::npos) << "the older key scheme opened";
   EXPECT_EQ(CountLog("[INFORM]KOR.ini, not Exist!!!", LOG_INFO), 0);
 
   // Without Kor.ini the window is told so and the log says it; without a window nobody can log in.
-  std::remove(home.file("Kor.ini").c_str());
-  selector.tries = {{1, kPassword}};
-  EXPECT_EQ(manager->RunCert(), 0);
-  EXPECT_FALSE(selector.lastOptions.korean);
+  std::remove(m_home.file("Kor.ini").c_str());
+  m_selector.tries = {{1, kPassword}};
+  EXPECT_EQ(m_manager->RunCert(), 0);
+  EXPECT_FALSE(m_selector.lastOptions.korean);
   EXPECT_EQ(CountLog("[INFORM]KOR.ini, not Exist!!!", LOG_INFO), 1);
-  manager->SetSelector(nullptr);
-  EXPECT_EQ(manager->RunCert(), 12002);
+  m_manager->SetSelector(nullptr);
+  EXPECT_EQ(m_manager->RunCert(), 12002);
   EXPECT_EQ(CountLog("[ERR]CertManagerMB.dll, Not Exist!!!", LOG_ERROR), 1);
   EXPECT_EQ(Signer(), "") << "a failed login leaves none behind";
 }
 
 TEST_F(CertManagerTest, ChoosingTheAutomaticLoginLeavesTheCurrentLoginAlone) {
-  ASSERT_EQ(manager->RunCertIf(), 0);
+  ASSERT_EQ(m_manager->RunCertIf(), 0);
   const std::string before = Signer();
-  selector.tries = {{2, kSecondPassword}};
-  selector.whileOpen = [&] {
-    EXPECT_EQ(manager->RunCertIf(), 16024) << "no login while the window is open";
+  m_selector.tries = {{2, kSecondPassword}};
+  m_selector.whileOpen = [&] {
+    EXPECT_EQ(m_manager->RunCertIf(), 16024) << "no login while the window is open";
   };
   std::string certPath, keyPath;
-  EXPECT_EQ(manager->SetCertAutoLogin(certPath, keyPath), 0);
-  EXPECT_EQ(selector.lastOptions.mode, CertSelectorOptions::Mode::ChooseOnly);
-  EXPECT_EQ(certPath, home.path() + "/NPKI/TestCA/USER/user2/signCert.der");
-  EXPECT_EQ(keyPath, home.path() + "/NPKI/TestCA/USER/user2/signPri.key");
-  EXPECT_TRUE(manager->IsSigned());
+  EXPECT_EQ(m_manager->SetCertAutoLogin(certPath, keyPath), 0);
+  EXPECT_EQ(m_selector.lastOptions.mode, CertSelectorOptions::Mode::ChooseOnly);
+  EXPECT_EQ(certPath, m_home.path() + "/NPKI/TestCA/USER/user2/signCert.der");
+  EXPECT_EQ(keyPath, m_home.path() + "/NPKI/TestCA/USER/user2/signPri.key");
+  EXPECT_TRUE(m_manager->IsSigned());
   EXPECT_EQ(Signer(), before);
 
-  selector.cancel = true;
+  m_selector.cancel = true;
   certPath = keyPath = "unchanged";
-  EXPECT_EQ(manager->SetCertAutoLogin(certPath, keyPath), 12002);
+  EXPECT_EQ(m_manager->SetCertAutoLogin(certPath, keyPath), 12002);
   EXPECT_EQ(certPath, "unchanged");
   EXPECT_EQ(Signer(), before);
 }
 
 TEST_F(CertManagerTest, BrowsedFoldersJoinTheListAndExpiredCertificatesAreNeverTaken) {
   // Certificates outside the searched media, in the three shapes a browsed folder may have.
-  const std::string elsewhere = home.path() + "/elsewhere";
-  pki.InstallUser(elsewhere + "/NPKI", "user9", pki.user, kPassword);
+  const std::string elsewhere = m_home.path() + "/elsewhere";
+  m_pki.InstallUser(elsewhere + "/NPKI", "user9", m_pki.user, kPassword);
   std::vector<std::vector<CertCandidate>> added;
-  selector.whileOpen = [&] {
+  m_selector.whileOpen = [&] {
     for (const std::string& folder :
-         {elsewhere, elsewhere + "/NPKI/TestCA", elsewhere + "/NPKI/TestCA/USER/user9/", home.file("none")})
-      added.push_back(selector.lastOptions.browse(folder));
+         {elsewhere, elsewhere + "/NPKI/TestCA", elsewhere + "/NPKI/TestCA/USER/user9/", m_home.file("none")})
+      added.push_back(m_selector.lastOptions.browse(folder));
   };
-  selector.tries = {{3, kPassword}};  // the first browsed certificate, after the three found
-  EXPECT_EQ(manager->RunCert(), 0);
+  m_selector.tries = {{3, kPassword}};  // the first browsed certificate, after the three found
+  EXPECT_EQ(m_manager->RunCert(), 0);
   ASSERT_EQ(added.size(), 4u);
   for (size_t i = 0; i < 3; ++i) {
     ASSERT_EQ(added[i].size(), 1u) << i;
@@ -307,29 +308,29 @@ TEST_F(CertManagerTest, BrowsedFoldersJoinTheListAndExpiredCertificatesAreNeverT
       return true;
     }
   } expiredChooser;
-  manager->SetSelector(&expiredChooser);
-  EXPECT_EQ(manager->RunCert(), 12002);
+  m_manager->SetSelector(&expiredChooser);
+  EXPECT_EQ(m_manager->RunCert(), 12002);
   std::string certPath = "unchanged", keyPath;
-  EXPECT_EQ(manager->SetCertAutoLogin(certPath, keyPath), 12002);
+  EXPECT_EQ(m_manager->SetCertAutoLogin(certPath, keyPath), 12002);
   EXPECT_EQ(certPath, "unchanged");
 }
 
 TEST_F(CertManagerTest, ValidatePwdTellsWhetherThePasswordOpensTheKey) {
-  const std::string secondCert = home.path() + "/NPKI/TestCA/USER/user2/signCert.der";
+  const std::string secondCert = m_home.path() + "/NPKI/TestCA/USER/user2/signCert.der";
   const struct {
     const char* name;
     std::string cert, key, password;
     int code;
   } cases[] = {
-      {"right password", userCertPath, userKeyPath(), kPassword, 0},
-      {"wrong password", userCertPath, userKeyPath(), "nope", CryptoStatus::kPasswordError},
+      {"right password", m_userCertPath, userKeyPath(), kPassword, 0},
+      {"wrong password", m_userCertPath, userKeyPath(), "nope", CryptoStatus::kPasswordError},
       {"key of another certificate", secondCert, userKeyPath(), kPassword, CryptoStatus::kFormatError},
-      {"missing certificate", home.file("none.der"), userKeyPath(), kPassword, 12002},
-      {"missing key", userCertPath, home.file("none.key"), kPassword, CryptoStatus::kFileError},
+      {"missing certificate", m_home.file("none.der"), userKeyPath(), kPassword, 12002},
+      {"missing key", m_userCertPath, m_home.file("none.key"), kPassword, CryptoStatus::kFileError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(manager->ValidatePwd(c.cert, c.key, SecretString(c.password)), c.code);
+    EXPECT_EQ(m_manager->ValidatePwd(c.cert, c.key, SecretString(c.password)), c.code);
   }
 }
 
@@ -343,10 +344,10 @@ TEST_F(CertManagerTest, AnExpiredCertificateIsRefusedOnEveryPathAndTheUserToldOn
     std::vector<std::string> shown;
   } shell;
   SetShellServices(&shell);
-  const std::string oldCert = home.path() + "/NPKI/TestCA/USER/old/signCert.der";
-  const std::string oldKey = home.path() + "/NPKI/TestCA/USER/old/signPri.key";
+  const std::string oldCert = m_home.path() + "/NPKI/TestCA/USER/old/signCert.der";
+  const std::string oldKey = m_home.path() + "/NPKI/TestCA/USER/old/signPri.key";
 
-  EXPECT_EQ(manager->ValidatePwd(oldCert, oldKey, SecretString("x")), CryptoStatus::kExpiredError);
+  EXPECT_EQ(m_manager->ValidatePwd(oldCert, oldKey, SecretString("x")), CryptoStatus::kExpiredError);
 
   Edit([&](CDurCfg& cfg) {
     cfg.m_bBroker = false;
@@ -357,20 +358,20 @@ TEST_F(CertManagerTest, AnExpiredCertificateIsRefusedOnEveryPathAndTheUserToldOn
     cfg.m_strComKeyPW = Saved("x");
   });
   for (int request = 0; request < 3; ++request) {
-    EXPECT_EQ(manager->RunCertIf(), 12002);
-    EXPECT_FALSE(manager->IsSigned());
+    EXPECT_EQ(m_manager->RunCertIf(), 12002);
+    EXPECT_FALSE(m_manager->IsSigned());
   }
-  EXPECT_EQ(selector.shown, 0);
+  EXPECT_EQ(m_selector.shown, 0);
   EXPECT_EQ(shell.shown, std::vector<std::string>{CCertManager::kExpiredCertText});
   std::string sealed;
   std::unique_ptr<CertExchange> exchange;
-  EXPECT_LT(manager->SignAndEnvelopeData("body", sealed, exchange), 1) << "nothing is signed";
+  EXPECT_LT(m_manager->SignAndEnvelopeData("body", sealed, exchange), 1) << "nothing is signed";
   SetShellServices(nullptr);
 }
 
 TEST_F(CertManagerTest, SavedPasswordsUseTheInstallationsOwnKey) {
-  const CryptoToolkit& kit = *manager->Toolkit();
-  const std::string keyFile = home.file(kCertPasswordKeyFileName);
+  const CryptoToolkit& kit = *m_manager->Toolkit();
+  const std::string keyFile = m_home.file(kCertPasswordKeyFileName);
   std::string saved = "stale";
   SecretString back;
   EXPECT_FALSE(DecryptCertPassword(kit, "AAAA", back, keyFile)) << "no key yet, none is made for reading";
@@ -412,8 +413,8 @@ TEST_F(CertManagerTest, SavedPasswordsUseTheInstallationsOwnKey) {
 TEST_F(CertManagerTest, DoInitializeNeedsAFolderAndTheToolkit) {
   CCertManager fresh;
   EXPECT_FALSE(fresh.DoInitialize(""));
-  EXPECT_FALSE(fresh.DoInitialize(home.path(), "/nonexistent/ossl-modules"));
+  EXPECT_FALSE(fresh.DoInitialize(m_home.path(), "/nonexistent/ossl-modules"));
   EXPECT_EQ(fresh.Toolkit(), nullptr);
-  EXPECT_TRUE(fresh.DoInitialize(home.path()));
+  EXPECT_TRUE(fresh.DoInitialize(m_home.path()));
   EXPECT_NE(fresh.Toolkit(), nullptr);
 }

@@ -8,7 +8,7 @@
 
 #include "net/updates/PackageFiles.h"
 #include "net/updates/SyncStepStart.h"
-#include "platform/IniFile.h"
+#include "platform/files/IniFile.h"
 #include "tests/net/NetFixture.h"
 #include "tests/net/VersionedProgram.h"
 #include "tests/support/fixtures/PublishedPackage.h"
@@ -65,8 +65,8 @@ class SyncTest : public NetTest {
     ASSERT_TRUE(cfg.Initialize());
     cfg.CreateFolders();
     g_cfgDur.Publish(cfg);
-    home.write("m.db", "old database");
-    home.write("Publisher.der", TestPki::Get().publisherCa.certDer);
+    m_home.write("m.db", "old database");
+    m_home.write("Publisher.der", TestPki::Get().publisherCa.certDer);
     g_syncResult.Reset();
     for (auto& e : g_syncErrors)
       e = -1;
@@ -78,10 +78,10 @@ class SyncTest : public NetTest {
   void Offer(const std::string& package, const std::string& hash, const std::string& version = "20261212",
              const std::string& folder = "DURMASTERDB", const std::string& fileName = "m.zip",
              uint64_t stopAt = UINT64_MAX) {
-    service.Script().On(
+    m_service.Script().On(
         "N0700",
         Reply::Status('2', {WireTable{{folder, fileName, version, hash, std::to_string(package.size())}}}));
-    service.Script().OnEach("N0800", [package, stopAt](const tvxtest::ReceivedMessage& m) {
+    m_service.Script().OnEach("N0800", [package, stopAt](const tvxtest::ReceivedMessage& m) {
       if (m.tables.empty() || m.tables[0].empty() || m.tables[0][0].size() < 9)
         return Reply::Status('1');
       const uint64_t offset = std::stoull(m.tables[0][0][7]), size = std::stoull(m.tables[0][0][8]);
@@ -106,16 +106,16 @@ class SyncTest : public NetTest {
   }
   // The installed version of a component, as Version.ini and the settings hold it.
   void SetInstalledVersion(const char* component, const std::string& version) {
-    plat::WriteProfileString(home.file("Version.ini"), component, "Version", version);
+    plat::WriteProfileString(m_home.file("Version.ini"), component, "Version", version);
     ASSERT_TRUE(g_cfgDur.Initialize());
   }
   // What the unzip folder holds (relative names), folders included.
   std::vector<std::string> UnzipFolder() {
     std::vector<std::string> out;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(home.file("backup/unzip"), ec), end; !ec && it != end;
+    for (fs::recursive_directory_iterator it(m_home.file("backup/unzip"), ec), end; !ec && it != end;
          it.increment(ec))
-      out.push_back(fs::relative(it->path(), home.file("backup/unzip")).string());
+      out.push_back(fs::relative(it->path(), m_home.file("backup/unzip")).string());
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -130,14 +130,14 @@ class SyncTest : public NetTest {
     SStartDll start;
     start.callback = &OnStepDone;
     start.host = u"127.0.0.1";
-    start.port = static_cast<unsigned>(service.Port());
+    start.port = static_cast<unsigned>(m_service.Port());
     start.adminCode = plat::Utf8ToUtf16(kAdmin);
     start.synchronous = synchronous;
-    start.owner = &window;
+    start.owner = &m_window;
     start.key = plat::Utf8ToUtf16(CDurCfg::ComponentSection(index));
     start.index = index;
     start.version = g_cfgDur->GetVersion(index);
-    posted.clear();
+    m_posted.clear();
     EXPECT_EQ(thread.Prepare(start), 0);
     thread.SetRequester(tag);
     thread.Resume();
@@ -153,17 +153,17 @@ class SyncTest : public NetTest {
     return {thread.GetResult(), thread.StatusRecord()};
   }
   bool Completed() const {
-    return std::any_of(posted.begin(), posted.end(), [](const Posted& p) {
+    return std::any_of(m_posted.begin(), m_posted.end(), [](const Posted& p) {
       return p.id == plat::WM_DUR_COMPLETE || p.id == plat::WM_DB_COMPLETE;
     });
   }
   std::string VersionIni(const char* section, const char* key) {
-    return plat::GetProfileString(home.file("Version.ini"), section, key, "");
+    return plat::GetProfileString(m_home.file("Version.ini"), section, key, "");
   }
 
-  std::vector<Posted> posted;
-  plat::UiWindow window{[this](unsigned id, plat::WParam w, plat::LParam l) -> plat::LParam {
-    posted.push_back({id, l});
+  std::vector<Posted> m_posted;
+  plat::UiWindow m_window{[this](unsigned id, plat::WParam w, plat::LParam l) -> plat::LParam {
+    m_posted.push_back({id, l});
     if (id == plat::WM_DUR_COMPLETE || id == plat::WM_DB_COMPLETE)
       return plat::RunCompletion(w, l);
     return 0;
@@ -173,7 +173,7 @@ class SyncTest : public NetTest {
 }  // namespace
 
 TEST_F(SyncTest, TheSameVersionCompletesAtOnce) {
-  service.Script().On("N0700", Reply::Status('0'));
+  m_service.Script().On("N0700", Reply::Status('0'));
   const Outcome out = Run(CDurCfg::kRefDb);
   EXPECT_EQ(out.code, 0);
   EXPECT_EQ(g_callbackCode, 0);
@@ -183,15 +183,15 @@ TEST_F(SyncTest, TheSameVersionCompletesAtOnce) {
   EXPECT_EQ(g_syncResult.Get(0).status, kSyncSameVersion);
   EXPECT_EQ(g_syncResult.Get(0).key, u"DURMASTERDB");
   EXPECT_EQ(g_syncErrors[0], 0);
-  ASSERT_EQ(service.Script().Count(), 1u);
-  const auto msg = service.Script().Received()[0];
+  ASSERT_EQ(m_service.Script().Count(), 1u);
+  const auto msg = m_service.Script().Received()[0];
   EXPECT_EQ(msg.msgCode, "N0700");
   EXPECT_EQ(msg.adminCode, kAdmin);
   EXPECT_EQ(msg.signedFlag, 'F');
   EXPECT_EQ(msg.envelopedFlag, 'F');
   EXPECT_EQ(msg.header[23], 'F');
   EXPECT_EQ(msg.tables, (std::vector<WireTable>{WireTable{{kAdmin, "127.0.0.1", "DURMASTERDB", "0"}}}));
-  EXPECT_EQ(home.read("m.db"), "old database");
+  EXPECT_EQ(m_home.read("m.db"), "old database");
 }
 
 TEST_F(SyncTest, APackageArrivesInChunksAndIsInstalled) {
@@ -206,14 +206,14 @@ TEST_F(SyncTest, APackageArrivesInChunksAndIsInstalled) {
   ASSERT_EQ(zip.size(), 100000u);
   for (const bool upper : {false, true}) {
     SCOPED_TRACE(upper ? "hash in upper case" : "hash in lower case");
-    home.write("m.db", "old database");
-    fs::remove(home.file("backup/m.db"));
+    m_home.write("m.db", "old database");
+    fs::remove(m_home.file("backup/m.db"));
     const std::string hash = upper ? plat::AsciiUpper(Md5(zip)) : Md5(zip);
     Offer(zip, hash);
-    const size_t before = service.Script().FirstRows("N0800").size();
+    const size_t before = m_service.Script().FirstRows("N0800").size();
     const Outcome out = Run(CDurCfg::kRefDb);
     EXPECT_EQ(out.code, 0);
-    const auto chunks = service.Script().FirstRows("N0800");
+    const auto chunks = m_service.Script().FirstRows("N0800");
     ASSERT_EQ(chunks.size() - before, 3u);
     const std::pair<const char*, const char*> expected[] = {
         {"0", "40960"}, {"40960", "40960"}, {"81920", "18080"}};
@@ -222,9 +222,9 @@ TEST_F(SyncTest, APackageArrivesInChunksAndIsInstalled) {
       EXPECT_EQ(row, (std::vector<std::string>{kAdmin, "127.0.0.1", "DURMASTERDB", "m.zip", "20261212", "C",
                                                hash, expected[i].first, expected[i].second}));
     }
-    EXPECT_EQ(home.read("m.db"), db);
-    EXPECT_EQ(home.read("backup/m.db"), "old database");
-    EXPECT_EQ(home.read("backup/download/DURMASTERDB/20261212/m.zip"), zip);
+    EXPECT_EQ(m_home.read("m.db"), db);
+    EXPECT_EQ(m_home.read("backup/m.db"), "old database");
+    EXPECT_EQ(m_home.read("backup/download/DURMASTERDB/20261212/m.zip"), zip);
     EXPECT_EQ(out.record.Result(), "완료/최신버전 업데이트");
     EXPECT_EQ(out.record.Detail(), "DURMASTERDB:20261212");
     EXPECT_EQ(g_syncResult.Get(0).status, kSyncInstalled);
@@ -351,9 +351,9 @@ TEST_F(SyncTest, FailuresCompleteTheJobWithTheirCode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Offer(c.package, hash, "1");
-    service.Script().On("N0700", c.version);
+    m_service.Script().On("N0700", c.version);
     if (c.chunk)
-      service.Script().On("N0800", *c.chunk);
+      m_service.Script().On("N0800", *c.chunk);
     g_syncResult.Reset();
     const Outcome out = Run(CDurCfg::kRefDb);
     EXPECT_EQ(out.code, c.code);
@@ -362,7 +362,7 @@ TEST_F(SyncTest, FailuresCompleteTheJobWithTheirCode) {
     EXPECT_EQ(out.record.Result(), c.result);
     EXPECT_EQ(out.record.Detail(), "DURMASTERDB:0");
     EXPECT_EQ(g_syncResult.Get(0).status, c.status);
-    EXPECT_EQ(home.read("m.db"), "old database");
+    EXPECT_EQ(m_home.read("m.db"), "old database");
   }
 }
 
@@ -414,29 +414,29 @@ TEST_F(SyncTest, PackagesThatAreNotSignedAsTheyClaimOrCannotBeUnpackedAreRefused
     SCOPED_TRACE(c.name);
     OfferZip(c.entries);
     EXPECT_EQ(Run(CDurCfg::kRefDb).code, c.code);
-    EXPECT_EQ(home.read("m.db"), "old database");
+    EXPECT_EQ(m_home.read("m.db"), "old database");
     EXPECT_EQ(VersionIni("DURMASTERDB", "Version"), "");
     EXPECT_TRUE(UnzipFolder().empty()) << "nothing of a refused package is unpacked";
   }
-  EXPECT_FALSE(fs::exists(home.file("backup/m.db"))) << "nothing escaped the unzip folder";
+  EXPECT_FALSE(fs::exists(m_home.file("backup/m.db"))) << "nothing escaped the unzip folder";
 
   // A signed package older than the installed database.
   SetInstalledVersion("DURMASTERDB", "20261213");
   OfferPackage("DURMASTERDB", db, "20261212");
   EXPECT_EQ(Run(CDurCfg::kRefDb).code, 16027);
-  EXPECT_EQ(home.read("m.db"), "old database");
+  EXPECT_EQ(m_home.read("m.db"), "old database");
   EXPECT_EQ(VersionIni("DURMASTERDB", "Version"), "20261213");
 
   // Without Publisher.der nothing is taken; the log says why once, not at every retry.
-  fs::remove(home.file("Publisher.der"));
+  fs::remove(m_home.file("Publisher.der"));
   for (int run = 0; run < 2; ++run) {
     OfferPackage("DURMASTERDB", db, "20261214");
     EXPECT_EQ(Run(CDurCfg::kRefDb).code, 16027);
   }
-  EXPECT_EQ(home.read("m.db"), "old database");
+  EXPECT_EQ(m_home.read("m.db"), "old database");
   {
-    std::lock_guard lock(log->mutex);
-    EXPECT_EQ(std::count_if(log->entries.begin(), log->entries.end(),
+    std::lock_guard lock(m_log->mutex);
+    EXPECT_EQ(std::count_if(m_log->entries.begin(), m_log->entries.end(),
                             [](const SLogEntry& e) {
                               return e.level == LOG_ERROR &&
                                      e.message.find("Publisher.der") != std::string::npos;
@@ -446,23 +446,23 @@ TEST_F(SyncTest, PackagesThatAreNotSignedAsTheyClaimOrCannotBeUnpackedAreRefused
 
   // A package file that cannot be opened for writing.
   OfferZip({File("m.db", "new")}, "777");
-  fs::create_directories(home.file("backup/download/DURMASTERDB"));
-  fs::create_directory_symlink("/proc/self", home.file("backup/download/DURMASTERDB/777"));
-  const size_t before = service.Script().FirstRows("N0800").size();
+  fs::create_directories(m_home.file("backup/download/DURMASTERDB"));
+  fs::create_directory_symlink("/proc/self", m_home.file("backup/download/DURMASTERDB/777"));
+  const size_t before = m_service.Script().FirstRows("N0800").size();
   EXPECT_EQ(Run(CDurCfg::kRefDb).code, 16017);
-  EXPECT_EQ(service.Script().FirstRows("N0800").size(), before);
+  EXPECT_EQ(m_service.Script().FirstRows("N0800").size(), before);
 }
 
 TEST_F(SyncTest, AShortChunkEndsTheJobWithoutAFurtherRequest) {
   const std::string zip = Noise(100000, 2);
   Offer(zip, Md5(zip));
-  service.Script().OnEach("N0800", [&](const tvxtest::ReceivedMessage&) {
+  m_service.Script().OnEach("N0800", [&](const tvxtest::ReceivedMessage&) {
     Reply r = Reply::Status('0');
     r.rawBody = zip.substr(0, 40000);
     return r;
   });
   EXPECT_EQ(Run(CDurCfg::kRefDb).code, 16003);
-  EXPECT_EQ(service.Script().FirstRows("N0800").size(), 1u);
+  EXPECT_EQ(m_service.Script().FirstRows("N0800").size(), 1u);
 }
 
 TEST_F(SyncTest, EachRequesterGetsItsOwnMessages) {
@@ -488,7 +488,7 @@ TEST_F(SyncTest, EachRequesterGetsItsOwnMessages) {
     g_callbackCode = -1;
     EXPECT_EQ(Run(CDurCfg::kRefDb, c.tag, c.synchronous).code, 0);
     std::vector<unsigned> ids;
-    for (const Posted& p : posted)
+    for (const Posted& p : m_posted)
       ids.push_back(p.id);
     EXPECT_EQ(ids, c.messages);
     EXPECT_EQ(g_callbackCode, c.synchronous ? -1 : 0);
@@ -505,7 +505,7 @@ TEST_F(SyncTest, AnInterruptedDownloadLeavesTheInstalledFileWhole) {
     plat::Worker<CDbThread> thread;
     SStartDll start;
     start.host = u"127.0.0.1";
-    start.port = static_cast<unsigned>(service.Port());
+    start.port = static_cast<unsigned>(m_service.Port());
     start.adminCode = plat::Utf8ToUtf16(kAdmin);
     start.synchronous = true;
     start.key = u"DURMASTERDB";
@@ -514,25 +514,25 @@ TEST_F(SyncTest, AnInterruptedDownloadLeavesTheInstalledFileWhole) {
     thread.Resume();
     ASSERT_EQ(thread.Connect("", 5000), 0);
     thread.PostThreadMessage(plat::WM_DB_CHECKVERSION, 0);
-    ASSERT_TRUE(service.Script().WaitForCount(3, 10000));  // version, first chunk, second chunk asked
+    ASSERT_TRUE(m_service.Script().WaitForCount(3, 10000));  // version, first chunk, second chunk asked
     thread.Stop();
   }
-  EXPECT_EQ(home.read("m.db"), "old database");
-  EXPECT_LT(home.read("backup/download/DURMASTERDB/20261212/m.zip").size(), zip.size());
-  for (const auto& entry : fs::directory_iterator(home.path()))
+  EXPECT_EQ(m_home.read("m.db"), "old database");
+  EXPECT_LT(m_home.read("backup/download/DURMASTERDB/20261212/m.zip").size(), zip.size());
+  for (const auto& entry : fs::directory_iterator(m_home.path()))
     EXPECT_EQ(entry.path().filename().string().find(".tvxnew"), std::string::npos) << entry.path();
 
   // The next run starts the package afresh and installs it.
   Offer(zip, Md5(zip));
   EXPECT_EQ(Run(CDurCfg::kRefDb).code, 0);
-  EXPECT_EQ(home.read("m.db"), db);
+  EXPECT_EQ(m_home.read("m.db"), db);
 }
 
 TEST_F(SyncTest, EachComponentInstallsOnlyItsOwnFiles) {
   const TestPki& pki = TestPki::Get();
-  home.write("ServiceCA.der", pki.serviceCa.certDer);
-  home.write("ViViru.der", "old certificate");
-  home.write("help/old.htm", "old help");
+  m_home.write("ServiceCA.der", pki.serviceCa.certDer);
+  m_home.write("ViViru.der", "old certificate");
+  m_home.write("help/old.htm", "old help");
   const std::string program =
       "\x7f"
       "ELF tarvenix 1";
@@ -540,24 +540,24 @@ TEST_F(SyncTest, EachComponentInstallsOnlyItsOwnFiles) {
   // The server certificate: only one that chains to ServiceCA.der.
   OfferPackage("CERT", {File("ViViru.der", pki.foreignService.certDer)});
   EXPECT_EQ(Run(CDurCfg::kCert).code, 16027);
-  EXPECT_EQ(home.read("ViViru.der"), "old certificate");
+  EXPECT_EQ(m_home.read("ViViru.der"), "old certificate");
   OfferPackage("CERT", {File("ViViru.der", pki.service.certDer), File("m.db", "not for this component")});
   EXPECT_EQ(Run(CDurCfg::kCert).code, 0);
-  EXPECT_EQ(home.read("ViViru.der"), pki.service.certDer);
-  EXPECT_EQ(home.read("m.db"), "old database");
+  EXPECT_EQ(m_home.read("ViViru.der"), pki.service.certDer);
+  EXPECT_EQ(m_home.read("m.db"), "old database");
   EXPECT_EQ(VersionIni("CERT", "FileName"), "ViViru.der");
   EXPECT_TRUE(UnzipFolder().empty());
 
   // The help topics replace the help folder.
   OfferPackage("HELP", {File("index.htm", "new help"), File("Errorcode_16027.htm", "16027")});
   EXPECT_EQ(Run(CDurCfg::kHelp).code, 0);
-  EXPECT_EQ(home.read("help/index.htm"), "new help");
-  EXPECT_FALSE(fs::exists(home.file("help/old.htm")));
-  EXPECT_EQ(home.read("backup/help/old.htm"), "old help");
+  EXPECT_EQ(m_home.read("help/index.htm"), "new help");
+  EXPECT_FALSE(fs::exists(m_home.file("help/old.htm")));
+  EXPECT_EQ(m_home.read("backup/help/old.htm"), "old help");
   EXPECT_TRUE(UnzipFolder().empty());
 
   // The program: listed for the next start with the signed manifest, and only its own names.
-  const std::string list = home.file("backup/unzip/ComExtract.ini");
+  const std::string list = m_home.file("backup/unzip/ComExtract.ini");
   auto oldScheme = [&](const tvxtest::TestIdentity& who, const std::string& name,
                        const std::string& content) {
     std::string sig;
@@ -603,9 +603,9 @@ TEST_F(SyncTest, EachComponentInstallsOnlyItsOwnFiles) {
     std::vector<std::string> listed;
     ReadExtractList(list, listed);
     EXPECT_EQ(listed, c.listed);
-    EXPECT_EQ(fs::exists(home.file("backup/unzip/tarvenix")), c.code == 0);
-    EXPECT_EQ(fs::exists(home.file("backup/unzip/TARVENIX.manifest")), c.code == 0);
-    EXPECT_FALSE(fs::exists(home.file("backup/unzip/evil.so")));
+    EXPECT_EQ(fs::exists(m_home.file("backup/unzip/tarvenix")), c.code == 0);
+    EXPECT_EQ(fs::exists(m_home.file("backup/unzip/TARVENIX.manifest")), c.code == 0);
+    EXPECT_FALSE(fs::exists(m_home.file("backup/unzip/evil.so")));
   }
   core::SFileInfo package;
   ASSERT_TRUE(ReadPackageInfo(list, package));
@@ -643,7 +643,7 @@ TEST_F(SyncTest, OlderSignedExecutablesAreRefusedForEveryExecutable) {
   for (const auto& e : executables) {
     SCOPED_TRACE(e.name);
     SetInstalledVersion(e.key, e.installed);
-    home.write(e.name, current);
+    m_home.write(e.name, current);
     // An older package.
     OfferPackage(e.key, signedFile(e.name, nettest::Program({1, 2, 3, 6})), e.older);
     EXPECT_EQ(Run(e.index).code, 16027);
@@ -656,12 +656,12 @@ TEST_F(SyncTest, OlderSignedExecutablesAreRefusedForEveryExecutable) {
     OfferPackage(e.key, signedFile(e.name, current), e.installed);
     EXPECT_EQ(Run(e.index).code, 0);
     std::vector<std::string> listed;
-    ReadExtractList(home.file(std::string("backup/unzip/") +
-                              (e.index == CDurCfg::kProgram ? "ComExtract.ini" : "OrbalithExtract.ini")),
+    ReadExtractList(m_home.file(std::string("backup/unzip/") +
+                                (e.index == CDurCfg::kProgram ? "ComExtract.ini" : "OrbalithExtract.ini")),
                     listed);
     EXPECT_EQ(listed, std::vector<std::string>{e.name});
-    fs::remove_all(home.file("backup/unzip"));
-    EXPECT_TRUE(home.read(e.name) == current);
+    fs::remove_all(m_home.file("backup/unzip"));
+    EXPECT_TRUE(m_home.read(e.name) == current);
   }
 }
 
@@ -687,21 +687,21 @@ TEST_F(SyncTest, WithoutItsFileNoComponentTakesAVersionBelowTheHighestInstalled)
     const char* name;
     bool versionSetBack;
   } records[] = {{"recorded as the version", false}, {"kept as the highest version", true}};
-  fs::remove(home.file("m.db"));
+  fs::remove(m_home.file("m.db"));
   for (const auto& c : components) {
     for (const auto& r : records) {
       SCOPED_TRACE(std::string(c.key) + ", " + r.name);
-      fs::remove(home.file("Version.ini"));
-      plat::WriteProfileString(home.file("Version.ini"), c.key, "Version",
+      fs::remove(m_home.file("Version.ini"));
+      plat::WriteProfileString(m_home.file("Version.ini"), c.key, "Version",
                                r.versionSetBack ? c.older : c.highest);
       if (r.versionSetBack)
-        plat::WriteProfileString(home.file("Version.ini"), c.key, "HighestVersion", c.highest);
+        plat::WriteProfileString(m_home.file("Version.ini"), c.key, "HighestVersion", c.highest);
       ASSERT_TRUE(g_cfgDur.Initialize());
       EXPECT_EQ(VersionToSync(c.index), WholePackageVersion(c.index)) << "the file is gone";
       OfferPackage(c.key, {File(c.file, "an older one")}, c.older);
       EXPECT_EQ(Run(c.index).code, 16027);
-      EXPECT_FALSE(fs::exists(home.file(c.file)));
-      EXPECT_FALSE(fs::exists(home.file(std::string("help/") + c.file)));
+      EXPECT_FALSE(fs::exists(m_home.file(c.file)));
+      EXPECT_FALSE(fs::exists(m_home.file(std::string("help/") + c.file)));
       EXPECT_TRUE(UnzipFolder().empty()) << "nothing waits for the next start";
       EXPECT_EQ(VersionIni(c.key, "Version"), r.versionSetBack ? c.older : c.highest);
     }

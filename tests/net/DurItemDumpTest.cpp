@@ -136,14 +136,14 @@ TEST_F(DebugDumpTest, TheReplyDumpOfSendShowsNoPatientIdentity) {
   CDurCfg cfg = *g_cfgDur.Get();
   cfg.m_bDebug = true;
   g_cfgDur.Publish(cfg);
-  service.Script().On("N0100", Reply::Status('0', {WireTable{{"01", kNumber, kName, "ok"}}}));
+  m_service.Script().On("N0100", Reply::Status('0', {WireTable{{"01", kNumber, kName, "ok"}}}));
   auto request = MakeRequest("N0100", {HeaderRow()}, false);
   ASSERT_EQ(request->Send(), 0);
 
   std::vector<std::string> dump;
   {
-    std::lock_guard lock(log->mutex);
-    for (const auto& e : log->entries)
+    std::lock_guard lock(m_log->mutex);
+    for (const auto& e : m_log->entries)
       if (e.message.rfind("Data[", 0) == 0)
         dump.push_back(e.message);
   }

@@ -21,12 +21,12 @@ class SendTest : public NetTest {
   int SendPlain(const std::string& msgCode = "N0100") {
     auto request = MakeRequest(msgCode, kCheckRow, false);
     const int code = request->Send();
-    lastReply = Tables(request->m_reply);
-    lastStatus = request->m_nReplyStatus;
+    m_lastReply = Tables(request->m_reply);
+    m_lastStatus = request->m_nReplyStatus;
     return code;
   }
-  std::vector<WireTable> lastReply;
-  int lastStatus = 0;
+  std::vector<WireTable> m_lastReply;
+  int m_lastStatus = 0;
 };
 
 }  // namespace
@@ -49,14 +49,14 @@ TEST_F(SendTest, ReplyStatusDecidesTheCode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(1, c.reply.status) + " " + std::to_string(c.code));
-    service.Script().On("N0100", c.reply);
+    m_service.Script().On("N0100", c.reply);
     EXPECT_EQ(SendPlain(), c.code);
-    EXPECT_EQ(lastStatus, static_cast<int>(static_cast<signed char>(c.reply.status)));
+    EXPECT_EQ(m_lastStatus, static_cast<int>(static_cast<signed char>(c.reply.status)));
     if (c.code == 0) {
-      EXPECT_EQ(lastReply, kResultTables);
+      EXPECT_EQ(m_lastReply, kResultTables);
     }
   }
-  const auto received = service.Script().Received();
+  const auto received = m_service.Script().Received();
   ASSERT_EQ(received.size(), std::size(cases));
   EXPECT_EQ(received[0].msgCode, "N0100");
   EXPECT_EQ(received[0].signedFlag, 'F');
@@ -81,17 +81,17 @@ TEST_F(SendTest, ServerFailureGivesTheServersCodeAndTextThroughTheLastError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    cert.drops = 0;
-    shell.reasons.clear();
-    service.Script().On("N0100", Reply::Failure(c.code, plat::Utf8ToCp949("인증서 오류")));
+    m_cert.drops = 0;
+    m_shell.reasons.clear();
+    m_service.Script().On("N0100", Reply::Failure(c.code, plat::Utf8ToCp949("인증서 오류")));
     EXPECT_EQ(SendPlain(), 16003);
-    EXPECT_EQ(shell.reasons.size(), c.syncs);
+    EXPECT_EQ(m_shell.reasons.size(), c.syncs);
     if (c.syncs) {
-      EXPECT_EQ(shell.reasons[0], "복호화");
+      EXPECT_EQ(m_shell.reasons[0], "복호화");
     }
     EXPECT_EQ(SetLastErrorMsg(16003), c.returned);
     EXPECT_EQ(g_lastErrorMsg, "인증서 오류");
-    EXPECT_EQ(cert.drops, c.drops);
+    EXPECT_EQ(m_cert.drops, c.drops);
   }
 }
 
@@ -123,9 +123,9 @@ TEST_F(SendTest, FramesAreReassembledHoweverTheBytesArrive) {
     reply.splitAt = c.at;
     reply.trailing = c.trailing;
     reply.declaredLength = c.declared;
-    service.Script().On("N0100", reply);
+    m_service.Script().On("N0100", reply);
     EXPECT_EQ(SendPlain(), c.code);
-    EXPECT_EQ(lastReply, c.tables);
+    EXPECT_EQ(m_lastReply, c.tables);
   }
 }
 
@@ -146,9 +146,9 @@ TEST_F(SendTest, TheBodyCapIsTheSetting) {
     Reply reply = Reply::Status('0');
     reply.rawBody = atCap;
     reply.declaredLength = c.declared;
-    service.Script().On("N0100", reply);
+    m_service.Script().On("N0100", reply);
     EXPECT_EQ(SendPlain(), c.code);
-    EXPECT_EQ(lastReply.size(), c.code == 0 ? 1u : 0u);
+    EXPECT_EQ(m_lastReply.size(), c.code == 0 ? 1u : 0u);
   }
 }
 
@@ -165,11 +165,11 @@ TEST_F(SendTest, UnsentModeEndsOnceOnAnyReplyButServiceUnavailable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(1, c.status) + (c.before ? " on" : " off"));
     {
-      std::lock_guard lock(log->mutex);
-      log->entries.clear();
+      std::lock_guard lock(m_log->mutex);
+      m_log->entries.clear();
     }
     g_bUnsentMode = c.before;
-    service.Script().On("N0100", Reply::Status(c.status, kResultTables));
+    m_service.Script().On("N0100", Reply::Status(c.status, kResultTables));
     SendPlain();
     EXPECT_EQ(g_bUnsentMode.load(), c.after);
     EXPECT_EQ(CountLog("미전송 모드 해제"), c.lines);
@@ -177,19 +177,19 @@ TEST_F(SendTest, UnsentModeEndsOnceOnAnyReplyButServiceUnavailable) {
 }
 
 TEST_F(SendTest, NoAnswerEndsWithTheTimeOut) {
-  Configure("127.0.0.1", service.Port(), 50);
-  service.Script().On("N0100", Reply::Silent());
+  Configure("127.0.0.1", m_service.Port(), 50);
+  m_service.Script().On("N0100", Reply::Silent());
   EXPECT_EQ(SendPlain(), 16006);
   // The requester gives up after 50 ms; the peer may record the request a little later on a busy core.
-  EXPECT_TRUE(service.Script().WaitForCount(1, 5000));
-  EXPECT_EQ(service.Script().Count(), 1u);
+  EXPECT_TRUE(m_service.Script().WaitForCount(1, 5000));
+  EXPECT_EQ(m_service.Script().Count(), 1u);
 }
 
 TEST_F(SendTest, AReplyAroundTheTimeOutNeverReachesAFreedRequest) {
   // Replies land just before, at and after the requester gives up; the request is freed at once.
   // The last reply comes so late that even a slow machine has given up on it.
   const int timeoutMs = 20;
-  Configure("127.0.0.1", service.Port(), timeoutMs);
+  Configure("127.0.0.1", m_service.Port(), timeoutMs);
   std::vector<int> delays;
   for (int delay = timeoutMs - 6; delay <= timeoutMs + 6; ++delay)
     delays.push_back(delay);
@@ -198,7 +198,7 @@ TEST_F(SendTest, AReplyAroundTheTimeOutNeverReachesAFreedRequest) {
   for (int delay : delays) {
     Reply reply = Reply::Status('0', kResultTables);
     reply.delayMs = delay;
-    service.Script().On("N0100", reply);
+    m_service.Script().On("N0100", reply);
     const int code = SendPlain();
     EXPECT_TRUE(code == 0 || code == 16006) << code;
     (code == 0 ? answered : timedOut)++;
@@ -225,18 +225,18 @@ TEST_F(SendTest, ConnectFailuresGive12001) {
 // Every Send has a connection of its own, also when the thread it runs on was made ready while the
 // previous exchange was under way; and the settings of the moment decide its endpoint.
 TEST_F(SendTest, EverySendConnectsAfreshToTheEndpointOfTheMoment) {
-  service.Script().On("N0100", Reply::Status('0'));
+  m_service.Script().On("N0100", Reply::Status('0'));
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(SendPlain(), 0);
-  EXPECT_EQ(service.Connections(), 3);
-  EXPECT_EQ(service.Script().Count(), 3u);
+  EXPECT_EQ(m_service.Connections(), 3);
+  EXPECT_EQ(m_service.Script().Count(), 3u);
 
   tvxtest::FakeService other;
   other.Script().On("N0100", Reply::Status('0'));
   Configure("127.0.0.1", other.Port());
   EXPECT_EQ(SendPlain(), 0);
   EXPECT_EQ(other.Script().Count(), 1u);
-  EXPECT_EQ(service.Connections(), 3);
+  EXPECT_EQ(m_service.Connections(), 3);
 }
 
 TEST_F(SendTest, MissingEndpointGives11001) {
@@ -252,15 +252,15 @@ TEST_F(SendTest, MissingEndpointGives11001) {
   EXPECT_EQ(SendPlain(), 11001);
   std::vector<Line> lines;
   {
-    std::lock_guard lock(log->mutex);
-    for (const auto& e : log->entries)
+    std::lock_guard lock(m_log->mutex);
+    for (const auto& e : m_log->entries)
       lines.push_back({e.message, e.hasSource, e.source, e.level, e.code});
   }
   EXPECT_EQ(lines, (std::vector<Line>{{"[ERR]- SERVER_IP/PORT Error", false, "", LOG_ERROR, 11001},
                                       {"DUR SERVER_IP", true, "", LOG_INFO, 0},
                                       {"DUR SERVER_PORT", true, "7000", LOG_INFO, 0},
                                       {"DUR SERVER_IP:, DUR SERVER_PORT:7000", false, "", LOG_INFO, 0}}));
-  EXPECT_EQ(service.Connections(), 0);
+  EXPECT_EQ(m_service.Connections(), 0);
 }
 
 TEST_F(SendTest, BrokerEndpointCarriesPlainBodies) {
@@ -272,7 +272,7 @@ TEST_F(SendTest, BrokerEndpointCarriesPlainBodies) {
   ASSERT_EQ(check.Count(), 1u);
   EXPECT_EQ(sync.Count(), 0u);
   EXPECT_EQ(check.Received()[0].signedFlag, 'F');
-  EXPECT_EQ(lastReply, kResultTables);
+  EXPECT_EQ(m_lastReply, kResultTables);
 }
 
 TEST_F(SendTest, ProtectedRequestsAreSealedAndTakeOnlySealedSuccess) {
@@ -305,30 +305,30 @@ TEST_F(SendTest, ProtectedRequestsAreSealedAndTakeOnlySealedSuccess) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    service.Script().On("N0100", c.reply);
+    m_service.Script().On("N0100", c.reply);
     auto request = MakeRequest("N0100", kCheckRow, true);
     EXPECT_EQ(request->Send(), c.code);
     EXPECT_EQ(Tables(request->m_reply), c.tables);
   }
-  const auto received = service.Script().Received();
+  const auto received = m_service.Script().Received();
   ASSERT_FALSE(received.empty());
   EXPECT_EQ(received[0].signedFlag, 'T');
   EXPECT_EQ(received[0].envelopedFlag, 'T');
   EXPECT_EQ(received[0].body,
             "SEALED:" + tvxtest::EncodeBody({WireTable(kCheckRow.begin(), kCheckRow.end())}));
-  EXPECT_TRUE(cert.lastVerify);
+  EXPECT_TRUE(m_cert.lastVerify);
 }
 
 TEST_F(SendTest, ProtectedRequestsStopBeforeSendingWhenLoginOrSigningFails) {
   auto request = MakeRequest("N0100", kCheckRow, true);
-  cert.seals = false;
+  m_cert.seals = false;
   EXPECT_EQ(request->Send(), 12009);
   EXPECT_EQ(CountLog("[ERR]- SignAndEnvelopeData Error"), 1);
-  cert.loginAnswer = 12002;
+  m_cert.loginAnswer = 12002;
   EXPECT_EQ(request->Send(), 12002);
   SetCertAccess(nullptr);
   EXPECT_EQ(request->Send(), 12004);
-  EXPECT_EQ(service.Script().Count(), 0u) << "nothing was sent";
+  EXPECT_EQ(m_service.Script().Count(), 0u) << "nothing was sent";
 }
 
 TEST_F(SendTest, HeaderCarriesTheInstitutionCodeTheRequestRefreshes) {
@@ -336,23 +336,23 @@ TEST_F(SendTest, HeaderCarriesTheInstitutionCodeTheRequestRefreshes) {
   row[0] = "P";
   row[27] = "22222222";
   auto request = MakeRequest("N0100", {row}, false);
-  service.Script().On("N0100", Reply::Status('0'));
+  m_service.Script().On("N0100", Reply::Status('0'));
   EXPECT_EQ(request->Send(), 0);
   EXPECT_EQ(g_strAdminCodeA.Get(), "22222222");
-  ASSERT_EQ(service.Script().Count(), 1u);
-  EXPECT_EQ(service.Script().Received()[0].adminCode, "22222222");
+  ASSERT_EQ(m_service.Script().Count(), 1u);
+  EXPECT_EQ(m_service.Script().Received()[0].adminCode, "22222222");
 
   row[27] = "";  // no code in the request: the last one stays
   auto second = MakeRequest("N0100", {row}, false);
   EXPECT_EQ(second->Send(), 0);
   EXPECT_EQ(g_strAdminCodeA.Get(), "22222222");
-  ASSERT_EQ(service.Script().Count(), 2u);
-  EXPECT_EQ(service.Script().Received()[1].adminCode, "22222222");
+  ASSERT_EQ(m_service.Script().Count(), 2u);
+  EXPECT_EQ(m_service.Script().Received()[1].adminCode, "22222222");
 }
 
 TEST_F(SendTest, WritingToAPeerThatHungUpEndsByTheTimeOutWithoutASignal) {
-  Configure("127.0.0.1", service.Port(), 200);
-  service.SetMaxBodyLength(0);  // the fake hangs up after the header
+  Configure("127.0.0.1", m_service.Port(), 200);
+  m_service.SetMaxBodyLength(0);  // the fake hangs up after the header
   auto request = MakeRequest("N0100", {{std::string(4 << 20, 'x')}}, false);
   EXPECT_EQ(request->Send(), 16006);
 }
@@ -375,7 +375,7 @@ TEST_F(SendTest, ASuccessBodyThatIsNotWholeTablesIsAProtocolError) {
     SCOPED_TRACE(c.name);
     Reply reply = Reply::Status('2');
     reply.rawBody = c.body;
-    service.Script().On("N0100", reply);
+    m_service.Script().On("N0100", reply);
     EXPECT_EQ(SendPlain(), c.code);
   }
 }
@@ -384,7 +384,7 @@ TEST_F(SendTest, ASuccessBodyThatIsNotWholeTablesIsAProtocolError) {
 TEST_F(SendTest, ARequestTableBeyondTheCountsIsNotSent) {
   auto request = MakeRequest("N0100", std::vector<std::vector<std::string>>(1000, {"x"}), false);
   EXPECT_EQ(request->Send(), 10001);
-  EXPECT_EQ(service.Script().Count(), 0u);
+  EXPECT_EQ(m_service.Script().Count(), 0u);
 }
 
 // The hostile reply of a thousand tables that each promise 999 x 99 fields: the exchange ends
@@ -395,7 +395,7 @@ TEST_F(SendTest, AReplyOfTablesThatPromiseMillionsOfFieldsStaysSmall) {
     body += "99999\x01";
   Reply reply = Reply::Status('0');
   reply.rawBody = body;
-  service.Script().On("N0100", reply);
+  m_service.Script().On("N0100", reply);
   auto request = MakeRequest("N0100", kCheckRow, false);
   const long long before = tvxtest::AllocationMeter::Held();
   tvxtest::AllocationMeter::ResetPeak();

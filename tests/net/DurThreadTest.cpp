@@ -24,7 +24,7 @@ class MainWindowTest : public NetTest {
  protected:
   void SetUp() override {
     NetTest::SetUp();
-    g_hMainWnd = &window;
+    g_hMainWnd = &m_window;
   }
   // Prepares an asynchronous check thread, starts it and connects it to the fake service.
   static void StartConnected(CDurThread& thread) {
@@ -36,11 +36,11 @@ class MainWindowTest : public NetTest {
     thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(&request), completion);
   }
   bool Has(unsigned id) const {
-    return std::any_of(posted.begin(), posted.end(), [&](const Posted& p) { return p.id == id; });
+    return std::any_of(m_posted.begin(), m_posted.end(), [&](const Posted& p) { return p.id == id; });
   }
-  std::vector<Posted> posted;
-  plat::UiWindow window{[this](unsigned id, plat::WParam w, plat::LParam l) -> plat::LParam {
-    posted.push_back({id, w, l});
+  std::vector<Posted> m_posted;
+  plat::UiWindow m_window{[this](unsigned id, plat::WParam w, plat::LParam l) -> plat::LParam {
+    m_posted.push_back({id, w, l});
     if (id == plat::WM_DUR_COMPLETE)
       return plat::RunCompletion(w, l);
     return 0;
@@ -96,7 +96,7 @@ TEST_F(NetTest, ARequestQueuedBehindTheConnectStartsOnlyOnceConnected) {
     thread.PostThreadMessage(plat::WM_SOCK_CONNECT);
     thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(&request));
   };
-  service.Script().On("N0100", Reply::Status('0', {WireTable{{"ok"}}}));
+  m_service.Script().On("N0100", Reply::Status('0', {WireTable{{"ok"}}}));
   {
     plat::Worker<CDurThread> thread;
     auto request = MakeRequest("N0100", {row}, false);
@@ -104,7 +104,7 @@ TEST_F(NetTest, ARequestQueuedBehindTheConnectStartsOnlyOnceConnected) {
     ASSERT_EQ(thread.CompletionEvent().Wait(5000), plat::WaitResult::Signaled);
     EXPECT_EQ(thread.GetResult(), 0);
     EXPECT_EQ(Tables(request->m_reply), (std::vector<WireTable>{WireTable{{"ok"}}}));
-    EXPECT_EQ(service.Script().Count(), 1u);
+    EXPECT_EQ(m_service.Script().Count(), 1u);
   }
 
   g_strAdminCodeA.Set("11111111");
@@ -138,21 +138,21 @@ TEST_F(MainWindowTest, KeepAlivePostsItsReplyAndTheStatusByte) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
-    posted.clear();
+    m_posted.clear();
     g_bUnsentMode = true;
-    service.Script().On("N1100", c.reply);
+    m_service.Script().On("N1100", c.reply);
     plat::Worker<CAliveThread> alive;
     ASSERT_EQ(alive.Prepare(), 0);
     alive.Resume();
     ASSERT_EQ(alive.Connect("스케줄러", 5000), 0);
     alive.PostThreadMessage(plat::WM_ALIVE_SEND);
     ASSERT_TRUE(RunUntil([&] { return Has(plat::WM_ALIVE_COMPLETE); }));
-    EXPECT_EQ(posted,
+    EXPECT_EQ(m_posted,
               (std::vector<Posted>{{plat::WM_ALIVE_REPLY, 0, 0}, {plat::WM_ALIVE_COMPLETE, 0, c.status}}));
     EXPECT_EQ(alive.GetResult(), c.result);
     EXPECT_EQ(g_bUnsentMode.load(), c.status == '3');
   }
-  const auto received = service.Script().Received();
+  const auto received = m_service.Script().Received();
   ASSERT_EQ(received.size(), std::size(cases));
   EXPECT_EQ(received[0].msgCode, "N1100");
   EXPECT_EQ(received[0].adminCode, "11111111");
@@ -160,8 +160,8 @@ TEST_F(MainWindowTest, KeepAlivePostsItsReplyAndTheStatusByte) {
 }
 
 TEST_F(MainWindowTest, AsynchronousJobsEndWithACompletionToTheOwner) {
-  service.Script().On("N0500", Reply::Status('2', {WireTable{{"ok"}}}));
-  service.Script().On("N1100", Reply::Status('3'));
+  m_service.Script().On("N0500", Reply::Status('2', {WireTable{{"ok"}}}));
+  m_service.Script().On("N1100", Reply::Status('3'));
   plat::Worker<CDurThread> thread;
   ASSERT_NO_FATAL_FAILURE(StartConnected(thread));
 
@@ -170,24 +170,24 @@ TEST_F(MainWindowTest, AsynchronousJobsEndWithACompletionToTheOwner) {
   PostRequest(thread, *request, plat::CompletionToLParam(&OnRequestDone));
   ASSERT_TRUE(RunUntil([&] { return g_completed != nullptr; }));
   EXPECT_EQ(g_completed, request.get());
-  EXPECT_EQ(posted.front(), (Posted{plat::WM_DUR_REPLY, 0, 0}));
+  EXPECT_EQ(m_posted.front(), (Posted{plat::WM_DUR_REPLY, 0, 0}));
   EXPECT_EQ(thread.GetResult(), 0);
   EXPECT_EQ(thread.StatusRecord().Result(), "처리 성공");
   EXPECT_EQ(Tables(request->m_reply), (std::vector<WireTable>{WireTable{{"ok"}}}));
 
-  posted.clear();
+  m_posted.clear();
   thread.PostThreadMessage(plat::WM_DUR_SENDALIVE, 0, 0);
   ASSERT_TRUE(RunUntil([&] { return Has(plat::WM_DUR_COMPLETE); }));
-  EXPECT_EQ(posted, (std::vector<Posted>{{plat::WM_DUR_PINGDONE, 0, 0}, {plat::WM_DUR_COMPLETE, 0, '3'}}));
+  EXPECT_EQ(m_posted, (std::vector<Posted>{{plat::WM_DUR_PINGDONE, 0, 0}, {plat::WM_DUR_COMPLETE, 0, '3'}}));
 }
 
 // Hands each post on to the window and tells the test once a completion has been queued.
 class QueueWatch : public plat::MessageTarget {
  public:
-  explicit QueueWatch(plat::MessageTarget& window) : window_(window) {}
+  explicit QueueWatch(plat::MessageTarget& window) : m_window(window) {}
   using plat::MessageTarget::Post;
   bool Post(unsigned id, plat::WParam w, plat::LParam l, plat::PostTicket ticket) override {
-    const bool ok = window_.Post(id, w, l, std::move(ticket));
+    const bool ok = m_window.Post(id, w, l, std::move(ticket));
     if (id == plat::WM_DUR_COMPLETE) {
       traceAtCompletion = g_durLogger.Trace();
       completionQueued.Set();
@@ -198,13 +198,13 @@ class QueueWatch : public plat::MessageTarget {
   std::u16string traceAtCompletion;  // written before completionQueued is set
 
  private:
-  plat::MessageTarget& window_;
+  plat::MessageTarget& m_window;
 };
 
 TEST_F(MainWindowTest, ACompletionQueuedBeforeTheRequesterGivesUpIsNeverDelivered) {
-  QueueWatch watch(window);
+  QueueWatch watch(m_window);
   g_hMainWnd = &watch;
-  service.Script().On("N0500", Reply::Status('2', {WireTable{{"ok"}}}));
+  m_service.Script().On("N0500", Reply::Status('2', {WireTable{{"ok"}}}));
   plat::Worker<CDurThread> thread;
   ASSERT_NO_FATAL_FAILURE(StartConnected(thread));
 
@@ -215,10 +215,10 @@ TEST_F(MainWindowTest, ACompletionQueuedBeforeTheRequesterGivesUpIsNeverDelivere
   ASSERT_EQ(watch.completionQueued.Wait(5000), plat::WaitResult::Signaled);
   thread.Abandon();
   request.reset();
-  window.Post(plat::WM_USER, 0, 0);  // runs after everything the worker queued
+  m_window.Post(plat::WM_USER, 0, 0);  // runs after everything the worker queued
   ASSERT_TRUE(RunUntil([&] { return Has(plat::WM_USER); }));
   EXPECT_EQ(g_completed, nullptr);
-  EXPECT_EQ(posted, (std::vector<Posted>{{plat::WM_USER, 0, 0}})) << "the reply notice is dropped too";
+  EXPECT_EQ(m_posted, (std::vector<Posted>{{plat::WM_USER, 0, 0}})) << "the reply notice is dropped too";
 
   // A job posted after giving up is not started: once the worker has ended, the late request was
   // never even built into a frame (the worker builds every request it sends).
@@ -226,16 +226,16 @@ TEST_F(MainWindowTest, ACompletionQueuedBeforeTheRequesterGivesUpIsNeverDelivere
   PostRequest(thread, *late);
   EXPECT_TRUE(thread.Stop());
   EXPECT_TRUE(late->m_request.GetText().empty()) << "the late request was sent";
-  EXPECT_EQ(service.Script().Count(), 1u);
+  EXPECT_EQ(m_service.Script().Count(), 1u);
 }
 
 // The trace is whole by the time the completion is posted: read on the worker at the moment of the
 // post, not later on the UI thread, so a trace finished after the post is caught every time.
 TEST_F(MainWindowTest, CheckExchangesLeaveTheirTimesInTheTrace) {
-  QueueWatch watch(window);
+  QueueWatch watch(m_window);
   g_hMainWnd = &watch;
   plat::FakeClock clock({2026, 12, 12, 9, 5, 7, 42, 6});
-  service.Script().On("N0100", Reply::Status('0', {WireTable{{"ok"}}}));
+  m_service.Script().On("N0100", Reply::Status('0', {WireTable{{"ok"}}}));
   plat::Worker<CDurThread> thread;
   thread.SetClock(clock);
   ASSERT_NO_FATAL_FAILURE(StartConnected(thread));

@@ -9,7 +9,7 @@
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "net/certificates/CertAccess.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fakes/FakeCert.h"
 #include "tests/support/fakes/RecordingLogSink.h"
 
@@ -23,15 +23,15 @@ class ErrorState : public ::testing::Test {
   void SetUp() override {
     InitErrorState();
     LoadErrorCodeTable();
-    g_durLogger.SetSink(log);
-    SetCertAccess(&cert);
+    g_durLogger.SetSink(m_log);
+    SetCertAccess(&m_cert);
   }
   void TearDown() override {
     g_durLogger.SetSink(nullptr);
     SetCertAccess(nullptr);
   }
-  std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
-  tvxtest::FakeCert cert;
+  std::shared_ptr<tvxtest::RecordingSink> m_log = std::make_shared<tvxtest::RecordingSink>();
+  tvxtest::FakeCert m_cert;
 };
 
 }  // namespace
@@ -180,16 +180,16 @@ TEST_F(ErrorState, SetLastErrorMsgRecordsReturnsAndLogs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code * 100000 + c.server);
-    log->entries.clear();
-    cert.drops = 0;
+    m_log->entries.clear();
+    m_cert.drops = 0;
     svrError = c.server;
     g_svrErrorMsg = c.serverText;
     EXPECT_EQ(SetLastErrorMsg(c.code), c.returned);
     EXPECT_EQ(g_lastErrorMsg, c.lastText);
-    EXPECT_EQ(cert.drops, c.drops);
-    ASSERT_EQ(log->entries.size(), c.logged ? 1u : 0u);
+    EXPECT_EQ(m_cert.drops, c.drops);
+    ASSERT_EQ(m_log->entries.size(), c.logged ? 1u : 0u);
     if (c.logged) {
-      const SLogEntry& e = log->entries[0];
+      const SLogEntry& e = m_log->entries[0];
       EXPECT_EQ(e.level, LOG_ERROR);
       EXPECT_EQ(e.message, c.lastText);
       EXPECT_EQ(e.code, c.logCode);

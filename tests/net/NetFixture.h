@@ -19,7 +19,7 @@
 #include "net/program/ShellServices.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fakes/FakeCert.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fakes/RecordingLogSink.h"
@@ -79,12 +79,12 @@ class NetTest : public ::testing::Test {
     tvxtest::EnsureQtApp();
     net::InitErrorState();
     net::LoadErrorCodeTable();
-    core::g_durLogger.SetSink(log);
-    net::SetCertAccess(&cert);
-    net::SetShellServices(&shell);
+    core::g_durLogger.SetSink(m_log);
+    net::SetCertAccess(&m_cert);
+    net::SetShellServices(&m_shell);
     net::g_bUnsentMode = false;
     core::g_strAdminCodeA.Set("11111111");
-    Configure("127.0.0.1", service.Port());
+    Configure("127.0.0.1", m_service.Port());
   }
   void TearDown() override {
     core::g_durLogger.SetSink(nullptr);
@@ -106,8 +106,8 @@ class NetTest : public ::testing::Test {
   }
 
   int CountLog(const std::string& message) {
-    std::lock_guard lock(log->mutex);
-    return static_cast<int>(std::count_if(log->entries.begin(), log->entries.end(),
+    std::lock_guard lock(m_log->mutex);
+    return static_cast<int>(std::count_if(m_log->entries.begin(), m_log->entries.end(),
                                           [&](const core::SLogEntry& e) { return e.message == message; }));
   }
 
@@ -116,11 +116,11 @@ class NetTest : public ::testing::Test {
     return tvxtest::RunUntil(done, timeoutMs);
   }
 
-  tvxtest::TempHome home;
-  std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
-  tvxtest::FakeCert cert;
-  FakeShell shell;
-  tvxtest::FakeService service;
+  tvxtest::TempHome m_home;
+  std::shared_ptr<tvxtest::RecordingSink> m_log = std::make_shared<tvxtest::RecordingSink>();
+  tvxtest::FakeCert m_cert;
+  FakeShell m_shell;
+  tvxtest::FakeService m_service;
 };
 
 }  // namespace nettest

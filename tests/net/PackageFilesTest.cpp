@@ -8,7 +8,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/IniFile.h"
+#include "platform/files/IniFile.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/fixtures/ZipBuilder.h"
 
@@ -21,10 +21,10 @@ namespace {
 
 class PackageTest : public ::testing::Test {
  protected:
-  std::string Dest() const { return home.file("unzip"); }
+  std::string Dest() const { return m_home.file("unzip"); }
   // Unzips `entries` into the destination folder.
   size_t Unzip(const std::vector<ZipEntry>& entries, bool& success, const UnzipLimits& limits = {}) {
-    return UnzipAll(names, home.write("package.zip", MakeZip(entries)), Dest(), success, limits);
+    return UnzipAll(m_names, m_home.write("package.zip", MakeZip(entries)), Dest(), success, limits);
   }
   std::vector<std::string> FilesInDest() const {
     std::vector<std::string> out;
@@ -34,8 +34,8 @@ class PackageTest : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-  tvxtest::TempHome home;
-  std::vector<std::string> names;
+  tvxtest::TempHome m_home;
+  std::vector<std::string> m_names;
 };
 
 ZipEntry File(const std::string& name, const std::string& data = "x") {
@@ -56,8 +56,8 @@ TEST_F(PackageTest, Md5FollowsRfc1321AsLowerCaseHex) {
       {std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21"},  // many 1024-byte reads
   };
   for (const auto& [bytes, digest] : vectors)
-    EXPECT_EQ(GetFileMd5(home.write("f", bytes)), digest);
-  EXPECT_EQ(GetFileMd5(home.file("missing")), "-1");
+    EXPECT_EQ(GetFileMd5(m_home.write("f", bytes)), digest);
+  EXPECT_EQ(GetFileMd5(m_home.file("missing")), "-1");
 }
 
 TEST_F(PackageTest, ItemNamesThatLeaveTheFolderAreRefused) {
@@ -118,11 +118,11 @@ TEST_F(PackageTest, UnzipExtractsWhatIsSafeAndReportsTheRest) {
     fs::remove_all(Dest());
     bool success = true;
     EXPECT_EQ(Unzip(c.entries, success), c.entries.size()) << "refused items count as looked at";
-    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(m_names, c.names);
     EXPECT_EQ(success, c.success);
     EXPECT_EQ(FilesInDest(), c.files);
   }
-  EXPECT_FALSE(fs::exists(home.file("evil")));
+  EXPECT_FALSE(fs::exists(m_home.file("evil")));
 }
 
 TEST_F(PackageTest, PackagesOverTheLimitsWriteNothing) {
@@ -148,17 +148,17 @@ TEST_F(PackageTest, PackagesOverTheLimitsWriteNothing) {
 }
 
 TEST_F(PackageTest, UnzipNeverWritesThroughLinksAndChecksTheData) {
-  home.write("outside/secret", "keep");
+  m_home.write("outside/secret", "keep");
   fs::create_directories(Dest());
-  fs::create_symlink(home.file("outside/secret"), Dest() + "/f.txt");
-  fs::create_symlink(home.file("outside"), Dest() + "/sub");
+  fs::create_symlink(m_home.file("outside/secret"), Dest() + "/f.txt");
+  fs::create_symlink(m_home.file("outside"), Dest() + "/sub");
   bool success = true;
   Unzip({File("f.txt", "new"), File("sub/g.txt", "g")}, success);
   EXPECT_FALSE(success) << "sub/ is a link";
-  EXPECT_EQ(home.read("outside/secret"), "keep");
-  EXPECT_FALSE(fs::exists(home.file("outside/g.txt")));
+  EXPECT_EQ(m_home.read("outside/secret"), "keep");
+  EXPECT_FALSE(fs::exists(m_home.file("outside/g.txt")));
   EXPECT_FALSE(fs::is_symlink(Dest() + "/f.txt"));
-  EXPECT_EQ(home.read("unzip/f.txt"), "new");
+  EXPECT_EQ(m_home.read("unzip/f.txt"), "new");
 
   // An item whose data does not match its stored size and checksum fails and leaves nothing.
   std::string zip = MakeZip({File("bad.bin", std::string(5000, 'z')), File("good.bin", "g")});
@@ -166,10 +166,10 @@ TEST_F(PackageTest, UnzipNeverWritesThroughLinksAndChecksTheData) {
   ASSERT_NE(central, std::string::npos);
   zip[central + 24] = static_cast<char>(zip[central + 24] - 1);  // uncompressed size one byte short
   success = true;
-  EXPECT_EQ(UnzipAll(names, home.write("lying.zip", zip), Dest(), success), 2u);
+  EXPECT_EQ(UnzipAll(m_names, m_home.write("lying.zip", zip), Dest(), success), 2u);
   EXPECT_FALSE(success);
   EXPECT_FALSE(fs::exists(Dest() + "/bad.bin"));
-  EXPECT_EQ(home.read("unzip/good.bin"), "g");
+  EXPECT_EQ(m_home.read("unzip/good.bin"), "g");
 
   // No items, or no zip at all: nothing, and the caller's flag stays.
   for (bool before : {true, false}) {
@@ -177,8 +177,8 @@ TEST_F(PackageTest, UnzipNeverWritesThroughLinksAndChecksTheData) {
     EXPECT_EQ(Unzip({}, success), 0u);
     EXPECT_EQ(success, before);
   }
-  EXPECT_EQ(UnzipAll(names, home.write("not.zip", "hello"), Dest(), success), 0u);
-  EXPECT_EQ(UnzipAll(names, "", Dest(), success), 0u);
+  EXPECT_EQ(UnzipAll(m_names, m_home.write("not.zip", "hello"), Dest(), success), 0u);
+  EXPECT_EQ(UnzipAll(m_names, "", Dest(), success), 0u);
 }
 
 TEST_F(PackageTest, TimesAndAttributesComeFromTheItem) {
@@ -214,7 +214,7 @@ TEST_F(PackageTest, TimesAndAttributesComeFromTheItem) {
 }
 
 TEST_F(PackageTest, ExtractionListsRoundTrip) {
-  const std::string list = home.file("ComExtract.ini");
+  const std::string list = m_home.file("ComExtract.ini");
   const plat::LocalTime t{2026, 12, 12, 9, 5, 7, 42, 6};
   WriteExtractList(list, {"tarvenix", "", "도움말.htm"}, t);
   EXPECT_TRUE(IsExtractListReady(list));
@@ -237,9 +237,9 @@ TEST_F(PackageTest, ExtractionListsRoundTrip) {
   EXPECT_EQ(back.HashValue, u"ABCDEF");
   EXPECT_EQ(back.FileSize, u"100");
 
-  home.write("Other.ini", "[FILELIST]\nFileIndex_0=tarvenix\n");
-  EXPECT_FALSE(IsExtractListReady(home.file("Other.ini")));
-  EXPECT_FALSE(IsExtractListReady(home.file("missing.ini")));
+  m_home.write("Other.ini", "[FILELIST]\nFileIndex_0=tarvenix\n");
+  EXPECT_FALSE(IsExtractListReady(m_home.file("Other.ini")));
+  EXPECT_FALSE(IsExtractListReady(m_home.file("missing.ini")));
   EXPECT_FALSE(IsExtractListReady(""));
-  EXPECT_FALSE(ReadPackageInfo(home.file("Other.ini"), back));
+  EXPECT_FALSE(ReadPackageInfo(m_home.file("Other.ini"), back));
 }

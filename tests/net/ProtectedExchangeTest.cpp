@@ -32,19 +32,19 @@ class ProtectedTest : public ProtectedNetTest {
 }  // namespace
 
 TEST_F(ProtectedTest, RequestsArriveSignedAndEnvelopedAndTheServiceOpensThem) {
-  service.Script().On("N0100", Sealed(Reply::Status('2', kResultTables)));
+  m_service.Script().On("N0100", Sealed(Reply::Status('2', kResultTables)));
   std::vector<WireTable> reply;
   EXPECT_EQ(Send(&reply), 0);
   EXPECT_EQ(reply, kResultTables);
-  ASSERT_EQ(service.Script().Count(), 1u);
-  const auto msg = service.Script().Received()[0];
+  ASSERT_EQ(m_service.Script().Count(), 1u);
+  const auto msg = m_service.Script().Received()[0];
   EXPECT_EQ(msg.signedFlag, 'T');
   EXPECT_EQ(msg.envelopedFlag, 'T');
   EXPECT_TRUE(msg.opened);
   EXPECT_NE(msg.signerSubject.find("CN=홍길동"), std::string::npos);
   EXPECT_EQ(msg.tables, std::vector<WireTable>{WireTable(kCheckRow.begin(), kCheckRow.end())});
   EXPECT_EQ(msg.sealedBody.find("처방"), std::string::npos) << "the body travels encrypted";
-  EXPECT_TRUE(manager.IsSigned());
+  EXPECT_TRUE(m_manager.IsSigned());
 }
 
 TEST_F(ProtectedTest, RepliesOpenOnlyWhenSealedForTheExchangeAndSignedByTheService) {
@@ -70,25 +70,25 @@ TEST_F(ProtectedTest, RepliesOpenOnlyWhenSealedForTheExchangeAndSignedByTheServi
       {"tampered", true, tampered, 12010, {}},
       {"foreign signer",
        true,
-       Sealed(Reply::Status('0', kResultTables), true, &pki.foreignService),
+       Sealed(Reply::Status('0', kResultTables), true, &m_pki.foreignService),
        12010,
        {}},
       {"foreign signer without ServiceCA.der",
        false,
-       Sealed(Reply::Status('0', kResultTables), true, &pki.foreignService),
+       Sealed(Reply::Status('0', kResultTables), true, &m_pki.foreignService),
        12010,
        {}},
-      {"signed by the user", true, Sealed(Reply::Status('0', kResultTables), true, &pki.user), 12010, {}},
+      {"signed by the user", true, Sealed(Reply::Status('0', kResultTables), true, &m_pki.user), 12010, {}},
       {"another certificate of the service CA",
        true,
-       Sealed(Reply::Status('0', kResultTables), true, &pki.otherService),
+       Sealed(Reply::Status('0', kResultTables), true, &m_pki.otherService),
        12010,
        {}},
       {"the service's name on a renewed key", true,
-       Sealed(Reply::Status('0', kResultTables), true, &pki.renewedService), 0, kResultTables},
+       Sealed(Reply::Status('0', kResultTables), true, &m_pki.renewedService), 0, kResultTables},
       {"the renewed key without ServiceCA.der",
        false,
-       Sealed(Reply::Status('0', kResultTables), true, &pki.renewedService),
+       Sealed(Reply::Status('0', kResultTables), true, &m_pki.renewedService),
        12010,
        {}},
       {"signed with SHA-1",
@@ -109,20 +109,20 @@ TEST_F(ProtectedTest, RepliesOpenOnlyWhenSealedForTheExchangeAndSignedByTheServi
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.serviceCa)
-      pki.InstallService(home.path(), true);
+      m_pki.InstallService(m_home.path(), true);
     else
-      std::remove(home.file("ServiceCA.der").c_str());
-    service.Script().On("N0100", c.reply);
+      std::remove(m_home.file("ServiceCA.der").c_str());
+    m_service.Script().On("N0100", c.reply);
     {
-      std::lock_guard lock(log->mutex);
-      log->entries.clear();
+      std::lock_guard lock(m_log->mutex);
+      m_log->entries.clear();
     }
     std::vector<WireTable> reply;
     EXPECT_EQ(Send(&reply), c.code);
     EXPECT_EQ(reply, c.tables);
     // Every refusal says why, beyond the bare result code.
-    std::lock_guard lock(log->mutex);
-    EXPECT_EQ(std::any_of(log->entries.begin(), log->entries.end(),
+    std::lock_guard lock(m_log->mutex);
+    EXPECT_EQ(std::any_of(m_log->entries.begin(), m_log->entries.end(),
                           [](const SLogEntry& e) { return e.level == LOG_ERROR && e.code != 12010; }),
               c.code != 0);
   }
@@ -130,13 +130,13 @@ TEST_F(ProtectedTest, RepliesOpenOnlyWhenSealedForTheExchangeAndSignedByTheServi
 
 // A missing anchor is said once, not at every request that needs it.
 TEST_F(ProtectedTest, WithoutTheServiceCertificateNothingIsSent) {
-  std::remove(home.file("ViViru.der").c_str());
-  service.Script().On("N0100", Sealed(Reply::Status('0', kResultTables)));
+  std::remove(m_home.file("ViViru.der").c_str());
+  m_service.Script().On("N0100", Sealed(Reply::Status('0', kResultTables)));
   EXPECT_EQ(Send(), 12009);
   EXPECT_EQ(Send(), 12009);
-  EXPECT_EQ(service.Script().Count(), 0u);
-  std::lock_guard lock(log->mutex);
-  EXPECT_EQ(std::count_if(log->entries.begin(), log->entries.end(),
+  EXPECT_EQ(m_service.Script().Count(), 0u);
+  std::lock_guard lock(m_log->mutex);
+  EXPECT_EQ(std::count_if(m_log->entries.begin(), m_log->entries.end(),
                           [](const SLogEntry& e) {
                             return e.level == LOG_ERROR && e.code == CryptoStatus::kAnchorMissing &&
                                    e.message.find("ViViru.der") != std::string::npos;
@@ -161,13 +161,13 @@ TEST_F(ProtectedTest, PlainFailureRepliesAreTakenAndMayDropTheLogin) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    shell.reasons.clear();
-    ASSERT_EQ(manager.RunCertIf(), 0);
-    service.Script().On("N0100", c.reply);
+    m_shell.reasons.clear();
+    ASSERT_EQ(m_manager.RunCertIf(), 0);
+    m_service.Script().On("N0100", c.reply);
     EXPECT_EQ(Send(), c.code);
     EXPECT_EQ(SetLastErrorMsg(c.code), c.lastError);
-    EXPECT_EQ(manager.IsSigned(), c.signedAfter);
-    EXPECT_EQ(shell.reasons.size(), c.syncs);
+    EXPECT_EQ(m_manager.IsSigned(), c.signedAfter);
+    EXPECT_EQ(m_shell.reasons.size(), c.syncs);
   }
 }
 
@@ -184,20 +184,20 @@ TEST_F(ProtectedTest, AReplysOtherVersionOrCodeIsLoggedButTaken) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     {
-      std::lock_guard lock(log->mutex);
-      log->entries.clear();
+      std::lock_guard lock(m_log->mutex);
+      m_log->entries.clear();
     }
     Reply r = Sealed(Reply::Status('0', kResultTables));
     r.version = c.version;
     r.msgCode = c.msgCode;
-    service.Script().On("N0100", r);
+    m_service.Script().On("N0100", r);
     auto request = MakeRequest("N0100", kCheckRow, true);
     EXPECT_EQ(request->Send(), 0);
     EXPECT_EQ(Tables(request->m_reply), kResultTables);
     EXPECT_EQ(request->m_strReplyVersion, c.version);
     EXPECT_EQ(request->m_strReplyMsgCode, c.msgCode.empty() ? "N0100" : c.msgCode);
-    std::lock_guard lock(log->mutex);
-    EXPECT_EQ(std::count_if(log->entries.begin(), log->entries.end(),
+    std::lock_guard lock(m_log->mutex);
+    EXPECT_EQ(std::count_if(m_log->entries.begin(), m_log->entries.end(),
                             [](const SLogEntry& e) {
                               return e.level == LOG_ERROR && e.message.rfind("[ERR]- reply header", 0) == 0;
                             }),
@@ -207,13 +207,13 @@ TEST_F(ProtectedTest, AReplysOtherVersionOrCodeIsLoggedButTaken) {
 
 // Two check threads protect and open at the same time; each exchange keeps its own key and reply.
 TEST_F(ProtectedTest, ConcurrentExchangesKeepTheirOwnKeysAndReplies) {
-  ASSERT_EQ(manager.RunCertIf(), 0);
+  ASSERT_EQ(m_manager.RunCertIf(), 0);
   Reply echo = Sealed(Reply::Status('0'));
   echo.transform = [inner = echo.transform](const tvxtest::ReceivedMessage& m, std::string) {
     // Answers each request with its own first field, so a crossed reply shows.
     return inner(m, tvxtest::EncodeBody({WireTable{{m.tables.empty() ? "?" : m.tables[0][0][0]}}}));
   };
-  service.Script().On("N0100", echo);
+  m_service.Script().On("N0100", echo);
   constexpr int kThreads = 2;
   constexpr int kRounds = 8;
   std::vector<int> failures(kThreads, 0);
@@ -239,5 +239,5 @@ TEST_F(ProtectedTest, ConcurrentExchangesKeepTheirOwnKeysAndReplies) {
   for (auto& r : requesters)
     r.join();
   EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
-  EXPECT_EQ(service.Script().Count(), static_cast<size_t>(kThreads * kRounds));
+  EXPECT_EQ(m_service.Script().Count(), static_cast<size_t>(kThreads * kRounds));
 }

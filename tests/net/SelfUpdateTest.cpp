@@ -19,9 +19,9 @@
 #include "net/updates/GlobalManager.h"
 #include "net/updates/PackageFiles.h"
 #include "net/updates/PendingUpdate.h"
-#include "platform/IniFile.h"
-#include "platform/Text.h"
-#include "platform/VersionNote.h"
+#include "platform/files/IniFile.h"
+#include "platform/files/VersionNote.h"
+#include "platform/text/Text.h"
 #include "tests/net/VersionedProgram.h"
 #include "tests/support/fakes/RecordingLogSink.h"
 #include "tests/support/fixtures/PublishedPackage.h"
@@ -65,19 +65,19 @@ class FakeHost : public UpdateHost {
 class UpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_durLogger.SetSink(log);
+    g_durLogger.SetSink(m_log);
     CDurCfg cfg;
     ASSERT_TRUE(cfg.Initialize());
     g_cfgDur.Publish(cfg);
-    gm.SetClock(clock);
-    gm.SetLogger(&g_durLogger);
-    ASSERT_TRUE(gm.Initialize());
-    home.write("Publisher.der", pki.publisherCa.certDer);
+    m_gm.SetClock(m_clock);
+    m_gm.SetLogger(&g_durLogger);
+    ASSERT_TRUE(m_gm.Initialize());
+    m_home.write("Publisher.der", m_pki.publisherCa.certDer);
     g_bStartedForAutomation = false;
   }
   void TearDown() override {
-    gm.SetClock(plat::SystemClock());
-    gm.SetLogger(nullptr);
+    m_gm.SetClock(plat::SystemClock());
+    m_gm.SetLogger(nullptr);
     g_bStartedForAutomation = false;
     g_durLogger.SetSink(nullptr);
     g_cfgDur.Publish(CDurCfg());
@@ -88,62 +88,62 @@ class UpdateTest : public ::testing::Test {
   // be enough.
   void Stage(const std::string& name, const std::string& bytes, bool sign = true,
              const tvxtest::TestIdentity* signer = nullptr) {
-    home.write("backup/unzip/" + name, bytes);
-    fs::permissions(home.file("backup/unzip/" + name), fs::perms::owner_all);
-    fs::remove(home.file("backup/unzip/" + name + ".p7s"));
+    m_home.write("backup/unzip/" + name, bytes);
+    fs::permissions(m_home.file("backup/unzip/" + name), fs::perms::owner_all);
+    fs::remove(m_home.file("backup/unzip/" + name + ".p7s"));
     if (sign)
-      home.write("backup/unzip/" + name + ".p7s", tvxtest::PublisherSignature(bytes, signer));
+      m_home.write("backup/unzip/" + name + ".p7s", tvxtest::PublisherSignature(bytes, signer));
   }
   // The extraction list `listName` of `names` with the package's record, and beside it the manifest of
   // the staged `files` at `version` as the sync keeps it.
   void List(const char* listName, const std::vector<std::string>& names, const char* version = "030101",
             const Signing& signing = kPublisherSigns) {
-    const std::string path = home.file(std::string("backup/unzip/") + listName);
-    WriteExtractList(path, names, clock.Now());
+    const std::string path = m_home.file(std::string("backup/unzip/") + listName);
+    WriteExtractList(path, names, m_clock.Now());
     WritePackageInfo(path, SFileInfo{u"x", u"p.zip", plat::Utf8ToUtf16(version), u"hash", u"1"});
     const std::string own = listName == std::string(kComExtractFile) ? "TARVENIX" : "ORBALITH";
     std::vector<tvxtest::ZipEntry> files;
     for (const std::string& name : signing.files.empty() ? names : signing.files) {
-      if (fs::exists(home.file("backup/unzip/" + name)))
-        files.push_back(tvxtest::PackageFile(name, home.read("backup/unzip/" + name)));
+      if (fs::exists(m_home.file("backup/unzip/" + name)))
+        files.push_back(tvxtest::PackageFile(name, m_home.read("backup/unzip/" + name)));
     }
     const std::string manifest =
         tvxtest::ManifestOf(signing.component.empty() ? own : signing.component, version, files);
-    home.write("backup/unzip/" + own + ".manifest", manifest);
-    home.write("backup/unzip/" + own + ".manifest.p7s",
-               tvxtest::PublisherSignature(manifest, signing.signer, signing.digest));
+    m_home.write("backup/unzip/" + own + ".manifest", manifest);
+    m_home.write("backup/unzip/" + own + ".manifest.p7s",
+                 tvxtest::PublisherSignature(manifest, signing.signer, signing.digest));
   }
   bool Logged(const std::string& prefix, int level) {
-    std::lock_guard lock(log->mutex);
-    return std::any_of(log->entries.begin(), log->entries.end(), [&](const SLogEntry& e) {
+    std::lock_guard lock(m_log->mutex);
+    return std::any_of(m_log->entries.begin(), m_log->entries.end(), [&](const SLogEntry& e) {
       return e.level == level && e.message.rfind(prefix, 0) == 0;
     });
   }
 
-  const TestPki& pki = TestPki::Get();
-  tvxtest::TempHome home;
-  std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
-  plat::FakeClock clock;
-  CGlobalManager& gm = _GetGlobalManager();
-  FakeHost host;
+  const TestPki& m_pki = TestPki::Get();
+  tvxtest::TempHome m_home;
+  std::shared_ptr<tvxtest::RecordingSink> m_log = std::make_shared<tvxtest::RecordingSink>();
+  plat::FakeClock m_clock;
+  CGlobalManager& m_gm = _GetGlobalManager();
+  FakeHost m_host;
 };
 
 class SelfUpdateTest : public UpdateTest {
  protected:
   void SetUp() override {
     UpdateTest::SetUp();
-    oldProgram = Program({1, 2, 3, 3});
-    newProgram = Program({1, 2, 3, 5});
-    home.write("tarvenix", oldProgram);
-    home.write("wenlotrix", "old wenlotrix");
-    Stage("tarvenix", newProgram);
+    m_oldProgram = Program({1, 2, 3, 3});
+    m_newProgram = Program({1, 2, 3, 5});
+    m_home.write("tarvenix", m_oldProgram);
+    m_home.write("wenlotrix", "old wenlotrix");
+    Stage("tarvenix", m_newProgram);
     Stage("wenlotrix", "new wenlotrix");
   }
-  std::string ListPath() { return home.file("backup/unzip/ComExtract.ini"); }
-  std::string Retired() { return home.file(std::string("backup/unzip/") + kStamp + ".ComExtract.ini"); }
+  std::string ListPath() { return m_home.file("backup/unzip/ComExtract.ini"); }
+  std::string Retired() { return m_home.file(std::string("backup/unzip/") + kStamp + ".ComExtract.ini"); }
   std::string Renamed(const std::string& name) { return std::string("Tarvenix.") + kStamp + "_" + name; }
 
-  std::string oldProgram, newProgram;
+  std::string m_oldProgram, m_newProgram;
 };
 
 }  // namespace
@@ -158,13 +158,13 @@ TEST_F(UpdateTest, LeftoversOfAnEarlierSyncGoAndWhatWaitsWithItsManifestStays) {
   Stage("tarvenix", "a new program");
   List("ComExtract.ini", {"tarvenix"});
   Stage("orbalith", "a service of the unsigned sync");
-  home.write("backup/unzip/OrbalithExtract.ini",
-             "[COMMON]\nExtractTime=x\n[FILELIST]\nFileIndex_0=orbalith\n");
-  home.write("backup/unzip/m.db", "reference data of the unsigned sync");
-  home.write("backup/unzip/medi.db.p7s", "a signature of the file alone");
-  ClearUnzipLeftovers(home.file("backup/unzip/"));
+  m_home.write("backup/unzip/OrbalithExtract.ini",
+               "[COMMON]\nExtractTime=x\n[FILELIST]\nFileIndex_0=orbalith\n");
+  m_home.write("backup/unzip/m.db", "reference data of the unsigned sync");
+  m_home.write("backup/unzip/medi.db.p7s", "a signature of the file alone");
+  ClearUnzipLeftovers(m_home.file("backup/unzip/"));
   std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(home.file("backup/unzip")))
+  for (const auto& entry : fs::directory_iterator(m_home.file("backup/unzip")))
     left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"ComExtract.ini", "TARVENIX.manifest", "TARVENIX.manifest.p7s",
@@ -173,36 +173,36 @@ TEST_F(UpdateTest, LeftoversOfAnEarlierSyncGoAndWhatWaitsWithItsManifestStays) {
   EXPECT_TRUE(Logged("ClearUnzipLeftovers() : removed backup/unzip/wenlotrix", LOG_INFO));
 
   // Nothing waits any more: whatever of the program's files is left goes too.
-  home.write("backup/unzip/orbalith", "of a companion package refused since");
-  fs::remove(home.file("backup/unzip/ComExtract.ini"));
-  ClearUnzipLeftovers(home.file("backup/unzip/"));
-  EXPECT_FALSE(fs::exists(home.file("backup/unzip/tarvenix")));
-  EXPECT_FALSE(fs::exists(home.file("backup/unzip/orbalith")));
+  m_home.write("backup/unzip/orbalith", "of a companion package refused since");
+  fs::remove(m_home.file("backup/unzip/ComExtract.ini"));
+  ClearUnzipLeftovers(m_home.file("backup/unzip/"));
+  EXPECT_FALSE(fs::exists(m_home.file("backup/unzip/tarvenix")));
+  EXPECT_FALSE(fs::exists(m_home.file("backup/unzip/orbalith")));
 }
 
 TEST_F(SelfUpdateTest, AReadyListIsAppliedAndTheSuccessorStarted) {
   List("ComExtract.ini", {"tarvenix", "wenlotrix"});
-  EXPECT_EQ(UpdateTarvenix(host), -1);
-  EXPECT_TRUE(home.read("tarvenix") == newProgram);
-  EXPECT_EQ(home.read("wenlotrix"), "new wenlotrix");
-  EXPECT_TRUE(home.read("backup/" + Renamed("tarvenix")) == oldProgram);
-  EXPECT_EQ(home.read("backup/" + Renamed("wenlotrix")), "old wenlotrix");
-  EXPECT_FALSE(fs::exists(home.file(Renamed("tarvenix"))));
+  EXPECT_EQ(UpdateTarvenix(m_host), -1);
+  EXPECT_TRUE(m_home.read("tarvenix") == m_newProgram);
+  EXPECT_EQ(m_home.read("wenlotrix"), "new wenlotrix");
+  EXPECT_TRUE(m_home.read("backup/" + Renamed("tarvenix")) == m_oldProgram);
+  EXPECT_EQ(m_home.read("backup/" + Renamed("wenlotrix")), "old wenlotrix");
+  EXPECT_FALSE(fs::exists(m_home.file(Renamed("tarvenix"))));
   for (const char* left : {"tarvenix.tvxnew", "wenlotrix.tvxnew", "backup/ProgramUpdate.ini",
                            "backup/unzip/tarvenix", "backup/unzip/wenlotrix"})
-    EXPECT_FALSE(fs::exists(home.file(left))) << left;
+    EXPECT_FALSE(fs::exists(m_home.file(left))) << left;
   EXPECT_FALSE(fs::exists(ListPath()));
   EXPECT_TRUE(fs::exists(Retired()));
-  ASSERT_EQ(host.starts.size(), 1u);
-  EXPECT_EQ(host.starts[0].first, home.file("tarvenix"));
-  EXPECT_EQ(host.starts[0].second, std::vector<std::string>{"/AutoUpdate"});
-  EXPECT_TRUE(host.messages.empty());
+  ASSERT_EQ(m_host.starts.size(), 1u);
+  EXPECT_EQ(m_host.starts[0].first, m_home.file("tarvenix"));
+  EXPECT_EQ(m_host.starts[0].second, std::vector<std::string>{"/AutoUpdate"});
+  EXPECT_TRUE(m_host.messages.empty());
   struct stat st {};
-  ASSERT_EQ(::stat(home.file("tarvenix").c_str(), &st), 0);
+  ASSERT_EQ(::stat(m_home.file("tarvenix").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
-  EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "TARVENIX", "Version", ""), "030101");
+  EXPECT_EQ(plat::GetProfileString(m_home.file("Version.ini"), "TARVENIX", "Version", ""), "030101");
   EXPECT_TRUE(Logged("업데이트 성공", LOG_INFO));
-  EXPECT_EQ(UpdateTarvenix(host), 0) << "the list is used once";
+  EXPECT_EQ(UpdateTarvenix(m_host), 0) << "the list is used once";
 }
 
 TEST_F(SelfUpdateTest, OtherWaysThroughTheUpdate) {
@@ -222,30 +222,30 @@ TEST_F(SelfUpdateTest, OtherWaysThroughTheUpdate) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    home.write("tarvenix", oldProgram);
-    home.write("wenlotrix", "old wenlotrix");
-    fs::remove(home.file("libolvix.so"));
-    Stage("tarvenix", newProgram);
+    m_home.write("tarvenix", m_oldProgram);
+    m_home.write("wenlotrix", "old wenlotrix");
+    fs::remove(m_home.file("libolvix.so"));
+    Stage("tarvenix", m_newProgram);
     Stage("wenlotrix", "new wenlotrix");
     Stage("libolvix.so", "new library");
     List("ComExtract.ini", c.listed);
-    host = FakeHost();
-    host.startWorks = c.startWorks;
+    m_host = FakeHost();
+    m_host.startWorks = c.startWorks;
     g_bStartedForAutomation = c.automation;
-    EXPECT_EQ(UpdateTarvenix(host), c.result);
-    EXPECT_EQ(host.starts.size(), c.starts);
-    EXPECT_EQ(host.messages.size(), c.messages);
+    EXPECT_EQ(UpdateTarvenix(m_host), c.result);
+    EXPECT_EQ(m_host.starts.size(), c.starts);
+    EXPECT_EQ(m_host.messages.size(), c.messages);
     const std::map<std::string, std::string> staged = {
-        {"tarvenix", newProgram}, {"wenlotrix", "new wenlotrix"}, {"libolvix.so", "new library"}};
+        {"tarvenix", m_newProgram}, {"wenlotrix", "new wenlotrix"}, {"libolvix.so", "new library"}};
     for (const std::string& name : c.listed) {
-      EXPECT_TRUE(home.read(name) == staged.at(name)) << name;
-      EXPECT_FALSE(fs::exists(home.file("backup/unzip/" + name))) << name << " moved in";
+      EXPECT_TRUE(m_home.read(name) == staged.at(name)) << name;
+      EXPECT_FALSE(fs::exists(m_home.file("backup/unzip/" + name))) << name << " moved in";
     }
-    EXPECT_EQ(fs::exists(home.file("backup/" + Renamed("libolvix.so"))), false) << "nothing to back up";
+    EXPECT_EQ(fs::exists(m_home.file("backup/" + Renamed("libolvix.so"))), false) << "nothing to back up";
     EXPECT_FALSE(fs::exists(ListPath()));
   }
   EXPECT_EQ(
-      host.messages[0],
+      m_host.messages[0],
       "업데이트한 새로운 DUR프로그램이 정상으로 실행되지 못했습니다.\r\n 수동으로 재 시작하여 주십시오.");
   EXPECT_TRUE(Logged("[ERR]DoMultiUpdateTarvenix() : the updated program did not start", LOG_ERROR));
 }
@@ -294,20 +294,20 @@ TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
        none,
        {"tarvenix", "wenlotrix"},
        kPublisherSigns,
-       [&] { fs::remove(home.file("backup/unzip/wenlotrix")); },
+       [&] { fs::remove(m_home.file("backup/unzip/wenlotrix")); },
        false,
        true},
       {"no signature of the manifest",
        none,
        {"tarvenix", "wenlotrix"},
        kPublisherSigns,
-       [&] { fs::remove(home.file("backup/unzip/TARVENIX.manifest.p7s")); },
+       [&] { fs::remove(m_home.file("backup/unzip/TARVENIX.manifest.p7s")); },
        false,
        true},
       {"signed by someone else",
        none,
        {"tarvenix", "wenlotrix"},
-       {&pki.user, "SHA256", "", {}},
+       {&m_pki.user, "SHA256", "", {}},
        none,
        false,
        true},
@@ -321,7 +321,7 @@ TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
       {"a certificate of the publisher not for code signing",
        none,
        {"tarvenix", "wenlotrix"},
-       {&pki.publisherWithoutCodeSigning, "SHA256", "", {}},
+       {&m_pki.publisherWithoutCodeSigning, "SHA256", "", {}},
        none,
        false,
        true},
@@ -355,9 +355,9 @@ TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
        true},
       {"a symbolic link staged as the program, to the signed file",
        [&] {
-         home.write("elsewhere/tarvenix", newProgram);
-         fs::remove(home.file("backup/unzip/tarvenix"));
-         fs::create_symlink(home.file("elsewhere/tarvenix"), home.file("backup/unzip/tarvenix"));
+         m_home.write("elsewhere/tarvenix", m_newProgram);
+         fs::remove(m_home.file("backup/unzip/tarvenix"));
+         fs::create_symlink(m_home.file("elsewhere/tarvenix"), m_home.file("backup/unzip/tarvenix"));
        },
        {"tarvenix", "wenlotrix"},
        kPublisherSigns,
@@ -366,10 +366,10 @@ TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
        true},
       {"the signed program staged with a second name",
        [&] {
-         fs::remove(home.file("backup/unzip/tarvenix"));  // the link of the case before
-         Stage("tarvenix", newProgram);
-         fs::remove(home.file("elsewhere/tarvenix"));
-         fs::create_hard_link(home.file("backup/unzip/tarvenix"), home.file("elsewhere/tarvenix"));
+         fs::remove(m_home.file("backup/unzip/tarvenix"));  // the link of the case before
+         Stage("tarvenix", m_newProgram);
+         fs::remove(m_home.file("elsewhere/tarvenix"));
+         fs::create_hard_link(m_home.file("backup/unzip/tarvenix"), m_home.file("elsewhere/tarvenix"));
        },
        {"tarvenix", "wenlotrix"},
        kPublisherSigns,
@@ -380,29 +380,29 @@ TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(Retired());
-    Stage("tarvenix", newProgram);
+    Stage("tarvenix", m_newProgram);
     Stage("wenlotrix", "new wenlotrix");
     if (c.before)
       c.before();
     List("ComExtract.ini", c.listed, "030101", c.signing);
     if (c.after)
       c.after();
-    host = FakeHost();
-    EXPECT_EQ(UpdateTarvenix(host), 0);
-    EXPECT_TRUE(home.read("tarvenix") == oldProgram);
-    EXPECT_FALSE(fs::is_symlink(home.file("tarvenix")));
-    EXPECT_EQ(home.read("wenlotrix"), "old wenlotrix");
-    EXPECT_FALSE(fs::exists(home.file("evil.so")));
-    EXPECT_FALSE(fs::exists(home.file("libolvix.so")));
-    EXPECT_FALSE(fs::exists(home.file("backup/" + Renamed("tarvenix")))) << "nothing was renamed";
-    EXPECT_TRUE(host.starts.empty());
+    m_host = FakeHost();
+    EXPECT_EQ(UpdateTarvenix(m_host), 0);
+    EXPECT_TRUE(m_home.read("tarvenix") == m_oldProgram);
+    EXPECT_FALSE(fs::is_symlink(m_home.file("tarvenix")));
+    EXPECT_EQ(m_home.read("wenlotrix"), "old wenlotrix");
+    EXPECT_FALSE(fs::exists(m_home.file("evil.so")));
+    EXPECT_FALSE(fs::exists(m_home.file("libolvix.so")));
+    EXPECT_FALSE(fs::exists(m_home.file("backup/" + Renamed("tarvenix")))) << "nothing was renamed";
+    EXPECT_TRUE(m_host.starts.empty());
     EXPECT_EQ(fs::exists(ListPath()), c.listStays);
-    EXPECT_EQ(fs::exists(home.file("backup/unzip/tarvenix")), c.newExecutableStays);
-    fs::remove(home.file("backup/unzip/libolvix.so"));
+    EXPECT_EQ(fs::exists(m_home.file("backup/unzip/tarvenix")), c.newExecutableStays);
+    fs::remove(m_home.file("backup/unzip/libolvix.so"));
   }
   // An empty list is deleted and nothing else happens.
-  home.write("backup/unzip/ComExtract.ini", "[COMMON]\nExtractTime=2026-12-12 09:00:00.000\n");
-  EXPECT_EQ(UpdateTarvenix(host), 0);
+  m_home.write("backup/unzip/ComExtract.ini", "[COMMON]\nExtractTime=2026-12-12 09:00:00.000\n");
+  EXPECT_EQ(UpdateTarvenix(m_host), 0);
   EXPECT_FALSE(fs::exists(ListPath()));
 }
 
@@ -417,30 +417,30 @@ TEST_F(SelfUpdateTest, AnOlderSignedPackageIsNotInstalled) {
   } records[] = {{"recorded as the version", "030102", nullptr},
                  {"kept as the highest version", "030100", "030102"}};
   for (const auto& r : records) {
-    fs::remove(home.file("Version.ini"));
-    plat::WriteProfileString(home.file("Version.ini"), "TARVENIX", "Version", r.version);
+    fs::remove(m_home.file("Version.ini"));
+    plat::WriteProfileString(m_home.file("Version.ini"), "TARVENIX", "Version", r.version);
     if (r.highest)
-      plat::WriteProfileString(home.file("Version.ini"), "TARVENIX", "HighestVersion", r.highest);
+      plat::WriteProfileString(m_home.file("Version.ini"), "TARVENIX", "HighestVersion", r.highest);
     ASSERT_TRUE(g_cfgDur.Initialize());
     for (const char* name : {"tarvenix", "wenlotrix", "libolvix.so", "libquvadur-client.so", "quvadur"}) {
       SCOPED_TRACE(std::string(r.name) + ", " + name);
       fs::remove(Retired());
-      home.write(name, oldProgram);
-      Stage(name, newProgram);
+      m_home.write(name, m_oldProgram);
+      Stage(name, m_newProgram);
       List("ComExtract.ini", {name}, "030101");
-      EXPECT_EQ(UpdateTarvenix(host), 0);
-      EXPECT_TRUE(home.read(name) == oldProgram);
-      EXPECT_TRUE(host.starts.empty());
+      EXPECT_EQ(UpdateTarvenix(m_host), 0);
+      EXPECT_TRUE(m_home.read(name) == m_oldProgram);
+      EXPECT_TRUE(m_host.starts.empty());
       EXPECT_TRUE(Logged("[ERR]DoMultiUpdateTarvenix() : refused: version 030101 is older", LOG_ERROR));
     }
   }
   // The same package at the highest version goes in, and is recorded as the version and the highest.
-  Stage("quvadur", newProgram);
+  Stage("quvadur", m_newProgram);
   List("ComExtract.ini", {"quvadur"}, "030102");
-  EXPECT_EQ(UpdateTarvenix(host), -1);
-  EXPECT_TRUE(home.read("quvadur") == newProgram);
-  EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "TARVENIX", "Version", ""), "030102");
-  EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "TARVENIX", "HighestVersion", ""), "030102");
+  EXPECT_EQ(UpdateTarvenix(m_host), -1);
+  EXPECT_TRUE(m_home.read("quvadur") == m_newProgram);
+  EXPECT_EQ(plat::GetProfileString(m_home.file("Version.ini"), "TARVENIX", "Version", ""), "030102");
+  EXPECT_EQ(plat::GetProfileString(m_home.file("Version.ini"), "TARVENIX", "HighestVersion", ""), "030102");
 }
 
 // A step that fails before the journal is written changes no name of the program: the copies beside
@@ -456,27 +456,27 @@ TEST_F(SelfUpdateTest, AFailureBeforeTheJournalChangesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(Retired());
-    Stage("tarvenix", newProgram);
+    Stage("tarvenix", m_newProgram);
     Stage("wenlotrix", "new wenlotrix");
-    fs::create_directories(home.file(c.blocked));
+    fs::create_directories(m_home.file(c.blocked));
     List("ComExtract.ini", {"tarvenix", "wenlotrix"});
-    host = FakeHost();
-    EXPECT_EQ(UpdateTarvenix(host), 0);
-    EXPECT_TRUE(home.read("tarvenix") == oldProgram);
-    EXPECT_EQ(home.read("wenlotrix"), "old wenlotrix");
+    m_host = FakeHost();
+    EXPECT_EQ(UpdateTarvenix(m_host), 0);
+    EXPECT_TRUE(m_home.read("tarvenix") == m_oldProgram);
+    EXPECT_EQ(m_home.read("wenlotrix"), "old wenlotrix");
     for (const std::string& left : {std::string("tarvenix.tvxnew"), "backup/" + Renamed("tarvenix"),
                                     std::string("backup/ProgramUpdate.ini")})
-      EXPECT_FALSE(fs::exists(home.file(left))) << left;
+      EXPECT_FALSE(fs::exists(m_home.file(left))) << left;
     EXPECT_TRUE(fs::exists(Retired()));
-    ASSERT_EQ(host.messages.size(), 1u);
+    ASSERT_EQ(m_host.messages.size(), 1u);
     std::string expected = "first MoveFile Error Code:" + std::to_string(c.error) + ",  source line:1529:";
     GetNoPermissionText(expected);
-    EXPECT_EQ(host.messages[0], expected);
+    EXPECT_EQ(m_host.messages[0], expected);
     // The user is sent to the program folder's files as a Linux desktop names them, not to a Windows file.
     for (const char* windows : {".exe", "\\"})
-      EXPECT_EQ(host.messages[0].find(windows), std::string::npos) << windows;
-    EXPECT_TRUE(host.starts.empty());
-    fs::remove_all(home.file(fs::path(c.blocked).parent_path().string()));
+      EXPECT_EQ(m_host.messages[0].find(windows), std::string::npos) << windows;
+    EXPECT_TRUE(m_host.starts.empty());
+    fs::remove_all(m_home.file(fs::path(c.blocked).parent_path().string()));
   }
 }
 
@@ -485,35 +485,35 @@ TEST_F(SelfUpdateTest, AFailureBeforeTheJournalChangesNothing) {
 TEST_F(SelfUpdateTest, AStoppedUpdateWhoseRenameFailsIsPutBack) {
   // As the update left it: the journal; tarvenix new already, its old file kept in the backup folder;
   // libolvix.so (which had no file) new already; something that is no file in quvadur's way.
-  home.write("backup/ProgramUpdate.ini",
-             std::string("[COMMON]\nStamp=") + kStamp +
-                 "\n[FILELIST]\nFileIndex_0=tarvenix\nFileIndex_1=libolvix.so\nFileIndex_2=quvadur\n"
-                 "[PACKAGE]\nVersion=030101\n");
-  home.write("backup/" + Renamed("tarvenix"), oldProgram);
-  home.write("tarvenix", newProgram);
-  home.write("libolvix.so", "new library");
-  home.write("quvadur.tvxnew", "new client");
-  fs::create_directories(home.file("quvadur/blocked"));
+  m_home.write("backup/ProgramUpdate.ini",
+               std::string("[COMMON]\nStamp=") + kStamp +
+                   "\n[FILELIST]\nFileIndex_0=tarvenix\nFileIndex_1=libolvix.so\nFileIndex_2=quvadur\n"
+                   "[PACKAGE]\nVersion=030101\n");
+  m_home.write("backup/" + Renamed("tarvenix"), m_oldProgram);
+  m_home.write("tarvenix", m_newProgram);
+  m_home.write("libolvix.so", "new library");
+  m_home.write("quvadur.tvxnew", "new client");
+  fs::create_directories(m_home.file("quvadur/blocked"));
   List("ComExtract.ini", {"tarvenix", "libolvix.so", "quvadur"});
-  EXPECT_EQ(UpdateTarvenix(host), 0);
-  EXPECT_TRUE(home.read("tarvenix") == oldProgram);
-  EXPECT_FALSE(fs::exists(home.file("libolvix.so")));
-  EXPECT_FALSE(fs::exists(home.file("quvadur.tvxnew")));
-  EXPECT_FALSE(fs::exists(home.file("backup/ProgramUpdate.ini")));
+  EXPECT_EQ(UpdateTarvenix(m_host), 0);
+  EXPECT_TRUE(m_home.read("tarvenix") == m_oldProgram);
+  EXPECT_FALSE(fs::exists(m_home.file("libolvix.so")));
+  EXPECT_FALSE(fs::exists(m_home.file("quvadur.tvxnew")));
+  EXPECT_FALSE(fs::exists(m_home.file("backup/ProgramUpdate.ini")));
   EXPECT_TRUE(fs::exists(Retired()));
-  EXPECT_TRUE(host.messages.empty());
-  EXPECT_TRUE(host.starts.empty());
+  EXPECT_TRUE(m_host.messages.empty());
+  EXPECT_TRUE(m_host.starts.empty());
   EXPECT_TRUE(Logged("second MoveFile Error Code:21,  source line:1564:", LOG_ERROR));
-  EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "TARVENIX", "Version", ""), "");
+  EXPECT_EQ(plat::GetProfileString(m_home.file("Version.ini"), "TARVENIX", "Version", ""), "");
 }
 
 // ---------------------------------------------------------------- the companion service
 
 TEST_F(SelfUpdateTest, TheBuiltProgramIsComparedByTheVersionItsFileCarries) {
   // The program as the build makes it, installed: its own file's version decides what replaces it.
-  tvxtest::CopyExecutable(tvxtest::RunningTarvenix::ProgramPath(), home.file("tarvenix"));
-  const std::string installed = home.read("tarvenix");
-  const auto own = plat::ReadVersionNote(home.file("tarvenix"));
+  tvxtest::CopyExecutable(tvxtest::RunningTarvenix::ProgramPath(), m_home.file("tarvenix"));
+  const std::string installed = m_home.read("tarvenix");
+  const auto own = plat::ReadVersionNote(m_home.file("tarvenix"));
   ASSERT_TRUE(own) << "the program file carries no version";
   EXPECT_EQ(own->DottedText(), TVX_PROGRAM_FILE_VERSION);
   const std::array<uint32_t, 4> current = {own->version[0], own->version[1], own->version[2],
@@ -522,16 +522,16 @@ TEST_F(SelfUpdateTest, TheBuiltProgramIsComparedByTheVersionItsFileCarries) {
 
   Stage("tarvenix", Program({current[0] - 1, 65535, 65535, 65535}));
   List("ComExtract.ini", {"tarvenix"});
-  EXPECT_EQ(UpdateTarvenix(host), 0);
-  EXPECT_TRUE(home.read("tarvenix") == installed) << "an older program replaced the installed one";
+  EXPECT_EQ(UpdateTarvenix(m_host), 0);
+  EXPECT_TRUE(m_home.read("tarvenix") == installed) << "an older program replaced the installed one";
   EXPECT_TRUE(Logged("[ERR]CheckNewProgramVersion: older than the running program", LOG_ERROR));
 
   fs::remove(Retired());
   const std::string newer = Program({current[0] + 1, 0, 0, 0});
   Stage("tarvenix", newer);
   List("ComExtract.ini", {"tarvenix"});
-  EXPECT_EQ(UpdateTarvenix(host), -1);
-  EXPECT_TRUE(home.read("tarvenix") == newer);
+  EXPECT_EQ(UpdateTarvenix(m_host), -1);
+  EXPECT_TRUE(m_home.read("tarvenix") == newer);
 }
 
 namespace {
@@ -540,15 +540,15 @@ class CompanionTest : public UpdateTest {
  protected:
   void SetUp() override {
     UpdateTest::SetUp();
-    oldService = Program({1, 2, 3, 4});
-    newService = Program({1, 2, 3, 9});
-    home.write("orbalith", oldService);
-    fs::permissions(home.file("orbalith"), fs::perms::owner_all);
-    Stage("orbalith", newService);
+    m_oldService = Program({1, 2, 3, 4});
+    m_newService = Program({1, 2, 3, 9});
+    m_home.write("orbalith", m_oldService);
+    fs::permissions(m_home.file("orbalith"), fs::perms::owner_all);
+    Stage("orbalith", m_newService);
     List("OrbalithExtract.ini", {"orbalith"});
   }
   void TearDown() override {
-    for (pid_t pid : children) {
+    for (pid_t pid : m_children) {
       ::kill(pid, SIGKILL);
       tvxtest::Reap(pid);
     }
@@ -557,19 +557,19 @@ class CompanionTest : public UpdateTest {
   pid_t Spawn(const std::string& path, const std::vector<std::string>& args = {}) {
     const pid_t pid = tvxtest::SpawnReady(path, args);
     EXPECT_GT(pid, 0);
-    children.push_back(pid);
+    m_children.push_back(pid);
     return pid;
   }
   // Waits for a stopped child and returns the signal that ended it.
   int EndSignal(pid_t pid) {
-    children.erase(std::remove(children.begin(), children.end(), pid), children.end());
+    m_children.erase(std::remove(m_children.begin(), m_children.end(), pid), m_children.end());
     const int status = tvxtest::Reap(pid);
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
-  std::string ListPath() { return home.file("backup/unzip/OrbalithExtract.ini"); }
+  std::string ListPath() { return m_home.file("backup/unzip/OrbalithExtract.ini"); }
 
-  std::string oldService, newService;
-  std::vector<pid_t> children;
+  std::string m_oldService, m_newService;
+  std::vector<pid_t> m_children;
 };
 
 }  // namespace
@@ -583,37 +583,37 @@ TEST_F(CompanionTest, ARunningServiceIsStoppedReplacedAndStartedAgain) {
                {"ignores SIGTERM: killed after the wait", {"--ignore-term"}, SIGKILL}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    home.write("orbalith", oldService);
-    Stage("orbalith", newService);
+    m_home.write("orbalith", m_oldService);
+    Stage("orbalith", m_newService);
     List("OrbalithExtract.ini", {"orbalith"});
-    host = FakeHost();
-    const pid_t service = Spawn(home.file("orbalith"), c.args);
+    m_host = FakeHost();
+    const pid_t service = Spawn(m_home.file("orbalith"), c.args);
     EXPECT_EQ(FindProcessByName("orbalith"), service);
-    EXPECT_EQ(UpdateOrbalith(host, 100), 0);
+    EXPECT_EQ(UpdateOrbalith(m_host, 100), 0);
     EXPECT_EQ(EndSignal(service), c.signal);
-    EXPECT_EQ(host.messages,
+    EXPECT_EQ(m_host.messages,
               std::vector<std::string>{"Orbalith 최신버전이 존재합니다. 프로그램을 다시 시작합니다."});
-    EXPECT_TRUE(home.read("orbalith") == newService);
-    EXPECT_TRUE(home.read("backup/orbalith") == oldService);
-    ASSERT_EQ(host.starts.size(), 1u);
-    EXPECT_EQ(host.starts[0].first, home.file("orbalith"));
-    EXPECT_TRUE(host.starts[0].second.empty());
+    EXPECT_TRUE(m_home.read("orbalith") == m_newService);
+    EXPECT_TRUE(m_home.read("backup/orbalith") == m_oldService);
+    ASSERT_EQ(m_host.starts.size(), 1u);
+    EXPECT_EQ(m_host.starts[0].first, m_home.file("orbalith"));
+    EXPECT_TRUE(m_host.starts[0].second.empty());
     EXPECT_FALSE(fs::exists(ListPath()));
-    EXPECT_EQ(plat::GetProfileString(home.file("Version.ini"), "ORBALITH", "Version", ""), "030101");
+    EXPECT_EQ(plat::GetProfileString(m_home.file("Version.ini"), "ORBALITH", "Version", ""), "030101");
   }
 }
 
 TEST_F(CompanionTest, OnlyTheServiceItselfIsStopped) {
-  tvxtest::CopyExecutable(TVX_TEST_HELPER, home.file("xorbalith"));
-  tvxtest::CopyExecutable(TVX_TEST_HELPER, home.file("elsewhere/orbalith"));
-  const pid_t decoy = Spawn(home.file("xorbalith"));
-  const pid_t other = Spawn(home.file("elsewhere/orbalith"));
-  EXPECT_EQ(UpdateOrbalith(host, 100), 0);
+  tvxtest::CopyExecutable(TVX_TEST_HELPER, m_home.file("xorbalith"));
+  tvxtest::CopyExecutable(TVX_TEST_HELPER, m_home.file("elsewhere/orbalith"));
+  const pid_t decoy = Spawn(m_home.file("xorbalith"));
+  const pid_t other = Spawn(m_home.file("elsewhere/orbalith"));
+  EXPECT_EQ(UpdateOrbalith(m_host, 100), 0);
   EXPECT_TRUE(tvxtest::IsRunning(decoy));
   EXPECT_TRUE(tvxtest::IsRunning(other));
-  EXPECT_TRUE(home.read("orbalith") == newService) << "replaced: it was not running";
-  EXPECT_TRUE(host.messages.empty());
-  EXPECT_TRUE(host.starts.empty()) << "not started: it did not run before";
+  EXPECT_TRUE(m_home.read("orbalith") == m_newService) << "replaced: it was not running";
+  EXPECT_TRUE(m_host.messages.empty());
+  EXPECT_TRUE(m_host.starts.empty()) << "not started: it did not run before";
   EXPECT_FALSE(fs::exists(ListPath()));
 }
 
@@ -634,16 +634,16 @@ TEST_F(CompanionTest, WhatIsNotInstalledLeavesTheServiceAsItWas) {
        {"orbalith"},
        "030101",
        kPublisherSigns,
-       [&] { fs::remove(home.file("backup/unzip/orbalith")); },
+       [&] { fs::remove(m_home.file("backup/unzip/orbalith")); },
        true},
       {"a signature of the file alone",
        none,
        {"orbalith"},
        "030101",
        kPublisherSigns,
-       [&] { fs::remove(home.file("backup/unzip/ORBALITH.manifest.p7s")); },
+       [&] { fs::remove(m_home.file("backup/unzip/ORBALITH.manifest.p7s")); },
        false},
-      {"signed by someone else", none, {"orbalith"}, "030101", {&pki.user, "SHA256", "", {}}, none, false},
+      {"signed by someone else", none, {"orbalith"}, "030101", {&m_pki.user, "SHA256", "", {}}, none, false},
       {"signed for the program",
        none,
        {"orbalith"},
@@ -660,7 +660,7 @@ TEST_F(CompanionTest, WhatIsNotInstalledLeavesTheServiceAsItWas) {
        false},
       {"an older package",
        [&] {
-         plat::WriteProfileString(home.file("Version.ini"), "ORBALITH", "Version", "7");
+         plat::WriteProfileString(m_home.file("Version.ini"), "ORBALITH", "Version", "7");
          ASSERT_TRUE(g_cfgDur.Initialize());
        },
        {"orbalith"},
@@ -670,8 +670,8 @@ TEST_F(CompanionTest, WhatIsNotInstalledLeavesTheServiceAsItWas) {
        false},
       {"an older package than the highest installed",
        [&] {
-         plat::WriteProfileString(home.file("Version.ini"), "ORBALITH", "Version", "5");
-         plat::WriteProfileString(home.file("Version.ini"), "ORBALITH", "HighestVersion", "7");
+         plat::WriteProfileString(m_home.file("Version.ini"), "ORBALITH", "Version", "5");
+         plat::WriteProfileString(m_home.file("Version.ini"), "ORBALITH", "HighestVersion", "7");
          ASSERT_TRUE(g_cfgDur.Initialize());
        },
        {"orbalith"},
@@ -691,39 +691,39 @@ TEST_F(CompanionTest, WhatIsNotInstalledLeavesTheServiceAsItWas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(home.file("Version.ini"));
+    fs::remove(m_home.file("Version.ini"));
     ASSERT_TRUE(g_cfgDur.Initialize());
-    Stage("orbalith", newService);
+    Stage("orbalith", m_newService);
     if (c.before)
       c.before();
     List("OrbalithExtract.ini", c.listed, c.version, c.signing);
     if (c.after)
       c.after();
-    host = FakeHost();
-    const pid_t service = Spawn(home.file("orbalith"));
-    EXPECT_EQ(UpdateOrbalith(host, 100), 0);
+    m_host = FakeHost();
+    const pid_t service = Spawn(m_home.file("orbalith"));
+    EXPECT_EQ(UpdateOrbalith(m_host, 100), 0);
     EXPECT_TRUE(tvxtest::IsRunning(service));
-    EXPECT_TRUE(home.read("orbalith") == oldService);
-    EXPECT_TRUE(host.messages.empty());
-    EXPECT_TRUE(host.starts.empty());
+    EXPECT_TRUE(m_home.read("orbalith") == m_oldService);
+    EXPECT_TRUE(m_host.messages.empty());
+    EXPECT_TRUE(m_host.starts.empty());
     EXPECT_EQ(fs::exists(ListPath()), c.listStays);
     ::kill(service, SIGKILL);
     EndSignal(service);
   }
   // An empty list goes.
-  home.write("backup/unzip/OrbalithExtract.ini", "[COMMON]\nExtractTime=x\n");
-  EXPECT_EQ(UpdateOrbalith(host, 100), 0);
+  m_home.write("backup/unzip/OrbalithExtract.ini", "[COMMON]\nExtractTime=x\n");
+  EXPECT_EQ(UpdateOrbalith(m_host, 100), 0);
   EXPECT_FALSE(fs::exists(ListPath()));
 }
 
 TEST_F(CompanionTest, AFailedCopyKeepsTheOldExecutableAndRestartsTheService) {
-  fs::create_directories(home.file("orbalith.tvxnew/blocked"));
-  const pid_t service = Spawn(home.file("orbalith"));
-  EXPECT_EQ(UpdateOrbalith(host, 100), 0);
+  fs::create_directories(m_home.file("orbalith.tvxnew/blocked"));
+  const pid_t service = Spawn(m_home.file("orbalith"));
+  EXPECT_EQ(UpdateOrbalith(m_host, 100), 0);
   EXPECT_EQ(EndSignal(service), SIGTERM);
-  EXPECT_TRUE(home.read("orbalith") == oldService);
-  ASSERT_EQ(host.starts.size(), 1u) << "the old service is started again";
-  EXPECT_EQ(host.starts[0].first, home.file("orbalith"));
+  EXPECT_TRUE(m_home.read("orbalith") == m_oldService);
+  ASSERT_EQ(m_host.starts.size(), 1u) << "the old service is started again";
+  EXPECT_EQ(m_host.starts[0].first, m_home.file("orbalith"));
   EXPECT_TRUE(fs::exists(ListPath())) << "the next start tries again";
   EXPECT_TRUE(Logged("16027, Orbalith 업그레이드 Fail", LOG_INFO));
 }

@@ -5,7 +5,7 @@
 #include "net/certificates/CertManager.h"
 #include "net/notices/AlimiHist.h"
 #include "net/notices/AlimiNotice.h"
-#include "platform/IniFile.h"
+#include "platform/files/IniFile.h"
 #include "tests/net/ProtectedFixture.h"
 
 using namespace core;
@@ -82,7 +82,7 @@ class NoticeTest : public Base {
     cfg.CreateFolders();
     cfg.m_bBroker = kBroker;
     (kBroker ? cfg.m_strBroHost1 : cfg.m_strHost2) = u"127.0.0.1";
-    (kBroker ? cfg.m_nBroPort1 : cfg.m_nPort2) = this->service.Port();
+    (kBroker ? cfg.m_nBroPort1 : cfg.m_nPort2) = this->m_service.Port();
     cfg.m_nTimeOut = 5000;
     cfg.m_nTimeOutConnect = 5000;
     cfg.m_nCertTime = 60;
@@ -90,16 +90,16 @@ class NoticeTest : public Base {
     cfg.m_alimi.ExitMsg = true;
     cfg.m_alimi.LastMsgNo = u"00000000000";
     g_cfgDur.Publish(cfg);
-    sched = plat::Utf16ToUtf8(cfg.m_strSchedIniPath);
-    hist = AlimiHistPath();
+    m_sched = plat::Utf16ToUtf8(cfg.m_strSchedIniPath);
+    m_hist = AlimiHistPath();
     SetSched("LastMsgNo", "00000000000");
     SetSched("UserType", "U");
   }
 
   void SetSched(const char* key, const std::string& value) {
-    ASSERT_TRUE(plat::WriteProfileString(sched, "Alimi", key, value));
+    ASSERT_TRUE(plat::WriteProfileString(m_sched, "Alimi", key, value));
   }
-  std::string Sched(const char* key) { return plat::GetProfileString(sched, "Alimi", key, "(none)"); }
+  std::string Sched(const char* key) { return plat::GetProfileString(m_sched, "Alimi", key, "(none)"); }
 
   static Reply Notices(const std::vector<Row>& rows) {
     WireTable table;
@@ -107,30 +107,30 @@ class NoticeTest : public Base {
       table.push_back(r.Wire());
     return Reply::Status('0', {table});
   }
-  void Answer(const std::vector<Row>& rows) { this->service.Script().On("N1300", Notices(rows)); }
+  void Answer(const std::vector<Row>& rows) { this->m_service.Script().On("N1300", Notices(rows)); }
 
-  int Fetch() { return TransmitAlimi(owner, clock); }
+  int Fetch() { return TransmitAlimi(m_owner, m_clock); }
 
   std::vector<std::string> Lines(int level) {
-    std::lock_guard lock(this->log->mutex);
+    std::lock_guard lock(this->m_log->mutex);
     std::vector<std::string> out;
-    for (const auto& e : this->log->entries) {
+    for (const auto& e : this->m_log->entries) {
       if (e.level == level)
         out.push_back(e.message);
     }
     return out;
   }
   void ClearLog() {
-    std::lock_guard lock(this->log->mutex);
-    this->log->entries.clear();
+    std::lock_guard lock(this->m_log->mutex);
+    this->m_log->entries.clear();
   }
 
   // Everything a fetch may change, back to a first run.
   void Reset() {
-    ::unlink(hist.c_str());
+    ::unlink(m_hist.c_str());
     SetSched("LastMsgNo", "00000000000");
-    owner.list.RemoveAll();
-    owner.notifier.calls.clear();
+    m_owner.list.RemoveAll();
+    m_owner.notifier.calls.clear();
     ClearLog();
   }
 
@@ -138,10 +138,10 @@ class NoticeTest : public Base {
     return {"Hide", "Stay 180000", "Link " + link, "Show " + row.title + "\r\n\r\n" + row.content + " "};
   }
 
-  plat::FakeClock clock{kToday};
-  FakeOwner owner;
-  std::string sched;
-  std::string hist;
+  plat::FakeClock m_clock{kToday};
+  FakeOwner m_owner;
+  std::string m_sched;
+  std::string m_hist;
 };
 
 using AlimiFetchTest = NoticeTest<NetTest, true>;
@@ -151,7 +151,7 @@ class AlimiProtectedTest : public NoticeTest<ProtectedNetTest, false> {
  protected:
   void SetUp() override {
     NoticeTest::SetUp();
-    g_pCert = &manager;
+    g_pCert = &m_manager;
   }
   void TearDown() override {
     g_pCert = nullptr;
@@ -162,18 +162,18 @@ class AlimiProtectedTest : public NoticeTest<ProtectedNetTest, false> {
 }  // namespace
 
 TEST_F(AlimiFetchTest, RefusesWithoutSendingWhileBusyWithoutInstitutionOrWithoutLogin) {
-  owner.sendThread = true;
+  m_owner.sendThread = true;
   EXPECT_EQ(Fetch(), 12006);
-  owner.sendThread = false;
+  m_owner.sendThread = false;
 
   g_strAdminCodeA.Set("");
   EXPECT_EQ(Fetch(), 13001);
-  EXPECT_EQ(owner.messages, std::vector<std::string>{"요양기관코드 설정이 안되었습니다."});
+  EXPECT_EQ(m_owner.messages, std::vector<std::string>{"요양기관코드 설정이 안되었습니다."});
   CDurCfg quiet = *g_cfgDur.Get();
   quiet.m_alimi.ExitMsg = false;
   g_cfgDur.Publish(quiet);
   EXPECT_EQ(Fetch(), 13001);
-  EXPECT_EQ(owner.messages.size(), 1u) << "no message box with [Alimi] ExitMsg off";
+  EXPECT_EQ(m_owner.messages.size(), 1u) << "no message box with [Alimi] ExitMsg off";
   g_strAdminCodeA.Set("11111111");
 
   CDurCfg direct = *g_cfgDur.Get();
@@ -186,8 +186,8 @@ TEST_F(AlimiFetchTest, RefusesWithoutSendingWhileBusyWithoutInstitutionOrWithout
                                       "(g_pCert->CheckCertDlgRunTime() == true) && g_cfgDur.IsCrypt()",
                                       "인증서가 취소되었습니다. - TransmitAlimi()"}));
 
-  EXPECT_EQ(service.Script().Count(), 0u);
-  EXPECT_TRUE(owner.notifier.calls.empty());
+  EXPECT_EQ(m_service.Script().Count(), 0u);
+  EXPECT_TRUE(m_owner.notifier.calls.empty());
   EXPECT_EQ(Sched("LastMsgNo"), "00000000000");
 }
 
@@ -204,15 +204,15 @@ TEST_F(AlimiFetchTest, AsksForTheNoticeAfterTheLastOneWithTheStoredUserType) {
     SCOPED_TRACE(c.lastMsgNo);
     SetSched("LastMsgNo", c.lastMsgNo);
     SetSched("UserType", c.userType);
-    service.Script().On("N1300", Reply::Status('0'));
+    m_service.Script().On("N1300", Reply::Status('0'));
     EXPECT_EQ(Fetch(), 0);
-    const auto received = service.Script().Received();
+    const auto received = m_service.Script().Received();
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.back().msgCode, "N1300");
     EXPECT_EQ(received.back().signedFlag, 'F');
     EXPECT_EQ(received.back().tables, std::vector<WireTable>{WireTable{c.sent}});
   }
-  EXPECT_TRUE(owner.notifier.calls.empty()) << "a reply without a notice shows nothing";
+  EXPECT_TRUE(m_owner.notifier.calls.empty()) << "a reply without a notice shows nothing";
   EXPECT_EQ(Lines(LOG_ERROR), std::vector<std::string>{});
 }
 
@@ -266,18 +266,18 @@ TEST_F(AlimiFetchTest, AcceptanceRules) {
     Answer({c.row});
     EXPECT_EQ(Fetch(), 0);
     if (c.refusal.empty()) {
-      EXPECT_EQ(owner.notifier.calls, Shown(c.row));
+      EXPECT_EQ(m_owner.notifier.calls, Shown(c.row));
       EXPECT_EQ(Sched("LastMsgNo"), c.row.msgNo);
       CAlimiList archived;
-      EXPECT_EQ(LoadAlimiHist(hist, archived), 0);
+      EXPECT_EQ(LoadAlimiHist(m_hist, archived), 0);
       ASSERT_EQ(archived.GetCount(), 1);
       EXPECT_EQ(*archived.GetHead(), c.row.Data());
       EXPECT_EQ(Lines(LOG_ERROR), std::vector<std::string>{});
     } else {
       EXPECT_EQ(Lines(LOG_ERROR), std::vector<std::string>{c.refusal});
-      EXPECT_TRUE(owner.notifier.calls.empty());
+      EXPECT_TRUE(m_owner.notifier.calls.empty());
       EXPECT_EQ(Sched("LastMsgNo"), "00000000000");
-      EXPECT_NE(::access(hist.c_str(), F_OK), 0) << "no archive";
+      EXPECT_NE(::access(m_hist.c_str(), F_OK), 0) << "no archive";
     }
   }
 }
@@ -290,9 +290,9 @@ TEST_F(AlimiFetchTest, TheLastRowWinsAndShortOrSplitRepliesShowNothing) {
   third.title = "셋째";
   Answer({first, second, third});
   EXPECT_EQ(Fetch(), 0);
-  EXPECT_EQ(owner.notifier.calls, Shown(third));
+  EXPECT_EQ(m_owner.notifier.calls, Shown(third));
   EXPECT_EQ(Sched("LastMsgNo"), "00000000003");
-  EXPECT_EQ(owner.list.GetCount(), 1);
+  EXPECT_EQ(m_owner.list.GetCount(), 1);
   EXPECT_EQ(Lines(LOG_INFO), (std::vector<std::string>{
                                  "TransmitAlimi(N1300 model test) : 수신후 (00000000001)(U)",
                                  "TransmitAlimi(N1300 model test) : 수신후 (00000000002)(U)",
@@ -303,26 +303,26 @@ TEST_F(AlimiFetchTest, TheLastRowWinsAndShortOrSplitRepliesShowNothing) {
   Reset();
   std::vector<std::string> five = first.Wire();
   five.pop_back();
-  service.Script().On("N1300", Reply::Status('0', {WireTable{five}}));
+  m_service.Script().On("N1300", Reply::Status('0', {WireTable{five}}));
   EXPECT_EQ(Fetch(), 0);
   EXPECT_EQ(Lines(LOG_INFO), std::vector<std::string>{"TransmitAlimi 수신 전문 컬럼이 부족합니다."});
   EXPECT_EQ(Lines(LOG_ERROR),
             std::vector<std::string>{"TransmitAlimi(N1300 model test) : 수신후 (11111111)(00000000001)"});
 
   Reset();
-  service.Script().On("N1300", Reply::Status('0', {WireTable{first.Wire()}, WireTable{first.Wire()}}));
+  m_service.Script().On("N1300", Reply::Status('0', {WireTable{first.Wire()}, WireTable{first.Wire()}}));
   EXPECT_EQ(Fetch(), 0);
   EXPECT_EQ(Lines(LOG_ERROR), std::vector<std::string>{"수신받은 알리미 AdminCode empty"})
       << "two tables leave the notice empty";
 
   for (Reply failed : {Reply::Failure("31000", "x"), Reply::Status('3')}) {
     Reset();
-    service.Script().On("N1300", failed);
+    m_service.Script().On("N1300", failed);
     EXPECT_EQ(Fetch(), 0);
-    EXPECT_TRUE(owner.notifier.calls.empty());
+    EXPECT_TRUE(m_owner.notifier.calls.empty());
     EXPECT_EQ(Sched("LastMsgNo"), "00000000000");
   }
-  EXPECT_TRUE(owner.notifier.calls.empty());
+  EXPECT_TRUE(m_owner.notifier.calls.empty());
 }
 
 TEST_F(AlimiFetchTest, EachNoticeIsAppendedToTheArchiveGoldenBytes) {
@@ -347,9 +347,9 @@ TEST_F(AlimiFetchTest, EachNoticeIsAppendedToTheArchiveGoldenBytes) {
   one.content = "http://x.kr/a";
   Answer({one});
   ASSERT_EQ(Fetch(), 0);
-  EXPECT_EQ(home.read("log/Alimi.Hist"), std::string("\x01\x00", 2) + header + record1);
+  EXPECT_EQ(m_home.read("log/Alimi.Hist"), std::string("\x01\x00", 2) + header + record1);
   struct stat st {};
-  ASSERT_EQ(::stat(hist.c_str(), &st), 0);
+  ASSERT_EQ(::stat(m_hist.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   Row two;
@@ -360,37 +360,37 @@ TEST_F(AlimiFetchTest, EachNoticeIsAppendedToTheArchiveGoldenBytes) {
   two.content = "둘";
   Answer({two});
   ASSERT_EQ(Fetch(), 0);
-  EXPECT_EQ(home.read("log/Alimi.Hist"),
+  EXPECT_EQ(m_home.read("log/Alimi.Hist"),
             std::string("\x02\x00", 2) + header + record1 + std::string("\x01\x80", 2) + record2);
-  ASSERT_EQ(owner.list.GetCount(), 2);
-  EXPECT_EQ(*owner.list.GetHead(), one.Data());
-  EXPECT_EQ(owner.list.GetAt(owner.list.GetCursor()), owner.list.GetTail()) << "current: the newest";
+  ASSERT_EQ(m_owner.list.GetCount(), 2);
+  EXPECT_EQ(*m_owner.list.GetHead(), one.Data());
+  EXPECT_EQ(m_owner.list.GetAt(m_owner.list.GetCursor()), m_owner.list.GetTail()) << "current: the newest";
   EXPECT_EQ(Sched("LastMsgNo"), "00000000002");
 }
 
 TEST_F(AlimiFetchTest, AnArchiveThatCannotBeWrittenKeepsTheNoticeForTheNextFetch) {
-  ::mkdir(hist.c_str(), 0700);
+  ::mkdir(m_hist.c_str(), 0700);
   Answer({Row()});
   EXPECT_EQ(Fetch(), -3);
   EXPECT_EQ(Sched("LastMsgNo"), "00000000000") << "not counted as shown";
-  EXPECT_TRUE(owner.notifier.calls.empty());
+  EXPECT_TRUE(m_owner.notifier.calls.empty());
   EXPECT_EQ(Lines(LOG_ERROR), std::vector<std::string>{"Alimi.Hist File Read 할 수 없습니다."});
-  ::rmdir(hist.c_str());
+  ::rmdir(m_hist.c_str());
 
   ClearLog();
   EXPECT_EQ(Fetch(), 0);
-  EXPECT_EQ(owner.notifier.calls, Shown(Row()));
+  EXPECT_EQ(m_owner.notifier.calls, Shown(Row()));
   EXPECT_EQ(Sched("LastMsgNo"), "00000000001");
 }
 
 TEST_F(AlimiFetchTest, ADamagedArchiveIsLoggedAndTheNoticeStillShown) {
-  home.write("log/Alimi.Hist", std::string("\x05\x00\xFF\xFF", 4));
+  m_home.write("log/Alimi.Hist", std::string("\x05\x00\xFF\xFF", 4));
   Answer({Row()});
   EXPECT_EQ(Fetch(), 0);
   EXPECT_EQ(Lines(LOG_ERROR), std::vector<std::string>{"Alimi.Hist Serialize error."});
-  EXPECT_EQ(owner.notifier.calls, Shown(Row()));
+  EXPECT_EQ(m_owner.notifier.calls, Shown(Row()));
   CAlimiList archived;
-  EXPECT_EQ(LoadAlimiHist(hist, archived), 0);
+  EXPECT_EQ(LoadAlimiHist(m_hist, archived), 0);
   ASSERT_EQ(archived.GetCount(), 1);
   EXPECT_EQ(*archived.GetHead(), Row().Data());
 }
@@ -418,7 +418,7 @@ TEST_F(AlimiFetchTest, OnlyWebAddressesBecomeTheLink) {
     row.msgNo = "0000000000" + std::to_string(++n);
     Answer({row});
     EXPECT_EQ(Fetch(), 0);
-    EXPECT_EQ(owner.notifier.calls, Shown(row, c.link));
+    EXPECT_EQ(m_owner.notifier.calls, Shown(row, c.link));
   }
 }
 
@@ -428,8 +428,8 @@ TEST_F(AlimiFetchTest, StayTimeIsTheSettingInMinutes) {
   g_cfgDur.Publish(cfg);
   Answer({Row()});
   EXPECT_EQ(Fetch(), 0);
-  ASSERT_EQ(owner.notifier.calls.size(), 4u);
-  EXPECT_EQ(owner.notifier.calls[1], "Stay 1800000");
+  ASSERT_EQ(m_owner.notifier.calls.size(), 4u);
+  EXPECT_EQ(m_owner.notifier.calls[1], "Stay 1800000");
 }
 
 TEST(AlimiNoticeTest, RegistrationDateIsValidForLessThan180Days) {
@@ -454,30 +454,30 @@ TEST(AlimiNoticeTest, RegistrationDateIsValidForLessThan180Days) {
 
 TEST_F(AlimiProtectedTest, TheRequestTravelsSealedOnlyWhileTheLoginIsValid) {
   const Row row;
-  service.Script().On("N1300", Sealed(Notices({row})));
+  m_service.Script().On("N1300", Sealed(Notices({row})));
   EXPECT_EQ(Fetch(), 12002) << "no login yet";
-  EXPECT_EQ(service.Script().Count(), 0u);
+  EXPECT_EQ(m_service.Script().Count(), 0u);
 
-  ASSERT_EQ(manager.RunCertIf(), 0);
+  ASSERT_EQ(m_manager.RunCertIf(), 0);
   EXPECT_EQ(Fetch(), 0);
-  ASSERT_EQ(service.Script().Count(), 1u);
-  const auto msg = service.Script().Received()[0];
+  ASSERT_EQ(m_service.Script().Count(), 1u);
+  const auto msg = m_service.Script().Received()[0];
   EXPECT_EQ(msg.msgCode, "N1300");
   EXPECT_EQ(msg.signedFlag, 'T');
   EXPECT_EQ(msg.envelopedFlag, 'T');
   EXPECT_TRUE(msg.opened);
   EXPECT_EQ(msg.tables, (std::vector<WireTable>{WireTable{{"11111111", "00000000000", "U"}}}));
-  EXPECT_EQ(owner.notifier.calls, Shown(row));
+  EXPECT_EQ(m_owner.notifier.calls, Shown(row));
   EXPECT_EQ(Sched("LastMsgNo"), "00000000001");
 
   // [Option] Cert_Time is 60 minutes: a login 60 minutes old still counts, one a minute older not.
   Row next = row;
   next.msgNo = "00000000002";
-  service.Script().On("N1300", Sealed(Notices({next})));
-  certClock.Advance(60 * 60000);
+  m_service.Script().On("N1300", Sealed(Notices({next})));
+  m_certClock.Advance(60 * 60000);
   EXPECT_EQ(Fetch(), 0);
   EXPECT_EQ(Sched("LastMsgNo"), "00000000002");
-  certClock.Advance(60000);
+  m_certClock.Advance(60000);
   EXPECT_EQ(Fetch(), 12002);
-  EXPECT_EQ(service.Script().Count(), 2u);
+  EXPECT_EQ(m_service.Script().Count(), 2u);
 }

@@ -1,6 +1,6 @@
 // The dialog-unit rule of every window: a font's base units from its letters and height, pixels rounded
 // to the nearest, and rectangles placed by their edges so that neighbours meet.
-#include "platform/DialogUnits.h"
+#include "platform/display/DialogUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/IniFile.h"
+#include "platform/files/IniFile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/FileState.h"
+#include "platform/files/FileState.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/support/fixtures/TempHome.h"
 
@@ -28,8 +28,8 @@ namespace {
 
 class IniFileTest : public ::testing::Test {
  protected:
-  tvxtest::TempHome home_;
-  std::string ini_ = home_.file("test.ini");
+  tvxtest::TempHome m_home;
+  std::string m_ini = m_home.file("test.ini");
 };
 
 const char kSample[] =
@@ -59,7 +59,7 @@ const char kSample[] =
     "Late=hidden by the first section\r\n";
 
 TEST_F(IniFileTest, ReadsStringsWithProfileSemantics) {
-  home_.write("test.ini", kSample);
+  m_home.write("test.ini", kSample);
   struct Case {
     const char* section;
     const char* key;
@@ -85,12 +85,12 @@ TEST_F(IniFileTest, ReadsStringsWithProfileSemantics) {
       {"Server", "; comment line", "DEF"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(GetProfileString(ini_, c.section, c.key, "DEF"), c.expected) << c.section << "/" << c.key;
-  EXPECT_EQ(GetProfileString(home_.file("absent.ini"), "Server", "Host1", "DEF"), "DEF");
+    EXPECT_EQ(GetProfileString(m_ini, c.section, c.key, "DEF"), c.expected) << c.section << "/" << c.key;
+  EXPECT_EQ(GetProfileString(m_home.file("absent.ini"), "Server", "Host1", "DEF"), "DEF");
 }
 
 TEST_F(IniFileTest, ReadsIntegersFromLeadingDigits) {
-  home_.write("test.ini", kSample);
+  m_home.write("test.ini", kSample);
   struct Case {
     const char* key;
     long expected;
@@ -99,43 +99,43 @@ TEST_F(IniFileTest, ReadsIntegersFromLeadingDigits) {
       {"Spaced", 15}, {"QuotedNum", 33}, {"Huge", LONG_MAX}, {"Missing", -5},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(GetProfileInt(ini_, "option", c.key, -5), c.expected) << c.key;
-  EXPECT_EQ(GetProfileInt(ini_, "Server", "Empty", -5), 0);  // empty is present, so 0 and not the default
-  EXPECT_EQ(GetProfileInt(home_.file("absent.ini"), "Option", "Num", 3), 3);
+    EXPECT_EQ(GetProfileInt(m_ini, "option", c.key, -5), c.expected) << c.key;
+  EXPECT_EQ(GetProfileInt(m_ini, "Server", "Empty", -5), 0);  // empty is present, so 0 and not the default
+  EXPECT_EQ(GetProfileInt(m_home.file("absent.ini"), "Option", "Num", 3), 3);
 }
 
 TEST_F(IniFileTest, WriteChangesOnlyTheTargetLine) {
-  home_.write("test.ini", kSample);
-  ASSERT_TRUE(WriteProfileString(ini_, "server", "PORT1", "9999"));
+  m_home.write("test.ini", kSample);
+  ASSERT_TRUE(WriteProfileString(m_ini, "server", "PORT1", "9999"));
   std::string expected = kSample;
   expected.replace(expected.find("Port1=9203"), 10, "Port1=9999");
-  EXPECT_EQ(home_.read("test.ini"), expected);
+  EXPECT_EQ(m_home.read("test.ini"), expected);
 
-  ASSERT_TRUE(WriteProfileString(ini_, "Server", "Host1", "new"));
+  ASSERT_TRUE(WriteProfileString(m_ini, "Server", "Host1", "new"));
   expected.replace(expected.find("Host1 = sync.example "), 21, "Host1 =new");
-  EXPECT_EQ(home_.read("test.ini"), expected);
+  EXPECT_EQ(m_home.read("test.ini"), expected);
 }
 
 TEST_F(IniFileTest, WriteAddsKeysAndSectionsInPlace) {
-  home_.write("test.ini", "[A]\nx=1\n\n[B]\ny=2");  // LF endings, no final line end
-  ASSERT_TRUE(WriteProfileString(ini_, "a", "z", "3"));
-  EXPECT_EQ(home_.read("test.ini"), "[A]\nx=1\nz=3\n\n[B]\ny=2");
-  ASSERT_TRUE(WriteProfileString(ini_, "B", "w", "4"));
-  EXPECT_EQ(home_.read("test.ini"), "[A]\nx=1\nz=3\n\n[B]\ny=2\nw=4\n");
-  ASSERT_TRUE(WriteProfileString(ini_, "C", "v", "이름"));
-  EXPECT_EQ(home_.read("test.ini"), "[A]\nx=1\nz=3\n\n[B]\ny=2\nw=4\n[C]\nv=\xC0\xCC\xB8\xA7\n");
-  EXPECT_EQ(GetProfileString(ini_, "c", "V", ""), "이름");
+  m_home.write("test.ini", "[A]\nx=1\n\n[B]\ny=2");  // LF endings, no final line end
+  ASSERT_TRUE(WriteProfileString(m_ini, "a", "z", "3"));
+  EXPECT_EQ(m_home.read("test.ini"), "[A]\nx=1\nz=3\n\n[B]\ny=2");
+  ASSERT_TRUE(WriteProfileString(m_ini, "B", "w", "4"));
+  EXPECT_EQ(m_home.read("test.ini"), "[A]\nx=1\nz=3\n\n[B]\ny=2\nw=4\n");
+  ASSERT_TRUE(WriteProfileString(m_ini, "C", "v", "이름"));
+  EXPECT_EQ(m_home.read("test.ini"), "[A]\nx=1\nz=3\n\n[B]\ny=2\nw=4\n[C]\nv=\xC0\xCC\xB8\xA7\n");
+  EXPECT_EQ(GetProfileString(m_ini, "c", "V", ""), "이름");
 }
 
 TEST_F(IniFileTest, WriteCreatesAMissingFileWithWindowsLineEnds) {
-  ASSERT_TRUE(WriteProfileString(ini_, "SyncDB", "AdminCode", "12345678"));
-  EXPECT_EQ(home_.read("test.ini"), "[SyncDB]\r\nAdminCode=12345678\r\n");
+  ASSERT_TRUE(WriteProfileString(m_ini, "SyncDB", "AdminCode", "12345678"));
+  EXPECT_EQ(m_home.read("test.ini"), "[SyncDB]\r\nAdminCode=12345678\r\n");
   // A folder that does not exist is not created.
-  EXPECT_FALSE(WriteProfileString(home_.file("no/such/dir.ini"), "A", "b", "c"));
+  EXPECT_FALSE(WriteProfileString(m_home.file("no/such/dir.ini"), "A", "b", "c"));
 }
 
 TEST_F(IniFileTest, WriteRefusesTextsThatWouldBreakTheFile) {
-  home_.write("test.ini", kSample);
+  m_home.write("test.ini", kSample);
   struct Case {
     std::string section, key, value;
   } cases[] = {
@@ -149,64 +149,64 @@ TEST_F(IniFileTest, WriteRefusesTextsThatWouldBreakTheFile) {
       {"Server", "[k", "c"},
   };
   for (const Case& c : cases)
-    EXPECT_FALSE(WriteProfileString(ini_, c.section, c.key, c.value)) << c.section << "/" << c.key;
-  EXPECT_EQ(home_.read("test.ini"), kSample);
+    EXPECT_FALSE(WriteProfileString(m_ini, c.section, c.key, c.value)) << c.section << "/" << c.key;
+  EXPECT_EQ(m_home.read("test.ini"), kSample);
 }
 
 // A section or key name with no CP949 form would be written as '?', never be found again and be
 // appended anew on every write: it is refused. A value without one is written as '?' (as Windows does).
 TEST_F(IniFileTest, WriteRefusesNamesWithoutACp949Form) {
-  home_.write("test.ini", "[A]\r\nx=1\r\n");
+  m_home.write("test.ini", "[A]\r\nx=1\r\n");
   for (int i = 0; i < 2; ++i) {
-    EXPECT_FALSE(WriteProfileString(ini_, "A", "key\xF0\x9F\x98\x80", "1"));  // an emoji
-    EXPECT_FALSE(WriteProfileString(ini_, "\xF0\x9F\x98\x80", "x", "1"));
-    EXPECT_FALSE(WriteProfileString(ini_, "A", "bad\xFFutf8", "1"));
+    EXPECT_FALSE(WriteProfileString(m_ini, "A", "key\xF0\x9F\x98\x80", "1"));  // an emoji
+    EXPECT_FALSE(WriteProfileString(m_ini, "\xF0\x9F\x98\x80", "x", "1"));
+    EXPECT_FALSE(WriteProfileString(m_ini, "A", "bad\xFFutf8", "1"));
   }
-  EXPECT_EQ(home_.read("test.ini"), "[A]\r\nx=1\r\n");
-  EXPECT_TRUE(WriteProfileString(ini_, "A", "키", "\xF0\x9F\x98\x80"));
-  EXPECT_EQ(GetProfileString(ini_, "A", "키", ""), "?");
+  EXPECT_EQ(m_home.read("test.ini"), "[A]\r\nx=1\r\n");
+  EXPECT_TRUE(WriteProfileString(m_ini, "A", "키", "\xF0\x9F\x98\x80"));
+  EXPECT_EQ(GetProfileString(m_ini, "A", "키", ""), "?");
 }
 
 TEST_F(IniFileTest, WriteKeepsTheFileModeAndLeavesNoTemporaryFiles) {
-  home_.write("test.ini", "[A]\r\nx=1\r\n");
-  ASSERT_EQ(chmod(ini_.c_str(), 0600), 0);
-  ASSERT_TRUE(WriteProfileString(ini_, "A", "x", "2"));
+  m_home.write("test.ini", "[A]\r\nx=1\r\n");
+  ASSERT_EQ(chmod(m_ini.c_str(), 0600), 0);
+  ASSERT_TRUE(WriteProfileString(m_ini, "A", "x", "2"));
   struct stat st {};
-  ASSERT_EQ(stat(ini_.c_str(), &st), 0);
+  ASSERT_EQ(stat(m_ini.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(home_.read("test.ini"), "[A]\r\nx=2\r\n");
+  EXPECT_EQ(m_home.read("test.ini"), "[A]\r\nx=2\r\n");
   size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(home_.path()))
+  for (const auto& e : std::filesystem::directory_iterator(m_home.path()))
     files += e.is_regular_file();
   EXPECT_EQ(files, 1u);
 }
 
 TEST_F(IniFileTest, WriteThroughASymbolicLinkChangesTheTargetAndKeepsTheLink) {
-  const std::string target = home_.write("real/test.ini", "[A]\r\nx=1\r\n");
-  std::filesystem::create_symlink(target, ini_);
-  ASSERT_TRUE(WriteProfileString(ini_, "A", "x", "2"));
-  EXPECT_TRUE(std::filesystem::is_symlink(ini_));
-  EXPECT_EQ(home_.read("real/test.ini"), "[A]\r\nx=2\r\n");
+  const std::string target = m_home.write("real/test.ini", "[A]\r\nx=1\r\n");
+  std::filesystem::create_symlink(target, m_ini);
+  ASSERT_TRUE(WriteProfileString(m_ini, "A", "x", "2"));
+  EXPECT_TRUE(std::filesystem::is_symlink(m_ini));
+  EXPECT_EQ(m_home.read("real/test.ini"), "[A]\r\nx=2\r\n");
 }
 
 TEST_F(IniFileTest, DeleteRemovesOnlyThatKey) {
-  home_.write("test.ini", "[A]\r\nx=1\r\ny=2\r\n[B]\r\nx=3\r\n");
-  EXPECT_TRUE(DeleteProfileKey(ini_, "a", "X"));
-  EXPECT_EQ(home_.read("test.ini"), "[A]\r\ny=2\r\n[B]\r\nx=3\r\n");
-  EXPECT_TRUE(DeleteProfileKey(ini_, "A", "missing"));
-  EXPECT_TRUE(DeleteProfileKey(ini_, "Z", "x"));
-  EXPECT_TRUE(DeleteProfileKey(home_.file("absent.ini"), "A", "x"));
-  EXPECT_EQ(home_.read("test.ini"), "[A]\r\ny=2\r\n[B]\r\nx=3\r\n");
+  m_home.write("test.ini", "[A]\r\nx=1\r\ny=2\r\n[B]\r\nx=3\r\n");
+  EXPECT_TRUE(DeleteProfileKey(m_ini, "a", "X"));
+  EXPECT_EQ(m_home.read("test.ini"), "[A]\r\ny=2\r\n[B]\r\nx=3\r\n");
+  EXPECT_TRUE(DeleteProfileKey(m_ini, "A", "missing"));
+  EXPECT_TRUE(DeleteProfileKey(m_ini, "Z", "x"));
+  EXPECT_TRUE(DeleteProfileKey(m_home.file("absent.ini"), "A", "x"));
+  EXPECT_EQ(m_home.read("test.ini"), "[A]\r\ny=2\r\n[B]\r\nx=3\r\n");
 }
 
 TEST_F(IniFileTest, ListsSectionsAndKeysInFileOrder) {
-  home_.write("test.ini", kSample);
-  EXPECT_EQ(GetProfileSections(ini_), (std::vector<std::string>{"Server", "Option"}));
-  EXPECT_EQ(GetProfileKeys(ini_, "OPTION"),
+  m_home.write("test.ini", kSample);
+  EXPECT_EQ(GetProfileSections(m_ini), (std::vector<std::string>{"Server", "Option"}));
+  EXPECT_EQ(GetProfileKeys(m_ini, "OPTION"),
             (std::vector<std::string>{"Num", "Neg", "Plus", "Text", "Spaced", "QuotedNum", "Huge"}));
-  EXPECT_EQ(GetProfileKeys(ini_, "Server").size(), 11u);  // "Dup" once
-  EXPECT_TRUE(GetProfileKeys(ini_, "Nowhere").empty());
-  EXPECT_TRUE(GetProfileSections(home_.file("absent.ini")).empty());
+  EXPECT_EQ(GetProfileKeys(m_ini, "Server").size(), 11u);  // "Dup" once
+  EXPECT_TRUE(GetProfileKeys(m_ini, "Nowhere").empty());
+  EXPECT_TRUE(GetProfileSections(m_home.file("absent.ini")).empty());
 }
 
 // Reads never answer from an older state of the file, whatever changed it since the last read.
@@ -217,43 +217,43 @@ TEST_F(IniFileTest, ReadsTheFileAsItIsAfterEveryKindOfChange) {
     const char* expected;
   } cases[] = {
       {"written through the profile functions",
-       [this] { ASSERT_TRUE(WriteProfileString(ini_, "A", "x", "2")); }, "2"},
-      {"rewritten in place with another size", [this] { home_.write("test.ini", "[A]\r\nx=22\r\n"); }, "22"},
+       [this] { ASSERT_TRUE(WriteProfileString(m_ini, "A", "x", "2")); }, "2"},
+      {"rewritten in place with another size", [this] { m_home.write("test.ini", "[A]\r\nx=22\r\n"); }, "22"},
       {"replaced by a file of the same size and times",
        [this] {
          struct stat old {};
-         ASSERT_EQ(stat(ini_.c_str(), &old), 0);
-         const std::string other = home_.write("other.ini", "[A]\r\nx=3\r\n");
+         ASSERT_EQ(stat(m_ini.c_str(), &old), 0);
+         const std::string other = m_home.write("other.ini", "[A]\r\nx=3\r\n");
          const timespec times[2] = {old.st_atim, old.st_mtim};
          ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
-         std::filesystem::rename(other, ini_);
+         std::filesystem::rename(other, m_ini);
        },
        "3"},
-      {"removed", [this] { std::filesystem::remove(ini_); }, "gone"},
+      {"removed", [this] { std::filesystem::remove(m_ini); }, "gone"},
       // Within the same tick of the file clock: the same size, inode and times as the state read.
-      {"rewritten in place at once with the same size", [this] { home_.write("test.ini", "[A]\r\nx=4\r\n"); },
-       "4"},
+      {"rewritten in place at once with the same size",
+       [this] { m_home.write("test.ini", "[A]\r\nx=4\r\n"); }, "4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    home_.write("test.ini", "[A]\r\nx=1\r\n");
-    ASSERT_EQ(GetProfileString(ini_, "A", "x", "gone"), "1");
+    m_home.write("test.ini", "[A]\r\nx=1\r\n");
+    ASSERT_EQ(GetProfileString(m_ini, "A", "x", "gone"), "1");
     c.change();
-    EXPECT_EQ(GetProfileString(ini_, "A", "x", "gone"), c.expected);
-    EXPECT_EQ(GetProfileKeys(ini_, "A").empty(), std::string(c.expected) == "gone");
+    EXPECT_EQ(GetProfileString(m_ini, "A", "x", "gone"), c.expected);
+    EXPECT_EQ(GetProfileKeys(m_ini, "A").empty(), std::string(c.expected) == "gone");
   }
 }
 
 // Readers on several threads while the file is written: each read gives a value the file held.
 TEST_F(IniFileTest, ReadsOnSeveralThreadsWhileTheFileIsWritten) {
-  home_.write("test.ini", "[A]\r\nx=0\r\n");
+  m_home.write("test.ini", "[A]\r\nx=0\r\n");
   std::atomic<bool> done{false};
   std::atomic<int> strange{0};
   std::vector<std::thread> readers;
   for (int t = 0; t < 4; ++t) {
     readers.emplace_back([&] {
       while (!done) {
-        const long value = GetProfileInt(ini_, "A", "x", -1);
+        const long value = GetProfileInt(m_ini, "A", "x", -1);
         if (value < 0 || value > 20)
           ++strange;
       }
@@ -261,12 +261,12 @@ TEST_F(IniFileTest, ReadsOnSeveralThreadsWhileTheFileIsWritten) {
   }
   // Not an ASSERT: the readers are joined whatever a write gives.
   for (int i = 1; i <= 20; ++i)
-    EXPECT_TRUE(WriteProfileString(ini_, "A", "x", std::to_string(i)));
+    EXPECT_TRUE(WriteProfileString(m_ini, "A", "x", std::to_string(i)));
   done = true;
   for (std::thread& reader : readers)
     reader.join();
   EXPECT_EQ(strange, 0);
-  EXPECT_EQ(GetProfileInt(ini_, "A", "x", -1), 20);
+  EXPECT_EQ(GetProfileInt(m_ini, "A", "x", -1), 20);
 }
 
 // A file system over the test's real files whose clock the test sets and whose times come in steps of
@@ -279,40 +279,40 @@ class SteppedFileSystem : public FileStates {
   // A second of the clock, even (FAT's times come in even seconds).
   static constexpr int64_t kSomeSecond = 1'700'000'000 * kSecond;
 
-  explicit SteppedFileSystem(int64_t stepNs) : stepNs_(stepNs) { UseFileStates(this); }
+  explicit SteppedFileSystem(int64_t stepNs) : m_stepNs(stepNs) { UseFileStates(this); }
   ~SteppedFileSystem() override { UseFileStates(nullptr); }
 
   std::optional<FileState> Of(const std::string& path) const override {
     const std::optional<FileState> real = SystemFileStates().Of(path);
     if (!real)
       return std::nullopt;
-    std::lock_guard<std::mutex> g(mu_);
-    const auto stamp = stamps_.find(path);
-    const timespec times = stamp == stamps_.end() ? timespec{} : stamp->second;
+    std::lock_guard<std::mutex> g(m_mu);
+    const auto stamp = m_stamps.find(path);
+    const timespec times = stamp == m_stamps.end() ? timespec{} : stamp->second;
     return FileState{1, 1, real->size, times, times};
   }
   timespec Now() const override {
-    std::lock_guard<std::mutex> g(mu_);
-    return Time(nowNs_);
+    std::lock_guard<std::mutex> g(m_mu);
+    return Time(m_nowNs);
   }
 
   void At(int64_t ns) {
-    std::lock_guard<std::mutex> g(mu_);
-    nowNs_ = ns;
+    std::lock_guard<std::mutex> g(m_mu);
+    m_nowNs = ns;
   }
   // `path` was changed just now.
   void Changed(const std::string& path) {
-    std::lock_guard<std::mutex> g(mu_);
-    stamps_[path] = Time(nowNs_ - nowNs_ % stepNs_);
+    std::lock_guard<std::mutex> g(m_mu);
+    m_stamps[path] = Time(m_nowNs - m_nowNs % m_stepNs);
   }
 
  private:
   static timespec Time(int64_t ns) { return timespec{static_cast<time_t>(ns / kSecond), ns % kSecond}; }
 
-  const int64_t stepNs_;
-  mutable std::mutex mu_;
-  int64_t nowNs_ = kSomeSecond;
-  std::map<std::string, timespec> stamps_;
+  const int64_t m_stepNs;
+  mutable std::mutex m_mu;
+  int64_t m_nowNs = kSomeSecond;
+  std::map<std::string, timespec> m_stamps;
 };
 
 constexpr int64_t kMs = 1'000'000;
@@ -338,14 +338,14 @@ TEST_F(IniFileTest, ReadsAChangeMadeWithinTheStepOfTheFileSystemsTimes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileSystem);
     SteppedFileSystem fs(c.stepNs);
-    const std::string ini = home_.file(std::string("stepped-") + std::to_string(c.stepNs) + ".ini");
+    const std::string ini = m_home.file(std::string("stepped-") + std::to_string(c.stepNs) + ".ini");
     fs.At(c.written);
     ASSERT_TRUE(WriteProfileString(ini, "A", "x", "1"));
     fs.Changed(ini);
     fs.At(c.read);
     ASSERT_EQ(GetProfileString(ini, "A", "x", "gone"), "1");
     fs.At(c.changed);
-    home_.write(std::filesystem::path(ini).filename().string(), "[A]\r\nx=2\r\n");
+    m_home.write(std::filesystem::path(ini).filename().string(), "[A]\r\nx=2\r\n");
     fs.Changed(ini);
     EXPECT_EQ(GetProfileString(ini, "A", "x", "gone"), "2");
     EXPECT_EQ(GetProfileKeys(ini, "A"), std::vector<std::string>{"x"});
@@ -366,12 +366,12 @@ TEST_F(IniFileTest, AFileIsParsedOnceItsTimesAreAStepOld) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.when);
     SteppedFileSystem fs(SteppedFileSystem::kSecond);
-    home_.write("test.ini", "[A]\r\nx=1\r\n");
-    fs.Changed(ini_);
+    m_home.write("test.ini", "[A]\r\nx=1\r\n");
+    fs.Changed(m_ini);
     fs.At(c.read);
-    ASSERT_EQ(GetProfileString(ini_, "A", "x", "gone"), "1");
-    home_.write("test.ini", "[A]\r\nx=2\r\n");
-    EXPECT_EQ(GetProfileString(ini_, "A", "x", "gone"), c.second);
+    ASSERT_EQ(GetProfileString(m_ini, "A", "x", "gone"), "1");
+    m_home.write("test.ini", "[A]\r\nx=2\r\n");
+    EXPECT_EQ(GetProfileString(m_ini, "A", "x", "gone"), c.second);
   }
 }
 
@@ -380,15 +380,15 @@ TEST_F(IniFileTest, AFileIsParsedOnceItsTimesAreAStepOld) {
 TEST_F(IniFileTest, DeleteRemovesAKeyPutInWithinTheSecondOfTheLastRead) {
   SteppedFileSystem fs(SteppedFileSystem::kSecond);
   fs.At(kS + 50 * kMs);
-  home_.write("test.ini", "[A]\r\nx=1\r\n");
-  fs.Changed(ini_);
+  m_home.write("test.ini", "[A]\r\nx=1\r\n");
+  fs.Changed(m_ini);
   fs.At(kS + 950 * kMs);
-  ASSERT_EQ(GetProfileKeys(ini_, "A"), std::vector<std::string>{"x"});
+  ASSERT_EQ(GetProfileKeys(m_ini, "A"), std::vector<std::string>{"x"});
   fs.At(kS + 990 * kMs);
-  home_.write("test.ini", "[A]\r\ny=1\r\n");
-  fs.Changed(ini_);
-  EXPECT_TRUE(DeleteProfileKey(ini_, "A", "y"));
-  EXPECT_EQ(home_.read("test.ini"), "[A]\r\n");
+  m_home.write("test.ini", "[A]\r\ny=1\r\n");
+  fs.Changed(m_ini);
+  EXPECT_TRUE(DeleteProfileKey(m_ini, "A", "y"));
+  EXPECT_EQ(m_home.read("test.ini"), "[A]\r\n");
 }
 
 // A real file system that keeps whole seconds: ext4 with 128-byte inodes in an image file, mounted
@@ -397,22 +397,23 @@ TEST_F(IniFileTest, DeleteRemovesAKeyPutInWithinTheSecondOfTheLastRead) {
 class WholeSecondsFileSystem {
  public:
   explicit WholeSecondsFileSystem(const tvxtest::TempHome& home)
-      : image_(home.file("whole-seconds.img")), folder_(home.file("whole-seconds")) {
+      : m_image(home.file("whole-seconds.img")), m_folder(home.file("whole-seconds")) {
     tvxtest::EnsureQtApp();
     if (::geteuid() != 0)
       return;
-    std::filesystem::create_directories(folder_);
-    { std::ofstream(image_, std::ios::binary).close(); }
-    std::filesystem::resize_file(image_, 8 << 20);
-    mounted_ = Run("mkfs.ext4", {"-q", "-F", "-I", "128", QString::fromStdString(image_)}) &&
-               Run("mount", {"-o", "loop", QString::fromStdString(image_), QString::fromStdString(folder_)});
+    std::filesystem::create_directories(m_folder);
+    { std::ofstream(m_image, std::ios::binary).close(); }
+    std::filesystem::resize_file(m_image, 8 << 20);
+    m_mounted =
+        Run("mkfs.ext4", {"-q", "-F", "-I", "128", QString::fromStdString(m_image)}) &&
+        Run("mount", {"-o", "loop", QString::fromStdString(m_image), QString::fromStdString(m_folder)});
   }
   ~WholeSecondsFileSystem() {
-    if (mounted_)
-      Run("umount", {QString::fromStdString(folder_)});
+    if (m_mounted)
+      Run("umount", {QString::fromStdString(m_folder)});
   }
-  bool Mounted() const { return mounted_; }
-  const std::string& Folder() const { return folder_; }
+  bool Mounted() const { return m_mounted; }
+  const std::string& Folder() const { return m_folder; }
 
  private:
   static bool Run(const QString& program, const QStringList& args) {
@@ -423,14 +424,14 @@ class WholeSecondsFileSystem {
            process.exitCode() == 0;
   }
 
-  std::string image_, folder_;
-  bool mounted_ = false;
+  std::string m_image, m_folder;
+  bool m_mounted = false;
 };
 
 // The real thing: on a file system that keeps whole seconds, a read late in a second and two writes of
 // the same size right after it (the second one can give the file the inode number the first one freed).
 TEST_F(IniFileTest, ReadsEveryChangeOnARealFileSystemThatKeepsWholeSeconds) {
-  WholeSecondsFileSystem fs(home_);
+  WholeSecondsFileSystem fs(m_home);
   if (!fs.Mounted())
     GTEST_SKIP() << "no file system with whole-second times could be mounted here";
   const std::string ini = fs.Folder() + "/test.ini";

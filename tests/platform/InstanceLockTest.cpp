@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/InstanceLock.h"
+#include "platform/processes/InstanceLock.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using plat::InstanceLock;
@@ -16,7 +16,7 @@ namespace {
 
 class InstanceLockTest : public ::testing::Test {
  protected:
-  tvxtest::TempHome home_;
+  tvxtest::TempHome m_home;
 };
 
 TEST_F(InstanceLockTest, OneHolderAtATimeAlsoInsideOneProcess) {
@@ -30,7 +30,7 @@ TEST_F(InstanceLockTest, OneHolderAtATimeAlsoInsideOneProcess) {
   EXPECT_EQ(other.TryAcquire(), Result::Acquired) << "names are separate";
   first.Release();
   EXPECT_EQ(second.TryAcquire(), Result::Acquired);
-  EXPECT_EQ(InstanceLock::PathFor("TARVENIX-Mutex"), home_.path() + "/runtime/quva/TARVENIX-Mutex.lock");
+  EXPECT_EQ(InstanceLock::PathFor("TARVENIX-Mutex"), m_home.path() + "/runtime/quva/TARVENIX-Mutex.lock");
   struct stat st {};
   ASSERT_EQ(::stat(InstanceLock::PathFor("TARVENIX-Mutex").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -1,4 +1,4 @@
-#include "platform/Process.h"
+#include "platform/processes/Process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "platform/ShellOpen.h"
+#include "platform/processes/ShellOpen.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/programs/HelperProcess.h"

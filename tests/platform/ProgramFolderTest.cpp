@@ -1,4 +1,4 @@
-#include "platform/ProgramFolder.h"
+#include "platform/install/ProgramFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace plat;

@@ -1,4 +1,4 @@
-#include "platform/QtKorean.h"
+#include "platform/display/QtKorean.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/IniFile.h"
-#include "platform/Registry.h"
+#include "platform/files/Files.h"
+#include "platform/files/IniFile.h"
+#include "platform/install/Registry.h"
 #include "tests/support/fixtures/Fifos.h"
 #include "tests/support/fixtures/TempHome.h"
 
@@ -66,22 +66,22 @@ std::string Key(int worker, int i) {
 
 class SharedFilesTest : public ::testing::Test {
  protected:
-  tvxtest::TempHome home_;
-  std::string ini_ = home_.file("shared.ini");
-  Registry reg_;
+  tvxtest::TempHome m_home;
+  std::string m_ini = m_home.file("shared.ini");
+  Registry m_reg;
 };
 
 TEST_F(SharedFilesTest, TwoProcessesWritingOneIniFileKeepEveryWrite) {
   constexpr int kCount = 200;
   ASSERT_EQ(FailuresInProcesses(2, kCount,
                                 [&](int w, int i) {
-                                  return WriteProfileString(ini_, "Shared", Key(w, i), std::to_string(i));
+                                  return WriteProfileString(m_ini, "Shared", Key(w, i), std::to_string(i));
                                 }),
             0);
   for (int w = 0; w < 2; ++w)
     for (int i = 0; i < kCount; ++i)
-      ASSERT_EQ(GetProfileString(ini_, "Shared", Key(w, i), "lost"), std::to_string(i)) << Key(w, i);
-  EXPECT_EQ(GetProfileKeys(ini_, "Shared").size(), 2u * kCount);
+      ASSERT_EQ(GetProfileString(m_ini, "Shared", Key(w, i), "lost"), std::to_string(i)) << Key(w, i);
+  EXPECT_EQ(GetProfileKeys(m_ini, "Shared").size(), 2u * kCount);
 }
 
 TEST_F(SharedFilesTest, TwoThreadsWritingOneIniFileKeepEveryWrite) {
@@ -91,12 +91,12 @@ TEST_F(SharedFilesTest, TwoThreadsWritingOneIniFileKeepEveryWrite) {
   for (int w = 0; w < 2; ++w)
     threads.emplace_back([&, w] {
       for (int i = 0; i < kCount; ++i)
-        failures += WriteProfileString(ini_, "Shared", Key(w, i), "v") ? 0 : 1;
+        failures += WriteProfileString(m_ini, "Shared", Key(w, i), "v") ? 0 : 1;
     });
   for (auto& t : threads)
     t.join();
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_EQ(GetProfileKeys(ini_, "Shared").size(), 2u * kCount);
+  EXPECT_EQ(GetProfileKeys(m_ini, "Shared").size(), 2u * kCount);
 }
 
 TEST_F(SharedFilesTest, TwoProcessesWritingOneRegistryKeyKeepEveryValue) {
@@ -109,59 +109,59 @@ TEST_F(SharedFilesTest, TwoProcessesWritingOneRegistryKeyKeepEveryValue) {
             0);
   for (int w = 0; w < 2; ++w)
     for (int i = 0; i < kCount; ++i)
-      ASSERT_EQ(reg_.GetString("Software\\Quva\\Shared", Key(w, i)).value_or("lost"), std::to_string(i));
+      ASSERT_EQ(m_reg.GetString("Software\\Quva\\Shared", Key(w, i)).value_or("lost"), std::to_string(i));
 }
 
 // A file marked read-only is refused, never replaced (also for the superuser, who could write it);
 // a file that is written keeps its mode.
 TEST_F(SharedFilesTest, ReadOnlyFilesAreRefusedAndWrittenFilesKeepTheirMode) {
-  home_.write("shared.ini", "[A]\r\nx=1\r\n");
-  ASSERT_EQ(::chmod(ini_.c_str(), 0444), 0);
-  EXPECT_FALSE(WriteProfileString(ini_, "A", "x", "2"));
-  EXPECT_FALSE(DeleteProfileKey(ini_, "A", "x"));
-  EXPECT_EQ(home_.read("shared.ini"), "[A]\r\nx=1\r\n");
-  EXPECT_EQ(ModeOf(ini_), 0444u);
+  m_home.write("shared.ini", "[A]\r\nx=1\r\n");
+  ASSERT_EQ(::chmod(m_ini.c_str(), 0444), 0);
+  EXPECT_FALSE(WriteProfileString(m_ini, "A", "x", "2"));
+  EXPECT_FALSE(DeleteProfileKey(m_ini, "A", "x"));
+  EXPECT_EQ(m_home.read("shared.ini"), "[A]\r\nx=1\r\n");
+  EXPECT_EQ(ModeOf(m_ini), 0444u);
 
-  ASSERT_TRUE(reg_.SetString("Software\\Quva", "Seq", "1"));
-  const std::string values = reg_.Root() + "/software/quva/@values";
+  ASSERT_TRUE(m_reg.SetString("Software\\Quva", "Seq", "1"));
+  const std::string values = m_reg.Root() + "/software/quva/@values";
   ASSERT_TRUE(FileExists(values));
   ASSERT_EQ(::chmod(values.c_str(), 0640), 0);
-  ASSERT_TRUE(reg_.SetString("Software\\Quva", "Seq", "2"));
+  ASSERT_TRUE(m_reg.SetString("Software\\Quva", "Seq", "2"));
   EXPECT_EQ(ModeOf(values), 0640u) << "the registry file keeps its mode";
   ASSERT_EQ(::chmod(values.c_str(), 0440), 0);
-  EXPECT_FALSE(reg_.SetString("Software\\Quva", "Seq", "3"));
-  EXPECT_FALSE(reg_.DeleteValue("Software\\Quva", "Seq"));
-  EXPECT_EQ(reg_.GetString("Software\\Quva", "Seq").value_or(""), "2");
+  EXPECT_FALSE(m_reg.SetString("Software\\Quva", "Seq", "3"));
+  EXPECT_FALSE(m_reg.DeleteValue("Software\\Quva", "Seq"));
+  EXPECT_EQ(m_reg.GetString("Software\\Quva", "Seq").value_or(""), "2");
   EXPECT_EQ(ModeOf(values), 0440u);
 }
 
 // A writer that died between creating its temporary file and renaming it leaves the file behind; the
 // next write of the same file removes it, and a write leaves none of its own.
 TEST_F(SharedFilesTest, TheNextWriteRemovesStaleTemporaries) {
-  home_.write("shared.ini", "[A]\r\nx=1\r\n");
-  home_.write("shared.ini.tvx-tmp.AbC123", "[A]\r\nx=half");
-  home_.write("other.ini.tvx-tmp.AbC123", "another file's");
-  ASSERT_TRUE(WriteProfileString(ini_, "A", "x", "2"));
-  EXPECT_EQ(Temporaries(home_.path()), std::vector<std::string>{"other.ini.tvx-tmp.AbC123"});
+  m_home.write("shared.ini", "[A]\r\nx=1\r\n");
+  m_home.write("shared.ini.tvx-tmp.AbC123", "[A]\r\nx=half");
+  m_home.write("other.ini.tvx-tmp.AbC123", "another file's");
+  ASSERT_TRUE(WriteProfileString(m_ini, "A", "x", "2"));
+  EXPECT_EQ(Temporaries(m_home.path()), std::vector<std::string>{"other.ini.tvx-tmp.AbC123"});
 
-  ASSERT_TRUE(reg_.SetString("Software\\Quva", "Seq", "1"));
-  const std::string folder = reg_.Root() + "/software/quva";
-  home_.write(folder.substr(home_.path().size() + 1) + "/@values.tvx-tmp.Zz9999", "s\tSeq\thalf");
-  ASSERT_TRUE(reg_.SetString("Software\\Quva", "Seq", "2"));
+  ASSERT_TRUE(m_reg.SetString("Software\\Quva", "Seq", "1"));
+  const std::string folder = m_reg.Root() + "/software/quva";
+  m_home.write(folder.substr(m_home.path().size() + 1) + "/@values.tvx-tmp.Zz9999", "s\tSeq\thalf");
+  ASSERT_TRUE(m_reg.SetString("Software\\Quva", "Seq", "2"));
   EXPECT_TRUE(Temporaries(folder).empty());
 }
 
 // The update holds the folder's lock from reading to renaming: a writer that finds the lock held waits
 // for it instead of working on what it read before.
 TEST_F(SharedFilesTest, AnUpdateWaitsForTheLockOfAnotherWriter) {
-  home_.write("shared.ini", "[A]\r\nx=1\r\n");
+  m_home.write("shared.ini", "[A]\r\nx=1\r\n");
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t holder = ::fork();
   ASSERT_GE(holder, 0);
   if (holder == 0) {
     ::close(ready[0]);
-    FileLock lock(home_.path());
+    FileLock lock(m_home.path());
     const char held = lock.Held() ? 'y' : 'n';
     const bool told = ::write(ready[1], &held, 1) == 1;
     ::usleep(200 * 1000);  // keeps the lock a while; the parent's write must wait for it
@@ -172,28 +172,28 @@ TEST_F(SharedFilesTest, AnUpdateWaitsForTheLockOfAnotherWriter) {
   ASSERT_EQ(::read(ready[0], &held, 1), 1);
   ASSERT_EQ(held, 'y');
   // Written only once the holder is gone.
-  EXPECT_TRUE(WriteProfileString(ini_, "A", "x", "2"));
+  EXPECT_TRUE(WriteProfileString(m_ini, "A", "x", "2"));
   int status = 0;
   ASSERT_EQ(::waitpid(holder, &status, WNOHANG), holder) << "the write did not wait for the lock";
-  EXPECT_EQ(home_.read("shared.ini"), "[A]\r\nx=2\r\n");
+  EXPECT_EQ(m_home.read("shared.ini"), "[A]\r\nx=2\r\n");
 }
 
 TEST_F(SharedFilesTest, OnlyRegularFilesAreReadAndNothingElseIsWaitedOn) {
-  home_.write("plain.ini", "[a]\r\nk=v\r\n");
-  home_.write("folder.ini/.keep", "");
+  m_home.write("plain.ini", "[a]\r\nk=v\r\n");
+  m_home.write("folder.ini/.keep", "");
   bool missing = true;
-  EXPECT_EQ(ReadWholeFile(home_.file("plain.ini"), &missing), "[a]\r\nk=v\r\n");
+  EXPECT_EQ(ReadWholeFile(m_home.file("plain.ini"), &missing), "[a]\r\nk=v\r\n");
   EXPECT_FALSE(missing);
-  EXPECT_EQ(ReadWholeFile(home_.file("folder.ini"), &missing), std::nullopt);
+  EXPECT_EQ(ReadWholeFile(m_home.file("folder.ini"), &missing), std::nullopt);
   EXPECT_FALSE(missing);
-  EXPECT_EQ(ReadWholeFile(home_.file("gone.ini"), &missing), std::nullopt);
+  EXPECT_EQ(ReadWholeFile(m_home.file("gone.ini"), &missing), std::nullopt);
   EXPECT_TRUE(missing);
   std::optional<std::string> fromFifo = "unread";
   EXPECT_TRUE(tvxtest::ReturnsBesideFifos(
-      {home_.file("fifo.ini")}, [&] { fromFifo = ReadWholeFile(home_.file("fifo.ini"), &missing); }));
+      {m_home.file("fifo.ini")}, [&] { fromFifo = ReadWholeFile(m_home.file("fifo.ini"), &missing); }));
   EXPECT_EQ(fromFifo, std::nullopt);
   EXPECT_FALSE(missing);
-  EXPECT_EQ(GetProfileString(home_.file("fifo.ini"), "a", "k", "default"), "default");
+  EXPECT_EQ(GetProfileString(m_home.file("fifo.ini"), "a", "k", "default"), "default");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/TcpClient.h"
+#include "platform/network/TcpClient.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -43,56 +43,56 @@ struct Recorder : TcpClient::Sink {
 class LoopbackPeer {
  public:
   explicit LoopbackPeer(bool listening) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     // A small receive buffer, so that a large send cannot all sit in the kernel's buffers.
     const int small = 64 << 10;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t length = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
-    port_ = ntohs(a.sin_port);
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length);
+    m_port = ntohs(a.sin_port);
     if (listening)
-      ::listen(fd_, 4);
+      ::listen(m_fd, 4);
   }
   ~LoopbackPeer() {
-    if (peer_ >= 0)
-      ::close(peer_);
-    ::close(fd_);
+    if (m_peer >= 0)
+      ::close(m_peer);
+    ::close(m_fd);
   }
-  int Port() const { return port_; }
+  int Port() const { return m_port; }
   // Whether a connection waits to be accepted.
   bool Pending() const {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{m_fd, POLLIN, 0};
     return ::poll(&p, 1, 0) == 1;
   }
   // The connection the kernel has already completed for the client.
   bool Accept() {
-    peer_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    return peer_ >= 0;
+    m_peer = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    return m_peer >= 0;
   }
   void Write(const std::string& bytes) {
-    ASSERT_EQ(::send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::send(m_peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
   }
   // Reads whatever has arrived into `received`.
   void Drain() {
     char run[64 << 10];
     ssize_t n;
-    while ((n = ::recv(peer_, run, sizeof run, 0)) > 0)
+    while ((n = ::recv(m_peer, run, sizeof run, 0)) > 0)
       received.append(run, static_cast<size_t>(n));
   }
   void ClosePeer() {
-    ::close(peer_);
-    peer_ = -1;
+    ::close(m_peer);
+    m_peer = -1;
   }
   std::string received;
 
  private:
-  int fd_ = -1;
-  int peer_ = -1;
-  int port_ = 0;
+  int m_fd = -1;
+  int m_peer = -1;
+  int m_port = 0;
 };
 
 using Driving = TcpClient::Driving;

@@ -1,4 +1,4 @@
-#include "platform/TimerSet.h"
+#include "platform/threads/TimerSet.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>

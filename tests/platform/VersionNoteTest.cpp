@@ -1,4 +1,4 @@
-#include "platform/VersionNote.h"
+#include "platform/files/VersionNote.h"
 
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/ProgramFolder.h"
+#include "platform/install/ProgramFolder.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace plat;

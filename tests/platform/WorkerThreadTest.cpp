@@ -1,4 +1,4 @@
-#include "platform/WorkerThread.h"
+#include "platform/threads/WorkerThread.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/Event.h"
-#include "platform/UiPost.h"
+#include "platform/threads/Event.h"
+#include "platform/threads/UiPost.h"
 #include "tests/support/fixtures/QtApp.h"
 
 using namespace plat;
@@ -19,8 +19,8 @@ class RecorderThread : public WorkerThread {
  public:
   explicit RecorderThread(const WorkerKey& key) : WorkerThread(key) {}
   std::vector<std::pair<unsigned, WParam>> Seen() {
-    std::lock_guard<std::mutex> g(mu_);
-    return seen_;
+    std::lock_guard<std::mutex> g(m_mu);
+    return m_seen;
   }
   Event handled;
   Event exited;
@@ -34,8 +34,8 @@ class RecorderThread : public WorkerThread {
     if (id == 0x500 && block)
       block->Wait(-1);
     {
-      std::lock_guard<std::mutex> g(mu_);
-      seen_.push_back({id, w});
+      std::lock_guard<std::mutex> g(m_mu);
+      m_seen.push_back({id, w});
     }
     handled.Set();
   }
@@ -46,8 +46,8 @@ class RecorderThread : public WorkerThread {
   }
 
  private:
-  std::mutex mu_;
-  std::vector<std::pair<unsigned, WParam>> seen_;
+  std::mutex m_mu;
+  std::vector<std::pair<unsigned, WParam>> m_seen;
 };
 
 using Recorder = Worker<RecorderThread>;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/results/support/Cp949Text.h"
 #include "tests/results/support/TestFinding.h"
 

@@ -19,7 +19,7 @@
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/updates/SyncClaim.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/updatecheck/PopupUpdateWorker.h"
 #include "results/updatecheck/UpdateCheckMachine.h"
 #include "results/worker/SyncSnapshot.h"
@@ -55,8 +55,8 @@ struct Posted {
 class RecordingWindow {
  public:
   explicit RecordingWindow(std::function<void(const Posted&)> onMessage = {})
-      : onMessage_(std::move(onMessage)) {}
-  plat::MessageTarget& Target() { return spy_; }
+      : m_onMessage(std::move(onMessage)) {}
+  plat::MessageTarget& Target() { return m_spy; }
   std::vector<unsigned> Ids() const {
     std::vector<unsigned> ids;
     for (const Posted& p : delivered)
@@ -68,9 +68,9 @@ class RecordingWindow {
   }
   // Waits (any thread's posts, bounded) until `id` has been posted, without delivering it.
   bool WaitPosted(unsigned id) {
-    std::unique_lock lock(spy_.mu);
-    return spy_.cv.wait_for(lock, std::chrono::seconds(20), [&] {
-      return std::find(spy_.posted.begin(), spy_.posted.end(), id) != spy_.posted.end();
+    std::unique_lock lock(m_spy.mu);
+    return m_spy.cv.wait_for(lock, std::chrono::seconds(20), [&] {
+      return std::find(m_spy.posted.begin(), m_spy.posted.end(), id) != m_spy.posted.end();
     });
   }
 
@@ -95,14 +95,14 @@ class RecordingWindow {
     std::vector<unsigned> posted;
   };
 
-  std::function<void(const Posted&)> onMessage_;
-  plat::UiWindow window_{[this](unsigned id, plat::WParam w, plat::LParam l) -> plat::LParam {
+  std::function<void(const Posted&)> m_onMessage;
+  plat::UiWindow m_window{[this](unsigned id, plat::WParam w, plat::LParam l) -> plat::LParam {
     delivered.push_back({id, w, l});
-    if (onMessage_)
-      onMessage_(delivered.back());
+    if (m_onMessage)
+      m_onMessage(delivered.back());
     return 0;
   }};
-  Spy spy_{window_};
+  Spy m_spy{m_window};
 };
 
 // ---------------------------------------------------------------- reason codes
@@ -111,7 +111,7 @@ class ReasonCodesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tvxtest::EnsureQtApp();
-    tvxtest::ReferenceDbFixture ref(path);
+    tvxtest::ReferenceDbFixture ref(m_path);
     ref.Exec("CREATE TABLE TBDUD201 (GRP_LVL TEXT, CZ_ITEM_CD TEXT, TXT TEXT)");
     for (const char* code : {"T", "R", "D", "C", "B", "A"})
       ref.Insert("TBDUD201", {{"GRP_LVL", "3"}, {"CZ_ITEM_CD", code}, {"TXT", std::string("사유 ") + code}});
@@ -124,11 +124,11 @@ class ReasonCodesTest : public ::testing::Test {
   }
   ReasonFillRequest Request(std::vector<ReasonFillRowInput> rows, int prscClass, bool noReasons = false,
                             bool applyR = false) {
-    return ReasonFillRequest{std::move(rows), prscClass, noReasons, applyR, path};
+    return ReasonFillRequest{std::move(rows), prscClass, noReasons, applyR, m_path};
   }
 
-  tvxtest::TempHome home;
-  std::string path = home.file("m.db");
+  tvxtest::TempHome m_home;
+  std::string m_path = m_home.file("m.db");
 };
 
 std::vector<std::u16string> Codes(const ReasonFillRowOutput& row) {
@@ -200,7 +200,7 @@ TEST_F(ReasonCodesTest, TextsComeWithTheirCodesAndAMissingDatabaseOffersTextOnly
   auto log = std::make_shared<tvxtest::RecordingSink>();
   core::g_durLogger.SetSink(log);
   ReasonFillRequest broken = Request({Row("41", "B")}, 2);
-  broken.refDbPath = home.file("none.db");
+  broken.refDbPath = m_home.file("none.db");
   result = BuildReasonCodes(broken);
   core::g_durLogger.SetSink(nullptr);
   EXPECT_EQ(Codes(result.rows[0]), std::vector<std::u16string>{kTextEntryItem});
@@ -226,7 +226,7 @@ TEST_F(ReasonCodesTest, TheWorkerBuildsFromTheSnapshotReportsAndEnds) {
   RecordingWindow grid;
   auto worker = std::make_unique<plat::Worker<CPopupThread>>();
   worker->SetOwner(&grid.Target());
-  worker->SetReasonRequest(MakeReasonFillRequest(rows, 12, false, false, path));
+  worker->SetReasonRequest(MakeReasonFillRequest(rows, 12, false, false, m_path));
   ASSERT_TRUE(worker->Resume());
   worker->PostThreadMessage(TM_POPUP_FILLREASONS);
   ASSERT_TRUE(RunUntil([&] { return grid.Got(WM_POPUP_WORKDONE); }));
@@ -260,13 +260,13 @@ class UpdateStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tvxtest::EnsureQtApp();
-    core::g_durLogger.SetSink(log);
+    core::g_durLogger.SetSink(m_log);
     core::g_strAdminCodeA.Set(kAdmin);
     net::g_syncResult.Reset();
     g_updateRequest.Start(u"", 0);
-    Configure(service.Port());
-    home.write("Version.ini", "[TARVENIX]\r\nVersion=030100\r\n");
-    home.write("tarvenix", std::string(200, 'x'));
+    Configure(m_service.Port());
+    m_home.write("Version.ini", "[TARVENIX]\r\nVersion=030100\r\n");
+    m_home.write("tarvenix", std::string(200, 'x'));
   }
   void TearDown() override {
     core::g_durLogger.SetSink(nullptr);
@@ -276,8 +276,8 @@ class UpdateStartTest : public ::testing::Test {
   }
 
   void Configure(int port) {
-    home.write("tarvenix.ini", "[Server]\r\nHost1=127.0.0.1\r\nPort1=" + std::to_string(port) +
-                                   "\r\nTimeOut_Connect=5000\r\n[Log]\r\nDebug=0\r\n");
+    m_home.write("tarvenix.ini", "[Server]\r\nHost1=127.0.0.1\r\nPort1=" + std::to_string(port) +
+                                     "\r\nTimeOut_Connect=5000\r\n[Log]\r\nDebug=0\r\n");
     ASSERT_TRUE(core::g_cfgDur.Initialize());
   }
 
@@ -292,15 +292,15 @@ class UpdateStartTest : public ::testing::Test {
   }
 
   int ErrorLines(const std::string& text) {
-    std::lock_guard lock(log->mutex);
+    std::lock_guard lock(m_log->mutex);
     return static_cast<int>(std::count_if(
-        log->entries.begin(), log->entries.end(),
+        m_log->entries.begin(), m_log->entries.end(),
         [&](const core::SLogEntry& e) { return e.message == text && e.level == core::LOG_ERROR; }));
   }
 
-  tvxtest::TempHome home;
-  std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
-  tvxtest::FakeService service;
+  tvxtest::TempHome m_home;
+  std::shared_ptr<tvxtest::RecordingSink> m_log = std::make_shared<tvxtest::RecordingSink>();
+  tvxtest::FakeService m_service;
 };
 
 TEST_F(UpdateStartTest, AStartThatFailsReportsReleasesItsClaimAndLeavesAnothersAlone) {
@@ -325,7 +325,7 @@ TEST_F(UpdateStartTest, AStartThatFailsReportsReleasesItsClaimAndLeavesAnothersA
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     core::g_strAdminCodeA.Set(kAdmin);
-    Configure(service.Port());
+    Configure(m_service.Port());
     c.arrange();
     net::SyncClaim other;
     if (c.code == 12007)
@@ -345,7 +345,7 @@ TEST_F(UpdateStartTest, AStartThatFailsReportsReleasesItsClaimAndLeavesAnothersA
     EXPECT_EQ(other.IsHeld(), c.code == 12007);
   }
   EXPECT_EQ(ErrorLines("[ERR] - StartSyncFile: 기관명 설정이 안되어 있음"), 1);
-  EXPECT_TRUE(service.Script().VersionsAsked().empty());
+  EXPECT_TRUE(m_service.Script().VersionsAsked().empty());
 }
 
 TEST_F(UpdateStartTest, AShortOrMissingProgramFileAsksForTheWholePackage) {
@@ -358,23 +358,23 @@ TEST_F(UpdateStartTest, AShortOrMissingProgramFileAsksForTheWholePackage) {
                {"100 bytes", 100, "TARVENIX:030000"},
                {"80 bytes", 80, "TARVENIX:030000"},
                {"missing", 0, "TARVENIX:030000"}};
-  service.Script().On("N0700", Reply::Status('0'));
+  m_service.Script().On("N0700", Reply::Status('0'));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::remove(home.file("tarvenix").c_str());
+    std::remove(m_home.file("tarvenix").c_str());
     if (c.bytes)
-      home.write("tarvenix", std::string(c.bytes, 'x'));
-    const size_t before = service.Script().VersionsAsked().size();
+      m_home.write("tarvenix", std::string(c.bytes, 'x'));
+    const size_t before = m_service.Script().VersionsAsked().size();
     RecordingWindow window;
     std::unique_ptr<plat::Worker<CPopupThread>> worker;
     EXPECT_EQ(StartJob(window, worker), 0);
     EXPECT_TRUE(net::IsSyncRunning());  // the check holds the flag until its window lets it go
-    ASSERT_EQ(service.Script().VersionsAsked().size(), before + 1);
-    EXPECT_EQ(service.Script().VersionsAsked().back(), c.asked);
+    ASSERT_EQ(m_service.Script().VersionsAsked().size(), before + 1);
+    EXPECT_EQ(m_service.Script().VersionsAsked().back(), c.asked);
     EndPopupThread(worker);
     EXPECT_FALSE(net::IsSyncRunning());
   }
-  const auto received = service.Script().Received();
+  const auto received = m_service.Script().Received();
   EXPECT_EQ(received.back().adminCode, kAdmin);
   EXPECT_EQ(received.back().tables[0][0][2], "TARVENIX");
 }
@@ -391,63 +391,63 @@ class UpdateCheckRunTest : public UpdateStartTest {
   };
 
   void Press() {
-    machine.Open();
-    timers.Advance(100);
-    machine.OnUpdateCheck();
-    ASSERT_TRUE(worker.IsRunning());
+    m_machine.Open();
+    m_timers.Advance(100);
+    m_machine.OnUpdateCheck();
+    ASSERT_TRUE(m_worker.IsRunning());
   }
   // No worker, a free flag, and nothing more of the check reaches the window.
   void ExpectNothingLeft() {
-    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_FALSE(m_worker.IsRunning());
     EXPECT_FALSE(net::IsSyncRunning());
-    const size_t seen = window.delivered.size();
+    const size_t seen = m_window.delivered.size();
     Drain();
-    EXPECT_EQ(window.delivered.size(), seen);
+    EXPECT_EQ(m_window.delivered.size(), seen);
   }
 
-  plat::FakeTimerSet timers;
-  View view;
-  RecordingWindow window{[this](const Posted& p) {
-    machine.OnMessage(p.id, p.w, p.l);
+  plat::FakeTimerSet m_timers;
+  View m_view;
+  RecordingWindow m_window{[this](const Posted& p) {
+    m_machine.OnMessage(p.id, p.w, p.l);
   }};
-  PopupUpdateWorker worker{window.Target()};
-  UpdateCheckMachine machine{ResultWindowFlavour::kStandard, timers, view, worker};
-  tvxtest::RecordingMessageSink messages;
-  tvxtest::ScopedMessageSink scopedMessages{messages};
+  PopupUpdateWorker m_worker{m_window.Target()};
+  UpdateCheckMachine m_machine{ResultWindowFlavour::kStandard, m_timers, m_view, m_worker};
+  tvxtest::RecordingMessageSink m_messages;
+  tvxtest::ScopedMessageSink m_scopedMessages{m_messages};
 
   void SetUp() override {
     UpdateStartTest::SetUp();
-    timers.SetHandler([this](unsigned id) { machine.OnTimer(id); });
+    m_timers.SetHandler([this](unsigned id) { m_machine.OnTimer(id); });
   }
   void TearDown() override {
-    machine.Shutdown();
+    m_machine.Shutdown();
     UpdateStartTest::TearDown();
   }
 };
 
 TEST_F(UpdateCheckRunTest, TheSameVersionOnTheServerEndsInStateSix) {
-  service.Script().On("N0700", Reply::Status('0'));
+  m_service.Script().On("N0700", Reply::Status('0'));
   Press();
-  ASSERT_TRUE(RunUntil([&] { return machine.State() == UpdateCheckMachine::kFinished; }));
-  EXPECT_TRUE(window.Got(plat::WM_DB_PROGRESS));
+  ASSERT_TRUE(RunUntil([&] { return m_machine.State() == UpdateCheckMachine::kFinished; }));
+  EXPECT_TRUE(m_window.Got(plat::WM_DB_PROGRESS));
   // The completion ended the check's workers and released its claim.
-  EXPECT_FALSE(worker.IsRunning());
+  EXPECT_FALSE(m_worker.IsRunning());
   EXPECT_FALSE(net::IsSyncRunning());
   EXPECT_EQ(g_updateRequest.Get().finished, 1);
-  timers.Advance(1000);
-  EXPECT_EQ(machine.State(), UpdateCheckMachine::kDone);
-  EXPECT_EQ(view.status, u"현재 버전은 030100, 최신 버전입니다.");
+  m_timers.Advance(1000);
+  EXPECT_EQ(m_machine.State(), UpdateCheckMachine::kDone);
+  EXPECT_EQ(m_view.status, u"현재 버전은 030100, 최신 버전입니다.");
   ExpectNothingLeft();
 }
 
 TEST_F(UpdateCheckRunTest, AnotherRunningSyncIsToldByTheWindow) {
   net::SyncClaim other = net::SyncClaim::TryTake();
   Press();
-  ASSERT_TRUE(RunUntil([&] { return window.Got(WM_POPUP_WORKDONE); }));
-  EXPECT_EQ(view.status, u"Update 에 실패했습니다. 네트워크에 문제가 있습니다");
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, u"이미 다른 Update작업이 진행중입니다.");
-  EXPECT_FALSE(worker.IsRunning());
+  ASSERT_TRUE(RunUntil([&] { return m_window.Got(WM_POPUP_WORKDONE); }));
+  EXPECT_EQ(m_view.status, u"Update 에 실패했습니다. 네트워크에 문제가 있습니다");
+  ASSERT_EQ(m_messages.shown.size(), 1u);
+  EXPECT_EQ(m_messages.shown[0].text, u"이미 다른 Update작업이 진행중입니다.");
+  EXPECT_FALSE(m_worker.IsRunning());
   EXPECT_TRUE(other.IsHeld());
   other.Release();
   ExpectNothingLeft();
@@ -465,40 +465,40 @@ TEST_F(UpdateCheckRunTest, EveryEndDuringACheckLeavesNoWorkerAndAFreeFlag) {
       {"time-out while connecting", true, true},
       {"time-out while waiting", false, true},
   };
-  service.Script().On("N0700", Reply::Silent());
+  m_service.Script().On("N0700", Reply::Silent());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const size_t asked = service.Script().VersionsAsked().size();
-    Configure(c.connectHangs ? hole.Port() : service.Port());
+    const size_t asked = m_service.Script().VersionsAsked().size();
+    Configure(c.connectHangs ? hole.Port() : m_service.Port());
     Press();
     if (!c.connectHangs) {
-      ASSERT_TRUE(service.Script().WaitForCount(asked + 1, 20000));
+      ASSERT_TRUE(m_service.Script().WaitForCount(asked + 1, 20000));
     }
     EXPECT_TRUE(net::IsSyncRunning() || c.connectHangs);
     if (c.timeOut)
-      timers.Advance(100000);
+      m_timers.Advance(100000);
     else
-      machine.Shutdown();
+      m_machine.Shutdown();
     ExpectNothingLeft();
     if (c.timeOut) {
       // The tick due at the same moment has already moved the state on to idle.
-      EXPECT_EQ(view.status, u"Update Timeout. 네트워크에 문제가 있습니다.");
+      EXPECT_EQ(m_view.status, u"Update Timeout. 네트워크에 문제가 있습니다.");
     }
-    machine.Shutdown();
+    m_machine.Shutdown();
   }
 }
 
 TEST_F(UpdateCheckRunTest, ACompletionThatArrivesAfterTheTimeOutIsDropped) {
-  service.Script().On("N0700", Reply::Status('0'));
+  m_service.Script().On("N0700", Reply::Status('0'));
   Press();
   // The sync thread has completed and posted, but the window has not seen it yet when its time runs out.
-  ASSERT_TRUE(window.WaitPosted(plat::WM_DB_COMPLETE));
-  timers.Advance(100000);
-  EXPECT_EQ(view.status, u"Update Timeout. 네트워크에 문제가 있습니다.");
+  ASSERT_TRUE(m_window.WaitPosted(plat::WM_DB_COMPLETE));
+  m_timers.Advance(100000);
+  EXPECT_EQ(m_view.status, u"Update Timeout. 네트워크에 문제가 있습니다.");
   ExpectNothingLeft();
-  EXPECT_FALSE(window.Got(plat::WM_DB_COMPLETE));
+  EXPECT_FALSE(m_window.Got(plat::WM_DB_COMPLETE));
   EXPECT_EQ(g_updateRequest.Get().finished, 0);
-  EXPECT_EQ(machine.State(), UpdateCheckMachine::kIdle);
+  EXPECT_EQ(m_machine.State(), UpdateCheckMachine::kIdle);
 }
 
 }  // namespace

@@ -39,14 +39,14 @@ class ReasonReportTest : public tvxtest::WithWidgetApp, public tvxtest::ClientBu
     tvxtest::ClientBusTest::SetUp();
     resultstest::MakeReasonCodes(core::g_cfgDur->m_strRefDbPathUtf8);
     for (results::ResultWindowServices* s :
-         {static_cast<results::ResultWindowServices*>(&stdServices_), &olderServices_}) {
-      s->timers = &timers_;
-      s->prompt = &prompt_;
-      s->clock = &clock_;
+         {static_cast<results::ResultWindowServices*>(&m_stdServices), &m_olderServices}) {
+      s->timers = &m_timers;
+      s->prompt = &m_prompt;
+      s->clock = &m_clock;
     }
-    stdServices_.gridTimers = &gridTimers_;
-    service_.Script().On("N0100", EchoFindings());
-    service_.Script().On("N0300", Reply::Status('0'));
+    m_stdServices.gridTimers = &m_gridTimers;
+    m_service.Script().On("N0100", EchoFindings());
+    m_service.Script().On("N0300", Reply::Status('0'));
   }
   void TearDown() override {
     check::SetResultWindowHost(nullptr);
@@ -57,10 +57,10 @@ class ReasonReportTest : public tvxtest::WithWidgetApp, public tvxtest::ClientBu
   // window, where `act` plays the user; the check's answer.
   int CheckWithWindow(bool older, const std::string& grade, const std::function<void(QWidget&)>& act) {
     Reconfigure(std::string("Standard_Result_Window=1\nOldVio=") + (older ? "1" : "0") + "\n");
-    ref_->Exec("DELETE FROM TB_PAIR");
+    m_ref->Exec("DELETE FROM TB_PAIR");
     PairRule(grade);
-    results::StdResultWindowHost standard(stdServices_);
-    results::OlderResultWindowHost olderHost(olderServices_);
+    results::StdResultWindowHost standard(m_stdServices);
+    results::OlderResultWindowHost olderHost(m_olderServices);
     results::ResultWindowsByOldVio windows(standard, olderHost);
     check::SetResultWindowHost(&windows);
     // The window opens inside the bus call; a timer of this thread finds it there.
@@ -80,7 +80,7 @@ class ReasonReportTest : public tvxtest::WithWidgetApp, public tvxtest::ClientBu
       Objects o = Connect();
       code = Code(o.client, u"Check", {o.prescription, o.results});
     });
-    check::SetResultWindowHost(&windows_);
+    check::SetResultWindowHost(&m_windows);
     EXPECT_TRUE(acted) << "no result window opened";
     return code;
   }
@@ -98,7 +98,7 @@ class ReasonReportTest : public tvxtest::WithWidgetApp, public tvxtest::ClientBu
       stayedOpen = results::g_pCurVioDlg == &window;
     } else {
       auto& window = static_cast<results::CVioDlg_2&>(shown);
-      timers_.Advance(100);  // the first tick loads the rows; the worker builds their reason codes
+      m_timers.Advance(100);  // the first tick loads the rows; the worker builds their reason codes
       ASSERT_TRUE(tvxtest::RunUntil([&] { return !window.TopGrid()->WorkerRunning(); }, 20000));
       ASSERT_TRUE(resultstest::TypeReason(window, 0, u"   "));
       QTest::mouseClick(window.Control(results::CVioDlg_2::kOkId), Qt::LeftButton);
@@ -108,14 +108,14 @@ class ReasonReportTest : public tvxtest::WithWidgetApp, public tvxtest::ClientBu
       static_cast<QDialog&>(shown).reject();
   }
 
-  tvxtest::RecordingMessageSink messages_;
-  tvxtest::ScopedMessageSink scopedMessages_{messages_};
-  resultstest::ScriptedPrompt prompt_;
-  plat::FakeTimerSet timers_;
-  plat::FakeTimerSet gridTimers_;
-  plat::FakeClock clock_;
-  results::CVioDlg_2::Services stdServices_;
-  results::CVioDlg::Services olderServices_;
+  tvxtest::RecordingMessageSink m_messages;
+  tvxtest::ScopedMessageSink m_scopedMessages{m_messages};
+  resultstest::ScriptedPrompt m_prompt;
+  plat::FakeTimerSet m_timers;
+  plat::FakeTimerSet m_gridTimers;
+  plat::FakeClock m_clock;
+  results::CVioDlg_2::Services m_stdServices;
+  results::CVioDlg::Services m_olderServices;
 };
 
 // Blanks typed as the reason of a grade-"D" finding are no reason: the report carries the finding as
@@ -126,12 +126,12 @@ TEST_F(ReasonReportTest, BlanksForAReasonNeverReachTheWire) {
     SCOPED_TRACE(older ? "older window" : "standard window");
     for (const char* grade : {"D", "B"}) {
       SCOPED_TRACE(grade);
-      const size_t before = service_.Script().Count();
-      messages_.shown.clear();
+      const size_t before = m_service.Script().Count();
+      m_messages.shown.clear();
       bool stayedOpen = false;
       const int code = CheckWithWindow(
           older, grade, [&](QWidget& window) { TypeBlanksAndConfirm(older, window, stayedOpen); });
-      const auto all = service_.Script().Received();
+      const auto all = m_service.Script().Received();
       const std::vector<tvxtest::ReceivedMessage> received(all.begin() + static_cast<long>(before),
                                                            all.end());
       std::vector<std::string> codes;
@@ -139,7 +139,7 @@ TEST_F(ReasonReportTest, BlanksForAReasonNeverReachTheWire) {
         codes.push_back(message.msgCode);
       if (std::string(grade) == "B") {
         EXPECT_TRUE(stayedOpen);
-        EXPECT_EQ(messages_.Texts(), std::vector<std::u16string>{u"사유 입력이 안된 점검항목이 있습니다."});
+        EXPECT_EQ(m_messages.Texts(), std::vector<std::u16string>{u"사유 입력이 안된 점검항목이 있습니다."});
         EXPECT_EQ(code, 16025);
         EXPECT_EQ(codes, std::vector<std::string>{"N0100"});
         continue;

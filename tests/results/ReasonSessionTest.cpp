@@ -15,7 +15,7 @@
 #include "core/reasons/ReasonInfo.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultWindowFlavour.h"
 #include "tests/results/support/Cp949Text.h"
@@ -50,7 +50,7 @@ class ReasonSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(core::g_cfgDur.Initialize());
-    core::g_durLogger.SetSink(logSink);
+    core::g_durLogger.SetSink(m_logSink);
     core::CppSQLite3DB ref;
     ref.open(core::g_cfgDur->m_strRefDbPathUtf8);
     ref.execDML("CREATE TABLE TBDUD201(GRP_LVL, CZ_ITEM_CD, TXT)");
@@ -58,48 +58,48 @@ class ReasonSessionTest : public ::testing::Test {
       ref.execDML("INSERT INTO TBDUD201 VALUES('3', ?, ?)", {code, std::string("사유 ") + code});
   }
   void TearDown() override {
-    session.reset();
+    m_session.reset();
     core::g_durLogger.SetSink(nullptr);
   }
 
   void Add(const Finding& f) {
     std::unique_ptr<C점검결과> r = resultstest::MakeFinding(f);
     r->RESULT_NO = "9";
-    caller.list.AddTail(std::move(r));
+    m_caller.list.AddTail(std::move(r));
   }
 
   ReasonSession& Open(ResultWindowFlavour flavour, int prscClass = 3, bool noReasons = false) {
     ReasonSession::Services services;
-    services.prompt = &prompt;
-    services.clock = &clock;
-    ReasonSessionInputs inputs{&caller, prscClass, noReasons, u"8001011234567", u"123456"};
+    services.prompt = &m_prompt;
+    services.clock = &m_clock;
+    ReasonSessionInputs inputs{&m_caller, prscClass, noReasons, u"8001011234567", u"123456"};
     if (flavour == kStandard)
-      session = std::make_unique<StdReasonSession>(std::move(inputs), services);
+      m_session = std::make_unique<StdReasonSession>(std::move(inputs), services);
     else
-      session = std::make_unique<OlderReasonSession>(std::move(inputs), services);
-    session->Open();
-    return *session;
+      m_session = std::make_unique<OlderReasonSession>(std::move(inputs), services);
+    m_session->Open();
+    return *m_session;
   }
 
   // The standard grid's worker: row `row` offers these codes (then "Text입력").
   void Offer(int row, std::vector<ReasonCodeItem> items) {
-    ResultRow r = session->CopyRow(row);
+    ResultRow r = m_session->CopyRow(row);
     items.push_back({kTextEntryItem, {}});
     r.reasonCodes = std::move(items);
     r.reasonTextEditable = r.reasonCodeSelectable = 1;
-    session->StoreRow(row, r);
-    if (session->FindResult(row)->check.RS_CD.empty())
-      session->FindResult(row)->check.RS_CD = "T";
+    m_session->StoreRow(row, r);
+    if (m_session->FindResult(row)->check.RS_CD.empty())
+      m_session->FindResult(row)->check.RS_CD = "T";
     Std().RedrawReasonCells(row);
   }
   void OfferEveryRow() {
-    for (int i = 0; i < session->RowCount(); ++i)
+    for (int i = 0; i < m_session->RowCount(); ++i)
       Offer(i, {{u"D", u"사유 D"}, {u"E", u"사유 E"}});
   }
 
   // Two like findings of grade "B", the standard window's rows offering their codes.
   void OpenWithALikeRow(ResultWindowFlavour flavour) {
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "B"});
     Add({.grade = "B"});
     Open(flavour);
@@ -114,24 +114,24 @@ class ReasonSessionTest : public ::testing::Test {
       Std().SetCurrentReason(u"T", text);
     } else {
       Older().SelectResult(row);
-      Older().ReasonCodeChanged(static_cast<int>(session->Controls().comboItems.size()) - 1);
+      Older().ReasonCodeChanged(static_cast<int>(m_session->Controls().comboItems.size()) - 1);
       Older().SetEditText(text);
     }
   }
 
   // A text typed into the standard grid's reason cell: the grid stores it in the finding and the cell.
   void TypeInGrid(int row, const std::u16string& text) {
-    session->FindResult(row)->check.RS_TXT = Cp(text);
+    m_session->FindResult(row)->check.RS_TXT = Cp(text);
     Std().SetCell(row, ReasonSession::kTextColumn, text);
   }
 
   // The open session as the window of its flavour holds it.
-  StdReasonSession& Std() { return dynamic_cast<StdReasonSession&>(*session); }
-  OlderReasonSession& Older() { return dynamic_cast<OlderReasonSession&>(*session); }
+  StdReasonSession& Std() { return dynamic_cast<StdReasonSession&>(*m_session); }
+  OlderReasonSession& Older() { return dynamic_cast<OlderReasonSession&>(*m_session); }
 
-  std::u16string Code(int row) { return Wd(session->FindResult(row)->check.RS_CD); }
-  std::u16string Text(int row) { return Wd(session->FindResult(row)->check.RS_TXT); }
-  C점검결과* Caller(int i) { return caller.list.GetAt(caller.list.FindIndex(i)); }
+  std::u16string Code(int row) { return Wd(m_session->FindResult(row)->check.RS_CD); }
+  std::u16string Text(int row) { return Wd(m_session->FindResult(row)->check.RS_TXT); }
+  C점검결과* Caller(int i) { return m_caller.list.GetAt(m_caller.list.FindIndex(i)); }
 
   void Store(const std::string& code, const std::u16string& text, const Finding& f = Finding()) {
     ASSERT_EQ(core::InsertRstReason(u"8001011234567", u"123456", Wd(f.drugA), Wd(std::string(f.drugA) + "C"),
@@ -150,14 +150,14 @@ class ReasonSessionTest : public ::testing::Test {
     return db.tableExists("DUR_EXP_MDS") ? db.execScalar("select count(*) from DUR_EXP_MDS") : 0;
   }
 
-  tvxtest::TempHome home;
-  std::shared_ptr<tvxtest::RecordingSink> logSink = std::make_shared<tvxtest::RecordingSink>();
-  tvxtest::RecordingMessageSink messages;
-  tvxtest::ScopedMessageSink scopedMessages{messages};
-  ScriptedPrompt prompt;
-  plat::FakeClock clock;
-  check::C점검결과모음 caller;
-  std::unique_ptr<ReasonSession> session;
+  tvxtest::TempHome m_home;
+  std::shared_ptr<tvxtest::RecordingSink> m_logSink = std::make_shared<tvxtest::RecordingSink>();
+  tvxtest::RecordingMessageSink m_messages;
+  tvxtest::ScopedMessageSink m_scopedMessages{m_messages};
+  ScriptedPrompt m_prompt;
+  plat::FakeClock m_clock;
+  check::C점검결과모음 m_caller;
+  std::unique_ptr<ReasonSession> m_session;
 };
 
 TEST_F(ReasonSessionTest, ApplyingATypedOrPickedReason) {
@@ -182,29 +182,29 @@ TEST_F(ReasonSessionTest, ApplyingATypedOrPickedReason) {
   for (const ResultWindowFlavour flavour : kFlavours) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(Name(flavour)) + ": " + c.what);
-      caller.list.RemoveAll();
+      m_caller.list.RemoveAll();
       Add({.grade = "B"});
-      prompt.asked.clear();
-      prompt.answers = {c.answer};
+      m_prompt.asked.clear();
+      m_prompt.answers = {c.answer};
       Open(flavour);
       int result = 0;
       if (flavour == kStandard) {
         OfferEveryRow();
         Std().RowChanged(0, true);
         Std().SetCurrentReason(c.code, c.text);
-        result = session->ApplyReason();
+        result = m_session->ApplyReason();
       } else {
         Older().ReasonCodeChanged(c.code == u"T" ? 2 : 0);  // combo: "D:사유 D", "E:사유 E", "Text입력"
         Older().SetEditText(c.text);
-        result = session->ApplyReason();
+        result = m_session->ApplyReason();
       }
       EXPECT_EQ(result, flavour == kStandard ? c.standardResult : c.olderResult);
       EXPECT_EQ(Code(0), c.rsCd);
       EXPECT_EQ(Text(0), c.rsTxt);
-      EXPECT_EQ(prompt.asked.size(), c.asked ? 1u : 0u);
+      EXPECT_EQ(m_prompt.asked.size(), c.asked ? 1u : 0u);
       if (flavour == kStandard) {
         size_t u = 0;
-        for (const auto& item : session->CopyRow(0).reasonCodes)
+        for (const auto& item : m_session->CopyRow(0).reasonCodes)
           u += item.code == u"U";
         EXPECT_EQ(u, c.uItems);
       }
@@ -215,26 +215,26 @@ TEST_F(ReasonSessionTest, ApplyingATypedOrPickedReason) {
 TEST_F(ReasonSessionTest, AKeptTextIsNotAskedAgainAndListedOnce) {
   for (const ResultWindowFlavour flavour : kFlavours) {
     SCOPED_TRACE(Name(flavour));
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "B"});
     Open(flavour);
     if (flavour == kStandard)
       OfferEveryRow();
-    prompt.asked.clear();
-    prompt.answers = {2, 2};
+    m_prompt.asked.clear();
+    m_prompt.answers = {2, 2};
     Type(flavour, 0, kJamo);
-    session->ApplyReason();
+    m_session->ApplyReason();
     // Enter again on the same text.
     if (flavour == kStandard)
       Std().SetCurrentReason(u"T", kJamo);
-    session->ApplyReason();
-    EXPECT_EQ(prompt.asked.size(), 1u);
+    m_session->ApplyReason();
+    EXPECT_EQ(m_prompt.asked.size(), 1u);
     EXPECT_EQ(Code(0), u"U");
     if (flavour == kStandard) {
       Std().SetCurrentReason(u"U", kJamo);
-      session->ApplyReason();
+      m_session->ApplyReason();
       size_t u = 0;
-      for (const auto& item : session->CopyRow(0).reasonCodes)
+      for (const auto& item : m_session->CopyRow(0).reasonCodes)
         u += item.code == u"U";
       EXPECT_EQ(u, 1u);
     }
@@ -246,21 +246,21 @@ TEST_F(ReasonSessionTest, TheQuestionQuotesTenCharacters) {
   EXPECT_EQ(QuotedReasonText(u"ㄱㄴㄷㄹㅁㅂㅅㅇㅈㅊㅋㅌㅍㅎㄱ"),
             u"'ㄱㄴㄷㄹㅁㅂㅅㅇㅈㅊ...'를 입력하셨습니다.");
   for (const ResultWindowFlavour flavour : kFlavours) {
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "B"});
     Open(flavour);
-    prompt.asked.clear();
+    m_prompt.asked.clear();
     Type(flavour, 0, u"ㄱㄴㄷㄹㅁㅂㅅㅇㅈㅊㅋㅌㅍㅎㄱ");
-    session->ApplyReason();
-    ASSERT_EQ(prompt.asked.size(), 1u) << Name(flavour);
-    EXPECT_EQ(prompt.asked[0], u"'ㄱㄴㄷㄹㅁㅂㅅㅇㅈㅊ...'를 입력하셨습니다.");
+    m_session->ApplyReason();
+    ASSERT_EQ(m_prompt.asked.size(), 1u) << Name(flavour);
+    EXPECT_EQ(m_prompt.asked[0], u"'ㄱㄴㄷㄹㅁㅂㅅㅇㅈㅊ...'를 입력하셨습니다.");
   }
 }
 
 TEST_F(ReasonSessionTest, AReasonReachesLikeRowsThatHaveNoneYet) {
   for (const ResultWindowFlavour flavour : kFlavours) {
     SCOPED_TRACE(Name(flavour));
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "B"});                                      // 0 the row typed in
     Add({.grade = "B"});                                      // 1 like, no reason
     Add({.grade = "B", .code = u"T", .text = u"기존 사유"});  // 2 like, has a text
@@ -271,12 +271,12 @@ TEST_F(ReasonSessionTest, AReasonReachesLikeRowsThatHaveNoneYet) {
     if (flavour == kStandard)
       OfferEveryRow();
     Type(flavour, 0, kGood);
-    ASSERT_EQ(session->ApplyReason(), kApplied);
+    ASSERT_EQ(m_session->ApplyReason(), kApplied);
     const std::u16string expected[] = {kGood, kGood, u"기존 사유", u"", u"", u""};
     for (int i = 0; i < 6; ++i)
       EXPECT_EQ(Text(i), expected[i]) << i;
     EXPECT_EQ(Code(1), u"T");
-    EXPECT_EQ(session->Cell(1, ReasonSession::kTextColumn), kGood);
+    EXPECT_EQ(m_session->Cell(1, ReasonSession::kTextColumn), kGood);
   }
 }
 
@@ -297,28 +297,28 @@ TEST_F(ReasonSessionTest, ConfirmingNeedsAReasonForEveryGradeBFinding) {
   for (const ResultWindowFlavour flavour : kFlavours) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(Name(flavour)) + ": " + c.what);
-      caller.list.RemoveAll();
+      m_caller.list.RemoveAll();
       Add({.grade = "A"});
       Add({.grade = "B"});
-      messages.shown.clear();
+      m_messages.shown.clear();
       Open(flavour);
       C점검결과* before = Caller(1);
-      session->FindResult(1)->check.RS_CD = Cp(c.code);
-      session->FindResult(1)->check.RS_TXT = Cp(c.text);
-      const ConfirmResult result = session->Confirm();
-      const ReasonSessionEvents events = session->TakeEvents();
+      m_session->FindResult(1)->check.RS_CD = Cp(c.code);
+      m_session->FindResult(1)->check.RS_TXT = Cp(c.text);
+      const ConfirmResult result = m_session->Confirm();
+      const ReasonSessionEvents events = m_session->TakeEvents();
       if (c.passes) {
         EXPECT_EQ(result, ConfirmResult::kConfirmed);
         EXPECT_TRUE(Caller(1)->RESULT_NO.empty());  // a new copy
         EXPECT_EQ(Wd(Caller(1)->check.RS_CD), c.code);
-        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_TRUE(m_messages.shown.empty());
       } else {
         EXPECT_EQ(result, ConfirmResult::kStay);
         EXPECT_EQ(Caller(1), before);
         EXPECT_EQ(Caller(1)->RESULT_NO, "9");
         EXPECT_EQ(events.moveToRow, 1);
-        ASSERT_EQ(messages.Texts(), std::vector<std::u16string>{u"사유 입력이 안된 점검항목이 있습니다."});
-        EXPECT_TRUE(messages.shown[0].common);
+        ASSERT_EQ(m_messages.Texts(), std::vector<std::u16string>{u"사유 입력이 안된 점검항목이 있습니다."});
+        EXPECT_TRUE(m_messages.shown[0].common);
       }
     }
   }
@@ -327,7 +327,7 @@ TEST_F(ReasonSessionTest, ConfirmingNeedsAReasonForEveryGradeBFinding) {
 TEST_F(ReasonSessionTest, ConfirmingTurnsGradeDIntoAOrBAndHandsBackCopies) {
   for (const ResultWindowFlavour flavour : kFlavours) {
     SCOPED_TRACE(Name(flavour));
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "D"});
     Add({.grade = "D", .code = u"A"});
     Add({.grade = "D", .text = u"text only"});
@@ -336,14 +336,14 @@ TEST_F(ReasonSessionTest, ConfirmingTurnsGradeDIntoAOrBAndHandsBackCopies) {
     Add({.grade = "D", .code = u"T", .text = kBlanks});
     Add({.grade = "D", .code = u"A", .text = kBlanks});
     Open(flavour);
-    session->FindResult(1)->m_nReasonCodeR = 1;
-    ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
+    m_session->FindResult(1)->m_nReasonCodeR = 1;
+    ASSERT_EQ(m_session->Confirm(), ConfirmResult::kConfirmed);
     const char* grades[] = {"A", "B", "B", "B", "A", "A", "B"};
     for (int i = 0; i < 7; ++i) {
       EXPECT_EQ(Caller(i)->check.EXM_RST_GRD, grades[i]) << i;
       EXPECT_TRUE(Caller(i)->RESULT_NO.empty());
       EXPECT_EQ(Caller(i)->m_nReasonCodeR, 0);
-      EXPECT_NE(Caller(i), session->FindResult(i));
+      EXPECT_NE(Caller(i), m_session->FindResult(i));
     }
     EXPECT_EQ(Caller(3)->check.RS_CD, "T");
     // Blanks are no reason and are not sent as one.
@@ -360,39 +360,39 @@ TEST_F(ReasonSessionTest, ConfirmingTurnsGradeDIntoAOrBAndHandsBackCopies) {
 TEST_F(ReasonSessionTest, AReasonOfOnlyBlanksIsNoReason) {
   for (const ResultWindowFlavour flavour : kFlavours) {
     SCOPED_TRACE(Name(flavour));
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "B"});
     Add({.grade = "B", .code = u"T", .text = kBlanks});  // like row 0, with blanks for a reason
     Add({.grade = "D", .message = "둘째"});
     Open(flavour);
     if (flavour == kStandard)
       OfferEveryRow();
-    messages.shown.clear();
+    m_messages.shown.clear();
     // The older list shows no code beside a text of blanks.
-    EXPECT_EQ(session->Cell(1, ReasonSession::kCodeColumn), flavour == kStandard ? u"T" : u"");
+    EXPECT_EQ(m_session->Cell(1, ReasonSession::kCodeColumn), flavour == kStandard ? u"T" : u"");
 
     Type(flavour, 2, kBlanks);
-    EXPECT_EQ(session->ApplyReason(), kTextMissing);
+    EXPECT_EQ(m_session->ApplyReason(), kTextMissing);
     EXPECT_EQ(Text(2), u"");
     EXPECT_EQ(Code(2), u"T");
 
     Type(flavour, 0, kBlanks);
     if (flavour == kStandard)
       TypeInGrid(0, kBlanks);
-    EXPECT_EQ(session->ApplyReason(), kTextMissing);
-    session->BatchReasonClicked(true);
-    EXPECT_FALSE(session->Controls().batch.checked);
-    EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{u"사유내용 입력 후 다시 체크하시기 바랍니다."});
-    EXPECT_EQ(session->Confirm(), ConfirmResult::kStay);
-    EXPECT_EQ(session->TakeEvents().moveToRow, 0);
-    EXPECT_EQ(messages.Texts().back(), u"사유 입력이 안된 점검항목이 있습니다.");
+    EXPECT_EQ(m_session->ApplyReason(), kTextMissing);
+    m_session->BatchReasonClicked(true);
+    EXPECT_FALSE(m_session->Controls().batch.checked);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::u16string>{u"사유내용 입력 후 다시 체크하시기 바랍니다."});
+    EXPECT_EQ(m_session->Confirm(), ConfirmResult::kStay);
+    EXPECT_EQ(m_session->TakeEvents().moveToRow, 0);
+    EXPECT_EQ(m_messages.Texts().back(), u"사유 입력이 안된 점검항목이 있습니다.");
 
     const std::u16string typed = u"  환자 요청 ";
     Type(flavour, 0, typed);
-    EXPECT_EQ(session->ApplyReason(), kApplied);
+    EXPECT_EQ(m_session->ApplyReason(), kApplied);
     EXPECT_EQ(Text(0), typed);
     EXPECT_EQ(Text(1), typed) << "blanks are no reason a like row keeps";
-    ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
+    ASSERT_EQ(m_session->Confirm(), ConfirmResult::kConfirmed);
     EXPECT_EQ(Wd(Caller(0)->check.RS_TXT), typed);
     EXPECT_EQ(Wd(Caller(1)->check.RS_TXT), typed);
     EXPECT_EQ(Caller(2)->check.EXM_RST_GRD, "A");
@@ -403,15 +403,15 @@ TEST_F(ReasonSessionTest, AReasonOfOnlyBlanksIsNoReason) {
 TEST_F(ReasonSessionTest, CancellingLeavesTheCallersFindingsAsTheyWere) {
   for (const ResultWindowFlavour flavour : kFlavours) {
     SCOPED_TRACE(Name(flavour));
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "B", .marker = "I"});
     Add({.grade = "D"});
     C점검결과* first = Caller(0);
     Open(flavour);
     Type(flavour, 0, kGood);
-    session->ApplyReason();
-    session->SetExcluded(0, true);
-    session.reset();  // the window ends without confirmation
+    m_session->ApplyReason();
+    m_session->SetExcluded(0, true);
+    m_session.reset();  // the window ends without confirmation
     EXPECT_EQ(Caller(0), first);
     EXPECT_EQ(Caller(0)->check.RS_TXT, "");
     EXPECT_EQ(Caller(0)->RESULT_NO, "9");
@@ -423,16 +423,16 @@ TEST_F(ReasonSessionTest, CancellingLeavesTheCallersFindingsAsTheyWere) {
 TEST_F(ReasonSessionTest, ADrugIsExcludedOnlyWhenButtonOneConfirms) {
   for (const ResultWindowFlavour flavour : kFlavours) {
     SCOPED_TRACE(Name(flavour));
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "A", .drugA = "641900010", .marker = "I"});
     Add({.grade = "A", .drugA = "641900020", .marker = "J"});
     Open(flavour);
-    EXPECT_EQ(session->Entries()[0].marker, u"I");
-    EXPECT_EQ(session->Entries()[1].drugCode, u"641900020");
-    session->SetExcluded(1, true);
-    EXPECT_EQ(session->CopyRow(1).excluded, 1);
+    EXPECT_EQ(m_session->Entries()[0].marker, u"I");
+    EXPECT_EQ(m_session->Entries()[1].drugCode, u"641900020");
+    m_session->SetExcluded(1, true);
+    EXPECT_EQ(m_session->CopyRow(1).excluded, 1);
     EXPECT_EQ(Excluded(), 0);
-    ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
+    ASSERT_EQ(m_session->Confirm(), ConfirmResult::kConfirmed);
     core::CppSQLite3DB db;
     db.open(core::g_cfgDur->m_strLocalDbPathUtf8);
     EXPECT_EQ(db.execScalar("select count(*) from DUR_EXP_MDS where MDS_CD = '641900020'"), 1);
@@ -446,7 +446,7 @@ TEST_F(ReasonSessionTest, OlderEnterConfirmsAtOnceWhenNothingIsMissing) {
   Add({.grade = "B", .message = "다른 내용", .code = u"T", .text = u"이미 있음"});
   Add({.grade = "B", .marker = "I"});  // like row 0: takes the text too
   Open(kOlder);
-  session->SetExcluded(2, true);
+  m_session->SetExcluded(2, true);
   Older().ReasonCodeChanged(2);
   Older().SetEditText(kGood);
   EXPECT_EQ(Older().AcceptReason(AcceptMode::kRowChange), kAcceptApplied);
@@ -459,11 +459,11 @@ TEST_F(ReasonSessionTest, AGradeCFindingRefusesEveryConfirmation) {
   for (const ResultWindowFlavour flavour : kFlavours) {
     for (const char* marker : {"K", ""}) {
       SCOPED_TRACE(std::string(Name(flavour)) + " marker " + marker);
-      caller.list.RemoveAll();
+      m_caller.list.RemoveAll();
       Add({.grade = "B", .code = u"T", .text = kGood});
       Add({.grade = "C", .marker = marker});
       C점검결과* first = Caller(0);
-      messages.shown.clear();
+      m_messages.shown.clear();
       Open(flavour);
       if (flavour == kStandard)
         Std().RowChanged(1, false);
@@ -471,9 +471,9 @@ TEST_F(ReasonSessionTest, AGradeCFindingRefusesEveryConfirmation) {
         Older().SelectResult(1);
       const std::u16string expected = *marker == 'K' ? u"회수·폐기 의약품으로 처방ㆍ조제할 수 없음"
                                                      : u"사용(급여)중지 의약품으로 처방ㆍ조제할 수 없음";
-      EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{expected});
-      EXPECT_FALSE(session->Controls().sendEnabled);
-      EXPECT_EQ(session->Confirm(), ConfirmResult::kStay);
+      EXPECT_EQ(m_messages.Texts(), std::vector<std::u16string>{expected});
+      EXPECT_FALSE(m_session->Controls().sendEnabled);
+      EXPECT_EQ(m_session->Confirm(), ConfirmResult::kStay);
       if (flavour == kOlder) {
         Older().SelectResult(0);
         Older().SetEditText(kGood);
@@ -486,11 +486,11 @@ TEST_F(ReasonSessionTest, AGradeCFindingRefusesEveryConfirmation) {
 
 TEST_F(ReasonSessionTest, ATestCheckTakesNoReasonsAndConfirmingCancels) {
   for (const ResultWindowFlavour flavour : kFlavours) {
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "B"});
     Open(flavour, 3, true);
-    EXPECT_FALSE(session->Controls().sendVisible);
-    EXPECT_EQ(session->Confirm(), ConfirmResult::kCancelled) << Name(flavour);
+    EXPECT_FALSE(m_session->Controls().sendVisible);
+    EXPECT_EQ(m_session->Confirm(), ConfirmResult::kCancelled) << Name(flavour);
   }
 }
 
@@ -501,7 +501,7 @@ TEST_F(ReasonSessionTest, BatchAvailabilityOfTheStandardWindow) {
     bool enabled;
   } cases[] = {{11, 1, false}, {11, 0, true}, {10, 0, false}, {12, 1, true}};
   for (const auto& c : cases) {
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     std::vector<std::string> texts;
     for (int i = 0; i < c.messages; ++i)
       texts.push_back("내용 " + std::to_string(i));
@@ -511,8 +511,8 @@ TEST_F(ReasonSessionTest, BatchAvailabilityOfTheStandardWindow) {
     OfferEveryRow();
     for (int i = 0; i < c.typed; ++i)
       TypeInGrid(i, kGood);
-    session->UpdateBatchAvailability();
-    EXPECT_EQ(session->Controls().batch.enabled, c.enabled) << c.messages << "/" << c.typed;
+    m_session->UpdateBatchAvailability();
+    EXPECT_EQ(m_session->Controls().batch.enabled, c.enabled) << c.messages << "/" << c.typed;
   }
 }
 
@@ -523,7 +523,7 @@ TEST_F(ReasonSessionTest, BatchAvailabilityOfTheOlderWindow) {
     bool enabled;
   } cases[] = {{11, 11, true}, {11, 10, false}, {10, 10, false}};
   for (const auto& c : cases) {
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     std::vector<std::string> texts;
     for (int i = 0; i < c.messages; ++i)
       texts.push_back("내용 " + std::to_string(i));
@@ -536,15 +536,15 @@ TEST_F(ReasonSessionTest, BatchAvailabilityOfTheOlderWindow) {
       Add(f);
     }
     Open(kOlder);
-    session->UpdateBatchAvailability();
-    EXPECT_EQ(session->Controls().batch.enabled, c.enabled) << c.messages << "/" << c.typed;
+    m_session->UpdateBatchAvailability();
+    EXPECT_EQ(m_session->Controls().batch.enabled, c.enabled) << c.messages << "/" << c.typed;
   }
 }
 
 TEST_F(ReasonSessionTest, TheBatchReasonFillsOpenRowsAndTakesItsTextBack) {
   for (const ResultWindowFlavour flavour : kFlavours) {
     SCOPED_TRACE(Name(flavour));
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "B"});
     Add({.grade = "D", .message = "다른 내용"});
     Add({.grade = "B", .message = "셋째", .code = u"T", .text = u"기존 사유"});
@@ -554,18 +554,18 @@ TEST_F(ReasonSessionTest, TheBatchReasonFillsOpenRowsAndTakesItsTextBack) {
       OfferEveryRow();
       Std().RowChanged(0, true);
     }
-    messages.shown.clear();
+    m_messages.shown.clear();
 
     // Without a text, and with a meaningless one, the box is refused at once.
-    session->BatchReasonClicked(true);
-    EXPECT_FALSE(session->Controls().batch.checked);
+    m_session->BatchReasonClicked(true);
+    EXPECT_FALSE(m_session->Controls().batch.checked);
     if (flavour == kStandard)
       TypeInGrid(0, kJamo);
     else
       Older().SetEditText(kJamo);
-    session->BatchReasonClicked(true);
-    EXPECT_FALSE(session->Controls().batch.checked);
-    EXPECT_EQ(messages.Texts(),
+    m_session->BatchReasonClicked(true);
+    EXPECT_FALSE(m_session->Controls().batch.checked);
+    EXPECT_EQ(m_messages.Texts(),
               (std::vector<std::u16string>{
                   u"사유내용 입력 후 다시 체크하시기 바랍니다.",
                   u"'ㄱㄴ'를 입력하셨습니다.\n\r무의미한 사유입력시 일괄 사유 사용이 제한됩니다."}));
@@ -575,17 +575,17 @@ TEST_F(ReasonSessionTest, TheBatchReasonFillsOpenRowsAndTakesItsTextBack) {
       TypeInGrid(0, kGood);
     else
       Older().SetEditText(kGood);
-    messages.answers = {ui::IDCANCEL, ui::IDOK};
-    session->BatchReasonClicked(true);
-    EXPECT_FALSE(session->Controls().batch.checked);
+    m_messages.answers = {ui::IDCANCEL, ui::IDOK};
+    m_session->BatchReasonClicked(true);
+    EXPECT_FALSE(m_session->Controls().batch.checked);
     EXPECT_EQ(Text(1), u"");
     if (flavour == kOlder) {
-      EXPECT_EQ(session->Controls().editText, u"");  // Cancel empties the reason edit
+      EXPECT_EQ(m_session->Controls().editText, u"");  // Cancel empties the reason edit
       Older().SetEditText(kGood);
     }
-    session->BatchReasonClicked(true);
-    EXPECT_TRUE(session->Controls().batch.checked);
-    EXPECT_EQ(session->BatchText(), kGood);
+    m_session->BatchReasonClicked(true);
+    EXPECT_TRUE(m_session->Controls().batch.checked);
+    EXPECT_EQ(m_session->BatchText(), kGood);
     EXPECT_EQ(Text(1), kGood);
     EXPECT_EQ(Code(1), u"T");
     EXPECT_EQ(Text(2), u"기존 사유");
@@ -595,8 +595,8 @@ TEST_F(ReasonSessionTest, TheBatchReasonFillsOpenRowsAndTakesItsTextBack) {
     if (flavour == kStandard)
       TypeInGrid(1, u"고친 사유");
     else
-      session->FindResult(1)->check.RS_TXT = Cp(u"고친 사유");
-    session->BatchReasonClicked(false);
+      m_session->FindResult(1)->check.RS_TXT = Cp(u"고친 사유");
+    m_session->BatchReasonClicked(false);
     EXPECT_EQ(Text(1), u"고친 사유");
     EXPECT_EQ(Text(2), u"기존 사유");
     if (flavour == kStandard) {
@@ -613,43 +613,43 @@ TEST_F(ReasonSessionTest, StandardCodeROnAndOffRestoresTheRowsCodes) {
   Add({.grade = "B", .type = "L"});             // a local finding: no code R
   Open(kStandard, 1);
   OfferEveryRow();
-  const std::vector<ReasonCodeItem> offered = session->CopyRow(0).reasonCodes;
+  const std::vector<ReasonCodeItem> offered = m_session->CopyRow(0).reasonCodes;
 
   Std().RowChanged(3, true);
-  EXPECT_FALSE(session->Controls().codeR.visible);
+  EXPECT_FALSE(m_session->Controls().codeR.visible);
   Std().RowChanged(0, true);
-  ASSERT_TRUE(session->Controls().codeR.visible);
+  ASSERT_TRUE(m_session->Controls().codeR.visible);
 
-  session->ReasonCodeRClicked(true);
+  m_session->ReasonCodeRClicked(true);
   for (int i : {0, 1}) {
-    EXPECT_EQ(session->CopyRow(i).reasonCodes, (std::vector<ReasonCodeItem>{{u"R", u"사유 R"}})) << i;
-    EXPECT_EQ(session->CopyRow(i).savedReasonCodes, offered) << i;
-    EXPECT_EQ(session->FindResult(i)->m_nReasonCodeR, 1);
+    EXPECT_EQ(m_session->CopyRow(i).reasonCodes, (std::vector<ReasonCodeItem>{{u"R", u"사유 R"}})) << i;
+    EXPECT_EQ(m_session->CopyRow(i).savedReasonCodes, offered) << i;
+    EXPECT_EQ(m_session->FindResult(i)->m_nReasonCodeR, 1);
     EXPECT_EQ(Code(i), u"R");
     EXPECT_EQ(Text(i), u"사유 R");
-    EXPECT_EQ(session->Cell(i, ReasonSession::kCodeColumn), u"R");
+    EXPECT_EQ(m_session->Cell(i, ReasonSession::kCodeColumn), u"R");
   }
   EXPECT_EQ(Code(2), u"T");
-  EXPECT_EQ(session->CopyRow(2).reasonCodes, offered);
+  EXPECT_EQ(m_session->CopyRow(2).reasonCodes, offered);
 
   // Back on the row, code R is applied again with the text entry offered after it.
   Std().RowChanged(1, true);
-  EXPECT_TRUE(session->Controls().codeR.checked);
-  EXPECT_EQ(session->CopyRow(1).reasonCodes.back().code, kTextEntryItem);
+  EXPECT_TRUE(m_session->Controls().codeR.checked);
+  EXPECT_EQ(m_session->CopyRow(1).reasonCodes.back().code, kTextEntryItem);
 
-  session->ReasonCodeRClicked(false);
+  m_session->ReasonCodeRClicked(false);
   for (int i : {0, 1}) {
-    EXPECT_EQ(session->CopyRow(i).reasonCodes, offered) << i;
-    EXPECT_TRUE(session->CopyRow(i).savedReasonCodes.empty());
-    EXPECT_EQ(session->FindResult(i)->m_nReasonCodeR, 0);
+    EXPECT_EQ(m_session->CopyRow(i).reasonCodes, offered) << i;
+    EXPECT_TRUE(m_session->CopyRow(i).savedReasonCodes.empty());
+    EXPECT_EQ(m_session->FindResult(i)->m_nReasonCodeR, 0);
     EXPECT_EQ(Text(i), u"");
   }
 
-  caller.list.RemoveAll();
+  m_caller.list.RemoveAll();
   Add({.grade = "B"});
   Open(kStandard, 3);
   Std().RowChanged(0, true);
-  EXPECT_FALSE(session->Controls().codeR.visible);
+  EXPECT_FALSE(m_session->Controls().codeR.visible);
 }
 
 TEST_F(ReasonSessionTest, OlderCodeROnAndOffRestoresTheCombo) {
@@ -657,24 +657,24 @@ TEST_F(ReasonSessionTest, OlderCodeROnAndOffRestoresTheCombo) {
   Add({.grade = "B"});                                      // like row without a text
   Add({.grade = "B", .code = u"T", .text = u"기존 사유"});  // like row with a text
   Open(kOlder, 1);
-  ASSERT_TRUE(session->Controls().codeR.visible);
-  const std::vector<std::u16string> combo = session->Controls().comboItems;
+  ASSERT_TRUE(m_session->Controls().codeR.visible);
+  const std::vector<std::u16string> combo = m_session->Controls().comboItems;
   EXPECT_EQ(combo, (std::vector<std::u16string>{u"D:사유 D", u"E:사유 E", u"R:사유 R", kTextEntryItem}));
 
-  session->ReasonCodeRClicked(true);
-  EXPECT_EQ(session->Controls().comboItems, (std::vector<std::u16string>{u"R:사유 R", kTextEntryItem}));
-  EXPECT_EQ(session->Controls().comboSelection, 0);
-  EXPECT_FALSE(session->Controls().editEnabled);
+  m_session->ReasonCodeRClicked(true);
+  EXPECT_EQ(m_session->Controls().comboItems, (std::vector<std::u16string>{u"R:사유 R", kTextEntryItem}));
+  EXPECT_EQ(m_session->Controls().comboSelection, 0);
+  EXPECT_FALSE(m_session->Controls().editEnabled);
   for (int i : {0, 1}) {
-    EXPECT_EQ(session->FindResult(i)->m_nReasonCodeR, 1) << i;
+    EXPECT_EQ(m_session->FindResult(i)->m_nReasonCodeR, 1) << i;
     EXPECT_EQ(Code(i), u"R");
   }
   EXPECT_EQ(Text(2), u"기존 사유");
 
-  session->ReasonCodeRClicked(false);
-  EXPECT_EQ(session->Controls().comboItems, combo);
+  m_session->ReasonCodeRClicked(false);
+  EXPECT_EQ(m_session->Controls().comboItems, combo);
   for (int i : {0, 1, 2}) {
-    EXPECT_EQ(session->FindResult(i)->m_nReasonCodeR, 0) << i;
+    EXPECT_EQ(m_session->FindResult(i)->m_nReasonCodeR, 0) << i;
     EXPECT_EQ(Code(i), u"");
     EXPECT_EQ(Text(i), u"");
   }
@@ -683,7 +683,7 @@ TEST_F(ReasonSessionTest, OlderCodeROnAndOffRestoresTheCombo) {
 TEST_F(ReasonSessionTest, PreviousReasonNoticeIsAskedOnceAndAStoredTextIsOffered) {
   for (const ResultWindowFlavour flavour : kFlavours) {
     SCOPED_TRACE(Name(flavour));
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "B"});
     Add({.grade = "B", .message = "같은 약, 다른 내용"});  // same drug pair and kind
     Add({.grade = "B", .drugA = "641900099"});             // another drug
@@ -692,50 +692,50 @@ TEST_F(ReasonSessionTest, PreviousReasonNoticeIsAskedOnceAndAStoredTextIsOffered
       OfferEveryRow();
       Std().RowChanged(0, true);
     }
-    ASSERT_TRUE(session->Controls().previous.enabled);
-    messages.shown.clear();
+    ASSERT_TRUE(m_session->Controls().previous.enabled);
+    m_messages.shown.clear();
 
-    messages.answers = {ui::IDCANCEL};
-    session->PreviousReasonsClicked(true);
-    EXPECT_FALSE(session->Controls().previous.enabled);
-    EXPECT_FALSE(session->Controls().previous.checked);
+    m_messages.answers = {ui::IDCANCEL};
+    m_session->PreviousReasonsClicked(true);
+    EXPECT_FALSE(m_session->Controls().previous.enabled);
+    EXPECT_FALSE(m_session->Controls().previous.checked);
 
     // Nothing stored yet: the notice is asked again, then the lack is told.
-    messages.answers = {ui::IDOK};
-    session->PreviousReasonsClicked(true);
-    EXPECT_FALSE(session->Controls().previous.enabled);
-    EXPECT_EQ(messages.shown.size(), 3u);
-    EXPECT_EQ(messages.shown[2].text, u"기존DUR사유정보 입력된 내용이 없습니다.");
-    EXPECT_EQ(messages.shown[2].flags & ui::MB_ICONINFORMATION, ui::MB_ICONINFORMATION);
+    m_messages.answers = {ui::IDOK};
+    m_session->PreviousReasonsClicked(true);
+    EXPECT_FALSE(m_session->Controls().previous.enabled);
+    EXPECT_EQ(m_messages.shown.size(), 3u);
+    EXPECT_EQ(m_messages.shown[2].text, u"기존DUR사유정보 입력된 내용이 없습니다.");
+    EXPECT_EQ(m_messages.shown[2].flags & ui::MB_ICONINFORMATION, ui::MB_ICONINFORMATION);
 
     Store("T", u"먼저 보낸 사유");
     Store("T", u"나중에 보낸 사유");
-    messages.shown.clear();
-    session->PreviousReasonsClicked(true);
-    EXPECT_TRUE(messages.shown.empty());  // the notice was confirmed once in this window
-    EXPECT_TRUE(session->Controls().previous.checked);
-    EXPECT_EQ(session->PreviousReasons().GetCount(), 1);
+    m_messages.shown.clear();
+    m_session->PreviousReasonsClicked(true);
+    EXPECT_TRUE(m_messages.shown.empty());  // the notice was confirmed once in this window
+    EXPECT_TRUE(m_session->Controls().previous.checked);
+    EXPECT_EQ(m_session->PreviousReasons().GetCount(), 1);
     if (flavour == kStandard) {
       EXPECT_EQ(Code(0), u"T");
       EXPECT_EQ(Text(0), u"나중에 보낸 사유");
-      EXPECT_TRUE(session->Controls().detailHighlighted);
+      EXPECT_TRUE(m_session->Controls().detailHighlighted);
     } else {
-      EXPECT_EQ(session->Controls().editText, u"나중에 보낸 사유");
-      EXPECT_EQ(session->Controls().comboSelection, 2);
-      ASSERT_EQ(session->ApplyReason(), kApplied);
+      EXPECT_EQ(m_session->Controls().editText, u"나중에 보낸 사유");
+      EXPECT_EQ(m_session->Controls().comboSelection, 2);
+      ASSERT_EQ(m_session->ApplyReason(), kApplied);
     }
 
     // Applied to the row, the reason goes to the rows of the same drug pair, kind and code, whatever
     // their message.
     if (flavour == kStandard)
       Std().SetCurrentReason(u"T", u"나중에 보낸 사유");
-    ASSERT_EQ(session->ApplyReason(), kApplied);
+    ASSERT_EQ(m_session->ApplyReason(), kApplied);
     EXPECT_EQ(Text(1), u"나중에 보낸 사유");
     EXPECT_EQ(Text(2), u"");
 
     // Taking it back empties those rows and forgets the record.
-    session->PreviousReasonsClicked(false);
-    EXPECT_EQ(session->PreviousReasons().GetCount(), 0);
+    m_session->PreviousReasonsClicked(false);
+    EXPECT_EQ(m_session->PreviousReasons().GetCount(), 0);
     for (int i : {0, 1}) {
       EXPECT_EQ(Text(i), u"") << i;
       EXPECT_EQ(Code(i), flavour == kStandard ? u"T" : u"") << i;
@@ -748,23 +748,23 @@ TEST_F(ReasonSessionTest, APreviousReasonWhoseCodeIsNotOfferedIsRefused) {
   Store("Z", u"없는 코드의 사유");
   for (const ResultWindowFlavour flavour : kFlavours) {
     SCOPED_TRACE(Name(flavour));
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "B"});
     Open(flavour);
     if (flavour == kStandard) {
       OfferEveryRow();
       Std().RowChanged(0, true);
     }
-    messages.shown.clear();
-    session->PreviousReasonsClicked(true);
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].text, u"기존DUR사유정보에 해당하는 내용이 없습니다.");
-    EXPECT_FALSE(session->Controls().previous.enabled);
-    EXPECT_FALSE(session->Controls().previous.checked);
-    EXPECT_EQ(session->PreviousReasons().GetCount(), 0);
+    m_messages.shown.clear();
+    m_session->PreviousReasonsClicked(true);
+    ASSERT_EQ(m_messages.shown.size(), 2u);
+    EXPECT_EQ(m_messages.shown[1].text, u"기존DUR사유정보에 해당하는 내용이 없습니다.");
+    EXPECT_FALSE(m_session->Controls().previous.enabled);
+    EXPECT_FALSE(m_session->Controls().previous.checked);
+    EXPECT_EQ(m_session->PreviousReasons().GetCount(), 0);
     EXPECT_EQ(Text(0), u"");
     if (flavour == kOlder) {
-      EXPECT_EQ(session->Controls().comboSelection, -1);
+      EXPECT_EQ(m_session->Controls().comboSelection, -1);
     }
   }
 }
@@ -775,19 +775,19 @@ TEST_F(ReasonSessionTest, ConfirmingAfterAPreviousReasonDeletesThePatientsStored
       SCOPED_TRACE(std::string(Name(flavour)) + (applied ? " applied" : " not applied"));
       Store("D", u"저장된 사유");
       Store("T", u"다른 사유", {.drugA = "641900099"});
-      caller.list.RemoveAll();
+      m_caller.list.RemoveAll();
       Add({.grade = "B", .code = u"D", .text = u"사유 D"});
       Open(flavour);
       if (flavour == kStandard) {
         OfferEveryRow();
         Std().RowChanged(0, true);
       }
-      messages.answers = {ui::IDOK};
+      m_messages.answers = {ui::IDOK};
       if (applied)
-        session->PreviousReasonsClicked(true);
-      messages.answers.clear();
-      ASSERT_EQ(session->PreviousReasons().GetCount(), applied ? 1 : 0);
-      ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
+        m_session->PreviousReasonsClicked(true);
+      m_messages.answers.clear();
+      ASSERT_EQ(m_session->PreviousReasons().GetCount(), applied ? 1 : 0);
+      ASSERT_EQ(m_session->Confirm(), ConfirmResult::kConfirmed);
       EXPECT_EQ(StoredPrevious(), applied ? 0 : 2);
       core::DeleteRstReasonByPatient(core::g_cfgDur->m_strLocalDbPathUtf8, u"8001011234567");
     }
@@ -796,18 +796,18 @@ TEST_F(ReasonSessionTest, ConfirmingAfterAPreviousReasonDeletesThePatientsStored
 
 TEST_F(ReasonSessionTest, ReasonTextsNeverReachTheLog) {
   for (const ResultWindowFlavour flavour : kFlavours) {
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "B"});
     Open(flavour);
-    prompt.answers = {2};
+    m_prompt.answers = {2};
     Type(flavour, 0, u"ㅂㅣ밀");
-    session->ApplyReason();
+    m_session->ApplyReason();
     Type(flavour, 0, u"비밀스러운 사유");
-    session->ApplyReason();
-    session->Confirm();
+    m_session->ApplyReason();
+    m_session->Confirm();
   }
-  std::lock_guard lock(logSink->mutex);
-  for (const auto& e : logSink->entries)
+  std::lock_guard lock(m_logSink->mutex);
+  for (const auto& e : m_logSink->entries)
     EXPECT_EQ(e.message.find("비밀"), std::string::npos) << e.message;
 }
 
@@ -824,11 +824,11 @@ TEST_F(ReasonSessionTest, AnUntouchedGradeDFindingIsSentAsA) {
   };
   for (const ResultWindowFlavour flavour : kFlavours) {
     SCOPED_TRACE(Name(flavour));
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     for (const Case& c : cases)
       Add({.grade = "D", .code = c.code, .text = c.text});
     Open(flavour);
-    ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
+    ASSERT_EQ(m_session->Confirm(), ConfirmResult::kConfirmed);
     for (size_t i = 0; i < std::size(cases); ++i) {
       EXPECT_EQ(Caller(static_cast<int>(i))->check.EXM_RST_GRD, cases[i].grade) << i;
       EXPECT_EQ(Caller(static_cast<int>(i))->check.RS_CD, cases[i].code_sent) << i;
@@ -843,7 +843,7 @@ TEST_F(ReasonSessionTest, OlderTextEntryPickedAgainOnAGradeDRowStaysAnUntouchedF
   EXPECT_EQ(Code(0), u"D");
   Older().ReasonCodeChanged(2);  // "Text입력" again: code "T" and the row's own (empty) text
   EXPECT_EQ(Code(0), u"T");
-  ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
+  ASSERT_EQ(m_session->Confirm(), ConfirmResult::kConfirmed);
   EXPECT_EQ(Caller(0)->check.EXM_RST_GRD, "A");
   EXPECT_EQ(Caller(0)->check.RS_CD, "");
 }
@@ -862,38 +862,38 @@ TEST_F(ReasonSessionTest, TheClearAfterCorrectingActsOnTheRowTheTextWasTypedIn) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "B"});                                                       // 0: the text is typed here
     Add({.grade = "B", .message = "다른 내용"});                               // 1
     Add({.grade = "B", .message = "셋째 내용", .code = u"T", .text = kGood});  // 2: has a reason
     Open(kStandard);
     OfferEveryRow();
     Std().RowChanged(0, true);
-    prompt.answers = {check::ReasonPrompt::kEdit};
+    m_prompt.answers = {check::ReasonPrompt::kEdit};
     if (c.detail) {
-      session->FindResult(0)->check.RS_TXT = Cp(kJamo);
+      m_session->FindResult(0)->check.RS_TXT = Cp(kJamo);
       Std().DetailReasonEdited(0, kJamo);
     } else {
       TypeInGrid(0, kJamo);
       Std().ReasonEdited(0);
     }
-    EXPECT_TRUE(session->TakeEvents().clearTextSoon);
+    EXPECT_TRUE(m_session->TakeEvents().clearTextSoon);
     EXPECT_EQ(Text(0), u"") << "the refused text left the finding at once";
     if (c.retype) {
       TypeInGrid(0, u"다시 쓴 사유");
       Std().SetCurrentReason(u"T", u"다시 쓴 사유");
-      ASSERT_EQ(session->ApplyReason(), kApplied);
+      ASSERT_EQ(m_session->ApplyReason(), kApplied);
     }
     Std().RowChanged(c.moveTo, false);
-    Std().SetDetailRows(u"Text입력", Wd(session->FindResult(c.moveTo)->check.RS_TXT), true);
+    Std().SetDetailRows(u"Text입력", Wd(m_session->FindResult(c.moveTo)->check.RS_TXT), true);
     EXPECT_EQ(Std().ClearRefusedText(), 0);
     EXPECT_EQ(Text(2), kGood) << "another row keeps its reason";
-    EXPECT_EQ(session->Cell(2, ReasonSession::kTextColumn), kGood);
+    EXPECT_EQ(m_session->Cell(2, ReasonSession::kTextColumn), kGood);
     const std::u16string left = c.retype ? u"다시 쓴 사유" : u"";
     EXPECT_EQ(Text(0), left);
-    EXPECT_EQ(session->Cell(0, ReasonSession::kTextColumn), left);
+    EXPECT_EQ(m_session->Cell(0, ReasonSession::kTextColumn), left);
     if (c.moveTo == 2) {
-      EXPECT_EQ(session->Controls().detailText, kGood) << "the detail grid shows row 2";
+      EXPECT_EQ(m_session->Controls().detailText, kGood) << "the detail grid shows row 2";
     }
     EXPECT_EQ(Std().ClearRefusedText(), -1) << "one clear per refusal";
   }
@@ -918,16 +918,16 @@ TEST_F(ReasonSessionTest, AReasonTextStopsAtTheBytesTheServiceTakes) {
       SCOPED_TRACE(std::string(Name(flavour)) + " " + std::to_string(c.typed.size()));
       OpenWithALikeRow(flavour);
       Type(flavour, 0, c.typed);
-      ASSERT_EQ(session->ApplyReason(), kApplied);
+      ASSERT_EQ(m_session->ApplyReason(), kApplied);
       EXPECT_EQ(Text(0), c.kept);
       EXPECT_LE(Cp(Text(0)).size(), 200u);
       EXPECT_EQ(Text(1), c.kept);
       // What the window shows is what is sent.
       if (flavour == kStandard)
-        EXPECT_EQ(session->Cell(0, ReasonSession::kTextColumn), c.kept);
+        EXPECT_EQ(m_session->Cell(0, ReasonSession::kTextColumn), c.kept);
       else
-        EXPECT_EQ(session->Controls().editText, c.kept);
-      ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
+        EXPECT_EQ(m_session->Controls().editText, c.kept);
+      ASSERT_EQ(m_session->Confirm(), ConfirmResult::kConfirmed);
       EXPECT_EQ(Wd(Caller(0)->check.RS_TXT), c.kept);
     }
   }
@@ -945,20 +945,20 @@ TEST_F(ReasonSessionTest, ATextWithCharactersCP949CannotCarryIsNeverSent) {
     for (const Case& c : cases) {
       SCOPED_TRACE(Name(flavour));
       OpenWithALikeRow(flavour);
-      messages.shown.clear();
-      prompt.asked.clear();
+      m_messages.shown.clear();
+      m_prompt.asked.clear();
       Type(flavour, 0, c.text);
-      EXPECT_EQ(session->ApplyReason(), kUnsendableText);
-      ASSERT_EQ(messages.Texts(), std::vector<std::u16string>{UnsendableTextNotice(c.told)});
-      EXPECT_TRUE(prompt.asked.empty());
+      EXPECT_EQ(m_session->ApplyReason(), kUnsendableText);
+      ASSERT_EQ(m_messages.Texts(), std::vector<std::u16string>{UnsendableTextNotice(c.told)});
+      EXPECT_TRUE(m_prompt.asked.empty());
       EXPECT_EQ(Text(0), u"");
       EXPECT_EQ(Text(1), u"");
-      EXPECT_EQ(session->Confirm(), ConfirmResult::kStay) << "the text stays for the user to change";
+      EXPECT_EQ(m_session->Confirm(), ConfirmResult::kStay) << "the text stays for the user to change";
       EXPECT_EQ(Caller(0)->check.RS_TXT, "");
     }
   }
   // In the result grid the finding only ever held the text's '?' form: the cell's own text is judged.
-  caller.list.RemoveAll();
+  m_caller.list.RemoveAll();
   Add({.grade = "B"});
   Open(kStandard);
   OfferEveryRow();
@@ -966,9 +966,9 @@ TEST_F(ReasonSessionTest, ATextWithCharactersCP949CannotCarryIsNeverSent) {
   TypeInGrid(0, u"\U0001F600");
   Std().ReasonEdited(0);
   EXPECT_EQ(Text(0), u"");
-  EXPECT_TRUE(session->TakeEvents().clearTextSoon);
+  EXPECT_TRUE(m_session->TakeEvents().clearTextSoon);
   EXPECT_EQ(Std().ClearRefusedText(), 0);
-  EXPECT_EQ(session->Cell(0, ReasonSession::kTextColumn), u"");
+  EXPECT_EQ(m_session->Cell(0, ReasonSession::kTextColumn), u"");
 }
 
 TEST_F(ReasonSessionTest, ManyFindingsTakeAJudgedReasonTogether) {
@@ -980,17 +980,17 @@ TEST_F(ReasonSessionTest, ManyFindingsTakeAJudgedReasonTogether) {
   Open(kStandard);
   OfferEveryRow();
   Std().RowChanged(0, true);
-  prompt.answers = {check::ReasonPrompt::kEdit};
+  m_prompt.answers = {check::ReasonPrompt::kEdit};
   TypeInGrid(0, kJamo);
   Std().ReasonEdited(0);
-  EXPECT_EQ(prompt.asked.size(), 1u);
+  EXPECT_EQ(m_prompt.asked.size(), 1u);
   for (int i = 0; i < 150; ++i)
     ASSERT_EQ(Text(i), u"") << i;
   TypeInGrid(0, kGood);
   Std().ReasonEdited(0);
-  EXPECT_EQ(prompt.asked.size(), 1u);
-  ASSERT_EQ(session->Confirm(), ConfirmResult::kConfirmed);
-  ASSERT_EQ(caller.list.GetCount(), 150);
+  EXPECT_EQ(m_prompt.asked.size(), 1u);
+  ASSERT_EQ(m_session->Confirm(), ConfirmResult::kConfirmed);
+  ASSERT_EQ(m_caller.list.GetCount(), 150);
   for (int i = 0; i < 150; ++i) {
     const bool d = i % 3 == 2;
     EXPECT_EQ(Caller(i)->check.EXM_RST_GRD, d ? "A" : "B") << i;

@@ -41,42 +41,42 @@ class TopGridCells : public ::testing::Test, public tvxtest::WithWidgetApp {
  protected:
   void SetUp() override {
     ASSERT_TRUE(core::g_cfgDur.Initialize());
-    core::g_durLogger.SetSink(log);
+    core::g_durLogger.SetSink(m_log);
     resultstest::MakeReasonCodes(core::g_cfgDur->m_strRefDbPathUtf8);
   }
   void TearDown() override {
-    model.reset();
-    session.reset();
+    m_model.reset();
+    m_session.reset();
     core::g_durLogger.SetSink(nullptr);
   }
 
   TopGridModel& Load(int prscClass, const std::u16string& side = u"P") {
-    session = std::make_unique<StdReasonSession>(
-        ReasonSessionInputs{&caller, prscClass, false, u"8001011234567", u"1"}, ReasonSession::Services{});
-    session->Open();
-    model = std::make_unique<TopGridModel>(*session);
-    model->SetRows(session->RowCount(), prscClass, side);
-    model->LoadRegisteredReasons(core::g_cfgDur->m_strLocalDbPathUtf8);
-    model->BuildRows();
-    return *model;
+    m_session = std::make_unique<StdReasonSession>(
+        ReasonSessionInputs{&m_caller, prscClass, false, u"8001011234567", u"1"}, ReasonSession::Services{});
+    m_session->Open();
+    m_model = std::make_unique<TopGridModel>(*m_session);
+    m_model->SetRows(m_session->RowCount(), prscClass, side);
+    m_model->LoadRegisteredReasons(core::g_cfgDur->m_strLocalDbPathUtf8);
+    m_model->BuildRows();
+    return *m_model;
   }
 
   // What the worker would build, applied as the grid applies it.
   void ApplyLists(int prscClass) {
     std::vector<ResultRow> rows;
-    for (int i = 0; i < session->RowCount(); ++i)
-      rows.push_back(session->CopyRow(i));
-    model->ApplyWorkerLists(BuildReasonCodes(
+    for (int i = 0; i < m_session->RowCount(); ++i)
+      rows.push_back(m_session->CopyRow(i));
+    m_model->ApplyWorkerLists(BuildReasonCodes(
         MakeReasonFillRequest(rows, prscClass, false, false, core::g_cfgDur->m_strRefDbPathUtf8)));
   }
 
-  QVariant Data(int row, int column, int role) { return model->data(model->index(row, column), role); }
+  QVariant Data(int row, int column, int role) { return m_model->data(m_model->index(row, column), role); }
 
-  tvxtest::TempHome home;
-  std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
-  check::C점검결과모음 caller;
-  std::unique_ptr<StdReasonSession> session;
-  std::unique_ptr<TopGridModel> model;
+  tvxtest::TempHome m_home;
+  std::shared_ptr<tvxtest::RecordingSink> m_log = std::make_shared<tvxtest::RecordingSink>();
+  check::C점검결과모음 m_caller;
+  std::unique_ptr<StdReasonSession> m_session;
+  std::unique_ptr<TopGridModel> m_model;
 };
 
 TEST_F(TopGridCells, EachFindingsKindExclusionPictureAndMessage) {
@@ -103,18 +103,18 @@ TEST_F(TopGridCells, EachFindingsKindExclusionPictureAndMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Finding f;
     f.type = c.type;
     f.grade = c.grade;
     f.marker = c.marker;
     f.message = c.message;
-    resultstest::AddFinding(caller, f);
+    resultstest::AddFinding(m_caller, f);
     Load(c.prscClass);
     EXPECT_EQ(Data(0, 2, Qt::DisplayRole).toString(), Q(c.kind));
     EXPECT_EQ(Data(0, 0, kTagRole).toInt(), c.exclusionTag);
     EXPECT_EQ(Data(0, 0, Qt::CheckStateRole).isValid(), c.exclusionTag != 0);
-    EXPECT_EQ(model->Picture(0), c.picture);
+    EXPECT_EQ(m_model->Picture(0), c.picture);
     EXPECT_EQ(Data(0, 1, Qt::DecorationRole).isValid(), c.picture != 0);
     EXPECT_EQ(Data(0, 3, Qt::DisplayRole).toString(), Q(c.shown));
     EXPECT_EQ(Data(0, 4, Qt::DisplayRole).toString(), QStringLiteral("타이레놀정500mg"));
@@ -135,43 +135,43 @@ TEST_F(TopGridCells, EachFindingsKindExclusionPictureAndMessage) {
 }
 
 TEST_F(TopGridCells, ReasonColumnsBeforeAndAfterTheWorkersLists) {
-  resultstest::AddFinding(caller, Finding{});  // "B", kind "07": D, E, text entry
+  resultstest::AddFinding(m_caller, Finding{});  // "B", kind "07": D, E, text entry
   Finding a;
   a.grade = "A";
-  resultstest::AddFinding(caller, a);
+  resultstest::AddFinding(m_caller, a);
   Finding coded;
   coded.code = u"E";
   coded.message = "[중복] 다른 약";
-  resultstest::AddFinding(caller, coded);
+  resultstest::AddFinding(m_caller, coded);
   Load(3, u"M");
   // Fresh rows: no codes yet; a "B" row already has its (empty, untagged) list.
   EXPECT_EQ(Data(0, 6, kTagRole).toInt(), 0);
   EXPECT_TRUE(Data(0, 6, kDropListRole).toBool());
   EXPECT_FALSE(Data(1, 6, kDropListRole).toBool());
-  EXPECT_EQ(model->CellText(0, 7), u"");  // the prescribing side's texts are emptied at loading
+  EXPECT_EQ(m_model->CellText(0, 7), u"");  // the prescribing side's texts are emptied at loading
 
   int index = 0;
   ASSERT_EQ(core::AppendRegisteredReason(u"등록 사유\n둘째 줄", index, core::g_cfgDur->m_strLocalDbPathUtf8),
             0);
-  model->LoadRegisteredReasons(core::g_cfgDur->m_strLocalDbPathUtf8);
-  EXPECT_EQ(model->RegisteredReasonText(), u"등록 사유 둘째 줄\n");
+  m_model->LoadRegisteredReasons(core::g_cfgDur->m_strLocalDbPathUtf8);
+  EXPECT_EQ(m_model->RegisteredReasonText(), u"등록 사유 둘째 줄\n");
   ApplyLists(3);
 
   const QStringList lines = {QStringLiteral("D :사유 D"), QStringLiteral("E :사유 E"),
                              QStringLiteral("Text입력")};
   EXPECT_EQ(Data(0, 6, kTagRole).toInt(), kTagReasonCode);
   EXPECT_EQ(Data(0, 6, kDropItemsRole).toStringList(), lines);
-  EXPECT_EQ(model->CellText(0, 6), u"T");  // a code the row does not offer became the text entry
+  EXPECT_EQ(m_model->CellText(0, 6), u"T");  // a code the row does not offer became the text entry
   EXPECT_EQ(Data(0, 7, kTagRole).toInt(), kTagReasonText);
   EXPECT_EQ(Data(0, 7, kDropItemsRole).toStringList(), QStringList{QStringLiteral("등록 사유 둘째 줄")});
   // A row that needs no reason offers nothing.
   EXPECT_EQ(Data(1, 6, kTagRole).toInt(), 0);
   EXPECT_FALSE(Data(1, 7, kDropListRole).toBool());
   // A coded row reads as its code's text.
-  EXPECT_EQ(model->CellText(2, 6), u"E");
-  EXPECT_EQ(model->CellText(2, 7), u"사유 E");
+  EXPECT_EQ(m_model->CellText(2, 6), u"E");
+  EXPECT_EQ(m_model->CellText(2, 7), u"사유 E");
   EXPECT_EQ(Data(2, 7, kTagRole).toInt(), 0);
-  EXPECT_EQ(session->FindResult(2)->check.RS_TXT, Cp(u"사유 E"));
+  EXPECT_EQ(m_session->FindResult(2)->check.RS_TXT, Cp(u"사유 E"));
 }
 
 TEST_F(TopGridCells, CurrentRowColoursAndBlinkPhases) {
@@ -179,21 +179,21 @@ TEST_F(TopGridCells, CurrentRowColoursAndBlinkPhases) {
   c.grade = "C";
   a.grade = "A";
   for (const Finding& f : {b, c, a})
-    resultstest::AddFinding(caller, f);
+    resultstest::AddFinding(m_caller, f);
   Load(3);
-  model->SetCurrentRow(1);
+  m_model->SetCurrentRow(1);
   EXPECT_EQ(Data(1, 3, Qt::BackgroundRole).value<QColor>(), QColor(0xB5, 0xCF, 0xE4));
   EXPECT_EQ(Data(0, 3, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
   EXPECT_EQ(Data(0, 3, Qt::ForegroundRole).value<QColor>(), QColor(0x32, 0x32, 0x32));
-  ASSERT_TRUE(model->Blink());
-  EXPECT_EQ(model->Picture(0), kPictureGradeBDark);
-  EXPECT_EQ(model->Picture(1), kPictureGradeCDark);
-  EXPECT_EQ(model->Picture(2), kPictureGradeA);
-  ASSERT_TRUE(model->Blink());
-  EXPECT_EQ(model->Picture(0), kPictureGradeB);
-  EXPECT_EQ(model->Picture(1), kPictureGradeC);
-  model->StopBlinking();
-  EXPECT_FALSE(model->Blink());
+  ASSERT_TRUE(m_model->Blink());
+  EXPECT_EQ(m_model->Picture(0), kPictureGradeBDark);
+  EXPECT_EQ(m_model->Picture(1), kPictureGradeCDark);
+  EXPECT_EQ(m_model->Picture(2), kPictureGradeA);
+  ASSERT_TRUE(m_model->Blink());
+  EXPECT_EQ(m_model->Picture(0), kPictureGradeB);
+  EXPECT_EQ(m_model->Picture(1), kPictureGradeC);
+  m_model->StopBlinking();
+  EXPECT_FALSE(m_model->Blink());
 }
 
 TEST(ColumnFit, LastColumnGivesTheScrollBarRoomFromSixRows) {

@@ -27,9 +27,9 @@
 #include "core/reasons/ReasonTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Clock.h"
-#include "platform/Text.h"
-#include "platform/TimerSet.h"
+#include "platform/text/Text.h"
+#include "platform/threads/TimerSet.h"
+#include "platform/time/Clock.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/standard/DrugItems.h"
 #include "results/standard/GridPictures.h"
@@ -93,23 +93,23 @@ class StdResultWindow : public ::testing::Test, public tvxtest::WithWidgetApp {
  protected:
   void SetUp() override {
     ASSERT_TRUE(core::g_cfgDur.Initialize());
-    core::g_durLogger.SetSink(log);
-    localDb = core::g_cfgDur->m_strLocalDbPathUtf8;
+    core::g_durLogger.SetSink(m_log);
+    m_localDb = core::g_cfgDur->m_strLocalDbPathUtf8;
     resultstest::MakeReasonCodes(core::g_cfgDur->m_strRefDbPathUtf8);
-    libraryHost = std::make_unique<resultstest::FakeReasonLibrary>(localDb);
-    SetReasonLibraryHost(libraryHost.get());
-    services.timers = &timers;
-    services.gridTimers = &gridTimers;
-    services.services = &opener;
-    services.prompt = &prompt;
-    services.clock = &clock;
-    services.ledOnOff = 1;
-    services.supportTel = u"1234-5678";
-    request.results = &caller;
-    request.classCode = 3;
-    request.requestKind = "P";
-    request.residentNo = kPatient;
-    request.licenseNo = kLicence;
+    m_libraryHost = std::make_unique<resultstest::FakeReasonLibrary>(m_localDb);
+    SetReasonLibraryHost(m_libraryHost.get());
+    m_services.timers = &m_timers;
+    m_services.gridTimers = &m_gridTimers;
+    m_services.services = &m_opener;
+    m_services.prompt = &m_prompt;
+    m_services.clock = &m_clock;
+    m_services.ledOnOff = 1;
+    m_services.supportTel = u"1234-5678";
+    m_request.results = &m_caller;
+    m_request.classCode = 3;
+    m_request.requestKind = "P";
+    m_request.residentNo = kPatient;
+    m_request.licenseNo = kLicence;
   }
   void TearDown() override {
     SetReasonLibraryHost(nullptr);
@@ -120,10 +120,10 @@ class StdResultWindow : public ::testing::Test, public tvxtest::WithWidgetApp {
   // Shows the window as the check path does; `script` runs once the window is open, its rows loaded
   // and their reason codes built. A window the script leaves open is cancelled afterwards.
   int Show(const std::function<void(CVioDlg_2&)>& script) {
-    StdResultWindowHost host(services);
+    StdResultWindowHost host(m_services);
     check::SetResultWindowHost(&host);
     bool scripted = false;
-    leftOpen = false;
+    m_leftOpen = false;
     QTimer::singleShot(0, [&] {
       CVioDlg_2* window = g_pCurVioDlg2;
       if (window == nullptr) {
@@ -136,11 +136,11 @@ class StdResultWindow : public ::testing::Test, public tvxtest::WithWidgetApp {
       script(*window);
       scripted = true;
       if (g_pCurVioDlg2 == window) {
-        leftOpen = true;
+        m_leftOpen = true;
         window->reject();
       }
     });
-    const int answer = check::ResultWindows().ShowModal(request);
+    const int answer = check::ResultWindows().ShowModal(m_request);
     check::SetResultWindowHost(nullptr);
     EXPECT_TRUE(scripted);
     EXPECT_EQ(g_pCurVioDlg2, nullptr);
@@ -149,7 +149,7 @@ class StdResultWindow : public ::testing::Test, public tvxtest::WithWidgetApp {
 
   // The first tick of the window: its rows, the worker's reason codes.
   void Open(CVioDlg_2& window) {
-    timers.Advance(100);
+    m_timers.Advance(100);
     ASSERT_TRUE(window.Fitted());
     ASSERT_TRUE(RunUntil([&] { return !window.TopGrid()->WorkerRunning(); }));
   }
@@ -171,40 +171,40 @@ class StdResultWindow : public ::testing::Test, public tvxtest::WithWidgetApp {
 
   int Count(const std::string& sql) {
     core::CppSQLite3DB db;
-    db.open(localDb);
+    db.open(m_localDb);
     return db.execScalar(sql.c_str());
   }
 
-  tvxtest::TempHome home;
-  std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
-  tvxtest::RecordingMessageSink messages;
-  tvxtest::ScopedMessageSink scopedMessages{messages};
-  resultstest::ScriptedPrompt prompt;
-  std::string localDb;
-  std::unique_ptr<resultstest::FakeReasonLibrary> libraryHost;
-  resultstest::RecordingOpener opener;
-  plat::FakeTimerSet timers;
-  plat::FakeTimerSet gridTimers;
-  plat::FakeClock clock;
-  CVioDlg_2::Services services;
-  check::C점검결과모음 caller;
-  check::ResultWindowRequest request;
-  bool leftOpen = false;
+  tvxtest::TempHome m_home;
+  std::shared_ptr<tvxtest::RecordingSink> m_log = std::make_shared<tvxtest::RecordingSink>();
+  tvxtest::RecordingMessageSink m_messages;
+  tvxtest::ScopedMessageSink m_scopedMessages{m_messages};
+  resultstest::ScriptedPrompt m_prompt;
+  std::string m_localDb;
+  std::unique_ptr<resultstest::FakeReasonLibrary> m_libraryHost;
+  resultstest::RecordingOpener m_opener;
+  plat::FakeTimerSet m_timers;
+  plat::FakeTimerSet m_gridTimers;
+  plat::FakeClock m_clock;
+  CVioDlg_2::Services m_services;
+  check::C점검결과모음 m_caller;
+  check::ResultWindowRequest m_request;
+  bool m_leftOpen = false;
 };
 
 TEST_F(StdResultWindow, ConfirmingReplacesTheFindingsWithCopiesExcludesAndForgetsPreviousReasons) {
   Finding first;
   first.marker = "I";
-  resultstest::AddFinding(caller, first);
-  resultstest::AddFinding(caller, Finding{});  // the same kind, drugs and message
+  resultstest::AddFinding(m_caller, first);
+  resultstest::AddFinding(m_caller, Finding{});  // the same kind, drugs and message
   Finding info;
   info.grade = "A";
   info.drugA = "111111111";
-  resultstest::AddFinding(caller, info);
+  resultstest::AddFinding(m_caller, info);
   ASSERT_EQ(core::InsertRstReason(kPatient, kLicence, u"641900010", u"641900010C", u"642100020",
-                                  u"642100020C", u"07", u"T", u"지난번 사유", u"S", localDb),
+                                  u"642100020C", u"07", u"T", u"지난번 사유", u"S", m_localDb),
             0);
-  const std::vector<Snapshot> before = Take(caller);
+  const std::vector<Snapshot> before = Take(m_caller);
 
   const int answer = Show([&](CVioDlg_2& window) {
     // The exclusion check box of row 0, and the reason stored earlier for the patient.
@@ -220,8 +220,8 @@ TEST_F(StdResultWindow, ConfirmingReplacesTheFindingsWithCopiesExcludesAndForget
   });
 
   EXPECT_EQ(answer, check::ResultWindowHost::kConfirmed);
-  EXPECT_FALSE(leftOpen);
-  const std::vector<Snapshot> after = Take(caller);
+  EXPECT_FALSE(m_leftOpen);
+  const std::vector<Snapshot> after = Take(m_caller);
   ASSERT_EQ(after.size(), 3u);
   for (size_t i = 0; i < after.size(); ++i)
     EXPECT_EQ(after[i].resultNo, "") << "new copies, which carry no result number";
@@ -240,11 +240,11 @@ TEST_F(StdResultWindow, EndingWithoutConfirmingLeavesTheFindingsAsTheyWere) {
       [](CVioDlg_2& window) { QTest::keyClick(&window, Qt::Key_Escape); },
       [](CVioDlg_2& window) { window.close(); },
   };
-  resultstest::AddFinding(caller, Finding{});
+  resultstest::AddFinding(m_caller, Finding{});
   Finding other;
   other.message = "[중복] 같은 효능";
-  resultstest::AddFinding(caller, other);
-  const std::vector<Snapshot> before = Take(caller);
+  resultstest::AddFinding(m_caller, other);
+  const std::vector<Snapshot> before = Take(m_caller);
   int way = 0;
   for (const auto& end : ends) {
     SCOPED_TRACE(way++);
@@ -256,8 +256,8 @@ TEST_F(StdResultWindow, EndingWithoutConfirmingLeavesTheFindingsAsTheyWere) {
       end(window);
     });
     EXPECT_NE(answer, check::ResultWindowHost::kConfirmed);
-    EXPECT_FALSE(leftOpen);
-    EXPECT_TRUE(Take(caller) == before);
+    EXPECT_FALSE(m_leftOpen);
+    EXPECT_TRUE(Take(m_caller) == before);
   }
   // The typed text was remembered as a recent reason all the same.
   EXPECT_EQ(Count("select count(*) from DUR_AC"), 1);
@@ -267,23 +267,23 @@ TEST_F(StdResultWindow, EndingWithoutConfirmingLeavesTheFindingsAsTheyWere) {
 // only blanks, and a grade-"D" finding left with them goes back as "A" without code or text. A text
 // with other characters goes back as typed, its blanks with it.
 TEST_F(StdResultWindow, BlanksTypedAsAReasonAreNoReason) {
-  resultstest::AddFinding(caller, Finding{});
+  resultstest::AddFinding(m_caller, Finding{});
   Finding other;
   other.grade = "D";
   other.message = "[중복] 같은 효능";
-  resultstest::AddFinding(caller, other);
+  resultstest::AddFinding(m_caller, other);
   const std::u16string typed = u" 환자 요청  ";
   const int answer = Show([&](CVioDlg_2& window) {
     TypeReason(window, 0, u"   ");
     QTest::mouseClick(window.Control(CVioDlg_2::kOkId), Qt::LeftButton);
     ASSERT_EQ(g_pCurVioDlg2, &window) << "blanks were taken for a reason";
-    EXPECT_EQ(messages.Texts().back(), u"사유 입력이 안된 점검항목이 있습니다.");
+    EXPECT_EQ(m_messages.Texts().back(), u"사유 입력이 안된 점검항목이 있습니다.");
     TypeReason(window, 0, typed);
     TypeReason(window, 1, u"\u3000 \u3000");
     QTest::mouseClick(window.Control(CVioDlg_2::kOkId), Qt::LeftButton);
   });
   EXPECT_EQ(answer, check::ResultWindowHost::kConfirmed);
-  const std::vector<Snapshot> after = Take(caller);
+  const std::vector<Snapshot> after = Take(m_caller);
   ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(after[0].grade, "B");
   EXPECT_EQ(Wd(after[0].text), typed);
@@ -306,42 +306,42 @@ TEST_F(StdResultWindow, ButtonOneFollowsTheCallersFlags) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     if (!c.empty) {
       Finding info;
       info.grade = "A";
-      resultstest::AddFinding(caller, info);
+      resultstest::AddFinding(m_caller, info);
     }
-    request.test = c.test;
-    request.infectiousDisease = c.infectious;
+    m_request.test = c.test;
+    m_request.infectiousDisease = c.infectious;
     const int answer = Show([&](CVioDlg_2& window) {
       auto* ok = qobject_cast<QPushButton*>(window.Control(CVioDlg_2::kOkId));
       EXPECT_EQ(ok->isVisible(), c.visible);
       EXPECT_EQ(ok->text(), QString::fromUtf16(c.text));
       QTest::keyClick(&window, Qt::Key_Return);
     });
-    EXPECT_FALSE(leftOpen);
+    EXPECT_FALSE(m_leftOpen);
     EXPECT_EQ(answer == check::ResultWindowHost::kConfirmed ? 1 : 2, c.answer);
-    EXPECT_EQ(caller.list.GetCount(), c.empty ? 0 : 1);
+    EXPECT_EQ(m_caller.list.GetCount(), c.empty ? 0 : 1);
   }
 }
 
 TEST_F(StdResultWindow, AForbiddenFindingDisablesConfirmation) {
-  resultstest::AddFinding(caller, Finding{});
+  resultstest::AddFinding(m_caller, Finding{});
   Finding forbidden;
   forbidden.grade = "C";
-  resultstest::AddFinding(caller, forbidden);
+  resultstest::AddFinding(m_caller, forbidden);
   const int answer = Show([&](CVioDlg_2& window) {
     QWidget* ok = window.Control(CVioDlg_2::kOkId);
     EXPECT_FALSE(ok->isEnabled()) << "disabled while the rows are built";
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_EQ(g_pCurVioDlg2, &window);
     window.TopGrid()->MoveToRow(1);
-    EXPECT_EQ(messages.Texts().back(), u"사용(급여)중지 의약품으로 처방ㆍ조제할 수 없음");
+    EXPECT_EQ(m_messages.Texts().back(), u"사용(급여)중지 의약품으로 처방ㆍ조제할 수 없음");
     window.TopGrid()->MoveToRow(0);
     EXPECT_FALSE(ok->isEnabled());
   });
-  EXPECT_TRUE(leftOpen);
+  EXPECT_TRUE(m_leftOpen);
   EXPECT_NE(answer, check::ResultWindowHost::kConfirmed);
 }
 
@@ -353,7 +353,7 @@ TEST_F(StdResultWindow, PickingACodeThenTheTextEntryAgain) {
     Finding f;
     f.kind = "08";
     f.message = message;
-    resultstest::AddFinding(caller, f);
+    resultstest::AddFinding(m_caller, f);
   }
   Show([&](CVioDlg_2& window) {
     auto* batch = qobject_cast<QCheckBox*>(window.Control(CVioDlg_2::kBatchId));
@@ -373,15 +373,15 @@ TEST_F(StdResultWindow, PickingACodeThenTheTextEntryAgain) {
 }
 
 TEST_F(StdResultWindow, ALongTypedReasonIsCutAndFillsOnlyBlankLikeRows) {
-  resultstest::AddFinding(caller, Finding{});
+  resultstest::AddFinding(m_caller, Finding{});
   Finding typed;
   typed.code = u"T";
   typed.text = u"이미 입력한 사유";
-  resultstest::AddFinding(caller, typed);
-  resultstest::AddFinding(caller, Finding{});
+  resultstest::AddFinding(m_caller, typed);
+  resultstest::AddFinding(m_caller, Finding{});
   Finding other;
   other.message = "[중복] 같은 효능";
-  resultstest::AddFinding(caller, other);
+  resultstest::AddFinding(m_caller, other);
   std::u16string text;
   while (text.size() < 250)
     text += std::u16string(kGoodText) + u" ";
@@ -406,67 +406,67 @@ TEST_F(StdResultWindow, ALongTypedReasonIsCutAndFillsOnlyBlankLikeRows) {
 TEST_F(StdResultWindow, GradePicturesBlinkUnderLedOnOff) {
   Finding forbidden;
   forbidden.grade = "C";
-  resultstest::AddFinding(caller, Finding{});
-  resultstest::AddFinding(caller, forbidden);
+  resultstest::AddFinding(m_caller, Finding{});
+  resultstest::AddFinding(m_caller, forbidden);
   for (const int led : {1, 0}) {
     SCOPED_TRACE(led);
-    services.ledOnOff = led;
+    m_services.ledOnOff = led;
     Show([&](CVioDlg_2& window) {
       TopGridModel& model = window.TopGrid()->Model();
-      ASSERT_EQ(gridTimers.IsSet(CStdPopupTopGrid::kBlinkTimerId), led == 1);
+      ASSERT_EQ(m_gridTimers.IsSet(CStdPopupTopGrid::kBlinkTimerId), led == 1);
       EXPECT_EQ(model.Picture(1), kPictureGradeC);
-      gridTimers.Advance(CStdPopupTopGrid::kBlinkMs);
+      m_gridTimers.Advance(CStdPopupTopGrid::kBlinkMs);
       EXPECT_EQ(model.Picture(0), led == 1 ? kPictureGradeBDark : kPictureGradeB);
       EXPECT_EQ(model.Picture(1), led == 1 ? kPictureGradeCDark : kPictureGradeC);
-      gridTimers.Advance(CStdPopupTopGrid::kBlinkMs);
+      m_gridTimers.Advance(CStdPopupTopGrid::kBlinkMs);
       EXPECT_EQ(model.Picture(1), kPictureGradeC);
       window.reject();
     });
-    EXPECT_FALSE(gridTimers.IsSet(CStdPopupTopGrid::kBlinkTimerId)) << "stopped with the window";
+    EXPECT_FALSE(m_gridTimers.IsSet(CStdPopupTopGrid::kBlinkTimerId)) << "stopped with the window";
   }
 }
 
 TEST_F(StdResultWindow, TheMenuOpensTheDrugPageOnlyOverADrug) {
-  resultstest::AddFinding(caller, Finding{});
+  resultstest::AddFinding(m_caller, Finding{});
   Show([&](CVioDlg_2& window) {
     window.TopGrid()->OnMenuCommand(CStdPopupTopGrid::kMenuDrugInfo, 0, 2);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, u"해당 약품명 위에서 메뉴를 선택해주세요.");
-    EXPECT_EQ(messages.shown[0].flags & ui::MB_ICONMASK, ui::MB_ICONINFORMATION);
-    EXPECT_TRUE(libraryHost->drugPages.empty());
+    ASSERT_EQ(m_messages.shown.size(), 1u);
+    EXPECT_EQ(m_messages.shown[0].text, u"해당 약품명 위에서 메뉴를 선택해주세요.");
+    EXPECT_EQ(m_messages.shown[0].flags & ui::MB_ICONMASK, ui::MB_ICONINFORMATION);
+    EXPECT_TRUE(m_libraryHost->drugPages.empty());
     window.TopGrid()->OnMenuCommand(CStdPopupTopGrid::kMenuDrugInfo, 0, 4);
     window.TopGrid()->OnMenuCommand(CStdPopupTopGrid::kMenuDrugInfo, 0, 5);
     window.TopGrid()->OnMenuCommand(CStdPopupTopGrid::kMenuDrugInfo, 3, 4);  // no such row
-    EXPECT_EQ(libraryHost->drugPages, (std::vector<std::u16string>{u"641900010", u"642100020"}));
+    EXPECT_EQ(m_libraryHost->drugPages, (std::vector<std::u16string>{u"641900010", u"642100020"}));
   });
 }
 
 TEST_F(StdResultWindow, TheServiceButtonOpensOneDrugSearchThatClosesWithTheWindow) {
-  resultstest::AddFinding(caller, Finding{});
+  resultstest::AddFinding(m_caller, Finding{});
   Show([&](CVioDlg_2& window) {
     CStdPopupBottomGrid* detail = window.DetailGrid();
     EXPECT_EQ(detail->ShownService(), u"DUR 약품조회");
     ClickCell(detail, CStdPopupBottomGrid::kTextRow, CStdPopupBottomGrid::kServiceColumn);
     ClickCell(detail, CStdPopupBottomGrid::kTextRow, CStdPopupBottomGrid::kServiceColumn);
-    EXPECT_EQ(opener.opened, (std::vector<std::u16string>{u"drug search", u"drug search"}));
-    ASSERT_NE(libraryHost->popup, nullptr);
-    EXPECT_EQ(libraryHost->searchRequests, 2);
-    EXPECT_TRUE(window.findChildren<QDialog*>().contains(libraryHost->popup.data())) << "the window's own";
+    EXPECT_EQ(m_opener.opened, (std::vector<std::u16string>{u"drug search", u"drug search"}));
+    ASSERT_NE(m_libraryHost->popup, nullptr);
+    EXPECT_EQ(m_libraryHost->searchRequests, 2);
+    EXPECT_TRUE(window.findChildren<QDialog*>().contains(m_libraryHost->popup.data())) << "the window's own";
     EXPECT_FALSE(window.windowHandle()->flags() & Qt::WindowStaysOnTopHint) << "out of the topmost band";
     // Another service from the list.
     detail->PickService(u"DUR공지사항");
     detail->RunService();
-    EXPECT_EQ(opener.opened.back(), u"MP00000171");
+    EXPECT_EQ(m_opener.opened.back(), u"MP00000171");
   });
-  EXPECT_EQ(libraryHost->popup, nullptr) << "the pop-up went with the window";
+  EXPECT_EQ(m_libraryHost->popup, nullptr) << "the pop-up went with the window";
 }
 
 TEST_F(StdResultWindow, OpeningTrimsTheReasonStores) {
-  ASSERT_EQ(core::CreateRecentReasonTable(localDb), 0);
-  ASSERT_EQ(core::CreateRstReasonTable(localDb), 0);
+  ASSERT_EQ(core::CreateRecentReasonTable(m_localDb), 0);
+  ASSERT_EQ(core::CreateRstReasonTable(m_localDb), 0);
   {
     core::CppSQLite3DB db;
-    db.open(localDb);
+    db.open(m_localDb);
     db.execDML("BEGIN");
     for (int i = 0; i < 600; ++i)
       db.execDML("INSERT INTO DUR_AC VALUES(?, ?)",
@@ -476,7 +476,7 @@ TEST_F(StdResultWindow, OpeningTrimsTheReasonStores) {
                  {plat::FormatC("%014d", i)});
     db.execDML("COMMIT");
   }
-  resultstest::AddFinding(caller, Finding{});
+  resultstest::AddFinding(m_caller, Finding{});
   Show([&](CVioDlg_2&) {
     EXPECT_EQ(Count("select count(*) from DUR_AC"), 500);
     EXPECT_EQ(Count("select count(*) from DUR_RSTREASON"), 70);
@@ -484,13 +484,13 @@ TEST_F(StdResultWindow, OpeningTrimsTheReasonStores) {
 }
 
 TEST_F(StdResultWindow, AReasonRegisteredInTheLibraryIsOfferedWhenItCloses) {
-  resultstest::AddFinding(caller, Finding{});
-  libraryHost->toRegister = u"새로 등록한 사유";
+  resultstest::AddFinding(m_caller, Finding{});
+  m_libraryHost->toRegister = u"새로 등록한 사유";
   Show([&](CVioDlg_2& window) {
     TopGridModel& model = window.TopGrid()->Model();
     EXPECT_FALSE(model.DropItems(0, 7).contains(QStringLiteral("새로 등록한 사유")));
     QTest::mouseClick(window.Control(CVioDlg_2::kReasonManageId), Qt::LeftButton);
-    EXPECT_EQ(libraryHost->runs, 1);
+    EXPECT_EQ(m_libraryHost->runs, 1);
     EXPECT_TRUE(model.DropItems(0, 7).contains(QStringLiteral("새로 등록한 사유")));
     const DetailGridModel::Cell& detailText =
         window.DetailGrid()->Model().At(CStdPopupBottomGrid::kTextRow, CStdPopupBottomGrid::kValueColumn);
@@ -507,7 +507,7 @@ TEST_F(StdResultWindow, AReasonRegisteredInTheLibraryIsOfferedWhenItCloses) {
 }
 
 TEST_F(StdResultWindow, TheWindowIsFittedToTheScreenAndItsButtonsFollowResizes) {
-  resultstest::AddFinding(caller, Finding{});
+  resultstest::AddFinding(m_caller, Finding{});
   Show([&](CVioDlg_2& window) {
     const QRect screen = window.screen()->geometry();
     const QSize wanted = TemplateRects().client.size().boundedTo(screen.size());
@@ -544,26 +544,26 @@ TEST_F(StdResultWindow, ATypedTextIsJudgedBeforeLikeRowsTakeItAmongManyFindings)
   for (int i = 0; i < 150; ++i) {
     Finding f;
     f.grade = i % 3 == 2 ? "D" : "B";
-    resultstest::AddFinding(caller, f);
+    resultstest::AddFinding(m_caller, f);
   }
-  prompt.answers = {check::ReasonPrompt::kEdit};
+  m_prompt.answers = {check::ReasonPrompt::kEdit};
   const int answer = Show([&](CVioDlg_2& window) {
     TypeReason(window, 0, u"ㄱㄴ");
-    ASSERT_EQ(prompt.asked.size(), 1u);
+    ASSERT_EQ(m_prompt.asked.size(), 1u);
     for (int i = 0; i < 150; ++i) {
       ASSERT_EQ(Text(window, i), u"") << i;
       ASSERT_EQ(Code(window, i), u"T") << i;
       ASSERT_EQ(window.TopGrid()->GetCellText(i, 7), u"") << i;
     }
-    timers.Advance(CVioDlg_2::kClearReasonMs);
-    timers.Advance(CVioDlg_2::kClearPauseMs);
+    m_timers.Advance(CVioDlg_2::kClearReasonMs);
+    m_timers.Advance(CVioDlg_2::kClearPauseMs);
     TypeReason(window, 0, kGoodText);
     EXPECT_EQ(Text(window, 1), kGoodText);
     QTest::mouseClick(window.Control(CVioDlg_2::kOkId), Qt::LeftButton);
   });
   EXPECT_EQ(answer, check::ResultWindowHost::kConfirmed);
-  EXPECT_EQ(prompt.asked.size(), 1u) << "a good text is not asked about";
-  const std::vector<Snapshot> sent = Take(caller);
+  EXPECT_EQ(m_prompt.asked.size(), 1u) << "a good text is not asked about";
+  const std::vector<Snapshot> sent = Take(m_caller);
   ASSERT_EQ(sent.size(), 150u);
   for (size_t i = 0; i < sent.size(); ++i) {
     const bool d = i % 3 == 2;
@@ -575,21 +575,21 @@ TEST_F(StdResultWindow, ATypedTextIsJudgedBeforeLikeRowsTakeItAmongManyFindings)
 }
 
 TEST_F(StdResultWindow, TheClearAfterCorrectingLeavesTheRowTheUserMovedTo) {
-  resultstest::AddFinding(caller, Finding{});
+  resultstest::AddFinding(m_caller, Finding{});
   Finding other;
   other.message = "[중복] 같은 효능";
   other.code = u"T";
   other.text = u"이미 입력한 사유";
-  resultstest::AddFinding(caller, other);
-  prompt.answers = {check::ReasonPrompt::kEdit};
+  resultstest::AddFinding(m_caller, other);
+  m_prompt.answers = {check::ReasonPrompt::kEdit};
   Show([&](CVioDlg_2& window) {
     TypeReason(window, 0, u"ㄱㄴ");
-    ASSERT_EQ(prompt.asked.size(), 1u);
+    ASSERT_EQ(m_prompt.asked.size(), 1u);
     // Before the clear comes, the user is on the next row.
     window.TopGrid()->MoveToRow(1);
     ASSERT_EQ(window.Session()->CurrentRow(), 1);
-    timers.Advance(CVioDlg_2::kClearReasonMs);
-    timers.Advance(CVioDlg_2::kClearPauseMs);
+    m_timers.Advance(CVioDlg_2::kClearReasonMs);
+    m_timers.Advance(CVioDlg_2::kClearPauseMs);
     EXPECT_EQ(Text(window, 1), u"이미 입력한 사유");
     EXPECT_EQ(window.TopGrid()->GetCellText(1, 7), u"이미 입력한 사유");
     EXPECT_EQ(window.DetailGrid()->GetReasonText(), u"이미 입력한 사유");
@@ -599,10 +599,10 @@ TEST_F(StdResultWindow, TheClearAfterCorrectingLeavesTheRowTheUserMovedTo) {
 }
 
 TEST_F(StdResultWindow, TheReasonEditorsStopAtTheLimitAndLetInOnlyWhatCP949Carries) {
-  resultstest::AddFinding(caller, Finding{});
+  resultstest::AddFinding(m_caller, Finding{});
   Finding other;
   other.message = "[중복] 같은 효능";
-  resultstest::AddFinding(caller, other);
+  resultstest::AddFinding(m_caller, other);
   const std::u16string hundred(100, u'가');
   Show([&](CVioDlg_2& window) {
     CStdPopupTopGrid* grid = window.TopGrid();
@@ -647,10 +647,10 @@ std::string Joined(const std::vector<std::string>& names) {
 }
 
 TEST_F(StdResultWindow, TabReachesEveryControlAndComesBack) {
-  resultstest::AddFinding(caller, Finding{});
+  resultstest::AddFinding(m_caller, Finding{});
   Finding other;
   other.message = "[중복] 같은 효능";
-  resultstest::AddFinding(caller, other);
+  resultstest::AddFinding(m_caller, other);
   Show([&](CVioDlg_2& window) {
     struct Way {
       const char* what;
@@ -690,7 +690,7 @@ TEST_F(StdResultWindow, UpAndDownLeaveACodeCellsDropListForTheNextRow) {
   for (const char* message : {"[a] 1", "[b] 2", "[c] 3"}) {
     Finding f;
     f.message = message;
-    resultstest::AddFinding(caller, f);
+    resultstest::AddFinding(m_caller, f);
   }
   Show([&](CVioDlg_2& window) {
     CStdPopupTopGrid* grid = window.TopGrid();
@@ -721,7 +721,7 @@ TEST_F(StdResultWindow, AMessageLongerThanItsCellCanBeReadWhole) {
   longer.message =
       "주의: [병용금기] 에리스로마이신과 테르페나딘은 함께 복용하면 심장 박동에 이상이 생길 수 있으므로 "
       "병용하지 마십시오. 처방을 바꾸거나 사유를 기재하십시오.";
-  resultstest::AddFinding(caller, longer);
+  resultstest::AddFinding(m_caller, longer);
   Show([&](CVioDlg_2& window) {
     TopGridModel& model = window.TopGrid()->Model();
     const QModelIndex message = model.index(0, TopGridModel::kMessageColumn);

@@ -93,10 +93,10 @@ class UpdateCheckTest : public ::testing::TestWithParam<ResultWindowFlavour> {
     net::g_syncResult.Reset();
     results::g_updateRequest.Start(u"TARVENIX", 1);
     core::g_strAdminCodeA.Set("12345678");
-    timers.SetHandler([this](unsigned id) { EXPECT_TRUE(machine.OnTimer(id)); });
+    m_timers.SetHandler([this](unsigned id) { EXPECT_TRUE(m_machine.OnTimer(id)); });
   }
   void TearDown() override {
-    machine.Shutdown();
+    m_machine.Shutdown();
     core::g_strAdminCodeA.Set("");
   }
 
@@ -105,28 +105,28 @@ class UpdateCheckTest : public ::testing::TestWithParam<ResultWindowFlavour> {
 
   // Opens the window and runs its first tick.
   void OpenAndSettle() {
-    machine.Open();
-    timers.Advance(FirstTick());
-    ASSERT_EQ(machine.State(), M::kIdle);
+    m_machine.Open();
+    m_timers.Advance(FirstTick());
+    ASSERT_EQ(m_machine.State(), M::kIdle);
   }
   // A started check: pressed, worker running.
   void StartCheck() {
     OpenAndSettle();
-    machine.OnUpdateCheck();
-    ASSERT_EQ(machine.State(), M::kRequested);
-    ASSERT_TRUE(worker.running);
+    m_machine.OnUpdateCheck();
+    ASSERT_EQ(m_machine.State(), M::kRequested);
+    ASSERT_TRUE(m_worker.running);
   }
   // The sync thread's completion as the window receives it.
   void Complete(int code) {
-    ASSERT_TRUE(machine.OnMessage(plat::WM_DB_COMPLETE, plat::CompletionToWParam(worker.callback), code));
+    ASSERT_TRUE(m_machine.OnMessage(plat::WM_DB_COMPLETE, plat::CompletionToWParam(m_worker.callback), code));
   }
 
-  plat::FakeTimerSet timers;
-  FakeView view;
-  FakeWorker worker;
-  tvxtest::RecordingMessageSink messages;
-  tvxtest::ScopedMessageSink scopedMessages{messages};
-  UpdateCheckMachine machine{GetParam(), timers, view, worker};
+  plat::FakeTimerSet m_timers;
+  FakeView m_view;
+  FakeWorker m_worker;
+  tvxtest::RecordingMessageSink m_messages;
+  tvxtest::ScopedMessageSink m_scopedMessages{m_messages};
+  UpdateCheckMachine m_machine{GetParam(), m_timers, m_view, m_worker};
 };
 
 INSTANTIATE_TEST_SUITE_P(BothWindows, UpdateCheckTest,
@@ -158,20 +158,20 @@ TEST_P(UpdateCheckTest, OpeningShowsTheLastSyncOfTheProgramAtTheFirstTick) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetProgramOutcome(c.outcome);
-    view = FakeView();
-    machine.Open();
-    EXPECT_EQ(machine.State(), M::kOpened);
-    timers.Advance(FirstTick() - 1);
-    EXPECT_TRUE(view.status.empty());
-    timers.Advance(1);
-    EXPECT_EQ(view.Last(), c.text);
-    EXPECT_EQ(view.status.size(), c.text.empty() ? 0u : 1u);
-    EXPECT_EQ(view.buttonEnabled, c.enabled);
-    EXPECT_EQ(machine.State(), M::kIdle);
-    EXPECT_FALSE(timers.IsSet(kTick));
-    EXPECT_EQ(view.openingWork, standard ? 1 : 0);
-    EXPECT_EQ(machine.ShowLastUpdateResult(), c.enabled ? 8 : 7);
-    machine.Shutdown();
+    m_view = FakeView();
+    m_machine.Open();
+    EXPECT_EQ(m_machine.State(), M::kOpened);
+    m_timers.Advance(FirstTick() - 1);
+    EXPECT_TRUE(m_view.status.empty());
+    m_timers.Advance(1);
+    EXPECT_EQ(m_view.Last(), c.text);
+    EXPECT_EQ(m_view.status.size(), c.text.empty() ? 0u : 1u);
+    EXPECT_EQ(m_view.buttonEnabled, c.enabled);
+    EXPECT_EQ(m_machine.State(), M::kIdle);
+    EXPECT_FALSE(m_timers.IsSet(kTick));
+    EXPECT_EQ(m_view.openingWork, standard ? 1 : 0);
+    EXPECT_EQ(m_machine.ShowLastUpdateResult(), c.enabled ? 8 : 7);
+    m_machine.Shutdown();
   }
 }
 
@@ -195,118 +195,118 @@ TEST_P(UpdateCheckTest, APressIsRefusedOrStartsTheWorker) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    view = FakeView();
-    worker = FakeWorker();
-    worker.startWorks = c.startWorks;
-    view.hasResults = c.hasResults;
+    m_view = FakeView();
+    m_worker = FakeWorker();
+    m_worker.startWorks = c.startWorks;
+    m_view.hasResults = c.hasResults;
     core::g_strAdminCodeA.Set(c.adminCode);
     SetProgramOutcome({1004, u"030000", u""});
     OpenAndSettle();
-    view.status.clear();
+    m_view.status.clear();
 
-    machine.OnUpdateCheck();
-    EXPECT_EQ(view.status.front(), kChecking);
-    EXPECT_EQ(view.Last(), c.text);
-    EXPECT_EQ(machine.State(), c.state);
-    EXPECT_FALSE(view.buttonEnabled);
-    EXPECT_EQ(timers.IsSet(kTimeout), c.timeoutArmed);
-    EXPECT_EQ(timers.IsSet(kTick), c.tickArmed);
-    EXPECT_EQ(worker.starts, c.hasResults && std::string(c.adminCode) != "11111111" ? 1 : 0);
+    m_machine.OnUpdateCheck();
+    EXPECT_EQ(m_view.status.front(), kChecking);
+    EXPECT_EQ(m_view.Last(), c.text);
+    EXPECT_EQ(m_machine.State(), c.state);
+    EXPECT_FALSE(m_view.buttonEnabled);
+    EXPECT_EQ(m_timers.IsSet(kTimeout), c.timeoutArmed);
+    EXPECT_EQ(m_timers.IsSet(kTick), c.tickArmed);
+    EXPECT_EQ(m_worker.starts, c.hasResults && std::string(c.adminCode) != "11111111" ? 1 : 0);
     // The press forgets the last outcome before anything else.
     EXPECT_EQ(net::g_syncResult.Get(core::CDurCfg::kProgram).status, -1);
     if (c.timeoutArmed) {
-      EXPECT_EQ(timers.Remaining(kTimeout), 100000);
-      EXPECT_EQ(timers.Remaining(kTick), 1000);
-      EXPECT_EQ(worker.callback, M::UpdateFinishedCallback(Flavour()));
+      EXPECT_EQ(m_timers.Remaining(kTimeout), 100000);
+      EXPECT_EQ(m_timers.Remaining(kTick), 1000);
+      EXPECT_EQ(m_worker.callback, M::UpdateFinishedCallback(Flavour()));
     }
     // A refused check leaves 1097 disabled for good; a worker that did not start frees it two ticks on.
-    timers.Advance(1000);
-    EXPECT_FALSE(view.buttonEnabled);
-    timers.Advance(1000);
-    EXPECT_EQ(view.buttonEnabled, !c.startWorks);
-    machine.Shutdown();
+    m_timers.Advance(1000);
+    EXPECT_FALSE(m_view.buttonEnabled);
+    m_timers.Advance(1000);
+    EXPECT_EQ(m_view.buttonEnabled, !c.startWorks);
+    m_machine.Shutdown();
   }
 }
 
 TEST_P(UpdateCheckTest, TheSameVersionEndsWithTheCurrentVersionAndAFreeButton) {
   SetProgramOutcome({1004, u"030000", u""});
   StartCheck();
-  timers.Advance(99000);
-  EXPECT_TRUE(machine.OnMessage(plat::WM_DB_PROGRESS, 0, 0));  // the version answer
-  EXPECT_EQ(timers.Remaining(kTimeout), 100000);
+  m_timers.Advance(99000);
+  EXPECT_TRUE(m_machine.OnMessage(plat::WM_DB_PROGRESS, 0, 0));  // the version answer
+  EXPECT_EQ(m_timers.Remaining(kTimeout), 100000);
   // The sync thread writes the outcome, then completes.
   SetProgramOutcome({1004, u"030000", u""});
   EXPECT_EQ(results::g_updateRequest.Get().finished, 0);
   Complete(0);
-  EXPECT_EQ(machine.State(), M::kFinished);
+  EXPECT_EQ(m_machine.State(), M::kFinished);
   EXPECT_EQ(results::g_updateRequest.Get().finished, 1);
-  EXPECT_FALSE(timers.IsSet(kTimeout));
-  EXPECT_EQ(worker.stops, 1);
-  EXPECT_FALSE(worker.running);
+  EXPECT_FALSE(m_timers.IsSet(kTimeout));
+  EXPECT_EQ(m_worker.stops, 1);
+  EXPECT_FALSE(m_worker.running);
 
-  timers.Advance(1000);
-  EXPECT_EQ(view.Last(), Current(u"030000"));
-  EXPECT_EQ(machine.State(), M::kDone);
-  timers.Advance(1000);
-  EXPECT_EQ(machine.State(), M::kIdle);
-  EXPECT_FALSE(view.buttonEnabled);
-  timers.Advance(1000);
-  EXPECT_TRUE(view.buttonEnabled);
-  EXPECT_FALSE(timers.IsSet(kTick));
+  m_timers.Advance(1000);
+  EXPECT_EQ(m_view.Last(), Current(u"030000"));
+  EXPECT_EQ(m_machine.State(), M::kDone);
+  m_timers.Advance(1000);
+  EXPECT_EQ(m_machine.State(), M::kIdle);
+  EXPECT_FALSE(m_view.buttonEnabled);
+  m_timers.Advance(1000);
+  EXPECT_TRUE(m_view.buttonEnabled);
+  EXPECT_FALSE(m_timers.IsSet(kTick));
 }
 
 TEST_P(UpdateCheckTest, AnInstalledVersionAsksForARestartAndKeepsTheButtonDisabled) {
   StartCheck();
-  EXPECT_TRUE(machine.OnMessage(plat::WM_DB_ALIVE, 0, 0));  // the download begins
-  EXPECT_EQ(machine.State(), M::kDownloading);
-  timers.Advance(1000);
-  EXPECT_EQ(view.Last(), u"프로그램 파일 다운로드 중입니다");
+  EXPECT_TRUE(m_machine.OnMessage(plat::WM_DB_ALIVE, 0, 0));  // the download begins
+  EXPECT_EQ(m_machine.State(), M::kDownloading);
+  m_timers.Advance(1000);
+  EXPECT_EQ(m_view.Last(), u"프로그램 파일 다운로드 중입니다");
   SetProgramOutcome({1000, u"1.9", u"1.10"});
   Complete(0);
-  timers.Advance(1000);
-  EXPECT_EQ(view.Last(), Updated(u"1.10"));
-  EXPECT_EQ(machine.State(), M::kInstalled);
-  timers.Advance(1000);
-  EXPECT_EQ(machine.State(), M::kIdle);
-  EXPECT_FALSE(timers.IsSet(kTick));
-  timers.Advance(10000);
-  EXPECT_FALSE(view.buttonEnabled);
+  m_timers.Advance(1000);
+  EXPECT_EQ(m_view.Last(), Updated(u"1.10"));
+  EXPECT_EQ(m_machine.State(), M::kInstalled);
+  m_timers.Advance(1000);
+  EXPECT_EQ(m_machine.State(), M::kIdle);
+  EXPECT_FALSE(m_timers.IsSet(kTick));
+  m_timers.Advance(10000);
+  EXPECT_FALSE(m_view.buttonEnabled);
 }
 
 TEST_P(UpdateCheckTest, ACompletionWithoutAVersionWaitsTickByTick) {
   StartCheck();
   Complete(16003);
   for (int i = 0; i < 3; ++i) {
-    timers.Advance(1000);
-    EXPECT_EQ(view.Last(), kWaiting);
-    EXPECT_EQ(machine.State(), M::kFinished);
+    m_timers.Advance(1000);
+    EXPECT_EQ(m_view.Last(), kWaiting);
+    EXPECT_EQ(m_machine.State(), M::kFinished);
   }
   SetProgramOutcome({1003, u"030000", u"030100"});
-  timers.Advance(1000);
-  EXPECT_EQ(view.Last(), u"Update - 실패/업데이트 실패.");
-  EXPECT_EQ(machine.State(), M::kDone);
+  m_timers.Advance(1000);
+  EXPECT_EQ(m_view.Last(), u"Update - 실패/업데이트 실패.");
+  EXPECT_EQ(m_machine.State(), M::kDone);
 }
 
 TEST_P(UpdateCheckTest, SilenceForTheTimeOutEndsTheCheckAndFreesTheButtonTwoTicksLater) {
   StartCheck();
-  timers.Advance(50500);  // between two ticks
-  machine.OnMessage(plat::WM_DB_ALIVE, 0, 0);
-  timers.Advance(99999);
-  EXPECT_TRUE(worker.running);
-  timers.Advance(1);
-  EXPECT_EQ(view.Last(), kTimedOutText);
-  EXPECT_EQ(machine.State(), M::kTimedOut);
-  EXPECT_FALSE(worker.running);
-  EXPECT_FALSE(timers.IsSet(kTimeout));
+  m_timers.Advance(50500);  // between two ticks
+  m_machine.OnMessage(plat::WM_DB_ALIVE, 0, 0);
+  m_timers.Advance(99999);
+  EXPECT_TRUE(m_worker.running);
+  m_timers.Advance(1);
+  EXPECT_EQ(m_view.Last(), kTimedOutText);
+  EXPECT_EQ(m_machine.State(), M::kTimedOut);
+  EXPECT_FALSE(m_worker.running);
+  EXPECT_FALSE(m_timers.IsSet(kTimeout));
   // The tick keeps its 1000 ms rhythm from the press: the first tick after the time-out goes idle, the
   // second frees the button.
-  timers.Advance(timers.Remaining(kTick));
-  EXPECT_EQ(machine.State(), M::kIdle);
-  EXPECT_FALSE(view.buttonEnabled);
-  timers.Advance(1000);
-  EXPECT_TRUE(view.buttonEnabled);
-  machine.OnUpdateCheck();
-  EXPECT_EQ(worker.starts, 2);
+  m_timers.Advance(m_timers.Remaining(kTick));
+  EXPECT_EQ(m_machine.State(), M::kIdle);
+  EXPECT_FALSE(m_view.buttonEnabled);
+  m_timers.Advance(1000);
+  EXPECT_TRUE(m_view.buttonEnabled);
+  m_machine.OnUpdateCheck();
+  EXPECT_EQ(m_worker.starts, 2);
 }
 
 TEST_P(UpdateCheckTest, AWorkerThatCouldNotStartTheSyncEndsTheCheck) {
@@ -316,65 +316,65 @@ TEST_P(UpdateCheckTest, AWorkerThatCouldNotStartTheSyncEndsTheCheck) {
   } cases[] = {{12001, false}, {13001, false}, {12007, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    machine.Shutdown();
-    messages.shown.clear();
-    worker = FakeWorker();
-    worker.startCode = c.code;
+    m_machine.Shutdown();
+    m_messages.shown.clear();
+    m_worker = FakeWorker();
+    m_worker.startCode = c.code;
     StartCheck();
-    EXPECT_TRUE(
-        machine.OnMessage(results::WM_POPUP_WORKDONE, results::kWorkDoneUpdate, results::kUpdateNotStarted));
-    EXPECT_EQ(view.Last(), kNotStarted);
-    EXPECT_EQ(machine.State(), M::kIdle);
-    EXPECT_FALSE(timers.IsSet(kTimeout));
-    EXPECT_FALSE(worker.running);
-    ASSERT_EQ(messages.shown.size(), c.busyMessage ? 1u : 0u);
+    EXPECT_TRUE(m_machine.OnMessage(results::WM_POPUP_WORKDONE, results::kWorkDoneUpdate,
+                                    results::kUpdateNotStarted));
+    EXPECT_EQ(m_view.Last(), kNotStarted);
+    EXPECT_EQ(m_machine.State(), M::kIdle);
+    EXPECT_FALSE(m_timers.IsSet(kTimeout));
+    EXPECT_FALSE(m_worker.running);
+    ASSERT_EQ(m_messages.shown.size(), c.busyMessage ? 1u : 0u);
     if (c.busyMessage) {
-      EXPECT_EQ(messages.shown[0].text, u"이미 다른 Update작업이 진행중입니다.");
-      EXPECT_EQ(messages.shown[0].flags, ui::MB_OK);
+      EXPECT_EQ(m_messages.shown[0].text, u"이미 다른 Update작업이 진행중입니다.");
+      EXPECT_EQ(m_messages.shown[0].flags, ui::MB_OK);
     }
-    timers.Advance(1000);
-    EXPECT_TRUE(view.buttonEnabled);
-    machine.OnUpdateCheck();
-    EXPECT_EQ(worker.starts, 2);
+    m_timers.Advance(1000);
+    EXPECT_TRUE(m_view.buttonEnabled);
+    m_machine.OnUpdateCheck();
+    EXPECT_EQ(m_worker.starts, 2);
   }
 }
 
 TEST_P(UpdateCheckTest, MessagesOutsideACheckChangeNothing) {
   OpenAndSettle();
-  EXPECT_TRUE(machine.OnMessage(plat::WM_DB_ALIVE, 0, 0));
-  EXPECT_TRUE(machine.OnMessage(plat::WM_DB_PROGRESS, 0, 0));
-  EXPECT_EQ(machine.State(), M::kIdle);
-  EXPECT_FALSE(timers.IsSet(kTimeout));
+  EXPECT_TRUE(m_machine.OnMessage(plat::WM_DB_ALIVE, 0, 0));
+  EXPECT_TRUE(m_machine.OnMessage(plat::WM_DB_PROGRESS, 0, 0));
+  EXPECT_EQ(m_machine.State(), M::kIdle);
+  EXPECT_FALSE(m_timers.IsSet(kTimeout));
   // The reason worker's report and other messages are not the check's.
   EXPECT_FALSE(
-      machine.OnMessage(results::WM_POPUP_WORKDONE, results::kWorkDoneReasons, results::kReasonsBuilt));
-  EXPECT_FALSE(machine.OnMessage(plat::WM_DUR_COMPLETE, 0, 0));
-  EXPECT_FALSE(machine.OnTimer(100001));
+      m_machine.OnMessage(results::WM_POPUP_WORKDONE, results::kWorkDoneReasons, results::kReasonsBuilt));
+  EXPECT_FALSE(m_machine.OnMessage(plat::WM_DUR_COMPLETE, 0, 0));
+  EXPECT_FALSE(m_machine.OnTimer(100001));
 }
 
 TEST_P(UpdateCheckTest, ASecondPressDuringACheckStartsNothing) {
   StartCheck();
-  machine.OnUpdateCheck();
-  machine.OnUpdateCheck();
-  EXPECT_EQ(worker.starts, 1);
-  EXPECT_EQ(machine.State(), M::kRequested);
+  m_machine.OnUpdateCheck();
+  m_machine.OnUpdateCheck();
+  EXPECT_EQ(m_worker.starts, 1);
+  EXPECT_EQ(m_machine.State(), M::kRequested);
 }
 
 TEST_P(UpdateCheckTest, EndingTheWindowDuringACheckLeavesNothingBehind) {
   StartCheck();
-  machine.OnMessage(plat::WM_DB_ALIVE, 0, 0);
-  const plat::CompletionFn callback = worker.callback;
-  machine.Shutdown();
-  EXPECT_FALSE(worker.running);
-  EXPECT_EQ(worker.stops, 1);
-  EXPECT_FALSE(timers.IsSet(kTimeout));
-  EXPECT_FALSE(timers.IsSet(kTick));
+  m_machine.OnMessage(plat::WM_DB_ALIVE, 0, 0);
+  const plat::CompletionFn callback = m_worker.callback;
+  m_machine.Shutdown();
+  EXPECT_FALSE(m_worker.running);
+  EXPECT_EQ(m_worker.stops, 1);
+  EXPECT_FALSE(m_timers.IsSet(kTimeout));
+  EXPECT_FALSE(m_timers.IsSet(kTick));
   // The window is no longer the open one: its callback finds nothing to finish.
   callback(0);
-  EXPECT_EQ(worker.stops, 1);
-  timers.Advance(200000);
-  EXPECT_EQ(machine.State(), M::kDownloading);
-  machine.Shutdown();
+  EXPECT_EQ(m_worker.stops, 1);
+  m_timers.Advance(200000);
+  EXPECT_EQ(m_machine.State(), M::kDownloading);
+  m_machine.Shutdown();
 }
 
 TEST(UpdateCheckMachine, TheCallbackFinishesTheOpenWindowOfItsKindOnly) {

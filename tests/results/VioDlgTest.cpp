@@ -27,7 +27,7 @@
 #include "core/reasons/ReasonTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/older/OlderDetail.h"
 #include "results/older/OlderResultWindowHost.h"
 #include "results/older/ReasonEdit.h"
@@ -80,45 +80,45 @@ class VioDlgTest : public ::testing::Test, public tvxtest::WithWidgetApp {
  protected:
   void SetUp() override {
     ASSERT_TRUE(core::g_cfgDur.Initialize());
-    core::g_durLogger.SetSink(logSink);
+    core::g_durLogger.SetSink(m_logSink);
     tvxtest::ReferenceDbFixture ref(core::g_cfgDur->m_strRefDbPathUtf8);
     ref.Exec("CREATE TABLE TBDUD201 (GRP_LVL TEXT, CZ_ITEM_CD TEXT, TXT TEXT)");
     for (const char* code : {"A", "B", "C", "D", "E", "R", "T"})
       ref.Insert("TBDUD201", {{"GRP_LVL", "3"}, {"CZ_ITEM_CD", code}, {"TXT", std::string("사유 ") + code}});
   }
   void TearDown() override {
-    window.reset();
+    m_window.reset();
     core::g_durLogger.SetSink(nullptr);
   }
 
-  void Add(const Finding& f) { caller.list.AddTail(MakeFinding(f)); }
+  void Add(const Finding& f) { m_caller.list.AddTail(MakeFinding(f)); }
 
   CVioDlg& Open(int prscClass = 3, bool noReasons = false, check::C점검결과모음* results = nullptr) {
     CVioDlg::Services services;
-    services.timers = &timers;
-    services.updateWorker = &worker;
-    services.prompt = &prompt;
-    services.clock = &clock;
-    window = std::make_unique<CVioDlg>(services);
-    window->m_pRequestResults = results != nullptr ? results : &caller;
-    window->m_nPrscClass = prscClass;
-    window->m_bNoReasons = noReasons;
-    window->m_strJuminNo = u"8001011234567";
-    window->m_strLicenceNo = u"123456";
-    window->OnInitDialog();
+    services.timers = &m_timers;
+    services.updateWorker = &m_worker;
+    services.prompt = &m_prompt;
+    services.clock = &m_clock;
+    m_window = std::make_unique<CVioDlg>(services);
+    m_window->m_pRequestResults = results != nullptr ? results : &m_caller;
+    m_window->m_nPrscClass = prscClass;
+    m_window->m_bNoReasons = noReasons;
+    m_window->m_strJuminNo = u"8001011234567";
+    m_window->m_strLicenceNo = u"123456";
+    m_window->OnInitDialog();
     QApplication::processEvents();
-    return *window;
+    return *m_window;
   }
 
   // --- The user ---------------------------------------------------------------------------------
-  QModelIndex Cell(int row, int column) { return window->List()->model()->index(row, column); }
+  QModelIndex Cell(int row, int column) { return m_window->List()->model()->index(row, column); }
   void Click(int row, int column = 3) {
-    ui::CResListCtrl* list = window->List();
+    ui::CResListCtrl* list = m_window->List();
     list->scrollTo(Cell(row, column));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(Cell(row, column)).center());
   }
   void Tick(int row) {
-    ui::CResListCtrl* list = window->List();
+    ui::CResListCtrl* list = m_window->List();
     list->scrollTo(Cell(row, 1));
     const QRect box = list->CellPartRect(ui::CQuickList::kPartCheckBox, row, 1);
     ASSERT_FALSE(box.isEmpty());
@@ -126,7 +126,7 @@ class VioDlgTest : public ::testing::Test, public tvxtest::WithWidgetApp {
   }
   // Typed key by key, as a keyboard would (Hangul included).
   void Type(const std::u16string& text) {
-    CReasonEdit* edit = window->ReasonEdit();
+    CReasonEdit* edit = m_window->ReasonEdit();
     edit->setFocus();
     for (const QChar ch : ToQString(text)) {
       QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
@@ -136,39 +136,39 @@ class VioDlgTest : public ::testing::Test, public tvxtest::WithWidgetApp {
     }
   }
   void ClearEdit() {
-    window->ReasonEdit()->selectAll();
-    QTest::keyClick(window->ReasonEdit(), Qt::Key_Delete);
+    m_window->ReasonEdit()->selectAll();
+    QTest::keyClick(m_window->ReasonEdit(), Qt::Key_Delete);
   }
   void Key(QWidget* widget, Qt::Key key) { QTest::keyClick(widget, key); }
   void PickCode(int index) {
-    QComboBox* combo = window->CodeCombo();
+    QComboBox* combo = m_window->CodeCombo();
     combo->setCurrentIndex(index);
     emit combo->activated(index);
   }
-  int LastCode() { return window->CodeCombo()->count() - 1; }
-  QCheckBox* Box(int id) { return qobject_cast<QCheckBox*>(window->Control(id)); }
-  QPushButton* Button(int id) { return qobject_cast<QPushButton*>(window->Control(id)); }
+  int LastCode() { return m_window->CodeCombo()->count() - 1; }
+  QCheckBox* Box(int id) { return qobject_cast<QCheckBox*>(m_window->Control(id)); }
+  QPushButton* Button(int id) { return qobject_cast<QPushButton*>(m_window->Control(id)); }
 
   // --- What the window shows ------------------------------------------------------------------------
-  std::u16string EditText() { return FromQString(window->ReasonEdit()->text()); }
-  std::u16string ComboText() { return FromQString(window->CodeCombo()->currentText()); }
+  std::u16string EditText() { return FromQString(m_window->ReasonEdit()->text()); }
+  std::u16string ComboText() { return FromQString(m_window->CodeCombo()->currentText()); }
   std::vector<std::u16string> ComboItems() {
     std::vector<std::u16string> items;
-    for (int i = 0; i < window->CodeCombo()->count(); ++i)
-      items.push_back(FromQString(window->CodeCombo()->itemText(i)));
+    for (int i = 0; i < m_window->CodeCombo()->count(); ++i)
+      items.push_back(FromQString(m_window->CodeCombo()->itemText(i)));
     return items;
   }
-  std::u16string ListCell(int row, int column) { return window->List()->GetItemInfo(row, column).text; }
-  std::u16string Field(int id) { return FromQString(window->DetailField(id)->toPlainText()); }
+  std::u16string ListCell(int row, int column) { return m_window->List()->GetItemInfo(row, column).text; }
+  std::u16string Field(int id) { return FromQString(m_window->DetailField(id)->toPlainText()); }
   std::u16string Status() {
-    return FromQString(qobject_cast<QLabel*>(window->Control(CVioDlg::kStatusId))->text());
+    return FromQString(qobject_cast<QLabel*>(m_window->Control(CVioDlg::kStatusId))->text());
   }
-  bool Ended() { return !window->isVisible(); }
-  bool Confirmed() { return Ended() && window->result() == QDialog::Accepted; }
-  bool Cancelled() { return Ended() && window->result() == QDialog::Rejected; }
-  std::u16string Code(int row) { return Wd(window->FindResult(row)->check.RS_CD); }
-  std::u16string Text(int row) { return Wd(window->FindResult(row)->check.RS_TXT); }
-  C점검결과* Caller(int i) { return caller.list.GetAt(caller.list.FindIndex(i)); }
+  bool Ended() { return !m_window->isVisible(); }
+  bool Confirmed() { return Ended() && m_window->result() == QDialog::Accepted; }
+  bool Cancelled() { return Ended() && m_window->result() == QDialog::Rejected; }
+  std::u16string Code(int row) { return Wd(m_window->FindResult(row)->check.RS_CD); }
+  std::u16string Text(int row) { return Wd(m_window->FindResult(row)->check.RS_TXT); }
+  C점검결과* Caller(int i) { return m_caller.list.GetAt(m_caller.list.FindIndex(i)); }
 
   std::string LocalDb() { return core::g_cfgDur->m_strLocalDbPathUtf8; }
   int Count(const char* table) {
@@ -177,21 +177,21 @@ class VioDlgTest : public ::testing::Test, public tvxtest::WithWidgetApp {
     return db.tableExists(table) ? db.execScalar(std::string("select count(*) from ") + table) : 0;
   }
   void Remember(const std::u16string& text) {
-    clock.Advance(1000);
+    m_clock.Advance(1000);
     core::CreateRecentReasonTable(LocalDb());
-    ASSERT_EQ(core::InsertRecentReason(text, LocalDb(), clock), 0);
+    ASSERT_EQ(core::InsertRecentReason(text, LocalDb(), m_clock), 0);
   }
 
-  tvxtest::TempHome home;
-  std::shared_ptr<tvxtest::RecordingSink> logSink = std::make_shared<tvxtest::RecordingSink>();
-  tvxtest::RecordingMessageSink messages;
-  tvxtest::ScopedMessageSink scopedMessages{messages};
-  ScriptedPrompt prompt;
-  plat::FakeClock clock;
-  plat::FakeTimerSet timers;
-  RecordingWorker worker;
-  check::C점검결과모음 caller;
-  std::unique_ptr<CVioDlg> window;
+  tvxtest::TempHome m_home;
+  std::shared_ptr<tvxtest::RecordingSink> m_logSink = std::make_shared<tvxtest::RecordingSink>();
+  tvxtest::RecordingMessageSink m_messages;
+  tvxtest::ScopedMessageSink m_scopedMessages{m_messages};
+  ScriptedPrompt m_prompt;
+  plat::FakeClock m_clock;
+  plat::FakeTimerSet m_timers;
+  RecordingWorker m_worker;
+  check::C점검결과모음 m_caller;
+  std::unique_ptr<CVioDlg> m_window;
 };
 
 TEST_F(VioDlgTest, OpensCentredOnTopWithRowZeroCurrent) {
@@ -219,7 +219,7 @@ TEST_F(VioDlgTest, OpensCentredOnTopWithRowZeroCurrent) {
   EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold);
   EXPECT_EQ(ListCell(1, 2), u"처방비교");
   // The first tick shows the last sync of the program on the status line.
-  timers.Advance(50);
+  m_timers.Advance(50);
   EXPECT_EQ(Status(), u"아직 Update check가 수행되지 않았습니다.  --> Update check");
   EXPECT_TRUE(Button(CVioDlg::kUpdateId)->isEnabled());
 }
@@ -267,16 +267,16 @@ TEST_F(VioDlgTest, TheReasonControlsFollowTheGrade) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    caller.list.RemoveAll();
-    messages.shown.clear();
+    m_caller.list.RemoveAll();
+    m_messages.shown.clear();
     Add(c.finding);
     Open(3, c.noReasons);
     EXPECT_EQ(ComboItems(), c.items);
-    EXPECT_EQ(window->CodeCombo()->isEnabled(), c.comboOn);
-    EXPECT_EQ(window->ReasonEdit()->isEnabled(), c.editOn);
+    EXPECT_EQ(m_window->CodeCombo()->isEnabled(), c.comboOn);
+    EXPECT_EQ(m_window->ReasonEdit()->isEnabled(), c.editOn);
     EXPECT_EQ(Button(CVioDlg::kOkId)->isVisible(), c.sendShown);
     EXPECT_EQ(Button(CVioDlg::kOkId)->isEnabled(), c.sendOn);
-    EXPECT_EQ(messages.Texts(),
+    EXPECT_EQ(m_messages.Texts(),
               (c.message.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.message}));
     if (!c.items.empty()) {
       // Nothing coded yet: "Text입력" is chosen.
@@ -299,15 +299,15 @@ TEST_F(VioDlgTest, TheStoredReasonChoosesTheComboItem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "A"});
     Add({.code = c.code, .text = c.text});
     Open();
     Click(1);
     EXPECT_EQ(ComboText(), c.item);
     EXPECT_EQ(EditText(), c.edit);
-    EXPECT_EQ(window->ReasonEdit()->isEnabled(), c.editOn);
-    EXPECT_EQ(window->DetailRow(), 1);
+    EXPECT_EQ(m_window->ReasonEdit()->isEnabled(), c.editOn);
+    EXPECT_EQ(m_window->DetailRow(), 1);
   }
 }
 
@@ -317,23 +317,23 @@ TEST_F(VioDlgTest, CorrectingTheTextOfTheRowBeingLeftKeepsThatRow) {
   Open();
   ClearEdit();
   Type(kJamo);
-  prompt.answers = {check::ReasonPrompt::kEdit};
+  m_prompt.answers = {check::ReasonPrompt::kEdit};
   Click(1);
-  ASSERT_EQ(prompt.asked, std::vector<std::u16string>{u"'ㄱㄴ'를 입력하셨습니다."});
+  ASSERT_EQ(m_prompt.asked, std::vector<std::u16string>{u"'ㄱㄴ'를 입력하셨습니다."});
   // Row 0 stays current and selected, its edit empty and focused, its stored text kept.
-  EXPECT_EQ(window->Session()->CurrentRow(), 0);
-  EXPECT_EQ(window->List()->currentIndex().row(), 0);
-  EXPECT_TRUE(window->List()->selectionModel()->isRowSelected(0, {}));
-  EXPECT_FALSE(window->List()->selectionModel()->isRowSelected(1, {}));
+  EXPECT_EQ(m_window->Session()->CurrentRow(), 0);
+  EXPECT_EQ(m_window->List()->currentIndex().row(), 0);
+  EXPECT_TRUE(m_window->List()->selectionModel()->isRowSelected(0, {}));
+  EXPECT_FALSE(m_window->List()->selectionModel()->isRowSelected(1, {}));
   EXPECT_EQ(EditText(), u"");
-  EXPECT_EQ(window->focusWidget(), window->ReasonEdit());
+  EXPECT_EQ(m_window->focusWidget(), m_window->ReasonEdit());
   EXPECT_EQ(Text(0), u"먼저 쓴 사유");
   // A listed code, then "Text입력" again: the row's own text comes back.
   PickCode(0);
   EXPECT_EQ(EditText(), u"사유 D");
   PickCode(LastCode());
   EXPECT_EQ(EditText(), u"먼저 쓴 사유");
-  EXPECT_TRUE(window->ReasonEdit()->isEnabled());
+  EXPECT_TRUE(m_window->ReasonEdit()->isEnabled());
 }
 
 TEST_F(VioDlgTest, AListedCodeLocksTheEditAndReachesLikeRowsWithoutText) {
@@ -344,7 +344,7 @@ TEST_F(VioDlgTest, AListedCodeLocksTheEditAndReachesLikeRowsWithoutText) {
   Open();
   PickCode(0);
   EXPECT_EQ(EditText(), u"사유 D");
-  EXPECT_FALSE(window->ReasonEdit()->isEnabled());
+  EXPECT_FALSE(m_window->ReasonEdit()->isEnabled());
   for (int row : {0, 1}) {
     EXPECT_EQ(Code(row), u"D") << row;
     EXPECT_EQ(Text(row), u"사유 D") << row;
@@ -357,7 +357,7 @@ TEST_F(VioDlgTest, AListedCodeLocksTheEditAndReachesLikeRowsWithoutText) {
   // "Text입력" brings the row's own typed text back.
   PickCode(LastCode());
   EXPECT_EQ(EditText(), u"내 사유");
-  EXPECT_TRUE(window->ReasonEdit()->isEnabled());
+  EXPECT_TRUE(m_window->ReasonEdit()->isEnabled());
 }
 
 TEST_F(VioDlgTest, EnterWithAMeaninglessTextAsksOnce) {
@@ -371,14 +371,14 @@ TEST_F(VioDlgTest, EnterWithAMeaninglessTextAsksOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({});
-    prompt.asked.clear();
-    prompt.answers = {c.answer};
+    m_prompt.asked.clear();
+    m_prompt.answers = {c.answer};
     Open();
     Type(kJamo);
-    Key(window->ReasonEdit(), Qt::Key_Return);
-    EXPECT_EQ(prompt.asked.size(), 1u);
+    Key(m_window->ReasonEdit(), Qt::Key_Return);
+    EXPECT_EQ(m_prompt.asked.size(), 1u);
     EXPECT_EQ(Confirmed(), c.confirmed);
     if (c.confirmed) {
       EXPECT_EQ(Wd(Caller(0)->check.RS_CD), u"U");
@@ -388,7 +388,7 @@ TEST_F(VioDlgTest, EnterWithAMeaninglessTextAsksOnce) {
     } else {
       EXPECT_FALSE(Ended());
       EXPECT_EQ(EditText(), u"");
-      EXPECT_EQ(window->focusWidget(), window->ReasonEdit());
+      EXPECT_EQ(m_window->focusWidget(), m_window->ReasonEdit());
       EXPECT_EQ(Code(0), u"");
       EXPECT_EQ(Caller(0)->check.RS_TXT, "");
     }
@@ -407,14 +407,14 @@ TEST_F(VioDlgTest, EnterWithAGoodTextConfirmsOnlyWhenNothingIsMissingAndNoFindin
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "D"});
     Add(c.other);
     Open();
     const bool gradeC = std::string(c.other.grade) == "C";
     EXPECT_EQ(Button(CVioDlg::kOkId)->isEnabled(), !gradeC);
     Type(kGood);
-    Key(window->ReasonEdit(), Qt::Key_Return);
+    Key(m_window->ReasonEdit(), Qt::Key_Return);
     EXPECT_EQ(Confirmed(), c.confirmed);
     EXPECT_EQ(Text(0), kGood);
     if (c.confirmed) {
@@ -434,20 +434,20 @@ TEST_F(VioDlgTest, ButtonOneShowsTheFirstFindingThatLacksAReason) {
   for (int i = 0; i < 30; ++i)
     Add({.grade = i == 25 ? "B" : "A", .message = i == 25 ? "빠진 사유" : "정보"});
   Open();
-  ASSERT_EQ(window->List()->rowAt(window->List()->viewport()->height() - 1) < 25, true);
+  ASSERT_EQ(m_window->List()->rowAt(m_window->List()->viewport()->height() - 1) < 25, true);
   Button(CVioDlg::kOkId)->click();
   EXPECT_FALSE(Ended());
-  EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{u"사유 입력이 안된 점검항목이 있습니다."});
-  ui::CResListCtrl* list = window->List();
+  EXPECT_EQ(m_messages.Texts(), std::vector<std::u16string>{u"사유 입력이 안된 점검항목이 있습니다."});
+  ui::CResListCtrl* list = m_window->List();
   EXPECT_EQ(list->currentIndex().row(), 25);
   EXPECT_TRUE(list->selectionModel()->isRowSelected(25, {}));
   EXPECT_FALSE(list->selectionModel()->isRowSelected(0, {}));
   EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(Cell(25, 3))));
-  EXPECT_EQ(window->focusWidget(), list);
-  EXPECT_EQ(window->Session()->CurrentRow(), 25);
-  EXPECT_EQ(window->DetailRow(), 25);
+  EXPECT_EQ(m_window->focusWidget(), list);
+  EXPECT_EQ(m_window->Session()->CurrentRow(), 25);
+  EXPECT_EQ(m_window->DetailRow(), 25);
   EXPECT_EQ(Field(kDetailMessage), u"빠진 사유");
-  EXPECT_EQ(caller.list.GetCount(), 30);
+  EXPECT_EQ(m_caller.list.GetCount(), 30);
 }
 
 TEST_F(VioDlgTest, TickedDrugsAreExcludedOnlyByButtonOne) {
@@ -463,7 +463,7 @@ TEST_F(VioDlgTest, TickedDrugsAreExcludedOnlyByButtonOne) {
   } cases[] = {{"button 1", kButtonOne, 1}, {"Enter in the edit", kEnter, 0}, {"button 2", kCancel, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "D", .marker = "I"});
     Add({.grade = "A", .message = "정보", .drugA = "641900030", .marker = "J"});
     Open();
@@ -475,13 +475,14 @@ TEST_F(VioDlgTest, TickedDrugsAreExcludedOnlyByButtonOne) {
     Tick(1);
     Tick(1);  // and back
     Click(0);
-    EXPECT_EQ(window->List()->GetItemInfo(0, 1).checkState & ui::kCheckStateChecked, ui::kCheckStateChecked);
-    EXPECT_EQ(window->List()->GetItemInfo(1, 1).checkState & ui::kCheckStateChecked, 0);
+    EXPECT_EQ(m_window->List()->GetItemInfo(0, 1).checkState & ui::kCheckStateChecked,
+              ui::kCheckStateChecked);
+    EXPECT_EQ(m_window->List()->GetItemInfo(1, 1).checkState & ui::kCheckStateChecked, 0);
     Type(kGood);
     if (c.how == kButtonOne)
       Button(CVioDlg::kOkId)->click();
     else if (c.how == kEnter)
-      Key(window->ReasonEdit(), Qt::Key_Return);
+      Key(m_window->ReasonEdit(), Qt::Key_Return);
     else
       Button(CVioDlg::kCancelId)->click();
     EXPECT_TRUE(Ended());
@@ -493,15 +494,15 @@ TEST_F(VioDlgTest, ArrowKeysMoveTheSelectionOnlyAClickMakesARowCurrent) {
   Add({});
   Add({.grade = "A", .message = "둘째", .drugA = "641900030"});
   Open();
-  Key(window->List(), Qt::Key_Down);
-  EXPECT_EQ(window->List()->currentIndex().row(), 1);
-  EXPECT_EQ(window->Session()->CurrentRow(), 0);
-  EXPECT_EQ(window->DetailRow(), 0);
-  EXPECT_TRUE(window->CodeCombo()->isEnabled());
+  Key(m_window->List(), Qt::Key_Down);
+  EXPECT_EQ(m_window->List()->currentIndex().row(), 1);
+  EXPECT_EQ(m_window->Session()->CurrentRow(), 0);
+  EXPECT_EQ(m_window->DetailRow(), 0);
+  EXPECT_TRUE(m_window->CodeCombo()->isEnabled());
   Click(1);
-  EXPECT_EQ(window->Session()->CurrentRow(), 1);
+  EXPECT_EQ(m_window->Session()->CurrentRow(), 1);
   EXPECT_EQ(Field(kDetailDrugName), u"입력약 641900030");
-  EXPECT_FALSE(window->CodeCombo()->isEnabled());
+  EXPECT_FALSE(m_window->CodeCombo()->isEnabled());
 }
 
 TEST_F(VioDlgTest, TypingOffersRecentReasonsUnderTheEdit) {
@@ -511,31 +512,31 @@ TEST_F(VioDlgTest, TypingOffersRecentReasonsUnderTheEdit) {
   Add({});
   Open();
   Type(u"가");
-  ui::CAutoCompleteDlg* pop = window->Suggestions();
+  ui::CAutoCompleteDlg* pop = m_window->Suggestions();
   ASSERT_TRUE(pop->isVisible());
   EXPECT_EQ(pop->GetCount(), 10);
   EXPECT_EQ(pop->GetText(0), u"가 사유 11");  // newest first
   EXPECT_EQ(pop->height(), 5 * CVioDlg::kSuggestionRowHeight + 4);
-  const QRect edit(window->ReasonEdit()->mapToGlobal(QPoint(0, 0)), window->ReasonEdit()->size());
+  const QRect edit(m_window->ReasonEdit()->mapToGlobal(QPoint(0, 0)), m_window->ReasonEdit()->size());
   EXPECT_EQ(pop->geometry().topLeft(), edit.bottomLeft() + QPoint(0, 1));
   EXPECT_EQ(pop->width(), edit.width());
-  EXPECT_EQ(window->focusWidget(), window->ReasonEdit());
+  EXPECT_EQ(m_window->focusWidget(), m_window->ReasonEdit());
 
   // Up from no selection takes the last row; Down past the last gives the typed text back.
-  Key(window->ReasonEdit(), Qt::Key_Up);
+  Key(m_window->ReasonEdit(), Qt::Key_Up);
   EXPECT_EQ(pop->GetCurSel(), 9);
   EXPECT_EQ(EditText(), u"가 사유 2");
-  Key(window->ReasonEdit(), Qt::Key_Down);
+  Key(m_window->ReasonEdit(), Qt::Key_Down);
   EXPECT_EQ(pop->GetCurSel(), -1);
   EXPECT_EQ(EditText(), u"가");
-  Key(window->ReasonEdit(), Qt::Key_Down);
+  Key(m_window->ReasonEdit(), Qt::Key_Down);
   EXPECT_EQ(EditText(), u"가 사유 11");
   EXPECT_TRUE(pop->isVisible());  // a chosen text starts no new search
 
   // Following the window when it moves.
-  window->move(window->pos() + QPoint(20, 10));
+  m_window->move(m_window->pos() + QPoint(20, 10));
   QApplication::processEvents();
-  const QRect moved(window->ReasonEdit()->mapToGlobal(QPoint(0, 0)), window->ReasonEdit()->size());
+  const QRect moved(m_window->ReasonEdit()->mapToGlobal(QPoint(0, 0)), m_window->ReasonEdit()->size());
   EXPECT_EQ(pop->geometry().topLeft(), moved.bottomLeft() + QPoint(0, 1));
 
   // No stored text begins so: the pop-up goes.
@@ -549,11 +550,11 @@ TEST_F(VioDlgTest, TheSearchTakesTheFirst199CharactersOfTheEdit) {
   Add({});
   Open();
   // The 200th character is not part of the search: the stored text still begins like the edit.
-  window->ReasonEdit()->setFocus();
-  window->ReasonEdit()->setText(ToQString(head));
+  m_window->ReasonEdit()->setFocus();
+  m_window->ReasonEdit()->setText(ToQString(head));
   Type(u"다");
-  ASSERT_TRUE(window->Suggestions()->isVisible());
-  EXPECT_EQ(window->Suggestions()->GetText(0), head + u"나 끝");
+  ASSERT_TRUE(m_window->Suggestions()->isVisible());
+  EXPECT_EQ(m_window->Suggestions()->GetText(0), head + u"나 끝");
 }
 
 TEST_F(VioDlgTest, TheSuggestionsFollowTheSyllableBeingComposed) {
@@ -561,29 +562,29 @@ TEST_F(VioDlgTest, TheSuggestionsFollowTheSyllableBeingComposed) {
   Remember(u"가라 사유");
   Add({});
   Open();
-  CReasonEdit* edit = window->ReasonEdit();
+  CReasonEdit* edit = m_window->ReasonEdit();
   edit->setFocus();
   QInputMethodEvent composing(QStringLiteral("가"), {});
   QApplication::sendEvent(edit, &composing);
   EXPECT_TRUE(edit->Composing());
   EXPECT_EQ(EditText(), u"");
-  ASSERT_TRUE(window->Suggestions()->isVisible());
-  EXPECT_EQ(window->Suggestions()->GetCount(), 2);
+  ASSERT_TRUE(m_window->Suggestions()->isVisible());
+  EXPECT_EQ(m_window->Suggestions()->GetCount(), 2);
   QInputMethodEvent next(QStringLiteral("나"), {});
   next.setCommitString(QStringLiteral("가"));
   QApplication::sendEvent(edit, &next);
   EXPECT_EQ(EditText(), u"가");
-  ASSERT_TRUE(window->Suggestions()->isVisible());
-  ASSERT_EQ(window->Suggestions()->GetCount(), 1);
-  EXPECT_EQ(window->Suggestions()->GetText(0), u"가나다 사유");
+  ASSERT_TRUE(m_window->Suggestions()->isVisible());
+  ASSERT_EQ(m_window->Suggestions()->GetCount(), 1);
+  EXPECT_EQ(m_window->Suggestions()->GetText(0), u"가나다 사유");
 }
 
 TEST_F(VioDlgTest, EnterTakesTheSyllableBeingComposedWithIt) {
   Add({});
   Open();
   PickCode(LastCode());
-  tvxtest::CommitThenCompose(window->ReasonEdit(), QStringLiteral("환자 요"), QStringLiteral("청"));
-  Key(window->ReasonEdit(), Qt::Key_Return);
+  tvxtest::CommitThenCompose(m_window->ReasonEdit(), QStringLiteral("환자 요"), QStringLiteral("청"));
+  Key(m_window->ReasonEdit(), Qt::Key_Return);
   ASSERT_TRUE(Confirmed());
   EXPECT_EQ(Wd(Caller(0)->check.RS_TXT), u"환자 요청");
 }
@@ -594,7 +595,7 @@ TEST_F(VioDlgTest, APickedSuggestionIsAppliedAndConfirms) {
   Add({});
   Open();
   Type(u"가");
-  ui::CAutoCompleteDlg* pop = window->Suggestions();
+  ui::CAutoCompleteDlg* pop = m_window->Suggestions();
   ASSERT_TRUE(pop->isVisible());
   QListWidget* list = pop->List();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
@@ -605,10 +606,10 @@ TEST_F(VioDlgTest, APickedSuggestionIsAppliedAndConfirms) {
   EXPECT_EQ(Wd(Caller(0)->check.RS_TXT), u"가 첫째");
   EXPECT_EQ(Wd(Caller(0)->check.RS_CD), u"T");
   // A pick of no row is ignored.
-  caller.list.RemoveAll();
+  m_caller.list.RemoveAll();
   Add({});
   Open();
-  window->PickSuggestion(-1);
+  m_window->PickSuggestion(-1);
   EXPECT_FALSE(Ended());
 }
 
@@ -617,11 +618,11 @@ TEST_F(VioDlgTest, DownAndUpStayInTheEditWhileNoSuggestionShows) {
   Add({.grade = "A", .message = "둘째"});
   Open();
   Type(u"아무도 안 쓴 글");
-  ASSERT_FALSE(window->Suggestions()->isVisible());
+  ASSERT_FALSE(m_window->Suggestions()->isVisible());
   for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
-    Key(window->ReasonEdit(), key);
-    EXPECT_EQ(window->focusWidget(), window->ReasonEdit());
-    EXPECT_EQ(window->List()->currentIndex().row(), 0);
+    Key(m_window->ReasonEdit(), key);
+    EXPECT_EQ(m_window->focusWidget(), m_window->ReasonEdit());
+    EXPECT_EQ(m_window->List()->currentIndex().row(), 0);
     EXPECT_EQ(EditText(), u"아무도 안 쓴 글");
   }
 }
@@ -639,33 +640,33 @@ TEST_F(VioDlgTest, TheThreeCheckBoxes) {
                 {"local finding", 1, "L", false}};
   for (const RCase& c : rcases) {
     SCOPED_TRACE(c.name);
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.type = c.type});
     Open(c.prscClass);
     EXPECT_EQ(Box(CVioDlg::kCodeRId)->isVisible(), c.shown);
   }
 
   // Checking R gives the row and its like rows code R and locks both controls; unchecking takes it back.
-  caller.list.RemoveAll();
+  m_caller.list.RemoveAll();
   Add({});
   Add({});
   Open(1);
   Box(CVioDlg::kCodeRId)->click();
   EXPECT_TRUE(Box(CVioDlg::kCodeRId)->isChecked());
   EXPECT_EQ(ComboItems(), (std::vector<std::u16string>{u"R:사유 R", u"Text입력"}));
-  EXPECT_FALSE(window->CodeCombo()->isEnabled());
-  EXPECT_FALSE(window->ReasonEdit()->isEnabled());
+  EXPECT_FALSE(m_window->CodeCombo()->isEnabled());
+  EXPECT_FALSE(m_window->ReasonEdit()->isEnabled());
   EXPECT_EQ(EditText(), u"사유 R");
   EXPECT_EQ(ListCell(1, 6), u"R");
   Box(CVioDlg::kCodeRId)->click();
   EXPECT_FALSE(Box(CVioDlg::kCodeRId)->isChecked());
   EXPECT_EQ(ListCell(0, 6), u"");
   EXPECT_EQ(ListCell(1, 6), u"");
-  EXPECT_TRUE(window->CodeCombo()->isEnabled());
+  EXPECT_TRUE(m_window->CodeCombo()->isEnabled());
 
   // Batch reason: disabled until more than 10 messages; an empty edit refuses; unchecking empties and
   // focuses the edit.
-  caller.list.RemoveAll();
+  m_caller.list.RemoveAll();
   std::vector<std::string> texts;
   for (int i = 0; i < 12; ++i)
     texts.push_back("[병용금기] 내용 " + std::to_string(i));
@@ -674,43 +675,43 @@ TEST_F(VioDlgTest, TheThreeCheckBoxes) {
   Open();
   EXPECT_TRUE(Box(CVioDlg::kBatchId)->isEnabled());
   ClearEdit();
-  messages.shown.clear();
+  m_messages.shown.clear();
   Box(CVioDlg::kBatchId)->click();
-  EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{u"사유내용 입력 후 다시 체크하시기 바랍니다."});
+  EXPECT_EQ(m_messages.Texts(), std::vector<std::u16string>{u"사유내용 입력 후 다시 체크하시기 바랍니다."});
   EXPECT_FALSE(Box(CVioDlg::kBatchId)->isChecked());
   Type(kGood);
-  messages.answers = {ui::IDOK};
+  m_messages.answers = {ui::IDOK};
   Box(CVioDlg::kBatchId)->click();
   EXPECT_TRUE(Box(CVioDlg::kBatchId)->isChecked());
-  window->List()->setFocus();
+  m_window->List()->setFocus();
   Box(CVioDlg::kBatchId)->click();
   EXPECT_FALSE(Box(CVioDlg::kBatchId)->isChecked());
   EXPECT_EQ(EditText(), u"");
-  EXPECT_EQ(window->focusWidget(), window->ReasonEdit());
+  EXPECT_EQ(m_window->focusWidget(), m_window->ReasonEdit());
 
   // Previous reasons: the notice once; none stored disables the box.
-  caller.list.RemoveAll();
+  m_caller.list.RemoveAll();
   Add({});
   Open();
   EXPECT_TRUE(Box(CVioDlg::kPreviousId)->isEnabled());
-  messages.shown.clear();
-  messages.answers = {ui::IDOK, ui::IDOK};
+  m_messages.shown.clear();
+  m_messages.answers = {ui::IDOK, ui::IDOK};
   Box(CVioDlg::kPreviousId)->click();
-  EXPECT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[1].text, u"기존DUR사유정보 입력된 내용이 없습니다.");
+  EXPECT_EQ(m_messages.shown.size(), 2u);
+  EXPECT_EQ(m_messages.shown[1].text, u"기존DUR사유정보 입력된 내용이 없습니다.");
   EXPECT_FALSE(Box(CVioDlg::kPreviousId)->isEnabled());
   EXPECT_FALSE(Box(CVioDlg::kPreviousId)->isChecked());
   ASSERT_EQ(core::InsertRstReason(u"8001011234567", u"123456", u"641900010", u"641900010C", u"642100020",
                                   u"642100020C", u"07", u"D", u"보낸 사유", u"S", LocalDb()),
             0);
   Click(0);
-  messages.shown.clear();
+  m_messages.shown.clear();
   Box(CVioDlg::kPreviousId)->click();
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(m_messages.shown.empty());
   EXPECT_TRUE(Box(CVioDlg::kPreviousId)->isChecked());
   EXPECT_EQ(ComboText(), u"D:사유 D");
   EXPECT_EQ(EditText(), u"보낸 사유");
-  EXPECT_FALSE(window->ReasonEdit()->isEnabled());
+  EXPECT_FALSE(m_window->ReasonEdit()->isEnabled());
 }
 
 TEST_F(VioDlgTest, TheReasonEditStopsAtTheLimitAndLetsInOnlyWhatCP949Carries) {
@@ -718,7 +719,7 @@ TEST_F(VioDlgTest, TheReasonEditStopsAtTheLimitAndLetsInOnlyWhatCP949Carries) {
   Add({.grade = "B"});  // a like row
   Open();
   PickCode(LastCode());  // "Text입력"
-  CReasonEdit* edit = window->ReasonEdit();
+  CReasonEdit* edit = m_window->ReasonEdit();
   edit->setFocus();
   // Pasted past the limit: 200 bytes stay, and the user is told where it stopped.
   edit->insert(QString(2500, QLatin1Char('a')));
@@ -762,7 +763,7 @@ TEST_F(VioDlgTest, BlanksInTheReasonEditAreNoReason) {
   Type(u"   ");
   QTest::mouseClick(Button(CVioDlg::kOkId), Qt::LeftButton);
   ASSERT_FALSE(Ended()) << "blanks were taken for a reason";
-  EXPECT_EQ(messages.Texts().back(), u"사유 입력이 안된 점검항목이 있습니다.");
+  EXPECT_EQ(m_messages.Texts().back(), u"사유 입력이 안된 점검항목이 있습니다.");
   EXPECT_EQ(ListCell(0, 6), u"");
   const std::u16string typed = u" 환자 요청  ";
   ClearEdit();
@@ -785,17 +786,17 @@ TEST_F(VioDlgTest, ManyFindingsOneReasonForAllLikeOnes) {
     Add({.grade = "B"});
   Open();
   PickCode(LastCode());
-  prompt.answers = {check::ReasonPrompt::kEdit};
+  m_prompt.answers = {check::ReasonPrompt::kEdit};
   Type(kJamo);
-  Key(window->ReasonEdit(), Qt::Key_Return);
-  ASSERT_EQ(prompt.asked.size(), 1u);
+  Key(m_window->ReasonEdit(), Qt::Key_Return);
+  ASSERT_EQ(m_prompt.asked.size(), 1u);
   for (int i = 0; i < 120; ++i)
     ASSERT_EQ(Text(i), u"") << i;
   EXPECT_TRUE(EditText().empty());
   Type(kGood);
-  Key(window->ReasonEdit(), Qt::Key_Return);
+  Key(m_window->ReasonEdit(), Qt::Key_Return);
   ASSERT_TRUE(Confirmed());
-  ASSERT_EQ(caller.list.GetCount(), 120);
+  ASSERT_EQ(m_caller.list.GetCount(), 120);
   for (int i = 0; i < 120; ++i)
     EXPECT_EQ(Wd(Caller(i)->check.RS_TXT), kGood) << i;
 }
@@ -805,11 +806,11 @@ TEST_F(VioDlgTest, TabReachesEveryControlAndComesBack) {
   Add({.grade = "D", .message = "[중복] 둘째"});
   Open();
   PickCode(LastCode());  // the reason edit takes text
-  ASSERT_TRUE(window->ReasonEdit()->isEnabled());
+  ASSERT_TRUE(m_window->ReasonEdit()->isEnabled());
   for (const auto& [key, modifiers] : {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers(Qt::NoModifier)},
                                        {Qt::Key_Backtab, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
     SCOPED_TRACE(modifiers == Qt::NoModifier ? "Tab" : "with a modifier");
-    const uitest::TabWalk walk = uitest::WalkTab(*window, window->List(), key, modifiers);
+    const uitest::TabWalk walk = uitest::WalkTab(*m_window, m_window->List(), key, modifiers);
     std::string visited;
     for (const std::string& name : walk.visited)
       visited += name + " ";
@@ -820,9 +821,9 @@ TEST_F(VioDlgTest, TabReachesEveryControlAndComesBack) {
     EXPECT_TRUE(walk.missed.empty()) << "never reached: " << missed;
   }
   // Ctrl+Tab leaves the list too.
-  window->List()->setFocus();
-  QTest::keyClick(window->List(), Qt::Key_Tab, Qt::ControlModifier);
-  EXPECT_NE(QApplication::focusWidget(), window->List());
+  m_window->List()->setFocus();
+  QTest::keyClick(m_window->List(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_NE(QApplication::focusWidget(), m_window->List());
 }
 
 // The eighteen detail fields are read, not typed in: a click focuses one (to select its text) but Tab
@@ -831,16 +832,16 @@ TEST_F(VioDlgTest, TabFromTheListReachesTheReasonEditPastTheDetailFields) {
   Add({.grade = "B"});
   Open();
   PickCode(LastCode());
-  const QList<QTextEdit*> fields = window->findChildren<QTextEdit*>();
+  const QList<QTextEdit*> fields = m_window->findChildren<QTextEdit*>();
   ASSERT_EQ(fields.size(), 18);
   std::vector<std::string> fieldNames;
   for (const QTextEdit* field : fields) {
     EXPECT_EQ(field->focusPolicy(), Qt::ClickFocus) << field->objectName().toStdString();
     fieldNames.push_back(field->objectName().toStdString());
   }
-  const uitest::TabWalk walk = uitest::WalkTab(*window, window->List());
+  const uitest::TabWalk walk = uitest::WalkTab(*m_window, m_window->List());
   EXPECT_TRUE(walk.cameBack);
-  const std::string edit = uitest::NameOf(window->ReasonEdit());
+  const std::string edit = uitest::NameOf(m_window->ReasonEdit());
   const auto stop = std::find(walk.visited.begin(), walk.visited.end(), edit);
   ASSERT_NE(stop, walk.visited.end());
   // The three check boxes (one hidden), the code combo, the edit.
@@ -875,19 +876,19 @@ TEST_F(VioDlgTest, WithoutReasonsEnterCancels) {
   Add({});
   Open(3, true);
   EXPECT_FALSE(Button(CVioDlg::kOkId)->isVisible());
-  Key(window.get(), Qt::Key_Return);
+  Key(m_window.get(), Qt::Key_Return);
   EXPECT_TRUE(Cancelled());
   EXPECT_EQ(Caller(0)->check.RS_TXT, "");
 }
 
 TEST_F(VioDlgTest, ANullCallerCollectionIsAnEmptyOne) {
   CVioDlg::Services services;
-  services.timers = &timers;
-  services.updateWorker = &worker;
-  window = std::make_unique<CVioDlg>(services);
-  window->OnInitDialog();
-  EXPECT_EQ(window->List()->GetItemCount(), 0);
-  EXPECT_EQ(window->DetailRow(), -1);
+  services.timers = &m_timers;
+  services.updateWorker = &m_worker;
+  m_window = std::make_unique<CVioDlg>(services);
+  m_window->OnInitDialog();
+  EXPECT_EQ(m_window->List()->GetItemCount(), 0);
+  EXPECT_EQ(m_window->DetailRow(), -1);
   Button(CVioDlg::kOkId)->click();
   EXPECT_TRUE(Confirmed());
 }
@@ -910,23 +911,23 @@ TEST_F(VioDlgTest, EveryEndDuringAnUpdateCheckLeavesNoWorker) {
   core::g_strAdminCodeA.Set("12345678");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "A"});
     Open();
-    timers.Advance(50);
+    m_timers.Advance(50);
     Button(CVioDlg::kUpdateId)->click();
-    ASSERT_TRUE(worker.running);
+    ASSERT_TRUE(m_worker.running);
     EXPECT_EQ(Status(), u"버전 체크 작업중입니다..");
     EXPECT_FALSE(Button(CVioDlg::kUpdateId)->isEnabled());
     switch (c.how) {
       case kCloseBox:
-        window->close();
+        m_window->close();
         break;
       case kButtonTwo:
         Button(CVioDlg::kCancelId)->click();
         break;
       case kEscape:
-        Key(window.get(), Qt::Key_Escape);
+        Key(m_window.get(), Qt::Key_Escape);
         break;
       case kButtonOne:
         Button(CVioDlg::kOkId)->click();
@@ -934,9 +935,9 @@ TEST_F(VioDlgTest, EveryEndDuringAnUpdateCheckLeavesNoWorker) {
     }
     EXPECT_TRUE(Ended());
     EXPECT_EQ(Confirmed(), c.confirmed);
-    EXPECT_FALSE(worker.running);
-    EXPECT_FALSE(timers.IsSet(UpdateCheckMachine::TIMER_TIMEOUT_UPDATE));
-    EXPECT_FALSE(timers.IsSet(UpdateCheckMachine::TIMER_UPDATE_TICK));
+    EXPECT_FALSE(m_worker.running);
+    EXPECT_FALSE(m_timers.IsSet(UpdateCheckMachine::TIMER_TIMEOUT_UPDATE));
+    EXPECT_FALSE(m_timers.IsSet(UpdateCheckMachine::TIMER_UPDATE_TICK));
     EXPECT_EQ(g_pCurVioDlg, nullptr);
   }
   core::g_strAdminCodeA.Set("");
@@ -956,10 +957,10 @@ class RecordingHost : public check::ResultWindowHost {
 
 TEST_F(VioDlgTest, OldVioRequestsRunTheOlderWindowModally) {
   CVioDlg::Services services;
-  services.timers = &timers;
-  services.updateWorker = &worker;
-  services.prompt = &prompt;
-  services.clock = &clock;
+  services.timers = &m_timers;
+  services.updateWorker = &m_worker;
+  services.prompt = &m_prompt;
+  services.clock = &m_clock;
   OlderResultWindowHost older(services);
   RecordingHost standard;
   ResultWindowsByOldVio windows(standard, older);
@@ -976,10 +977,10 @@ TEST_F(VioDlgTest, OldVioRequestsRunTheOlderWindowModally) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    caller.list.RemoveAll();
+    m_caller.list.RemoveAll();
     Add({.grade = "D", .type = "L"});
     check::ResultWindowRequest request;
-    request.results = &caller;
+    request.results = &m_caller;
     request.olderWindow = true;
     request.classCode = 4;
     request.test = c.test;
@@ -1008,11 +1009,11 @@ TEST_F(VioDlgTest, OldVioRequestsRunTheOlderWindowModally) {
     EXPECT_EQ(kind, u"판매약품");
     EXPECT_EQ(Caller(0)->check.EXM_RST_GRD, c.gradeAfter);
     EXPECT_EQ(g_pCurVioDlg, nullptr);
-    EXPECT_FALSE(worker.running);
+    EXPECT_FALSE(m_worker.running);
   }
   EXPECT_EQ(standard.shown, 0);
   check::ResultWindowRequest plain;
-  plain.results = &caller;
+  plain.results = &m_caller;
   EXPECT_EQ(windows.ShowModal(plain), 7);
   EXPECT_EQ(standard.shown, 1);
 }

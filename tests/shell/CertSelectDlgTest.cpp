@@ -34,8 +34,8 @@ namespace {
 class CertSelectDlgTest : public tvxtest::WithWidgetApp, public shelltest::ConfigTest {
  protected:
   CertSelectDlgTest() {
-    home.write("Kor.ini", "");
-    manager->SetSelector(&selector);
+    m_home.write("Kor.ini", "");
+    m_manager->SetSelector(&m_selector);
   }
 
   // Runs `script` on the window once its modal loop runs; a window the script leaves open is
@@ -44,7 +44,7 @@ class CertSelectDlgTest : public tvxtest::WithWidgetApp, public shelltest::Confi
     QTimer::singleShot(0, [this, script] {
       auto* dialog = qobject_cast<CertSelectDlg*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
-      ++shown;
+      ++m_shown;
       script(*dialog);
       if (dialog->isVisible())
         dialog->reject();
@@ -58,18 +58,18 @@ class CertSelectDlgTest : public tvxtest::WithWidgetApp, public shelltest::Confi
     return dialog.List()->topLevelItem(row)->text(column);
   }
 
-  std::vector<QString> said;
-  std::vector<QString> folders;  // what the folder dialog answers, in turn
-  shell::QtCertSelector selector{
-      shell::CertSelectUi{[this](QWidget*, const QString&, const QString& text) { said.push_back(text); },
+  std::vector<QString> m_said;
+  std::vector<QString> m_folders;  // what the folder dialog answers, in turn
+  shell::QtCertSelector m_selector{
+      shell::CertSelectUi{[this](QWidget*, const QString&, const QString& text) { m_said.push_back(text); },
                           [this](QWidget*, const QString&) {
-                            if (folders.empty())
+                            if (m_folders.empty())
                               return QString();
-                            QString next = folders.front();
-                            folders.erase(folders.begin());
+                            QString next = m_folders.front();
+                            m_folders.erase(m_folders.begin());
                             return next;
                           }}};
-  int shown = 0;
+  int m_shown = 0;
 };
 
 TEST_F(CertSelectDlgTest, ListsTheCertificatesRefusesAnExpiredOneAndRetriesAWrongPassword) {
@@ -90,57 +90,57 @@ TEST_F(CertSelectDlgTest, ListsTheCertificatesRefusesAnExpiredOneAndRetriesAWron
 
     ASSERT_TRUE(dialog.SelectCandidate(0));
     Confirm(dialog, "x");
-    EXPECT_EQ(said, std::vector<QString>{ui::ToQString(ko.refuseExpired)});
+    EXPECT_EQ(m_said, std::vector<QString>{ui::ToQString(ko.refuseExpired)});
     EXPECT_TRUE(dialog.isVisible());
 
     ASSERT_TRUE(dialog.SelectCandidate(1));
     const QString details = dialog.Details()->toPlainText();
     EXPECT_TRUE(details.contains(QStringLiteral("CN=홍길동()0001234567890123"))) << details.toStdString();
     EXPECT_TRUE(details.contains(QStringLiteral("일련번호: ")));
-    EXPECT_TRUE(details.contains(QString::fromStdString(userCert)));
+    EXPECT_TRUE(details.contains(QString::fromStdString(m_userCert)));
     Confirm(dialog, "wrong");
-    EXPECT_EQ(said.back(), ui::ToQString(ko.wrongPassword));
+    EXPECT_EQ(m_said.back(), ui::ToQString(ko.wrongPassword));
     EXPECT_TRUE(dialog.Password()->text().isEmpty());
     EXPECT_TRUE(dialog.isVisible());
 
-    said.clear();
+    m_said.clear();
     Confirm(dialog, kUserPassword);
-    EXPECT_TRUE(said.empty());
+    EXPECT_TRUE(m_said.empty());
     EXPECT_FALSE(dialog.isVisible());
   });
-  EXPECT_EQ(manager->RunCertIf(), 0);
-  EXPECT_EQ(shown, 1);
-  EXPECT_TRUE(manager->IsSigned());
-  EXPECT_EQ(manager->ValidatePwd(userCert, KeyOf(userCert), net::SecretString(kUserPassword)), 0);
+  EXPECT_EQ(m_manager->RunCertIf(), 0);
+  EXPECT_EQ(m_shown, 1);
+  EXPECT_TRUE(m_manager->IsSigned());
+  EXPECT_EQ(m_manager->ValidatePwd(m_userCert, KeyOf(m_userCert), net::SecretString(kUserPassword)), 0);
 }
 
 TEST_F(CertSelectDlgTest, CancellingAndAnEmptyListLogNobodyIn) {
   WhenOpen([](CertSelectDlg& dialog) { dialog.reject(); });
-  EXPECT_EQ(manager->RunCertIf(), 12002);
-  EXPECT_FALSE(manager->IsSigned());
+  EXPECT_EQ(m_manager->RunCertIf(), 12002);
+  EXPECT_FALSE(m_manager->IsSigned());
 
-  std::filesystem::remove(home.file("Kor.ini"));
-  manager->SetSearchRoots({{home.file("nowhere"), net::CertCandidate::Media::HardDisk}});
+  std::filesystem::remove(m_home.file("Kor.ini"));
+  m_manager->SetSearchRoots({{m_home.file("nowhere"), net::CertCandidate::Media::HardDisk}});
   WhenOpen([&](CertSelectDlg& dialog) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select certificate")) << "no Kor.ini: English";
     EXPECT_EQ(dialog.List()->topLevelItemCount(), 0);
     QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
-    EXPECT_EQ(said, std::vector<QString>{ui::ToQString(shell::kEnglishCertTexts.chooseOne)});
+    EXPECT_EQ(m_said, std::vector<QString>{ui::ToQString(shell::kEnglishCertTexts.chooseOne)});
   });
-  EXPECT_EQ(manager->RunCertIf(), 12002);
-  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(m_manager->RunCertIf(), 12002);
+  EXPECT_EQ(m_shown, 2);
 }
 
 TEST_F(CertSelectDlgTest, BrowsedFoldersAddTheirCertificates) {
-  const std::string usb = home.path() + "/stick";
-  const std::string browsed = pki.InstallUser(usb + "/NPKI", "user9", pki.secondUser, kSecondPassword);
-  folders = {QString::fromStdString(home.file("empty")), QString::fromStdString(usb), QString()};
-  std::filesystem::create_directories(home.file("empty"));
+  const std::string usb = m_home.path() + "/stick";
+  const std::string browsed = m_pki.InstallUser(usb + "/NPKI", "user9", m_pki.secondUser, kSecondPassword);
+  m_folders = {QString::fromStdString(m_home.file("empty")), QString::fromStdString(usb), QString()};
+  std::filesystem::create_directories(m_home.file("empty"));
   std::string certPath, keyPath;
   WhenOpen([&](CertSelectDlg& dialog) {
     ASSERT_TRUE(dialog.BrowseButton()->isVisible());
     QTest::mouseClick(dialog.BrowseButton(), Qt::LeftButton);
-    EXPECT_EQ(said, std::vector<QString>{ui::ToQString(shell::kKoreanCertTexts.noneInFolder)});
+    EXPECT_EQ(m_said, std::vector<QString>{ui::ToQString(shell::kKoreanCertTexts.noneInFolder)});
     QTest::mouseClick(dialog.BrowseButton(), Qt::LeftButton);
     ASSERT_EQ(dialog.List()->topLevelItemCount(), 4);
     EXPECT_EQ(dialog.SelectedCandidate(), 3) << "the browsed certificate is selected";
@@ -149,7 +149,7 @@ TEST_F(CertSelectDlgTest, BrowsedFoldersAddTheirCertificates) {
     EXPECT_EQ(dialog.List()->topLevelItemCount(), 4);
     QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
   });
-  EXPECT_EQ(manager->SetCertAutoLogin(certPath, keyPath), 0);
+  EXPECT_EQ(m_manager->SetCertAutoLogin(certPath, keyPath), 0);
   EXPECT_EQ(certPath, browsed);
   EXPECT_EQ(keyPath, KeyOf(browsed));
 }
@@ -165,23 +165,23 @@ TEST_F(CertSelectDlgTest, TheSettingsWindowChoosesWithoutAPasswordAndChecksItsOw
     EXPECT_FALSE(dialog.Password()->isVisible()) << "choice only";
     ASSERT_TRUE(dialog.SelectCandidate(0));
     QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
-    EXPECT_EQ(said, std::vector<QString>{ui::ToQString(shell::kKoreanCertTexts.refuseExpired)});
+    EXPECT_EQ(m_said, std::vector<QString>{ui::ToQString(shell::kKoreanCertTexts.refuseExpired)});
     ASSERT_TRUE(dialog.SelectCandidate(2));
     QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
   });
   qobject_cast<QPushButton*>(settings->Control(shell::cfgctl::kSelectCertificate))->click();
-  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(m_shown, 1);
   EXPECT_EQ(qobject_cast<QPlainTextEdit*>(settings->Control(shell::cfgctl::kCertPath))->toPlainText(),
-            QString::fromStdString(secondCert));
+            QString::fromStdString(m_secondCert));
 
   QTest::keyClicks(qobject_cast<QLineEdit*>(settings->Control(shell::cfgctl::kCertPassword)),
                    kSecondPassword);
   qobject_cast<QPushButton*>(settings->Control(shell::cfgctl::kOk))->click();
-  EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(Ini("Option", "ComCertPath"), secondCert);
-  EXPECT_EQ(Ini("Option", "ComKeyPath"), KeyOf(secondCert));
-  EXPECT_EQ(manager->RunCertIf(), 0) << "the automatic login, no window";
-  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(m_messages.empty());
+  EXPECT_EQ(Ini("Option", "ComCertPath"), m_secondCert);
+  EXPECT_EQ(Ini("Option", "ComKeyPath"), KeyOf(m_secondCert));
+  EXPECT_EQ(m_manager->RunCertIf(), 0) << "the automatic login, no window";
+  EXPECT_EQ(m_shown, 1);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "net/updates/PackageFiles.h"
-#include "platform/Process.h"
+#include "platform/processes/Process.h"
 #include "tests/net/VersionedProgram.h"
 #include "tests/support/fixtures/PublishedPackage.h"
 #include "tests/support/fixtures/TempHome.h"
@@ -21,12 +21,12 @@ namespace {
 class CompanionAtStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_.SetIni("tarvenix.ini", "Option", "Windows_Start_Run", "1");  // no sync of its own in the test
-    home_.write("Publisher.der", tvxtest::TestPki::Get().publisherCa.certDer);
-    tvxtest::CopyExecutable(TVX_TEST_HELPER, home_.file("orbalith"));
+    m_program.SetIni("tarvenix.ini", "Option", "Windows_Start_Run", "1");  // no sync of its own in the test
+    m_home.write("Publisher.der", tvxtest::TestPki::Get().publisherCa.certDer);
+    tvxtest::CopyExecutable(TVX_TEST_HELPER, m_home.file("orbalith"));
   }
   void TearDown() override {
-    const pid_t running = plat::FindProcess(home_.path(), "orbalith");
+    const pid_t running = plat::FindProcess(m_home.path(), "orbalith");
     if (running > 0)
       plat::StopProcess(running, 0);
   }
@@ -34,19 +34,19 @@ class CompanionAtStartTest : public ::testing::Test {
   // The companion's new executable waiting in the unzip folder as the sync leaves it: listed, with the
   // manifest the publisher signed beside the list.
   void StageCompanion(const std::string& bytes) {
-    home_.write("backup/unzip/orbalith", bytes);
-    const std::string list = home_.file("backup/unzip/OrbalithExtract.ini");
+    m_home.write("backup/unzip/orbalith", bytes);
+    const std::string list = m_home.file("backup/unzip/OrbalithExtract.ini");
     net::WriteExtractList(list, {"orbalith"}, plat::SystemClock().Now());
     net::WritePackageInfo(list, core::SFileInfo{u"ORBALITH", u"o.zip", u"030101", u"hash", u"1"});
     const std::string manifest =
         tvxtest::ManifestOf("ORBALITH", "030101", {tvxtest::PackageFile("orbalith", bytes)});
-    home_.write("backup/unzip/ORBALITH.manifest", manifest);
-    home_.write("backup/unzip/ORBALITH.manifest.p7s", tvxtest::PublisherSignature(manifest));
+    m_home.write("backup/unzip/ORBALITH.manifest", manifest);
+    m_home.write("backup/unzip/ORBALITH.manifest.p7s", tvxtest::PublisherSignature(manifest));
   }
 
   // The service as the user runs it; stopped by the program's update, so this test reaps it.
   pid_t RunService() {
-    const pid_t pid = tvxtest::SpawnReady(home_.file("orbalith"));
+    const pid_t pid = tvxtest::SpawnReady(m_home.file("orbalith"));
     EXPECT_GT(pid, 0);
     return pid;
   }
@@ -55,8 +55,8 @@ class CompanionAtStartTest : public ::testing::Test {
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
 
-  tvxtest::TempHome home_;
-  tvxtest::RunningTarvenix program_{home_};
+  tvxtest::TempHome m_home;
+  tvxtest::RunningTarvenix m_program{m_home};
 };
 
 // The program was started as a bus activation in a session whose display has gone starts it: holding
@@ -67,21 +67,21 @@ class CompanionAtStartTest : public ::testing::Test {
 TEST_F(CompanionAtStartTest, TheServiceStartedAgainStartsAsFromTheDesktop) {
   const std::string updated = nettest::Program({1, 2, 3, 9});
   StageCompanion(updated);
-  program_.IgnoreAtStart(SIGPIPE);
-  program_.Environment().remove(QStringLiteral("QT_QPA_PLATFORM"));
-  program_.Environment().insert(QStringLiteral("DISPLAY"), QStringLiteral(":87"));
+  m_program.IgnoreAtStart(SIGPIPE);
+  m_program.Environment().remove(QStringLiteral("QT_QPA_PLATFORM"));
+  m_program.Environment().insert(QStringLiteral("DISPLAY"), QStringLiteral(":87"));
   const pid_t old = RunService();
   int launcher[2];
   ASSERT_EQ(::pipe(launcher), 0);
-  const bool started = program_.Start();
+  const bool started = m_program.Start();
   ::close(launcher[1]);
   ::close(launcher[0]);
-  ASSERT_TRUE(started) << program_.Failure();
+  ASSERT_TRUE(started) << m_program.Failure();
 
   EXPECT_EQ(EndSignal(old), SIGTERM);
-  EXPECT_TRUE(home_.read("orbalith") == updated);
-  const pid_t again = plat::FindProcess(home_.path(), "orbalith");
-  ASSERT_GT(again, 0) << program_.LogText();
+  EXPECT_TRUE(m_home.read("orbalith") == updated);
+  const pid_t again = plat::FindProcess(m_home.path(), "orbalith");
+  ASSERT_GT(again, 0) << m_program.LogText();
   EXPECT_EQ(tvxtest::OpenDescriptors(again), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(tvxtest::SignalSet(again, "SigIgn"), 0u);
   EXPECT_EQ(tvxtest::SignalSet(again, "SigBlk"), 0u);
@@ -89,7 +89,7 @@ TEST_F(CompanionAtStartTest, TheServiceStartedAgainStartsAsFromTheDesktop) {
   for (const std::string& variable : environment)
     EXPECT_NE(variable.rfind("QT_QPA_PLATFORM=", 0), 0u) << variable;
   EXPECT_NE(std::find(environment.begin(), environment.end(), "DISPLAY=:87"), environment.end());
-  EXPECT_EQ(program_.Terminate(), 0);
+  EXPECT_EQ(m_program.Terminate(), 0);
 }
 
 // The service was stopped and the user told it would start again: when the updated executable does not
@@ -97,12 +97,12 @@ TEST_F(CompanionAtStartTest, TheServiceStartedAgainStartsAsFromTheDesktop) {
 TEST_F(CompanionAtStartTest, AServiceThatDoesNotStartAgainIsLoggedAndShown) {
   StageCompanion("not a program of this machine\n");
   const pid_t old = RunService();
-  ASSERT_TRUE(program_.Start()) << program_.Failure();
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
   EXPECT_EQ(EndSignal(old), SIGTERM);
-  EXPECT_EQ(program_.Terminate(), 0);
+  EXPECT_EQ(m_program.Terminate(), 0);
 
-  EXPECT_EQ(plat::FindProcess(home_.path(), "orbalith"), -1);
-  const std::string log = program_.LogText();
+  EXPECT_EQ(plat::FindProcess(m_home.path(), "orbalith"), -1);
+  const std::string log = m_program.LogText();
   EXPECT_NE(log.find("\t02\t[ERR]UpdateOrbalith() : orbalith did not start"), std::string::npos) << log;
   EXPECT_NE(log.find("[MSG] Orbalith 프로그램이 정상으로 실행되지 못했습니다."), std::string::npos) << log;
 }

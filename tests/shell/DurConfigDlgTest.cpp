@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Messages.h"
+#include "platform/threads/Messages.h"
 #include "shell/settings/ConfigControlIds.h"
 #include "shell/settings/DurConfigDlg.h"
 #include "tests/shell/support/ConfigFixture.h"
@@ -30,20 +30,20 @@ class DurConfigDlgTest : public tvxtest::WithWidgetApp, public shelltest::Config
  protected:
   DurConfigDlgTest() {
     // The main frame's answer to the saved settings: it closes the window.
-    frame.onPost = [this](unsigned id) {
-      if (id == plat::WM_CONFIG_APPLIED && slot)
-        slot->PostDestroy();
+    m_frame.onPost = [this](unsigned id) {
+      if (id == plat::WM_CONFIG_APPLIED && m_slot)
+        m_slot->PostDestroy();
     };
   }
   ~DurConfigDlgTest() override {
-    delete slot;
+    delete m_slot;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  CDurConfigDlg* Open() { return CDurConfigDlg::Open(slot, Services()); }
+  CDurConfigDlg* Open() { return CDurConfigDlg::Open(m_slot, Services()); }
   template <typename T = QWidget>
   T* Get(int id) {
-    return qobject_cast<T*>(slot->Control(id));
+    return qobject_cast<T*>(m_slot->Control(id));
   }
   static void Type(QLineEdit* edit, const char* text) {
     edit->selectAll();
@@ -58,17 +58,17 @@ class DurConfigDlgTest : public tvxtest::WithWidgetApp, public shelltest::Config
     return n;
   }
 
-  CDurConfigDlg* slot = nullptr;
+  CDurConfigDlg* m_slot = nullptr;
 };
 
 TEST_F(DurConfigDlgTest, TypedValuesAreSavedTheFrameIsToldAndASecondOpenRaisesTheFirst) {
   CDurConfigDlg* dialog = Open();
-  ASSERT_EQ(slot, dialog);
+  ASSERT_EQ(m_slot, dialog);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_FALSE(dialog->isModal());
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("환경설정"));
   EXPECT_EQ(Get<QLineEdit>(kHost1)->text(), QStringLiteral("127.0.0.1"));
-  EXPECT_EQ(CDurConfigDlg::Open(slot, Services()), dialog);
+  EXPECT_EQ(CDurConfigDlg::Open(m_slot, Services()), dialog);
   EXPECT_EQ(OpenWindows(), 1);
 
   QLineEdit* socket = Get<QLineEdit>(kTimeOut);
@@ -81,15 +81,15 @@ TEST_F(DurConfigDlgTest, TypedValuesAreSavedTheFrameIsToldAndASecondOpenRaisesTh
   EXPECT_EQ(Ini("Server", "TimeOut"), "20000");
   EXPECT_EQ(Ini("Log", "Log"), "1");
   EXPECT_EQ(core::g_cfgDur->m_nTimeOut, 20000u);
-  EXPECT_EQ(frame.posted, std::vector<unsigned>{plat::WM_CONFIG_APPLIED});
-  EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(slot, nullptr) << "the frame closed it";
+  EXPECT_EQ(m_frame.posted, std::vector<unsigned>{plat::WM_CONFIG_APPLIED});
+  EXPECT_TRUE(m_messages.empty());
+  EXPECT_EQ(m_slot, nullptr) << "the frame closed it";
   DeleteLater();
   EXPECT_TRUE(guard.isNull());
 
   CDurConfigDlg* next = Open();
   EXPECT_NE(next, nullptr);
-  EXPECT_EQ(slot, next);
+  EXPECT_EQ(m_slot, next);
   EXPECT_EQ(Get<QLineEdit>(kTimeOut)->text(), QStringLiteral("20000"));
 }
 
@@ -97,10 +97,10 @@ TEST_F(DurConfigDlgTest, RefusedValuesKeepTheWindowOpenAndTheBrokerSwitchActsAtO
   Open();
   Type(Get<QLineEdit>(kSyncDbClock), "24");
   Get<QPushButton>(kOk)->click();
-  EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kSyncClockText});
-  EXPECT_TRUE(frame.posted.empty());
-  ASSERT_NE(slot, nullptr);
-  EXPECT_TRUE(slot->isVisible());
+  EXPECT_EQ(m_messages, std::vector<std::u16string>{CDurConfigForm::kSyncClockText});
+  EXPECT_TRUE(m_frame.posted.empty());
+  ASSERT_NE(m_slot, nullptr);
+  EXPECT_TRUE(m_slot->isVisible());
 
   EXPECT_FALSE(Get(kBroHost1)->isEnabled());
   Get<QCheckBox>(kBroker)->click();
@@ -118,22 +118,22 @@ TEST_F(DurConfigDlgTest, APortPastTheRangeOfPortsIsRefusedAndNothingIsSaved) {
   SetIni("Broker", "BRO_Port1", "70000");
   Open();
   EXPECT_EQ(Get<QLineEdit>(kBroPort1)->text(), QStringLiteral("70000"));
-  const std::string ini = home.read("tarvenix.ini");
+  const std::string ini = m_home.read("tarvenix.ini");
   Get<QPushButton>(kOk)->click();
-  EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kPortText});
+  EXPECT_EQ(m_messages, std::vector<std::u16string>{CDurConfigForm::kPortText});
 
   Get<QCheckBox>(kBroker)->click();
   Type(Get<QLineEdit>(kPort2), "74737");
   Get<QPushButton>(kOk)->click();
-  EXPECT_EQ(messages, (std::vector<std::u16string>{CDurConfigForm::kPortText, CDurConfigForm::kPortText}));
-  EXPECT_TRUE(frame.posted.empty());
-  EXPECT_EQ(home.read("tarvenix.ini"), ini) << "nothing saved";
-  ASSERT_NE(slot, nullptr);
-  EXPECT_TRUE(slot->isVisible());
+  EXPECT_EQ(m_messages, (std::vector<std::u16string>{CDurConfigForm::kPortText, CDurConfigForm::kPortText}));
+  EXPECT_TRUE(m_frame.posted.empty());
+  EXPECT_EQ(m_home.read("tarvenix.ini"), ini) << "nothing saved";
+  ASSERT_NE(m_slot, nullptr);
+  EXPECT_TRUE(m_slot->isVisible());
 
   Type(Get<QLineEdit>(kPort2), "9201");
   Get<QPushButton>(kOk)->click();
-  EXPECT_EQ(frame.posted, std::vector<unsigned>{plat::WM_CONFIG_APPLIED});
+  EXPECT_EQ(m_frame.posted, std::vector<unsigned>{plat::WM_CONFIG_APPLIED});
   EXPECT_EQ(Ini("Broker", "Broker"), "0");
   EXPECT_EQ(Ini("Server", "Port2"), "9201");
 }
@@ -148,10 +148,10 @@ TEST_F(DurConfigDlgTest, TheReadOnlyViewSavesTheTwoCheckBoxesOnClose) {
   EXPECT_TRUE(Get(kLedOnOff)->isEnabled());
   Get<QCheckBox>(kLedOnOff)->click();
   EXPECT_EQ(Ini("Option", "LEDONOFF"), "1");
-  QTest::keyClick(slot, Qt::Key_Escape);
-  EXPECT_EQ(slot, nullptr);
+  QTest::keyClick(m_slot, Qt::Key_Escape);
+  EXPECT_EQ(m_slot, nullptr);
   EXPECT_EQ(Ini("Option", "LEDONOFF"), "0");
-  EXPECT_TRUE(frame.posted.empty());
+  EXPECT_TRUE(m_frame.posted.empty());
   DeleteLater();
   EXPECT_EQ(OpenWindows(), 0);
 }
@@ -180,7 +180,7 @@ TEST_F(DurConfigDlgTest, TheCompactLayoutIsNarrowerAndLowerByTheRuleAndTheFullMe
   EXPECT_EQ(dialog->size(), QSize(normal.width() - 108, normal.height() - 140));
 
   // Without the institution code's "9" the window opens full, without the switch.
-  delete slot;
+  delete m_slot;
   SetSched("SyncDB", "AdminCode", "11112345");
   dialog = Open();
   EXPECT_EQ(dialog->size(), normal);
@@ -189,27 +189,27 @@ TEST_F(DurConfigDlgTest, TheCompactLayoutIsNarrowerAndLowerByTheRuleAndTheFullMe
 }
 
 TEST_F(DurConfigDlgTest, TheSavedPasswordIsAPlaceholderAndAWrongOneEmptiesTheBox) {
-  SaveAutoLogin(userCert, Encrypted(shelltest::kUserPassword));
+  SaveAutoLogin(m_userCert, Encrypted(shelltest::kUserPassword));
   Open();
   QLineEdit* password = Get<QLineEdit>(kCertPassword);
   EXPECT_EQ(password->echoMode(), QLineEdit::Password);
   EXPECT_TRUE(password->text().isEmpty());
   EXPECT_EQ(password->placeholderText(), QStringLiteral("저장된 암호 (변경하지 않음)"));
-  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(slot->Control(kCertPath))->toPlainText(),
-            QString::fromStdString(userCert));
+  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(m_slot->Control(kCertPath))->toPlainText(),
+            QString::fromStdString(m_userCert));
   EXPECT_FALSE(Get(kCertTime)->isEnabled());
 
   QTest::keyClicks(password, "nope");
   Get<QPushButton>(kOk)->click();
-  EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kWrongPasswordText});
+  EXPECT_EQ(m_messages, std::vector<std::u16string>{CDurConfigForm::kWrongPasswordText});
   EXPECT_TRUE(password->text().isEmpty());
-  ASSERT_NE(slot, nullptr);
+  ASSERT_NE(m_slot, nullptr);
 
   // Turning the automatic login off empties the path and the box.
   QTest::keyClicks(password, "typed");
   Get<QCheckBox>(kCertAutoLogin)->click();
   EXPECT_TRUE(password->text().isEmpty());
-  EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(slot->Control(kCertPath))->toPlainText().isEmpty());
+  EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(m_slot->Control(kCertPath))->toPlainText().isEmpty());
   EXPECT_FALSE(password->isEnabled());
   EXPECT_TRUE(Get(kCertTime)->isEnabled());
 }

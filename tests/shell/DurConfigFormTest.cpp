@@ -12,8 +12,8 @@
 
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CertPassword.h"
-#include "platform/Messages.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
+#include "platform/threads/Messages.h"
 #include "shell/settings/ConfigControlIds.h"
 #include "shell/settings/DurConfigForm.h"
 #include "tests/shell/support/ConfigFixture.h"
@@ -32,11 +32,11 @@ constexpr unsigned kApplied = plat::WM_CONFIG_APPLIED;
 class DurConfigFormTest : public ConfigTest {
  protected:
   CDurConfigForm& Open() {
-    form = std::make_unique<CDurConfigForm>(Services());
-    form->Open();
-    return *form;
+    m_form = std::make_unique<CDurConfigForm>(Services());
+    m_form->Open();
+    return *m_form;
   }
-  std::unique_ptr<CDurConfigForm> form;
+  std::unique_ptr<CDurConfigForm> m_form;
 };
 
 TEST_F(DurConfigFormTest, LoadsTheControlsFromTheReloadedFiles) {
@@ -56,9 +56,9 @@ TEST_F(DurConfigFormTest, LoadsTheControlsFromTheReloadedFiles) {
   EXPECT_FALSE(f.Checked(kBroker));
   EXPECT_FALSE(f.Enabled(kRefDbFileName));
   EXPECT_FALSE(f.Enabled(kRefDbVersion));
-  EXPECT_TRUE(std::filesystem::is_directory(home.file("backup/download"))) << "the folders are made";
-  EXPECT_TRUE(messages.empty());
-  EXPECT_TRUE(frame.posted.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(m_home.file("backup/download"))) << "the folders are made";
+  EXPECT_TRUE(m_messages.empty());
+  EXPECT_TRUE(m_frame.posted.empty());
 }
 
 TEST_F(DurConfigFormTest, WithoutDurSettingOnlyTheTwoCheckBoxesAreSaved) {
@@ -84,17 +84,17 @@ TEST_F(DurConfigFormTest, WithoutDurSettingOnlyTheTwoCheckBoxesAreSaved) {
   EXPECT_EQ(Ini("Server", "Host1"), "127.0.0.1");
   EXPECT_EQ(Ini("Log", "Log"), "0");
   EXPECT_EQ(core::g_cfgDur->m_bOldVio, 1) << "published";
-  EXPECT_TRUE(frame.posted.empty());
+  EXPECT_TRUE(m_frame.posted.empty());
 
   // With DurSetting on, cancelling saves nothing.
   WriteSettings(true, "11112345");
   CDurConfigForm& g = Open();
   EXPECT_EQ(g.Caption(kCancel), u"취소");
   EXPECT_TRUE(g.Visible(kOk));
-  const std::string before = home.read("tarvenix.ini");
+  const std::string before = m_home.read("tarvenix.ini");
   g.SetChecked(kLedOnOff, false);
   g.OnCancel();
-  EXPECT_EQ(home.read("tarvenix.ini"), before);
+  EXPECT_EQ(m_home.read("tarvenix.ini"), before);
 }
 
 TEST_F(DurConfigFormTest, TheBrokerSwitchChoosesWhichServerFieldsCanBeChanged) {
@@ -293,23 +293,23 @@ TEST_F(DurConfigFormTest, OkChecksClampsSavesAndPostsInOrder) {
     SCOPED_TRACE(c.name);
     WriteSettings(true, "11112345");
     CDurConfigForm& f = Open();
-    frame.posted.clear();
-    messages.clear();
-    frame.timers.SetTimer(shell::kTimerPeriodAlimi, 180000);
-    const std::string ini = home.read("tarvenix.ini");
-    const std::string sched = home.read("Sched.ini");
+    m_frame.posted.clear();
+    m_messages.clear();
+    m_frame.timers.SetTimer(shell::kTimerPeriodAlimi, 180000);
+    const std::string ini = m_home.read("tarvenix.ini");
+    const std::string sched = m_home.read("Sched.ini");
     c.edit(f);
     const bool saved = f.OnOK();
     EXPECT_EQ(saved, c.message == nullptr);
-    EXPECT_EQ(frame.posted, c.posted);
+    EXPECT_EQ(m_frame.posted, c.posted);
     if (c.message) {
-      EXPECT_EQ(messages, std::vector<std::u16string>{c.message});
-      EXPECT_EQ(home.read("tarvenix.ini"), ini) << "nothing saved";
-      EXPECT_EQ(home.read("Sched.ini"), sched) << "nothing saved";
+      EXPECT_EQ(m_messages, std::vector<std::u16string>{c.message});
+      EXPECT_EQ(m_home.read("tarvenix.ini"), ini) << "nothing saved";
+      EXPECT_EQ(m_home.read("Sched.ini"), sched) << "nothing saved";
     } else {
-      EXPECT_TRUE(messages.empty());
+      EXPECT_TRUE(m_messages.empty());
       // The window never changes the timer itself while notices stay on; turned off, it stops.
-      EXPECT_EQ(frame.timers.IsSet(shell::kTimerPeriodAlimi), f.Checked(kUseAlimi));
+      EXPECT_EQ(m_frame.timers.IsSet(shell::kTimerPeriodAlimi), f.Checked(kUseAlimi));
     }
     for (const auto& [file, section, key, value] : c.files)
       EXPECT_EQ(std::string(file) == "ini" ? Ini(section, key) : Sched(section, key), value)
@@ -334,7 +334,7 @@ TEST_F(DurConfigFormTest, TheNumberBoxesTakeTheirRangesFromTheKeyTable) {
   };
   auto type = [&](int id, long long value) {
     WriteSettings(true, "11112345");
-    messages.clear();
+    m_messages.clear();
     CDurConfigForm& f = Open();
     f.SetText(id, plat::Utf8ToUtf16(std::to_string(value)));
     return f.OnOK();
@@ -362,7 +362,7 @@ TEST_F(DurConfigFormTest, TheNumberBoxesTakeTheirRangesFromTheKeyTable) {
     EXPECT_EQ(Ini("Option", "SyncDB_Clock"), std::to_string(hour));
   }
   EXPECT_FALSE(type(kSyncDbClock, hours->high + 1));
-  EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kSyncClockText});
+  EXPECT_EQ(m_messages, std::vector<std::u16string>{CDurConfigForm::kSyncClockText});
 }
 
 TEST_F(DurConfigFormTest, OkPublishesANewSnapshotOverTheLiveOneAndTurningNoticesOnPostsTheNoticePeriod) {
@@ -377,7 +377,7 @@ TEST_F(DurConfigFormTest, OkPublishesANewSnapshotOverTheLiveOneAndTurningNotices
   f.SetText(kHost1, u"sync.example.kr");
   f.SetChecked(kUseAlimi, true);
   ASSERT_TRUE(f.OnOK());
-  EXPECT_EQ(frame.posted, (std::vector<unsigned>{kAlimi, kApplied}));
+  EXPECT_EQ(m_frame.posted, (std::vector<unsigned>{kAlimi, kApplied}));
   const auto after = core::g_cfgDur.Get();
   EXPECT_NE(after, before);
   EXPECT_EQ(after->m_strHost1, u"sync.example.kr");
@@ -388,14 +388,14 @@ TEST_F(DurConfigFormTest, OkPublishesANewSnapshotOverTheLiveOneAndTurningNotices
 
 TEST_F(DurConfigFormTest, ASettingsFileThatCannotBeWrittenIsReportedAndNothingIsPublished) {
   CDurConfigForm& f = Open();
-  std::filesystem::remove(home.file("Sched.ini"));
-  std::filesystem::create_directory(home.file("Sched.ini"));
+  std::filesystem::remove(m_home.file("Sched.ini"));
+  std::filesystem::create_directory(m_home.file("Sched.ini"));
   const auto before = core::g_cfgDur.Get();
   f.SetText(kAlimiRetryCycle, u"90");
   EXPECT_FALSE(f.OnOK());
-  EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kSaveFailedText});
+  EXPECT_EQ(m_messages, std::vector<std::u16string>{CDurConfigForm::kSaveFailedText});
   EXPECT_EQ(core::g_cfgDur.Get(), before);
-  EXPECT_TRUE(frame.posted.empty());
+  EXPECT_TRUE(m_frame.posted.empty());
 }
 
 // One save writes both settings files or neither: a file that may not be written (or that fails while
@@ -423,29 +423,29 @@ TEST_F(DurConfigFormTest, TheTwoSettingsFilesAreSavedBothOrNeither) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteSettings(true, "11112345");
-    messages.clear();
-    frame.posted.clear();
+    m_messages.clear();
+    m_frame.posted.clear();
     CDurConfigForm& f = Open();
-    c.refuse(home.file("tarvenix.ini"), home.file("Sched.ini"));
-    const std::string ini = home.read("tarvenix.ini");
-    const bool schedIsFile = fs::is_regular_file(home.file("Sched.ini"));
-    const std::string sched = schedIsFile ? home.read("Sched.ini") : std::string();
+    c.refuse(m_home.file("tarvenix.ini"), m_home.file("Sched.ini"));
+    const std::string ini = m_home.read("tarvenix.ini");
+    const bool schedIsFile = fs::is_regular_file(m_home.file("Sched.ini"));
+    const std::string sched = schedIsFile ? m_home.read("Sched.ini") : std::string();
     const auto before = core::g_cfgDur.Get();
     f.SetText(kHost1, u"sync.example.kr");
     f.SetText(kAlimiRetryCycle, u"90");
     EXPECT_FALSE(f.OnOK());
-    EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kSaveFailedText});
-    EXPECT_EQ(home.read("tarvenix.ini"), ini);
+    EXPECT_EQ(m_messages, std::vector<std::u16string>{CDurConfigForm::kSaveFailedText});
+    EXPECT_EQ(m_home.read("tarvenix.ini"), ini);
     if (schedIsFile) {
-      EXPECT_EQ(home.read("Sched.ini"), sched);
+      EXPECT_EQ(m_home.read("Sched.ini"), sched);
     }
     EXPECT_EQ(core::g_cfgDur.Get(), before);
-    EXPECT_TRUE(frame.posted.empty());
+    EXPECT_TRUE(m_frame.posted.empty());
     for (const char* file : {"tarvenix.ini", "Sched.ini"}) {
-      if (fs::is_directory(home.file(file)))
-        fs::remove(home.file(file));
+      if (fs::is_directory(m_home.file(file)))
+        fs::remove(m_home.file(file));
       else
-        fs::permissions(home.file(file), fs::perms::owner_read | fs::perms::owner_write);
+        fs::permissions(m_home.file(file), fs::perms::owner_read | fs::perms::owner_write);
     }
   }
 }
@@ -460,9 +460,9 @@ std::string Decrypted(const net::CCertManager& manager, const std::string& saved
 }
 
 TEST_F(DurConfigFormTest, ANewlyTypedPasswordIsCheckedEncryptedAndSaved) {
-  picker.tries = {{userCert, kUserPassword}};
-  ASSERT_EQ(manager->RunCertIf(), 0);
-  ASSERT_TRUE(manager->IsSigned());
+  m_picker.tries = {{m_userCert, kUserPassword}};
+  ASSERT_EQ(m_manager->RunCertIf(), 0);
+  ASSERT_TRUE(m_manager->IsSigned());
 
   CDurConfigForm& f = Open();
   EXPECT_FALSE(f.Enabled(kCertPassword));
@@ -476,70 +476,70 @@ TEST_F(DurConfigFormTest, ANewlyTypedPasswordIsCheckedEncryptedAndSaved) {
 
   // Without a certificate, and with the selection cancelled.
   EXPECT_FALSE(f.OnOK());
-  picker.tries.clear();
+  m_picker.tries.clear();
   f.OnSelectCertificate();
-  EXPECT_EQ(messages, (std::vector<std::u16string>{CDurConfigForm::kNoCertificateText,
-                                                   CDurConfigForm::kNoCertPathText}));
+  EXPECT_EQ(m_messages, (std::vector<std::u16string>{CDurConfigForm::kNoCertificateText,
+                                                     CDurConfigForm::kNoCertPathText}));
   EXPECT_EQ(f.Text(kCertPath), u"");
 
-  picker.tries = {{secondCert, kUserPassword}};
+  m_picker.tries = {{m_secondCert, kUserPassword}};
   f.OnSelectCertificate();
-  EXPECT_EQ(picker.lastOptions.mode, net::CertSelectorOptions::Mode::ChooseOnly)
+  EXPECT_EQ(m_picker.lastOptions.mode, net::CertSelectorOptions::Mode::ChooseOnly)
       << "no password in the window";
-  EXPECT_EQ(f.Text(kCertPath), plat::Utf8ToUtf16(secondCert));
-  EXPECT_TRUE(manager->IsSigned()) << "choosing is not a login";
+  EXPECT_EQ(f.Text(kCertPath), plat::Utf8ToUtf16(m_secondCert));
+  EXPECT_TRUE(m_manager->IsSigned()) << "choosing is not a login";
 
   // A wrong password: said, the box emptied, nothing saved.
-  messages.clear();
-  const std::string ini = home.read("tarvenix.ini");
+  m_messages.clear();
+  const std::string ini = m_home.read("tarvenix.ini");
   ASSERT_TRUE(f.SetPassword(kUserPassword));
   EXPECT_FALSE(f.OnOK());
-  EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kWrongPasswordText});
+  EXPECT_EQ(m_messages, std::vector<std::u16string>{CDurConfigForm::kWrongPasswordText});
   EXPECT_FALSE(f.HasTypedPassword());
-  EXPECT_EQ(home.read("tarvenix.ini"), ini);
+  EXPECT_EQ(m_home.read("tarvenix.ini"), ini);
 
   // The right one, with blanks around it.
-  messages.clear();
+  m_messages.clear();
   ASSERT_TRUE(f.SetPassword(std::string(" ") + shelltest::kSecondPassword + "\t"));
   EXPECT_TRUE(f.OnOK());
-  EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(frame.posted, std::vector<unsigned>{kApplied});
+  EXPECT_TRUE(m_messages.empty());
+  EXPECT_EQ(m_frame.posted, std::vector<unsigned>{kApplied});
   EXPECT_EQ(Ini("Option", "UseCertAutoLogin"), "1");
-  EXPECT_EQ(Ini("Option", "ComCertPath"), secondCert);
-  EXPECT_EQ(Ini("Option", "ComKeyPath"), KeyOf(secondCert));
-  EXPECT_EQ(Decrypted(*manager, Ini("Option", "ComKeyPW")), shelltest::kSecondPassword);
+  EXPECT_EQ(Ini("Option", "ComCertPath"), m_secondCert);
+  EXPECT_EQ(Ini("Option", "ComKeyPath"), KeyOf(m_secondCert));
+  EXPECT_EQ(Decrypted(*m_manager, Ini("Option", "ComKeyPW")), shelltest::kSecondPassword);
   EXPECT_EQ(
-      std::filesystem::status(manager->SavedPasswordKeyPath()).permissions() & std::filesystem::perms::all,
+      std::filesystem::status(m_manager->SavedPasswordKeyPath()).permissions() & std::filesystem::perms::all,
       std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   const auto cfg = core::g_cfgDur.Get();
   EXPECT_EQ(cfg->m_bUseCertAutoLogin, 1);
-  EXPECT_EQ(cfg->m_strComCertPath, secondCert);
+  EXPECT_EQ(cfg->m_strComCertPath, m_secondCert);
   EXPECT_EQ(cfg->m_strComKeyPW, Ini("Option", "ComKeyPW"));
   EXPECT_FALSE(f.HasTypedPassword());
   EXPECT_TRUE(f.KeepsSavedPassword());
-  EXPECT_FALSE(manager->IsSigned()) << "the next protected request logs in with the new choice";
-  EXPECT_EQ(manager->RunCertIf(), 0) << "and it does, automatically";
+  EXPECT_FALSE(m_manager->IsSigned()) << "the next protected request logs in with the new choice";
+  EXPECT_EQ(m_manager->RunCertIf(), 0) << "and it does, automatically";
 }
 
 // A saved certificate that has expired since: a newly typed password is not taken, and the user is told
 // why, as the selection window would.
 TEST_F(DurConfigFormTest, APasswordForAnExpiredCertificateIsRefusedWithTheWindowsWords) {
-  SaveAutoLogin(expiredCert, Encrypted("x"));
+  SaveAutoLogin(m_expiredCert, Encrypted("x"));
   CDurConfigForm& f = Open();
-  const std::string ini = home.read("tarvenix.ini");
+  const std::string ini = m_home.read("tarvenix.ini");
   ASSERT_TRUE(f.SetPassword("x"));
   EXPECT_FALSE(f.OnOK());
-  EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kExpiredCertText});
-  EXPECT_EQ(home.read("tarvenix.ini"), ini);
+  EXPECT_EQ(m_messages, std::vector<std::u16string>{CDurConfigForm::kExpiredCertText});
+  EXPECT_EQ(m_home.read("tarvenix.ini"), ini);
 }
 
 TEST_F(DurConfigFormTest, TheSavedPasswordIsNeverShownAndStaysUntilANewOneIsTyped) {
   const std::string saved = Encrypted(kUserPassword);
-  SaveAutoLogin(userCert, saved);
+  SaveAutoLogin(m_userCert, saved);
   CDurConfigForm& f = Open();
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(m_messages.empty());
   EXPECT_TRUE(f.Checked(kCertAutoLogin));
-  EXPECT_EQ(f.Text(kCertPath), plat::Utf8ToUtf16(userCert));
+  EXPECT_EQ(f.Text(kCertPath), plat::Utf8ToUtf16(m_userCert));
   EXPECT_TRUE(f.KeepsSavedPassword());
   EXPECT_FALSE(f.HasTypedPassword());
   EXPECT_EQ(f.Text(kCertPassword), u"");
@@ -549,16 +549,16 @@ TEST_F(DurConfigFormTest, TheSavedPasswordIsNeverShownAndStaysUntilANewOneIsType
   // Left empty, the saved password stays as it is.
   EXPECT_TRUE(f.OnOK());
   EXPECT_EQ(Ini("Option", "ComKeyPW"), saved);
-  EXPECT_EQ(Ini("Option", "ComCertPath"), userCert);
+  EXPECT_EQ(Ini("Option", "ComCertPath"), m_userCert);
 
   // Another certificate needs its own password.
-  picker.tries = {{secondCert, kUserPassword}};
+  m_picker.tries = {{m_secondCert, kUserPassword}};
   f.OnSelectCertificate();
   EXPECT_FALSE(f.KeepsSavedPassword());
-  messages.clear();
+  m_messages.clear();
   EXPECT_FALSE(f.OnOK());
-  EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kWrongPasswordText});
-  EXPECT_EQ(Ini("Option", "ComCertPath"), userCert);
+  EXPECT_EQ(m_messages, std::vector<std::u16string>{CDurConfigForm::kWrongPasswordText});
+  EXPECT_EQ(Ini("Option", "ComCertPath"), m_userCert);
 
   // Turned off: the options are emptied.
   f.SetChecked(kCertAutoLogin, false);
@@ -574,28 +574,28 @@ TEST_F(DurConfigFormTest, TheSavedPasswordIsNeverShownAndStaysUntilANewOneIsType
 }
 
 TEST_F(DurConfigFormTest, AnUndecryptableSavedPasswordIsReportedAndAFailedEncryptionStoresNothing) {
-  SaveAutoLogin(userCert, "bm90IHRoZSBzYXZlZCBwYXNzd29yZA==");
+  SaveAutoLogin(m_userCert, "bm90IHRoZSBzYXZlZCBwYXNzd29yZA==");
   CDurConfigForm& f = Open();
-  EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kDecryptFailedText});
+  EXPECT_EQ(m_messages, std::vector<std::u16string>{CDurConfigForm::kDecryptFailedText});
   EXPECT_FALSE(f.KeepsSavedPassword());
 
   // "저장 종료" then checks the empty password box, which does not open the key.
-  messages.clear();
-  const std::string ini = home.read("tarvenix.ini");
+  m_messages.clear();
+  const std::string ini = m_home.read("tarvenix.ini");
   EXPECT_FALSE(f.OnOK());
-  EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kWrongPasswordText});
-  EXPECT_EQ(home.read("tarvenix.ini"), ini);
+  EXPECT_EQ(m_messages, std::vector<std::u16string>{CDurConfigForm::kWrongPasswordText});
+  EXPECT_EQ(m_home.read("tarvenix.ini"), ini);
 
   // The installation's key cannot be had: the password is not stored, the other settings are.
-  std::filesystem::create_directory(manager->SavedPasswordKeyPath());
-  messages.clear();
+  std::filesystem::create_directory(m_manager->SavedPasswordKeyPath());
+  m_messages.clear();
   f.SetText(kHost1, u"sync.example.kr");
   ASSERT_TRUE(f.SetPassword(kUserPassword));
   EXPECT_TRUE(f.OnOK());
-  EXPECT_EQ(messages, std::vector<std::u16string>{CDurConfigForm::kEncryptFailedText});
+  EXPECT_EQ(m_messages, std::vector<std::u16string>{CDurConfigForm::kEncryptFailedText});
   EXPECT_EQ(Ini("Option", "ComKeyPW"), "bm90IHRoZSBzYXZlZCBwYXNzd29yZA==");
   EXPECT_EQ(Ini("Server", "Host1"), "sync.example.kr");
-  EXPECT_EQ(frame.posted, std::vector<unsigned>{kApplied});
+  EXPECT_EQ(m_frame.posted, std::vector<unsigned>{kApplied});
 }
 
 }  // namespace

@@ -13,12 +13,12 @@ namespace {
 
 class LicenceStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { core::g_durLogger.SetSink(log_); }
+  void SetUp() override { core::g_durLogger.SetSink(m_log); }
   void TearDown() override { core::g_durLogger.SetSink(nullptr); }
 
   // A main database that holds one other table, as a program folder's does.
   std::string Database() {
-    const std::string path = home_.file("tarvenix.db");
+    const std::string path = m_home.file("tarvenix.db");
     core::CppSQLite3DB db;
     db.open(path);
     db.execDML("CREATE TABLE DUR_PRSC (PRSC_KEY TEXT);");
@@ -30,8 +30,8 @@ class LicenceStoreTest : public ::testing::Test {
     return list;
   }
 
-  tvxtest::TempHome home_;
-  std::shared_ptr<tvxtest::RecordingSink> log_ = std::make_shared<tvxtest::RecordingSink>();
+  tvxtest::TempHome m_home;
+  std::shared_ptr<tvxtest::RecordingSink> m_log = std::make_shared<tvxtest::RecordingSink>();
 };
 
 TEST_F(LicenceStoreTest, StoresEachLicenceOnceExactlyAsTyped) {
@@ -59,26 +59,26 @@ TEST_F(LicenceStoreTest, LoadingAppendsToWhatTheListHolds) {
 }
 
 TEST_F(LicenceStoreTest, AMissingOrEmptyDatabaseGivesNothingAndStoresNothing) {
-  const std::string missing = home_.file("tarvenix.db");
+  const std::string missing = m_home.file("tarvenix.db");
   shell::AddDoctorLicence(missing, u"12345");
   EXPECT_TRUE(Load(missing).empty());
-  EXPECT_EQ(home_.read("tarvenix.db"), "");
+  EXPECT_EQ(m_home.read("tarvenix.db"), "");
 
-  const std::string empty = home_.write("tarvenix.db", "");
+  const std::string empty = m_home.write("tarvenix.db", "");
   shell::AddDoctorLicence(empty, u"12345");
   EXPECT_TRUE(Load(empty).empty());
-  EXPECT_EQ(home_.read("tarvenix.db"), "");
+  EXPECT_EQ(m_home.read("tarvenix.db"), "");
 }
 
 TEST_F(LicenceStoreTest, ADatabaseFailureIsLoggedAndTheListKeepsWhatItHad) {
-  const std::string path = home_.write("tarvenix.db", std::string(4096, 'x'));  // not a database
+  const std::string path = m_home.write("tarvenix.db", std::string(4096, 'x'));  // not a database
   std::vector<std::u16string> list = {u"given"};
   shell::LoadDoctorLicences(path, list);
   shell::AddDoctorLicence(path, u"12345");
   EXPECT_EQ(list, std::vector<std::u16string>{u"given"});
-  std::lock_guard lock(log_->mutex);
-  ASSERT_EQ(log_->entries.size(), 2u);
-  for (const auto& e : log_->entries) {
+  std::lock_guard lock(m_log->mutex);
+  ASSERT_EQ(m_log->entries.size(), 2u);
+  for (const auto& e : m_log->entries) {
     EXPECT_EQ(e.message, "SQLite DB Error : 26");
     EXPECT_EQ(e.level, core::LOG_ERROR);
   }

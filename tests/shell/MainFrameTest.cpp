@@ -13,11 +13,11 @@
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CertAccess.h"
 #include "net/program/ShellServices.h"
-#include "platform/Autostart.h"
-#include "platform/Event.h"
-#include "platform/ProgramFolder.h"
-#include "platform/TimerSet.h"
-#include "platform/WorkerThread.h"
+#include "platform/install/Autostart.h"
+#include "platform/install/ProgramFolder.h"
+#include "platform/threads/Event.h"
+#include "platform/threads/TimerSet.h"
+#include "platform/threads/WorkerThread.h"
 #include "shell/background/NoticeFetch.h"
 #include "shell/frame/MainFrame.h"
 #include "tests/shell/support/RecordingFrameParts.h"
@@ -38,8 +38,8 @@ class PostingWorker : public plat::WorkerThread {
  public:
   static constexpr unsigned kPostLater = plat::WM_USER + 0x300;
   PostingWorker(const plat::WorkerKey& key, plat::MessageTarget& owner)
-      : plat::WorkerThread(key), owner_(owner) {}
-  void Abandon() { ticket_.Revoke(); }
+      : plat::WorkerThread(key), m_owner(owner) {}
+  void Abandon() { m_ticket.Revoke(); }
 
   plat::Event go{true, false};
   std::atomic<bool> posted{false};
@@ -49,34 +49,35 @@ class PostingWorker : public plat::WorkerThread {
     if (id != kPostLater)
       return;
     go.Wait(plat::WorkerThread::kJoinBoundMs);
-    owner_.Post(plat::WM_DUR_COMPLETE, plat::CompletionToWParam(&PostingWorker::Completed), lParam, ticket_);
+    m_owner.Post(plat::WM_DUR_COMPLETE, plat::CompletionToWParam(&PostingWorker::Completed), lParam,
+                 m_ticket);
     posted = true;
   }
 
  private:
   static void Completed(plat::LParam argument) { ++*reinterpret_cast<int*>(argument); }
 
-  plat::MessageTarget& owner_;
-  const plat::PostTicket ticket_ = plat::PostTicket::Issue();
+  plat::MessageTarget& m_owner;
+  const plat::PostTicket m_ticket = plat::PostTicket::Issue();
 };
 
 class MainFrameTest : public ::testing::Test, tvxtest::WithWidgetApp {
  protected:
   MainFrameTest() {
-    core::g_durLogger.SetSink(sink_);
-    net::SetCertAccess(&cert_);
+    core::g_durLogger.SetSink(m_sink);
+    net::SetCertAccess(&m_cert);
     Configure("", "");
   }
   ~MainFrameTest() override {
-    frame_.reset();
+    m_frame.reset();
     net::SetCertAccess(nullptr);
     core::g_durLogger.SetSink(nullptr);
   }
 
   // Writes tarvenix.ini and Sched.ini and loads them.
   void Configure(const std::string& ini, const std::string& sched) {
-    home_.write("tarvenix.ini", ini);
-    home_.write("Sched.ini", sched);
+    m_home.write("tarvenix.ini", ini);
+    m_home.write("Sched.ini", sched);
     ASSERT_TRUE(core::g_cfgDur.Initialize());
     core::g_cfgDur->CreateFolders();
   }
@@ -91,51 +92,51 @@ class MainFrameTest : public ::testing::Test, tvxtest::WithWidgetApp {
 
   CMainFrame& Make(const FrameParts& parts) {
     CMainFrame::Services services;
-    services.timers = &timers_;
-    services.random = &random_;
+    services.timers = &m_timers;
+    services.random = &m_random;
     services.parts = parts;
     services.updateTarvenix = [this] {
-      return update_;
+      return m_update;
     };
     services.endLoop = [this] {
-      events_.Add("endLoop");
+      m_events.Add("endLoop");
     };
     services.appCommand = [this](unsigned id) {
-      events_.Add("app " + std::to_string(id));
+      m_events.Add("app " + std::to_string(id));
     };
-    frame_.reset();  // one frame at a time
-    frame_ = std::make_unique<CMainFrame>(std::move(services));
-    return *frame_;
+    m_frame.reset();  // one frame at a time
+    m_frame = std::make_unique<CMainFrame>(std::move(services));
+    return *m_frame;
   }
   CMainFrame& Loaded(const FrameParts& parts) {
     CMainFrame& frame = Make(parts);
     EXPECT_TRUE(frame.LoadFrame());
     return frame;
   }
-  CMainFrame& Loaded() { return Loaded(parts_.All()); }
+  CMainFrame& Loaded() { return Loaded(m_parts.All()); }
 
   void Post(unsigned id, plat::WParam wParam = 0, plat::LParam lParam = 0) {
-    frame_->Window()->Post(id, wParam, lParam);
+    m_frame->Window()->Post(id, wParam, lParam);
     QCoreApplication::processEvents();
   }
 
   bool Logged(const std::string& message, int level, int code = 0) {
-    std::lock_guard lock(sink_->mutex);
-    for (const core::SLogEntry& e : sink_->entries)
+    std::lock_guard lock(m_sink->mutex);
+    for (const core::SLogEntry& e : m_sink->entries)
       if (e.message == message && e.level == level && e.code == code)
         return true;
     return false;
   }
 
-  tvxtest::TempHome home_;
-  std::shared_ptr<tvxtest::RecordingSink> sink_ = std::make_shared<tvxtest::RecordingSink>();
-  tvxtest::FakeCert cert_;
-  plat::FakeTimerSet timers_;
-  std::mt19937 random_{20261212};
-  tvxtest::FrameEvents events_;
-  tvxtest::RecordingFrameParts parts_{events_};
-  int update_ = 0;
-  std::unique_ptr<CMainFrame> frame_;
+  tvxtest::TempHome m_home;
+  std::shared_ptr<tvxtest::RecordingSink> m_sink = std::make_shared<tvxtest::RecordingSink>();
+  tvxtest::FakeCert m_cert;
+  plat::FakeTimerSet m_timers;
+  std::mt19937 m_random{20261212};
+  tvxtest::FrameEvents m_events;
+  tvxtest::RecordingFrameParts m_parts{m_events};
+  int m_update = 0;
+  std::unique_ptr<CMainFrame> m_frame;
 };
 
 TEST_F(MainFrameTest, LoadFrameCreatesThePiecesAndArmsTheStartTimers) {
@@ -147,26 +148,26 @@ TEST_F(MainFrameTest, LoadFrameCreatesThePiecesAndArmsTheStartTimers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sched);
     Configure("", c.sched);
-    events_.events.clear();
-    timers_.SetTimer(TIMER_PERIOD_ALIMI, 1);  // left by an earlier frame: killed when notices are off
+    m_events.events.clear();
+    m_timers.SetTimer(TIMER_PERIOD_ALIMI, 1);  // left by an earlier frame: killed when notices are off
     CMainFrame& frame = Loaded();
     EXPECT_EQ(frame.CreateResult(), 0);
-    EXPECT_EQ(timers_.Remaining(TIMER_START_CERT), 5000);
-    EXPECT_EQ(timers_.Remaining(TIMER_PERIOD_ALIMI), c.alimi ? 180000 : -1);
-    EXPECT_EQ(timers_.Remaining(TIMER_PERIOD_DURCFG), 3600000);
-    EXPECT_EQ(timers_.Remaining(TIMER_PERIOD_ALIVECHK), 7200000);
+    EXPECT_EQ(m_timers.Remaining(TIMER_START_CERT), 5000);
+    EXPECT_EQ(m_timers.Remaining(TIMER_PERIOD_ALIMI), c.alimi ? 180000 : -1);
+    EXPECT_EQ(m_timers.Remaining(TIMER_PERIOD_DURCFG), 3600000);
+    EXPECT_EQ(m_timers.Remaining(TIMER_PERIOD_ALIVECHK), 7200000);
     for (unsigned id : {TIMER_TIMEOUT_SYNC, TIMER_TIMEOUT_RETR, TIMER_TIMEOUT_RETR_START, TIMER_SCHEDULE_SYNC,
                         TIMER_PERIOD_RETR, TIMER_TIMEOUT_ALIVECHK})
-      EXPECT_FALSE(timers_.IsSet(id)) << id;
+      EXPECT_FALSE(m_timers.IsSet(id)) << id;
     const std::vector<std::string> expected = {"tray.Create",     "scheduler.Start",
                                                "notifier.Create", "notifier.StayTime 180000",
                                                "resend.Quota 0",  "menu.Load 4"};
-    EXPECT_EQ(events_.events, expected);
+    EXPECT_EQ(m_events.events, expected);
     EXPECT_EQ(g_pMainFrame, &frame);
     EXPECT_EQ(net::g_hMainWnd.load(), frame.Window());
     EXPECT_EQ(net::GetShellServices(), &frame);
     EXPECT_FALSE(Logged("tray Icon create failed", core::LOG_ERROR));
-    frame_.reset();
+    m_frame.reset();
     EXPECT_EQ(g_pMainFrame, nullptr);
     EXPECT_EQ(net::g_hMainWnd.load(), nullptr);
     EXPECT_EQ(net::GetShellServices(), nullptr);
@@ -174,19 +175,19 @@ TEST_F(MainFrameTest, LoadFrameCreatesThePiecesAndArmsTheStartTimers) {
 }
 
 TEST_F(MainFrameTest, WithoutANotificationAreaTheFrameLogsAndGoesOn) {
-  parts_.tray.available = false;
+  m_parts.tray.available = false;
   CMainFrame& frame = Loaded();
   EXPECT_EQ(frame.CreateResult(), 0);
   EXPECT_TRUE(Logged("tray Icon create failed", core::LOG_ERROR));
-  EXPECT_TRUE(events_.Has("scheduler.Start"));
+  EXPECT_TRUE(m_events.Has("scheduler.Start"));
   EXPECT_EQ(g_pMainFrame, &frame);
   // No piece at all: the frame still runs, every start of work answers that it cannot start.
   Make({});
-  ASSERT_TRUE(frame_->LoadFrame());
-  EXPECT_EQ(frame_->StartSyncUser("청구"), 12007);
-  EXPECT_EQ(frame_->StartRetransmit("청구"), 12007);
-  EXPECT_EQ(frame_->TransmitAlimi(), 12007);
-  EXPECT_EQ(frame_->ResendQuota(), 0);
+  ASSERT_TRUE(m_frame->LoadFrame());
+  EXPECT_EQ(m_frame->StartSyncUser("청구"), 12007);
+  EXPECT_EQ(m_frame->StartRetransmit("청구"), 12007);
+  EXPECT_EQ(m_frame->TransmitAlimi(), 12007);
+  EXPECT_EQ(m_frame->ResendQuota(), 0);
 }
 
 TEST_F(MainFrameTest, ACreationThatFailsStartsNothing) {
@@ -203,28 +204,28 @@ TEST_F(MainFrameTest, ACreationThatFailsStartsNothing) {
     SCOPED_TRACE(c.name);
     Configure(c.ini, "");
     if (c.removeLogFolder)
-      fs::remove_all(home_.file("log"));
-    update_ = c.update;
-    events_.events.clear();
-    CMainFrame& frame = Make(parts_.All());
+      fs::remove_all(m_home.file("log"));
+    m_update = c.update;
+    m_events.events.clear();
+    CMainFrame& frame = Make(m_parts.All());
     EXPECT_FALSE(frame.LoadFrame());
     EXPECT_EQ(frame.CreateResult(), kCreateFailed);
-    EXPECT_TRUE(events_.events.empty());
-    EXPECT_FALSE(timers_.IsSet(TIMER_START_CERT));
-    EXPECT_FALSE(timers_.IsSet(TIMER_PERIOD_ALIVECHK));
+    EXPECT_TRUE(m_events.events.empty());
+    EXPECT_FALSE(m_timers.IsSet(TIMER_START_CERT));
+    EXPECT_FALSE(m_timers.IsSet(TIMER_PERIOD_ALIVECHK));
     EXPECT_EQ(g_pMainFrame, nullptr);
-    frame_.reset();
+    m_frame.reset();
   }
 }
 
 TEST_F(MainFrameTest, WithoutTheLocalDatabaseTheFrameExistsButSkipsItsLastStep) {
-  fs::create_directories(home_.file("tarvenix.db"));
+  fs::create_directories(m_home.file("tarvenix.db"));
   CMainFrame& frame = Loaded();
   EXPECT_EQ(frame.CreateResult(), core::rc::kLocalDbError);
-  EXPECT_FALSE(timers_.IsSet(TIMER_PERIOD_ALIVECHK));
-  EXPECT_FALSE(events_.Has("menu.Load 4"));
-  EXPECT_TRUE(events_.Has("notifier.Create"));
-  EXPECT_EQ(timers_.Remaining(TIMER_START_CERT), 5000);
+  EXPECT_FALSE(m_timers.IsSet(TIMER_PERIOD_ALIVECHK));
+  EXPECT_FALSE(m_events.Has("menu.Load 4"));
+  EXPECT_TRUE(m_events.Has("notifier.Create"));
+  EXPECT_EQ(m_timers.Remaining(TIMER_START_CERT), 5000);
   EXPECT_EQ(g_pMainFrame, &frame);
 }
 
@@ -238,31 +239,31 @@ TEST_F(MainFrameTest, TheStartTimerLogsInAndSchedulesTheFirstSync) {
     Configure("[Option]\r\nStart_Cert=" + std::to_string(c.startCert) +
                   "\r\nWindows_Start_Run=" + std::to_string(c.startRun) + "\r\n",
               "");
-    cert_.logins = 0;
-    events_.events.clear();
+    m_cert.logins = 0;
+    m_events.events.clear();
     Loaded();
-    std::mt19937 same = random_;
+    std::mt19937 same = m_random;
     const unsigned minute = static_cast<unsigned>(same() % 479) + 1;
-    timers_.SetTimer(TIMER_SCHEDULE_SYNC, 1000000);  // an earlier schedule: replaced or killed
-    timers_.Advance(5000);
-    EXPECT_FALSE(timers_.IsSet(TIMER_START_CERT)) << "it fires once";
+    m_timers.SetTimer(TIMER_SCHEDULE_SYNC, 1000000);  // an earlier schedule: replaced or killed
+    m_timers.Advance(5000);
+    EXPECT_FALSE(m_timers.IsSet(TIMER_START_CERT)) << "it fires once";
     EXPECT_TRUE(Logged("(nIDEvent == TIMER_START_CERT) start", core::LOG_INFO));
-    EXPECT_EQ(cert_.logins, c.startCert ? 1 : 0);
+    EXPECT_EQ(m_cert.logins, c.startCert ? 1 : 0);
     if (c.startRun) {
-      EXPECT_EQ(timers_.Remaining(TIMER_SCHEDULE_SYNC), static_cast<int64_t>(minute) * 60000);
+      EXPECT_EQ(m_timers.Remaining(TIMER_SCHEDULE_SYNC), static_cast<int64_t>(minute) * 60000);
       EXPECT_TRUE(Logged("SYNC db start", core::LOG_INFO, static_cast<int>(minute)));
-      EXPECT_FALSE(events_.Has("sync.Start 스케줄러"));
+      EXPECT_FALSE(m_events.Has("sync.Start 스케줄러"));
       // The scheduled sync comes when its minute is up, with the results of the last run forgotten.
-      timers_.Advance(static_cast<uint64_t>(minute) * 60000);
-      EXPECT_LT(events_.IndexOf("sync.Reset"), events_.IndexOf("sync.Start 스케줄러"));
-      EXPECT_GE(events_.IndexOf("sync.Reset"), 0);
+      m_timers.Advance(static_cast<uint64_t>(minute) * 60000);
+      EXPECT_LT(m_events.IndexOf("sync.Reset"), m_events.IndexOf("sync.Start 스케줄러"));
+      EXPECT_GE(m_events.IndexOf("sync.Reset"), 0);
     } else {
-      EXPECT_FALSE(timers_.IsSet(TIMER_SCHEDULE_SYNC));
-      EXPECT_TRUE(events_.Has("sync.Start 스케줄러"));
-      EXPECT_FALSE(events_.Has("sync.Reset"));
+      EXPECT_FALSE(m_timers.IsSet(TIMER_SCHEDULE_SYNC));
+      EXPECT_TRUE(m_events.Has("sync.Start 스케줄러"));
+      EXPECT_FALSE(m_events.Has("sync.Reset"));
     }
-    EXPECT_FALSE(timers_.IsSet(TIMER_SCHEDULE_SYNC)) << "it does not repeat by itself";
-    frame_.reset();
+    EXPECT_FALSE(m_timers.IsSet(TIMER_SCHEDULE_SYNC)) << "it does not repeat by itself";
+    m_frame.reset();
   }
 }
 
@@ -284,29 +285,29 @@ TEST_F(MainFrameTest, EachTimerIsKilledWhenItFiresAndRunsItsWork) {
   };
   Loaded();
   for (unsigned id : {TIMER_START_CERT, TIMER_PERIOD_ALIMI, TIMER_PERIOD_DURCFG, TIMER_PERIOD_ALIVECHK})
-    timers_.KillTimer(id);
+    m_timers.KillTimer(id);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    events_.events.clear();
-    timers_.SetTimer(c.id, 10);
-    timers_.Advance(10);
-    EXPECT_EQ(events_.events, std::vector<std::string>{c.event});
-    EXPECT_EQ(timers_.Remaining(c.id), c.rearmed);
-    timers_.KillTimer(c.id);
+    m_events.events.clear();
+    m_timers.SetTimer(c.id, 10);
+    m_timers.Advance(10);
+    EXPECT_EQ(m_events.events, std::vector<std::string>{c.event});
+    EXPECT_EQ(m_timers.Remaining(c.id), c.rearmed);
+    m_timers.KillTimer(c.id);
   }
   // A notice period of 0 stops the fetch after this one.
   Edit([](core::CDurCfg& cfg) { cfg.m_alimi.RetryCycle = 0; });
-  timers_.SetTimer(TIMER_PERIOD_ALIMI, 10);
-  timers_.Advance(10);
-  EXPECT_FALSE(timers_.IsSet(TIMER_PERIOD_ALIMI));
+  m_timers.SetTimer(TIMER_PERIOD_ALIMI, 10);
+  m_timers.Advance(10);
+  EXPECT_FALSE(m_timers.IsSet(TIMER_PERIOD_ALIMI));
   // Without the pieces, their timers do nothing.
   Make({});
-  ASSERT_TRUE(frame_->LoadFrame());
-  events_.events.clear();
+  ASSERT_TRUE(m_frame->LoadFrame());
+  m_events.events.clear();
   for (unsigned id : {TIMER_TIMEOUT_SYNC, TIMER_TIMEOUT_RETR, TIMER_PERIOD_DURCFG, TIMER_PERIOD_ALIMI})
-    timers_.SetTimer(id, 10);
-  timers_.Advance(10);
-  EXPECT_TRUE(events_.events.empty());
+    m_timers.SetTimer(id, 10);
+  m_timers.Advance(10);
+  EXPECT_TRUE(m_events.events.empty());
 }
 
 TEST_F(MainFrameTest, TheSettingsWindowsMessagesApplyTheNewSettings) {
@@ -314,12 +315,12 @@ TEST_F(MainFrameTest, TheSettingsWindowsMessagesApplyTheNewSettings) {
   // Saved settings: the start at login follows the option, and the settings window goes.
   for (int run : {1, 0}) {
     Configure("[Option]\r\nWindows_Start_Run=" + std::to_string(run) + "\r\n", "");
-    events_.events.clear();
+    m_events.events.clear();
     Post(plat::WM_CONFIG_APPLIED);
     EXPECT_EQ(fs::exists(plat::AutostartEntryPath("tarvenix")), run == 1);
-    EXPECT_EQ(events_.events, std::vector<std::string>{"windows.CloseSettings"});
+    EXPECT_EQ(m_events.events, std::vector<std::string>{"windows.CloseSettings"});
   }
-  EXPECT_EQ(plat::AutostartEntryPath("tarvenix"), home_.path() + "/config/autostart/tarvenix.desktop");
+  EXPECT_EQ(plat::AutostartEntryPath("tarvenix"), m_home.path() + "/config/autostart/tarvenix.desktop");
 
   struct Case {
     unsigned message;
@@ -338,9 +339,9 @@ TEST_F(MainFrameTest, TheSettingsWindowsMessagesApplyTheNewSettings) {
       (c.message == plat::WM_RETRYCYCLE_CHANGED ? cfg.m_sendDur.RetryCycle : cfg.m_alimi.RetryCycle) =
           c.minutes;
     });
-    timers_.SetTimer(c.timer, 1234);
+    m_timers.SetTimer(c.timer, 1234);
     Post(c.message);
-    EXPECT_EQ(timers_.Remaining(c.timer), c.period);
+    EXPECT_EQ(m_timers.Remaining(c.timer), c.period);
   }
   EXPECT_EQ(CMainFrame::MinutesToMs(0xFFFFFFFFu), 0x7FFFFFFFu) << "as long as a timer can run";
 }
@@ -359,24 +360,24 @@ TEST_F(MainFrameTest, WorkerRepliesTouchTheirTimeOutsOnlyWhileTheirWorkerExists)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(plat::MessageName(c.message));
-    timers_.SetTimer(c.timer, 77);
+    m_timers.SetTimer(c.timer, 77);
     Post(c.message);
-    EXPECT_EQ(timers_.Remaining(c.timer), 77) << "no worker: nothing happens";
+    EXPECT_EQ(m_timers.Remaining(c.timer), 77) << "no worker: nothing happens";
     WorkerSlot& slot = (frame.*c.slot)();
     slot.Set(std::make_unique<plat::Worker<PostingWorker>>(*frame.Window()));
     Post(c.message);
-    EXPECT_EQ(timers_.Remaining(c.timer), c.withWorker);
+    EXPECT_EQ(m_timers.Remaining(c.timer), c.withWorker);
     slot.Quit();
-    timers_.KillTimer(c.timer);
+    m_timers.KillTimer(c.timer);
   }
   EXPECT_TRUE(frame.JoinWorkers());
   // The sync step's and the keep-alive's answers go to their pieces, which keep their own time-outs.
   Post(plat::WM_DB_REPLY);
   Post(plat::WM_ALIVE_REPLY);
   Post(plat::WM_ALIVE_COMPLETE);
-  EXPECT_TRUE(events_.Has("sync.DbReply"));
-  EXPECT_TRUE(events_.Has("report.AliveReply"));
-  EXPECT_TRUE(events_.Has("report.AliveComplete"));
+  EXPECT_TRUE(m_events.Has("sync.DbReply"));
+  EXPECT_TRUE(m_events.Has("report.AliveReply"));
+  EXPECT_TRUE(m_events.Has("report.AliveComplete"));
 }
 
 TEST_F(MainFrameTest, CompletionsRunTheirCallbackWithItsArgument) {
@@ -421,7 +422,7 @@ TEST_F(MainFrameTest, WhatTheCheckPathAsksOfTheShellGoesToItsPieces) {
   CMainFrame& frame = Loaded();
   net::ShellServices& shell = net::Shell();
   ASSERT_EQ(&shell, &frame);
-  events_.events.clear();
+  m_events.events.clear();
   EXPECT_EQ(shell.StartSyncUser("청구"), 16000);
   EXPECT_EQ(shell.StartRetransmit("청구"), 0);
   EXPECT_EQ(shell.TransmitAlimi(), 0);
@@ -429,16 +430,16 @@ TEST_F(MainFrameTest, WhatTheCheckPathAsksOfTheShellGoesToItsPieces) {
   EXPECT_TRUE(shell.OpenHelpTopic("/opt/t/help/index.htm"));
   const std::vector<std::string> expected = {"sync.Start 청구", "resend.Start 청구", "notices.Transmit",
                                              "pages.Portal M001", "pages.Help /opt/t/help/index.htm"};
-  EXPECT_EQ(events_.events, expected);
+  EXPECT_EQ(m_events.events, expected);
   shell.SetResendTimer(600000);
-  EXPECT_EQ(timers_.Remaining(TIMER_PERIOD_RETR), 600000);
+  EXPECT_EQ(m_timers.Remaining(TIMER_PERIOD_RETR), 600000);
   EXPECT_EQ(TIMER_PERIOD_RETR, net::ShellServices::kResendTimerId);
   shell.ShowMessage("요양기관코드 설정이 안되었습니다.");
   // Without the pages: the portal is not ready, and no topic shows.
   Make({});
-  ASSERT_TRUE(frame_->LoadFrame());
-  EXPECT_FALSE(frame_->OpenPortalPage("M001"));
-  EXPECT_FALSE(frame_->OpenHelpTopic("/opt/t/help/index.htm"));
+  ASSERT_TRUE(m_frame->LoadFrame());
+  EXPECT_FALSE(m_frame->OpenPortalPage("M001"));
+  EXPECT_FALSE(m_frame->OpenHelpTopic("/opt/t/help/index.htm"));
   ASSERT_EQ(messages.shown.size(), 2u);
   EXPECT_TRUE(messages.shown[0].common);
   EXPECT_EQ(messages.shown[0].text, u"요양기관코드 설정이 안되었습니다.");
@@ -460,9 +461,9 @@ TEST_F(MainFrameTest, CommandsGoToTheApplicationOrToTheirPiece) {
   };
   for (const auto& c : cases) {
     Post(plat::WM_COMMAND, c.id);
-    EXPECT_EQ(events_.events.back(), c.event) << c.id;
+    EXPECT_EQ(m_events.events.back(), c.event) << c.id;
   }
-  EXPECT_FALSE(events_.Has("app 32789"));
+  EXPECT_FALSE(m_events.Has("app 32789"));
 }
 
 TEST_F(MainFrameTest, ClosingEndsTheBackgroundWorkInOrderAndTakesNothingAfterwards) {
@@ -479,18 +480,18 @@ TEST_F(MainFrameTest, ClosingEndsTheBackgroundWorkInOrderAndTakesNothingAfterwar
   frame.AliveThread().Set(std::move(alive));
   frame.DbThread().Set(std::move(db));
   frame.DurThread().Set(std::move(dur));
-  events_.events.clear();
+  m_events.events.clear();
 
   Post(plat::WM_CLOSE);
   const std::vector<std::string> expected = {"scheduler.Stop", "windows.CloseForShutdown", "menu.Save",
                                              "endLoop"};
-  EXPECT_EQ(events_.events, expected);
+  EXPECT_EQ(m_events.events, expected);
   EXPECT_TRUE(frame.IsClosed());
   EXPECT_FALSE(frame.AliveThread().IsSet());
   EXPECT_FALSE(frame.DbThread().IsSet());
   EXPECT_FALSE(frame.DurThread().IsSet());
   for (unsigned id = TIMER_TIMEOUT_SYNC; id <= TIMER_TIMEOUT_ALIVECHK; ++id)
-    EXPECT_FALSE(timers_.IsSet(id)) << id;
+    EXPECT_FALSE(m_timers.IsSet(id)) << id;
 
   // The late completion is dropped, and nothing else reaches the closed frame.
   late->go.Set();
@@ -498,10 +499,10 @@ TEST_F(MainFrameTest, ClosingEndsTheBackgroundWorkInOrderAndTakesNothingAfterwar
   QCoreApplication::processEvents();
   Post(plat::WM_CLOSE);
   Post(plat::WM_ALIVE_COMPLETE);
-  timers_.Advance(10000000);
+  m_timers.Advance(10000000);
   EXPECT_EQ(completions, 0);
-  EXPECT_EQ(events_.events, expected);
-  frame_.reset();
+  EXPECT_EQ(m_events.events, expected);
+  m_frame.reset();
 }
 
 TEST_F(MainFrameTest, ACompletionPostedWhileTheFrameIsDestroyedNeverRuns) {
@@ -515,7 +516,7 @@ TEST_F(MainFrameTest, ACompletionPostedWhileTheFrameIsDestroyedNeverRuns) {
   raw->go.Set();
   // The frame goes while the worker may be posting: the destructor ends and joins it before the
   // window goes, and what it posted is dropped.
-  frame_.reset();
+  m_frame.reset();
   QCoreApplication::processEvents();
   EXPECT_EQ(completions, 0);
 }
@@ -527,7 +528,7 @@ TEST_F(MainFrameTest, TheNoticeFetchWorksOnTheFramesSlotListNotifierAndBox) {
   tvxtest::RecordingMessageSink messages;
   tvxtest::ScopedMessageSink installed(messages);
   CNoticeFetch notices(plat::SystemClock());
-  FrameParts parts = parts_.All();
+  FrameParts parts = m_parts.All();
   parts.notices = &notices;
   CMainFrame& frame = Loaded(parts);
 
@@ -545,15 +546,15 @@ TEST_F(MainFrameTest, TheNoticeFetchWorksOnTheFramesSlotListNotifierAndBox) {
   EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{u"요양기관코드 설정이 안되었습니다."});
 
   // A notice goes to the frame's notifier; a frame without one shows nothing and takes it all the same.
-  events_.events.clear();
+  m_events.events.clear();
   frame.Notifier().Show(u"점검");
-  EXPECT_EQ(events_.events, std::vector<std::string>{"notifier.Show 점검"});
+  EXPECT_EQ(m_events.events, std::vector<std::string>{"notifier.Show 점검"});
   parts.notifier = nullptr;
   CMainFrame& bare = Loaded(parts);
-  events_.events.clear();
+  m_events.events.clear();
   bare.Notifier().Hide();
   bare.Notifier().Show(u"점검");
-  EXPECT_TRUE(events_.events.empty());
+  EXPECT_TRUE(m_events.events.empty());
 }
 
 }  // namespace

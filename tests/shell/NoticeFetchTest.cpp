@@ -11,8 +11,8 @@
 #include "automation/client/NamedCalls.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/notices/AlimiData.h"
-#include "platform/IniFile.h"
-#include "platform/Text.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/Text.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/programs/RunningTarvenix.h"
@@ -27,7 +27,7 @@ constexpr int kCallBoundMs = 30000;
 class NoticeFetchTest : public ::testing::Test {
  protected:
   NoticeFetchTest() {
-    service_.Script().OnEach("N1300", [](const tvxtest::ReceivedMessage& msg) {
+    m_service.Script().OnEach("N1300", [](const tvxtest::ReceivedMessage& msg) {
       return tvxtest::NoticeReply(msg, tvxtest::TodayYmd(), plat::Utf8ToCp949("점검 안내"),
                                   plat::Utf8ToCp949("12월 13일 서비스 점검 http://example.kr/notice"));
     });
@@ -35,7 +35,7 @@ class NoticeFetchTest : public ::testing::Test {
 
   // The archive's notices as "number title".
   std::vector<std::string> Archive() const {
-    std::ifstream in(home_.file("log/Alimi.Hist"), std::ios::binary);
+    std::ifstream in(m_home.file("log/Alimi.Hist"), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     net::CAlimiList list;
@@ -49,7 +49,7 @@ class NoticeFetchTest : public ::testing::Test {
   }
 
   std::string LastMsgNo() const {
-    return plat::GetProfileString(home_.file("Sched.ini"), "Alimi", "LastMsgNo", "<none>");
+    return plat::GetProfileString(m_home.file("Sched.ini"), "Alimi", "LastMsgNo", "<none>");
   }
 
   // RequestAlimi through a new client session: the code and then LastErrorMsg.
@@ -71,13 +71,13 @@ class NoticeFetchTest : public ::testing::Test {
     return answer;
   }
 
-  tvxtest::TempHome home_;
-  tvxtest::FakeService service_;
+  tvxtest::TempHome m_home;
+  tvxtest::FakeService m_service;
 };
 
 TEST_F(NoticeFetchTest, RequestAlimiFetchesTheNextNoticeIntoTheArchive) {
-  tvxtest::RunningTarvenix program(home_);
-  program.UseBroker(service_.Port());
+  tvxtest::RunningTarvenix program(m_home);
+  program.UseBroker(m_service.Port());
   ASSERT_TRUE(program.Start()) << program.Failure();
 
   const auto first = RequestAlimi(program);
@@ -89,7 +89,7 @@ TEST_F(NoticeFetchTest, RequestAlimiFetchesTheNextNoticeIntoTheArchive) {
   // Each request asks for the notice after the last one taken.
   const std::vector<std::vector<std::string>> asked = {{"12345678", "00000000000", "U"},
                                                        {"12345678", "00000000001", "U"}};
-  EXPECT_EQ(service_.Script().FirstRows("N1300"), asked);
+  EXPECT_EQ(m_service.Script().FirstRows("N1300"), asked);
   const std::vector<std::string> archived = {"00000000001 점검 안내", "00000000002 점검 안내"};
   EXPECT_EQ(Archive(), archived);
   EXPECT_EQ(LastMsgNo(), "00000000002");
@@ -97,15 +97,15 @@ TEST_F(NoticeFetchTest, RequestAlimiFetchesTheNextNoticeIntoTheArchive) {
 }
 
 TEST_F(NoticeFetchTest, TheNoticeTimerFetchesWithoutAnyCallAndComesAgain) {
-  tvxtest::RunningTarvenix program(home_);
-  program.UseBroker(service_.Port());
+  tvxtest::RunningTarvenix program(m_home);
+  program.UseBroker(m_service.Port());
   // The first fetch (three minutes after the start) and the next ones (an hour apart) come sooner.
   program.Environment().insert(QStringLiteral("TARVENIX_TIMER_MS"), QStringLiteral("100007=300"));
   ASSERT_TRUE(program.Start()) << program.Failure();
 
-  ASSERT_TRUE(service_.Script().WaitForCount(2, kCallBoundMs)) << program.LogText();
+  ASSERT_TRUE(m_service.Script().WaitForCount(2, kCallBoundMs)) << program.LogText();
   EXPECT_EQ(program.Terminate(), 0) << program.Failure();
-  const auto asked = service_.Script().FirstRows("N1300");
+  const auto asked = m_service.Script().FirstRows("N1300");
   ASSERT_GE(asked.size(), 2u);
   EXPECT_EQ(asked[0], (std::vector<std::string>{"12345678", "00000000000", "U"}));
   EXPECT_EQ(asked[1], (std::vector<std::string>{"12345678", "00000000001", "U"}));
@@ -119,28 +119,28 @@ TEST_F(NoticeFetchTest, TheNoticeTimerFetchesWithoutAnyCallAndComesAgain) {
 // service is not flooded: the fetches that follow the first take at least the shortest period between
 // them.
 TEST_F(NoticeFetchTest, ANoticeTimerShortenedToNothingKeepsAPauseBetweenFetches) {
-  tvxtest::RunningTarvenix program(home_);
-  program.UseBroker(service_.Port());
+  tvxtest::RunningTarvenix program(m_home);
+  program.UseBroker(m_service.Port());
   // The start's sync (5 s after the start) stays out of the count.
   program.Environment().insert(QStringLiteral("TARVENIX_TIMER_MS"), QStringLiteral("100007=0,100006=600000"));
   ASSERT_TRUE(program.Start()) << program.Failure();
 
-  ASSERT_TRUE(service_.Script().WaitForCount(1, kCallBoundMs)) << program.LogText();
+  ASSERT_TRUE(m_service.Script().WaitForCount(1, kCallBoundMs)) << program.LogText();
   const auto first = std::chrono::steady_clock::now();
   constexpr size_t kMore = 6;
-  ASSERT_TRUE(service_.Script().WaitForCount(1 + kMore, kCallBoundMs)) << program.LogText();
+  ASSERT_TRUE(m_service.Script().WaitForCount(1 + kMore, kCallBoundMs)) << program.LogText();
   const auto elapsed = std::chrono::steady_clock::now() - first;
   EXPECT_EQ(program.Terminate(), 0) << program.Failure();
-  ASSERT_GE(service_.Script().FirstRows("N1300").size(), 1 + kMore);
+  ASSERT_GE(m_service.Script().FirstRows("N1300").size(), 1 + kMore);
   // Six periods of at least 50 ms; one is left to the time the first request took on its way.
   EXPECT_GE(elapsed, std::chrono::milliseconds((kMore - 1) * 50))
-      << service_.Script().FirstRows("N1300").size() << " notice requests within "
+      << m_service.Script().FirstRows("N1300").size() << " notice requests within "
       << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
 }
 
 TEST_F(NoticeFetchTest, ARefusedFetchLeavesItsOwnCodeAndText) {
-  tvxtest::RunningTarvenix program(home_);
-  program.UseBroker(service_.Port(), "");
+  tvxtest::RunningTarvenix program(m_home);
+  program.UseBroker(m_service.Port(), "");
   // Without an institution code the fetch refuses (and says so only in LastErrorMsg).
   program.SetIni("Sched.ini", "Alimi", "ExitMsg", "0");
   ASSERT_TRUE(program.Start()) << program.Failure();
@@ -149,7 +149,7 @@ TEST_F(NoticeFetchTest, ARefusedFetchLeavesItsOwnCodeAndText) {
   const auto answer = RequestAlimi(program);
   EXPECT_EQ(answer.first, 13001);
   EXPECT_EQ(answer.second, plat::Utf8ToUtf16(net::GetErrorText(13001)));
-  EXPECT_TRUE(service_.Script().FirstRows("N1300").empty());
+  EXPECT_TRUE(m_service.Script().FirstRows("N1300").empty());
   EXPECT_EQ(program.Terminate(), 0) << program.Failure();
 }
 

@@ -5,8 +5,8 @@
 #include <QTextBrowser>
 
 #include "core/settings/DurCfg.h"
-#include "platform/IniFile.h"
-#include "platform/TimerSet.h"
+#include "platform/files/IniFile.h"
+#include "platform/threads/TimerSet.h"
 #include "shell/notifier/NotifierSlide.h"
 #include "shell/notifier/TaskbarNotifier.h"
 #include "shell/notifier/UrlStatic.h"
@@ -169,52 +169,54 @@ TEST(NotifierTextTest, NoticeHtmlEscapesAndLinksOnlyWebAddresses) {
 class NotifierWindowTest : public ::testing::Test, tvxtest::WithWidgetApp {
  protected:
   void SetUp() override {
-    home_.write("Sched.ini", "[Alimi]\r\nCheckMsg=0\r\n");
+    m_home.write("Sched.ini", "[Alimi]\r\nCheckMsg=0\r\n");
     ASSERT_TRUE(core::g_cfgDur.Initialize());
   }
-  std::string CheckMsg() { return plat::GetProfileString(home_.file("Sched.ini"), "Alimi", "CheckMsg", "?"); }
-  tvxtest::TempHome home_;
-  plat::FakeTimerSet timers_;
-  std::vector<std::string> opened_;
-  CTaskbarNotifier notifier_{&timers_, [this](const std::string& url) {
-                               opened_.push_back(url);
-                               return true;
-                             }};
+  std::string CheckMsg() {
+    return plat::GetProfileString(m_home.file("Sched.ini"), "Alimi", "CheckMsg", "?");
+  }
+  tvxtest::TempHome m_home;
+  plat::FakeTimerSet m_timers;
+  std::vector<std::string> m_opened;
+  CTaskbarNotifier m_notifier{&m_timers, [this](const std::string& url) {
+                                m_opened.push_back(url);
+                                return true;
+                              }};
 };
 
 // The program makes its notifier at start; its content (text control, link label, painted skin), which
 // loads the fonts, waits for the first notice.
 TEST_F(NotifierWindowTest, TheContentWaitsForTheFirstNotice) {
-  EXPECT_FALSE(notifier_.HasContent());
-  EXPECT_TRUE(notifier_.findChildren<QWidget*>().isEmpty());
-  notifier_.SetStayTime(60000);
-  notifier_.Show(u"알림\r\n\r\n본문 ");
-  EXPECT_TRUE(notifier_.HasContent());
-  EXPECT_TRUE(notifier_.TextControl().toPlainText().contains(QStringLiteral("본문")));
+  EXPECT_FALSE(m_notifier.HasContent());
+  EXPECT_TRUE(m_notifier.findChildren<QWidget*>().isEmpty());
+  m_notifier.SetStayTime(60000);
+  m_notifier.Show(u"알림\r\n\r\n본문 ");
+  EXPECT_TRUE(m_notifier.HasContent());
+  EXPECT_TRUE(m_notifier.TextControl().toPlainText().contains(QStringLiteral("본문")));
 }
 
 TEST_F(NotifierWindowTest, LinkOpensMarksReadAndSlidesOut) {
-  ASSERT_TRUE(notifier_.SetSkin());
-  notifier_.SetStayTime(60000);
-  notifier_.Show(u"알림\r\n\r\n안내 https://dur.example/a <i>x</i> ");
-  EXPECT_TRUE(notifier_.TextControl().toHtml().contains(QStringLiteral("&lt;i&gt;")));
-  timers_.Advance(2000);
-  EXPECT_EQ(notifier_.Slide().State(), NotifierSlide::kShowing);
-  notifier_.OnLinkClicked(QUrl(QStringLiteral("https://dur.example/a")));
-  notifier_.OnLinkClicked(QUrl(QStringLiteral("file:///etc/passwd")));
-  EXPECT_EQ(opened_, std::vector<std::string>{"https://dur.example/a"});
+  ASSERT_TRUE(m_notifier.SetSkin());
+  m_notifier.SetStayTime(60000);
+  m_notifier.Show(u"알림\r\n\r\n안내 https://dur.example/a <i>x</i> ");
+  EXPECT_TRUE(m_notifier.TextControl().toHtml().contains(QStringLiteral("&lt;i&gt;")));
+  m_timers.Advance(2000);
+  EXPECT_EQ(m_notifier.Slide().State(), NotifierSlide::kShowing);
+  m_notifier.OnLinkClicked(QUrl(QStringLiteral("https://dur.example/a")));
+  m_notifier.OnLinkClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+  EXPECT_EQ(m_opened, std::vector<std::string>{"https://dur.example/a"});
   EXPECT_EQ(CheckMsg(), "1");
-  timers_.Advance(5000);
-  EXPECT_EQ(notifier_.Slide().State(), NotifierSlide::kHidden);
-  EXPECT_FALSE(notifier_.isVisible());
+  m_timers.Advance(5000);
+  EXPECT_EQ(m_notifier.Slide().State(), NotifierSlide::kHidden);
+  EXPECT_FALSE(m_notifier.isVisible());
 
   // The same notice again slides out unmarked; a new notice clears the acted flag.
-  plat::WriteProfileString(home_.file("Sched.ini"), "Alimi", "CheckMsg", "x");
-  notifier_.Show(u"알림\r\n\r\n안내 https://dur.example/a <i>x</i> ");
-  timers_.Advance(100000);
+  plat::WriteProfileString(m_home.file("Sched.ini"), "Alimi", "CheckMsg", "x");
+  m_notifier.Show(u"알림\r\n\r\n안내 https://dur.example/a <i>x</i> ");
+  m_timers.Advance(100000);
   EXPECT_EQ(CheckMsg(), "x");
-  notifier_.Show(u"새 알림\r\n\r\n본문 ");
-  timers_.Advance(100000);
+  m_notifier.Show(u"새 알림\r\n\r\n본문 ");
+  m_timers.Advance(100000);
   EXPECT_EQ(CheckMsg(), "0");
 }
 

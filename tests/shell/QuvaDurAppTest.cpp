@@ -15,12 +15,12 @@
 #include "core/codes/ResultCodes.h"
 #include "core/settings/DurCfg.h"
 #include "net/updates/SelfUpdate.h"
-#include "platform/Autostart.h"
-#include "platform/Clock.h"
-#include "platform/IniFile.h"
-#include "platform/InstanceLock.h"
-#include "platform/Registry.h"
-#include "platform/TimerSet.h"
+#include "platform/files/IniFile.h"
+#include "platform/install/Autostart.h"
+#include "platform/install/Registry.h"
+#include "platform/processes/InstanceLock.h"
+#include "platform/threads/TimerSet.h"
+#include "platform/time/Clock.h"
 #include "shell/background/ComponentSync.h"
 #include "shell/background/CronThread.h"
 #include "shell/background/ReportAndAliveCheck.h"
@@ -44,7 +44,7 @@ namespace fs = std::filesystem;
 // pieces, virtual-time timers and a bus name of its own.
 class TestServices : public StartupServices {
  public:
-  explicit TestServices(tvxtest::FrameEvents& events) : events_(events), parts(events) {
+  explicit TestServices(tvxtest::FrameEvents& events) : m_events(events), parts(events) {
     static int serial = 0;
     name = QStringLiteral("kr.quva.QuvaDurTest.p%1.n%2").arg(::getpid()).arg(++serial);
   }
@@ -62,12 +62,12 @@ class TestServices : public StartupServices {
   QDBusConnection Bus() override { return QDBusConnection::sessionBus(); }
   QString ServiceName() override { return name; }
   bool InitializeCertificates(const std::string& folder) override {
-    events_.Add("cert.Init " + folder);
+    m_events.Add("cert.Init " + folder);
     return certOk;
   }
-  void ReleaseCertificates() override { events_.Add("cert.Release"); }
+  void ReleaseCertificates() override { m_events.Add("cert.Release"); }
   int UpdateTarvenix() override { return update; }
-  void UpdateOrbalith() override { events_.Add("update.Orbalith"); }
+  void UpdateOrbalith() override { m_events.Add("update.Orbalith"); }
   plat::TimerSet& FrameTimers() override { return timers; }
   FrameParts Parts() override {
     if (!ownBackground)
@@ -76,9 +76,9 @@ class TestServices : public StartupServices {
     own.tray = &parts.tray;
     return own;
   }
-  void EndLoop() override { events_.Add("endLoop"); }
+  void EndLoop() override { m_events.Add("endLoop"); }
 
-  tvxtest::FrameEvents& events_;
+  tvxtest::FrameEvents& m_events;
   tvxtest::RecordingFrameParts parts;
   plat::FakeClock clock{{2026, 12, 12, 9, 0, 0, 0, 6}, 1000};
   plat::FakeTimerSet timers;
@@ -95,13 +95,13 @@ class TestServices : public StartupServices {
 class QuvaDurAppTest : public ::testing::Test, tvxtest::WithWidgetApp {
  public:
   QuvaDurAppTest() {
-    setenv("XDG_DATA_HOME", home_.file("share").c_str(), 1);
+    setenv("XDG_DATA_HOME", m_home.file("share").c_str(), 1);
     char cwd[4096];
     if (::getcwd(cwd, sizeof cwd))
       cwd_ = cwd;
   }
   ~QuvaDurAppTest() override {
-    app_.reset();
+    m_app.reset();
     unsetenv("XDG_DATA_HOME");
     if (!cwd_.empty()) [[maybe_unused]]
       int back = ::chdir(cwd_.c_str());
@@ -109,72 +109,72 @@ class QuvaDurAppTest : public ::testing::Test, tvxtest::WithWidgetApp {
 
   bool Start(QStringList switches = {}) {
     switches.prepend(QStringLiteral("tarvenix"));
-    app_ = std::make_unique<CQuvaDurApp>(switches, services_);
-    return app_->InitInstance();
+    m_app = std::make_unique<CQuvaDurApp>(switches, m_services);
+    return m_app->InitInstance();
   }
 
   bool NameClaimed() const {
-    return QDBusConnection::sessionBus().interface()->isServiceRegistered(services_.name).value();
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(m_services.name).value();
   }
   std::optional<std::string> InstallPath() const {
     return plat::Registry(plat::RegistryStore::Volatile).GetString(kInstallKey, "path");
   }
   fs::path ServiceFile() const {
-    return fs::path(home_.file("share/dbus-1/services")) / (services_.name.toStdString() + ".service");
+    return fs::path(m_home.file("share/dbus-1/services")) / (m_services.name.toStdString() + ".service");
   }
   bool Autostart() const { return fs::exists(plat::AutostartEntryPath("tarvenix")); }
 
-  tvxtest::TempHome home_;
+  tvxtest::TempHome m_home;
   std::string cwd_;
-  tvxtest::FrameEvents events_;
-  TestServices services_{events_};
-  tvxtest::RecordingMessageSink messages_;
-  tvxtest::ScopedMessageSink installed_{messages_};
-  std::unique_ptr<CQuvaDurApp> app_;
+  tvxtest::FrameEvents m_events;
+  TestServices m_services{m_events};
+  tvxtest::RecordingMessageSink m_messages;
+  tvxtest::ScopedMessageSink installed_{m_messages};
+  std::unique_ptr<CQuvaDurApp> m_app;
 };
 
 TEST_F(QuvaDurAppTest, AStartMakesTheResidentProgramAndItsCloseUndoesItInOrder) {
-  home_.write("tarvenix.ini", "[Option]\r\nWindows_Start_Run=1\r\n");
-  home_.write("Tarvenix.2026-12-01_10-00-00_tarvenix", "old program");
-  home_.write("backup/Tarvenix.2026-12-01_10-00-00_tarvenix", "older copy");
-  home_.write("Sched.ini", "[SyncDB]\r\nAdminCode=12345678\r\n");
+  m_home.write("tarvenix.ini", "[Option]\r\nWindows_Start_Run=1\r\n");
+  m_home.write("Tarvenix.2026-12-01_10-00-00_tarvenix", "old program");
+  m_home.write("backup/Tarvenix.2026-12-01_10-00-00_tarvenix", "older copy");
+  m_home.write("Sched.ini", "[SyncDB]\r\nAdminCode=12345678\r\n");
   core::g_strAdminCodeA.Set("");
   ASSERT_TRUE(Start({QStringLiteral("-Embedding")}));
-  EXPECT_EQ(app_->ExitCode(), 0);
-  EXPECT_TRUE(app_->HoldsInstanceLock());
-  EXPECT_TRUE(app_->StartedByCom());
+  EXPECT_EQ(m_app->ExitCode(), 0);
+  EXPECT_TRUE(m_app->HoldsInstanceLock());
+  EXPECT_TRUE(m_app->StartedByCom());
   EXPECT_TRUE(net::g_bStartedForAutomation);
   EXPECT_TRUE(NameClaimed());
-  EXPECT_EQ(InstallPath(), home_.path());
+  EXPECT_EQ(InstallPath(), m_home.path());
   EXPECT_TRUE(fs::exists(ServiceFile()));
   EXPECT_TRUE(Autostart());
-  EXPECT_TRUE(fs::is_directory(home_.file("log")));
-  EXPECT_TRUE(fs::is_directory(home_.file("backup/unzip")));
-  EXPECT_TRUE(fs::exists(home_.file("tarvenix.db")));
+  EXPECT_TRUE(fs::is_directory(m_home.file("log")));
+  EXPECT_TRUE(fs::is_directory(m_home.file("backup/unzip")));
+  EXPECT_TRUE(fs::exists(m_home.file("tarvenix.db")));
   EXPECT_EQ(core::g_strAdminCodeA.Get(), "12345678") << "the last run's institution code, for the headers";
-  EXPECT_FALSE(fs::exists(home_.file("Tarvenix.2026-12-01_10-00-00_tarvenix")));
-  EXPECT_EQ(home_.read("backup/Tarvenix.2026-12-01_10-00-00_tarvenix"), "old program");
-  EXPECT_EQ(fs::current_path(), fs::path(home_.path()));
-  ASSERT_NE(app_->MainFrame(), nullptr);
-  EXPECT_EQ(g_pMainFrame, app_->MainFrame());
-  EXPECT_TRUE(services_.timers.IsSet(TIMER_START_CERT));
-  EXPECT_EQ(events_.IndexOf("cert.Init " + home_.path()), 0);
-  EXPECT_TRUE(events_.Has("update.Orbalith"));
+  EXPECT_FALSE(fs::exists(m_home.file("Tarvenix.2026-12-01_10-00-00_tarvenix")));
+  EXPECT_EQ(m_home.read("backup/Tarvenix.2026-12-01_10-00-00_tarvenix"), "old program");
+  EXPECT_EQ(fs::current_path(), fs::path(m_home.path()));
+  ASSERT_NE(m_app->MainFrame(), nullptr);
+  EXPECT_EQ(g_pMainFrame, m_app->MainFrame());
+  EXPECT_TRUE(m_services.timers.IsSet(TIMER_START_CERT));
+  EXPECT_EQ(m_events.IndexOf("cert.Init " + m_home.path()), 0);
+  EXPECT_TRUE(m_events.Has("update.Orbalith"));
   // The classes served: every one the check layer registers.
-  EXPECT_NE(app_->Classes().Find(u"QuvaDur.Prescription"), nullptr);
-  EXPECT_NE(app_->Classes().Find(u"QuvaDur.ResultSet"), nullptr);
+  EXPECT_NE(m_app->Classes().Find(u"QuvaDur.Prescription"), nullptr);
+  EXPECT_NE(m_app->Classes().Find(u"QuvaDur.ResultSet"), nullptr);
 
   // Closed by the tray's exit (or a signal): the frame's close, then the rest.
-  events_.events.clear();
-  app_->MainFrame()->Window()->Post(plat::WM_CLOSE, 0, 0);
+  m_events.events.clear();
+  m_app->MainFrame()->Window()->Post(plat::WM_CLOSE, 0, 0);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(events_.Has("endLoop"));
-  EXPECT_EQ(app_->ExitInstance(), 0);
+  EXPECT_TRUE(m_events.Has("endLoop"));
+  EXPECT_EQ(m_app->ExitInstance(), 0);
   const std::vector<std::string> expected = {"scheduler.Stop", "windows.CloseForShutdown", "menu.Save",
                                              "endLoop",        "windows.DestroyAll",       "cert.Release"};
-  EXPECT_EQ(events_.events, expected);
+  EXPECT_EQ(m_events.events, expected);
   EXPECT_FALSE(NameClaimed());
-  EXPECT_FALSE(app_->HoldsInstanceLock());
+  EXPECT_FALSE(m_app->HoldsInstanceLock());
   EXPECT_EQ(g_pMainFrame, nullptr);
   plat::InstanceLock next(CQuvaDurApp::kInstanceLockName);
   EXPECT_EQ(next.TryAcquire(), plat::InstanceLock::Result::Acquired);
@@ -182,10 +182,10 @@ TEST_F(QuvaDurAppTest, AStartMakesTheResidentProgramAndItsCloseUndoesItInOrder) 
 
 TEST_F(QuvaDurAppTest, TheProgramRunsItsOwnBackgroundWorkOnTheFramesTimersAndSlots) {
   // A check server that refuses the keep-alive's connect.
-  home_.write("tarvenix.ini", "[Server]\r\nHost2=127.0.0.1\r\nPort2=1\r\n");
-  services_.ownBackground = true;
+  m_home.write("tarvenix.ini", "[Server]\r\nHost2=127.0.0.1\r\nPort2=1\r\n");
+  m_services.ownBackground = true;
   ASSERT_TRUE(Start());
-  CMainFrame& frame = *app_->MainFrame();
+  CMainFrame& frame = *m_app->MainFrame();
   const FrameParts& parts = frame.Parts();
   ASSERT_NE(dynamic_cast<ComponentSync*>(parts.sync), nullptr);
   ASSERT_NE(dynamic_cast<UnsentResend*>(parts.resend), nullptr);
@@ -193,20 +193,20 @@ TEST_F(QuvaDurAppTest, TheProgramRunsItsOwnBackgroundWorkOnTheFramesTimersAndSlo
   const auto* scheduler = dynamic_cast<CCronThread*>(parts.scheduler);
   ASSERT_NE(scheduler, nullptr);
   EXPECT_TRUE(scheduler->IsRunning()) << "started by the frame's creation";
-  EXPECT_EQ(&frame.DbThread(), &services_.Workers().db);
-  EXPECT_EQ(&frame.DurThread(), &services_.Workers().dur);
-  EXPECT_EQ(&frame.AliveThread(), &services_.Workers().alive);
+  EXPECT_EQ(&frame.DbThread(), &m_services.Workers().db);
+  EXPECT_EQ(&frame.DurThread(), &m_services.Workers().dur);
+  EXPECT_EQ(&frame.AliveThread(), &m_services.Workers().alive);
 
   // Without an institution code the sync and the resend refuse through the frame.
   EXPECT_EQ(frame.StartSyncUser("청구"), core::rc::kBadAdminCode);
   EXPECT_EQ(frame.StartRetransmit("청구"), core::rc::kBadAdminCode);
   // The keep-alive runs on the frame's timer and shows its outcome on the frame's tray icon.
-  services_.timers.Advance(ReportAndAliveCheck::kAliveMs);
-  EXPECT_TRUE(events_.Has("tray.Icon 395"));
+  m_services.timers.Advance(ReportAndAliveCheck::kAliveMs);
+  EXPECT_TRUE(m_events.Has("tray.Icon 395"));
   EXPECT_FALSE(frame.AliveThread().IsSet());
-  EXPECT_TRUE(services_.timers.IsSet(TIMER_PERIOD_ALIVECHK));
+  EXPECT_TRUE(m_services.timers.IsSet(TIMER_PERIOD_ALIVECHK));
 
-  EXPECT_EQ(app_->ExitInstance(), 0);
+  EXPECT_EQ(m_app->ExitInstance(), 0);
   EXPECT_FALSE(scheduler->IsRunning()) << "stopped by the frame's close";
 }
 
@@ -226,89 +226,89 @@ TEST_P(FailingStepTest, EndsTheStartWithItsMessageAndNothingLater) {
   const FailingStep& c = GetParam();
   c.arrange(*this);
   EXPECT_FALSE(Start());
-  EXPECT_EQ(app_->ExitCode(), 1);
+  EXPECT_EQ(m_app->ExitCode(), 1);
   if (!c.text) {
-    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_TRUE(m_messages.shown.empty());
   } else {
-    ASSERT_EQ(messages_.shown.size(), 1u);
-    EXPECT_EQ(messages_.shown[0].common, c.commonMessage);
-    EXPECT_EQ(messages_.shown[0].text, c.text);
+    ASSERT_EQ(m_messages.shown.size(), 1u);
+    EXPECT_EQ(m_messages.shown[0].common, c.commonMessage);
+    EXPECT_EQ(m_messages.shown[0].text, c.text);
   }
   EXPECT_EQ(InstallPath().has_value(), c.installPath);
   EXPECT_EQ(fs::exists(ServiceFile()), c.registered);
-  EXPECT_EQ(events_.Has("endLoop"), c.frame);
-  EXPECT_EQ(events_.Has("scheduler.Stop"), c.frame);
+  EXPECT_EQ(m_events.Has("endLoop"), c.frame);
+  EXPECT_EQ(m_events.Has("scheduler.Stop"), c.frame);
   EXPECT_FALSE(NameClaimed());
-  EXPECT_FALSE(events_.Has("update.Orbalith"));
-  EXPECT_FALSE(events_.Has("notices.LoadArchive"));
+  EXPECT_FALSE(m_events.Has("update.Orbalith"));
+  EXPECT_FALSE(m_events.Has("notices.LoadArchive"));
   EXPECT_FALSE(Autostart());
-  EXPECT_FALSE(fs::exists(home_.file("Sched.ini")));  // the notice step did not run
-  app_->ExitInstance();
-  EXPECT_FALSE(app_->HoldsInstanceLock());
+  EXPECT_FALSE(fs::exists(m_home.file("Sched.ini")));  // the notice step did not run
+  m_app->ExitInstance();
+  EXPECT_FALSE(m_app->HoldsInstanceLock());
   EXPECT_EQ(g_pMainFrame, nullptr);
   // The certificate layer is released exactly when its set-up was tried.
-  EXPECT_EQ(events_.Has("cert.Release"),
-            events_.Has("cert.Init " + home_.path()) || events_.Has("cert.Init " + home_.file("file/home")));
+  EXPECT_EQ(m_events.Has("cert.Release"), m_events.Has("cert.Init " + m_home.path()) ||
+                                              m_events.Has("cert.Init " + m_home.file("file/home")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, FailingStepTest,
     ::testing::Values(
-        FailingStep{"folders", [](QuvaDurAppTest& test) { test.services_.foldersOk = false; }, true,
+        FailingStep{"folders", [](QuvaDurAppTest& test) { test.m_services.foldersOk = false; }, true,
                     u"[_GetGlobalManager().Initialize()]DUR 점검 프로그램이 정상적으로 초기화되지 "
                     u"못했습니다.\r\n재설치해 주십시오.",
                     false, false, false},
-        FailingStep{"bus", [](QuvaDurAppTest& test) { test.services_.busOk = false; }, false,
+        FailingStep{"bus", [](QuvaDurAppTest& test) { test.m_services.busOk = false; }, false,
                     u"OLE를 초기화할 수 없습니다. OLE 라이브러리 버전이 올바른지 확인하십시오.", true, false,
                     false},
-        FailingStep{"certificates", [](QuvaDurAppTest& test) { test.services_.certOk = false; }, true,
+        FailingStep{"certificates", [](QuvaDurAppTest& test) { test.m_services.certOk = false; }, true,
                     u"[g_pCert->DoInitialize]DUR 점검 프로그램이 정상적으로 설치되지 못했습니다.\r\n재설치해 "
                     u"주십시오.",
                     true, false, false},
         FailingStep{"settings",
                     [](QuvaDurAppTest& test) {
-                      test.home_.write("file", "");
-                      setenv("TARVENIX_HOME", test.home_.file("file/home").c_str(), 1);
+                      test.m_home.write("file", "");
+                      setenv("TARVENIX_HOME", test.m_home.file("file/home").c_str(), 1);
                     },
                     false, nullptr, true, true, false},
         // The frame cannot make the debug log that [Log] Debug asks for: "log" is no folder.
         FailingStep{"frame",
                     [](QuvaDurAppTest& test) {
-                      test.home_.write("tarvenix.ini", "[Log]\r\nDebug=1\r\n");
-                      test.home_.write("log", "");
+                      test.m_home.write("tarvenix.ini", "[Log]\r\nDebug=1\r\n");
+                      test.m_home.write("log", "");
                     },
                     false, nullptr, true, true, false},
         FailingStep{"localDatabase",
-                    [](QuvaDurAppTest& test) { fs::create_directories(test.home_.file("tarvenix.db")); },
+                    [](QuvaDurAppTest& test) { fs::create_directories(test.m_home.file("tarvenix.db")); },
                     false, nullptr, true, true, false}),
     [](const ::testing::TestParamInfo<FailingStep>& instance) { return std::string(instance.param.name); });
 
 // A self-update applied while the frame is made has started the updated program, which takes over: the
 // start ends there, with 0, as a start that went as it should.
 TEST_F(QuvaDurAppTest, AnAppliedSelfUpdateEndsTheStartWithZero) {
-  services_.update = -1;
+  m_services.update = -1;
   EXPECT_FALSE(Start());
-  EXPECT_EQ(app_->ExitCode(), 0);
-  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_EQ(m_app->ExitCode(), 0);
+  EXPECT_TRUE(m_messages.shown.empty());
   EXPECT_FALSE(NameClaimed());
-  EXPECT_FALSE(events_.Has("update.Orbalith"));
-  EXPECT_EQ(app_->ExitInstance(), 0);
-  EXPECT_FALSE(app_->HoldsInstanceLock());
+  EXPECT_FALSE(m_events.Has("update.Orbalith"));
+  EXPECT_EQ(m_app->ExitInstance(), 0);
+  EXPECT_FALSE(m_app->HoldsInstanceLock());
 }
 
 TEST_F(QuvaDurAppTest, ATakenBusNameEndsTheStartAfterEverythingElseWithoutAMessage) {
   QDBusConnection other =
       QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("squatter"));
-  ASSERT_TRUE(other.registerService(services_.name));
+  ASSERT_TRUE(other.registerService(m_services.name));
   EXPECT_FALSE(Start());
-  EXPECT_EQ(app_->ExitCode(), 1);
-  EXPECT_TRUE(messages_.shown.empty());
-  EXPECT_TRUE(events_.Has("update.Orbalith"));
-  EXPECT_TRUE(events_.Has("endLoop"));
-  EXPECT_TRUE(other.interface()->isServiceRegistered(services_.name).value());
-  app_->ExitInstance();
-  EXPECT_FALSE(app_->HoldsInstanceLock());
-  other.unregisterService(services_.name);
+  EXPECT_EQ(m_app->ExitCode(), 1);
+  EXPECT_TRUE(m_messages.shown.empty());
+  EXPECT_TRUE(m_events.Has("update.Orbalith"));
+  EXPECT_TRUE(m_events.Has("endLoop"));
+  EXPECT_TRUE(other.interface()->isServiceRegistered(m_services.name).value());
+  m_app->ExitInstance();
+  EXPECT_FALSE(m_app->HoldsInstanceLock());
+  other.unregisterService(m_services.name);
   QDBusConnection::disconnectFromBus(QStringLiteral("squatter"));
 }
 
@@ -318,16 +318,16 @@ TEST_F(QuvaDurAppTest, ASecondInstanceLeavesBeforeItChangesAnything) {
   for (const char* switches : {"", "-Embedding", "/autoupdate"}) {
     SCOPED_TRACE(switches);
     EXPECT_FALSE(Start(*switches ? QStringList{QLatin1String(switches)} : QStringList{}));
-    EXPECT_EQ(app_->ExitCode(), 0);
-    EXPECT_EQ(services_.polls, 0) << "only \"/AutoUpdate\" waits";
-    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(m_app->ExitCode(), 0);
+    EXPECT_EQ(m_services.polls, 0) << "only \"/AutoUpdate\" waits";
+    EXPECT_TRUE(m_messages.shown.empty());
     EXPECT_FALSE(InstallPath().has_value());
     EXPECT_FALSE(fs::exists(ServiceFile()));
-    EXPECT_FALSE(fs::exists(home_.file("log")));
+    EXPECT_FALSE(fs::exists(m_home.file("log")));
     EXPECT_FALSE(NameClaimed());
-    EXPECT_FALSE(events_.Has("cert.Init " + home_.path()));
+    EXPECT_FALSE(m_events.Has("cert.Init " + m_home.path()));
     EXPECT_TRUE(first.IsHeld());
-    app_.reset();
+    m_app.reset();
   }
 }
 
@@ -335,35 +335,35 @@ TEST_F(QuvaDurAppTest, ASelfUpdatesStartWaitsForThePreviousInstance) {
   plat::InstanceLock previous(CQuvaDurApp::kInstanceLockName);
   ASSERT_EQ(previous.TryAcquire(), plat::InstanceLock::Result::Acquired);
   // The previous instance ends while the new one waits: it starts after three looks.
-  services_.holder = &previous;
-  services_.releaseAfter = 3;
+  m_services.holder = &previous;
+  m_services.releaseAfter = 3;
   ASSERT_TRUE(Start({QStringLiteral("/AutoUpdate")}));
-  EXPECT_EQ(services_.polls, 3);
-  EXPECT_TRUE(app_->HoldsInstanceLock());
-  EXPECT_TRUE(messages_.shown.empty());
-  app_->ExitInstance();
+  EXPECT_EQ(m_services.polls, 3);
+  EXPECT_TRUE(m_app->HoldsInstanceLock());
+  EXPECT_TRUE(m_messages.shown.empty());
+  m_app->ExitInstance();
 
   // It never ends: after 300000 ms the new one gives up and asks for a start by hand.
   ASSERT_EQ(previous.TryAcquire(), plat::InstanceLock::Result::Acquired);
-  services_.polls = 0;
-  services_.releaseAfter = -1;
-  const uint64_t before = services_.clock.TickCount();
+  m_services.polls = 0;
+  m_services.releaseAfter = -1;
+  const uint64_t before = m_services.clock.TickCount();
   EXPECT_FALSE(Start({QStringLiteral("/AutoUpdate")}));
-  EXPECT_EQ(app_->ExitCode(), 1);
-  EXPECT_EQ(services_.polls, 1500);
-  EXPECT_EQ(services_.clock.TickCount() - before, 300000u);
-  ASSERT_EQ(messages_.shown.size(), 1u);
-  EXPECT_TRUE(messages_.shown[0].common);
+  EXPECT_EQ(m_app->ExitCode(), 1);
+  EXPECT_EQ(m_services.polls, 1500);
+  EXPECT_EQ(m_services.clock.TickCount() - before, 300000u);
+  ASSERT_EQ(m_messages.shown.size(), 1u);
+  EXPECT_TRUE(m_messages.shown[0].common);
   EXPECT_EQ(
-      messages_.shown[0].text,
+      m_messages.shown[0].text,
       u"DUR 점검 새 시스템이 프로그램이 정상적으로 실행되지 못했습니다.\r\n수동으로 재 시작하여 주십시오.");
-  EXPECT_FALSE(app_->HoldsInstanceLock());
+  EXPECT_FALSE(m_app->HoldsInstanceLock());
   EXPECT_TRUE(previous.IsHeld());
   // The switch counts only first and spelled exactly so.
-  services_.polls = 0;
+  m_services.polls = 0;
   EXPECT_FALSE(Start({QStringLiteral("-Embedding"), QStringLiteral("/AutoUpdate")}));
-  EXPECT_EQ(services_.polls, 0);
-  EXPECT_EQ(app_->ExitCode(), 0) << "a second instance";
+  EXPECT_EQ(m_services.polls, 0);
+  EXPECT_EQ(m_app->ExitCode(), 0) << "a second instance";
 }
 
 // A stop asked for during the start (a signal) ends it after the running step, with 0 and no message:
@@ -372,29 +372,29 @@ TEST_F(QuvaDurAppTest, ASelfUpdatesStartWaitsForThePreviousInstance) {
 TEST_F(QuvaDurAppTest, AStopAskedForDuringTheStartEndsItAfterTheRunningStep) {
   plat::InstanceLock previous(CQuvaDurApp::kInstanceLockName);
   ASSERT_EQ(previous.TryAcquire(), plat::InstanceLock::Result::Acquired);
-  services_.stop = [this] {
-    return services_.polls >= 3;
+  m_services.stop = [this] {
+    return m_services.polls >= 3;
   };
   EXPECT_FALSE(Start({QStringLiteral("/AutoUpdate")}));
-  EXPECT_EQ(app_->ExitCode(), 0);
-  EXPECT_EQ(services_.polls, 3);
-  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_EQ(m_app->ExitCode(), 0);
+  EXPECT_EQ(m_services.polls, 3);
+  EXPECT_TRUE(m_messages.shown.empty());
   EXPECT_FALSE(InstallPath().has_value());
   EXPECT_TRUE(previous.IsHeld());
-  app_.reset();
+  m_app.reset();
   previous.Release();
 
-  services_.stop = [this] {
-    return events_.Has("update.Orbalith");
+  m_services.stop = [this] {
+    return m_events.Has("update.Orbalith");
   };
   EXPECT_FALSE(Start({QStringLiteral("-Embedding")}));
-  EXPECT_EQ(app_->ExitCode(), 0);
-  EXPECT_TRUE(messages_.shown.empty());
-  EXPECT_TRUE(events_.Has("scheduler.Stop"));
-  EXPECT_TRUE(events_.Has("endLoop"));
+  EXPECT_EQ(m_app->ExitCode(), 0);
+  EXPECT_TRUE(m_messages.shown.empty());
+  EXPECT_TRUE(m_events.Has("scheduler.Stop"));
+  EXPECT_TRUE(m_events.Has("endLoop"));
   EXPECT_FALSE(NameClaimed());
-  EXPECT_EQ(app_->ExitInstance(), 0);
-  EXPECT_FALSE(app_->HoldsInstanceLock());
+  EXPECT_EQ(m_app->ExitInstance(), 0);
+  EXPECT_FALSE(m_app->HoldsInstanceLock());
 }
 
 TEST_F(QuvaDurAppTest, RegistrationRunsWriteOrRemoveTheRegistrationOnly) {
@@ -403,26 +403,26 @@ TEST_F(QuvaDurAppTest, RegistrationRunsWriteOrRemoveTheRegistrationOnly) {
   ASSERT_TRUE(plat::WriteAutostartEntry("tarvenix", "/opt/t/tarvenix"));
 
   EXPECT_FALSE(Start({QStringLiteral("/REGSERVER")}));
-  EXPECT_EQ(app_->ExitCode(), 0);
+  EXPECT_EQ(m_app->ExitCode(), 0);
   EXPECT_TRUE(fs::exists(ServiceFile()));
-  EXPECT_EQ(InstallPath(), home_.path());
+  EXPECT_EQ(InstallPath(), m_home.path());
   EXPECT_TRUE(Autostart()) << "untouched";
-  EXPECT_FALSE(fs::exists(home_.file("log")));
-  EXPECT_FALSE(fs::exists(home_.file("tarvenix.db")));
+  EXPECT_FALSE(fs::exists(m_home.file("log")));
+  EXPECT_FALSE(fs::exists(m_home.file("tarvenix.db")));
   EXPECT_FALSE(NameClaimed());
-  EXPECT_EQ(app_->MainFrame(), nullptr);
-  app_.reset();
+  EXPECT_EQ(m_app->MainFrame(), nullptr);
+  m_app.reset();
 
   plat::Registry(plat::RegistryStore::Volatile).SetDword(kInstallKey, "Seq", 7);
   EXPECT_FALSE(Start({QStringLiteral("-unregserver")}));
-  EXPECT_EQ(app_->ExitCode(), 0);
+  EXPECT_EQ(m_app->ExitCode(), 0);
   EXPECT_FALSE(fs::exists(ServiceFile()));
   EXPECT_FALSE(InstallPath().has_value());
   const plat::Registry volatileStore(plat::RegistryStore::Volatile);
   EXPECT_FALSE(volatileStore.KeyExists(kInstallKey));
   EXPECT_FALSE(volatileStore.KeyExists("SOFTWARE\\Quva"));
   EXPECT_FALSE(Autostart());
-  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_TRUE(m_messages.shown.empty());
 }
 
 // Turned off, the start at login also stays off where an installation starts the program for every
@@ -435,24 +435,24 @@ TEST_F(QuvaDurAppTest, TheStartAtLoginFollowsTheOption) {
   } cases[] = {{false, 1, "\nExec="}, {false, 0, ""}, {true, 1, "\nExec="}, {true, 0, "\nHidden=true\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.systemEntry ? "system entry, " : "") + "run " + std::to_string(c.run));
-    setenv("XDG_CONFIG_DIRS", home_.file(c.systemEntry ? "xdg" : "none").c_str(), 1);
-    home_.write("xdg/autostart/tarvenix.desktop",
-                "[Desktop Entry]\nType=Application\nExec=/usr/bin/tarvenix\n");
-    home_.write("tarvenix.ini", "[Option]\r\nWindows_Start_Run=" + std::to_string(c.run) + "\r\n");
+    setenv("XDG_CONFIG_DIRS", m_home.file(c.systemEntry ? "xdg" : "none").c_str(), 1);
+    m_home.write("xdg/autostart/tarvenix.desktop",
+                 "[Desktop Entry]\nType=Application\nExec=/usr/bin/tarvenix\n");
+    m_home.write("tarvenix.ini", "[Option]\r\nWindows_Start_Run=" + std::to_string(c.run) + "\r\n");
     ASSERT_TRUE(Start());
-    const std::string entry = home_.read("config/autostart/tarvenix.desktop");
+    const std::string entry = m_home.read("config/autostart/tarvenix.desktop");
     EXPECT_EQ(Autostart(), *c.entry != '\0');
     EXPECT_NE(entry.find(c.entry), std::string::npos) << entry;
     EXPECT_EQ(entry.find("Hidden") != std::string::npos, c.systemEntry && c.run == 0) << entry;
-    app_.reset();
+    m_app.reset();
     unsetenv("XDG_CONFIG_DIRS");
   }
-  EXPECT_EQ(plat::AutostartEntryPath("tarvenix"), home_.path() + "/config/autostart/tarvenix.desktop");
+  EXPECT_EQ(plat::AutostartEntryPath("tarvenix"), m_home.path() + "/config/autostart/tarvenix.desktop");
 }
 
 TEST_F(QuvaDurAppTest, TheStartPrunesTheLogsOfTheDaysBeforeTheCutOff) {
   // Today is 2026-12-12 on the fake clock: the cut-off day is 2026-11-28.
-  EXPECT_EQ(LogCutOff(services_.clock.Now()), "20261128");
+  EXPECT_EQ(LogCutOff(m_services.clock.Now()), "20261128");
   EXPECT_EQ(LogCutOff({2027, 1, 5}), "20261222");
   EXPECT_EQ(LogCutOff({2024, 3, 1}), "20240216");
   const struct {
@@ -464,11 +464,11 @@ TEST_F(QuvaDurAppTest, TheStartPrunesTheLogsOfTheDaysBeforeTheCutOff) {
       {"log_20261127.log", true},  {"xlog_2020.txt", true},     {"History.Sync", true},
   };
   for (const auto& f : files)
-    home_.write(std::string("log/") + f.name, "x");
-  fs::create_directories(home_.file("log/log_20200101.txt.d"));
+    m_home.write(std::string("log/") + f.name, "x");
+  fs::create_directories(m_home.file("log/log_20200101.txt.d"));
   ASSERT_TRUE(Start());
   for (const auto& f : files)
-    EXPECT_EQ(fs::exists(home_.file(std::string("log/") + f.name)), f.kept) << f.name;
+    EXPECT_EQ(fs::exists(m_home.file(std::string("log/") + f.name)), f.kept) << f.name;
 }
 
 TEST_F(QuvaDurAppTest, SetAsideProgramFilesGoToTheBackupFolder) {
@@ -481,14 +481,14 @@ TEST_F(QuvaDurAppTest, SetAsideProgramFilesGoToTheBackupFolder) {
                {"Tarvenix.2", false},
                {"tarvenix", false}};
   for (const auto& f : files)
-    home_.write(f.name, f.name);
-  fs::create_directories(home_.file("Tarvenix.20-folder"));
+    m_home.write(f.name, f.name);
+  fs::create_directories(m_home.file("Tarvenix.20-folder"));
   ASSERT_TRUE(Start());
   for (const auto& f : files) {
-    EXPECT_EQ(fs::exists(home_.file(f.name)), !f.moved) << f.name;
-    EXPECT_EQ(fs::exists(home_.file(std::string("backup/") + f.name)), f.moved) << f.name;
+    EXPECT_EQ(fs::exists(m_home.file(f.name)), !f.moved) << f.name;
+    EXPECT_EQ(fs::exists(m_home.file(std::string("backup/") + f.name)), f.moved) << f.name;
   }
-  EXPECT_TRUE(fs::is_directory(home_.file("Tarvenix.20-folder")));
+  EXPECT_TRUE(fs::is_directory(m_home.file("Tarvenix.20-folder")));
 }
 
 TEST_F(QuvaDurAppTest, TheNoticeStepShowsTheLastNoticeOnlyWhenItWasNotClickedYet) {
@@ -506,24 +506,24 @@ TEST_F(QuvaDurAppTest, TheNoticeStepShowsTheLastNoticeOnlyWhenItWasNotClickedYet
        false},
       {"no archive", "[Alimi]\r\nLastMsgNo=20261201001\r\nCheckMsg=0\r\n", false, true, false},
   };
-  services_.parts.notices.title = u"점검 안내";
-  services_.parts.notices.content = u"12월 13일 서비스 점검";
+  m_services.parts.notices.title = u"점검 안내";
+  m_services.parts.notices.content = u"12월 13일 서비스 점검";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(home_.file("Sched.ini"));
+    fs::remove(m_home.file("Sched.ini"));
     if (c.sched)
-      home_.write("Sched.ini", c.sched);
-    services_.parts.notices.hasNotice = c.archive;
-    events_.events.clear();
+      m_home.write("Sched.ini", c.sched);
+    m_services.parts.notices.hasNotice = c.archive;
+    m_events.events.clear();
     ASSERT_TRUE(Start());
-    EXPECT_EQ(events_.Has("notices.LoadArchive"), c.read);
+    EXPECT_EQ(m_events.Has("notices.LoadArchive"), c.read);
     const std::string shown = "notifier.Show 점검 안내\r\n\r\n12월 13일 서비스 점검 ";
-    EXPECT_EQ(events_.Has(shown), c.shown);
+    EXPECT_EQ(m_events.Has(shown), c.shown);
     if (c.shown) {
-      EXPECT_EQ(events_.IndexOf("notifier.Hide") + 1, events_.IndexOf(shown));
+      EXPECT_EQ(m_events.IndexOf("notifier.Hide") + 1, m_events.IndexOf(shown));
     }
     // Every start leaves the seven notice settings in Sched.ini.
-    const std::string sched = home_.file("Sched.ini");
+    const std::string sched = m_home.file("Sched.ini");
     EXPECT_EQ(plat::GetProfileKeys(sched, "Alimi").size(), 7u);
     if (!c.sched) {
       for (const auto& [key, value] :
@@ -536,25 +536,25 @@ TEST_F(QuvaDurAppTest, TheNoticeStepShowsTheLastNoticeOnlyWhenItWasNotClickedYet
                                                             {"UseAlimi", "1"}})
         EXPECT_EQ(plat::GetProfileString(sched, "Alimi", key, "-"), value) << key;
     }
-    app_.reset();
+    m_app.reset();
   }
 }
 
 TEST_F(QuvaDurAppTest, TheExitCommandClosesOnlyWhenTheUserConfirms) {
   ASSERT_TRUE(Start());
-  messages_.answers = {ui::IDNO, ui::IDYES};
-  app_->OnAppExit();
+  m_messages.answers = {ui::IDNO, ui::IDYES};
+  m_app->OnAppExit();
   QCoreApplication::processEvents();
-  EXPECT_FALSE(app_->MainFrame()->IsClosed());
+  EXPECT_FALSE(m_app->MainFrame()->IsClosed());
   // Through the frame, as the tray menu sends it.
-  app_->MainFrame()->Window()->Post(plat::WM_COMMAND, ID_APP_EXIT, 0);
+  m_app->MainFrame()->Window()->Post(plat::WM_COMMAND, ID_APP_EXIT, 0);
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(app_->MainFrame()->IsClosed());
-  EXPECT_TRUE(events_.Has("endLoop"));
-  ASSERT_EQ(messages_.shown.size(), 2u);
-  EXPECT_EQ(messages_.shown[0].flags, ui::MB_YESNO);
-  EXPECT_EQ(messages_.shown[0].text,
+  EXPECT_TRUE(m_app->MainFrame()->IsClosed());
+  EXPECT_TRUE(m_events.Has("endLoop"));
+  ASSERT_EQ(m_messages.shown.size(), 2u);
+  EXPECT_EQ(m_messages.shown[0].flags, ui::MB_YESNO);
+  EXPECT_EQ(m_messages.shown[0].text,
             u"프로그램 종료시\n\n의약품 처방 조제 정보지원서비스(DUR)이 수행되지 않고\n\n사용하시는 "
             u"청구S/W에서 오류가 "
             u"발생할 수 있습니다.\n\n종료를 하시겠습니까?");
@@ -571,7 +571,7 @@ TEST_F(QuvaDurAppTest, TheAboutBoxShowsTheProgramVersionAndTheBuild) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(CAboutDlg::FormatVersion(c.program, c.build), c.text);
-  home_.write("Version.ini", "[TARVENIX]\r\nVersion=030107\r\n");
+  m_home.write("Version.ini", "[TARVENIX]\r\nVersion=030107\r\n");
   ASSERT_TRUE(core::g_cfgDur.Initialize());
   CAboutDlg about;
   EXPECT_EQ(about.windowTitle(), QStringLiteral("Tarvenix 정보"));

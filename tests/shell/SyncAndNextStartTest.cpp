@@ -15,8 +15,8 @@
 #include "automation/client/NamedCalls.h"
 #include "core/logs/LogFile.h"
 #include "net/updates/PackageFiles.h"
-#include "platform/IniFile.h"
-#include "platform/Text.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/Text.h"
 #include "tests/check/SampleHeader.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/PublishedPackage.h"
@@ -37,11 +37,11 @@ constexpr size_t kRunMessages = 5;
 class SyncAndNextStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_.UseBroker(service_.Port());
-    program_.SetIni("tarvenix.ini", "Option", "Windows_Start_Run", "1");  // no sync of its own in the test
-    home_.write("Publisher.der", pki_.publisherCa.certDer);
-    service_.Script().SetDefault(Reply::Status('0'));  // every component not offered is current
-    service_.Script().OnEach("N0800", [package = package_](const tvxtest::ReceivedMessage& m) {
+    m_program.UseBroker(m_service.Port());
+    m_program.SetIni("tarvenix.ini", "Option", "Windows_Start_Run", "1");  // no sync of its own in the test
+    m_home.write("Publisher.der", m_pki.publisherCa.certDer);
+    m_service.Script().SetDefault(Reply::Status('0'));  // every component not offered is current
+    m_service.Script().OnEach("N0800", [package = m_package](const tvxtest::ReceivedMessage& m) {
       Reply r = Reply::Status('0');
       r.rawBody =
           package->substr(std::stoull(m.tables.at(0).at(0).at(7)), std::stoull(m.tables.at(0).at(0).at(8)));
@@ -51,9 +51,9 @@ class SyncAndNextStart : public ::testing::Test {
 
   // The server offers `zip` as the package of `component` at `version`.
   void Offer(const std::string& component, const std::string& version, const std::string& zip) {
-    *package_ = zip;
-    const std::string md5 = net::GetFileMd5(home_.write("offered.zip", zip));
-    service_.Script().OnField(
+    *m_package = zip;
+    const std::string md5 = net::GetFileMd5(m_home.write("offered.zip", zip));
+    m_service.Script().OnField(
         "N0700", 2, component,
         Reply::Status('2', {WireTable{{component, "p.zip", version, md5, std::to_string(zip.size())}}}));
   }
@@ -62,16 +62,16 @@ class SyncAndNextStart : public ::testing::Test {
   // Only the sync's own messages count: a start under load may also send others (a notice fetch, say),
   // and counting those would end the program before the run's last component was asked for.
   void SyncOnce() {
-    const size_t before = SyncMessages(service_.Script().Received());
-    ASSERT_TRUE(program_.Start()) << program_.Failure();
-    ASSERT_TRUE(program_.CallClientMember(u"SyncDB", {u"12345678"})) << program_.LogText();
-    ASSERT_TRUE(service_.Script().WaitUntil(
+    const size_t before = SyncMessages(m_service.Script().Received());
+    ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+    ASSERT_TRUE(m_program.CallClientMember(u"SyncDB", {u"12345678"})) << m_program.LogText();
+    ASSERT_TRUE(m_service.Script().WaitUntil(
         [&](const std::vector<tvxtest::ReceivedMessage>& received) {
           return SyncMessages(received) >= before + kRunMessages;
         },
         60000))
-        << program_.LogText();
-    EXPECT_EQ(program_.Terminate(), 0);
+        << m_program.LogText();
+    EXPECT_EQ(m_program.Terminate(), 0);
   }
   static size_t SyncMessages(const std::vector<tvxtest::ReceivedMessage>& received) {
     return static_cast<size_t>(std::count_if(received.begin(), received.end(), [](const auto& m) {
@@ -79,7 +79,7 @@ class SyncAndNextStart : public ::testing::Test {
     }));
   }
   std::string VersionIni(const std::string& section, const std::string& key) const {
-    return plat::GetProfileString(home_.file("Version.ini"), section, key, "");
+    return plat::GetProfileString(m_home.file("Version.ini"), section, key, "");
   }
   // The answer of the sample prescription's Check, made by a client session of its own.
   int CheckSample() {
@@ -87,7 +87,7 @@ class SyncAndNextStart : public ::testing::Test {
     EXPECT_TRUE(tvxtest::CallWithin(
         60000,
         [&] {
-          auto session = program_.Connect();
+          auto session = m_program.Connect();
           automation::ObjectRef client, prescription, results;
           if (session->CreateObject(u"QuvaDur.Client", client) != automation::kOk ||
               session->CreateObject(u"QuvaDur.Prescription", prescription) != automation::kOk ||
@@ -100,13 +100,13 @@ class SyncAndNextStart : public ::testing::Test {
                                   &out) == automation::kOk)
             answer = out.I4();
         },
-        [&] { program_.Signal(SIGKILL); }));
+        [&] { m_program.Signal(SIGKILL); }));
     return answer;
   }
   // The result text of the last sync history record of `component`.
   std::string LastHistoryResult(const std::string& component) const {
     core::CLogFile history;
-    history.SetPath(plat::Utf8ToUtf16(home_.file("log/History.Sync")));
+    history.SetPath(plat::Utf8ToUtf16(m_home.file("log/History.Sync")));
     std::string result;
     if (!history.Open())
       return result;
@@ -119,18 +119,18 @@ class SyncAndNextStart : public ::testing::Test {
     return result;
   }
 
-  const tvxtest::TestPki& pki_ = tvxtest::TestPki::Get();
-  tvxtest::TempHome home_;
-  tvxtest::FakeService service_;
-  tvxtest::RunningTarvenix program_{home_};
-  std::shared_ptr<std::string> package_ = std::make_shared<std::string>();
+  const tvxtest::TestPki& m_pki = tvxtest::TestPki::Get();
+  tvxtest::TempHome m_home;
+  tvxtest::FakeService m_service;
+  tvxtest::RunningTarvenix m_program{m_home};
+  std::shared_ptr<std::string> m_package = std::make_shared<std::string>();
 };
 
 TEST_F(SyncAndNextStart, ADataPackagesOtherItemsAreNotInstalledAtTheNextStart) {
   const std::string current =
       "\x7f"
       "ELF wenlotrix, as installed";
-  home_.write("wenlotrix", current);
+  m_home.write("wenlotrix", current);
 
   // A reference database package, signed by the publisher as it is, that also brings an extraction list
   // and an older wenlotrix with its own signature.
@@ -139,25 +139,25 @@ TEST_F(SyncAndNextStart, ADataPackagesOtherItemsAreNotInstalledAtTheNextStart) {
       "ELF wenlotrix, an older one";
   std::string olderSignature;
   ASSERT_TRUE(
-      pki_.Toolkit().SignDetached(older, pki_.publisher.cert, pki_.publisher.key, olderSignature).ok());
+      m_pki.Toolkit().SignDetached(older, m_pki.publisher.cert, m_pki.publisher.key, olderSignature).ok());
   Offer(
       "DURMASTERDB", "20261212",
       tvxtest::SignedPackage(
           "DURMASTERDB", "20261212",
-          {PackageFile("m.db", home_.read("m.db")),
+          {PackageFile("m.db", m_home.read("m.db")),
            PackageFile("ComExtract.ini",
                        "[COMMON]\nExtractTime=2026-12-12 09:00:00.000\n[FILELIST]\nFileIndex_0=wenlotrix\n"),
            PackageFile("wenlotrix", older), PackageFile("wenlotrix.p7s", olderSignature)}));
 
   SyncOnce();
-  EXPECT_EQ(VersionIni("DURMASTERDB", "Version"), "20261212") << program_.LogText();
+  EXPECT_EQ(VersionIni("DURMASTERDB", "Version"), "20261212") << m_program.LogText();
   for (const char* left : {"ComExtract.ini", "wenlotrix", "wenlotrix.p7s", "DURMASTERDB"})
-    EXPECT_FALSE(fs::exists(home_.file(std::string("backup/unzip/") + left))) << left;
+    EXPECT_FALSE(fs::exists(m_home.file(std::string("backup/unzip/") + left))) << left;
 
   // The next start applies whatever self-update waits; none does.
-  ASSERT_TRUE(program_.Start()) << program_.Failure();
-  EXPECT_EQ(program_.Terminate(), 0);
-  EXPECT_TRUE(home_.read("wenlotrix") == current) << "an older wenlotrix was installed";
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+  EXPECT_EQ(m_program.Terminate(), 0);
+  EXPECT_TRUE(m_home.read("wenlotrix") == current) << "an older wenlotrix was installed";
 }
 
 // An earlier sync left every data package's m.db in backup/unzip/, unchecked, with the signatures and
@@ -165,31 +165,31 @@ TEST_F(SyncAndNextStart, ADataPackagesOtherItemsAreNotInstalledAtTheNextStart) {
 // that turns up later is not taken either while the reference database is missing: every check answers
 // the reference-data error until the sync installs a signed one.
 TEST_F(SyncAndNextStart, ALeftoverReferenceDatabaseNeverBecomesTheRules) {
-  program_.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
-  const std::string rules = home_.read("m.db");  // the rules the sample prescription's drugs meet
-  fs::remove(home_.file("m.db"));
-  home_.write("backup/unzip/m.db", rules);
-  home_.write("backup/unzip/m.db.p7s", "a signature of the file alone");
-  home_.write("backup/unzip/ComExtract.ini",
-              "[COMMON]\nExtractTime=2025-01-01 09:00:00.000\n[FILELIST]\n"
-              "FileIndex_0=wenlotrix\n");
-  home_.write("backup/unzip/wenlotrix", "a wenlotrix of that list");
-  ASSERT_TRUE(program_.Start()) << program_.Failure();
-  for (const auto& left : fs::directory_iterator(home_.file("backup/unzip")))
+  m_program.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
+  const std::string rules = m_home.read("m.db");  // the rules the sample prescription's drugs meet
+  fs::remove(m_home.file("m.db"));
+  m_home.write("backup/unzip/m.db", rules);
+  m_home.write("backup/unzip/m.db.p7s", "a signature of the file alone");
+  m_home.write("backup/unzip/ComExtract.ini",
+               "[COMMON]\nExtractTime=2025-01-01 09:00:00.000\n[FILELIST]\n"
+               "FileIndex_0=wenlotrix\n");
+  m_home.write("backup/unzip/wenlotrix", "a wenlotrix of that list");
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+  for (const auto& left : fs::directory_iterator(m_home.file("backup/unzip")))
     ADD_FAILURE() << "left in backup/unzip: " << left.path().filename();
 
-  home_.write("backup/unzip/m.db", rules);
+  m_home.write("backup/unzip/m.db", rules);
   EXPECT_EQ(CheckSample(), 11002);
-  EXPECT_EQ(CheckSample(), 11002) << program_.LogText();
-  EXPECT_FALSE(fs::exists(home_.file("m.db")));
-  EXPECT_EQ(program_.Terminate(), 0);
+  EXPECT_EQ(CheckSample(), 11002) << m_program.LogText();
+  EXPECT_FALSE(fs::exists(m_home.file("m.db")));
+  EXPECT_EQ(m_program.Terminate(), 0);
 }
 
 // A deleted reference database opens no way back to an older one: the sync asks for the whole package
 // and takes a signed one only at the highest version ever installed or newer, and that version again.
 TEST_F(SyncAndNextStart, WithoutTheReferenceDatabaseOnlyTheSameOrANewerPackageIsTaken) {
-  program_.SetIni("Version.ini", "DURMASTERDB", "Version", "20261212");
-  fs::remove(home_.file("m.db"));
+  m_program.SetIni("Version.ini", "DURMASTERDB", "Version", "20261212");
+  fs::remove(m_home.file("m.db"));
   const struct {
     const char* version;
     bool installed;
@@ -200,14 +200,14 @@ TEST_F(SyncAndNextStart, WithoutTheReferenceDatabaseOnlyTheSameOrANewerPackageIs
     Offer("DURMASTERDB", offer.version,
           tvxtest::SignedPackage("DURMASTERDB", offer.version, {PackageFile("m.db", data)}));
     SyncOnce();
-    EXPECT_EQ(fs::exists(home_.file("m.db")), offer.installed) << program_.LogText();
+    EXPECT_EQ(fs::exists(m_home.file("m.db")), offer.installed) << m_program.LogText();
     if (offer.installed) {
-      EXPECT_EQ(home_.read("m.db"), data);
+      EXPECT_EQ(m_home.read("m.db"), data);
     }
     EXPECT_EQ(VersionIni("DURMASTERDB", "Version"), "20261212");
   }
   EXPECT_EQ(VersionIni("DURMASTERDB", "HighestVersion"), "20261212");
-  EXPECT_EQ(service_.Script().VersionsAsked("DURMASTERDB"),
+  EXPECT_EQ(m_service.Script().VersionsAsked("DURMASTERDB"),
             (std::vector<std::string>{"DURMASTERDB:0", "DURMASTERDB:0"}))
       << "without its file the component asks for the whole package";
 }
@@ -227,7 +227,7 @@ TEST_F(SyncAndNextStart, HelpTopicsAreInstalledWithoutExecuteBits) {
   for (const tvxtest::ZipEntry& topic : topics) {
     SCOPED_TRACE(topic.name);
     struct stat st {};
-    ASSERT_EQ(::stat(home_.file("help/" + topic.name).c_str(), &st), 0) << program_.LogText();
+    ASSERT_EQ(::stat(m_home.file("help/" + topic.name).c_str(), &st), 0) << m_program.LogText();
     EXPECT_EQ(st.st_mode & 0111, 0u);
   }
 }
@@ -235,13 +235,13 @@ TEST_F(SyncAndNextStart, HelpTopicsAreInstalledWithoutExecuteBits) {
 // The package's own record (its FileInfo.ini) cannot be written while Version.ini can: the component is
 // installed and recorded, the log says which record is missing, and the step counts as done.
 TEST_F(SyncAndNextStart, APackageRecordedWithoutItsFileInfoCountsAsInstalled) {
-  fs::create_directories(home_.file("backup/download/DURMASTERDB/20261212/FileInfo.ini"));
+  fs::create_directories(m_home.file("backup/download/DURMASTERDB/20261212/FileInfo.ini"));
   Offer("DURMASTERDB", "20261212",
         tvxtest::SignedPackage("DURMASTERDB", "20261212", {PackageFile("m.db", "new reference data")}));
   SyncOnce();
-  EXPECT_EQ(home_.read("m.db"), "new reference data");
+  EXPECT_EQ(m_home.read("m.db"), "new reference data");
   EXPECT_EQ(VersionIni("DURMASTERDB", "Version"), "20261212");
-  const std::string log = program_.LogText();
+  const std::string log = m_program.LogText();
   EXPECT_NE(
       log.find("\t02\t[ERR]CDbThread: DURMASTERDB 20261212 installed and recorded in Version.ini; only its "
                "FileInfo.ini was not written"),

@@ -20,8 +20,8 @@
 #include "core/logs/LogFile.h"
 #include "core/settings/DurCfg.h"
 #include "net/updates/SyncClaim.h"
-#include "platform/Text.h"
-#include "platform/TimerSet.h"
+#include "platform/text/Text.h"
+#include "platform/threads/TimerSet.h"
 #include "shell/settings/DurConfigDlg.h"
 #include "shell/tools/DbDlg.h"
 #include "shell/tools/HistoryRecords.h"
@@ -67,11 +67,12 @@ TEST(LogFilterTest, CodesLevelsAndCombos) {
 class ToolWindowsTest : public ::testing::Test, tvxtest::WithWidgetApp {
  protected:
   void SetUp() override {
-    home_.write("tarvenix.ini", "[Log]\r\nLog=0\r\nDebug=1\r\n[Server]\r\nHost1=127.0.0.1\r\nPort1=9203\r\n");
-    home_.write("Sched.ini", "[SyncDB]\r\nAdminCode=12345678\r\n");
+    m_home.write("tarvenix.ini",
+                 "[Log]\r\nLog=0\r\nDebug=1\r\n[Server]\r\nHost1=127.0.0.1\r\nPort1=9203\r\n");
+    m_home.write("Sched.ini", "[SyncDB]\r\nAdminCode=12345678\r\n");
     ASSERT_TRUE(core::g_cfgDur.Initialize());
-    home_.write("log/.keep", "");
-    history_.SetPath(plat::Utf8ToUtf16(home_.file("log/History.Sync")));
+    m_home.write("log/.keep", "");
+    m_history.SetPath(plat::Utf8ToUtf16(m_home.file("log/History.Sync")));
   }
 
   static core::SLogOne Record(int y, int m, int d, const char* result, const char* detail, int hour = 10) {
@@ -84,10 +85,10 @@ class ToolWindowsTest : public ::testing::Test, tvxtest::WithWidgetApp {
     return record;
   }
 
-  tvxtest::TempHome home_;
-  tvxtest::RecordingMessageSink sink_;
-  tvxtest::ScopedMessageSink scoped_{sink_};
-  core::CLogFile history_;
+  tvxtest::TempHome m_home;
+  tvxtest::RecordingMessageSink m_sink;
+  tvxtest::ScopedMessageSink m_scoped{m_sink};
+  core::CLogFile m_history;
 };
 
 TEST_F(ToolWindowsTest, LogWindowShowsFiltersRefreshesAndClears) {
@@ -247,11 +248,11 @@ class ChoosingDbDlg : public CDbDlg {
 };
 
 TEST_F(ToolWindowsTest, HistoryWindowListsThePeriodNewestFirst) {
-  history_.AppendRecord(Record(2026, 4, 30, "완료/최신버전 업데이트", "HELP:1"));
-  history_.AppendRecord(Record(2026, 5, 2, "실패/업데이트 실패", "CERT:2"));
-  history_.AppendRecord(Record(2026, 5, 3, "성공/동일 버전", "CERT:2"));
+  m_history.AppendRecord(Record(2026, 4, 30, "완료/최신버전 업데이트", "HELP:1"));
+  m_history.AppendRecord(Record(2026, 5, 2, "실패/업데이트 실패", "CERT:2"));
+  m_history.AppendRecord(Record(2026, 5, 3, "성공/동일 버전", "CERT:2"));
   auto step = std::make_unique<FakeStep>();
-  ChoosingDbDlg dialog(history_, std::move(step));
+  ChoosingDbDlg dialog(m_history, std::move(step));
   dialog.OnInitDialog();
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("동기화 이력조회"));
   dialog.FromDate().setDate(QDate(2026, 5, 1));
@@ -272,12 +273,12 @@ TEST_F(ToolWindowsTest, HistoryWindowListsThePeriodNewestFirst) {
   dialog.FromDate().setDate(QDate(2026, 5, 31));
   dialog.OnStartSync();
   EXPECT_EQ(dialog.FromDate().date(), QDate(2026, 3, 3));
-  ASSERT_EQ(sink_.shown.size(), 1u);
+  ASSERT_EQ(m_sink.shown.size(), 1u);
   EXPECT_TRUE(dialog.Tasks().empty());
 
   // A transmission history hides the start button and keeps its caption.
   core::CLogFile resend;
-  resend.SetPath(plat::Utf8ToUtf16(home_.file("log/History.Resend")));
+  resend.SetPath(plat::Utf8ToUtf16(m_home.file("log/History.Resend")));
   CDbDlg transmissions(nullptr, resend, false, std::make_unique<FakeStep>());
   transmissions.OnInitDialog();
   EXPECT_EQ(transmissions.windowTitle(), QStringLiteral("자료전송 이력조회"));
@@ -288,7 +289,7 @@ TEST_F(ToolWindowsTest, HistoryWindowListsThePeriodNewestFirst) {
 TEST_F(ToolWindowsTest, SyncChainRunsTheChosenComponentsOnce) {
   auto owned = std::make_unique<FakeStep>();
   FakeStep& step = *owned;
-  ChoosingDbDlg dialog(history_, std::move(owned));
+  ChoosingDbDlg dialog(m_history, std::move(owned));
   dialog.OnInitDialog();
   dialog.FromDate().setDate(QDate::currentDate().addDays(-180));
   dialog.ToDate().setDate(QDate::currentDate());
@@ -327,7 +328,7 @@ TEST_F(ToolWindowsTest, AFailedConnectionStopsTheChain) {
   auto owned = std::make_unique<FakeStep>();
   FakeStep& step = *owned;
   step.results = {0, 12001};
-  ChoosingDbDlg dialog(history_, std::move(owned));
+  ChoosingDbDlg dialog(m_history, std::move(owned));
   dialog.OnInitDialog();
   dialog.FromDate().setDate(QDate::currentDate().addDays(-180));
   dialog.ToDate().setDate(QDate::currentDate());
@@ -337,9 +338,9 @@ TEST_F(ToolWindowsTest, AFailedConnectionStopsTheChain) {
   dialog.WindowProc(plat::WM_DB_COMPLETE, 0, 0);
   EXPECT_EQ(step.started.size(), 2u);
   EXPECT_FALSE(net::IsSyncRunning());
-  ASSERT_EQ(sink_.shown.size(), 1u);
-  EXPECT_EQ(sink_.shown[0].caption, u"파일 동기화 실패");
-  EXPECT_NE(sink_.shown[0].text.find(u"현재 CERT 파일"), std::u16string::npos);
+  ASSERT_EQ(m_sink.shown.size(), 1u);
+  EXPECT_EQ(m_sink.shown[0].caption, u"파일 동기화 실패");
+  EXPECT_NE(m_sink.shown[0].text.find(u"현재 CERT 파일"), std::u16string::npos);
   dialog.OnQuery();
   EXPECT_EQ(dialog.List().GetItemText(0, 7), u"연결 실패");
 }
@@ -348,7 +349,7 @@ TEST_F(ToolWindowsTest, CloseIsRefusedWhileSyncingAndTellsAboutANewProgram) {
   auto owned = std::make_unique<FakeStep>();
   FakeStep& step = *owned;
   CDbDlg* slot = nullptr;
-  auto* dialog = new ChoosingDbDlg(history_, std::move(owned));
+  auto* dialog = new ChoosingDbDlg(m_history, std::move(owned));
   dialog->OnInitDialog();
   dialog->show();
   dialog->FromDate().setDate(QDate(2026, 1, 1));
@@ -357,13 +358,13 @@ TEST_F(ToolWindowsTest, CloseIsRefusedWhileSyncingAndTellsAboutANewProgram) {
   dialog->OnStartSync();
   dialog->close();
   EXPECT_TRUE(dialog->isVisible());
-  ASSERT_EQ(sink_.shown.size(), 1u);
+  ASSERT_EQ(m_sink.shown.size(), 1u);
   step.record.SetResult("완료/최신버전 업데이트");
   dialog->WindowProc(plat::WM_DB_COMPLETE, 0, 0);
   dialog->close();
   EXPECT_FALSE(dialog->isVisible());
-  ASSERT_EQ(sink_.shown.size(), 2u);
-  EXPECT_NE(sink_.shown[1].text.find(u"Tarvenix 프로그램 최신 버전"), std::u16string::npos);
+  ASSERT_EQ(m_sink.shown.size(), 2u);
+  EXPECT_NE(m_sink.shown[1].text.find(u"Tarvenix 프로그램 최신 버전"), std::u16string::npos);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   (void)slot;
 }
@@ -379,8 +380,8 @@ TEST_F(ToolWindowsTest, ChooserNeverTakesKsignOrOther) {
   chooser.List().setCurrentIndex(chooser.List().model()->index(ksign, 0));
   QTest::keyClick(&chooser.List(), Qt::Key_Space);
   EXPECT_FALSE(chooser.List().GetCheck(ksign));
-  ASSERT_EQ(sink_.shown.size(), 1u);
-  EXPECT_EQ(sink_.shown[0].text, u"KSIGN 모듈에 대한 다운로드 서비스를 준비중입니다.");
+  ASSERT_EQ(m_sink.shown.size(), 1u);
+  EXPECT_EQ(m_sink.shown[0].text, u"KSIGN 모듈에 대한 다운로드 서비스를 준비중입니다.");
   chooser.List().SetCheck(8, true);
   EXPECT_FALSE(chooser.List().GetCheck(8));
   chooser.List().SetCheck(3, true);
@@ -394,7 +395,7 @@ TEST_F(ToolWindowsTest, ChooserNeverTakesKsignOrOther) {
   busy.OnInitDialog();
   busy.OnOK();
   EXPECT_NE(busy.result(), QDialog::Accepted);
-  EXPECT_EQ(sink_.shown.back().text, CSyncDlg::kBusyText);
+  EXPECT_EQ(m_sink.shown.back().text, CSyncDlg::kBusyText);
 }
 
 TEST_F(ToolWindowsTest, WindowsOpenOnceAndGoAtShutdown) {
@@ -424,9 +425,9 @@ struct QuietFrame : plat::MessageTarget {
 // (nothing works on a deleted window afterwards), no sync starts, and every window has gone once the
 // program's loops have ended.
 TEST_F(ToolWindowsTest, ALogoutWhileAWindowWaitsInABoxLeavesItUntilItsHandlerReturns) {
-  home_.write("tarvenix.ini",
-              "[Log]\r\nLog=0\r\n[Server]\r\nHost1=127.0.0.1\r\nPort1=9203\r\nPort2=9201\r\n[Menu]\r\n"
-              "DurSetting=1\r\n[Option]\r\nUseCertAutoLogin=1\r\n");
+  m_home.write("tarvenix.ini",
+               "[Log]\r\nLog=0\r\n[Server]\r\nHost1=127.0.0.1\r\nPort1=9203\r\nPort2=9201\r\n[Menu]\r\n"
+               "DurSetting=1\r\n[Option]\r\nUseCertAutoLogin=1\r\n");
   ASSERT_TRUE(core::g_cfgDur.Initialize());
   QuietFrame frame;
   plat::FakeTimerSet timers;
@@ -468,7 +469,7 @@ TEST_F(ToolWindowsTest, ALogoutWhileAWindowWaitsInABoxLeavesItUntilItsHandlerRet
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    sink_.shown.clear();
+    m_sink.shown.clear();
     CToolWindowSet windows;
     QPointer<QWidget> window = c.open(windows);
     ASSERT_FALSE(window.isNull());
@@ -481,7 +482,7 @@ TEST_F(ToolWindowsTest, ALogoutWhileAWindowWaitsInABoxLeavesItUntilItsHandlerRet
       aliveUnderTheHandler = !window.isNull();
     };
     if (c.wait == Wait::Box) {
-      sink_.onShow = [&](const tvxtest::RecordingMessageSink::Shown&) {
+      m_sink.onShow = [&](const tvxtest::RecordingMessageSink::Shown&) {
         QEventLoop box;
         QTimer::singleShot(0, &box, [&] {
           logout();
@@ -490,16 +491,16 @@ TEST_F(ToolWindowsTest, ALogoutWhileAWindowWaitsInABoxLeavesItUntilItsHandlerRet
         box.exec();
       };
     } else {
-      sink_.onShow = nullptr;
+      m_sink.onShow = nullptr;
       QTimer::singleShot(0, logout);  // comes inside the chooser's own loop
     }
     c.act(*window);
-    sink_.onShow = nullptr;
+    m_sink.onShow = nullptr;
     EXPECT_TRUE(aliveUnderTheHandler);
     if (c.wait == Wait::Box) {
-      ASSERT_FALSE(sink_.shown.empty());
+      ASSERT_FALSE(m_sink.shown.empty());
       if (c.box) {
-        EXPECT_EQ(sink_.shown.front().text, c.box);
+        EXPECT_EQ(m_sink.shown.front().text, c.box);
       }
     }
     EXPECT_FALSE(net::IsSyncRunning());

@@ -15,8 +15,8 @@
 
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/IniFile.h"
-#include "platform/Text.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/Text.h"
 #include "shell/frame/MainFrame.h"
 #include "shell/tools/ToolWindowSet.h"
 #include "shell/tray/DesktopPagesOpener.h"
@@ -280,53 +280,53 @@ class RecordingCommands : public CTrayCommands {
 class TrayTest : public ::testing::Test, tvxtest::WithWidgetApp {
  protected:
   void SetUp() override {
-    home_.write("tarvenix.ini",
-                "[Menu]\r\nDeveloper=1\r\n[Server]\r\nPortalURL=https://portal.example/dur/\r\n");
-    home_.write("Sched.ini", "[SyncDB]\r\nAdminCode=12345678\r\n");
+    m_home.write("tarvenix.ini",
+                 "[Menu]\r\nDeveloper=1\r\n[Server]\r\nPortalURL=https://portal.example/dur/\r\n");
+    m_home.write("Sched.ini", "[SyncDB]\r\nAdminCode=12345678\r\n");
     ASSERT_TRUE(core::g_cfgDur.Initialize());
-    ui::SetTrayLookups(&lookups_);
+    ui::SetTrayLookups(&m_lookups);
   }
   void TearDown() override { ui::SetTrayLookups(nullptr); }
 
   CMainFrame& Frame(FrameCommands* commands) {
     CMainFrame::Services services;
-    services.timers = &timers_;
-    services.random = &random_;
-    services.parts = parts_.All();
+    services.timers = &m_timers;
+    services.random = &m_random;
+    services.parts = m_parts.All();
     services.parts.commands = commands;
     services.appCommand = [this](unsigned id) {
-      events_.Add("app " + std::to_string(id));
+      m_events.Add("app " + std::to_string(id));
     };
-    frame_ = std::make_unique<CMainFrame>(std::move(services));
-    return *frame_;
+    m_frame = std::make_unique<CMainFrame>(std::move(services));
+    return *m_frame;
   }
 
-  tvxtest::TempHome home_;
-  tvxtest::RecordingMessageSink sink_;
-  tvxtest::ScopedMessageSink scoped_{sink_};
-  tvxtest::FrameEvents events_;
-  tvxtest::RecordingFrameParts parts_{events_};
-  plat::FakeTimerSet timers_;
-  std::mt19937 random_;
-  std::unique_ptr<CMainFrame> frame_;
-  FakeLookups lookups_;
-  FakeTrayHost host_;
-  CUserMenuList userMenu_;
-  CToolWindowSet windows_;
+  tvxtest::TempHome m_home;
+  tvxtest::RecordingMessageSink m_sink;
+  tvxtest::ScopedMessageSink m_scoped{m_sink};
+  tvxtest::FrameEvents m_events;
+  tvxtest::RecordingFrameParts m_parts{m_events};
+  plat::FakeTimerSet m_timers;
+  std::mt19937 m_random;
+  std::unique_ptr<CMainFrame> m_frame;
+  FakeLookups m_lookups;
+  FakeTrayHost m_host;
+  CUserMenuList m_userMenu;
+  CToolWindowSet m_windows;
 };
 
 TEST_F(TrayTest, IconIsAddedOnceAHostAppearsAndMenuIsBuiltOnEachRightClick) {
-  CTrayIcon tray(host_, userMenu_);
-  host_.available = false;
+  CTrayIcon tray(m_host, m_userMenu);
+  m_host.available = false;
   CMainFrame& frame = Frame(nullptr);
   EXPECT_FALSE(tray.Create(frame));
-  EXPECT_EQ(host_.adds, 0);
-  host_.available = true;
+  EXPECT_EQ(m_host.adds, 0);
+  m_host.available = true;
   tray.OnTaskbarCreated();
   tray.OnTaskbarCreated();
-  EXPECT_EQ(host_.adds, 1);
-  EXPECT_EQ(host_.tip, QStringLiteral("Velmora Tarvenix"));
-  ASSERT_EQ(host_.contextMenu, &tray.ContextMenu());
+  EXPECT_EQ(m_host.adds, 1);
+  EXPECT_EQ(m_host.tip, QStringLiteral("Velmora Tarvenix"));
+  ASSERT_EQ(m_host.contextMenu, &tray.ContextMenu());
 
   // Developer on, ordinary institution: the log commands are there; the user menu gets mode 1.
   emit tray.ContextMenu().aboutToShow();
@@ -334,10 +334,10 @@ TEST_F(TrayTest, IconIsAddedOnceAHostAppearsAndMenuIsBuiltOnEachRightClick) {
   EXPECT_TRUE(ids.count(32794));
   EXPECT_TRUE(ids.count(32795));
   EXPECT_FALSE(ids.count(32807));
-  EXPECT_EQ(userMenu_.m_userMenuIds.size(), 21u);
+  EXPECT_EQ(m_userMenu.m_userMenuIds.size(), 21u);
 
   // The settings are read again at every right click.
-  plat::WriteProfileString(home_.file("tarvenix.ini"), "Menu", "Developer", "0");
+  plat::WriteProfileString(m_home.file("tarvenix.ini"), "Menu", "Developer", "0");
   emit tray.ContextMenu().aboutToShow();
   ids = Ids(tray.ContextMenu());
   EXPECT_FALSE(ids.count(32794));
@@ -348,12 +348,12 @@ TEST_F(TrayTest, IconIsAddedOnceAHostAppearsAndMenuIsBuiltOnEachRightClick) {
   ASSERT_NE(about, nullptr);
   about->trigger();
   QCoreApplication::sendPostedEvents();
-  EXPECT_TRUE(events_.Has("app 57664"));
+  EXPECT_TRUE(m_events.Has("app 57664"));
 }
 
 TEST_F(TrayTest, EveryCommandReachesItsHandler) {
-  CTrayIcon tray(host_, userMenu_);
-  RecordingCommands commands(tray, userMenu_, windows_);
+  CTrayIcon tray(m_host, m_userMenu);
+  RecordingCommands commands(tray, m_userMenu, m_windows);
   CMainFrame& frame = Frame(&commands);
   struct Case {
     unsigned id;
@@ -405,8 +405,8 @@ TEST_F(TrayTest, EveryCommandReachesItsHandler) {
   EXPECT_TRUE(commands.handled.empty());
   frame.WindowProc(plat::WM_COMMAND, 57664, 0);
   frame.WindowProc(plat::WM_COMMAND, 57665, 0);
-  EXPECT_TRUE(events_.Has("app 57664"));
-  EXPECT_TRUE(events_.Has("app 57665"));
+  EXPECT_TRUE(m_events.Has("app 57664"));
+  EXPECT_TRUE(m_events.Has("app 57665"));
   // Every command id of the menu is in the table above, one of the application's, or one the frame
   // carries out itself (the syncs and the resend, RealHandlersStartSyncResendAndPages).
   std::set<unsigned> covered = {57664, 57665, 32789, 32792, 32805};
@@ -417,17 +417,17 @@ TEST_F(TrayTest, EveryCommandReachesItsHandler) {
 }
 
 TEST_F(TrayTest, RealHandlersStartSyncResendAndPages) {
-  CTrayIcon tray(host_, userMenu_);
-  CTrayCommands commands(tray, userMenu_, windows_);
+  CTrayIcon tray(m_host, m_userMenu);
+  CTrayCommands commands(tray, m_userMenu, m_windows);
   CMainFrame& frame = Frame(&commands);
   frame.WindowProc(plat::WM_COMMAND, 32789, 0);
   frame.WindowProc(plat::WM_COMMAND, 32792, 0);
   frame.WindowProc(plat::WM_COMMAND, 32805, 0);
   frame.WindowProc(plat::WM_COMMAND, 32811, 0);
-  EXPECT_TRUE(events_.Has("sync.Start 트레이"));
-  EXPECT_TRUE(events_.Has("sync.DrugDb"));
-  EXPECT_TRUE(events_.Has("resend.Start 트레이"));
-  EXPECT_TRUE(events_.Has("pages.Portal MP00000141"));
+  EXPECT_TRUE(m_events.Has("sync.Start 트레이"));
+  EXPECT_TRUE(m_events.Has("sync.DrugDb"));
+  EXPECT_TRUE(m_events.Has("resend.Start 트레이"));
+  EXPECT_TRUE(m_events.Has("pages.Portal MP00000141"));
 }
 
 TEST_F(TrayTest, PortalAddressesAreEncodedAndRefusedOutsideWeb) {
@@ -443,76 +443,76 @@ TEST_F(TrayTest, PortalAddressesAreEncodedAndRefusedOutsideWeb) {
             "https://portal.example/dur/index.jsp?ProjectType=Q&SSOServiceType=C&LinkMenuId=MP00000141");
   EXPECT_EQ(opened[1],
             "https://portal.example/dur/index.jsp?ProjectType=Q&SSOServiceType=C&LinkMenuId=A%26B%20C");
-  EXPECT_TRUE(sink_.shown.empty());
+  EXPECT_TRUE(m_sink.shown.empty());
 
   // A portal that is not http/https, or a browser that does not start, tells the user.
-  plat::WriteProfileString(home_.file("tarvenix.ini"), "Server", "PortalURL", "file:///etc/");
+  plat::WriteProfileString(m_home.file("tarvenix.ini"), "Server", "PortalURL", "file:///etc/");
   core::g_cfgDur.LoadIni();
   EXPECT_FALSE(pages.OpenPortalPage("MP00000141"));
   CDesktopPages broken([](const std::string&) { return false; });
-  plat::WriteProfileString(home_.file("tarvenix.ini"), "Server", "PortalURL", "https://portal.example/");
+  plat::WriteProfileString(m_home.file("tarvenix.ini"), "Server", "PortalURL", "https://portal.example/");
   core::g_cfgDur.LoadIni();
   EXPECT_FALSE(broken.OpenPortalPage("MP00000141"));
   EXPECT_EQ(opened.size(), 2u);
-  ASSERT_EQ(sink_.shown.size(), 2u);
-  for (const auto& shown : sink_.shown) {
+  ASSERT_EQ(m_sink.shown.size(), 2u);
+  for (const auto& shown : m_sink.shown) {
     EXPECT_TRUE(shown.common);
     EXPECT_EQ(shown.text, u"서비스를 준비중 입니다.");
   }
 }
 
 TEST_F(TrayTest, CompanionProgramsStartFromTheProgramFolder) {
-  CTrayIcon tray(host_, userMenu_);
-  CTrayCommands commands(tray, userMenu_, windows_);
-  EXPECT_EQ(CTrayCommands::CompanionPath("Korvend.exe"), home_.file("korvend"));
+  CTrayIcon tray(m_host, m_userMenu);
+  CTrayCommands commands(tray, m_userMenu, m_windows);
+  EXPECT_EQ(CTrayCommands::CompanionPath("Korvend.exe"), m_home.file("korvend"));
   commands.RunProgram("Korvend.exe");  // not installed
-  ASSERT_EQ(sink_.shown.size(), 1u);
-  EXPECT_EQ(sink_.shown[0].text, u"서비스를 준비중 입니다.");
-  home_.write("balmire", "#!/bin/sh\nexit 0\n");
-  ::chmod(home_.file("balmire").c_str(), 0700);
+  ASSERT_EQ(m_sink.shown.size(), 1u);
+  EXPECT_EQ(m_sink.shown[0].text, u"서비스를 준비중 입니다.");
+  m_home.write("balmire", "#!/bin/sh\nexit 0\n");
+  ::chmod(m_home.file("balmire").c_str(), 0700);
   commands.RunProgram("Balmire.exe");
-  EXPECT_EQ(sink_.shown.size(), 1u);
+  EXPECT_EQ(m_sink.shown.size(), 1u);
 }
 
 TEST_F(TrayTest, LookupsGetTheLicencesAndStoreWhatWasTyped) {
   {
     core::CppSQLite3DB db;
-    db.open(home_.file("tarvenix.db"));
+    db.open(m_home.file("tarvenix.db"));
     db.execDML("CREATE TABLE DUR_PRSC (PRSC_KEY TEXT);");
   }
-  CTrayIcon tray(host_, userMenu_);
-  CTrayCommands commands(tray, userMenu_, windows_);
-  lookups_.kept = u"1'2345";
+  CTrayIcon tray(m_host, m_userMenu);
+  CTrayCommands commands(tray, m_userMenu, m_windows);
+  m_lookups.kept = u"1'2345";
   commands.OnParticularDisease();
   commands.OnParticularDisease();
-  EXPECT_EQ(lookups_.licences, std::vector<std::u16string>{u"1'2345"});
-  lookups_.patient = {u"8001011234567", u"12345678", u"054321"};
+  EXPECT_EQ(m_lookups.licences, std::vector<std::u16string>{u"1'2345"});
+  m_lookups.patient = {u"8001011234567", u"12345678", u"054321"};
   commands.OnPersonInjectHistory();
-  lookups_.ok = false;
+  m_lookups.ok = false;
   commands.OnPersonInjectHistory();
-  EXPECT_EQ(lookups_.calls,
+  EXPECT_EQ(m_lookups.calls,
             (std::vector<std::string>{"disease 12345678", "disease 12345678", "input 12345678",
                                       "chooser 8001011234567 12345678 054321", "input 12345678"}));
   core::CppSQLite3DB db;
-  db.open(home_.file("tarvenix.db"));
+  db.open(m_home.file("tarvenix.db"));
   EXPECT_EQ(db.execScalar("SELECT count(*) FROM DUR_DOCINFO"), 2);
   EXPECT_EQ(db.execScalar("SELECT count(*) FROM DUR_DOCINFO WHERE DOC_LIC_NO = '1''2345'"), 1);
 
   // Without the look-up windows the user is told.
   ui::SetTrayLookups(nullptr);
   commands.OnDrugInfo();
-  ASSERT_EQ(sink_.shown.size(), 1u);
-  EXPECT_EQ(sink_.shown[0].text, u"서비스를 준비중 입니다.");
+  ASSERT_EQ(m_sink.shown.size(), 1u);
+  EXPECT_EQ(m_sink.shown[0].text, u"서비스를 준비중 입니다.");
 }
 
 // The right click reads the saved institution code for its menu and gives it to the message headers
 // while they have none; a code the headers have stays.
 TEST_F(TrayTest, ARightClickGivesTheHeadersTheSavedInstitutionCodeWhileTheyHaveNone) {
-  CTrayIcon tray(host_, userMenu_);
+  CTrayIcon tray(m_host, m_userMenu);
   core::g_strAdminCodeA.Set("");
   emit tray.ContextMenu().aboutToShow();
   EXPECT_EQ(core::g_strAdminCodeA.Get(), "12345678");
-  plat::WriteProfileString(home_.file("Sched.ini"), "SyncDB", "AdminCode", "11911111");
+  plat::WriteProfileString(m_home.file("Sched.ini"), "SyncDB", "AdminCode", "11911111");
   emit tray.ContextMenu().aboutToShow();
   EXPECT_EQ(core::g_strAdminCodeA.Get(), "12345678");
   core::g_strAdminCodeA.Set("");
@@ -521,12 +521,12 @@ TEST_F(TrayTest, ARightClickGivesTheHeadersTheSavedInstitutionCodeWhileTheyHaveN
 // What was typed into the medication-history form reaches the chooser as the wire text its requests
 // carry (CP949), not in another encoding.
 TEST_F(TrayTest, TheMediHistoryChooserGetsWhatWasTypedAsWireText) {
-  CTrayIcon tray(host_, userMenu_);
-  CTrayCommands commands(tray, userMenu_, windows_);
-  lookups_.patient = {u"8001011234567", u"1234567가", u"05432나"};
+  CTrayIcon tray(m_host, m_userMenu);
+  CTrayCommands commands(tray, m_userMenu, m_windows);
+  m_lookups.patient = {u"8001011234567", u"1234567가", u"05432나"};
   commands.OnPersonInjectHistory();
-  ASSERT_FALSE(lookups_.calls.empty());
-  EXPECT_EQ(lookups_.calls.back(), "chooser 8001011234567 1234567\xB0\xA1 05432\xB3\xAA");
+  ASSERT_FALSE(m_lookups.calls.empty());
+  EXPECT_EQ(m_lookups.calls.back(), "chooser 8001011234567 1234567\xB0\xA1 05432\xB3\xAA");
 }
 
 class ChoosingCommands : public CTrayCommands {
@@ -542,21 +542,21 @@ class ChoosingCommands : public CTrayCommands {
 };
 
 TEST_F(TrayTest, UserMenuAndFullMenuShowTheMenuAgain) {
-  CTrayIcon tray(host_, userMenu_);
-  ChoosingCommands commands(tray, userMenu_, windows_);
-  userMenu_.m_userMenuIds = {32789, 32790};
+  CTrayIcon tray(m_host, m_userMenu);
+  ChoosingCommands commands(tray, m_userMenu, m_windows);
+  m_userMenu.m_userMenuIds = {32789, 32790};
   tray.m_bFullMenu = true;
   commands.chosen = {32793};
   commands.answer = false;
   commands.OnUserMenu();
-  EXPECT_EQ(host_.popped, nullptr);
-  EXPECT_EQ(userMenu_.m_userMenuIds, (std::vector<int>{32789, 32790}));
+  EXPECT_EQ(m_host.popped, nullptr);
+  EXPECT_EQ(m_userMenu.m_userMenuIds, (std::vector<int>{32789, 32790}));
   commands.answer = true;
   commands.OnUserMenu();
   EXPECT_EQ(commands.offered, (std::vector<int>{32789, 32790}));
-  EXPECT_EQ(userMenu_.m_userMenuIds, std::vector<int>{32793});
+  EXPECT_EQ(m_userMenu.m_userMenuIds, std::vector<int>{32793});
   EXPECT_FALSE(tray.m_bFullMenu);
-  ASSERT_EQ(host_.popped, &tray.PopupMenu());
+  ASSERT_EQ(m_host.popped, &tray.PopupMenu());
   std::set<unsigned> ids = Ids(tray.PopupMenu());
   EXPECT_TRUE(ids.count(32793));
   EXPECT_FALSE(ids.count(32789));
@@ -573,9 +573,9 @@ TEST_F(TrayTest, UserMenuAndFullMenuShowTheMenuAgain) {
 }
 
 TEST_F(TrayTest, UserMenuIsSavedAndLoaded) {
-  userMenu_.m_userMenuIds = {32789, 32805, 32790};
-  userMenu_.SaveUserMenu();
-  EXPECT_EQ(plat::GetProfileString(home_.file("tarvenix.ini"), "Menu", "UserMenuSetting", "?"),
+  m_userMenu.m_userMenuIds = {32789, 32805, 32790};
+  m_userMenu.SaveUserMenu();
+  EXPECT_EQ(plat::GetProfileString(m_home.file("tarvenix.ini"), "Menu", "UserMenuSetting", "?"),
             "32789|32805|32790");
   core::g_cfgDur.Initialize();
   CUserMenuList loaded;
@@ -583,7 +583,7 @@ TEST_F(TrayTest, UserMenuIsSavedAndLoaded) {
   EXPECT_EQ(loaded.m_userMenuIds, (std::vector<int>{32789, 32805, 32790}));
   loaded.m_userMenuIds.clear();
   loaded.SaveUserMenu();
-  EXPECT_EQ(plat::GetProfileString(home_.file("tarvenix.ini"), "Menu", "UserMenuSetting", "?"), "");
+  EXPECT_EQ(plat::GetProfileString(m_home.file("tarvenix.ini"), "Menu", "UserMenuSetting", "?"), "");
   loaded.LoadUserMenu(kUserMenuReduced);
   EXPECT_EQ(loaded.m_userMenuIds.size(), 11u);
 }
@@ -606,8 +606,8 @@ TEST_F(TrayTest, UserMenuDialogAddsOnceAndRefusesAnEmptyChoice) {
   dialog.OnRemove();
   EXPECT_EQ(dialog.ChosenList()->count(), 0);
   dialog.OnOK();
-  ASSERT_EQ(sink_.shown.size(), 1u);
-  EXPECT_EQ(sink_.shown[0].text, u"선택된 메뉴가 없습니다.");
+  ASSERT_EQ(m_sink.shown.size(), 1u);
+  EXPECT_EQ(m_sink.shown[0].text, u"선택된 메뉴가 없습니다.");
   EXPECT_NE(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.m_arrIds, (std::vector<int>{32790, 99999}));
 

@@ -52,52 +52,52 @@ core::C점검일반 Header(int n) {
 class Gate {
  public:
   void Wait() {
-    std::unique_lock lock(mu_);
-    cv_.wait_for(lock, std::chrono::seconds(20), [&] { return open_; });
+    std::unique_lock lock(m_mu);
+    m_cv.wait_for(lock, std::chrono::seconds(20), [&] { return m_open; });
   }
   void Open() {
     {
-      std::lock_guard lock(mu_);
-      open_ = true;
+      std::lock_guard lock(m_mu);
+      m_open = true;
     }
-    cv_.notify_all();
+    m_cv.notify_all();
   }
 
  private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool open_ = false;
+  std::mutex m_mu;
+  std::condition_variable m_cv;
+  bool m_open = false;
 };
 
 class UnsentResendTest : public shelltest::BackgroundTest {
  protected:
   void SetUp() override {
     BackgroundTest::SetUp();
-    service.Script().SetDefault(tvxtest::FakeCertPeer::Sealed(Reply::Status('0')));
-    service.Script().On("N1100", Reply::Status('0'));
+    m_service.Script().SetDefault(tvxtest::FakeCertPeer::Sealed(Reply::Status('0')));
+    m_service.Script().On("N1100", Reply::Status('0'));
   }
   void TearDown() override {
-    gate->Open();
-    resend.reset();
+    m_gate->Open();
+    m_resend.reset();
     BackgroundTest::TearDown();
   }
 
   plat::LParam Route(unsigned id, plat::WParam w, plat::LParam l) override {
     // As the frame: an answer that begins starts the request's time-out over, the keep-alive's end
     // stops it. A service that takes `answerMs` to answer lets that much virtual time pass first.
-    if (id == plat::WM_DUR_REPLY && durThread.IsSet()) {
-      if (answerMs != 0)
-        timers.Advance(answerMs);
-      if (durThread.IsSet())
-        timers.SetTimer(shell::TIMER_TIMEOUT_RETR, kTimeOutConnect + kTimeOut);
+    if (id == plat::WM_DUR_REPLY && m_durThread.IsSet()) {
+      if (m_answerMs != 0)
+        m_timers.Advance(m_answerMs);
+      if (m_durThread.IsSet())
+        m_timers.SetTimer(shell::TIMER_TIMEOUT_RETR, kTimeOutConnect + kTimeOut);
     }
-    if (id == plat::WM_DUR_PINGDONE && durThread.IsSet())
-      timers.KillTimer(shell::TIMER_TIMEOUT_RETR);
+    if (id == plat::WM_DUR_PINGDONE && m_durThread.IsSet())
+      m_timers.KillTimer(shell::TIMER_TIMEOUT_RETR);
     return BackgroundTest::Route(id, w, l);
   }
   void OnTimer(unsigned id) override {
-    if (resend)
-      resend->OnTimer(id);
+    if (m_resend)
+      m_resend->OnTimer(id);
   }
 
   // Stores check `n` with one medicine and one finding; its store key.
@@ -129,7 +129,7 @@ class UnsentResendTest : public shelltest::BackgroundTest {
   }
   void Sql(const std::string& file, const std::string& sql) {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(home.file(file).c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(m_home.file(file).c_str(), &db), SQLITE_OK);
     char* error = nullptr;
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
@@ -137,7 +137,7 @@ class UnsentResendTest : public shelltest::BackgroundTest {
   }
   // The reference database's quota row: a factor, NULL, no row, or no table at all.
   void QuotaRow(const std::optional<std::string>& factor, bool table = true) {
-    std::filesystem::remove(home.file("m.db"));
+    std::filesystem::remove(m_home.file("m.db"));
     if (!table) {
       Sql("m.db", "CREATE TABLE OTHER (A TEXT);");
       return;
@@ -151,7 +151,7 @@ class UnsentResendTest : public shelltest::BackgroundTest {
   // Runs a started resend until its worker has left the slot; a long queue gets a longer bound (under a
   // sanitizer on a busy machine a hundred exchanges take more than the default).
   bool RunToEnd(int boundMs = 10000) {
-    return RunUntil([&] { return !durThread.IsSet(); }, boundMs);
+    return RunUntil([&] { return !m_durThread.IsSet(); }, boundMs);
   }
   std::vector<std::string> HistoryResults() {
     std::vector<std::string> out;
@@ -162,12 +162,12 @@ class UnsentResendTest : public shelltest::BackgroundTest {
 
   // The service answers the first "N0400" only when the gate opens, the others at once.
   void HoldTheFirstAnswer() {
-    service.Script().OnEach("N0400",
-                            [gate = gate, calls = std::make_shared<int>(0)](const tvxtest::ReceivedMessage&) {
-                              if (++*calls == 1)
-                                gate->Wait();
-                              return tvxtest::FakeCertPeer::Sealed(Reply::Status('0'));
-                            });
+    m_service.Script().OnEach(
+        "N0400", [gate = m_gate, calls = std::make_shared<int>(0)](const tvxtest::ReceivedMessage&) {
+          if (++*calls == 1)
+            gate->Wait();
+          return tvxtest::FakeCertPeer::Sealed(Reply::Status('0'));
+        });
   }
   // A check of prescription `n` as the check path builds it, with `medicines` medicines and one
   // finding; PAT_SERIAL is left as the path leaves it after deleting a stored copy.
@@ -210,25 +210,25 @@ class UnsentResendTest : public shelltest::BackgroundTest {
     const size_t grant =
         static_cast<size_t>(std::find(values.begin(), values.end(), "\x7f") - values.begin());
     std::vector<std::string> out;
-    for (const auto& m : service.Script().Received("N0400"))
+    for (const auto& m : m_service.Script().Received("N0400"))
       out.push_back(m.tables.at(0).at(0).at(grant) + ": " + std::to_string(m.tables.at(1).size()) + ", " +
                     std::to_string(m.tables.at(2).size()));
     return out;
   }
 
-  std::unique_ptr<UnsentResend> resend = std::make_unique<UnsentResend>(timers, durThread);
-  std::shared_ptr<Gate> gate = std::make_shared<Gate>();
-  unsigned answerMs = 0;
+  std::unique_ptr<UnsentResend> m_resend = std::make_unique<UnsentResend>(m_timers, m_durThread);
+  std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
+  unsigned m_answerMs = 0;
 };
 
 TEST_F(UnsentResendTest, StoredChecksGoOutAsN0400WithTheResidentNumberRestored) {
   const std::string key = Store(1);
   Store(2);
-  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
-  EXPECT_EQ(timers.Remaining(shell::TIMER_TIMEOUT_RETR_START), kTimeOut);
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  EXPECT_EQ(m_timers.Remaining(shell::TIMER_TIMEOUT_RETR_START), kTimeOut);
   ASSERT_TRUE(RunToEnd());
-  ASSERT_EQ(service.Script().Received("N0400").size(), 2u);
-  const tvxtest::ReceivedMessage first = service.Script().Received("N0400")[0];
+  ASSERT_EQ(m_service.Script().Received("N0400").size(), 2u);
+  const tvxtest::ReceivedMessage first = m_service.Script().Received("N0400")[0];
   EXPECT_TRUE(first.opened) << "protected with the certificate";
   ASSERT_EQ(first.tables.size(), 3u);
 
@@ -258,14 +258,14 @@ TEST_F(UnsentResendTest, StoredChecksGoOutAsN0400WithTheResidentNumberRestored) 
   EXPECT_EQ(Stored(), 0);
   EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"처리 완료", "처리 완료"}));
   EXPECT_EQ(History(core::g_logResend)[0].Label(), "트레이");
-  EXPECT_EQ(messages.Texts(), (std::vector<std::u16string>{u"재전송 완료: 성공 = 2, 미완료 = 0"}));
-  EXPECT_FALSE(timers.IsSet(shell::TIMER_TIMEOUT_RETR));
-  EXPECT_FALSE(timers.IsSet(shell::TIMER_TIMEOUT_RETR_START)) << "the run's own limit ends with it";
-  EXPECT_EQ(resend->DurItems().GetCount(), 0);
+  EXPECT_EQ(m_messages.Texts(), (std::vector<std::u16string>{u"재전송 완료: 성공 = 2, 미완료 = 0"}));
+  EXPECT_FALSE(m_timers.IsSet(shell::TIMER_TIMEOUT_RETR));
+  EXPECT_FALSE(m_timers.IsSet(shell::TIMER_TIMEOUT_RETR_START)) << "the run's own limit ends with it";
+  EXPECT_EQ(m_resend->DurItems().GetCount(), 0);
   // The next user of the slot (the notice fetch, the settings report) outlives the ended run's limit.
-  durThread.Set(std::make_unique<plat::Worker<net::CDurThread>>());
-  timers.Advance(kTimeOut);
-  EXPECT_TRUE(durThread.IsSet());
+  m_durThread.Set(std::make_unique<plat::Worker<net::CDurThread>>());
+  m_timers.Advance(kTimeOut);
+  EXPECT_TRUE(m_durThread.IsSet());
 }
 
 TEST_F(UnsentResendTest, EachReplyDecidesWhetherTheStoredCheckGoes) {
@@ -301,27 +301,27 @@ TEST_F(UnsentResendTest, EachReplyDecidesWhetherTheStoredCheckGoes) {
     SCOPED_TRACE(c.name);
     Sql("tarvenix.db",
         "DROP TABLE IF EXISTS DUR_PRSC; DROP TABLE IF EXISTS DUR_MEDI; DROP TABLE IF EXISTS DUR_RESULT;");
-    core::g_logResend.SetPath(plat::Utf8ToUtf16(home.file(std::string("log/") + c.name)));
-    messages.shown.clear();
-    log->entries.clear();
+    core::g_logResend.SetPath(plat::Utf8ToUtf16(m_home.file(std::string("log/") + c.name)));
+    m_messages.shown.clear();
+    m_log->entries.clear();
     for (int n = 1; n <= 3; ++n)
       Store(n);
     int calls = 0;
-    service.Script().OnEach("N0400", [&](const tvxtest::ReceivedMessage&) {
+    m_service.Script().OnEach("N0400", [&](const tvxtest::ReceivedMessage&) {
       return ++calls == 2 ? c.second : tvxtest::FakeCertPeer::Sealed(Reply::Status('0'));
     });
-    ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+    ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(HistoryResults(), c.history);
     EXPECT_EQ(Stored(), c.stored);
-    EXPECT_EQ(messages.Texts(), (std::vector<std::u16string>{c.summary}));
+    EXPECT_EQ(m_messages.Texts(), (std::vector<std::u16string>{c.summary}));
   }
   // The server's text is logged as an error with its code.
-  service.Script().OnEach("N0400",
-                          [](const tvxtest::ReceivedMessage&) { return Reply::Failure("32107", "dup"); });
+  m_service.Script().OnEach("N0400",
+                            [](const tvxtest::ReceivedMessage&) { return Reply::Failure("32107", "dup"); });
   Store(9);
-  log->entries.clear();
-  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+  m_log->entries.clear();
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
   ASSERT_TRUE(RunToEnd());
   const auto errors = LogEntries(core::LOG_ERROR);
   const auto logged =
@@ -333,26 +333,26 @@ TEST_F(UnsentResendTest, EachReplyDecidesWhetherTheStoredCheckGoes) {
 TEST_F(UnsentResendTest, ServiceUnavailableForTheFirstRequestEndsTheRun) {
   Store(1);
   Store(2);
-  service.Script().On("N0400", Reply::Status('3'));
-  ASSERT_EQ(resend->StartRetransmit("스케줄러"), 0);
+  m_service.Script().On("N0400", Reply::Status('3'));
+  ASSERT_EQ(m_resend->StartRetransmit("스케줄러"), 0);
   ASSERT_TRUE(RunToEnd());
-  EXPECT_EQ(service.Script().Received("N0400").size(), 1u);
+  EXPECT_EQ(m_service.Script().Received("N0400").size(), 1u);
   EXPECT_EQ(Stored(), 2);
-  EXPECT_EQ(messages.Texts(), (std::vector<std::u16string>{u"재전송 완료: 성공 = 0, 미완료 = 1"}));
+  EXPECT_EQ(m_messages.Texts(), (std::vector<std::u16string>{u"재전송 완료: 성공 = 0, 미완료 = 1"}));
 }
 
 TEST_F(UnsentResendTest, NothingStoredMeansOnlyTheKeepAliveAndTheRunsLimit) {
-  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
-  ASSERT_TRUE(service.Script().WaitForCount(1, 5000));
-  ASSERT_TRUE(RunUntil([&] { return watch.Count(plat::WM_DUR_COMPLETE) == 1; }));
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(m_service.Script().WaitForCount(1, 5000));
+  ASSERT_TRUE(RunUntil([&] { return m_watch.Count(plat::WM_DUR_COMPLETE) == 1; }));
   Deliver();
-  EXPECT_TRUE(durThread.IsSet()) << "the worker waits for the run's limit";
-  EXPECT_TRUE(messages.shown.empty());
-  timers.Advance(kTimeOut);
-  EXPECT_FALSE(durThread.IsSet());
-  EXPECT_TRUE(service.Script().Received("N0400").empty());
+  EXPECT_TRUE(m_durThread.IsSet()) << "the worker waits for the run's limit";
+  EXPECT_TRUE(m_messages.shown.empty());
+  m_timers.Advance(kTimeOut);
+  EXPECT_FALSE(m_durThread.IsSet());
+  EXPECT_TRUE(m_service.Script().Received("N0400").empty());
   EXPECT_TRUE(History(core::g_logResend).empty());
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(m_messages.shown.empty());
 }
 
 TEST_F(UnsentResendTest, OneRunTakesTheHundredOldest) {
@@ -364,14 +364,14 @@ TEST_F(UnsentResendTest, OneRunTakesTheHundredOldest) {
       "(200 - PRSC_KEY) % 60);");
   Ini("Sched.ini", "SendDur", "ExitMsg", "0");
   Reload();
-  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
   ASSERT_TRUE(RunToEnd(60000));
-  const auto sent = service.Script().Received("N0400");
+  const auto sent = m_service.Script().Received("N0400");
   ASSERT_EQ(sent.size(), 100u);
   EXPECT_EQ(sent.front().tables[0][0][1], Jumin(150));
   EXPECT_EQ(sent.back().tables[0][0][1], Jumin(51));
   EXPECT_EQ(Stored(), 50);
-  EXPECT_TRUE(messages.shown.empty()) << "ExitMsg off shows no summary";
+  EXPECT_TRUE(m_messages.shown.empty()) << "ExitMsg off shows no summary";
 }
 
 TEST_F(UnsentResendTest, ARunRefusesToStartWhenItCannot) {
@@ -391,37 +391,37 @@ TEST_F(UnsentResendTest, ARunRefusesToStartWhenItCannot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    messages.shown.clear();
+    m_messages.shown.clear();
     Ini("Sched.ini", "SendDur", "ExitMsg", c.exitMsg ? "1" : "0");
     Reload();
     core::g_strAdminCodeA.Set(c.adminCode);
-    login.signedIn = c.isSigned;
-    EXPECT_EQ(resend->StartRetransmit("트레이"), c.result);
-    EXPECT_EQ(messages.Texts(), c.shown);
-    EXPECT_FALSE(durThread.IsSet());
-    for (const auto& m : messages.shown)
+    m_login.signedIn = c.isSigned;
+    EXPECT_EQ(m_resend->StartRetransmit("트레이"), c.result);
+    EXPECT_EQ(m_messages.Texts(), c.shown);
+    EXPECT_FALSE(m_durThread.IsSet());
+    for (const auto& m : m_messages.shown)
       EXPECT_TRUE(m.common);
   }
-  EXPECT_EQ(service.Connections(), 0);
+  EXPECT_EQ(m_service.Connections(), 0);
 
   // The broker needs no login.
   core::g_strAdminCodeA.Set("11111111");
-  UseBroker(service.Port());
-  service.Script().SetDefault(Reply::Status('0'));
-  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
-  EXPECT_EQ(resend->StartRetransmit("트레이"), 12006) << "one run at a time";
+  UseBroker(m_service.Port());
+  m_service.Script().SetDefault(Reply::Status('0'));
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  EXPECT_EQ(m_resend->StartRetransmit("트레이"), 12006) << "one run at a time";
   ASSERT_TRUE(RunToEnd());
-  ASSERT_EQ(service.Script().Received("N0400").size(), 1u);
-  EXPECT_FALSE(service.Script().Received("N0400")[0].opened);
-  EXPECT_EQ(service.Script().Received("N0400")[0].signedFlag, 'F');
+  ASSERT_EQ(m_service.Script().Received("N0400").size(), 1u);
+  EXPECT_FALSE(m_service.Script().Received("N0400")[0].opened);
+  EXPECT_EQ(m_service.Script().Received("N0400")[0].signedFlag, 'F');
   EXPECT_EQ(Stored(), 0);
 
   // A check server that does not answer the connect.
   Store(2);
   Ini("tarvenix.ini", "Broker", "BRO_Port1", "1");
   Reload();
-  EXPECT_EQ(resend->StartRetransmit("트레이"), 12001);
-  EXPECT_FALSE(durThread.IsSet());
+  EXPECT_EQ(m_resend->StartRetransmit("트레이"), 12001);
+  EXPECT_FALSE(m_durThread.IsSet());
 }
 
 // A check whose success was taken is never kept for sending again, even when the request's time-out
@@ -430,42 +430,42 @@ TEST_F(UnsentResendTest, AnAnswerTakenBeforeTheTimeOutCountsAndALaterOneReachesN
   Store(1);
   Store(2);
   HoldTheFirstAnswer();
-  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
   // The first request's completion is queued but not yet delivered when its time-out fires.
-  ASSERT_TRUE(RunUntil([&] { return service.Script().Received("N0400").size() == 1; }));
-  gate->Open();
-  ASSERT_TRUE(watch.WaitFor(plat::WM_DUR_COMPLETE, 2));
-  EXPECT_EQ(timers.Remaining(shell::TIMER_TIMEOUT_RETR), kTimeOutConnect + kTimeOut);
-  timers.Advance(kTimeOutConnect + kTimeOut);
-  EXPECT_TRUE(durThread.IsSet()) << "the answer is in: it decides";
+  ASSERT_TRUE(RunUntil([&] { return m_service.Script().Received("N0400").size() == 1; }));
+  m_gate->Open();
+  ASSERT_TRUE(m_watch.WaitFor(plat::WM_DUR_COMPLETE, 2));
+  EXPECT_EQ(m_timers.Remaining(shell::TIMER_TIMEOUT_RETR), kTimeOutConnect + kTimeOut);
+  m_timers.Advance(kTimeOutConnect + kTimeOut);
+  EXPECT_TRUE(m_durThread.IsSet()) << "the answer is in: it decides";
   ASSERT_TRUE(RunToEnd());
   EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"처리 완료", "처리 완료"}));
   EXPECT_EQ(Stored(), 0);
-  EXPECT_EQ(service.Script().Received("N0400").size(), 2u);
+  EXPECT_EQ(m_service.Script().Received("N0400").size(), 2u);
 
   // An answer held past the time-out: the run ends, and the answer finds nobody.
-  core::g_logResend.SetPath(plat::Utf8ToUtf16(home.file("log/late")));
-  messages.shown.clear();
+  core::g_logResend.SetPath(plat::Utf8ToUtf16(m_home.file("log/late")));
+  m_messages.shown.clear();
   Store(3);
   Store(4);
-  gate = std::make_shared<Gate>();
+  m_gate = std::make_shared<Gate>();
   HoldTheFirstAnswer();
-  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
-  ASSERT_TRUE(RunUntil([&] { return service.Script().Received("N0400").size() == 3; }));
-  timers.Advance(kTimeOutConnect + kTimeOut);
-  EXPECT_FALSE(durThread.IsSet());
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(RunUntil([&] { return m_service.Script().Received("N0400").size() == 3; }));
+  m_timers.Advance(kTimeOutConnect + kTimeOut);
+  EXPECT_FALSE(m_durThread.IsSet());
   EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"Retransmit Timeout"}));
-  gate->Open();
-  EXPECT_TRUE(retired.JoinAll(plat::WorkerThread::kJoinBoundMs));
+  m_gate->Open();
+  EXPECT_TRUE(m_retired.JoinAll(plat::WorkerThread::kJoinBoundMs));
   Deliver();
   EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"Retransmit Timeout"}));
   EXPECT_EQ(Stored(), 2) << "the late answer deleted nothing";
-  EXPECT_TRUE(messages.shown.empty());
-  EXPECT_EQ(resend->DurItems().GetCount(), 2) << "the requests stay until the next rebuild";
-  EXPECT_FALSE(timers.IsSet(shell::TIMER_TIMEOUT_RETR_START));
+  EXPECT_TRUE(m_messages.shown.empty());
+  EXPECT_EQ(m_resend->DurItems().GetCount(), 2) << "the requests stay until the next rebuild";
+  EXPECT_FALSE(m_timers.IsSet(shell::TIMER_TIMEOUT_RETR_START));
 
   // The next run sends them again.
-  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
   ASSERT_TRUE(RunToEnd());
   EXPECT_EQ(Stored(), 0);
 }
@@ -474,28 +474,28 @@ TEST_F(UnsentResendTest, AnAnswerTakenBeforeTheTimeOutCountsAndALaterOneReachesN
 TEST_F(UnsentResendTest, ASilentServiceEndsTheRunAfterOneRequestsBound) {
   for (int n = 1; n <= 3; ++n)
     Store(n);
-  service.Script().On("N0400", Reply::Silent());
-  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
-  ASSERT_TRUE(RunUntil([&] { return service.Script().Received("N0400").size() == 1; }));
-  timers.Advance(kTimeOut);
-  EXPECT_TRUE(durThread.IsSet()) << "the request's own bound is longer";
-  timers.Advance(kTimeOutConnect);
-  EXPECT_FALSE(durThread.IsSet());
-  EXPECT_FALSE(timers.IsSet(shell::TIMER_TIMEOUT_RETR));
+  m_service.Script().On("N0400", Reply::Silent());
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(RunUntil([&] { return m_service.Script().Received("N0400").size() == 1; }));
+  m_timers.Advance(kTimeOut);
+  EXPECT_TRUE(m_durThread.IsSet()) << "the request's own bound is longer";
+  m_timers.Advance(kTimeOutConnect);
+  EXPECT_FALSE(m_durThread.IsSet());
+  EXPECT_FALSE(m_timers.IsSet(shell::TIMER_TIMEOUT_RETR));
   EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"Retransmit Timeout"}));
   EXPECT_EQ(Stored(), 3);
-  EXPECT_EQ(service.Script().Received("N0400").size(), 1u);
+  EXPECT_EQ(m_service.Script().Received("N0400").size(), 1u);
 }
 
 TEST_F(UnsentResendTest, FiftyStoredChecksDrainInOneRunAgainstAServiceAnsweringInASecond) {
   for (int n = 1; n <= 50; ++n)
     Store(n);
-  answerMs = 1000;  // far more than the keep-alive's bound of 3000 ms over the whole queue
-  ASSERT_EQ(resend->StartRetransmit("스케줄러"), 0);
+  m_answerMs = 1000;  // far more than the keep-alive's bound of 3000 ms over the whole queue
+  ASSERT_EQ(m_resend->StartRetransmit("스케줄러"), 0);
   ASSERT_TRUE(RunToEnd(60000));
-  EXPECT_EQ(service.Script().Received("N0400").size(), 50u);
+  EXPECT_EQ(m_service.Script().Received("N0400").size(), 50u);
   EXPECT_EQ(Stored(), 0);
-  EXPECT_EQ(messages.Texts(), (std::vector<std::u16string>{u"재전송 완료: 성공 = 50, 미완료 = 0"}));
+  EXPECT_EQ(m_messages.Texts(), (std::vector<std::u16string>{u"재전송 완료: 성공 = 50, 미완료 = 0"}));
 }
 
 // While a resend run goes on, the billing program keeps checking: a check is deleted when its
@@ -547,29 +547,29 @@ TEST_F(UnsentResendTest, ChecksStoredOrDeletedDuringARunAreNeverHurt) {
     SCOPED_TRACE(c.name);
     Sql("tarvenix.db",
         "DROP TABLE IF EXISTS DUR_PRSC; DROP TABLE IF EXISTS DUR_MEDI; DROP TABLE IF EXISTS DUR_RESULT;");
-    const size_t before = service.Script().Received("N0400").size();
+    const size_t before = m_service.Script().Received("N0400").size();
     for (const int n : c.stored)
       Store(n);
-    gate = std::make_shared<Gate>();
+    m_gate = std::make_shared<Gate>();
     HoldTheFirstAnswer();
-    ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
-    ASSERT_TRUE(RunUntil([&] { return service.Script().Received("N0400").size() == before + 1; }));
+    ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+    ASSERT_TRUE(RunUntil([&] { return m_service.Script().Received("N0400").size() == before + 1; }));
     c.meanwhile();
-    gate->Open();
+    m_gate->Open();
     ASSERT_TRUE(RunToEnd());
     std::vector<std::string> sent = SentRows();
     EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<long>(before), sent.end()), c.sentInTheRun);
     EXPECT_EQ(StoredRows(), c.storedAfterwards);
 
-    const size_t afterFirst = service.Script().Received("N0400").size();
-    ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
-    ASSERT_TRUE(c.storedAfterwards.empty() ? RunUntil([&] { return resend->DurItems().GetCount() == 0; })
+    const size_t afterFirst = m_service.Script().Received("N0400").size();
+    ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+    ASSERT_TRUE(c.storedAfterwards.empty() ? RunUntil([&] { return m_resend->DurItems().GetCount() == 0; })
                                            : RunToEnd());
     sent = SentRows();
     EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<long>(afterFirst), sent.end()),
               c.storedAfterwards);
-    durThread.Quit();
-    timers.KillTimer(shell::TIMER_TIMEOUT_RETR_START);
+    m_durThread.Quit();
+    m_timers.KillTimer(shell::TIMER_TIMEOUT_RETR_START);
   }
 }
 
@@ -598,47 +598,47 @@ TEST_F(UnsentResendTest, TheScheduledResendFollowsTheQuota) {
     for (int n = 1; n <= c.stored; ++n)
       Store(n);
     QuotaRow(c.factor, c.table);
-    log->entries.clear();
-    resend = std::make_unique<UnsentResend>(timers, durThread);
-    resend->ResendQuota(c.atStart);
-    timers.SetTimer(shell::TIMER_PERIOD_RETR, 60000);
-    timers.Advance(60000);
-    EXPECT_EQ(durThread.IsSet(), c.starts);
-    EXPECT_EQ(timers.IsSet(shell::TIMER_PERIOD_RETR), c.starts) << "armed again only while checks go";
+    m_log->entries.clear();
+    m_resend = std::make_unique<UnsentResend>(m_timers, m_durThread);
+    m_resend->ResendQuota(c.atStart);
+    m_timers.SetTimer(shell::TIMER_PERIOD_RETR, 60000);
+    m_timers.Advance(60000);
+    EXPECT_EQ(m_durThread.IsSet(), c.starts);
+    EXPECT_EQ(m_timers.IsSet(shell::TIMER_PERIOD_RETR), c.starts) << "armed again only while checks go";
     EXPECT_EQ(LogEntries(core::LOG_ERROR).empty(), c.table) << "a quota that cannot be read is logged";
     if (!c.table) {
-      EXPECT_EQ(resend->Quota(), 0);
+      EXPECT_EQ(m_resend->Quota(), 0);
     }
-    durThread.Quit();
-    timers.KillTimer(shell::TIMER_PERIOD_RETR);
-    timers.KillTimer(shell::TIMER_TIMEOUT_RETR_START);
+    m_durThread.Quit();
+    m_timers.KillTimer(shell::TIMER_PERIOD_RETR);
+    m_timers.KillTimer(shell::TIMER_TIMEOUT_RETR_START);
   }
   // The tray command sends a backlog the quota holds back.
-  EXPECT_EQ(resend->StartRetransmit("트레이"), 0);
-  EXPECT_TRUE(durThread.IsSet());
+  EXPECT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  EXPECT_TRUE(m_durThread.IsSet());
 }
 
 TEST_F(UnsentResendTest, TheScheduledResendNeedsALoginAndKeepsTryingWithoutTheStore) {
   Store(1);
-  login.signedIn = false;
-  timers.SetTimer(shell::TIMER_PERIOD_RETR, 60000);
-  timers.Advance(60000);
-  EXPECT_FALSE(durThread.IsSet());
+  m_login.signedIn = false;
+  m_timers.SetTimer(shell::TIMER_PERIOD_RETR, 60000);
+  m_timers.Advance(60000);
+  EXPECT_FALSE(m_durThread.IsSet());
   EXPECT_TRUE(Logged("스케줄러-미전송-인증서가 로그인된 상태가 아닙니다.", core::LOG_INFO));
-  EXPECT_EQ(timers.Remaining(shell::TIMER_PERIOD_RETR), 600000) << "[SendDur] RetryCycle 10";
+  EXPECT_EQ(m_timers.Remaining(shell::TIMER_PERIOD_RETR), 600000) << "[SendDur] RetryCycle 10";
 
   // A store that does not open leaves the stored checks to the next period.
-  std::filesystem::remove(home.file("tarvenix.db"));
-  std::filesystem::create_directory(home.file("tarvenix.db"));
-  login.signedIn = true;
-  timers.Advance(600000);
-  EXPECT_FALSE(durThread.IsSet());
-  EXPECT_EQ(timers.Remaining(shell::TIMER_PERIOD_RETR), 600000);
+  std::filesystem::remove(m_home.file("tarvenix.db"));
+  std::filesystem::create_directory(m_home.file("tarvenix.db"));
+  m_login.signedIn = true;
+  m_timers.Advance(600000);
+  EXPECT_FALSE(m_durThread.IsSet());
+  EXPECT_EQ(m_timers.Remaining(shell::TIMER_PERIOD_RETR), 600000);
   // A keep-alive answered while the store is unreadable arms the timer again as well.
-  timers.KillTimer(shell::TIMER_PERIOD_RETR);
-  ASSERT_EQ(resend->StartRetransmit("트레이"), 0);
-  EXPECT_TRUE(RunUntil([&] { return timers.Remaining(shell::TIMER_PERIOD_RETR) == 600000; }));
-  EXPECT_TRUE(service.Script().Received("N0400").empty());
+  m_timers.KillTimer(shell::TIMER_PERIOD_RETR);
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  EXPECT_TRUE(RunUntil([&] { return m_timers.Remaining(shell::TIMER_PERIOD_RETR) == 600000; }));
+  EXPECT_TRUE(m_service.Script().Received("N0400").empty());
 }
 
 }  // namespace

@@ -45,14 +45,14 @@ class PopupListTest : public ::testing::Test, tvxtest::WithWidgetApp {
     QApplication::sendEvent(target, &move);
   }
 
-  QWidget owner;
-  QWidget otherOwner;
+  QWidget m_owner;
+  QWidget m_otherOwner;
 };
 
 TEST_F(PopupListTest, IsAHiddenTopmostToolWindowThatNeverTakesTheActivation) {
-  CAutoCompleteDlg popup(&owner);
+  CAutoCompleteDlg popup(&m_owner);
   EXPECT_FALSE(popup.isVisible());
-  EXPECT_EQ(popup.parentWidget(), &owner);
+  EXPECT_EQ(popup.parentWidget(), &m_owner);
   EXPECT_TRUE(popup.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(popup.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_TRUE(popup.windowFlags() & Qt::WindowDoesNotAcceptFocus);
@@ -62,7 +62,7 @@ TEST_F(PopupListTest, IsAHiddenTopmostToolWindowThatNeverTakesTheActivation) {
 }
 
 TEST_F(PopupListTest, HoverSelectsTheRowUnderTheCursorAndClearsOffTheRowsWithoutAPick) {
-  auto popup = Shown<CAutoCompleteDlg>(owner);
+  auto popup = Shown<CAutoCompleteDlg>(m_owner);
   QSignalSpy picks(popup.get(), &CAutoCompleteDlg::selectLb);
   QWidget* viewport = popup->List()->viewport();
   for (int row : {1, 2, 0}) {
@@ -77,8 +77,8 @@ TEST_F(PopupListTest, HoverSelectsTheRowUnderTheCursorAndClearsOffTheRowsWithout
 }
 
 TEST_F(PopupListTest, AClickReachesOnlyTheOwnerThatMadeThePopupAndArrivesPosted) {
-  auto mine = Shown<CAutoCompleteDlg>(owner);
-  auto other = Shown<CAutoCompleteDlg>(otherOwner);
+  auto mine = Shown<CAutoCompleteDlg>(m_owner);
+  auto other = Shown<CAutoCompleteDlg>(m_otherOwner);
   QSignalSpy minePicks(mine.get(), &CAutoCompleteDlg::selectLb);
   QSignalSpy otherPicks(other.get(), &CAutoCompleteDlg::selectLb);
   // A row chosen by hovering is picked by the click on it.
@@ -92,7 +92,7 @@ TEST_F(PopupListTest, AClickReachesOnlyTheOwnerThatMadeThePopupAndArrivesPosted)
 }
 
 TEST_F(PopupListTest, AnArrowKeyInTheFocusedListIsAPick) {
-  auto popup = Shown<CAutoCompleteDlg>(owner);
+  auto popup = Shown<CAutoCompleteDlg>(m_owner);
   QSignalSpy picks(popup.get(), &CAutoCompleteDlg::selectLb);
   popup->SetCurSel(0);
   QTest::keyClick(popup->List(), Qt::Key_Down);
@@ -107,7 +107,7 @@ TEST_F(PopupListTest, ADataListPicksWithTheMessageItsOwnerChose) {
     unsigned message;
   } cases[] = {{0, ui::WM_SELECT_DATALIST_BD2}, {1, ui::WM_SELECT_DATALIST}, {7, ui::WM_SELECT_DATALIST}};
   for (const Case& c : cases) {
-    auto popup = Shown<CDataListDlg>(owner);
+    auto popup = Shown<CDataListDlg>(m_owner);
     popup->m_bNotify = c.notify;
     QSignalSpy picks(popup.get(), &CDataListDlg::selectDataList);
     QTest::mouseClick(popup->List()->viewport(), Qt::LeftButton, {}, RowCentre(*popup, 1));
@@ -122,7 +122,7 @@ TEST_F(PopupListTest, ADataListPicksWithTheMessageItsOwnerChose) {
 }
 
 TEST_F(PopupListTest, FillingTwiceWithoutEmptyingShowsEveryTextTwiceAndResetAndHideEmpties) {
-  auto popup = Shown<CAutoCompleteDlg>(owner);
+  auto popup = Shown<CAutoCompleteDlg>(m_owner);
   popup->FillList(kThree);
   ASSERT_EQ(popup->GetCount(), 6);
   for (int row = 0; row < 6; ++row)

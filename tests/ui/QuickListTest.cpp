@@ -24,16 +24,16 @@ namespace {
 class QuickListTest : public ::testing::Test, tvxtest::WithWidgetApp {
  protected:
   QuickListTest() {
-    list.InsertColumn(0, u"left", Qt::AlignLeft, 120);
-    list.InsertColumn(1, u"centre", Qt::AlignHCenter, 120);
-    list.InsertColumn(2, u"right", Qt::AlignRight, 120);
-    list.SetShowSelectionAlways(true);
-    list.resize(400, 300);
-    list.show();
+    m_list.InsertColumn(0, u"left", Qt::AlignLeft, 120);
+    m_list.InsertColumn(1, u"centre", Qt::AlignHCenter, 120);
+    m_list.InsertColumn(2, u"right", Qt::AlignRight, 120);
+    m_list.SetShowSelectionAlways(true);
+    m_list.resize(400, 300);
+    m_list.show();
   }
 
   // The provider answers from `fill`, which sees each request.
-  void Provide(std::function<void(QuickListItemInfo&)> fill) { list.SetItemInfoProvider(std::move(fill)); }
+  void Provide(std::function<void(QuickListItemInfo&)> fill) { m_list.SetItemInfoProvider(std::move(fill)); }
 
   // Inked pixels (differing from `back`) of a viewport area: their leftmost and rightmost x, and a
   // count of red-dominant ones.
@@ -43,7 +43,7 @@ class QuickListTest : public ::testing::Test, tvxtest::WithWidgetApp {
     int red = 0;
   };
   Ink InkIn(const QRect& area, const QColor& back) {
-    const QImage image = list.viewport()->grab().toImage();
+    const QImage image = m_list.viewport()->grab().toImage();
     Ink ink;
     for (int y = area.top(); y <= area.bottom(); ++y) {
       for (int x = area.left(); x <= area.right(); ++x) {
@@ -58,16 +58,16 @@ class QuickListTest : public ::testing::Test, tvxtest::WithWidgetApp {
     }
     return ink;
   }
-  QColor Base() { return list.palette().color(QPalette::Active, QPalette::Base); }
+  QColor Base() { return m_list.palette().color(QPalette::Active, QPalette::Base); }
 
-  CQuickList list;
+  CQuickList m_list;
 };
 
 TEST_F(QuickListTest, AnOwnerThatIgnoresTheRequestGetsEmptyCellsWithDefaultsAndNoCheckBoxes) {
-  list.SetItemCount(2);
+  m_list.SetItemCount(2);
   const int formats[] = {ui::kFormatLeft, ui::kFormatCenter, ui::kFormatRight};
   for (int column = 0; column < 3; ++column) {
-    const QuickListItemInfo info = list.GetItemInfo(1, column);
+    const QuickListItemInfo info = m_list.GetItemInfo(1, column);
     EXPECT_EQ(info.item, 1);
     EXPECT_EQ(info.subItem, column);
     EXPECT_TRUE(info.text.empty());
@@ -80,18 +80,18 @@ TEST_F(QuickListTest, AnOwnerThatIgnoresTheRequestGetsEmptyCellsWithDefaultsAndN
     EXPECT_TRUE(info.imageNoSelection);
     EXPECT_TRUE(info.checkBoxNoSelection);
     EXPECT_EQ(info.imageDrawStyle, 4);
-    const ui::QuickListCellColors colors = ui::ResolveQuickListColors(info, list.palette(), {});
-    EXPECT_EQ(colors.text, list.palette().color(QPalette::Active, QPalette::Text));
+    const ui::QuickListCellColors colors = ui::ResolveQuickListColors(info, m_list.palette(), {});
+    EXPECT_EQ(colors.text, m_list.palette().color(QPalette::Active, QPalette::Text));
     EXPECT_EQ(colors.back, Base());
   }
   EXPECT_EQ(ui::kFormatLeft, 0x8024);
   EXPECT_EQ(ui::kFormatRight, 0x8026);
-  EXPECT_EQ(list.model()->data(list.model()->index(0, 0), Qt::DisplayRole).toString(), "");
-  EXPECT_FALSE(list.model()->data(list.model()->index(0, 0), Qt::CheckStateRole).isValid());
+  EXPECT_EQ(m_list.model()->data(m_list.model()->index(0, 0), Qt::DisplayRole).toString(), "");
+  EXPECT_FALSE(m_list.model()->data(m_list.model()->index(0, 0), Qt::CheckStateRole).isValid());
 }
 
 TEST_F(QuickListTest, EachRequestResetsTheRecordButKeepsTheTwoPartsTooltipAndTextMode) {
-  list.SetItemCount(3);
+  m_list.SetItemCount(3);
   Provide([](QuickListItemInfo& info) {
     info.text = u"whole";
     info.firstPart = u"[first]";
@@ -103,12 +103,12 @@ TEST_F(QuickListTest, EachRequestResetsTheRecordButKeepsTheTwoPartsTooltipAndTex
     info.hasCheckBox = true;
     info.checkState = ui::kCheckStateChecked;
   });
-  list.GetItemInfo(0, 0);
-  EXPECT_EQ(list.model()->data(list.model()->index(2, 1), Qt::DisplayRole).toString(), "whole");
-  EXPECT_EQ(list.model()->data(list.model()->index(2, 1), Qt::CheckStateRole).value<Qt::CheckState>(),
+  m_list.GetItemInfo(0, 0);
+  EXPECT_EQ(m_list.model()->data(m_list.model()->index(2, 1), Qt::DisplayRole).toString(), "whole");
+  EXPECT_EQ(m_list.model()->data(m_list.model()->index(2, 1), Qt::CheckStateRole).value<Qt::CheckState>(),
             Qt::Checked);
   Provide([](QuickListItemInfo&) {});
-  const QuickListItemInfo& info = list.GetItemInfo(2, 1);
+  const QuickListItemInfo& info = m_list.GetItemInfo(2, 1);
   EXPECT_TRUE(info.text.empty());
   EXPECT_FALSE(info.bold);
   EXPECT_EQ(info.backColor, ui::kDefaultColor);
@@ -121,9 +121,9 @@ TEST_F(QuickListTest, EachRequestResetsTheRecordButKeepsTheTwoPartsTooltipAndTex
 }
 
 TEST_F(QuickListTest, TheSelectedFlagCoversColumnZeroOrTheFullRowWhileTheSelectionShows) {
-  list.SetItemCount(3);
-  list.selectionModel()->select(list.model()->index(1, 0),
-                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  m_list.SetItemCount(3);
+  m_list.selectionModel()->select(m_list.model()->index(1, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
   struct Case {
     unsigned style;
     bool showAlways;
@@ -139,9 +139,9 @@ TEST_F(QuickListTest, TheSelectedFlagCoversColumnZeroOrTheFullRowWhileTheSelecti
       {CQuickList::kExFullRowSelect, false, 1, 2, false},  // no focus here
   };
   for (const Case& c : cases) {
-    list.SetExtendedStyle(c.style);
-    list.SetShowSelectionAlways(c.showAlways);
-    EXPECT_EQ(list.GetItemInfo(c.item, c.subitem).selected, c.selected)
+    m_list.SetExtendedStyle(c.style);
+    m_list.SetShowSelectionAlways(c.showAlways);
+    EXPECT_EQ(m_list.GetItemInfo(c.item, c.subitem).selected, c.selected)
         << c.style << " " << c.showAlways << " " << c.item << "," << c.subitem;
   }
 }
@@ -208,7 +208,7 @@ TEST_F(QuickListTest, TheCellLaysOutCheckBoxImageAndTextFromTheLeft) {
   struct Case {
     const char* what;
     bool check, checkCentred, image, imageCentred;
-    QRect checkBox, image_, text;
+    QRect checkBox, m_image, text;
   };
   const Case cases[] = {
       {"text only", false, false, false, false, {}, {}, QRect(100, 40, 120, 20)},
@@ -228,7 +228,7 @@ TEST_F(QuickListTest, TheCellLaysOutCheckBoxImageAndTextFromTheLeft) {
     info.imageCentered = c.imageCentred;
     const ui::QuickListCellLayout layout = ui::LayoutQuickListCell(cell, info);
     EXPECT_EQ(layout.checkBox, c.checkBox) << c.what;
-    EXPECT_EQ(layout.image, c.image_) << c.what;
+    EXPECT_EQ(layout.image, c.m_image) << c.what;
     EXPECT_EQ(layout.text, c.text) << c.what;
   }
   QuickListItemInfo missing;
@@ -238,19 +238,19 @@ TEST_F(QuickListTest, TheCellLaysOutCheckBoxImageAndTextFromTheLeft) {
 }
 
 TEST_F(QuickListTest, AnAmpersandIsDrawnAsItself) {
-  list.SetItemCount(2);
+  m_list.SetItemCount(2);
   Provide([](QuickListItemInfo& info) {
     if (info.subItem == 0)
       info.text = info.item == 0 ? u"W&W" : u"WW";
   });
-  const Ink withAmpersand = InkIn(list.CellPartRect(CQuickList::kPartText, 0, 0), Base());
-  const Ink without = InkIn(list.CellPartRect(CQuickList::kPartText, 1, 0), Base());
+  const Ink withAmpersand = InkIn(m_list.CellPartRect(CQuickList::kPartText, 0, 0), Base());
+  const Ink without = InkIn(m_list.CellPartRect(CQuickList::kPartText, 1, 0), Base());
   ASSERT_GE(without.left, 0);
   EXPECT_GT(withAmpersand.right - withAmpersand.left, without.right - without.left + 3);
 }
 
 TEST_F(QuickListTest, TheTwoPartTextDrawsItsFirstPartInRedOnWhiteOnly) {
-  list.SetItemCount(2);
+  m_list.SetItemCount(2);
   Provide([](QuickListItemInfo& info) {
     if (info.subItem != 0)
       return;
@@ -260,12 +260,12 @@ TEST_F(QuickListTest, TheTwoPartTextDrawsItsFirstPartInRedOnWhiteOnly) {
     info.textMode = 1;
     info.backColor = info.item == 0 ? ui::MakeColorRef(255, 255, 255) : ui::MakeColorRef(0, 0, 128);
   });
-  EXPECT_GT(InkIn(list.CellPartRect(CQuickList::kPartText, 0, 0), Qt::white).red, 5);
-  EXPECT_EQ(InkIn(list.CellPartRect(CQuickList::kPartText, 1, 0), QColor(0, 0, 128)).red, 0);
+  EXPECT_GT(InkIn(m_list.CellPartRect(CQuickList::kPartText, 0, 0), Qt::white).red, 5);
+  EXPECT_EQ(InkIn(m_list.CellPartRect(CQuickList::kPartText, 1, 0), QColor(0, 0, 128)).red, 0);
 }
 
 TEST_F(QuickListTest, LeftAndRightMoveTheNavigationColumnUnlessRefused) {
-  list.SetItemCount(2);
+  m_list.SetItemCount(2);
   struct Case {
     const char* what;
     bool navigation;
@@ -285,19 +285,19 @@ TEST_F(QuickListTest, LeftAndRightMoveTheNavigationColumnUnlessRefused) {
       {"navigation off", false, 0, Qt::Key_Right, nullptr, 0, 0},
   };
   for (const Case& c : cases) {
-    list.EnableNavigation(true);
-    list.SetNavigationColumn(c.start);
-    ASSERT_EQ(list.GetNavigationColumn(), c.start);
-    list.EnableNavigation(c.navigation);
+    m_list.EnableNavigation(true);
+    m_list.SetNavigationColumn(c.start);
+    ASSERT_EQ(m_list.GetNavigationColumn(), c.start);
+    m_list.EnableNavigation(c.navigation);
     std::vector<std::pair<int, int>> requests;
-    auto connection = QObject::connect(&list, &CQuickList::qlNavigate, [&](ui::QlNavigate& request) {
+    auto connection = QObject::connect(&m_list, &CQuickList::qlNavigate, [&](ui::QlNavigate& request) {
       requests.push_back({request.currentColumn, request.requestedColumn});
       if (c.owner)
         c.owner(request);
     });
-    QTest::keyClick(&list, c.key);
+    QTest::keyClick(&m_list, c.key);
     QObject::disconnect(connection);
-    EXPECT_EQ(list.GetNavigationColumn(), c.expected) << c.what;
+    EXPECT_EQ(m_list.GetNavigationColumn(), c.expected) << c.what;
     ASSERT_EQ(static_cast<int>(requests.size()), c.requests) << c.what;
     if (c.requests) {
       EXPECT_EQ(requests[0].first, c.start) << c.what;
@@ -307,8 +307,8 @@ TEST_F(QuickListTest, LeftAndRightMoveTheNavigationColumnUnlessRefused) {
 
 TEST_F(QuickListTest, AClickReportsTheCellAndWhetherItHitTheCheckBoxOrTheImage) {
   const QuickListImageList images = {QPixmap(8, 8)};
-  list.SetSmallImageList(&images);
-  list.SetItemCount(3);
+  m_list.SetSmallImageList(&images);
+  m_list.SetItemCount(3);
   Provide([](QuickListItemInfo& info) {
     if (info.subItem == 1) {
       info.hasCheckBox = true;
@@ -316,15 +316,15 @@ TEST_F(QuickListTest, AClickReportsTheCellAndWhetherItHitTheCheckBoxOrTheImage) 
       info.text = u"text";
     }
   });
-  const QRect box = list.CellPartRect(CQuickList::kPartCheckBox, 2, 1);
-  const QRect image = list.CellPartRect(CQuickList::kPartImage, 2, 1);
-  const QRect text = list.CellPartRect(CQuickList::kPartText, 2, 1);
+  const QRect box = m_list.CellPartRect(CQuickList::kPartCheckBox, 2, 1);
+  const QRect image = m_list.CellPartRect(CQuickList::kPartImage, 2, 1);
+  const QRect text = m_list.CellPartRect(CQuickList::kPartText, 2, 1);
   ASSERT_FALSE(box.isEmpty());
   ASSERT_FALSE(image.isEmpty());
-  EXPECT_EQ(box.left(), list.visualRect(list.model()->index(2, 1)).left());
+  EXPECT_EQ(box.left(), m_list.visualRect(m_list.model()->index(2, 1)).left());
   EXPECT_EQ(image.left(), box.right() + 1);
 
-  QSignalSpy viewClicks(&list, &QAbstractItemView::clicked);
+  QSignalSpy viewClicks(&m_list, &QAbstractItemView::clicked);
   struct Case {
     const char* what;
     QPoint at;
@@ -336,24 +336,24 @@ TEST_F(QuickListTest, AClickReportsTheCellAndWhetherItHitTheCheckBoxOrTheImage) 
       {"text", text.center(), false, false},
   };
   for (const Case& c : cases) {
-    list.SetNavigationColumn(0);
+    m_list.SetNavigationColumn(0);
     std::vector<ui::QlClick> clicks;
-    auto connection = QObject::connect(&list, &CQuickList::qlClick,
+    auto connection = QObject::connect(&m_list, &CQuickList::qlClick,
                                        [&](const ui::QlClick& click) { clicks.push_back(click); });
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, c.at);
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, c.at);
     QObject::disconnect(connection);
     ASSERT_EQ(clicks.size(), 1u) << c.what;
     EXPECT_EQ(clicks[0].item, 2) << c.what;
     EXPECT_EQ(clicks[0].subItem, 1) << c.what;
     EXPECT_EQ(clicks[0].onImage, c.onImage) << c.what;
     EXPECT_EQ(clicks[0].onCheckBox, c.onCheckBox) << c.what;
-    EXPECT_EQ(list.GetNavigationColumn(), 1) << c.what;
+    EXPECT_EQ(m_list.GetNavigationColumn(), 1) << c.what;
   }
   EXPECT_EQ(viewClicks.count(), 3) << "the plain click still reaches the owner";
 
   int reports = 0;
-  QObject::connect(&list, &CQuickList::qlClick, [&](const ui::QlClick&) { ++reports; });
-  QSignalSpy doubleClicks(&list, &QAbstractItemView::doubleClicked);
+  QObject::connect(&m_list, &CQuickList::qlClick, [&](const ui::QlClick&) { ++reports; });
+  QSignalSpy doubleClicks(&m_list, &QAbstractItemView::doubleClicked);
   // A double click as the window system delivers it: press, release, press, double click, release.
   const QEvent::Type sequence[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
                                    QEvent::MouseButtonPress, QEvent::MouseButtonDblClick,
@@ -361,8 +361,8 @@ TEST_F(QuickListTest, AClickReportsTheCellAndWhetherItHitTheCheckBoxOrTheImage) 
   for (QEvent::Type type : sequence) {
     const QPointF at = box.center();
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, list.viewport()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(list.viewport(), &event);
+    QMouseEvent event(type, at, m_list.viewport()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_list.viewport(), &event);
   }
   EXPECT_EQ(reports, 1) << "the second half of a double click is no click";
   EXPECT_EQ(doubleClicks.count(), 1);
@@ -370,7 +370,7 @@ TEST_F(QuickListTest, AClickReportsTheCellAndWhetherItHitTheCheckBoxOrTheImage) 
 
 TEST_F(QuickListTest, TypeAheadSearchesTheSearchColumnWrappingAndIgnoringCase) {
   const std::u16string names[] = {u"Apple", u"banana", u"Cherry", u"apricot", u"Blueberry"};
-  list.SetItemCount(5);
+  m_list.SetItemCount(5);
   Provide([&](QuickListItemInfo& info) { info.text = (info.subItem == 1 ? u"1:" : u"") + names[info.item]; });
   struct Case {
     int searchColumn;
@@ -390,43 +390,44 @@ TEST_F(QuickListTest, TypeAheadSearchesTheSearchColumnWrappingAndIgnoringCase) {
       {CQuickList::kSearchOff, u"a", 0, -1},
   };
   for (const Case& c : cases) {
-    list.SetSearchColumn(c.searchColumn);
-    EXPECT_EQ(list.FindItem(c.prefix, c.start), c.found) << c.searchColumn << " " << c.start;
+    m_list.SetSearchColumn(c.searchColumn);
+    EXPECT_EQ(m_list.FindItem(c.prefix, c.start), c.found) << c.searchColumn << " " << c.start;
   }
-  list.SetSearchColumn(CQuickList::kSearchNavigationColumn);
-  list.setCurrentIndex(list.model()->index(0, 0));
-  QTest::keyClicks(&list, "ch");
-  EXPECT_EQ(list.currentIndex().row(), 2) << "typing selects through the same search";
+  m_list.SetSearchColumn(CQuickList::kSearchNavigationColumn);
+  m_list.setCurrentIndex(m_list.model()->index(0, 0));
+  QTest::keyClicks(&m_list, "ch");
+  EXPECT_EQ(m_list.currentIndex().row(), 2) << "typing selects through the same search";
 }
 
 TEST_F(QuickListTest, TooltipsAreCutTo80Characters) {
-  list.SetItemCount(1);
+  m_list.SetItemCount(1);
   Provide(
       [](QuickListItemInfo& info) { info.tooltip = std::u16string(info.subItem == 0 ? 100 : 80, u'가'); });
-  EXPECT_EQ(list.ToolTipText(0, 0), std::u16string(80, u'가'));
-  EXPECT_EQ(list.ToolTipText(0, 1).size(), 80u);
+  EXPECT_EQ(m_list.ToolTipText(0, 0), std::u16string(80, u'가'));
+  EXPECT_EQ(m_list.ToolTipText(0, 1).size(), 80u);
   Provide([](QuickListItemInfo& info) { info.tooltip.clear(); });
-  EXPECT_TRUE(list.ToolTipText(0, 0).empty());
+  EXPECT_TRUE(m_list.ToolTipText(0, 0).empty());
 }
 
 TEST_F(QuickListTest, TheEmptyListTextShowsOnlyWhileTheListIsEmpty) {
-  const QRect below = list.viewport()->rect().adjusted(0, 10, 0, 0);
-  const QImage plainEmpty = list.viewport()->grab().toImage();
-  list.SetEmptyListText(u"조회된 내역이 없습니다.");
+  const QRect below = m_list.viewport()->rect().adjusted(0, 10, 0, 0);
+  const QImage plainEmpty = m_list.viewport()->grab().toImage();
+  m_list.SetEmptyListText(u"조회된 내역이 없습니다.");
   const Ink text = InkIn(below, Base());
   EXPECT_GE(text.left, 0) << "the text shows";
-  EXPECT_NE(list.viewport()->grab().toImage(), plainEmpty);
+  EXPECT_NE(m_list.viewport()->grab().toImage(), plainEmpty);
 
-  list.SetItemCount(2);
-  const QImage withText = list.viewport()->grab().toImage();
-  list.SetEmptyListText(u"");
-  EXPECT_EQ(list.viewport()->grab().toImage(), withText) << "with items nothing extra";
+  m_list.SetItemCount(2);
+  const QImage withText = m_list.viewport()->grab().toImage();
+  m_list.SetEmptyListText(u"");
+  EXPECT_EQ(m_list.viewport()->grab().toImage(), withText) << "with items nothing extra";
 }
 
 TEST_F(QuickListTest, AHeaderRightClickReportsTheColumnUnderTheCursor) {
   std::vector<ui::QlHeaderMenu> menus;
-  QObject::connect(&list, &CQuickList::qlHeaderMenu, [&](const ui::QlHeaderMenu& m) { menus.push_back(m); });
-  QWidget* header = list.horizontalHeader()->viewport();
+  QObject::connect(&m_list, &CQuickList::qlHeaderMenu,
+                   [&](const ui::QlHeaderMenu& m) { menus.push_back(m); });
+  QWidget* header = m_list.horizontalHeader()->viewport();
   for (const QPoint& at : {QPoint(130, 5), QPoint(380, 5)}) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, header->mapToGlobal(at));
     QCoreApplication::sendEvent(header, &event);
@@ -438,23 +439,24 @@ TEST_F(QuickListTest, AHeaderRightClickReportsTheColumnUnderTheCursor) {
 }
 
 TEST_F(QuickListTest, RedrawRegionsAreClippedToTheVisibleRows) {
-  EXPECT_TRUE(list.CellPartRegion(CQuickList::kPartCell, 0, 3, 0).isEmpty()) << "empty list";
-  list.SetItemCount(1000);
+  EXPECT_TRUE(m_list.CellPartRegion(CQuickList::kPartCell, 0, 3, 0).isEmpty()) << "empty list";
+  m_list.SetItemCount(1000);
   const int firstVisible = 0;
-  const int lastVisible = list.rowAt(list.viewport()->height() - 1);
+  const int lastVisible = m_list.rowAt(m_list.viewport()->height() - 1);
   ASSERT_GT(lastVisible, 2);
-  const QRect all = list.CellPartRegion(CQuickList::kPartCell, 0, 999, 1);
-  EXPECT_EQ(all, list.visualRect(list.model()->index(firstVisible, 1))
-                     .united(list.visualRect(list.model()->index(lastVisible, 1))));
-  EXPECT_TRUE(list.CellPartRegion(CQuickList::kPartCell, 500, 999, 1).isEmpty());
-  EXPECT_EQ(list.CellPartRegion(CQuickList::kPartCell, 1, 1, 2), list.visualRect(list.model()->index(1, 2)));
-  EXPECT_TRUE(list.CellPartRegion(CQuickList::kPartCheckBox, 1, 2, 2).isEmpty()) << "no check boxes";
+  const QRect all = m_list.CellPartRegion(CQuickList::kPartCell, 0, 999, 1);
+  EXPECT_EQ(all, m_list.visualRect(m_list.model()->index(firstVisible, 1))
+                     .united(m_list.visualRect(m_list.model()->index(lastVisible, 1))));
+  EXPECT_TRUE(m_list.CellPartRegion(CQuickList::kPartCell, 500, 999, 1).isEmpty());
+  EXPECT_EQ(m_list.CellPartRegion(CQuickList::kPartCell, 1, 1, 2),
+            m_list.visualRect(m_list.model()->index(1, 2)));
+  EXPECT_TRUE(m_list.CellPartRegion(CQuickList::kPartCheckBox, 1, 2, 2).isEmpty()) << "no check boxes";
 }
 
 TEST_F(QuickListTest, EnterStaysWithTheList) {
-  list.SetItemCount(1);
+  m_list.SetItemCount(1);
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QCoreApplication::sendEvent(&list, &enter);
+  QCoreApplication::sendEvent(&m_list, &enter);
   EXPECT_TRUE(enter.isAccepted());
 }
 

@@ -32,33 +32,33 @@ class Bar17Style : public QProxyStyle {
 class ExListCtrlTest : public ::testing::Test, tvxtest::WithWidgetApp {
  protected:
   ExListCtrlTest() {
-    list.setStyle(&style);
-    list.show();
-    list.resize(500 + 2 * list.frameWidth(), 300);
+    m_list.setStyle(&m_style);
+    m_list.show();
+    m_list.resize(500 + 2 * m_list.frameWidth(), 300);
   }
 
   std::vector<std::u16string> Column(int column) {
     std::vector<std::u16string> texts;
-    for (int row = 0; row < list.GetItemCount(); ++row)
-      texts.push_back(list.GetItemText(row, column));
+    for (int row = 0; row < m_list.GetItemCount(); ++row)
+      texts.push_back(m_list.GetItemText(row, column));
     return texts;
   }
   void ClickHeader(int column) {
-    QHeaderView* header = list.horizontalHeader();
+    QHeaderView* header = m_list.horizontalHeader();
     const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, 5);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
   }
   // Rows of (column 0, column 1) with distinct item data.
   void Fill(const std::vector<std::pair<std::u16string, std::u16string>>& rows, bool distinctData = true) {
     for (const auto& [first, second] : rows) {
-      const int row = list.AddRow(first);
-      list.SetItemText(row, 1, second);
-      list.SetItemData(row, distinctData ? row + 1 : 0);
+      const int row = m_list.AddRow(first);
+      m_list.SetItemText(row, 1, second);
+      m_list.SetItemData(row, distinctData ? row + 1 : 0);
     }
   }
 
-  Bar17Style style;
-  CExListCtrl list;
+  Bar17Style m_style;
+  CExListCtrl m_list;
 };
 
 const std::vector<ExListColumnSetup> kLogColumns = {
@@ -69,8 +69,8 @@ const std::vector<ExListColumnSetup> kLogColumns = {
 };
 
 TEST_F(ExListCtrlTest, SetColumnsSharesTheViewportLessTheScrollBarByRelativeWidth) {
-  ASSERT_EQ(list.viewport()->width(), 500);
-  const int checkColumn = list.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &list) + 9;
+  ASSERT_EQ(m_list.viewport()->width(), 500);
+  const int checkColumn = m_list.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &m_list) + 9;
   struct Case {
     bool checkBoxes;
     std::vector<int> widths;
@@ -80,34 +80,35 @@ TEST_F(ExListCtrlTest, SetColumnsSharesTheViewportLessTheScrollBarByRelativeWidt
       {true, {checkColumn, 69, 138, 483 - checkColumn - 69 - 138}},
   };
   for (const Case& c : cases) {
-    list.SetColumns(kLogColumns, c.checkBoxes);
-    list.AddRow(u"x");
-    list.DeleteAllItems();
-    ASSERT_EQ(list.model()->columnCount(), 4);
+    m_list.SetColumns(kLogColumns, c.checkBoxes);
+    m_list.AddRow(u"x");
+    m_list.DeleteAllItems();
+    ASSERT_EQ(m_list.model()->columnCount(), 4);
     for (int column = 0; column < 4; ++column)
-      EXPECT_EQ(list.columnWidth(column), c.widths[column]) << c.checkBoxes << " column " << column;
-    const int row = list.AddRow(u"12:00:00");
-    EXPECT_EQ(row, list.GetItemCount() - 1);
-    EXPECT_EQ(list.model()->data(list.model()->index(row, 0), Qt::CheckStateRole).isValid(), c.checkBoxes);
-    EXPECT_FALSE(list.GetCheck(row));
+      EXPECT_EQ(m_list.columnWidth(column), c.widths[column]) << c.checkBoxes << " column " << column;
+    const int row = m_list.AddRow(u"12:00:00");
+    EXPECT_EQ(row, m_list.GetItemCount() - 1);
+    EXPECT_EQ(m_list.model()->data(m_list.model()->index(row, 0), Qt::CheckStateRole).isValid(),
+              c.checkBoxes);
+    EXPECT_FALSE(m_list.GetCheck(row));
   }
-  EXPECT_EQ(list.model()->headerData(2, Qt::Horizontal).toString(), "내용");
-  EXPECT_EQ(list.model()->headerData(3, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+  EXPECT_EQ(m_list.model()->headerData(2, Qt::Horizontal).toString(), "내용");
+  EXPECT_EQ(m_list.model()->headerData(3, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
                 Qt::AlignHorizontal_Mask,
             Qt::AlignRight);
-  EXPECT_TRUE(list.showGrid());
-  EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_TRUE(m_list.showGrid());
+  EXPECT_EQ(m_list.selectionBehavior(), QAbstractItemView::SelectRows);
 }
 
 TEST_F(ExListCtrlTest, HeaderClicksSortDescendingThenAscending) {
-  list.SetColumns(kLogColumns, false);
+  m_list.SetColumns(kLogColumns, false);
   Fill({{u"b", u"9"}, {u"c", u"100"}, {u"a", u"10"}, {u"B", u"-3"}});
   using Texts = std::vector<std::u16string>;
   ClickHeader(0);
   EXPECT_EQ(Column(0), (Texts{u"c", u"b", u"a", u"B"})) << "first click: descending, by code unit";
   ClickHeader(0);
   EXPECT_EQ(Column(0), (Texts{u"B", u"a", u"b", u"c"}));
-  EXPECT_EQ(list.GetSortColumn(), 0);
+  EXPECT_EQ(m_list.GetSortColumn(), 0);
   ClickHeader(1);
   EXPECT_EQ(Column(1), (Texts{u"100", u"10", u"9", u"-3"})) << "numbers, descending";
   ClickHeader(1);
@@ -116,15 +117,15 @@ TEST_F(ExListCtrlTest, HeaderClicksSortDescendingThenAscending) {
 }
 
 TEST_F(ExListCtrlTest, RowsWithEqualItemDataKeepTheirOrder) {
-  list.SetColumns(kLogColumns, false);
+  m_list.SetColumns(kLogColumns, false);
   Fill({{u"b", u"2"}, {u"c", u"3"}, {u"a", u"1"}}, false);
   ClickHeader(0);
   ClickHeader(1);
   EXPECT_EQ(Column(0), (std::vector<std::u16string>{u"b", u"c", u"a"}));
 
   // Equal numbers compare equal: a stable sort keeps their order. (New columns start ascending again.)
-  list.DeleteAllItems();
-  list.SetColumns(kLogColumns, false);
+  m_list.DeleteAllItems();
+  m_list.SetColumns(kLogColumns, false);
   Fill({{u"x", u"5"}, {u"y", u"05"}, {u"z", u"1"}, {u"w", u"5"}});
   ClickHeader(1);
   ClickHeader(1);
@@ -139,10 +140,10 @@ TEST_F(ExListCtrlTest, OwnCompareFunctionsSortAndTheirAbsenceOrSortingOffLeavesT
        }},
       {u"none", 10, Qt::AlignLeft, CExListCtrl::kSortOwn, nullptr},
   };
-  list.SetColumns(columns, false);
+  m_list.SetColumns(columns, false);
   for (int data : {13, 21, 32}) {
-    const int row = list.AddRow(std::u16string(1, u'0' + data % 10));
-    list.SetItemData(row, data);
+    const int row = m_list.AddRow(std::u16string(1, u'0' + data % 10));
+    m_list.SetItemData(row, data);
   }
   using Texts = std::vector<std::u16string>;
   ClickHeader(1);
@@ -151,17 +152,17 @@ TEST_F(ExListCtrlTest, OwnCompareFunctionsSortAndTheirAbsenceOrSortingOffLeavesT
   EXPECT_EQ(Column(0), (Texts{u"3", u"2", u"1"}));
   ClickHeader(0);
   EXPECT_EQ(Column(0), (Texts{u"1", u"2", u"3"}));
-  list.SetSortingOff(true);
+  m_list.SetSortingOff(true);
   ClickHeader(0);
   EXPECT_EQ(Column(0), (Texts{u"1", u"2", u"3"}));
 }
 
 TEST_F(ExListCtrlTest, TheSelectionFollowsItsRowThroughASort) {
-  list.SetColumns(kLogColumns, false);
+  m_list.SetColumns(kLogColumns, false);
   Fill({{u"a", u"1"}, {u"b", u"2"}, {u"c", u"3"}});
-  list.selectRow(0);
+  m_list.selectRow(0);
   ClickHeader(0);
-  const QModelIndexList selected = list.selectionModel()->selectedRows();
+  const QModelIndexList selected = m_list.selectionModel()->selectedRows();
   ASSERT_EQ(selected.size(), 1);
   EXPECT_EQ(selected[0].row(), 2);
 }
@@ -169,17 +170,17 @@ TEST_F(ExListCtrlTest, TheSelectionFollowsItsRowThroughASort) {
 class CheckComboBoxTest : public ::testing::Test, tvxtest::WithWidgetApp {
  protected:
   CheckComboBoxTest() {
-    combo.SetDlgCtrlID(1146);
+    m_combo.SetDlgCtrlID(1146);
     for (const char16_t* item : {u"999", u"1999", u"2999", u"3999"})
-      combo.AddString(item);
-    combo.show();
+      m_combo.AddString(item);
+    m_combo.show();
   }
-  CCheckComboBox combo;
+  CCheckComboBox m_combo;
 };
 
 TEST_F(CheckComboBoxTest, TheTextJoinsTheCheckedItemsInListOrder) {
-  EXPECT_EQ(combo.GetWindowText(), u"");
-  EXPECT_EQ(combo.currentIndex(), -1);
+  EXPECT_EQ(m_combo.GetWindowText(), u"");
+  EXPECT_EQ(m_combo.currentIndex(), -1);
   struct Case {
     std::vector<int> checked;
     std::u16string text;
@@ -191,27 +192,27 @@ TEST_F(CheckComboBoxTest, TheTextJoinsTheCheckedItemsInListOrder) {
       {{}, u""},
   };
   for (const Case& c : cases) {
-    combo.SetCheckAll(false);
+    m_combo.SetCheckAll(false);
     for (int index : c.checked)
-      EXPECT_EQ(combo.SetCheck(index, true), 0);
-    EXPECT_EQ(combo.GetWindowText(), c.text);
-    for (int index = 0; index < combo.count(); ++index)
-      EXPECT_EQ(combo.GetItemData(index) != 0, std::count(c.checked.begin(), c.checked.end(), index) == 1);
+      EXPECT_EQ(m_combo.SetCheck(index, true), 0);
+    EXPECT_EQ(m_combo.GetWindowText(), c.text);
+    for (int index = 0; index < m_combo.count(); ++index)
+      EXPECT_EQ(m_combo.GetItemData(index) != 0, std::count(c.checked.begin(), c.checked.end(), index) == 1);
   }
-  EXPECT_EQ(combo.SetCheck(4, true), CCheckComboBox::kError);
-  EXPECT_EQ(combo.GetItemData(-1), CCheckComboBox::kError);
+  EXPECT_EQ(m_combo.SetCheck(4, true), CCheckComboBox::kError);
+  EXPECT_EQ(m_combo.GetItemData(-1), CCheckComboBox::kError);
 }
 
 TEST_F(CheckComboBoxTest, APressOrSpaceInTheOpenListTogglesOneItemAndKeepsTheListOpen) {
-  QSignalSpy spy(&combo, &CCheckComboBox::command);
-  combo.showPopup();
-  QAbstractItemView* list = combo.view();
+  QSignalSpy spy(&m_combo, &CCheckComboBox::command);
+  m_combo.showPopup();
+  QAbstractItemView* list = m_combo.view();
   ASSERT_TRUE(list->isVisible());
   const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
 
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
   EXPECT_TRUE(list->isVisible()) << "the list stays open";
-  EXPECT_EQ(combo.GetItemData(1), 1);
+  EXPECT_EQ(m_combo.GetItemData(1), 1);
   ASSERT_EQ(spy.count(), 1);
   EXPECT_EQ(spy.last().at(0).toInt(), 1146);
   EXPECT_EQ(spy.last().at(1).toInt(), CCheckComboBox::kNotifySelChange);
@@ -219,15 +220,15 @@ TEST_F(CheckComboBoxTest, APressOrSpaceInTheOpenListTogglesOneItemAndKeepsTheLis
   list->setCurrentIndex(list->model()->index(3, 0));
   QTest::keyClick(list, Qt::Key_Space);
   EXPECT_TRUE(list->isVisible());
-  EXPECT_EQ(combo.GetItemData(3), 1);
+  EXPECT_EQ(m_combo.GetItemData(3), 1);
   EXPECT_EQ(spy.count(), 2);
-  EXPECT_EQ(combo.GetWindowText(), u"1999, 3999");
+  EXPECT_EQ(m_combo.GetWindowText(), u"1999, 3999");
 
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
-  EXPECT_EQ(combo.GetItemData(1), 0);
+  EXPECT_EQ(m_combo.GetItemData(1), 0);
   EXPECT_EQ(spy.count(), 3);
-  EXPECT_EQ(combo.currentIndex(), -1) << "no item becomes the selection";
-  combo.hidePopup();
+  EXPECT_EQ(m_combo.currentIndex(), -1) << "no item becomes the selection";
+  m_combo.hidePopup();
 }
 
 TEST(WebView, TheFakeRecordsEachNavigation) {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fakes/LoopbackWebServer.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/support/fixtures/TempHome.h"
@@ -51,18 +51,18 @@ class WebViewModuleTest : public ::testing::Test {
 
   ui::WebViewModule::Log Recorder() {
     return [this](int level, const std::string& text) {
-      log_.push_back({level, text});
+      m_log.push_back({level, text});
     };
   }
   bool Logged(const std::string& part) const {
-    for (const LogLine& line : log_)
+    for (const LogLine& line : m_log)
       if (line.text.find(part) != std::string::npos)
         return true;
     return false;
   }
   std::string LogText() const {
     std::string all;
-    for (const LogLine& line : log_)
+    for (const LogLine& line : m_log)
       all += std::to_string(line.level) + " " + line.text + "\n";
     return all;
   }
@@ -72,13 +72,13 @@ class WebViewModuleTest : public ::testing::Test {
 
   // A view of the program's module in a window of its own.
   ui::IWebView* OpenView() {
-    window_ = std::make_unique<QWidget>();
-    window_->resize(640, 480);
-    auto* layout = new QVBoxLayout(window_.get());
-    ui::IWebView* view = Module().CreateView(window_.get());
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(640, 480);
+    auto* layout = new QVBoxLayout(m_window.get());
+    ui::IWebView* view = Module().CreateView(m_window.get());
     if (view) {
       layout->addWidget(view->Widget());
-      window_->show();
+      m_window->show();
     }
     return view;
   }
@@ -87,19 +87,19 @@ class WebViewModuleTest : public ::testing::Test {
   ui::WebViewModule& Module() {
     static ui::WebViewModule module(TVX_WEBVIEW_MODULE, [](int level, const std::string& text) {
       if (s_current)
-        s_current->log_.push_back({level, text});
+        s_current->m_log.push_back({level, text});
     });
     s_current = this;
     return module;
   }
   void TearDown() override {
-    window_.reset();
+    m_window.reset();
     s_current = nullptr;
   }
 
   static inline WebViewModuleTest* s_current = nullptr;
-  std::vector<LogLine> log_;
-  std::unique_ptr<QWidget> window_;
+  std::vector<LogLine> m_log;
+  std::unique_ptr<QWidget> m_window;
 };
 
 TEST_F(WebViewModuleTest, AFileThatIsNotTheModuleMakesNoViewAndSaysWhy) {
@@ -115,15 +115,15 @@ TEST_F(WebViewModuleTest, AFileThatIsNotTheModuleMakesNoViewAndSaysWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    log_.clear();
+    m_log.clear();
     QWidget parent;
     ui::WebViewModule module(c.path, Recorder());
     EXPECT_EQ(module.CreateView(&parent), nullptr);
     EXPECT_FALSE(module.IsLoaded());
     EXPECT_FALSE(module.Failure().empty());
-    ASSERT_FALSE(log_.empty());
-    EXPECT_EQ(log_.back().level, 2);
-    EXPECT_EQ(log_.back().text.find("web engine module \"" + c.path + "\" not loaded: "), 0u) << LogText();
+    ASSERT_FALSE(m_log.empty());
+    EXPECT_EQ(m_log.back().level, 2);
+    EXPECT_EQ(m_log.back().text.find("web engine module \"" + c.path + "\" not loaded: "), 0u) << LogText();
     EXPECT_TRUE(parent.findChildren<QWidget*>().isEmpty());
   }
 }
@@ -162,7 +162,7 @@ TEST_F(WebViewModuleTest, EveryNavigationStaysOnHttps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    log_.clear();
+    m_log.clear();
     const size_t httpsAsked = https.Requests().size();
     ui::IWebView* view = OpenView();
     ASSERT_NE(view, nullptr) << LogText();
@@ -184,7 +184,7 @@ TEST_F(WebViewModuleTest, EveryNavigationStaysOnHttps) {
           << LogText();
       EXPECT_EQ(LogText().find("refused"), std::string::npos) << LogText();
     }
-    window_.reset();
+    m_window.reset();
   }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/utilitylib/support/DbClient.h"
 #include "tests/utilitylib/support/SqliteBehindFreeTds.h"
@@ -22,26 +22,26 @@ class OdbcClientTest : public DbClient {
  protected:
   void SetUp() override {
     DbClient::SetUp();
-    ASSERT_TRUE(odbc_.Ready());
+    ASSERT_TRUE(m_odbc.Ready());
   }
 
   // A connection that DB_Connection opened as the SQL Server database `name` (a SQLite file behind
   // unixODBC, see SqliteBehindFreeTds); none when SQLite's ODBC driver is missing outside CI.
   std::optional<Invoker> ConnectOdbc(const std::string& name) {
     Invoker cn = Create(u"Olvix.Connection");
-    db_.Put(u"DB_Type", {int32_t{1}});
-    db_.Put(u"SQL_Server", {u"127.0.0.1"});
-    db_.Put(u"SQL_DbName", {plat::Utf8ToUtf16(name)});
-    db_.Put(u"SQL_ID", {u"sa"});
-    db_.Put(u"SQL_PassWord", {u"pw"});
-    EXPECT_EQ(db_.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
-    if (db_.result == Variant(true))
+    m_db.Put(u"DB_Type", {int32_t{1}});
+    m_db.Put(u"SQL_Server", {u"127.0.0.1"});
+    m_db.Put(u"SQL_DbName", {plat::Utf8ToUtf16(name)});
+    m_db.Put(u"SQL_ID", {u"sa"});
+    m_db.Put(u"SQL_PassWord", {u"pw"});
+    EXPECT_EQ(m_db.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
+    if (m_db.result == Variant(true))
       return cn;
     EXPECT_FALSE(ToolsRequired()) << "SQLite's ODBC driver (scripts/setup installs it) opens " << name;
     return std::nullopt;
   }
 
-  SqliteBehindFreeTds odbc_{home_};
+  SqliteBehindFreeTds m_odbc{m_home};
 };
 
 // Decimal columns that SQL Server keeps 16 to 19 digits in, read through unixODBC: SQLite's driver
@@ -50,9 +50,9 @@ class OdbcClientTest : public DbClient {
 // what it drops cannot be told from its answer, so those are not among the cases.)
 TEST_F(OdbcClientTest, DecimalsFromAnOdbcSourceKeepTheirDigits) {
   const char* table = "CREATE TABLE codes(n NUMERIC(19,0), v NUMERIC(19,4), s NUMERIC(10,2));";
-  Exec(odbc_.File("src"), table);
-  Exec(odbc_.File("src"), "INSERT INTO codes VALUES(1234567890123456789, 9007199254740993, 12.5);");
-  Exec(target_, table);
+  Exec(m_odbc.File("src"), table);
+  Exec(m_odbc.File("src"), "INSERT INTO codes VALUES(1234567890123456789, 9007199254740993, 12.5);");
+  Exec(m_target, table);
   std::optional<Invoker> from = ConnectOdbc("src");
   if (!from)
     GTEST_SKIP() << "SQLite's ODBC driver is not installed";
@@ -63,8 +63,8 @@ TEST_F(OdbcClientTest, DecimalsFromAnOdbcSourceKeepTheirDigits) {
     EXPECT_TRUE(row[i] == expected[i]) << i << ": " << Shown(row[i]);
 
   std::vector<std::string> boxes;
-  EXPECT_TRUE(Copy(*from, Connect(target_), u"codes", boxes)) << (boxes.empty() ? "" : boxes[0]);
-  EXPECT_EQ(Rows(target_, "SELECT n, typeof(n), v, typeof(v), s FROM codes"),
+  EXPECT_TRUE(Copy(*from, Connect(m_target), u"codes", boxes)) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(Rows(m_target, "SELECT n, typeof(n), v, typeof(v), s FROM codes"),
             (std::vector<std::string>{"1234567890123456789|integer|9007199254740993|integer|12.5"}));
 }
 
@@ -106,11 +106,12 @@ TEST_F(OdbcClientTest, LongDecimalsReachASqliteFileWholeOrTheCopyAnswersFalse) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
     SCOPED_TRACE(c.what);
-    const std::string name = "decimals" + std::to_string(i), target = home_.file(name + ".db");
-    Exec(odbc_.File(name), (std::string("CREATE TABLE d(n TEXT, v TEXT); INSERT INTO d VALUES") + c.row +
-                            "; PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE TABLE d(n "
-                            "NUMERIC(19,0), v NUMERIC(19,4))' WHERE name = 'd';")
-                               .c_str());
+    const std::string name = "decimals" + std::to_string(i), target = m_home.file(name + ".db");
+    Exec(m_odbc.File(name),
+         (std::string("CREATE TABLE d(n TEXT, v TEXT); INSERT INTO d VALUES") + c.row +
+          "; PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE TABLE d(n "
+          "NUMERIC(19,0), v NUMERIC(19,4))' WHERE name = 'd';")
+             .c_str());
     Exec(target, (std::string("CREATE TABLE d(") + c.target + ");").c_str());
     std::optional<Invoker> from = ConnectOdbc(name);
     if (!from)
@@ -125,21 +126,21 @@ TEST_F(OdbcClientTest, LongDecimalsReachASqliteFileWholeOrTheCopyAnswersFalse) {
 // From a SQLite file into a SQL Server database through unixODBC, each value reaches the database as
 // what it is: a double with all its digits, a Boolean as the number (an INT column takes no word).
 TEST_F(OdbcClientTest, AnOdbcTargetGetsEachValueAsWhatItIs) {
-  Exec(source_,
+  Exec(m_source,
        "CREATE TABLE v(r REAL, third DOUBLE, m MONEY, n NUMERIC(19,0), b BOOLEAN, flag BOOLEAN);"
        "INSERT INTO v VALUES(0.1 + 0.2, 1.0 / 3, 922337203685477.58, 1234567890123456789, 1, 1),"
        "(123456789.12345678, -2.5e-300, 0.01, -9007199254740993, 0, 0);");
-  Exec(odbc_.File("dst"),
+  Exec(m_odbc.File("dst"),
        "CREATE TABLE v(r REAL, third DOUBLE, m MONEY, n NUMERIC(19,0), b BOOLEAN, flag INT);");
   std::optional<Invoker> to = ConnectOdbc("dst");
   if (!to)
     GTEST_SKIP() << "SQLite's ODBC driver is not installed";
   std::vector<std::string> boxes;
-  EXPECT_TRUE(Copy(Connect(source_), *to, u"v", boxes)) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_TRUE(Copy(Connect(m_source), *to, u"v", boxes)) << (boxes.empty() ? "" : boxes[0]);
   const char* read =
       "SELECT printf('%!.17g|%!.17g|%!.17g', r, third, m), typeof(m), n, typeof(n), b, typeof(b), flag, "
       "typeof(flag) FROM v ORDER BY rowid";
-  EXPECT_EQ(Rows(odbc_.File("dst"), read),
+  EXPECT_EQ(Rows(m_odbc.File("dst"), read),
             (std::vector<std::string>{"0.30000000000000004|0.33333333333333331|922337203685477.63|real|"
                                       "1234567890123456789|integer|1|integer|1|integer",
                                       "123456789.12345678|-2.5e-300|0.01|real|-9007199254740993|integer|"
@@ -150,11 +151,11 @@ TEST_F(OdbcClientTest, AnOdbcTargetGetsEachValueAsWhatItIs) {
 // value stays the driver's text, which holds it), and a BIT's number is what the copy writes.
 TEST_F(OdbcClientTest, OdbcDatesKeepTheirFractionAndBooleansTheirNumber) {
   const char* table = "CREATE TABLE d(at DATETIME, b BOOLEAN);";
-  Exec(odbc_.File("src"), table);
-  Exec(odbc_.File("src"),
+  Exec(m_odbc.File("src"), table);
+  Exec(m_odbc.File("src"),
        "INSERT INTO d VALUES('2024-03-05 13:45:30.123', 2), ('2024-03-05 13:45:30.000', 1), "
        "('2024-03-05', 0);");
-  Exec(target_, table);
+  Exec(m_target, table);
   std::optional<Invoker> from = ConnectOdbc("src");
   if (!from)
     GTEST_SKIP() << "SQLite's ODBC driver is not installed";
@@ -164,8 +165,8 @@ TEST_F(OdbcClientTest, OdbcDatesKeepTheirFractionAndBooleansTheirNumber) {
   EXPECT_TRUE(row[1] == Variant(true)) << Shown(row[1]);
 
   std::vector<std::string> boxes;
-  EXPECT_TRUE(Copy(*from, Connect(target_), u"d", boxes)) << (boxes.empty() ? "" : boxes[0]);
-  EXPECT_EQ(Rows(target_, "SELECT at, b, typeof(b) FROM d ORDER BY rowid"),
+  EXPECT_TRUE(Copy(*from, Connect(m_target), u"d", boxes)) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(Rows(m_target, "SELECT at, b, typeof(b) FROM d ORDER BY rowid"),
             (std::vector<std::string>{"2024-03-05 13:45:30.123|2|integer", "2024-03-05 13:45:30|1|integer",
                                       "2024-03-05|0|integer"}));
 }

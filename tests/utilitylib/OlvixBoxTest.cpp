@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/widgets/OnModal.h"
 #include "tests/utilitylib/support/OlvixClient.h"
 #include "tests/utilitylib/support/SqliteFiles.h"
@@ -40,7 +40,7 @@ class OlvixBoxTest : public OlvixClient {
 
   // The title and buttons of the box that a copy into a table without one of the fields shows.
   QStringList CopyErrorBox() {
-    const std::string source = home_.file("source.db"), target = home_.file("target.db");
+    const std::string source = m_home.file("source.db"), target = m_home.file("target.db");
     Exec(source, "CREATE TABLE IF NOT EXISTS t(a TEXT, b INTEGER);");
     Exec(target, "CREATE TABLE IF NOT EXISTS t(a TEXT);");
     Invoker db = Create(u"Olvix.QorDB");

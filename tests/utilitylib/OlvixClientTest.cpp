@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/Fifos.h"
 #include "tests/utilitylib/support/DbClient.h"
 #include "tests/utilitylib/support/TdsLoginRecorder.h"
@@ -46,7 +46,7 @@ TEST_F(OlvixClientTest, FieldsGiveEachValueAsWhatItIs) {
       {"'a' || char(0) || 'b'", std::u16string(u"a\0b", 3)},
       {"CAST(x'41FF' AS TEXT)", {}},  // no UTF-8: never read with a replacement character
   };
-  Invoker cn = Connect(source_);
+  Invoker cn = Connect(m_source);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expression);
     const HRESULT hr = cn.Call(u"Execute", {u"SELECT " + plat::Utf8ToUtf16(c.expression) + u" AS v"});
@@ -134,34 +134,34 @@ TEST_F(OlvixClientTest, ACopyCarriesEveryValueExactlyOrAnswersFalse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Exec(source_,
+    Exec(m_source,
          (std::string("CREATE TABLE ") + c.table + "; INSERT INTO " +
           std::string(c.table).substr(0, std::string(c.table).find('(')) + " VALUES" + c.values + ";")
              .c_str());
-    Exec(target_, (std::string("CREATE TABLE ") + (c.target ? c.target : c.table) + ";").c_str());
-    const Invoker from = Connect(source_), to = Connect(target_);
+    Exec(m_target, (std::string("CREATE TABLE ") + (c.target ? c.target : c.table) + ";").c_str());
+    const Invoker from = Connect(m_source), to = Connect(m_target);
     std::vector<std::string> boxes;
     const std::string name(c.table, std::string(c.table).find('('));
     EXPECT_EQ(Copy(from, to, plat::Utf8ToUtf16(name), boxes), c.copied);
     EXPECT_EQ(boxes.size(), c.copied ? 0u : 1u);
-    EXPECT_EQ(Rows(target_, c.check), c.rows);
+    EXPECT_EQ(Rows(m_target, c.check), c.rows);
   }
 }
 
 TEST_F(OlvixClientTest, TwoNamesOfOneFileAreOneDatabase) {
-  const std::string link = home_.file("link.db");
-  ASSERT_EQ(::link(source_.c_str(), link.c_str()), 0);
-  const Invoker byName = Connect(source_), byLink = Connect(link);
+  const std::string link = m_home.file("link.db");
+  ASSERT_EQ(::link(m_source.c_str(), link.c_str()), 0);
+  const Invoker byName = Connect(m_source), byLink = Connect(link);
   std::vector<std::string> boxes;
   EXPECT_TRUE(Copy(byName, byLink, u"t", boxes)) << (boxes.empty() ? "" : boxes[0]);
-  EXPECT_EQ(Rows(source_, "SELECT count(*) FROM t"), (std::vector<std::string>{"4"}));
+  EXPECT_EQ(Rows(m_source, "SELECT count(*) FROM t"), (std::vector<std::string>{"4"}));
 }
 
 TEST_F(OlvixClientTest, StatementsEndAtTheirCommandTimeout) {
   // A statement that never ends on its own: the child that runs it fails the test if it is not ended.
   // After it the connection serves the next statement, with a bound or without.
   EXPECT_TRUE(InChildWithin(60, "Execute of an endless statement", [this] {
-    Invoker cn = Connect(source_);
+    Invoker cn = Connect(m_source);
     const std::u16string endless =
         u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n";
     const bool ended = cn.Put(u"CommandTimeout", {int32_t{1}}) == kOk &&
@@ -172,7 +172,7 @@ TEST_F(OlvixClientTest, StatementsEndAtTheirCommandTimeout) {
                                cn.Call(u"Execute", {u"SELECT count(*) FROM t"}) == kOk;
     return ended && servesWithBound && servesWithout;
   }));
-  Invoker cn = Connect(source_);
+  Invoker cn = Connect(m_source);
   ASSERT_EQ(cn.Get(u"CommandTimeout"), kOk);
   EXPECT_EQ(cn.result, Variant(int32_t{600})) << "DB_Connection's";
 }
@@ -181,7 +181,7 @@ TEST_F(OlvixClientTest, StatementsEndAtTheirCommandTimeout) {
 // time-out of a minute. The lock's holder lets go after 8 s at the latest, and at once when the
 // statement has ended; after it the connection writes again.
 TEST_F(OlvixClientTest, ALockWaitEndsAtTheCommandTimeout) {
-  Invoker cn = Connect(source_);
+  Invoker cn = Connect(m_source);
   ASSERT_EQ(cn.Put(u"CommandTimeout", {int32_t{1}}), kOk);
   int ready[2], release[2];
   ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
@@ -190,7 +190,7 @@ TEST_F(OlvixClientTest, ALockWaitEndsAtTheCommandTimeout) {
   if (holder == 0) {
     ::close(release[1]);
     sqlite3* db = nullptr;
-    const bool held = sqlite3_open(source_.c_str(), &db) == SQLITE_OK &&
+    const bool held = sqlite3_open(m_source.c_str(), &db) == SQLITE_OK &&
                       sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO t VALUES('held', 9);", nullptr, nullptr,
                                    nullptr) == SQLITE_OK;
     (void)!::write(ready[1], held ? "1" : "0", 1);
@@ -216,7 +216,7 @@ TEST_F(OlvixClientTest, ALockWaitEndsAtTheCommandTimeout) {
   EXPECT_LT(took, std::chrono::seconds(1 + 3))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   EXPECT_EQ(cn.Call(u"Execute", {u"INSERT INTO t VALUES('z', 3)"}), kOk);
-  EXPECT_EQ(Rows(source_, "SELECT a FROM t ORDER BY rowid"), (std::vector<std::string>{"x", "y", "z"}));
+  EXPECT_EQ(Rows(m_source, "SELECT a FROM t ORDER BY rowid"), (std::vector<std::string>{"x", "y", "z"}));
 }
 
 TEST_F(OlvixClientTest, OpenLogsInWithItsOwnUserAndPasswordBeforeTheTexts) {
@@ -257,20 +257,20 @@ TEST_F(OlvixClientTest, FileWriteWritesOnlyWhereAFileIs) {
     return fun.Raised(fun.Call(u"FileWrite", {plat::Utf8ToUtf16(path), u"text"}));
   };
   constexpr HRESULT kFileAccess75 = RuntimeErrorCode(RuntimeErrorNumber::kPathFileAccess);
-  ASSERT_EQ(write(home_.file("plain.txt")), kOk);
-  EXPECT_EQ(home_.read("plain.txt"), "text\r\n");
+  ASSERT_EQ(write(m_home.file("plain.txt")), kOk);
+  EXPECT_EQ(m_home.read("plain.txt"), "text\r\n");
 
-  home_.write("folder/.keep", "");
-  EXPECT_EQ(write(home_.file("folder")), kFileAccess75);
+  m_home.write("folder/.keep", "");
+  EXPECT_EQ(write(m_home.file("folder")), kFileAccess75);
   EXPECT_EQ(write("/dev/null"), kFileAccess75);
 
   HRESULT raised = kOk;
-  EXPECT_TRUE(ReturnsBesideFifos({home_.file("alone.fifo")}, [&] {
-    raised = write(home_.file("alone.fifo"));
+  EXPECT_TRUE(ReturnsBesideFifos({m_home.file("alone.fifo")}, [&] {
+    raised = write(m_home.file("alone.fifo"));
   })) << "waited for a reader";
   EXPECT_EQ(raised, kFileAccess75);
 
-  const std::string read = home_.file("read.fifo");
+  const std::string read = m_home.file("read.fifo");
   ASSERT_EQ(::mkfifo(read.c_str(), 0600), 0);
   const int reader = ::open(read.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);

@@ -8,8 +8,8 @@
 
 #include "automation/InProcLoader.h"
 #include "automation/RuntimeError.h"
-#include "platform/Registry.h"
-#include "platform/VersionNote.h"
+#include "platform/files/VersionNote.h"
+#include "platform/install/Registry.h"
 #include "tests/utilitylib/support/Invoker.h"
 #include "tests/utilitylib/support/RegisteredOlvix.h"
 #include "utilitylib/classes/OlvixEnums.h"
@@ -65,14 +65,14 @@ class RowChangeSink : public AutomationObject {
 
 class OlvixLibraryTest : public RegisteredOlvix {
  protected:
-  plat::Registry registry_;
+  plat::Registry m_registry;
 };
 
 TEST_F(OlvixLibraryTest, RegisteredClassesAreCreatedAndTheirRegistrationGoesWithUnregister) {
   for (const std::u16string& progId : kProgIds) {
     const std::string key = ClsidKey(progId);
-    EXPECT_EQ(registry_.GetString(key + "\\InprocServer32", ""), OlvixLibraryPath());
-    EXPECT_EQ(registry_.GetString(
+    EXPECT_EQ(m_registry.GetString(key + "\\InprocServer32", ""), OlvixLibraryPath());
+    EXPECT_EQ(m_registry.GetString(
                   "SOFTWARE\\Classes\\" + std::string(progId.begin(), progId.end()) + "\\CLSID", ""),
               key.substr(key.rfind('\\') + 1));
     ObjectRef object;
@@ -87,18 +87,18 @@ TEST_F(OlvixLibraryTest, RegisteredClassesAreCreatedAndTheirRegistrationGoesWith
   EXPECT_EQ(CreateInProcObject(std::u16string(key.begin() + key.rfind('\\') + 1, key.end()), byClsid), kOk);
   byClsid.reset();
   // A value someone else put under one of the library's keys stays, and so does its key.
-  ASSERT_TRUE(registry_.SetString(ClsidKey(u"Olvix.QorDB"), "Note", "kept"));
+  ASSERT_TRUE(m_registry.SetString(ClsidKey(u"Olvix.QorDB"), "Note", "kept"));
 
   ASSERT_EQ(RunProgram({TVX_OLVIXREG, "/u", TVX_OLVIX_LIBRARY}), 0);
   for (const std::u16string& progId : kProgIds) {
-    EXPECT_FALSE(registry_.KeyExists("SOFTWARE\\Classes\\" + std::string(progId.begin(), progId.end())));
-    EXPECT_FALSE(registry_.KeyExists(ClsidKey(progId) + "\\InprocServer32"));
+    EXPECT_FALSE(m_registry.KeyExists("SOFTWARE\\Classes\\" + std::string(progId.begin(), progId.end())));
+    EXPECT_FALSE(m_registry.KeyExists(ClsidKey(progId) + "\\InprocServer32"));
     ObjectRef object;
     EXPECT_EQ(CreateInProcObject(progId, object), kClassNotRegistered);
   }
-  EXPECT_EQ(registry_.GetString(ClsidKey(u"Olvix.QorDB"), "Note"), "kept");
-  EXPECT_FALSE(registry_.KeyExists(ClsidKey(u"Olvix.QorSp")));
-  EXPECT_FALSE(registry_.KeyExists("SOFTWARE\\Classes\\TypeLib\\{80B2B52A-A579-4B5B-97C2-DCB62D928F84}"));
+  EXPECT_EQ(m_registry.GetString(ClsidKey(u"Olvix.QorDB"), "Note"), "kept");
+  EXPECT_FALSE(m_registry.KeyExists(ClsidKey(u"Olvix.QorSp")));
+  EXPECT_FALSE(m_registry.KeyExists("SOFTWARE\\Classes\\TypeLib\\{80B2B52A-A579-4B5B-97C2-DCB62D928F84}"));
 }
 
 TEST_F(OlvixLibraryTest, ResolutionFailuresAnswerTheirCodes) {
@@ -106,9 +106,9 @@ TEST_F(OlvixLibraryTest, ResolutionFailuresAnswerTheirCodes) {
   EXPECT_EQ(CreateInProcObject(u"Olvix.Nothing", object), kClassNotRegistered);
   EXPECT_EQ(CreateInProcObject(u"Olvix.QorSp\\CLSID", object), kClassNotRegistered);
   const std::string inproc = ClsidKey(u"Olvix.QorFun") + "\\InprocServer32";
-  ASSERT_TRUE(registry_.SetString(inproc, "", "libolvix.so"));  // not absolute: never searched for
+  ASSERT_TRUE(m_registry.SetString(inproc, "", "libolvix.so"));  // not absolute: never searched for
   EXPECT_EQ(CreateInProcObject(u"Olvix.QorFun", object), kClassNotRegistered);
-  ASSERT_TRUE(registry_.SetString(inproc, "", home_.file("missing.so")));
+  ASSERT_TRUE(m_registry.SetString(inproc, "", m_home.file("missing.so")));
   EXPECT_EQ(CreateInProcObject(u"Olvix.QorFun", object), kDllNotFound);
   EXPECT_FALSE(object);
 }

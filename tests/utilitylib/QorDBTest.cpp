@@ -14,7 +14,7 @@
 #include <climits>
 #include <filesystem>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/AllocationMeter.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/support/fixtures/TempHome.h"
@@ -78,30 +78,31 @@ class TwoFieldSource : public IDataSource {
 class QorDBTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(OlvixClasses().Create(kQorDBProgId, db_.object), kOk);
-    previousBox_ =
+    ASSERT_EQ(OlvixClasses().Create(kQorDBProgId, m_db.object), kOk);
+    m_previousBox =
         SetErrorBoxSink([this](const std::u16string& text, const std::u16string& title, bool critical) {
-          boxes_.push_back(title + u"|" + text + (critical ? u"|critical" : u""));
+          m_boxes.push_back(title + u"|" + text + (critical ? u"|critical" : u""));
         });
-    source_ = home_.file("source.db");
-    target_ = home_.file("target.db");
-    Exec(source_,
+    m_source = m_home.file("source.db");
+    m_target = m_home.file("target.db");
+    Exec(m_source,
          "CREATE TABLE t(a TEXT, b INTEGER, c DATE);"
          "INSERT INTO t VALUES('O''Brien', 1, '2024-03-05'), (NULL, NULL, NULL);"
          "CREATE TABLE other(x INTEGER);");
-    Exec(target_, "CREATE TABLE t(a TEXT, b INTEGER, c DATE); CREATE TABLE wide(a TEXT, x INTEGER, y DATE);");
+    Exec(m_target,
+         "CREATE TABLE t(a TEXT, b INTEGER, c DATE); CREATE TABLE wide(a TEXT, x INTEGER, y DATE);");
   }
-  void TearDown() override { SetErrorBoxSink(previousBox_); }
+  void TearDown() override { SetErrorBoxSink(m_previousBox); }
 
   // An "Olvix.Connection" opened by DB_Connection on an SQLite file (type 0).
   ObjectRef Open(const std::string& path, bool expected = true) {
     Invoker cn;
     EXPECT_EQ(OlvixClasses().Create(kConnectionProgId, cn.object), kOk);
-    db_.Put(u"DB_Type", {DB_MDB_2000});
-    db_.Put(u"MDB_Path", {plat::Utf8ToUtf16(path)});
-    db_.Put(u"MDB_PassWord", {u"secret"});
-    EXPECT_EQ(db_.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
-    EXPECT_EQ(db_.result, Variant(expected)) << path;
+    m_db.Put(u"DB_Type", {DB_MDB_2000});
+    m_db.Put(u"MDB_Path", {plat::Utf8ToUtf16(path)});
+    m_db.Put(u"MDB_PassWord", {u"secret"});
+    EXPECT_EQ(m_db.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
+    EXPECT_EQ(m_db.result, Variant(expected)) << path;
     return cn.object;
   }
 
@@ -114,13 +115,13 @@ class QorDBTest : public ::testing::Test {
     if (timeout != 0) {
       EXPECT_EQ(cn.Put(u"ConnectionTimeout", {timeout}), kOk);
     }
-    db_.Put(u"DB_Type", {DB_SQL});
-    db_.Put(u"SQL_Server", {u"127.0.0.1," + plat::Utf8ToUtf16(std::to_string(port))});
-    db_.Put(u"SQL_DbName", {u"dur"});
-    db_.Put(u"SQL_ID", {u"sa"});
-    db_.Put(u"SQL_PassWord", {u"pw"});
+    m_db.Put(u"DB_Type", {DB_SQL});
+    m_db.Put(u"SQL_Server", {u"127.0.0.1," + plat::Utf8ToUtf16(std::to_string(port))});
+    m_db.Put(u"SQL_DbName", {u"dur"});
+    m_db.Put(u"SQL_ID", {u"sa"});
+    m_db.Put(u"SQL_PassWord", {u"pw"});
     if (!property.empty())
-      db_.Put(property, {value});
+      m_db.Put(property, {value});
     return cn;
   }
 
@@ -139,11 +140,11 @@ class QorDBTest : public ::testing::Test {
     return cn.object;
   }
 
-  TempHome home_;
-  Invoker db_;
-  std::string source_, target_;
-  std::vector<std::u16string> boxes_;
-  ErrorBoxSink previousBox_;
+  TempHome m_home;
+  Invoker m_db;
+  std::string m_source, m_target;
+  std::vector<std::u16string> m_boxes;
+  ErrorBoxSink m_previousBox;
 };
 
 TEST_F(QorDBTest, ConnectionTextsByType) {
@@ -179,11 +180,11 @@ TEST_F(QorDBTest, ConnectionTextsByType) {
   };
   for (const Case& c : cases) {
     ObjectRef recording = MakeObject<RecordingConnection>();
-    ASSERT_EQ(db_.Put(u"DB_Type", {c.type}), kOk);
+    ASSERT_EQ(m_db.Put(u"DB_Type", {c.type}), kOk);
     for (const auto& [name, value] : c.properties)
-      ASSERT_EQ(db_.Put(name, {value}), kOk);
-    ASSERT_EQ(db_.Call(u"DB_Connection", {Variant(recording)}), kOk);
-    EXPECT_EQ(db_.result, Variant(!c.text.empty()));
+      ASSERT_EQ(m_db.Put(name, {value}), kOk);
+    ASSERT_EQ(m_db.Call(u"DB_Connection", {Variant(recording)}), kOk);
+    EXPECT_EQ(m_db.result, Variant(!c.text.empty()));
     const auto& calls = static_cast<RecordingConnection&>(*recording).calls;
     if (c.text.empty()) {
       EXPECT_TRUE(calls.empty());
@@ -195,26 +196,26 @@ TEST_F(QorDBTest, ConnectionTextsByType) {
 
 TEST_F(QorDBTest, SqliteFilesOpenReadWriteWithoutCreatingAndForgetThePassword) {
   Invoker cn;
-  cn.object = Open(source_);
+  cn.object = Open(m_source);
   ASSERT_EQ(cn.Get(u"State"), kOk);
   EXPECT_EQ(cn.result, Variant(int32_t{1}));
   ASSERT_EQ(cn.Get(u"ConnectionString"), kOk);
   EXPECT_EQ(cn.result.BStr().find(u"secret"), std::u16string::npos);
   EXPECT_NE(cn.result.BStr().find(u"Data Source="), std::u16string::npos);
   ASSERT_EQ(cn.Call(u"Execute", {u"INSERT INTO other VALUES(7)"}), kOk) << "read-write";
-  EXPECT_EQ(Rows(source_, "SELECT x FROM other"), (std::vector<std::string>{"7"}));
+  EXPECT_EQ(Rows(m_source, "SELECT x FROM other"), (std::vector<std::string>{"7"}));
 
-  Open(home_.file("missing.db"), false);
-  EXPECT_FALSE(std::filesystem::exists(home_.file("missing.db"))) << "never created";
-  home_.write("damaged.mdb", std::string("\0\x01\0\0Standard Jet DB\0", 20) + std::string(300, '\x7f'));
-  Open(home_.file("damaged.mdb"), false);
-  home_.write("plain.txt", "not a database");
-  Open(home_.file("plain.txt"), false);
+  Open(m_home.file("missing.db"), false);
+  EXPECT_FALSE(std::filesystem::exists(m_home.file("missing.db"))) << "never created";
+  m_home.write("damaged.mdb", std::string("\0\x01\0\0Standard Jet DB\0", 20) + std::string(300, '\x7f'));
+  Open(m_home.file("damaged.mdb"), false);
+  m_home.write("plain.txt", "not a database");
+  Open(m_home.file("plain.txt"), false);
 
-  ASSERT_EQ(db_.Call(u"GetMdecVersion"), kOk);
-  EXPECT_EQ(db_.result, Variant(plat::Utf8ToUtf16(sqlite3_libversion())));
-  ASSERT_EQ(db_.Call(u"NetDirCon", {u"pw", u"user", u"//server/share"}), kOk);
-  EXPECT_EQ(db_.result, Variant(u""));
+  ASSERT_EQ(m_db.Call(u"GetMdecVersion"), kOk);
+  EXPECT_EQ(m_db.result, Variant(plat::Utf8ToUtf16(sqlite3_libversion())));
+  ASSERT_EQ(m_db.Call(u"NetDirCon", {u"pw", u"user", u"//server/share"}), kOk);
+  EXPECT_EQ(m_db.result, Variant(u""));
 }
 
 TEST_F(QorDBTest, SqlServerThroughFreeTdsToAClosedPortFails) {
@@ -228,19 +229,19 @@ TEST_F(QorDBTest, SqlServerThroughFreeTdsToAClosedPortFails) {
   close(fd);  // bound and closed: nothing listens there
   Invoker cn;
   ASSERT_EQ(OlvixClasses().Create(kConnectionProgId, cn.object), kOk);
-  db_.Put(u"DB_Type", {DB_SQL});
-  db_.Put(u"SQL_Server", {u"127.0.0.1," + plat::Utf8ToUtf16(std::to_string(ntohs(address.sin_port)))});
-  db_.Put(u"SQL_DbName", {u"dur"});
-  db_.Put(u"SQL_ID", {u"sa"});
-  db_.Put(u"SQL_PassWord", {u"pw"});
-  ASSERT_EQ(db_.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
-  EXPECT_EQ(db_.result, Variant(false));
+  m_db.Put(u"DB_Type", {DB_SQL});
+  m_db.Put(u"SQL_Server", {u"127.0.0.1," + plat::Utf8ToUtf16(std::to_string(ntohs(address.sin_port)))});
+  m_db.Put(u"SQL_DbName", {u"dur"});
+  m_db.Put(u"SQL_ID", {u"sa"});
+  m_db.Put(u"SQL_PassWord", {u"pw"});
+  ASSERT_EQ(m_db.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
+  EXPECT_EQ(m_db.result, Variant(false));
   ASSERT_EQ(cn.Get(u"State"), kOk);
   EXPECT_EQ(cn.result, Variant(int32_t{0}));
 }
 
 TEST_F(QorDBTest, FieldAndTableNames) {
-  const ObjectRef cn = Open(source_);
+  const ObjectRef cn = Open(m_source);
   struct Case {
     const char16_t* table;
     std::u16string names;
@@ -256,40 +257,40 @@ TEST_F(QorDBTest, FieldAndTableNames) {
   };
   for (const Case& c : cases) {
     Variant count = int32_t{9};
-    ASSERT_EQ(db_.Call(u"FunDB_FieldName", {Variant(cn), c.table, Variant::Ref(&count)}), kOk);
-    EXPECT_EQ(db_.result, Variant(c.names)) << plat::Utf16ToUtf8(c.table);
+    ASSERT_EQ(m_db.Call(u"FunDB_FieldName", {Variant(cn), c.table, Variant::Ref(&count)}), kOk);
+    EXPECT_EQ(m_db.result, Variant(c.names)) << plat::Utf16ToUtf8(c.table);
     EXPECT_EQ(count, Variant(c.count));
   }
-  EXPECT_EQ(Rows(source_, "SELECT count(*) FROM t"), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(Rows(m_source, "SELECT count(*) FROM t"), (std::vector<std::string>{"2"}));
   Variant count = int32_t{5};
-  ASSERT_EQ(db_.Call(u"FunDB_TableName", {Variant(cn), Variant::Ref(&count)}), kOk);
-  EXPECT_EQ(db_.result, Variant(u"other\r\nt"));
+  ASSERT_EQ(m_db.Call(u"FunDB_TableName", {Variant(cn), Variant::Ref(&count)}), kOk);
+  EXPECT_EQ(m_db.result, Variant(u"other\r\nt"));
   EXPECT_EQ(count, Variant(int32_t{7})) << "added to what the caller had";
-  EXPECT_EQ(db_.Call(u"FunDB_TableName", {Variant(MakeObject<RecordingConnection>())}), kException);
+  EXPECT_EQ(m_db.Call(u"FunDB_TableName", {Variant(MakeObject<RecordingConnection>())}), kException);
 }
 
 TEST_F(QorDBTest, CopyingATableKeepsApostrophesAndReportsItsErrorsInBoxes) {
-  const ObjectRef from = Open(source_);
-  const ObjectRef to = Open(target_);
-  ASSERT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(from), Variant(to), u"t"}), kOk);
-  EXPECT_EQ(db_.result, Variant(true));
-  EXPECT_TRUE(boxes_.empty());
-  EXPECT_EQ(Rows(target_, "SELECT a, b, c, typeof(c) FROM t ORDER BY rowid"),
+  const ObjectRef from = Open(m_source);
+  const ObjectRef to = Open(m_target);
+  ASSERT_EQ(m_db.Call(u"ActionTableToTableRecordIns", {Variant(from), Variant(to), u"t"}), kOk);
+  EXPECT_EQ(m_db.result, Variant(true));
+  EXPECT_TRUE(m_boxes.empty());
+  EXPECT_EQ(Rows(m_target, "SELECT a, b, c, typeof(c) FROM t ORDER BY rowid"),
             (std::vector<std::string>{"O'Brien|1|2024-03-05|text", "|0|NULL|null"}));
 
-  Exec(source_, "CREATE TABLE wide(a TEXT, b INTEGER, c DATE); INSERT INTO wide VALUES('x', 1, NULL);");
-  ASSERT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(from), Variant(to), u"wide"}), kOk);
-  EXPECT_EQ(db_.result, Variant(false));
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0], u"오류!|[-2147467259] no such column: b") << plat::Utf16ToUtf8(boxes_[0]);
+  Exec(m_source, "CREATE TABLE wide(a TEXT, b INTEGER, c DATE); INSERT INTO wide VALUES('x', 1, NULL);");
+  ASSERT_EQ(m_db.Call(u"ActionTableToTableRecordIns", {Variant(from), Variant(to), u"wide"}), kOk);
+  EXPECT_EQ(m_db.result, Variant(false));
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0], u"오류!|[-2147467259] no such column: b") << plat::Utf16ToUtf8(m_boxes[0]);
 
   Invoker twoFields;
   ASSERT_EQ(OlvixClasses().Create(kConnectionProgId, twoFields.object), kOk);
   static_cast<Connection&>(*twoFields.object).OpenWith(std::make_unique<TwoFieldSource>());
-  ASSERT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(from), Variant(twoFields.object), u"t"}), kOk);
-  EXPECT_EQ(db_.result, Variant(false));
-  ASSERT_EQ(boxes_.size(), 2u);
-  EXPECT_EQ(boxes_[1], u"필드 수 오류!|양 테이블의 필드 수가 일치하지 않습니다!|critical");
+  ASSERT_EQ(m_db.Call(u"ActionTableToTableRecordIns", {Variant(from), Variant(twoFields.object), u"t"}), kOk);
+  EXPECT_EQ(m_db.result, Variant(false));
+  ASSERT_EQ(m_boxes.size(), 2u);
+  EXPECT_EQ(m_boxes[1], u"필드 수 오류!|양 테이블의 필드 수가 일치하지 않습니다!|critical");
 }
 
 TEST_F(QorDBTest, NoConnectionValueReachesAnotherPort) {
@@ -316,8 +317,8 @@ TEST_F(QorDBTest, NoConnectionValueReachesAnotherPort) {
     SCOPED_TRACE(plat::Utf16ToUtf8(std::u16string(c.property) + u"=" + c.value));
     const int before = server.Accepted();
     Invoker cn = SqlServer(server.Port(), c.property, c.value);
-    ASSERT_EQ(db_.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
-    EXPECT_EQ(db_.result, Variant(false));
+    ASSERT_EQ(m_db.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
+    EXPECT_EQ(m_db.result, Variant(false));
     EXPECT_EQ(elsewhere.Accepted(), 0);
     EXPECT_EQ(server.Accepted() > before, c.reachesServer);
   }
@@ -329,8 +330,8 @@ TEST_F(QorDBTest, ALoginToAServerThatNeverAnswersEndsWithinItsBound) {
   const pid_t child = ::fork();
   if (child == 0) {
     Invoker cn = SqlServer(silent.Port(), u"", u"", 1);
-    const bool refused = db_.Call(u"DB_Connection", {Variant(cn.object)}) == kOk &&
-                         db_.result == Variant(false) && cn.Get(u"State") == kOk &&
+    const bool refused = m_db.Call(u"DB_Connection", {Variant(cn.object)}) == kOk &&
+                         m_db.result == Variant(false) && cn.Get(u"State") == kOk &&
                          cn.result == Variant(int32_t{0});
     ::_exit(refused ? 0 : 1);
   }
@@ -444,36 +445,36 @@ TEST(DecimalValueTest, EveryDigitIsKept) {
 
 TEST_F(QorDBTest, ColumnNamesFromTheDatabaseAreQuotedWhole) {
   const char* table = "CREATE TABLE odd(\"c.d\" TEXT, \"[e]\" INTEGER, \"x\"\"y\" TEXT, \"a b\" TEXT);";
-  Exec(source_, table);
-  Exec(source_, "INSERT INTO odd VALUES('v', 2, 'w', 'z');");
-  Exec(target_, table);
-  const ObjectRef from = Open(source_);
-  const ObjectRef to = Open(target_);
+  Exec(m_source, table);
+  Exec(m_source, "INSERT INTO odd VALUES('v', 2, 'w', 'z');");
+  Exec(m_target, table);
+  const ObjectRef from = Open(m_source);
+  const ObjectRef to = Open(m_target);
   Variant count = int32_t{0};
-  ASSERT_EQ(db_.Call(u"FunDB_FieldName", {Variant(from), u"odd", Variant::Ref(&count)}), kOk);
-  EXPECT_EQ(db_.result, Variant(u"c.d,[e],x\"y,a b"));
+  ASSERT_EQ(m_db.Call(u"FunDB_FieldName", {Variant(from), u"odd", Variant::Ref(&count)}), kOk);
+  EXPECT_EQ(m_db.result, Variant(u"c.d,[e],x\"y,a b"));
   EXPECT_EQ(count, Variant(int32_t{4}));
-  ASSERT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(from), Variant(to), u"odd"}), kOk);
-  EXPECT_EQ(db_.result, Variant(true)) << (boxes_.empty() ? "" : plat::Utf16ToUtf8(boxes_[0]));
-  EXPECT_EQ(Rows(target_, "SELECT * FROM odd"), (std::vector<std::string>{"v|2|w|z"}));
+  ASSERT_EQ(m_db.Call(u"ActionTableToTableRecordIns", {Variant(from), Variant(to), u"odd"}), kOk);
+  EXPECT_EQ(m_db.result, Variant(true)) << (m_boxes.empty() ? "" : plat::Utf16ToUtf8(m_boxes[0]));
+  EXPECT_EQ(Rows(m_target, "SELECT * FROM odd"), (std::vector<std::string>{"v|2|w|z"}));
 
   // A copy within one database reads its source before it writes.
-  ASSERT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(to), Variant(to), u"odd"}), kOk);
-  EXPECT_EQ(db_.result, Variant(true));
-  EXPECT_EQ(Rows(target_, "SELECT count(*) FROM odd"), (std::vector<std::string>{"2"}));
+  ASSERT_EQ(m_db.Call(u"ActionTableToTableRecordIns", {Variant(to), Variant(to), u"odd"}), kOk);
+  EXPECT_EQ(m_db.result, Variant(true));
+  EXPECT_EQ(Rows(m_target, "SELECT count(*) FROM odd"), (std::vector<std::string>{"2"}));
 }
 
 TEST_F(QorDBTest, FieldNamesAndACopyHoldNoMoreThanARowOfALargeTable) {
   constexpr int kRows = 30000;
-  Exec(source_,
+  Exec(m_source,
        ("CREATE TABLE big(a TEXT, b INTEGER); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
         "FROM n WHERE i < " +
         std::to_string(kRows) + ") INSERT INTO big SELECT 'row ' || i, i FROM n;")
            .c_str());
-  Exec(target_, "CREATE TABLE big(a TEXT, b INTEGER);");
-  const ObjectRef from = Open(source_);
+  Exec(m_target, "CREATE TABLE big(a TEXT, b INTEGER);");
+  const ObjectRef from = Open(m_source);
   Invoker to;
-  to.object = Open(target_);
+  to.object = Open(m_target);
   // The target's rows need not reach the disk one by one here.
   ASSERT_EQ(to.Call(u"Execute", {u"PRAGMA synchronous = OFF"}), kOk);
   ASSERT_EQ(to.Call(u"Execute", {u"PRAGMA journal_mode = MEMORY"}), kOk);
@@ -482,17 +483,17 @@ TEST_F(QorDBTest, FieldNamesAndACopyHoldNoMoreThanARowOfALargeTable) {
   Variant count = int32_t{0};
   long long held = AllocationMeter::Held();
   AllocationMeter::ResetPeak();
-  ASSERT_EQ(db_.Call(u"FunDB_FieldName", {Variant(from), u"big", Variant::Ref(&count)}), kOk);
+  ASSERT_EQ(m_db.Call(u"FunDB_FieldName", {Variant(from), u"big", Variant::Ref(&count)}), kOk);
   EXPECT_LT(AllocationMeter::PeakSince(held), kBudget);
-  EXPECT_EQ(db_.result, Variant(u"a,b"));
+  EXPECT_EQ(m_db.result, Variant(u"a,b"));
   EXPECT_EQ(count, Variant(int32_t{2}));
 
   held = AllocationMeter::Held();
   AllocationMeter::ResetPeak();
-  ASSERT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(from), Variant(to.object), u"big"}), kOk);
+  ASSERT_EQ(m_db.Call(u"ActionTableToTableRecordIns", {Variant(from), Variant(to.object), u"big"}), kOk);
   EXPECT_LT(AllocationMeter::PeakSince(held), kBudget);
-  EXPECT_EQ(db_.result, Variant(true));
-  EXPECT_EQ(Rows(target_, "SELECT count(*), sum(b) FROM big"),
+  EXPECT_EQ(m_db.result, Variant(true));
+  EXPECT_EQ(Rows(m_target, "SELECT count(*), sum(b) FROM big"),
             (std::vector<std::string>{std::to_string(kRows) + "|" +
                                       std::to_string(static_cast<long long>(kRows) * (kRows + 1) / 2)}));
 }
@@ -501,13 +502,13 @@ TEST_F(QorDBTest, FieldNamesAndACopyHoldNoMoreThanARowOfALargeTable) {
 // NULs among them; the source keeps each value whole, and the copy writes it so.
 TEST_F(QorDBTest, OdbcReadsBinaryValuesAndWideIntegersWhole) {
   const char* table = "CREATE TABLE img(id INTEGER, pic BLOB, big INTEGER);";
-  Exec(source_, table);
-  Exec(source_,
+  Exec(m_source, table);
+  Exec(m_source,
        "INSERT INTO img VALUES(1, x'00FF1041', 9007199254740993), (2, x'89504E470D0A1A0A', 3000000000), "
        "(3, x'', -2147483648), (4, NULL, NULL);");
-  Exec(target_, table);
+  Exec(m_target, table);
   Invoker cn;
-  cn.object = OpenOdbc(source_);
+  cn.object = OpenOdbc(m_source);
   if (!cn.object)
     GTEST_SKIP() << "SQLite's ODBC driver is not installed";
   ASSERT_EQ(cn.Call(u"Execute", {u"SELECT pic, big FROM img ORDER BY id"}), kOk);
@@ -525,18 +526,18 @@ TEST_F(QorDBTest, OdbcReadsBinaryValuesAndWideIntegersWhole) {
     }
   }
 
-  const ObjectRef to = Open(target_);
-  ASSERT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(cn.object), Variant(to), u"img"}), kOk);
-  EXPECT_EQ(db_.result, Variant(true)) << (boxes_.empty() ? "" : plat::Utf16ToUtf8(boxes_[0]));
+  const ObjectRef to = Open(m_target);
+  ASSERT_EQ(m_db.Call(u"ActionTableToTableRecordIns", {Variant(cn.object), Variant(to), u"img"}), kOk);
+  EXPECT_EQ(m_db.result, Variant(true)) << (m_boxes.empty() ? "" : plat::Utf16ToUtf8(m_boxes[0]));
   EXPECT_EQ(
-      Rows(target_, "SELECT id, hex(pic), typeof(pic), big FROM img ORDER BY id"),
+      Rows(m_target, "SELECT id, hex(pic), typeof(pic), big FROM img ORDER BY id"),
       (std::vector<std::string>{"1|00FF1041|blob|9007199254740993", "2|89504E470D0A1A0A|blob|3000000000",
                                 "3||blob|-2147483648", "4||null|0"}));
 }
 
 TEST_F(QorDBTest, OdbcStatementsWithoutAResultFetchNothing) {
   Invoker cn;
-  cn.object = OpenOdbc(source_);
+  cn.object = OpenOdbc(m_source);
   if (!cn.object)
     GTEST_SKIP() << "SQLite's ODBC driver is not installed";
   ASSERT_EQ(cn.Call(u"Execute", {u"INSERT INTO other VALUES(8)"}), kOk)
@@ -544,7 +545,7 @@ TEST_F(QorDBTest, OdbcStatementsWithoutAResultFetchNothing) {
   ASSERT_EQ(cn.Call(u"Execute", {u"UPDATE other SET x = x + 1"}), kOk)
       << plat::Utf16ToUtf8(cn.error.description);
   ASSERT_EQ(cn.Call(u"Execute", {u"DELETE FROM other WHERE x = 0"}), kOk);
-  EXPECT_EQ(Rows(source_, "SELECT x FROM other"), (std::vector<std::string>{"9"}));
+  EXPECT_EQ(Rows(m_source, "SELECT x FROM other"), (std::vector<std::string>{"9"}));
   ASSERT_EQ(cn.Call(u"Execute", {u"SELECT x FROM other"}), kOk);
   Invoker rows;
   rows.object = cn.result.Object();
@@ -553,12 +554,12 @@ TEST_F(QorDBTest, OdbcStatementsWithoutAResultFetchNothing) {
 
   // The names and the copy over the ODBC path.
   Variant count = int32_t{0};
-  ASSERT_EQ(db_.Call(u"FunDB_FieldName", {Variant(cn.object), u"t", Variant::Ref(&count)}), kOk);
-  EXPECT_EQ(db_.result, Variant(u"a,b,c"));
-  const ObjectRef to = Open(target_);
-  ASSERT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(cn.object), Variant(to), u"t"}), kOk);
-  EXPECT_EQ(db_.result, Variant(true)) << (boxes_.empty() ? "" : plat::Utf16ToUtf8(boxes_[0]));
-  EXPECT_EQ(Rows(target_, "SELECT a, b FROM t ORDER BY rowid"),
+  ASSERT_EQ(m_db.Call(u"FunDB_FieldName", {Variant(cn.object), u"t", Variant::Ref(&count)}), kOk);
+  EXPECT_EQ(m_db.result, Variant(u"a,b,c"));
+  const ObjectRef to = Open(m_target);
+  ASSERT_EQ(m_db.Call(u"ActionTableToTableRecordIns", {Variant(cn.object), Variant(to), u"t"}), kOk);
+  EXPECT_EQ(m_db.result, Variant(true)) << (m_boxes.empty() ? "" : plat::Utf16ToUtf8(m_boxes[0]));
+  EXPECT_EQ(Rows(m_target, "SELECT a, b FROM t ORDER BY rowid"),
             (std::vector<std::string>{"O'Brien|1", "|0"}));
 }
 

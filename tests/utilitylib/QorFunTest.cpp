@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
-#include "platform/UserFolders.h"
+#include "platform/files/UserFolders.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/Fifos.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/utilitylib/support/Invoker.h"
@@ -51,9 +51,9 @@ std::vector<std::u16string> Texts(const Variant& array) {
 
 class QorFunTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(OlvixClasses().Create(kQorFunProgId, fun_.object), kOk); }
+  void SetUp() override { ASSERT_EQ(OlvixClasses().Create(kQorFunProgId, m_fun.object), kOk); }
 
-  Invoker fun_;
+  Invoker m_fun;
 };
 
 TEST_F(QorFunTest, ChgConvertsAndWritesBlankValuesBack) {
@@ -89,18 +89,18 @@ TEST_F(QorFunTest, ChgConvertsAndWritesBlankValuesBack) {
   };
   for (const Case& c : cases) {
     Variant value = c.value;
-    const HRESULT hr = fun_.Call(u"Chg", {Variant::Ref(&value), c.section});
+    const HRESULT hr = m_fun.Call(u"Chg", {Variant::Ref(&value), c.section});
     SCOPED_TRACE(plat::Utf16ToUtf8(c.after.type() == VarType::BStr ? c.after.BStr() : u"?") + " section " +
                  std::to_string(c.section));
-    EXPECT_EQ(fun_.Raised(hr), c.raised);
+    EXPECT_EQ(m_fun.Raised(hr), c.raised);
     if (c.raised == kOk) {
-      EXPECT_EQ(fun_.result, c.result);
+      EXPECT_EQ(m_fun.result, c.result);
     }
     EXPECT_EQ(value, c.after);
   }
   Variant omitted = u"7";
-  ASSERT_EQ(fun_.Call(u"Chg", {Variant::Ref(&omitted)}), kOk);  // the section defaults to xNum
-  EXPECT_EQ(fun_.result, Variant(u"7"));
+  ASSERT_EQ(m_fun.Call(u"Chg", {Variant::Ref(&omitted)}), kOk);  // the section defaults to xNum
+  EXPECT_EQ(m_fun.result, Variant(u"7"));
 }
 
 TEST_F(QorFunTest, TextPiecesAndByteCountedHangul) {
@@ -132,8 +132,8 @@ TEST_F(QorFunTest, TextPiecesAndByteCountedHangul) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(plat::Utf16ToUtf8(c.member) + " " + plat::Utf16ToUtf8(c.args[0].BStr()));
-    ASSERT_EQ(fun_.Call(c.member, c.args), kOk);
-    EXPECT_EQ(fun_.result, c.result);
+    ASSERT_EQ(m_fun.Call(c.member, c.args), kOk);
+    EXPECT_EQ(m_fun.result, c.result);
   }
 }
 
@@ -219,9 +219,9 @@ TEST_F(QorFunTest, NumbersAmountsAndDates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(plat::Utf16ToUtf8(c.member) + " #" + std::to_string(&c - cases));
-    EXPECT_EQ(fun_.Raised(fun_.Call(c.member, c.args)), c.raised);
+    EXPECT_EQ(m_fun.Raised(m_fun.Call(c.member, c.args)), c.raised);
     if (c.raised == kOk) {
-      EXPECT_EQ(fun_.result, c.result);
+      EXPECT_EQ(m_fun.result, c.result);
     }
   }
 }
@@ -258,31 +258,31 @@ TEST_F(QorFunTest, SqlTwistFillsTheTemplateWithCheckedValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(plat::Utf16ToUtf8(c.sql));
-    EXPECT_EQ(fun_.Raised(fun_.Call(u"SqlTwist", {Values(c.values), c.sql})), c.raised);
+    EXPECT_EQ(m_fun.Raised(m_fun.Call(u"SqlTwist", {Values(c.values), c.sql})), c.raised);
     if (c.raised == kOk) {
-      EXPECT_EQ(fun_.result, Variant(c.result));
+      EXPECT_EQ(m_fun.result, Variant(c.result));
     }
   }
-  EXPECT_EQ(fun_.Raised(fun_.Call(u"SqlTwist", {u"not an array", insert})), kMismatch);
+  EXPECT_EQ(m_fun.Raised(m_fun.Call(u"SqlTwist", {u"not an array", insert})), kMismatch);
 }
 
 TEST_F(QorFunTest, FilesInTheAnsiCodePage) {
   TempHome home;
   const std::u16string folder = plat::Utf8ToUtf16(home.file("made"));
-  ASSERT_EQ(fun_.Call(u"FileWrite", {folder + u"/a.txt", u"가,b", folder}), kOk);
+  ASSERT_EQ(m_fun.Call(u"FileWrite", {folder + u"/a.txt", u"가,b", folder}), kOk);
   EXPECT_EQ(home.read("made/a.txt"), plat::Utf8ToCp949("가,b") + "\r\n");
-  EXPECT_EQ(fun_.Raised(fun_.Call(u"FileWrite", {plat::Utf8ToUtf16(home.file("none/x/a.txt")), u"x"})),
+  EXPECT_EQ(m_fun.Raised(m_fun.Call(u"FileWrite", {plat::Utf8ToUtf16(home.file("none/x/a.txt")), u"x"})),
             RuntimeErrorCode(RuntimeErrorNumber::kFileNotFound));
 
   home.write("items.txt", "a, \"b,c\" ,d\r\n" + plat::Utf8ToCp949("가나") + "\r\n");
   Variant items = Values({u"old0", u"old1", u"old2", u"old3", u"old4", u"old5", u"old6"});
-  ASSERT_EQ(
-      fun_.Call(u"FileLoad", {Variant::Ref(&items), u" " + plat::Utf8ToUtf16(home.file("items.txt")) + u" "}),
-      kOk);
-  EXPECT_EQ(fun_.result, Variant(true));
+  ASSERT_EQ(m_fun.Call(u"FileLoad",
+                       {Variant::Ref(&items), u" " + plat::Utf8ToUtf16(home.file("items.txt")) + u" "}),
+            kOk);
+  EXPECT_EQ(m_fun.result, Variant(true));
   EXPECT_EQ(Texts(items), (std::vector<std::u16string>{u"old0", u"a", u"b,c", u"d", u"가나"}));
   EXPECT_EQ(
-      fun_.Raised(fun_.Call(u"FileLoad", {Variant::Ref(&items), plat::Utf8ToUtf16(home.file("gone.txt"))})),
+      m_fun.Raised(m_fun.Call(u"FileLoad", {Variant::Ref(&items), plat::Utf8ToUtf16(home.file("gone.txt"))})),
       RuntimeErrorCode(RuntimeErrorNumber::kFileNotFound));
   // What is there but no file to read: a folder, a FIFO (never waited on), a file without permission.
   home.write("folder/.keep", "");
@@ -296,14 +296,14 @@ TEST_F(QorFunTest, FilesInTheAnsiCodePage) {
     HRESULT raised = kOk;
     const auto load = [&] {
       raised =
-          fun_.Raised(fun_.Call(u"FileLoad", {Variant::Ref(&items), plat::Utf8ToUtf16(home.file(name))}));
+          m_fun.Raised(m_fun.Call(u"FileLoad", {Variant::Ref(&items), plat::Utf8ToUtf16(home.file(name))}));
     };
     if (std::string(name) == "fifo.txt")
       EXPECT_TRUE(ReturnsBesideFifos({home.file(name)}, load));
     else
       load();
     EXPECT_EQ(raised, kFileAccess75);
-    EXPECT_EQ(fun_.error.description, u"경로/파일 액세스 오류입니다.");
+    EXPECT_EQ(m_fun.error.description, u"경로/파일 액세스 오류입니다.");
   }
   EXPECT_EQ(Texts(items), (std::vector<std::u16string>{u"old0", u"a", u"b,c", u"d", u"가나"}));
 
@@ -311,40 +311,40 @@ TEST_F(QorFunTest, FilesInTheAnsiCodePage) {
   home.write("d/a.TXT", "2");
   home.write("d/c.dat", "3");
   const std::u16string d = plat::Utf8ToUtf16(home.file("d"));
-  ASSERT_EQ(fun_.Call(u"FileFound", {d + u"/*.txt"}), kOk);
-  EXPECT_EQ(Texts(fun_.result), (std::vector<std::u16string>{u"B.txt", u"a.TXT"}));
-  ASSERT_EQ(fun_.Call(u"FileFound", {d + u"/*.*"}), kOk);
-  EXPECT_EQ(Texts(fun_.result).size(), 3u);
-  ASSERT_EQ(fun_.Call(u"FileFound", {d + u"/?.zip"}), kOk);
-  EXPECT_EQ(Texts(fun_.result), (std::vector<std::u16string>{u""}));
+  ASSERT_EQ(m_fun.Call(u"FileFound", {d + u"/*.txt"}), kOk);
+  EXPECT_EQ(Texts(m_fun.result), (std::vector<std::u16string>{u"B.txt", u"a.TXT"}));
+  ASSERT_EQ(m_fun.Call(u"FileFound", {d + u"/*.*"}), kOk);
+  EXPECT_EQ(Texts(m_fun.result).size(), 3u);
+  ASSERT_EQ(m_fun.Call(u"FileFound", {d + u"/?.zip"}), kOk);
+  EXPECT_EQ(Texts(m_fun.result), (std::vector<std::u16string>{u""}));
 
-  ASSERT_EQ(fun_.Call(u"FileCopy", {d + u"/B.txt", d + u"/c.dat", true}), kOk);
-  EXPECT_EQ(fun_.result, Variant(int32_t{0}));
+  ASSERT_EQ(m_fun.Call(u"FileCopy", {d + u"/B.txt", d + u"/c.dat", true}), kOk);
+  EXPECT_EQ(m_fun.result, Variant(int32_t{0}));
   EXPECT_EQ(home.read("d/c.dat"), "3") << "fail-if-exists left the target";
-  ASSERT_EQ(fun_.Call(u"FileCopy", {d + u"/B.txt", d + u"/c.dat", false}), kOk);
-  EXPECT_EQ(fun_.result, Variant(int32_t{1}));
+  ASSERT_EQ(m_fun.Call(u"FileCopy", {d + u"/B.txt", d + u"/c.dat", false}), kOk);
+  EXPECT_EQ(m_fun.result, Variant(int32_t{1}));
   EXPECT_EQ(home.read("d/c.dat"), "1");
-  ASSERT_EQ(fun_.Call(u"FileDel", {d + u"/c.dat"}), kOk);
-  EXPECT_EQ(fun_.result, Variant(int32_t{1}));
-  ASSERT_EQ(fun_.Call(u"FileDel", {d + u"/c.dat"}), kOk);
-  EXPECT_EQ(fun_.result, Variant(int32_t{0}));
+  ASSERT_EQ(m_fun.Call(u"FileDel", {d + u"/c.dat"}), kOk);
+  EXPECT_EQ(m_fun.result, Variant(int32_t{1}));
+  ASSERT_EQ(m_fun.Call(u"FileDel", {d + u"/c.dat"}), kOk);
+  EXPECT_EQ(m_fun.result, Variant(int32_t{0}));
 
-  ASSERT_EQ(fun_.Call(u"FileSearch", {u"/nowhere;" + d, u"B", u".txt"}), kOk);
-  EXPECT_EQ(fun_.result, Variant(d + u"/B.txt"));
-  ASSERT_EQ(fun_.Call(u"FileSearch", {d, u"missing", u".txt"}), kOk);
-  EXPECT_EQ(fun_.result, Variant(u""));
+  ASSERT_EQ(m_fun.Call(u"FileSearch", {u"/nowhere;" + d, u"B", u".txt"}), kOk);
+  EXPECT_EQ(m_fun.result, Variant(d + u"/B.txt"));
+  ASSERT_EQ(m_fun.Call(u"FileSearch", {d, u"missing", u".txt"}), kOk);
+  EXPECT_EQ(m_fun.result, Variant(u""));
 
-  ASSERT_EQ(fun_.Call(u"FileSpace", {d, xBytesPerSector}), kOk);
-  EXPECT_GT(fun_.result.I4(), 0);
-  ASSERT_EQ(fun_.Call(u"FileSpace", {d + u"/missing", xTotalNumberofClusters}), kOk);
-  EXPECT_EQ(fun_.result, Variant(int32_t{0}));
+  ASSERT_EQ(m_fun.Call(u"FileSpace", {d, xBytesPerSector}), kOk);
+  EXPECT_GT(m_fun.result.I4(), 0);
+  ASSERT_EQ(m_fun.Call(u"FileSpace", {d + u"/missing", xTotalNumberofClusters}), kOk);
+  EXPECT_EQ(m_fun.result, Variant(int32_t{0}));
 }
 
 TEST_F(QorFunTest, IniFilesBareNamesAndBufferSize) {
   TempHome home;
   const std::u16string hangul(200, u'가');
-  fun_.Put(u"INIWrite", {u"Sec", u"Long", u"olvix.ini", std::u16string(400, u'x')});
-  fun_.Put(u"INIWrite", {u"Sec", u"Han", u"olvix.ini", hangul});
+  m_fun.Put(u"INIWrite", {u"Sec", u"Long", u"olvix.ini", std::u16string(400, u'x')});
+  m_fun.Put(u"INIWrite", {u"Sec", u"Han", u"olvix.ini", hangul});
   EXPECT_FALSE(home.read("config/olvix.ini").empty()) << "a bare name lives in the Windows folder";
   struct Case {
     const char16_t* key;
@@ -360,29 +360,29 @@ TEST_F(QorFunTest, IniFilesBareNamesAndBufferSize) {
       {u"Missing", 1000, u""},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(fun_.Call(u"INIRead", {u"sec", c.key, c.bytes, u"olvix.ini"}), kOk);
-    EXPECT_EQ(fun_.result, Variant(c.result)) << plat::Utf16ToUtf8(c.key) << " " << c.bytes;
+    ASSERT_EQ(m_fun.Call(u"INIRead", {u"sec", c.key, c.bytes, u"olvix.ini"}), kOk);
+    EXPECT_EQ(m_fun.result, Variant(c.result)) << plat::Utf16ToUtf8(c.key) << " " << c.bytes;
   }
-  EXPECT_EQ(fun_.Get(u"INIWrite", {u"Sec", u"Long", u"olvix.ini"}), kException)
+  EXPECT_EQ(m_fun.Get(u"INIWrite", {u"Sec", u"Long", u"olvix.ini"}), kException)
       << "the property is write-only";
 }
 
 TEST_F(QorFunTest, SystemNamesAndFolders) {
   TempHome home;
-  ASSERT_EQ(fun_.Call(u"SysDir"), kOk);
-  EXPECT_EQ(fun_.result, Variant(u"/usr/lib"));
-  ASSERT_EQ(fun_.Call(u"SysWinDir"), kOk);
-  EXPECT_EQ(fun_.result, Variant(plat::Utf8ToUtf16(plat::ConfigHome())));
+  ASSERT_EQ(m_fun.Call(u"SysDir"), kOk);
+  EXPECT_EQ(m_fun.result, Variant(u"/usr/lib"));
+  ASSERT_EQ(m_fun.Call(u"SysWinDir"), kOk);
+  EXPECT_EQ(m_fun.result, Variant(plat::Utf8ToUtf16(plat::ConfigHome())));
   char host[256] = {};
   gethostname(host, sizeof host - 1);
-  ASSERT_EQ(fun_.Call(u"SysComName"), kOk);
-  EXPECT_EQ(fun_.result, Variant(plat::Utf8ToUtf16(host)));
-  ASSERT_EQ(fun_.Call(u"SysUserName"), kOk);
-  EXPECT_FALSE(fun_.result.BStr().empty());
+  ASSERT_EQ(m_fun.Call(u"SysComName"), kOk);
+  EXPECT_EQ(m_fun.result, Variant(plat::Utf8ToUtf16(host)));
+  ASSERT_EQ(m_fun.Call(u"SysUserName"), kOk);
+  EXPECT_FALSE(m_fun.result.BStr().empty());
   utsname info{};
   uname(&info);
-  ASSERT_EQ(fun_.Call(u"SysWinVer"), kOk);
-  EXPECT_EQ(fun_.result, Variant(plat::Utf8ToUtf16(std::to_string(VersionNumberOf(info.release)))));
+  ASSERT_EQ(m_fun.Call(u"SysWinVer"), kOk);
+  EXPECT_EQ(m_fun.result, Variant(plat::Utf8ToUtf16(std::to_string(VersionNumberOf(info.release)))));
   EXPECT_EQ(VersionNumberOf("6.1.0-18-amd64"), 6u | 1u << 8);
   EXPECT_EQ(VersionNumberOf("5.15.133.1-microsoft"), 5u | 15u << 8 | 133u << 16);
 }
@@ -414,13 +414,13 @@ TEST_F(QorFunWindowTest, ClarityCornersAndLockedColours) {
   unlocked->setPalette(marked);
   const int32_t id = IdOf(form);
 
-  std::thread([&] { fun_.Call(u"WindowsClarity", {id}); }).join();
+  std::thread([&] { m_fun.Call(u"WindowsClarity", {id}); }).join();
   EXPECT_DOUBLE_EQ(form.windowOpacity(), 1.0) << "nothing off the GUI thread";
-  ASSERT_EQ(fun_.Call(u"WindowsClarity", {id}), kOk);
+  ASSERT_EQ(m_fun.Call(u"WindowsClarity", {id}), kOk);
   EXPECT_NEAR(form.windowOpacity(), 180 / 255.0, 0.01);
 
   const int twipsPerPixel = 1440 / form.logicalDpiX();
-  ASSERT_EQ(fun_.Call(u"WindowsCornerRound", {id, 100 * twipsPerPixel, 80 * twipsPerPixel, int32_t{30}}),
+  ASSERT_EQ(m_fun.Call(u"WindowsCornerRound", {id, 100 * twipsPerPixel, 80 * twipsPerPixel, int32_t{30}}),
             kOk);
   const QRegion mask = form.mask();
   EXPECT_TRUE(mask.contains(QPoint(50, 40)));
@@ -428,18 +428,18 @@ TEST_F(QorFunWindowTest, ClarityCornersAndLockedColours) {
   EXPECT_FALSE(mask.contains(QPoint(1, 1))) << "the corner is cut";
   EXPECT_FALSE(mask.contains(QPoint(150, 40))) << "the width is in twips";
 
-  ASSERT_EQ(fun_.Call(u"LockColorChange", {id}), kOk);
+  ASSERT_EQ(m_fun.Call(u"LockColorChange", {id}), kOk);
   EXPECT_EQ(locked->palette().color(QPalette::Text), QColor(0, 0, 0xC0));
   EXPECT_EQ(combo->palette().color(QPalette::Text), QColor(0, 0, 0xC0));
   EXPECT_EQ(unlocked->palette().color(QPalette::Text), QColor(Qt::black));
-  ASSERT_EQ(fun_.Call(u"MenuBarReflash", {int32_t{12345678}}), kOk) << "an unknown window is no error";
+  ASSERT_EQ(m_fun.Call(u"MenuBarReflash", {int32_t{12345678}}), kOk) << "an unknown window is no error";
 }
 
 TEST_F(QorFunWindowTest, FileOpenHandsOnlyPathsAndWebAddressesToTheOpener) {
   std::vector<std::string> opened;
   const UrlOpener previous = SetUrlOpener([&](const std::string& url) { opened.push_back(url); });
   for (const char16_t* target : {u"https://example.org/a b", u"javascript:alert(1)", u"/tmp/x y.txt", u"  "})
-    ASSERT_EQ(fun_.Call(u"FileOpen", {target}), kOk);
+    ASSERT_EQ(m_fun.Call(u"FileOpen", {target}), kOk);
   SetUrlOpener(previous);
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/a%20b", "file:///tmp/x%20y.txt"}));
 }

@@ -19,57 +19,58 @@ using namespace olvix;
 
 class RecordingTray : public ITrayIcon {
  public:
-  explicit RecordingTray(std::vector<NotifyIconRecord>& log) : log_(log) {}
-  void Add(const NotifyIconRecord& record) override { log_.push_back(record); }
-  void Delete(const NotifyIconRecord& record) override { log_.push_back(record); }
+  explicit RecordingTray(std::vector<NotifyIconRecord>& log) : m_log(log) {}
+  void Add(const NotifyIconRecord& record) override { m_log.push_back(record); }
+  void Delete(const NotifyIconRecord& record) override { m_log.push_back(record); }
 
  private:
-  std::vector<NotifyIconRecord>& log_;
+  std::vector<NotifyIconRecord>& m_log;
 };
 
 class QorLvTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { EnsureWidgetsApp(); }
-  void SetUp() override { ASSERT_EQ(OlvixClasses().Create(kQorLvProgId, lv_.object), kOk); }
-  void Assign() { ASSERT_EQ(lv_.Call(u"CurLv", {Variant(WrapTreeWidget(&tree_))}, kPropertyPutRef), kOk); }
+  void SetUp() override { ASSERT_EQ(OlvixClasses().Create(kQorLvProgId, m_lv.object), kOk); }
+  void Assign() { ASSERT_EQ(m_lv.Call(u"CurLv", {Variant(WrapTreeWidget(&m_tree))}, kPropertyPutRef), kOk); }
 
-  QTreeWidget tree_;
-  Invoker lv_;
+  QTreeWidget m_tree;
+  Invoker m_lv;
 };
 
 TEST_F(QorLvTest, RowsAreFilledColumnOneFirstAndReadBack) {
   const HRESULT notSet = RuntimeErrorCode(RuntimeErrorNumber::kObjectNotSet);
-  EXPECT_EQ(lv_.Raised(lv_.Call(u"Count")), notSet) << "no list view yet";
+  EXPECT_EQ(m_lv.Raised(m_lv.Call(u"Count")), notSet) << "no list view yet";
   Assign();
-  EXPECT_EQ(lv_.Raised(lv_.Put(u"iTem", {int32_t{1}, int32_t{3}, u"x"})), notSet) << "column 3 before a row";
+  EXPECT_EQ(m_lv.Raised(m_lv.Put(u"iTem", {int32_t{1}, int32_t{3}, u"x"})), notSet)
+      << "column 3 before a row";
 
-  ASSERT_EQ(lv_.Put(u"iTem", {int32_t{7}, int32_t{1}, u"kim"}), kOk);
-  ASSERT_EQ(lv_.Put(u"iTem", {int32_t{99}, int32_t{3}, u"서울"}), kOk);  // sub-item 2 of the row just added
-  ASSERT_EQ(lv_.Put(u"iTem", {int32_t{0}, int32_t{1}, u"lee"}), kOk);
-  ASSERT_EQ(lv_.Put(u"iTem", {int32_t{0}, int32_t{2}, u"30"}), kOk);
-  ASSERT_EQ(lv_.Call(u"itemSet", {u"  "}), kOk);
-  ASSERT_EQ(tree_.topLevelItemCount(), 3);
-  EXPECT_EQ(tree_.topLevelItem(0)->text(2), QString::fromUtf8("서울"));
-  EXPECT_EQ(tree_.topLevelItem(1)->text(1), "30");
-  EXPECT_EQ(tree_.topLevelItem(2)->text(0), "") << "a blank text adds a row without text";
-  ASSERT_EQ(lv_.Call(u"itemSet", {u"park"}), kOk);
-  ASSERT_EQ(lv_.Get(u"itemX"), kOk);
-  EXPECT_EQ(lv_.Call(u"Count"), kOk);
-  EXPECT_EQ(lv_.result, Variant(4.0)) << "itemSet leaves itemX as it was";
+  ASSERT_EQ(m_lv.Put(u"iTem", {int32_t{7}, int32_t{1}, u"kim"}), kOk);
+  ASSERT_EQ(m_lv.Put(u"iTem", {int32_t{99}, int32_t{3}, u"서울"}), kOk);  // sub-item 2 of the row just added
+  ASSERT_EQ(m_lv.Put(u"iTem", {int32_t{0}, int32_t{1}, u"lee"}), kOk);
+  ASSERT_EQ(m_lv.Put(u"iTem", {int32_t{0}, int32_t{2}, u"30"}), kOk);
+  ASSERT_EQ(m_lv.Call(u"itemSet", {u"  "}), kOk);
+  ASSERT_EQ(m_tree.topLevelItemCount(), 3);
+  EXPECT_EQ(m_tree.topLevelItem(0)->text(2), QString::fromUtf8("서울"));
+  EXPECT_EQ(m_tree.topLevelItem(1)->text(1), "30");
+  EXPECT_EQ(m_tree.topLevelItem(2)->text(0), "") << "a blank text adds a row without text";
+  ASSERT_EQ(m_lv.Call(u"itemSet", {u"park"}), kOk);
+  ASSERT_EQ(m_lv.Get(u"itemX"), kOk);
+  EXPECT_EQ(m_lv.Call(u"Count"), kOk);
+  EXPECT_EQ(m_lv.result, Variant(4.0)) << "itemSet leaves itemX as it was";
 
-  EXPECT_EQ(lv_.Raised(lv_.Call(u"cRow")), notSet) << "nothing selected";
-  ASSERT_EQ(lv_.Get(u"iTem", {int32_t{1}, int32_t{3}}), kOk);
-  EXPECT_EQ(lv_.result, Variant(u"서울"));
-  ASSERT_EQ(lv_.Get(u"iTem", {int32_t{2}, int32_t{1}}), kOk);
-  EXPECT_EQ(lv_.result, Variant(u"lee"));
-  EXPECT_TRUE(tree_.topLevelItem(1)->isSelected()) << "reading a cell selects its row";
-  ASSERT_EQ(lv_.Call(u"cRow"), kOk);
-  EXPECT_EQ(lv_.result, Variant(int32_t{2}));
-  EXPECT_EQ(lv_.Get(u"iTem", {int32_t{9}, int32_t{1}}), kException) << "a row out of range";
+  EXPECT_EQ(m_lv.Raised(m_lv.Call(u"cRow")), notSet) << "nothing selected";
+  ASSERT_EQ(m_lv.Get(u"iTem", {int32_t{1}, int32_t{3}}), kOk);
+  EXPECT_EQ(m_lv.result, Variant(u"서울"));
+  ASSERT_EQ(m_lv.Get(u"iTem", {int32_t{2}, int32_t{1}}), kOk);
+  EXPECT_EQ(m_lv.result, Variant(u"lee"));
+  EXPECT_TRUE(m_tree.topLevelItem(1)->isSelected()) << "reading a cell selects its row";
+  ASSERT_EQ(m_lv.Call(u"cRow"), kOk);
+  EXPECT_EQ(m_lv.result, Variant(int32_t{2}));
+  EXPECT_EQ(m_lv.Get(u"iTem", {int32_t{9}, int32_t{1}}), kException) << "a row out of range";
 
-  ASSERT_EQ(lv_.Call(u"Clear"), kOk);
-  EXPECT_EQ(tree_.topLevelItemCount(), 0);
-  EXPECT_EQ(lv_.Put(u"iTem", {int32_t{0}, int32_t{2}, u"x"}), kException) << "itemX's row is gone";
+  ASSERT_EQ(m_lv.Call(u"Clear"), kOk);
+  EXPECT_EQ(m_tree.topLevelItemCount(), 0);
+  EXPECT_EQ(m_lv.Put(u"iTem", {int32_t{0}, int32_t{2}, u"x"}), kException) << "itemX's row is gone";
 }
 
 TEST_F(QorLvTest, TrayFormAddsTheIconWithItsTipAndTryEndRemovesIt) {

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/utilitylib/support/RegisteredOlvix.h"
 #include "tests/utilitylib/support/TableRows.h"

@@ -5,7 +5,7 @@
 #include <QTableWidget>
 
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/utilitylib/support/Invoker.h"
 #include "tests/utilitylib/support/RecordingGrid.h"
 #include "tests/utilitylib/support/TableRows.h"
@@ -32,18 +32,18 @@ SafeArray Table(int32_t fields, int32_t records, std::vector<Variant> byRecord) 
 class QorSpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(OlvixClasses().Create(kQorSpProgId, sp_.object), kOk);
-    gridRef_ = MakeObject<RecordingGrid>();
-    ASSERT_EQ(sp_.Call(u"curSP", {Variant(gridRef_)}, kPropertyPutRef), kOk);
+    ASSERT_EQ(OlvixClasses().Create(kQorSpProgId, m_sp.object), kOk);
+    m_gridRef = MakeObject<RecordingGrid>();
+    ASSERT_EQ(m_sp.Call(u"curSP", {Variant(m_gridRef)}, kPropertyPutRef), kOk);
     grid().maxRows = 5;
     grid().maxCols = 3;
     grid().activeRow = 4;
     grid().activeCol = 2;
   }
-  RecordingGrid& grid() { return static_cast<RecordingGrid&>(*gridRef_); }
+  RecordingGrid& grid() { return static_cast<RecordingGrid&>(*m_gridRef); }
 
-  Invoker sp_;
-  ObjectRef gridRef_;
+  Invoker m_sp;
+  ObjectRef m_gridRef;
 };
 
 TEST_F(QorSpTest, MembersCallTheGridInTheirOrder) {
@@ -124,7 +124,7 @@ TEST_F(QorSpTest, MembersCallTheGridInTheirOrder) {
     grid().Take();
     grid().maxRows = 5;  // every case starts from the same grid
     grid().maxCols = 3;
-    ASSERT_EQ(sp_.Call(c.member, c.args, c.flags), kOk) << HrText(sp_.error.scode);
+    ASSERT_EQ(m_sp.Call(c.member, c.args, c.flags), kOk) << HrText(m_sp.error.scode);
     EXPECT_EQ(grid().Take(), c.calls);
   }
 }
@@ -135,23 +135,23 @@ TEST_F(QorSpTest, SumsWriteTheRangeBackAndNeedNumbers) {
   grid().Cell(2, 2, u"");
   grid().Cell(3, 2, u" 10 ");
   Variant first = int32_t{-1}, last = int32_t{0};
-  ASSERT_EQ(sp_.Call(u"spRowSum", {Variant::Ref(&first), Variant::Ref(&last), int32_t{2}, int32_t{2}}), kOk);
-  EXPECT_EQ(sp_.result, Variant(Currency{12440000}));
+  ASSERT_EQ(m_sp.Call(u"spRowSum", {Variant::Ref(&first), Variant::Ref(&last), int32_t{2}, int32_t{2}}), kOk);
+  EXPECT_EQ(m_sp.result, Variant(Currency{12440000}));
   EXPECT_EQ(first, Variant(int32_t{1}));
   EXPECT_EQ(last, Variant(int32_t{3}));
   EXPECT_EQ(grid().row, 2) << "the current row ends at nRow";
 
   grid().Cell(2, 2, u"many");
   first = int32_t{-1};
-  EXPECT_EQ(sp_.Raised(sp_.Call(u"spRowSum", {Variant::Ref(&first), Variant::Ref(&last), int32_t{2}})),
+  EXPECT_EQ(m_sp.Raised(m_sp.Call(u"spRowSum", {Variant::Ref(&first), Variant::Ref(&last), int32_t{2}})),
             RuntimeErrorCode(RuntimeErrorNumber::kTypeMismatch));
 
   for (int32_t c = 1; c <= 5; ++c)
     grid().Cell(1, c, int32_t{c});
   grid().Take();
   Variant from = int32_t{2}, to = int32_t{4};
-  ASSERT_EQ(sp_.Call(u"spColSum", {int32_t{1}, Variant::Ref(&from), Variant::Ref(&to)}), kOk);
-  EXPECT_EQ(sp_.result, Variant(Currency{90000}));
+  ASSERT_EQ(m_sp.Call(u"spColSum", {int32_t{1}, Variant::Ref(&from), Variant::Ref(&to)}), kOk);
+  EXPECT_EQ(m_sp.result, Variant(Currency{90000}));
   const Calls calls = grid().Take();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "get 195"), 3);
 }
@@ -160,7 +160,7 @@ TEST_F(QorSpTest, WholeTablesGoInAndOut) {
   grid().maxRows = 7;
   grid().maxCols = 2;
   const SafeArray records = Table(2, 3, {u"a", int32_t{1234567}, u"b", int32_t{0}, u"c", u"12"});
-  ASSERT_EQ(sp_.Put(u"spLetTable", {u" 2 ", Variant(), records}), kOk) << HrText(sp_.error.scode);
+  ASSERT_EQ(m_sp.Put(u"spLetTable", {u" 2 ", Variant(), records}), kOk) << HrText(m_sp.error.scode);
   EXPECT_EQ(grid().maxRows, 3) << "exactly the records";
   EXPECT_EQ(grid().cells[std::make_pair(1, 1)], Variant(u"a"));
   EXPECT_EQ(grid().cells[std::make_pair(1, 2)], Variant(u"1,234,567"));
@@ -169,17 +169,17 @@ TEST_F(QorSpTest, WholeTablesGoInAndOut) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "put 168=1"), 3);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "put 220[2]=16"), 1);
 
-  ASSERT_EQ(sp_.Call(u"spGetTable"), kOk);
-  const SafeArray& table = sp_.result.Array();
+  ASSERT_EQ(m_sp.Call(u"spGetTable"), kOk);
+  const SafeArray& table = m_sp.result.Array();
   EXPECT_EQ(table.UpperBound(0), 3);
   EXPECT_EQ(table.UpperBound(1), 2);
   EXPECT_EQ(table.At({3, 1}), Variant(u"c"));
   EXPECT_EQ(table.At({0, 0}), Variant()) << "row and column 0 stay Empty";
 
   SafeArray flat({{0, 3}});
-  EXPECT_EQ(sp_.Raised(sp_.Put(u"spLetTable", {u"", Variant(), flat})),
+  EXPECT_EQ(m_sp.Raised(m_sp.Put(u"spLetTable", {u"", Variant(), flat})),
             RuntimeErrorCode(RuntimeErrorNumber::kSubscriptOutOfRange));
-  EXPECT_EQ(sp_.Raised(sp_.Put(u"spLetTable", {u"", Variant(), u"x"})),
+  EXPECT_EQ(m_sp.Raised(m_sp.Put(u"spLetTable", {u"", Variant(), u"x"})),
             RuntimeErrorCode(RuntimeErrorNumber::kTypeMismatch));
 }
 
@@ -197,18 +197,18 @@ TEST_F(QorSpTest, DateTextsAndDuplicateSearch) {
       {u"spDateDisposalLet", u"20240305", u"03052024"},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(sp_.Call(c.member, {c.in}), kOk);
-    EXPECT_EQ(sp_.result, Variant(c.out));
+    ASSERT_EQ(m_sp.Call(c.member, {c.in}), kOk);
+    EXPECT_EQ(m_sp.result, Variant(c.out));
   }
   grid().Cell(2, 1, u"x");
   grid().Cell(2, 3, u" kim ");
-  ASSERT_EQ(sp_.Call(u"sp중복데이타존재여부", {int32_t{2}, u"kim", QOR_COL}), kOk);
-  EXPECT_EQ(sp_.result, Variant(int32_t{3}));
-  ASSERT_EQ(sp_.Call(u"sp중복데이타존재여부", {int32_t{2}, u"lee", QOR_COL}), kOk);
-  EXPECT_EQ(sp_.result, Variant(int32_t{0}));
+  ASSERT_EQ(m_sp.Call(u"sp중복데이타존재여부", {int32_t{2}, u"kim", QOR_COL}), kOk);
+  EXPECT_EQ(m_sp.result, Variant(int32_t{3}));
+  ASSERT_EQ(m_sp.Call(u"sp중복데이타존재여부", {int32_t{2}, u"lee", QOR_COL}), kOk);
+  EXPECT_EQ(m_sp.result, Variant(int32_t{0}));
   grid().Cell(4, 2, u"lee");
-  ASSERT_EQ(sp_.Call(u"sp중복데이타존재여부", {int32_t{2}, u"lee", QOR_ROW}), kOk);
-  EXPECT_EQ(sp_.result, Variant(int32_t{4}));
+  ASSERT_EQ(m_sp.Call(u"sp중복데이타존재여부", {int32_t{2}, u"lee", QOR_ROW}), kOk);
+  EXPECT_EQ(m_sp.result, Variant(int32_t{4}));
 }
 
 TEST(QorSpTableAdapterTest, CellsColoursAndSortOnAQTableWidget) {

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/utilitylib/support/LoopbackBrowser.h"
 #include "tests/utilitylib/support/LoopbackListener.h"
 #include "tests/utilitylib/support/RegisteredOlvix.h"

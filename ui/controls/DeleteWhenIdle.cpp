@@ -5,21 +5,21 @@
 namespace ui {
 
 DeleteWhenIdle::Scope::~Scope() {
-  if (--owner_.depth_ == 0 && owner_.requested_)
-    owner_.Schedule();
+  if (--m_owner.m_depth == 0 && m_owner.m_requested)
+    m_owner.Schedule();
 }
 
 void DeleteWhenIdle::Request() {
-  requested_ = true;
-  if (depth_ == 0)
+  m_requested = true;
+  if (m_depth == 0)
     Schedule();
 }
 
 void DeleteWhenIdle::Schedule() {
-  if (scheduled_ || !window_)
+  if (m_scheduled || !m_window)
     return;
-  scheduled_ = true;
-  window_->deleteLater();
+  m_scheduled = true;
+  m_window->deleteLater();
 }
 
 }  // namespace ui

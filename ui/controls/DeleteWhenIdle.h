@@ -14,36 +14,36 @@ namespace ui {
 
 class DeleteWhenIdle {
  public:
-  explicit DeleteWhenIdle(QObject& window) : window_(&window) {}
+  explicit DeleteWhenIdle(QObject& window) : m_window(&window) {}
   DeleteWhenIdle(const DeleteWhenIdle&) = delete;
   DeleteWhenIdle& operator=(const DeleteWhenIdle&) = delete;
 
   // Held by a handler for as long as it runs, nested loops included.
   class Scope {
    public:
-    explicit Scope(DeleteWhenIdle& owner) : owner_(owner) { ++owner_.depth_; }
+    explicit Scope(DeleteWhenIdle& owner) : m_owner(owner) { ++m_owner.m_depth; }
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
    private:
-    DeleteWhenIdle& owner_;
+    DeleteWhenIdle& m_owner;
   };
 
   // Asks for the window's deletion (once is enough): deleteLater() now when no handler runs, else when
   // the last one returns.
   void Request();
-  bool Requested() const { return requested_; }
+  bool Requested() const { return m_requested; }
   // A handler of the window is running.
-  bool Busy() const { return depth_ > 0; }
+  bool Busy() const { return m_depth > 0; }
 
  private:
   void Schedule();
 
-  QPointer<QObject> window_;
-  int depth_ = 0;
-  bool requested_ = false;
-  bool scheduled_ = false;
+  QPointer<QObject> m_window;
+  int m_depth = 0;
+  bool m_requested = false;
+  bool m_scheduled = false;
 };
 
 }  // namespace ui

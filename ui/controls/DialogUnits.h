@@ -1,11 +1,11 @@
 #pragma once
 // Dialog units of the dialog templates (font 8 "MS Shell Dlg"), at the fixed base units of that font at
 // 96 dots per inch: 6 pixels per 4 units across, 13 pixels per 8 units down (the rule itself is
-// platform/DialogUnits.h). The windows that give other sizes in pixels (row heights, minimum sizes,
+// platform/display/DialogUnits.h). The windows that give other sizes in pixels (row heights, minimum sizes,
 // pop-up heights) are laid out on the same pixel grid, so both keep their proportions.
 #include <QRect>
 
-#include "platform/DialogUnits.h"
+#include "platform/display/DialogUnits.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
 #include "ui/controls/WebRequestHeaders.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace ui {
 

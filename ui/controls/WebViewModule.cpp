@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <utility>
 
-#include "platform/ProgramFolder.h"
+#include "platform/install/ProgramFolder.h"
 #include "ui/controls/IWebView.h"
 
 namespace ui {
@@ -33,41 +33,41 @@ bool PrepareWebEngineForRoot(const WebViewModule::Log& log) {
   return true;
 }
 
-WebViewModule::WebViewModule(std::string path, Log log) : path_(std::move(path)), log_(std::move(log)) {}
+WebViewModule::WebViewModule(std::string path, Log log) : m_path(std::move(path)), m_log(std::move(log)) {}
 
 // The module stays loaded until the process ends: the web engine cannot be unloaded.
 WebViewModule::~WebViewModule() = default;
 
 bool WebViewModule::Load() {
-  if (module_)
+  if (m_module)
     return true;
   QElapsedTimer clock;
   clock.start();
-  PrepareWebEngineForRoot(log_);
-  loader_ = std::make_unique<QPluginLoader>(QString::fromStdString(path_));
-  QObject* instance = loader_->instance();
-  module_ = qobject_cast<IWebViewModule*>(instance);
-  if (!module_) {
-    failure_ = instance ? "not the program's web engine module" : loader_->errorString().toStdString();
+  PrepareWebEngineForRoot(m_log);
+  m_loader = std::make_unique<QPluginLoader>(QString::fromStdString(m_path));
+  QObject* instance = m_loader->instance();
+  m_module = qobject_cast<IWebViewModule*>(instance);
+  if (!m_module) {
+    m_failure = instance ? "not the program's web engine module" : m_loader->errorString().toStdString();
     if (instance)
-      loader_->unload();
-    loader_.reset();
-    if (log_)
-      log_(kLogError, "web engine module \"" + path_ + "\" not loaded: " + failure_);
+      m_loader->unload();
+    m_loader.reset();
+    if (m_log)
+      m_log(kLogError, "web engine module \"" + m_path + "\" not loaded: " + m_failure);
     return false;
   }
-  failure_.clear();
-  module_->SetLog(log_);
-  loadMs_ = clock.elapsed();
-  if (log_)
-    log_(kLogInfo, "web engine module loaded in " + std::to_string(loadMs_) + " ms");
+  m_failure.clear();
+  m_module->SetLog(m_log);
+  m_loadMs = clock.elapsed();
+  if (m_log)
+    m_log(kLogInfo, "web engine module loaded in " + std::to_string(m_loadMs) + " ms");
   return true;
 }
 
 IWebView* WebViewModule::CreateView(QWidget* parent) {
   if (!Load())
     return nullptr;
-  return module_->CreateView(parent);
+  return m_module->CreateView(parent);
 }
 
 }  // namespace ui

@@ -32,21 +32,21 @@ class WebViewModule {
   // kept in Failure(). A failed load is tried again on the next call.
   IWebView* CreateView(QWidget* parent);
 
-  bool IsLoaded() const { return module_ != nullptr; }
+  bool IsLoaded() const { return m_module != nullptr; }
   // Why the last load failed ("" after a successful one).
-  const std::string& Failure() const { return failure_; }
+  const std::string& Failure() const { return m_failure; }
   // How long the successful load took, in milliseconds.
-  qint64 LoadMilliseconds() const { return loadMs_; }
+  qint64 LoadMilliseconds() const { return m_loadMs; }
 
  private:
   bool Load();
 
-  std::string path_;
-  Log log_;
-  std::unique_ptr<QPluginLoader> loader_;
-  IWebViewModule* module_ = nullptr;  // owned by the loader's instance
-  std::string failure_;
-  qint64 loadMs_ = 0;
+  std::string m_path;
+  Log m_log;
+  std::unique_ptr<QPluginLoader> m_loader;
+  IWebViewModule* m_module = nullptr;  // owned by the loader's instance
+  std::string m_failure;
+  qint64 m_loadMs = 0;
 };
 
 // The module's file beside the running executable.

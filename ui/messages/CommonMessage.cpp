@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/DialogUnits.h"
+#include "platform/display/DialogUnits.h"
 #include "ui/messages/MessageSink.h"
 #include "ui/messages/QtText.h"
 
@@ -33,24 +33,24 @@ CCommonMessage::CCommonMessage()
   const auto du = plat::DialogUnits::Of(QFontMetrics(font()));
   setFixedSize(du.X(312), du.Y(57));
 
-  text_ = new QLabel(this);
-  text_->setObjectName(QStringLiteral("1102"));
-  text_->setTextFormat(Qt::PlainText);
-  text_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  text_->setWordWrap(true);
-  text_->setGeometry(du.Rect(0, 10, 311, 21));
+  m_text = new QLabel(this);
+  m_text->setObjectName(QStringLiteral("1102"));
+  m_text->setTextFormat(Qt::PlainText);
+  m_text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  m_text->setWordWrap(true);
+  m_text->setGeometry(du.Rect(0, 10, 311, 21));
 
-  button_ = new QPushButton(ToQString(kOkButtonText), this);
-  button_->setObjectName(QStringLiteral("1099"));
-  button_->setGeometry(du.Rect(128, 37, 54, 15));
+  m_button = new QPushButton(ToQString(kOkButtonText), this);
+  m_button->setObjectName(QStringLiteral("1099"));
+  m_button->setGeometry(du.Rect(128, 37, 54, 15));
   // Enter goes to the dialog (its OK), not to the button.
-  button_->setAutoDefault(false);
-  connect(button_, &QPushButton::clicked, this, [this] { done(kButtonResult); });
+  m_button->setAutoDefault(false);
+  connect(m_button, &QPushButton::clicked, this, [this] { done(kButtonResult); });
 }
 
 bool CCommonMessage::OnInitDialog() {
-  text_->setText(DisplayText(m_strMessage));
-  button_->setFocus(Qt::OtherFocusReason);
+  m_text->setText(DisplayText(m_strMessage));
+  m_button->setFocus(Qt::OtherFocusReason);
   return true;
 }
 

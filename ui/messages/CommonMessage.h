@@ -32,8 +32,8 @@ class CCommonMessage : public QDialog {
   // Writes m_strMessage into the text field and gives the button the focus. DoModal calls it.
   bool OnInitDialog();
 
-  QLabel* TextField() const { return text_; }
-  QPushButton* Button() const { return button_; }
+  QLabel* TextField() const { return m_text; }
+  QPushButton* Button() const { return m_button; }
 
   std::u16string m_strMessage;
 
@@ -41,8 +41,8 @@ class CCommonMessage : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  QLabel* text_;
-  QPushButton* button_;
+  QLabel* m_text;
+  QPushButton* m_button;
 };
 
 }  // namespace ui

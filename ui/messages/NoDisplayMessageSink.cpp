@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/logs/DurLogger.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace ui {
 

@@ -24,23 +24,23 @@ constexpr int kEdgeWidth = 2;
 class PopupList : public QListWidget {
  public:
   PopupList(QWidget* parent, std::function<void()> onPick)
-      : QListWidget(parent), onPick_(std::move(onPick)) {}
+      : QListWidget(parent), m_onPick(std::move(onPick)) {}
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
     QListWidget::mousePressEvent(event);
     if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
-      onPick_();
+      m_onPick();
   }
   void keyPressEvent(QKeyEvent* event) override {
     const QModelIndex before = currentIndex();
     QListWidget::keyPressEvent(event);
     if (currentIndex() != before && currentIndex().isValid())
-      onPick_();
+      m_onPick();
   }
 
  private:
-  std::function<void()> onPick_;
+  std::function<void()> m_onPick;
 };
 
 }  // namespace

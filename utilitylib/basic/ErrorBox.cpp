@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "platform/QtKorean.h"
-#include "platform/Text.h"
+#include "platform/display/QtKorean.h"
+#include "platform/text/Text.h"
 
 namespace olvix {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "automation/RuntimeError.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/text/Text.h"
 
 namespace olvix {
 namespace {

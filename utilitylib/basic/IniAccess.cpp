@@ -1,7 +1,7 @@
 #include "utilitylib/basic/IniAccess.h"
 
-#include "platform/IniFile.h"
-#include "platform/Text.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/Text.h"
 #include "utilitylib/basic/SystemInfo.h"
 
 namespace olvix {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace olvix {
 namespace {

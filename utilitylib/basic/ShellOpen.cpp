@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <mutex>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace olvix {
 namespace {

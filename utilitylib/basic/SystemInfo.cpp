@@ -9,8 +9,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/Text.h"
-#include "platform/UserFolders.h"
+#include "platform/files/UserFolders.h"
+#include "platform/text/Text.h"
 
 namespace olvix {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "automation/AutomationObject.h"
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace olvix {
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/CivilDate.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
+#include "platform/time/CivilDate.h"
 
 namespace olvix {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/basic/VbConversion.h"
 #include "utilitylib/basic/VbDate.h"
 

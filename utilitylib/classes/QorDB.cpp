@@ -1,7 +1,7 @@
 #include "utilitylib/classes/QorDB.h"
 
 #include "automation/ErrorInfo.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/basic/ErrorBox.h"
 #include "utilitylib/basic/VbConversion.h"
 #include "utilitylib/classes/OlvixEnums.h"
@@ -134,18 +134,18 @@ const automation::DispatchMap& QorDB::Map() {
     type.kind = DispatchEntry::Kind::Property;
     type.result = VarType::I4;
     type.call = [](automation::AutomationObject& o, DispatchArgs&) {
-      return Variant(static_cast<QorDB&>(o).dbType_);
+      return Variant(static_cast<QorDB&>(o).m_dbType);
     };
     type.put = [](automation::AutomationObject& o, DispatchArgs&, const Variant& v) {
-      static_cast<QorDB&>(o).dbType_ = v.I4();
+      static_cast<QorDB&>(o).m_dbType = v.I4();
     };
     m.Add(std::move(type));
-    m.Add(TextProperty<&QorDB::mdbPath_>(kDbMdbPath, u"MDB_Path"));
-    m.Add(TextProperty<&QorDB::mdbPassword_>(kDbMdbPassword, u"MDB_PassWord"));
-    m.Add(TextProperty<&QorDB::sqlServer_>(kDbSqlServer, u"SQL_Server"));
-    m.Add(TextProperty<&QorDB::sqlDbName_>(kDbSqlDbName, u"SQL_DbName"));
-    m.Add(TextProperty<&QorDB::sqlId_>(kDbSqlId, u"SQL_ID"));
-    m.Add(TextProperty<&QorDB::sqlPassword_>(kDbSqlPassword, u"SQL_PassWord"));
+    m.Add(TextProperty<&QorDB::m_mdbPath>(kDbMdbPath, u"MDB_Path"));
+    m.Add(TextProperty<&QorDB::m_mdbPassword>(kDbMdbPassword, u"MDB_PassWord"));
+    m.Add(TextProperty<&QorDB::m_sqlServer>(kDbSqlServer, u"SQL_Server"));
+    m.Add(TextProperty<&QorDB::m_sqlDbName>(kDbSqlDbName, u"SQL_DbName"));
+    m.Add(TextProperty<&QorDB::m_sqlId>(kDbSqlId, u"SQL_ID"));
+    m.Add(TextProperty<&QorDB::m_sqlPassword>(kDbSqlPassword, u"SQL_PassWord"));
     m.Add(MethodEntry<QorDB>(kDbGetMdecVersion, u"GetMdecVersion", {}, Str, &QorDB::GetMdecVersion));
     m.Add(MethodEntry<QorDB>(kDbConnection, u"DB_Connection", {{Obj}}, VarType::Bool, &QorDB::DbConnection));
     m.Add(MethodEntry<QorDB>(kDbNetDirCon, u"NetDirCon", {{Str}, {Str}, {Str}}, Str, &QorDB::NetDirCon));
@@ -166,19 +166,19 @@ const automation::DispatchMap& QorDB::Map() {
 std::u16string QorDB::ConnectionText() const {
   const auto jet = [this](const char16_t* version) {
     return std::u16string(u"Provider=Microsoft.Jet.OLEDB.") + version + u";Persist Security Info=True;" +
-           u"Data Source=" + ConnectionValue(mdbPath_) + u";jet oledb:database Password=" +
-           ConnectionValue(mdbPassword_);
+           u"Data Source=" + ConnectionValue(m_mdbPath) + u";jet oledb:database Password=" +
+           ConnectionValue(m_mdbPassword);
   };
-  switch (dbType_) {
+  switch (m_dbType) {
     case DB_MDB_2000:
       return jet(u"4.0");
     case DB_MDB_97:
       return jet(u"3.51");
     case DB_SQL:
       return u"Provider=SQLOLEDB;" + std::u16string(u"Persist Security Info=False;") + u"User ID=" +
-             ConnectionValue(sqlId_) + u";" + u"Initial Catalog=" + ConnectionValue(sqlDbName_) + u";" +
-             u"Data Source=" + ConnectionValue(sqlServer_) + u";" + u"Password=" +
-             ConnectionValue(sqlPassword_) + u";" + u"Network Library=dbmssocn";
+             ConnectionValue(m_sqlId) + u";" + u"Initial Catalog=" + ConnectionValue(m_sqlDbName) + u";" +
+             u"Data Source=" + ConnectionValue(m_sqlServer) + u";" + u"Password=" +
+             ConnectionValue(m_sqlPassword) + u";" + u"Network Library=dbmssocn";
     default:
       return {};
   }

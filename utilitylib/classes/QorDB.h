@@ -34,8 +34,8 @@ class QorDB : public automation::AutomationObject {
   Variant TableNames(DispatchArgs& a);
   Variant CopyTable(DispatchArgs& a);
 
-  int32_t dbType_ = 0;
-  std::u16string mdbPath_, mdbPassword_, sqlServer_, sqlDbName_, sqlId_, sqlPassword_;
+  int32_t m_dbType = 0;
+  std::u16string m_mdbPath, m_mdbPassword, m_sqlServer, m_sqlDbName, m_sqlId, m_sqlPassword;
 };
 
 }  // namespace olvix

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/basic/AnsiBytes.h"
 #include "utilitylib/basic/FileUtilities.h"
 #include "utilitylib/basic/IniAccess.h"

@@ -1,7 +1,7 @@
 #include "utilitylib/classes/QorLv.h"
 
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/basic/VbConversion.h"
 #include "utilitylib/dispatch/DispatchCalls.h"
 #include "utilitylib/dispatch/OlvixMembers.h"
@@ -55,25 +55,25 @@ const automation::DispatchMap& QorLv::Map() {
 }
 
 ObjectRef QorLv::Items() {
-  if (!list_)
+  if (!m_list)
     RaiseRuntimeError(RuntimeErrorNumber::kObjectNotSet);
-  return ObjectOf(GetMember(*list_, list::kListItems));
+  return ObjectOf(GetMember(*m_list, list::kListItems));
 }
 
 Variant QorLv::GetCurLv(DispatchArgs&) {
-  return list_;
+  return m_list;
 }
 
 void QorLv::PutCurLv(DispatchArgs&, const Variant& value) {
-  list_ = value.Object();
+  m_list = value.Object();
 }
 
 Variant QorLv::GetItemX(DispatchArgs&) {
-  return itemX_;
+  return m_itemX;
 }
 
 void QorLv::PutItemX(DispatchArgs&, const Variant& value) {
-  itemX_ = value.Object();
+  m_itemX = value.Object();
 }
 
 Variant QorLv::ItemSet(DispatchArgs& a) {
@@ -93,12 +93,12 @@ Variant QorLv::GetITem(DispatchArgs& a) {
 
 void QorLv::PutITem(DispatchArgs& a, const Variant& value) {
   if (a.I4(1) == 1) {
-    itemX_ = ObjectOf(CallMember(*Items(), list::kAdd, {value}));
+    m_itemX = ObjectOf(CallMember(*Items(), list::kAdd, {value}));
     return;
   }
-  if (!itemX_)
+  if (!m_itemX)
     RaiseRuntimeError(RuntimeErrorNumber::kObjectNotSet);
-  PutMember(*itemX_, list::kSubItems, value, {a.I4(1) - 1});
+  PutMember(*m_itemX, list::kSubItems, value, {a.I4(1) - 1});
 }
 
 Variant QorLv::Count(DispatchArgs&) {
@@ -111,9 +111,9 @@ Variant QorLv::Clear(DispatchArgs&) {
 }
 
 Variant QorLv::CRow(DispatchArgs&) {
-  if (!list_)
+  if (!m_list)
     RaiseRuntimeError(RuntimeErrorNumber::kObjectNotSet);
-  return GetMember(*ObjectOf(GetMember(*list_, list::kSelectedItem)), list::kIndex);
+  return GetMember(*ObjectOf(GetMember(*m_list, list::kSelectedItem)), list::kIndex);
 }
 
 }  // namespace olvix

@@ -35,8 +35,8 @@ class QorLv : public automation::AutomationObject {
   Variant Clear(DispatchArgs& a);
   Variant CRow(DispatchArgs& a);
 
-  automation::ObjectRef list_;
-  automation::ObjectRef itemX_;
+  automation::ObjectRef m_list;
+  automation::ObjectRef m_itemX;
 };
 
 }  // namespace olvix

@@ -1,7 +1,7 @@
 #include "utilitylib/classes/QorSp.h"
 
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/basic/VbConversion.h"
 #include "utilitylib/basic/VbFormat.h"
 #include "utilitylib/classes/OlvixEnums.h"
@@ -103,17 +103,17 @@ const automation::DispatchMap& QorSp::Map() {
 }
 
 automation::HRESULT QorSp::Advise(const automation::ObjectRef& sink, uint32_t& cookie) {
-  return events_.Advise(sink, cookie);
+  return m_events.Advise(sink, cookie);
 }
 
 automation::HRESULT QorSp::Unadvise(uint32_t cookie) {
-  return events_.Unadvise(cookie);
+  return m_events.Unadvise(cookie);
 }
 
 automation::AutomationObject& QorSp::Grid() {
-  if (!grid_)
+  if (!m_grid)
     RaiseRuntimeError(RuntimeErrorNumber::kObjectNotSet);
-  return *grid_;
+  return *m_grid;
 }
 
 Variant QorSp::Get(automation::DispId id, std::vector<Variant> indexes) {
@@ -145,11 +145,11 @@ void QorSp::AddCellTo(Currency& total) {
 }
 
 Variant QorSp::GetCurSP(DispatchArgs&) {
-  return grid_;
+  return m_grid;
 }
 
 void QorSp::PutCurSP(DispatchArgs&, const Variant& value) {
-  grid_ = value.Object();
+  m_grid = value.Object();
 }
 
 Variant QorSp::GetCell(DispatchArgs& a) {
@@ -500,7 +500,7 @@ Variant QorSp::XxClick(DispatchArgs& a) {
   Variant row = a.I4(1);
   Variant col = a.I4(0);
   std::vector<Variant> args{Variant::Ref(&row), Variant::Ref(&col)};
-  events_.Raise(kRowChangeId, args);
+  m_events.Raise(kRowChangeId, args);
   return {};
 }
 

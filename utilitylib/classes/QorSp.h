@@ -114,8 +114,8 @@ class QorSp : public automation::AutomationObject {
   Variant FindDuplicate(DispatchArgs& a);
   Variant XxClick(DispatchArgs& a);
 
-  automation::ObjectRef grid_;
-  automation::EventSinks events_;
+  automation::ObjectRef m_grid;
+  automation::EventSinks m_events;
 };
 
 }  // namespace olvix

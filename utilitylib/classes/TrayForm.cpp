@@ -21,17 +21,17 @@ QPointer<frmTry>& TheForm() {
 
 }  // namespace
 
-frmTry::frmTry(std::unique_ptr<ITrayIcon> tray) : tray_(std::move(tray)) {
+frmTry::frmTry(std::unique_ptr<ITrayIcon> tray) : m_tray(std::move(tray)) {
   setWindowTitle(QStringLiteral("Form1"));
   setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
   auto* layout = new QVBoxLayout(this);
-  Picture1_ = new QLabel(this);
-  Picture1_->setObjectName(QStringLiteral("Picture1"));
-  cmdEnd_ = new QPushButton(QStringLiteral("Exit"), this);
-  cmdEnd_->setObjectName(QStringLiteral("cmdEnd"));
-  layout->addWidget(Picture1_);
-  layout->addWidget(cmdEnd_);
-  connect(cmdEnd_, &QPushButton::clicked, this, [this] { cmdEnd_Click(); });
+  m_picture1 = new QLabel(this);
+  m_picture1->setObjectName(QStringLiteral("Picture1"));
+  m_cmdEnd = new QPushButton(QStringLiteral("Exit"), this);
+  m_cmdEnd->setObjectName(QStringLiteral("cmdEnd"));
+  layout->addWidget(m_picture1);
+  layout->addWidget(m_cmdEnd);
+  connect(m_cmdEnd, &QPushButton::clicked, this, [this] { cmdEnd_Click(); });
   Form_Load();
 }
 
@@ -43,12 +43,12 @@ void frmTry::Form_Load() {
 }
 
 void frmTry::TryStart(const std::u16string& message) {
-  record_ = {};
-  record_.window = winId();
-  record_.flags = kAddFlags;
-  record_.icon = windowIcon();
-  record_.tip = message.substr(0, kTipLength);
-  tray_->Add(record_);
+  m_record = {};
+  m_record.window = winId();
+  m_record.flags = kAddFlags;
+  m_record.icon = windowIcon();
+  m_record.tip = message.substr(0, kTipLength);
+  m_tray->Add(m_record);
   hide();
 }
 
@@ -57,8 +57,8 @@ void frmTry::TryEnd() {
 }
 
 void frmTry::cmdEnd_Click() {
-  record_.flags = kDeleteFlags;
-  tray_->Delete(record_);
+  m_record.flags = kDeleteFlags;
+  m_tray->Delete(m_record);
   if (TheForm() == this)
     TheForm() = nullptr;
   deleteLater();

@@ -23,15 +23,15 @@ class frmTry : public QWidget {
   void TryEnd();
   void cmdEnd_Click();
 
-  const NotifyIconRecord& record() const { return record_; }
+  const NotifyIconRecord& record() const { return m_record; }
 
  private:
   void Form_Load();
 
-  std::unique_ptr<ITrayIcon> tray_;
-  NotifyIconRecord record_;
-  QPushButton* cmdEnd_;
-  QLabel* Picture1_;
+  std::unique_ptr<ITrayIcon> m_tray;
+  NotifyIconRecord m_record;
+  QPushButton* m_cmdEnd;
+  QLabel* m_picture1;
 };
 
 // The library's form, or null when none is loaded.

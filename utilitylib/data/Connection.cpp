@@ -2,7 +2,7 @@
 
 #include "automation/ErrorInfo.h"
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/data/ConnectionText.h"
 #include "utilitylib/data/OdbcSource.h"
 #include "utilitylib/data/Recordset.h"
@@ -72,47 +72,47 @@ const automation::DispatchMap& Connection::Map() {
 }
 
 IDataSource& Connection::Source() {
-  if (!source_)
+  if (!m_source)
     Fail(kClosedObject, "Operation is not allowed when the object is closed.");
-  return *source_;
+  return *m_source;
 }
 
 Variant Connection::GetConnectionString(DispatchArgs&) {
-  return connectionString_;
+  return m_connectionString;
 }
 
 void Connection::PutConnectionString(DispatchArgs&, const Variant& value) {
-  connectionString_ = value.BStr();
+  m_connectionString = value.BStr();
 }
 
 Variant Connection::GetCommandTimeout(DispatchArgs&) {
-  return commandTimeout_;
+  return m_commandTimeout;
 }
 
 void Connection::PutCommandTimeout(DispatchArgs&, const Variant& value) {
-  commandTimeout_ = value.I4();
-  if (source_)
-    source_->SetCommandTimeout(commandTimeout_);
+  m_commandTimeout = value.I4();
+  if (m_source)
+    m_source->SetCommandTimeout(m_commandTimeout);
 }
 
 Variant Connection::GetConnectionTimeout(DispatchArgs&) {
-  return connectionTimeout_;
+  return m_connectionTimeout;
 }
 
 void Connection::PutConnectionTimeout(DispatchArgs&, const Variant& value) {
-  connectionTimeout_ = value.I4();
+  m_connectionTimeout = value.I4();
 }
 
 Variant Connection::GetMode(DispatchArgs&) {
-  return mode_;
+  return m_mode;
 }
 
 void Connection::PutMode(DispatchArgs&, const Variant& value) {
-  mode_ = value.I4();
+  m_mode = value.I4();
 }
 
 Variant Connection::GetState(DispatchArgs&) {
-  return int32_t{source_ ? 1 : 0};
+  return int32_t{m_source ? 1 : 0};
 }
 
 Variant Connection::GetVersion(DispatchArgs&) {
@@ -120,29 +120,29 @@ Variant Connection::GetVersion(DispatchArgs&) {
 }
 
 Variant Connection::Open(DispatchArgs& a) {
-  if (source_)
+  if (m_source)
     Fail(automation::MakeHr(0x800A0E79), "Operation is not allowed when the object is open.");
   if (!a.BStr(0).empty())
-    connectionString_ = a.BStr(0);
+    m_connectionString = a.BStr(0);
   // A user or password given to Open takes the place of the text's.
-  ConnectionPairs pairs = ParseConnectionText(connectionString_);
+  ConnectionPairs pairs = ParseConnectionText(m_connectionString);
   if (!a.BStr(1).empty())
     SetConnectionKey(pairs, u"User ID", a.BStr(1));
   if (!a.BStr(2).empty())
     SetConnectionKey(pairs, u"Password", a.BStr(2));
   try {
-    source_ = OpenFor(pairs, connectionTimeout_);
+    m_source = OpenFor(pairs, m_connectionTimeout);
   } catch (const DataError& e) {
     Fail(kProviderError, e.what());
   }
-  source_->SetCommandTimeout(commandTimeout_);
-  connectionString_ = WithoutPasswords(connectionString_);
+  m_source->SetCommandTimeout(m_commandTimeout);
+  m_connectionString = WithoutPasswords(m_connectionString);
   return {};
 }
 
 Variant Connection::Close(DispatchArgs&) {
   Source();
-  source_.reset();
+  m_source.reset();
   return {};
 }
 

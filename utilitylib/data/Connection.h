@@ -43,8 +43,8 @@ class Connection : public automation::AutomationObject {
   IDataSource& Source();
   // Opens the connection on a source made elsewhere (a test's, or an embedding program's).
   void OpenWith(std::unique_ptr<IDataSource> source) {
-    source_ = std::move(source);
-    source_->SetCommandTimeout(commandTimeout_);
+    m_source = std::move(source);
+    m_source->SetCommandTimeout(m_commandTimeout);
   }
 
  protected:
@@ -65,11 +65,11 @@ class Connection : public automation::AutomationObject {
   Variant Close(DispatchArgs& a);
   Variant Execute(DispatchArgs& a);
 
-  std::u16string connectionString_;
-  int32_t commandTimeout_ = 30;
-  int32_t connectionTimeout_ = 15;  // seconds a login may take
-  int32_t mode_ = 0;
-  std::unique_ptr<IDataSource> source_;
+  std::u16string m_connectionString;
+  int32_t m_commandTimeout = 30;
+  int32_t m_connectionTimeout = 15;  // seconds a login may take
+  int32_t m_mode = 0;
+  std::unique_ptr<IDataSource> m_source;
 };
 
 // The connection behind an object a client passed; an automation error for anything else.

@@ -1,6 +1,6 @@
 #include "utilitylib/data/ConnectionText.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/data/DataSource.h"
 
 namespace olvix {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/basic/VbConversion.h"
 
 namespace olvix {
@@ -78,11 +78,11 @@ DataTable ReadAll(ICursor& cursor) {
 }
 
 bool TableCursor::Next(std::vector<automation::Variant>& row) {
-  if (next_ >= table_.rows.size()) {
+  if (m_next >= m_table.rows.size()) {
     row.clear();
     return false;
   }
-  row = std::move(table_.rows[next_++]);
+  row = std::move(m_table.rows[m_next++]);
   return true;
 }
 

@@ -131,13 +131,13 @@ DataTable ReadAll(ICursor& cursor);
 // A cursor over rows already read.
 class TableCursor : public ICursor {
  public:
-  explicit TableCursor(DataTable table) : table_(std::move(table)) {}
-  const std::vector<DataField>& Fields() const override { return table_.fields; }
+  explicit TableCursor(DataTable table) : m_table(std::move(table)) {}
+  const std::vector<DataField>& Fields() const override { return m_table.fields; }
   bool Next(std::vector<automation::Variant>& row) override;
 
  private:
-  DataTable table_;
-  size_t next_ = 0;
+  DataTable m_table;
+  size_t m_next = 0;
 };
 
 // A table or field name as delimited identifiers: each dot-separated part in double quotes (a

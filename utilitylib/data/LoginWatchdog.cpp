@@ -134,28 +134,28 @@ std::vector<sockaddr_storage> Endpoints(const std::string& host, int port) {
 }  // namespace
 
 LoginWatchdog::LoginWatchdog(std::chrono::milliseconds bound, const std::string& host, int port)
-    : bound_(bound),
-      before_(OpenDescriptors()),
-      server_(Endpoints(host, port)),
-      thread_([this] { Watch(); }) {}
+    : m_bound(bound),
+      m_before(OpenDescriptors()),
+      m_server(Endpoints(host, port)),
+      m_thread([this] { Watch(); }) {}
 
 LoginWatchdog::~LoginWatchdog() {
   {
-    std::lock_guard lock(mutex_);
-    finished_ = true;
+    std::lock_guard lock(m_mutex);
+    m_finished = true;
   }
-  wake_.notify_all();
-  thread_.join();
+  m_wake.notify_all();
+  m_thread.join();
 }
 
 void LoginWatchdog::Watch() {
-  std::unique_lock lock(mutex_);
-  if (wake_.wait_for(lock, bound_, [this] { return finished_; }))
+  std::unique_lock lock(m_mutex);
+  if (m_wake.wait_for(lock, m_bound, [this] { return m_finished; }))
     return;
-  fired_.store(true);
+  m_fired.store(true);
   do {
     ShutDownNewSockets();
-  } while (!wake_.wait_for(lock, kRecheck, [this] { return finished_; }));
+  } while (!m_wake.wait_for(lock, kRecheck, [this] { return m_finished; }));
 }
 
 // A socket still connecting to a server that drops the attempts has no peer that getpeername gives;
@@ -163,7 +163,7 @@ void LoginWatchdog::Watch() {
 void LoginWatchdog::ShutDownNewSockets() const {
   std::optional<std::map<unsigned long, sockaddr_storage>> listed;
   for (const int fd : OpenDescriptors()) {
-    if (before_.count(fd))
+    if (m_before.count(fd))
       continue;
     const auto inode = SocketInode(fd);
     if (!inode)
@@ -181,7 +181,7 @@ void LoginWatchdog::ShutDownNewSockets() const {
 }
 
 bool LoginWatchdog::IsServer(const sockaddr_storage& peer) const {
-  return std::any_of(server_.begin(), server_.end(),
+  return std::any_of(m_server.begin(), m_server.end(),
                      [&peer](const sockaddr_storage& endpoint) { return SameEndpoint(endpoint, peer); });
 }
 

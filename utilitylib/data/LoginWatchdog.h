@@ -30,21 +30,21 @@ class LoginWatchdog {
   LoginWatchdog& operator=(const LoginWatchdog&) = delete;
 
   // Whether the bound passed while the connect call was still running.
-  bool Fired() const { return fired_.load(); }
+  bool Fired() const { return m_fired.load(); }
 
  private:
   void Watch();
   void ShutDownNewSockets() const;
   bool IsServer(const sockaddr_storage& peer) const;
 
-  const std::chrono::milliseconds bound_;
-  const std::set<int> before_;            // the descriptors open when the watch began
-  std::vector<sockaddr_storage> server_;  // the server's addresses, with its port
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool finished_ = false;
-  std::atomic<bool> fired_{false};
-  std::thread thread_;
+  const std::chrono::milliseconds m_bound;
+  const std::set<int> m_before;            // the descriptors open when the watch began
+  std::vector<sockaddr_storage> m_server;  // the server's addresses, with its port
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_finished = false;
+  std::atomic<bool> m_fired{false};
+  std::thread m_thread;
 };
 
 }  // namespace olvix

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/basic/VbConversion.h"
 #include "utilitylib/basic/VbDate.h"
 #include "utilitylib/data/ConnectionText.h"
@@ -170,28 +170,28 @@ class Statement {
  public:
   // `timeoutSeconds` bounds each execution (0: none), as far as the driver keeps to it.
   Statement(SQLHDBC dbc, int timeoutSeconds) {
-    Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt_), SQL_HANDLE_DBC, dbc);
+    Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_stmt), SQL_HANDLE_DBC, dbc);
     if (timeoutSeconds > 0)
-      SQLSetStmtAttr(stmt_, SQL_ATTR_QUERY_TIMEOUT,
+      SQLSetStmtAttr(m_stmt, SQL_ATTR_QUERY_TIMEOUT,
                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
   }
-  ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
+  ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, m_stmt); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
-  SQLHSTMT get() const { return stmt_; }
+  SQLHSTMT get() const { return m_stmt; }
 
  private:
-  SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+  SQLHSTMT m_stmt = SQL_NULL_HSTMT;
 };
 
 class OdbcStatement : public IPreparedStatement {
  public:
-  OdbcStatement(SQLHDBC dbc, int timeoutSeconds, const std::string& sql) : statement_(dbc, timeoutSeconds) {
-    Check(SQLPrepare(statement_.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS),
-          SQL_HANDLE_STMT, statement_.get());
+  OdbcStatement(SQLHDBC dbc, int timeoutSeconds, const std::string& sql) : m_statement(dbc, timeoutSeconds) {
+    Check(SQLPrepare(m_statement.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS),
+          SQL_HANDLE_STMT, m_statement.get());
   }
   void Run(const std::vector<Variant>& values) override {
-    SQLHSTMT s = statement_.get();
+    SQLHSTMT s = m_statement.get();
     SQLFreeStmt(s, SQL_RESET_PARAMS);
     std::vector<std::string> texts(values.size());
     std::vector<int64_t> wholes(values.size());
@@ -254,7 +254,7 @@ class OdbcStatement : public IPreparedStatement {
   }
 
  private:
-  Statement statement_;
+  Statement m_statement;
 };
 
 // A column's value in the C type `cType` (SQL_C_CHAR or SQL_C_BINARY), in pieces of any length, each
@@ -362,40 +362,40 @@ Variant ColumnValue(SQLHSTMT s, SQLSMALLINT column, const OdbcColumn& how, Boole
 class OdbcCursor : public ICursor {
  public:
   OdbcCursor(SQLHDBC dbc, int timeoutSeconds, const std::string& sql, BooleanValues booleans)
-      : statement_(dbc, timeoutSeconds), booleans_(booleans) {
-    SQLHSTMT s = statement_.get();
+      : m_statement(dbc, timeoutSeconds), m_booleans(booleans) {
+    SQLHSTMT s = m_statement.get();
     const SQLRETURN rc =
         SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
     if (rc != SQL_NO_DATA)  // a change that touched no row
       Check(rc, SQL_HANDLE_STMT, s);
-    columns_ = Describe(s);
-    fields_ = FieldsOf(columns_);
+    m_columns = Describe(s);
+    m_fields = FieldsOf(m_columns);
   }
-  const std::vector<DataField>& Fields() const override { return fields_; }
+  const std::vector<DataField>& Fields() const override { return m_fields; }
   // A statement without columns has no rows to fetch (asking for one is an error to the driver).
   bool Next(std::vector<Variant>& row) override {
     row.clear();
-    if (fields_.empty() || done_)
+    if (m_fields.empty() || m_done)
       return false;
-    SQLHSTMT s = statement_.get();
+    SQLHSTMT s = m_statement.get();
     const SQLRETURN rc = SQLFetch(s);
     if (rc == SQL_NO_DATA) {
-      done_ = true;
+      m_done = true;
       return false;
     }
     Check(rc, SQL_HANDLE_STMT, s);
     std::string buffer;
-    for (size_t c = 0; c < columns_.size(); ++c)
-      row.push_back(ColumnValue(s, static_cast<SQLSMALLINT>(c + 1), columns_[c], booleans_, buffer));
+    for (size_t c = 0; c < m_columns.size(); ++c)
+      row.push_back(ColumnValue(s, static_cast<SQLSMALLINT>(c + 1), m_columns[c], m_booleans, buffer));
     return true;
   }
 
  private:
-  Statement statement_;
-  std::vector<OdbcColumn> columns_;
-  std::vector<DataField> fields_;
-  const BooleanValues booleans_;
-  bool done_ = false;
+  Statement m_statement;
+  std::vector<OdbcColumn> m_columns;
+  std::vector<DataField> m_fields;
+  const BooleanValues m_booleans;
+  bool m_done = false;
 };
 
 // A server that a silent peer could hold the login on, and when the login is given up.
@@ -415,17 +415,18 @@ struct OdbcConnect {
 
 class OdbcSource : public IDataSource {
  public:
-  explicit OdbcSource(const OdbcConnect& connect) : identity_(connect.identity), readOnly_(connect.readOnly) {
-    Check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handles_.env), SQL_HANDLE_ENV, SQL_NULL_HANDLE);
-    SQLSetEnvAttr(handles_.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    Check(SQLAllocHandle(SQL_HANDLE_DBC, handles_.env, &handles_.dbc), SQL_HANDLE_ENV, handles_.env);
+  explicit OdbcSource(const OdbcConnect& connect)
+      : m_identity(connect.identity), m_readOnly(connect.readOnly) {
+    Check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_handles.env), SQL_HANDLE_ENV, SQL_NULL_HANDLE);
+    SQLSetEnvAttr(m_handles.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    Check(SQLAllocHandle(SQL_HANDLE_DBC, m_handles.env, &m_handles.dbc), SQL_HANDLE_ENV, m_handles.env);
     // Where the watchdog bounds the login, the driver's own time-out stays well behind it: FreeTDS
     // 1.3, when that time-out runs out during its second login attempt, waits on itself for good. Its
     // own time-out still ends a connect to a host that never completes the TCP handshake.
     const intptr_t driverSeconds =
         connect.watched ? 2 * intptr_t{connect.loginTimeoutSeconds} : intptr_t{connect.loginTimeoutSeconds};
-    SQLSetConnectAttr(handles_.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(driverSeconds), 0);
-    SQLSetConnectAttr(handles_.dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(driverSeconds),
+    SQLSetConnectAttr(m_handles.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(driverSeconds), 0);
+    SQLSetConnectAttr(m_handles.dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(driverSeconds),
                       0);
     SQLRETURN rc;
     bool timedOut = false;
@@ -436,7 +437,7 @@ class OdbcSource : public IDataSource {
             std::chrono::ceil<std::chrono::milliseconds>(server->deadline - std::chrono::steady_clock::now());
         watchdog.emplace(std::max(left, std::chrono::milliseconds(1)), server->host, server->port);
       }
-      rc = SQLDriverConnect(handles_.dbc, nullptr,
+      rc = SQLDriverConnect(m_handles.dbc, nullptr,
                             reinterpret_cast<SQLCHAR*>(const_cast<char*>(connect.text.c_str())), SQL_NTS,
                             nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
       timedOut = watchdog && watchdog->Fired();
@@ -444,22 +445,22 @@ class OdbcSource : public IDataSource {
     if (!SQL_SUCCEEDED(rc)) {
       const std::string why = timedOut ? "HYT00 the server did not answer the login within " +
                                              std::to_string(connect.loginTimeoutSeconds) + " seconds"
-                                       : Diagnostic(SQL_HANDLE_DBC, handles_.dbc);
-      SQLFreeHandle(SQL_HANDLE_DBC, handles_.dbc);  // never connected: nothing to disconnect
-      handles_.dbc = SQL_NULL_HDBC;
+                                       : Diagnostic(SQL_HANDLE_DBC, m_handles.dbc);
+      SQLFreeHandle(SQL_HANDLE_DBC, m_handles.dbc);  // never connected: nothing to disconnect
+      m_handles.dbc = SQL_NULL_HDBC;
       throw DataError(why);
     }
   }
 
   DataTable Query(const std::u16string& sql) override {
-    OdbcCursor cursor(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql), BooleanValues::kAsBoolean);
+    OdbcCursor cursor(m_handles.dbc, m_timeoutSeconds, plat::Utf16ToUtf8(sql), BooleanValues::kAsBoolean);
     return ReadAll(cursor);
   }
 
   // From the prepared statement where the driver can tell; else the statement runs and its cursor is
   // closed before any row is fetched.
   std::vector<DataField> Columns(const std::u16string& sql) override {
-    Statement statement(handles_.dbc, timeoutSeconds_);
+    Statement statement(m_handles.dbc, m_timeoutSeconds);
     SQLHSTMT s = statement.get();
     const std::string text = plat::Utf16ToUtf8(sql);
     Check(SQLPrepare(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS),
@@ -474,19 +475,19 @@ class OdbcSource : public IDataSource {
   }
 
   std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, BooleanValues booleans) override {
-    return std::make_unique<OdbcCursor>(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql), booleans);
+    return std::make_unique<OdbcCursor>(m_handles.dbc, m_timeoutSeconds, plat::Utf16ToUtf8(sql), booleans);
   }
 
   // The server converts each value by its column's own type.
   std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql,
                                               const std::vector<DataField>&) override {
-    if (readOnly_)
+    if (m_readOnly)
       throw DataError("the Access file is open read-only");
-    return std::make_unique<OdbcStatement>(handles_.dbc, timeoutSeconds_, plat::Utf16ToUtf8(sql));
+    return std::make_unique<OdbcStatement>(m_handles.dbc, m_timeoutSeconds, plat::Utf16ToUtf8(sql));
   }
 
   std::vector<std::u16string> TableNames() override {
-    Statement statement(handles_.dbc, timeoutSeconds_);
+    Statement statement(m_handles.dbc, m_timeoutSeconds);
     SQLHSTMT s = statement.get();
     Check(SQLTables(s, nullptr, 0, nullptr, 0, nullptr, 0,
                     reinterpret_cast<SQLCHAR*>(const_cast<char*>("TABLE")), SQL_NTS),
@@ -504,15 +505,15 @@ class OdbcSource : public IDataSource {
     return names;
   }
 
-  std::string Identity() const override { return identity_; }
+  std::string Identity() const override { return m_identity; }
 
-  void SetCommandTimeout(int seconds) override { timeoutSeconds_ = seconds > 0 ? seconds : 0; }
+  void SetCommandTimeout(int seconds) override { m_timeoutSeconds = seconds > 0 ? seconds : 0; }
 
  private:
-  Handles handles_;
-  std::string identity_;
-  bool readOnly_;
-  int timeoutSeconds_ = 0;
+  Handles m_handles;
+  std::string m_identity;
+  bool m_readOnly;
+  int m_timeoutSeconds = 0;
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "utilitylib/data/Recordset.h"
 
 #include "automation/ErrorInfo.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/dispatch/OlvixMembers.h"
 
 namespace olvix {
@@ -28,7 +28,7 @@ int FieldIndex(const DataTable& table, const Variant& which) {
 // One field of the recordset, read at the recordset's current row when asked.
 class Field : public automation::AutomationObject {
  public:
-  Field(ObjectRef recordset, size_t index) : recordset_(std::move(recordset)), index_(index) {}
+  Field(ObjectRef recordset, size_t index) : m_recordset(std::move(recordset)), m_index(index) {}
   std::u16string ClassName() const override { return u"Field"; }
 
  protected:
@@ -44,18 +44,18 @@ class Field : public automation::AutomationObject {
   }
 
  private:
-  const Recordset& Set() const { return static_cast<const Recordset&>(*recordset_); }
-  Variant GetValue(DispatchArgs&) { return Set().Value(index_); }
-  Variant GetName(DispatchArgs&) { return Set().table().fields.at(index_).name; }
-  Variant GetType(DispatchArgs&) { return Set().table().fields.at(index_).type; }
+  const Recordset& Set() const { return static_cast<const Recordset&>(*m_recordset); }
+  Variant GetValue(DispatchArgs&) { return Set().Value(m_index); }
+  Variant GetName(DispatchArgs&) { return Set().table().fields.at(m_index).name; }
+  Variant GetType(DispatchArgs&) { return Set().table().fields.at(m_index).type; }
 
-  ObjectRef recordset_;
-  size_t index_;
+  ObjectRef m_recordset;
+  size_t m_index;
 };
 
 class Fields : public automation::AutomationObject {
  public:
-  explicit Fields(ObjectRef recordset) : recordset_(std::move(recordset)) {}
+  explicit Fields(ObjectRef recordset) : m_recordset(std::move(recordset)) {}
   std::u16string ClassName() const override { return u"Fields"; }
 
  protected:
@@ -71,17 +71,17 @@ class Fields : public automation::AutomationObject {
   }
 
  private:
-  const DataTable& Table() const { return static_cast<const Recordset&>(*recordset_).table(); }
+  const DataTable& Table() const { return static_cast<const Recordset&>(*m_recordset).table(); }
   Variant Item(DispatchArgs& a) {
     const int index = FieldIndex(Table(), a[0].Deref());
     if (index < 0)
       throw automation::AutomationException(automation::MakeHr(0x800A0CC1),
                                             u"Item cannot be found in the collection");
-    return automation::MakeObject<Field>(recordset_, static_cast<size_t>(index));
+    return automation::MakeObject<Field>(m_recordset, static_cast<size_t>(index));
   }
   Variant Count(DispatchArgs&) { return static_cast<int32_t>(Table().fields.size()); }
 
-  ObjectRef recordset_;
+  ObjectRef m_recordset;
 };
 
 }  // namespace
@@ -105,14 +105,14 @@ void Recordset::MoveNext() {
   if (AtEnd())
     throw automation::AutomationException(kNoCurrentRecord,
                                           u"BOF or EOF is True, or there is no current record");
-  ++row_;
+  ++m_row;
 }
 
 const Variant& Recordset::Value(size_t index) const {
   if (AtEnd())
     throw automation::AutomationException(kNoCurrentRecord,
                                           u"BOF or EOF is True, or there is no current record");
-  return table_.rows.at(row_).at(index);
+  return m_table.rows.at(m_row).at(index);
 }
 
 Variant Recordset::Fields(DispatchArgs& a) {
@@ -138,12 +138,12 @@ Variant Recordset::DoMoveNext(DispatchArgs&) {
 }
 
 Variant Recordset::Close(DispatchArgs&) {
-  closed_ = true;
+  m_closed = true;
   return {};
 }
 
 Variant Recordset::RecordCount(DispatchArgs&) {
-  return static_cast<int32_t>(table_.rows.size());
+  return static_cast<int32_t>(m_table.rows.size());
 }
 
 }  // namespace olvix

@@ -31,12 +31,12 @@ enum FieldId : automation::DispId {
 
 class Recordset : public automation::AutomationObject {
  public:
-  explicit Recordset(DataTable table) : table_(std::move(table)) {}
+  explicit Recordset(DataTable table) : m_table(std::move(table)) {}
   std::u16string ClassName() const override { return u"Recordset"; }
   static const automation::DispatchMap& Map();
 
-  const DataTable& table() const { return table_; }
-  bool AtEnd() const { return closed_ || row_ >= table_.rows.size(); }
+  const DataTable& table() const { return m_table; }
+  bool AtEnd() const { return m_closed || m_row >= m_table.rows.size(); }
   void MoveNext();
   // The value of field `index` in the current row; run-time error 3021's stand-in (no current
   // record) as an automation error.
@@ -52,9 +52,9 @@ class Recordset : public automation::AutomationObject {
   Variant Close(DispatchArgs& a);
   Variant RecordCount(DispatchArgs& a);
 
-  DataTable table_;
-  size_t row_ = 0;
-  bool closed_ = false;
+  DataTable m_table;
+  size_t m_row = 0;
+  bool m_closed = false;
 };
 
 }  // namespace olvix

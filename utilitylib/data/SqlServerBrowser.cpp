@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/data/DataSource.h"
 #include "utilitylib/data/SocketEndpoint.h"
 
@@ -30,19 +30,19 @@ constexpr std::chrono::milliseconds kAskAgain{1000};
 
 class Socket {
  public:
-  explicit Socket(int fd) : fd_(fd) {}
+  explicit Socket(int fd) : m_fd(fd) {}
   ~Socket() {
-    if (fd_ >= 0)
-      ::close(fd_);
+    if (m_fd >= 0)
+      ::close(m_fd);
   }
-  Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Socket(Socket&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
   Socket& operator=(Socket&&) = delete;
-  int fd() const { return fd_; }
+  int fd() const { return m_fd; }
 
  private:
-  int fd_;
+  int m_fd;
 };
 
 struct Target {

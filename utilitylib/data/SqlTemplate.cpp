@@ -1,6 +1,6 @@
 #include "utilitylib/data/SqlTemplate.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include "automation/RuntimeError.h"
 #include "utilitylib/basic/VbConversion.h"

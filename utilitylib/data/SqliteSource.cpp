@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/basic/VbConversion.h"
 #include "utilitylib/basic/VbDate.h"
 
@@ -166,34 +166,34 @@ class CommandLimit {
     sqlite3_progress_handler(db, kProgressSteps, &CommandLimit::Expired, this);
     sqlite3_busy_handler(db, &CommandLimit::Busy, this);
   }
-  void Set(int seconds) { seconds_ = seconds; }
+  void Set(int seconds) { m_seconds = seconds; }
 
   // Arms the deadline for the call that holds it, unless an outer call already did.
   class Run {
    public:
-    explicit Run(CommandLimit& limit) : limit_(limit), outermost_(!limit.deadline_) {
-      if (!outermost_)
+    explicit Run(CommandLimit& limit) : m_limit(limit), m_outermost(!limit.m_deadline) {
+      if (!m_outermost)
         return;
-      limit_.expired_ = false;
-      if (limit_.seconds_ > 0)
-        limit_.deadline_ = Clock::now() + std::chrono::seconds(limit_.seconds_);
+      m_limit.m_expired = false;
+      if (m_limit.m_seconds > 0)
+        m_limit.m_deadline = Clock::now() + std::chrono::seconds(m_limit.m_seconds);
     }
     ~Run() {
-      if (outermost_)
-        limit_.deadline_.reset();
+      if (m_outermost)
+        m_limit.m_deadline.reset();
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
     // The failure of a step: the time-out when the limit ended it, else SQLite's own message.
     [[noreturn]] void Fail(sqlite3* db, int rc) const {
-      if ((rc == SQLITE_INTERRUPT || rc == SQLITE_BUSY) && limit_.expired_)
-        throw DataError(CommandTimeoutText(limit_.seconds_));
+      if ((rc == SQLITE_INTERRUPT || rc == SQLITE_BUSY) && m_limit.m_expired)
+        throw DataError(CommandTimeoutText(m_limit.m_seconds));
       throw DataError(sqlite3_errmsg(db));
     }
 
    private:
-    CommandLimit& limit_;
-    const bool outermost_;
+    CommandLimit& m_limit;
+    const bool m_outermost;
   };
 
  private:
@@ -202,9 +202,9 @@ class CommandLimit {
 
   static int Expired(void* self) {
     auto& limit = *static_cast<CommandLimit*>(self);
-    if (!limit.deadline_ || Clock::now() < *limit.deadline_)
+    if (!limit.m_deadline || Clock::now() < *limit.m_deadline)
       return 0;
-    limit.expired_ = true;
+    limit.m_expired = true;
     return 1;
   }
 
@@ -215,11 +215,11 @@ class CommandLimit {
     auto& limit = *static_cast<CommandLimit*>(self);
     const Clock::time_point now = Clock::now();
     if (count == 0)
-      limit.busySince_ = now;
-    const bool deadlineFirst = limit.deadline_ && *limit.deadline_ < limit.busySince_ + kBusyTimeout;
-    const Clock::time_point until = deadlineFirst ? *limit.deadline_ : limit.busySince_ + kBusyTimeout;
+      limit.m_busySince = now;
+    const bool deadlineFirst = limit.m_deadline && *limit.m_deadline < limit.m_busySince + kBusyTimeout;
+    const Clock::time_point until = deadlineFirst ? *limit.m_deadline : limit.m_busySince + kBusyTimeout;
     if (now >= until) {
-      limit.expired_ = deadlineFirst;
+      limit.m_expired = deadlineFirst;
       return 0;
     }
     const std::chrono::milliseconds step(
@@ -228,10 +228,10 @@ class CommandLimit {
     return 1;
   }
 
-  int seconds_ = 0;
-  std::optional<Clock::time_point> deadline_;
-  Clock::time_point busySince_;
-  bool expired_ = false;
+  int m_seconds = 0;
+  std::optional<Clock::time_point> m_deadline;
+  Clock::time_point m_busySince;
+  bool m_expired = false;
 };
 
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
@@ -243,55 +243,55 @@ class SqliteStatement : public IPreparedStatement {
  public:
   SqliteStatement(sqlite3* db, CommandLimit& limit, Statement statement, Statement probe,
                   std::vector<Affinity> affinities)
-      : db_(db),
-        limit_(limit),
-        statement_(std::move(statement)),
-        probe_(std::move(probe)),
-        affinities_(std::move(affinities)) {}
+      : m_db(db),
+        m_limit(limit),
+        m_statement(std::move(statement)),
+        m_probe(std::move(probe)),
+        m_affinities(std::move(affinities)) {}
   void Run(const std::vector<Variant>& values) override {
-    sqlite3_reset(statement_.get());
-    sqlite3_clear_bindings(statement_.get());
+    sqlite3_reset(m_statement.get());
+    sqlite3_clear_bindings(m_statement.get());
     for (size_t i = 0; i < values.size(); ++i)
       Bind(static_cast<int>(i) + 1, values[i]);
-    const CommandLimit::Run run(limit_);
-    const int rc = sqlite3_step(statement_.get());
+    const CommandLimit::Run run(m_limit);
+    const int rc = sqlite3_step(m_statement.get());
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-      run.Fail(db_, rc);
+      run.Fail(m_db, rc);
   }
 
  private:
   void Bind(int index, const Variant& value) {
     const Variant plain = PlainValue(value);
     const Affinity affinity =
-        static_cast<size_t>(index) <= affinities_.size() ? affinities_[index - 1] : Affinity::kKept;
+        static_cast<size_t>(index) <= m_affinities.size() ? m_affinities[index - 1] : Affinity::kKept;
     int rc = SQLITE_OK;
     switch (plain.type()) {
       case VarType::Null:
       case VarType::Empty:
-        rc = sqlite3_bind_null(statement_.get(), index);
+        rc = sqlite3_bind_null(m_statement.get(), index);
         break;
       case VarType::I2:
       case VarType::I4:
       case VarType::I8: {
         const int64_t whole = plain.type() == VarType::I8 ? plain.I8() : ToLong(plain);
         RequireKept(whole, affinity);
-        rc = sqlite3_bind_int64(statement_.get(), index, whole);
+        rc = sqlite3_bind_int64(m_statement.get(), index, whole);
         break;
       }
       case VarType::Bytes: {
         const std::vector<uint8_t>& bytes = plain.Bytes();
         // No bytes are still a value: a null pointer would bind NULL.
-        rc = bytes.empty()
-                 ? sqlite3_bind_zeroblob(statement_.get(), index, 0)
-                 : sqlite3_bind_blob64(statement_.get(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+        rc = bytes.empty() ? sqlite3_bind_zeroblob(m_statement.get(), index, 0)
+                           : sqlite3_bind_blob64(m_statement.get(), index, bytes.data(), bytes.size(),
+                                                 SQLITE_TRANSIENT);
         break;
       }
       case VarType::Bool:  // as SQLite's own TRUE and FALSE
-        rc = sqlite3_bind_int64(statement_.get(), index, plain.Bool() ? 1 : 0);
+        rc = sqlite3_bind_int64(m_statement.get(), index, plain.Bool() ? 1 : 0);
         break;
       case VarType::R4:
       case VarType::R8:
-        rc = sqlite3_bind_double(statement_.get(), index, ToDouble(plain));
+        rc = sqlite3_bind_double(m_statement.get(), index, ToDouble(plain));
         break;
       case VarType::Currency: {
         // As a double while the amount has at most 15 significant digits (the double gives them back);
@@ -300,7 +300,7 @@ class SqliteStatement : public IPreparedStatement {
         while (significant != 0 && significant % 10 == 0)
           significant /= 10;
         if (significant > -kFifteenDigits && significant < kFifteenDigits)
-          rc = sqlite3_bind_double(statement_.get(), index, ToDouble(plain));
+          rc = sqlite3_bind_double(m_statement.get(), index, ToDouble(plain));
         else
           rc = BindText(index, plat::Utf16ToUtf8(ToText(plain)), affinity);
         break;
@@ -309,12 +309,12 @@ class SqliteStatement : public IPreparedStatement {
         rc = BindText(index, plat::Utf16ToUtf8(ToText(plain)), affinity);
     }
     if (rc != SQLITE_OK)
-      throw DataError(sqlite3_errmsg(db_));
+      throw DataError(sqlite3_errmsg(m_db));
   }
 
   int BindText(int index, const std::string& text, Affinity affinity) {
     RequireKept(text, affinity);
-    return sqlite3_bind_text(statement_.get(), index, text.data(), static_cast<int>(text.size()),
+    return sqlite3_bind_text(m_statement.get(), index, text.data(), static_cast<int>(text.size()),
                              SQLITE_TRANSIENT);
   }
 
@@ -332,12 +332,12 @@ class SqliteStatement : public IPreparedStatement {
   void RequireKept(const std::string& text, Affinity affinity) {
     if (affinity == Affinity::kKept)
       return;
-    sqlite3_stmt* probe = probe_.get();
+    sqlite3_stmt* probe = m_probe.get();
     sqlite3_reset(probe);
     if (sqlite3_bind_text(probe, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
             SQLITE_OK ||
         sqlite3_step(probe) != SQLITE_ROW)
-      throw DataError(sqlite3_errmsg(db_));
+      throw DataError(sqlite3_errmsg(m_db));
     const std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)> number(
         sqlite3_value_dup(sqlite3_column_value(probe, 0)), &sqlite3_value_free);
     sqlite3_reset(probe);
@@ -364,11 +364,11 @@ class SqliteStatement : public IPreparedStatement {
       throw DataError("the value " + text + " cannot be written into a column of numbers unchanged");
   }
 
-  sqlite3* db_;
-  CommandLimit& limit_;
-  Statement statement_;
-  Statement probe_;
-  const std::vector<Affinity> affinities_;
+  sqlite3* m_db;
+  CommandLimit& m_limit;
+  Statement m_statement;
+  Statement m_probe;
+  const std::vector<Affinity> m_affinities;
 };
 
 std::vector<DataField> FieldsOf(sqlite3_stmt* statement) {
@@ -386,54 +386,54 @@ std::vector<DataField> FieldsOf(sqlite3_stmt* statement) {
 class SqliteCursor : public ICursor {
  public:
   SqliteCursor(sqlite3* db, CommandLimit& limit, Statement statement, BooleanValues booleans)
-      : db_(db),
-        limit_(limit),
-        statement_(std::move(statement)),
-        fields_(FieldsOf(statement_.get())),
-        booleans_(booleans) {}
-  const std::vector<DataField>& Fields() const override { return fields_; }
+      : m_db(db),
+        m_limit(limit),
+        m_statement(std::move(statement)),
+        m_fields(FieldsOf(m_statement.get())),
+        m_booleans(booleans) {}
+  const std::vector<DataField>& Fields() const override { return m_fields; }
   bool Next(std::vector<Variant>& row) override {
     row.clear();
-    if (done_)
+    if (m_done)
       return false;
-    const CommandLimit::Run run(limit_);
-    const int rc = sqlite3_step(statement_.get());
+    const CommandLimit::Run run(m_limit);
+    const int rc = sqlite3_step(m_statement.get());
     if (rc == SQLITE_DONE) {
-      done_ = true;
+      m_done = true;
       return false;
     }
     if (rc != SQLITE_ROW)
-      run.Fail(db_, rc);
-    for (size_t c = 0; c < fields_.size(); ++c)
-      row.push_back(ColumnValue(statement_.get(), static_cast<int>(c), fields_[c].type, booleans_));
+      run.Fail(m_db, rc);
+    for (size_t c = 0; c < m_fields.size(); ++c)
+      row.push_back(ColumnValue(m_statement.get(), static_cast<int>(c), m_fields[c].type, m_booleans));
     return true;
   }
 
  private:
-  sqlite3* db_;
-  CommandLimit& limit_;
-  Statement statement_;
-  std::vector<DataField> fields_;
-  const BooleanValues booleans_;
-  bool done_ = false;
+  sqlite3* m_db;
+  CommandLimit& m_limit;
+  Statement m_statement;
+  std::vector<DataField> m_fields;
+  const BooleanValues m_booleans;
+  bool m_done = false;
 };
 
 class SqliteSource : public IDataSource {
  public:
-  SqliteSource(sqlite3* db, std::string identity) : db_(db), identity_(std::move(identity)), limit_(db) {}
-  ~SqliteSource() override { sqlite3_close_v2(db_); }
+  SqliteSource(sqlite3* db, std::string identity) : m_db(db), m_identity(std::move(identity)), m_limit(db) {}
+  ~SqliteSource() override { sqlite3_close_v2(m_db); }
 
   // One deadline for the whole read.
   DataTable Query(const std::u16string& sql) override {
-    const CommandLimit::Run run(limit_);
-    SqliteCursor cursor(db_, limit_, Compile(sql), BooleanValues::kAsBoolean);
+    const CommandLimit::Run run(m_limit);
+    SqliteCursor cursor(m_db, m_limit, Compile(sql), BooleanValues::kAsBoolean);
     return ReadAll(cursor);
   }
 
   std::vector<DataField> Columns(const std::u16string& sql) override { return FieldsOf(Compile(sql).get()); }
 
   std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, BooleanValues booleans) override {
-    return std::make_unique<SqliteCursor>(db_, limit_, Compile(sql), booleans);
+    return std::make_unique<SqliteCursor>(m_db, m_limit, Compile(sql), booleans);
   }
 
   std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql,
@@ -441,13 +441,13 @@ class SqliteSource : public IDataSource {
     std::vector<Affinity> affinities;
     for (const DataField& column : columns)
       affinities.push_back(column.affinity);
-    return std::make_unique<SqliteStatement>(db_, limit_, Compile(sql), Compile(u"SELECT ?1"),
+    return std::make_unique<SqliteStatement>(m_db, m_limit, Compile(sql), Compile(u"SELECT ?1"),
                                              std::move(affinities));
   }
 
-  std::string Identity() const override { return identity_; }
+  std::string Identity() const override { return m_identity; }
 
-  void SetCommandTimeout(int seconds) override { limit_.Set(seconds); }
+  void SetCommandTimeout(int seconds) override { m_limit.Set(seconds); }
 
   std::vector<std::u16string> TableNames() override {
     std::vector<std::u16string> names;
@@ -465,11 +465,11 @@ class SqliteSource : public IDataSource {
     const std::string text = plat::Utf16ToUtf8(sql);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    const CommandLimit::Run run(limit_);
-    const int rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, &tail);
+    const CommandLimit::Run run(m_limit);
+    const int rc = sqlite3_prepare_v2(m_db, text.c_str(), static_cast<int>(text.size()), &raw, &tail);
     Statement statement(raw, &sqlite3_finalize);
     if (rc != SQLITE_OK)
-      run.Fail(db_, rc);
+      run.Fail(m_db, rc);
     if (!statement)
       throw DataError("no statement");
     if (tail && !plat::TrimBlanks(tail).empty() && plat::TrimBlanks(tail) != ";")
@@ -477,9 +477,9 @@ class SqliteSource : public IDataSource {
     return statement;
   }
 
-  sqlite3* db_;
-  const std::string identity_;
-  CommandLimit limit_;
+  sqlite3* m_db;
+  const std::string m_identity;
+  CommandLimit m_limit;
 };
 
 // The file by device and inode: two names of one file (hard links, symbolic links, "a/../b") are one

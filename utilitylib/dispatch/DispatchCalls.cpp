@@ -1,7 +1,7 @@
 #include "utilitylib/dispatch/DispatchCalls.h"
 
 #include "automation/ErrorInfo.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace olvix {
 

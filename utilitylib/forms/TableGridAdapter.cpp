@@ -9,7 +9,7 @@
 #include "automation/AutomationObject.h"
 #include "automation/ErrorInfo.h"
 #include "automation/RuntimeError.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/basic/VbConversion.h"
 #include "utilitylib/forms/GridContract.h"
 
@@ -89,17 +89,17 @@ std::u16string FromQString(const QString& text) {
 
 class TableGrid : public AutomationObject {
  public:
-  explicit TableGrid(QTableWidget* table) : table_(table) {}
+  explicit TableGrid(QTableWidget* table) : m_table(table) {}
   std::u16string ClassName() const override { return u"TableGrid"; }
 
   HRESULT Invoke(DispId id, uint16_t flags, std::vector<Variant>& args, Variant& result,
                  ErrorInfo& error) override {
-    if (!table_) {
+    if (!m_table) {
       error.scode = automation::kDisconnected;
       error.description = u"the grid is gone";
       return automation::kException;
     }
-    TakeOverSorting(*table_);
+    TakeOverSorting(*m_table);
     return AutomationObject::Invoke(id, flags, args, result, error);
   }
 
@@ -147,23 +147,23 @@ class TableGrid : public AutomationObject {
 
  private:
   QTableWidgetItem* CurrentItem() {
-    if (row_ < 1 || col_ < 1 || row_ > table_->rowCount() || col_ > table_->columnCount())
+    if (m_row < 1 || m_col < 1 || m_row > m_table->rowCount() || m_col > m_table->columnCount())
       return nullptr;
-    QTableWidgetItem* item = table_->item(row_ - 1, col_ - 1);
+    QTableWidgetItem* item = m_table->item(m_row - 1, m_col - 1);
     if (!item) {
       item = new QTableWidgetItem;
-      table_->setItem(row_ - 1, col_ - 1, item);
+      m_table->setItem(m_row - 1, m_col - 1, item);
     }
     return item;
   }
 
   QString CellText() {
-    if (row_ == 0 && col_ >= 1 && col_ <= table_->columnCount()) {
-      QTableWidgetItem* header = table_->horizontalHeaderItem(col_ - 1);
+    if (m_row == 0 && m_col >= 1 && m_col <= m_table->columnCount()) {
+      QTableWidgetItem* header = m_table->horizontalHeaderItem(m_col - 1);
       return header ? header->text() : QString();
     }
-    if (col_ == 0 && row_ >= 1 && row_ <= table_->rowCount()) {
-      QTableWidgetItem* header = table_->verticalHeaderItem(row_ - 1);
+    if (m_col == 0 && m_row >= 1 && m_row <= m_table->rowCount()) {
+      QTableWidgetItem* header = m_table->verticalHeaderItem(m_row - 1);
       return header ? header->text() : QString();
     }
     QTableWidgetItem* item = CurrentItem();
@@ -171,10 +171,10 @@ class TableGrid : public AutomationObject {
   }
 
   void SetCellText(const QString& text) {
-    if (row_ == 0 && col_ >= 1 && col_ <= table_->columnCount()) {
-      table_->setHorizontalHeaderItem(col_ - 1, new QTableWidgetItem(text));
-    } else if (col_ == 0 && row_ >= 1 && row_ <= table_->rowCount()) {
-      table_->setVerticalHeaderItem(row_ - 1, new QTableWidgetItem(text));
+    if (m_row == 0 && m_col >= 1 && m_col <= m_table->columnCount()) {
+      m_table->setHorizontalHeaderItem(m_col - 1, new QTableWidgetItem(text));
+    } else if (m_col == 0 && m_row >= 1 && m_row <= m_table->rowCount()) {
+      m_table->setVerticalHeaderItem(m_row - 1, new QTableWidgetItem(text));
     } else if (QTableWidgetItem* item = CurrentItem()) {
       item->setText(text);
     }
@@ -183,16 +183,16 @@ class TableGrid : public AutomationObject {
   // The block's cells, clipped to the table.
   template <class F>
   void ForBlock(F f) {
-    const int r1 = std::max(1, std::min(row_, row2_)),
-              r2 = std::min(table_->rowCount(), std::max(row_, row2_));
-    const int c1 = std::max(1, std::min(col_, col2_)),
-              c2 = std::min(table_->columnCount(), std::max(col_, col2_));
+    const int r1 = std::max(1, std::min(m_row, m_row2)),
+              r2 = std::min(m_table->rowCount(), std::max(m_row, m_row2));
+    const int c1 = std::max(1, std::min(m_col, m_col2)),
+              c2 = std::min(m_table->columnCount(), std::max(m_col, m_col2));
     for (int r = r1; r <= r2; ++r) {
       for (int c = c1; c <= c2; ++c) {
-        QTableWidgetItem* item = table_->item(r - 1, c - 1);
+        QTableWidgetItem* item = m_table->item(r - 1, c - 1);
         if (!item) {
           item = new QTableWidgetItem;
-          table_->setItem(r - 1, c - 1, item);
+          m_table->setItem(r - 1, c - 1, item);
         }
         f(item);
       }
@@ -200,18 +200,18 @@ class TableGrid : public AutomationObject {
   }
 
   void SortBlock() {
-    const int first = std::max(1, row_), last = std::min(table_->rowCount(), row2_);
-    if (sortKey_ < 1 || sortKey_ > table_->columnCount() || last <= first)
+    const int first = std::max(1, m_row), last = std::min(m_table->rowCount(), m_row2);
+    if (m_sortKey < 1 || m_sortKey > m_table->columnCount() || last <= first)
       return;
     std::vector<std::vector<QTableWidgetItem*>> rows;
     for (int r = first; r <= last; ++r) {
       std::vector<QTableWidgetItem*> cells;
-      for (int c = 0; c < table_->columnCount(); ++c)
-        cells.push_back(table_->takeItem(r - 1, c));
+      for (int c = 0; c < m_table->columnCount(); ++c)
+        cells.push_back(m_table->takeItem(r - 1, c));
       rows.push_back(std::move(cells));
     }
-    const int key = sortKey_ - 1;
-    const bool ascending = sortOrder_ == 0;
+    const int key = m_sortKey - 1;
+    const bool ascending = m_sortOrder == 0;
     std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
       const QString x = a[key] ? a[key]->text() : QString();
       const QString y = b[key] ? b[key]->text() : QString();
@@ -221,11 +221,11 @@ class TableGrid : public AutomationObject {
       return ascending ? less : greater;
     });
     for (size_t i = 0; i < rows.size(); ++i)
-      for (int c = 0; c < table_->columnCount(); ++c)
-        table_->setItem(first - 1 + static_cast<int>(i), c, rows[i][c]);
+      for (int c = 0; c < m_table->columnCount(); ++c)
+        m_table->setItem(first - 1 + static_cast<int>(i), c, rows[i][c]);
     // The client's order is the table's now: the header shows no column until the user picks one.
-    if (SortsByHeader(*table_))
-      table_->horizontalHeader()->setSortIndicator(-1, table_->horizontalHeader()->sortIndicatorOrder());
+    if (SortsByHeader(*m_table))
+      m_table->horizontalHeader()->setSortIndicator(-1, m_table->horizontalHeader()->sortIndicatorOrder());
   }
 
   // The row and column actions work the way the grid QorSp is written for: they move cells and keep
@@ -236,28 +236,28 @@ class TableGrid : public AutomationObject {
   void Perform(int32_t action) {
     switch (action) {
       case grid::kActionActivateCell:
-        if (row_ >= 1 && col_ >= 1)
-          table_->setCurrentCell(row_ - 1, col_ - 1);
+        if (m_row >= 1 && m_col >= 1)
+          m_table->setCurrentCell(m_row - 1, m_col - 1);
         break;
       case grid::kActionDeleteCol:
-        RequireInGrid(col_, table_->columnCount(), u"column");
-        table_->removeColumn(col_ - 1);
-        table_->insertColumn(table_->columnCount());
+        RequireInGrid(m_col, m_table->columnCount(), u"column");
+        m_table->removeColumn(m_col - 1);
+        m_table->insertColumn(m_table->columnCount());
         break;
       case grid::kActionDeleteRow:
-        RequireInGrid(row_, table_->rowCount(), u"row");
-        table_->removeRow(row_ - 1);
-        table_->insertRow(table_->rowCount());
+        RequireInGrid(m_row, m_table->rowCount(), u"row");
+        m_table->removeRow(m_row - 1);
+        m_table->insertRow(m_table->rowCount());
         break;
       case grid::kActionInsertCol:
-        RequireInGrid(col_, table_->columnCount(), u"column");
-        table_->insertColumn(col_ - 1);
-        table_->removeColumn(table_->columnCount() - 1);
+        RequireInGrid(m_col, m_table->columnCount(), u"column");
+        m_table->insertColumn(m_col - 1);
+        m_table->removeColumn(m_table->columnCount() - 1);
         break;
       case grid::kActionInsertRow:
-        RequireInGrid(row_, table_->rowCount(), u"row");
-        table_->insertRow(row_ - 1);
-        table_->removeRow(table_->rowCount() - 1);
+        RequireInGrid(m_row, m_table->rowCount(), u"row");
+        m_table->insertRow(m_row - 1);
+        m_table->removeRow(m_table->rowCount() - 1);
         break;
       case grid::kActionSort:
         SortBlock();
@@ -276,8 +276,8 @@ class TableGrid : public AutomationObject {
 
   // The active cell; as on the grid QorSp is written for, there always is one: the first cell until
   // the user or a program chooses another.
-  int32_t ActiveRow() const { return table_->currentRow() >= 0 ? table_->currentRow() + 1 : 1; }
-  int32_t ActiveCol() const { return table_->currentColumn() >= 0 ? table_->currentColumn() + 1 : 1; }
+  int32_t ActiveRow() const { return m_table->currentRow() >= 0 ? m_table->currentRow() + 1 : 1; }
+  int32_t ActiveCol() const { return m_table->currentColumn() >= 0 ? m_table->currentColumn() + 1 : 1; }
 
   Variant Read(DispId id, automation::DispatchArgs&) {
     switch (id) {
@@ -286,17 +286,17 @@ class TableGrid : public AutomationObject {
       case grid::kActiveRow:
         return ActiveRow();
       case grid::kCol:
-        return int32_t{col_};
+        return int32_t{m_col};
       case grid::kCol2:
-        return int32_t{col2_};
+        return int32_t{m_col2};
       case grid::kRow:
-        return int32_t{row_};
+        return int32_t{m_row};
       case grid::kRow2:
-        return int32_t{row2_};
+        return int32_t{m_row2};
       case grid::kMaxCols:
-        return int32_t{table_->columnCount()};
+        return int32_t{m_table->columnCount()};
       case grid::kMaxRows:
-        return int32_t{table_->rowCount()};
+        return int32_t{m_table->rowCount()};
       case grid::kValue:
       case grid::kText:
         return FromQString(CellText());
@@ -305,14 +305,14 @@ class TableGrid : public AutomationObject {
         return int16_t(item ? item->data(kComboIndexRole).toInt() : 0);
       }
       case grid::kBlockMode:
-        return blockMode_;
+        return m_blockMode;
       case grid::kEnabled:
-        return table_->isEnabled();
+        return m_table->isEnabled();
       case grid::kRefresh:
-        table_->viewport()->update();
+        m_table->viewport()->update();
         return {};
       case grid::kSetFocus:
-        table_->setFocus();
+        m_table->setFocus();
         return {};
       default:
         return {};
@@ -325,27 +325,27 @@ class TableGrid : public AutomationObject {
         Perform(v.I4());
         break;
       case grid::kCol:
-        col_ = v.I4();
+        m_col = v.I4();
         break;
       case grid::kCol2:
-        col2_ = v.I4();
+        m_col2 = v.I4();
         break;
       case grid::kRow:
-        row_ = v.I4();
+        m_row = v.I4();
         break;
       case grid::kRow2:
-        row2_ = v.I4();
+        m_row2 = v.I4();
         break;
       case grid::kMaxCols: {
         const int32_t cols = std::max(0, v.I4());
-        RequireHoldable(table_->rowCount(), cols);
-        table_->setColumnCount(cols);
+        RequireHoldable(m_table->rowCount(), cols);
+        m_table->setColumnCount(cols);
         break;
       }
       case grid::kMaxRows: {
         const int32_t rows = std::max(0, v.I4());
-        RequireHoldable(rows, table_->columnCount());
-        table_->setRowCount(rows);
+        RequireHoldable(rows, m_table->columnCount());
+        m_table->setRowCount(rows);
         break;
       }
       case grid::kValue:
@@ -361,7 +361,7 @@ class TableGrid : public AutomationObject {
           item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         break;
       case grid::kBlockMode:
-        blockMode_ = v.Bool();
+        m_blockMode = v.Bool();
         break;
       case grid::kLock: {
         const bool locked = v.Bool();
@@ -384,24 +384,24 @@ class TableGrid : public AutomationObject {
         break;
       case grid::kColWidth:
         if (a.I4(0) >= 1)
-          table_->setColumnWidth(
-              a.I4(0) - 1, static_cast<int>(std::lround(v.R8() * table_->fontMetrics().averageCharWidth())));
+          m_table->setColumnWidth(
+              a.I4(0) - 1, static_cast<int>(std::lround(v.R8() * m_table->fontMetrics().averageCharWidth())));
         break;
       case grid::kRowHeight:
         if (a.I4(0) >= 1)
-          table_->setRowHeight(a.I4(0) - 1,
-                               static_cast<int>(std::lround(v.R8() * table_->logicalDpiY() / 72.0)));
+          m_table->setRowHeight(a.I4(0) - 1,
+                                static_cast<int>(std::lround(v.R8() * m_table->logicalDpiY() / 72.0)));
         break;
       case grid::kSortKey:
         if (a.I4(0) == 1)
-          sortKey_ = v.I4();
+          m_sortKey = v.I4();
         break;
       case grid::kSortKeyOrder:
         if (a.I4(0) == 1)
-          sortOrder_ = v.I4();
+          m_sortOrder = v.I4();
         break;
       case grid::kEnabled:
-        table_->setEnabled(v.Bool());
+        m_table->setEnabled(v.Bool());
         break;
       default:
         break;  // cell type, sort preparation, block selection, colour refresh: nothing to do here
@@ -409,25 +409,25 @@ class TableGrid : public AutomationObject {
   }
 
   void SetOperationMode(int32_t mode) {
-    table_->setEditTriggers(mode == 1 ? QAbstractItemView::NoEditTriggers
-                                      : QAbstractItemView::AllEditTriggers);
-    table_->setSelectionBehavior(mode == 2 ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    m_table->setEditTriggers(mode == 1 ? QAbstractItemView::NoEditTriggers
+                                       : QAbstractItemView::AllEditTriggers);
+    m_table->setSelectionBehavior(mode == 2 ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     switch (mode) {
       case 3:
-        table_->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_table->setSelectionMode(QAbstractItemView::SingleSelection);
         break;
       case 4:
-        table_->setSelectionMode(QAbstractItemView::MultiSelection);
+        m_table->setSelectionMode(QAbstractItemView::MultiSelection);
         break;
       default:
-        table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
   }
 
-  QPointer<QTableWidget> table_;
-  int32_t row_ = 0, col_ = 0, row2_ = 0, col2_ = 0;
-  int32_t sortKey_ = 1, sortOrder_ = 0;
-  bool blockMode_ = false;
+  QPointer<QTableWidget> m_table;
+  int32_t m_row = 0, m_col = 0, m_row2 = 0, m_col2 = 0;
+  int32_t m_sortKey = 1, m_sortOrder = 0;
+  bool m_blockMode = false;
 };
 
 }  // namespace

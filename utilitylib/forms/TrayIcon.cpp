@@ -8,14 +8,14 @@ namespace {
 class SystemTrayIcon : public ITrayIcon {
  public:
   void Add(const NotifyIconRecord& record) override {
-    icon_.setIcon(record.icon);
-    icon_.setToolTip(QString::fromStdU16String(record.tip));
-    icon_.show();  // without a notification area this shows nothing, which is no error here
+    m_icon.setIcon(record.icon);
+    m_icon.setToolTip(QString::fromStdU16String(record.tip));
+    m_icon.show();  // without a notification area this shows nothing, which is no error here
   }
-  void Delete(const NotifyIconRecord&) override { icon_.hide(); }
+  void Delete(const NotifyIconRecord&) override { m_icon.hide(); }
 
  private:
-  QSystemTrayIcon icon_;
+  QSystemTrayIcon m_icon;
 };
 
 }  // namespace

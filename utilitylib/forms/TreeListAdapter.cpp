@@ -5,7 +5,7 @@
 
 #include "automation/AutomationObject.h"
 #include "automation/ErrorInfo.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/dispatch/OlvixMembers.h"
 #include "utilitylib/forms/ListContract.h"
 
@@ -26,7 +26,7 @@ constexpr int kSerialRole = Qt::UserRole + 7;
 // One row of the tree, found again by its serial number (the row may have moved or gone).
 class TreeItem : public AutomationObject {
  public:
-  TreeItem(QTreeWidget* tree, qulonglong serial) : tree_(tree), serial_(serial) {}
+  TreeItem(QTreeWidget* tree, qulonglong serial) : m_tree(tree), m_serial(serial) {}
   std::u16string ClassName() const override { return u"TreeItem"; }
 
   static const DispatchMap& Map() {
@@ -50,10 +50,10 @@ class TreeItem : public AutomationObject {
 
  private:
   QTreeWidgetItem* Row(int* index = nullptr) const {
-    if (tree_) {
-      for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = tree_->topLevelItem(i);
-        if (item->data(0, kSerialRole).toULongLong() == serial_) {
+    if (m_tree) {
+      for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_tree->topLevelItem(i);
+        if (item->data(0, kSerialRole).toULongLong() == m_serial) {
           if (index)
             *index = i;
           return item;
@@ -65,8 +65,8 @@ class TreeItem : public AutomationObject {
   int Column(int32_t subItem) const {
     if (subItem < 1 || subItem > 255)
       Fail(automation::kBadIndex, u"sub-item index out of range");
-    if (tree_->columnCount() <= subItem)
-      tree_->setColumnCount(subItem + 1);
+    if (m_tree->columnCount() <= subItem)
+      m_tree->setColumnCount(subItem + 1);
     return subItem;
   }
 
@@ -90,11 +90,11 @@ class TreeItem : public AutomationObject {
     QTreeWidgetItem* row = Row();
     row->setSelected(v.Bool());
     if (v.Bool())
-      tree_->setCurrentItem(row);
+      m_tree->setCurrentItem(row);
   }
 
-  QPointer<QTreeWidget> tree_;
-  qulonglong serial_;
+  QPointer<QTreeWidget> m_tree;
+  qulonglong m_serial;
 };
 
 ObjectRef ItemObject(QTreeWidget* tree, QTreeWidgetItem* item) {
@@ -103,7 +103,7 @@ ObjectRef ItemObject(QTreeWidget* tree, QTreeWidgetItem* item) {
 
 class TreeItems : public AutomationObject {
  public:
-  explicit TreeItems(QTreeWidget* tree) : tree_(tree) {}
+  explicit TreeItems(QTreeWidget* tree) : m_tree(tree) {}
   std::u16string ClassName() const override { return u"TreeItems"; }
 
  protected:
@@ -123,9 +123,9 @@ class TreeItems : public AutomationObject {
 
  private:
   QTreeWidget* Tree() {
-    if (!tree_)
+    if (!m_tree)
       Fail(automation::kDisconnected, u"the list view is gone");
-    return tree_;
+    return m_tree;
   }
   Variant Item(DispatchArgs& a) {
     QTreeWidget* tree = Tree();
@@ -148,13 +148,13 @@ class TreeItems : public AutomationObject {
     return {};
   }
 
-  QPointer<QTreeWidget> tree_;
+  QPointer<QTreeWidget> m_tree;
   static inline qulonglong serials_ = 0;
 };
 
 class TreeList : public AutomationObject {
  public:
-  explicit TreeList(QTreeWidget* tree) : tree_(tree) {}
+  explicit TreeList(QTreeWidget* tree) : m_tree(tree) {}
   std::u16string ClassName() const override { return u"TreeList"; }
 
  protected:
@@ -172,20 +172,20 @@ class TreeList : public AutomationObject {
 
  private:
   Variant ListItems(DispatchArgs&) {
-    if (!tree_)
+    if (!m_tree)
       Fail(automation::kDisconnected, u"the list view is gone");
-    return automation::MakeObject<TreeItems>(tree_);
+    return automation::MakeObject<TreeItems>(m_tree);
   }
   Variant SelectedItem(DispatchArgs&) {
-    if (!tree_)
+    if (!m_tree)
       Fail(automation::kDisconnected, u"the list view is gone");
-    const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
     if (selected.isEmpty())
       return ObjectRef();
-    return ItemObject(tree_, selected.front());
+    return ItemObject(m_tree, selected.front());
   }
 
-  QPointer<QTreeWidget> tree_;
+  QPointer<QTreeWidget> m_tree;
 };
 
 }  // namespace

@@ -22,8 +22,8 @@
 #include "automation/client/NamedCalls.h"
 #include "automation/dbus/BusNames.h"
 #include "net/updates/PackageFiles.h"
-#include "platform/IniFile.h"
-#include "platform/Process.h"
+#include "platform/files/IniFile.h"
+#include "platform/processes/Process.h"
 #include "tests/check/SampleHeader.h"
 #include "tests/net/VersionedProgram.h"
 #include "tests/support/fakes/FakeService.h"
@@ -83,14 +83,14 @@ class InstalledPackageTest : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("TVX_INSTALLED_ROOT") || !fs::exists(kInstalled + "tarvenix"))
       GTEST_SKIP() << "not inside the installed package's namespace (scripts/installed-e2e)";
-    QProcessEnvironment& env = program_.Environment();
+    QProcessEnvironment& env = m_program.Environment();
     for (const char* set : {"TARVENIX_HOME", "TARVENIX_REGISTRY", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                             "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
       env.remove(QString::fromLatin1(set));
-    env.insert(QStringLiteral("HOME"), QString::fromStdString(home_.file("home")));
-    fs::create_directories(home_.file("home"));
-    program_.UseProgram("/usr/bin/tarvenix");
-    ASSERT_TRUE(program_.StartBus()) << program_.Failure();
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(m_home.file("home")));
+    fs::create_directories(m_home.file("home"));
+    m_program.UseProgram("/usr/bin/tarvenix");
+    ASSERT_TRUE(m_program.StartBus()) << m_program.Failure();
   }
 
   // What the bus started is not the test's child: it is ended here, also when the test failed.
@@ -100,14 +100,14 @@ class InstalledPackageTest : public ::testing::Test {
       plat::StopProcess(pid, kBoundMs);
   }
 
-  std::string Own(const std::string& name) const { return home_.file("home/.local/opt/tarvenix/" + name); }
-  pid_t Running() const { return plat::FindProcess(home_.file("home/.local/opt/tarvenix"), "tarvenix"); }
+  std::string Own(const std::string& name) const { return m_home.file("home/.local/opt/tarvenix/" + name); }
+  pid_t Running() const { return plat::FindProcess(m_home.file("home/.local/opt/tarvenix"), "tarvenix"); }
   void StopRunning() const {
     if (const pid_t pid = Running(); pid > 0)
       plat::StopProcess(pid, kBoundMs);
   }
   // A billing program's call: the bus starts the program when it does not run.
-  bool Activate() { return program_.CallClientMember(u"GetUnreportedResultsCount", {}, nullptr, kBoundMs); }
+  bool Activate() { return m_program.CallClientMember(u"GetUnreportedResultsCount", {}, nullptr, kBoundMs); }
   void SetOwn(const std::string& file, const std::string& section, const std::string& key,
               const std::string& value) const {
     plat::WriteProfileString(Own(file), section, key, value);
@@ -123,8 +123,8 @@ class InstalledPackageTest : public ::testing::Test {
     return text;
   }
 
-  tvxtest::TempHome home_;
-  tvxtest::RunningTarvenix program_{home_};
+  tvxtest::TempHome m_home;
+  tvxtest::RunningTarvenix m_program{m_home};
 };
 
 // The first activation lays the user's folder from the installed copy and serves from it; once the
@@ -132,7 +132,7 @@ class InstalledPackageTest : public ::testing::Test {
 // folder has no anchor of its own) and a server certificate under the machine's ServiceCA.der, a check
 // gives the service's findings; the second start keeps the user's files.
 TEST_F(InstalledPackageTest, AFreshUsersFirstActivationLaysTheFolderThatTheSyncAndTheChecksUse) {
-  ASSERT_TRUE(Activate()) << program_.Failure();
+  ASSERT_TRUE(Activate()) << m_program.Failure();
   ASSERT_GT(Running(), 0) << "the user's folder's program does not serve";
   for (const char* name : {"tarvenix", "wenlotrix", "quvadur", "libolvix.so", "libquvadur-client.so"})
     EXPECT_TRUE(ReadFile(Own(name)) == ReadFile(kInstalled + name)) << name;
@@ -140,30 +140,30 @@ TEST_F(InstalledPackageTest, AFreshUsersFirstActivationLaysTheFolderThatTheSyncA
     EXPECT_TRUE(fs::exists(Own(name))) << name;
   for (const char* name : {"m.db", "ServiceCA.der", "ViViru.der", "Publisher.der"})
     EXPECT_FALSE(fs::exists(Own(name))) << name << " is not the package's to lay";
-  const std::string service = ReadFile(home_.file("home/.local/share/dbus-1/services/") +
+  const std::string service = ReadFile(m_home.file("home/.local/share/dbus-1/services/") +
                                        automation::bus::kDefaultServiceName + ".service");
   EXPECT_NE(service.find("Exec='" + Own("tarvenix") + "' -Embedding"), std::string::npos) << service;
   StopRunning();
 
   // The user points the program at the service (here the fake one on loopback).
-  tvxtest::FakeService service_;
+  tvxtest::FakeService m_service;
   const std::string rules = ReadFile(tvxtest::RunningTarvenix::DefaultsFolder() + "/m.db");
   const std::string server = tvxtest::TestPki::Get().renewedService.certDer;
   const std::string dataZip =
       tvxtest::SignedPackage("DURMASTERDB", "20261212", {tvxtest::PackageFile("m.db", rules)});
   const std::string certZip =
       tvxtest::SignedPackage("CERT", "20261213", {tvxtest::PackageFile("ViViru.der", server)});
-  service_.Script().SetDefault(Reply::Status('0'));
-  service_.Script().On("N0100", EchoedFindings());
+  m_service.Script().SetDefault(Reply::Status('0'));
+  m_service.Script().On("N0100", EchoedFindings());
   for (const auto& [component, version, zip] :
        {std::tuple{"DURMASTERDB", "20261212", &dataZip}, {"CERT", "20261213", &certZip}}) {
-    tvxtest::WriteFile(home_.file("offered.zip"), *zip);
-    service_.Script().OnField("N0700", 2, component,
-                              Reply::Status('2', {WireTable{{component, "p.zip", version,
-                                                             net::GetFileMd5(home_.file("offered.zip")),
-                                                             std::to_string(zip->size())}}}));
+    tvxtest::WriteFile(m_home.file("offered.zip"), *zip);
+    m_service.Script().OnField("N0700", 2, component,
+                               Reply::Status('2', {WireTable{{component, "p.zip", version,
+                                                              net::GetFileMd5(m_home.file("offered.zip")),
+                                                              std::to_string(zip->size())}}}));
   }
-  service_.Script().OnEach("N0800", [&](const tvxtest::ReceivedMessage& m) {
+  m_service.Script().OnEach("N0800", [&](const tvxtest::ReceivedMessage& m) {
     const std::string& zip = m.tables.at(0).at(0).at(2) == "CERT" ? certZip : dataZip;
     Reply r = Reply::Status('0');
     r.rawBody = zip.substr(std::stoull(m.tables.at(0).at(0).at(7)), std::stoull(m.tables.at(0).at(0).at(8)));
@@ -171,14 +171,14 @@ TEST_F(InstalledPackageTest, AFreshUsersFirstActivationLaysTheFolderThatTheSyncA
   });
   SetOwn("tarvenix.ini", "Broker", "Broker", "1");
   SetOwn("tarvenix.ini", "Broker", "BRO_Host1", "127.0.0.1");
-  SetOwn("tarvenix.ini", "Broker", "BRO_Port1", std::to_string(service_.Port()));
+  SetOwn("tarvenix.ini", "Broker", "BRO_Port1", std::to_string(m_service.Port()));
   SetOwn("tarvenix.ini", "Option", "Windows_Start_Run", "1");  // no sync of its own in the test
   SetOwn("tarvenix.ini", "Option", "Standard_Result_Window", "0");
   SetOwn("tarvenix.ini", "Option", "SupportTel", "02-000-0000");
   SetOwn("Sched.ini", "SyncDB", "AdminCode", "12345678");
 
-  ASSERT_TRUE(Activate()) << program_.Failure();
-  ASSERT_TRUE(program_.CallClientMember(u"SyncDB", {u"12345678"}, nullptr, kBoundMs)) << LogText();
+  ASSERT_TRUE(Activate()) << m_program.Failure();
+  ASSERT_TRUE(m_program.CallClientMember(u"SyncDB", {u"12345678"}, nullptr, kBoundMs)) << LogText();
   const auto installed = [&] {
     return ReadFile(Own("m.db")) == rules && ReadFile(Own("ViViru.der")) == server;
   };
@@ -188,7 +188,7 @@ TEST_F(InstalledPackageTest, AFreshUsersFirstActivationLaysTheFolderThatTheSyncA
   EXPECT_TRUE(ReadFile(Own("ViViru.der")) == server) << "the server certificate was not installed\n"
                                                      << LogText();
   EXPECT_EQ(GetOwn("tarvenix.ini", "Option", "SupportTel"), "02-000-0000");
-  const std::string login = ReadFile(home_.file("home/.config/autostart/tarvenix.desktop"));
+  const std::string login = ReadFile(m_home.file("home/.config/autostart/tarvenix.desktop"));
   EXPECT_NE(login.find("\nExec=\"" + Own("tarvenix") + "\"\n"), std::string::npos) << login;
 
   int code = -1, count = -1;
@@ -196,7 +196,7 @@ TEST_F(InstalledPackageTest, AFreshUsersFirstActivationLaysTheFolderThatTheSyncA
   ASSERT_TRUE(tvxtest::CallWithin(
       kBoundMs,
       [&] {
-        auto session = program_.Connect();
+        auto session = m_program.Connect();
         ObjectRef client, prescription, results;
         if (session->CreateObject(u"QuvaDur.Client", client) != automation::kOk ||
             session->CreateObject(u"QuvaDur.Prescription", prescription) != automation::kOk ||
@@ -218,7 +218,7 @@ TEST_F(InstalledPackageTest, AFreshUsersFirstActivationLaysTheFolderThatTheSyncA
   EXPECT_EQ(code, 0) << LogText();
   EXPECT_EQ(count, 1);
   EXPECT_EQ(message, u"병용 시 출혈 위험 증가");
-  EXPECT_FALSE(service_.Script().Received("N0100").empty()) << "the check did not reach the service";
+  EXPECT_FALSE(m_service.Script().Received("N0100").empty()) << "the check did not reach the service";
   for (const char* name : {"ServiceCA.der", "Publisher.der"})
     EXPECT_FALSE(fs::exists(Own(name))) << name << ": the machine's anchors are not copied";
 }
@@ -226,7 +226,7 @@ TEST_F(InstalledPackageTest, AFreshUsersFirstActivationLaysTheFolderThatTheSyncA
 // A newer program in the installed copy (a package upgrade) reaches the user's folder at the next start,
 // an older one does not, and the user's settings stay.
 TEST_F(InstalledPackageTest, ANewerPackageReachesTheFolderAndAnOlderOneDoesNot) {
-  ASSERT_TRUE(Activate()) << program_.Failure();
+  ASSERT_TRUE(Activate()) << m_program.Failure();
   StopRunning();
   SetOwn("tarvenix.ini", "Option", "SupportTel", "02-000-0000");
   const std::string original = ReadFile(kInstalled + "tarvenix");
@@ -236,19 +236,19 @@ TEST_F(InstalledPackageTest, ANewerPackageReachesTheFolderAndAnOlderOneDoesNot) 
   Version next = packaged;
   ++next[2];
   const std::string newer = nettest::WithVersion(original, packaged, next);
-  tvxtest::WriteFile(home_.file("newer/tarvenix"), newer);
-  fs::permissions(home_.file("newer/tarvenix"), fs::perms(0755));
+  tvxtest::WriteFile(m_home.file("newer/tarvenix"), newer);
+  fs::permissions(m_home.file("newer/tarvenix"), fs::perms(0755));
 
   // The next package's program in place of the installed one, then the package before it again.
   for (const bool upgraded : {true, false}) {
     SCOPED_TRACE(upgraded ? "the next package" : "the package before it");
     const std::string target = kInstalled + "tarvenix";
     if (upgraded)
-      ASSERT_EQ(::mount(home_.file("newer/tarvenix").c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0);
+      ASSERT_EQ(::mount(m_home.file("newer/tarvenix").c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0);
     else
       ASSERT_EQ(::umount(target.c_str()), 0);
     EXPECT_TRUE((ReadFile(target) == newer) == upgraded);
-    ASSERT_TRUE(Activate()) << program_.Failure();
+    ASSERT_TRUE(Activate()) << m_program.Failure();
     EXPECT_TRUE(ReadFile(Own("tarvenix")) == newer) << "the user's program is not the newer one";
     EXPECT_EQ(GetOwn("tarvenix.ini", "Option", "SupportTel"), "02-000-0000");
     StopRunning();

@@ -23,11 +23,11 @@ class ProbeObject : public AutomationObject {
                  const Variant first = a[0];
                  a.Ref(0) = a[1];
                  a.Ref(1) = first;
-                 ++static_cast<ProbeObject&>(self).count_;
+                 ++static_cast<ProbeObject&>(self).m_count;
                  return Variant(true);
                });
       m.Property(u"Count", VarType::I4, [](AutomationObject& self, DispatchArgs&) {
-        return Variant(static_cast<ProbeObject&>(self).count_);
+        return Variant(static_cast<ProbeObject&>(self).m_count);
       });
       return m;
     }();
@@ -35,7 +35,7 @@ class ProbeObject : public AutomationObject {
   }
 
  private:
-  int32_t count_ = 0;
+  int32_t m_count = 0;
 };
 
 const ClassRegistry& Classes() {

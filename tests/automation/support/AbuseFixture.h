@@ -30,13 +30,13 @@ class AbuseFixture : public BusFixture {
     }
     if (ScriptedClient::Python().isEmpty())
       TVX_SKIP_WITHOUT_TOOL("python3 with its dbus module is not installed (package python3-dbus)");
-    GateObject::RegisterIn(classes_);
-    DialogObject::RegisterIn(classes_);
+    GateObject::RegisterIn(m_classes);
+    DialogObject::RegisterIn(m_classes);
     BusFixture::SetUp();
   }
 
   std::unique_ptr<ScriptedClient> Script(const QString& body) {
-    return std::make_unique<ScriptedClient>(body, serviceName_, busAddress_);
+    return std::make_unique<ScriptedClient>(body, m_serviceName, m_busAddress);
   }
 
   // Lines the script prints until it ends, served meanwhile; it must end normally.

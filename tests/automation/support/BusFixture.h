@@ -44,7 +44,7 @@ class BusFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureQtApp();
-    RegisterBusSamples(classes_);
+    RegisterBusSamples(m_classes);
     StartServer({});
   }
 
@@ -55,23 +55,23 @@ class BusFixture : public ::testing::Test {
   void StartServer(const automation::bus::BusLimits& limits, const QString& busAddress = {}) {
     StopServer();
     static std::atomic<int> counter{0};
-    serviceName_ =
+    m_serviceName =
         QStringLiteral("kr.quva.Test.p%1.t%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-    connectionName_ = serviceName_ + QStringLiteral(".server");
-    busAddress_ = busAddress;
-    connection_ = std::make_unique<QDBusConnection>(
-        busAddress.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
-                             : QDBusConnection::connectToBus(busAddress, connectionName_));
-    ASSERT_TRUE(connection_->isConnected()) << "no bus";
-    server_ = std::make_unique<automation::bus::AutomationServer>(*connection_, classes_, limits);
-    ASSERT_TRUE(server_->Start(serviceName_));
+    m_connectionName = m_serviceName + QStringLiteral(".server");
+    m_busAddress = busAddress;
+    m_connection = std::make_unique<QDBusConnection>(
+        busAddress.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName)
+                             : QDBusConnection::connectToBus(busAddress, m_connectionName));
+    ASSERT_TRUE(m_connection->isConnected()) << "no bus";
+    m_server = std::make_unique<automation::bus::AutomationServer>(*m_connection, m_classes, limits);
+    ASSERT_TRUE(m_server->Start(m_serviceName));
   }
 
   void StopServer() {
-    server_.reset();
-    if (connection_) {
-      connection_.reset();
-      QDBusConnection::disconnectFromBus(connectionName_);
+    m_server.reset();
+    if (m_connection) {
+      m_connection.reset();
+      QDBusConnection::disconnectFromBus(m_connectionName);
     }
   }
 
@@ -99,12 +99,12 @@ class BusFixture : public ::testing::Test {
     return condition();
   }
 
-  QString serviceName_;
-  QString connectionName_;
-  QString busAddress_;
-  std::unique_ptr<QDBusConnection> connection_;
-  automation::ClassRegistry classes_;
-  std::unique_ptr<automation::bus::AutomationServer> server_;
+  QString m_serviceName;
+  QString m_connectionName;
+  QString m_busAddress;
+  std::unique_ptr<QDBusConnection> m_connection;
+  automation::ClassRegistry m_classes;
+  std::unique_ptr<automation::bus::AutomationServer> m_server;
 };
 
 }  // namespace tvxtest

@@ -16,19 +16,19 @@ class PrivateBus {
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
   ~PrivateBus() {
-    if (daemon_.state() == QProcess::NotRunning)
+    if (m_daemon.state() == QProcess::NotRunning)
       return;
-    daemon_.terminate();
-    if (!daemon_.waitForFinished(5000)) {
-      daemon_.kill();
-      daemon_.waitForFinished(5000);
+    m_daemon.terminate();
+    if (!m_daemon.waitForFinished(5000)) {
+      m_daemon.kill();
+      m_daemon.waitForFinished(5000);
     }
   }
 
   // `limits` are <limit> values of the bus; `policyRules` are extra rules of the default policy.
   // Returns false (with a reason in error()) when the daemon does not start.
   bool Start(const std::map<QString, qint64>& limits, const QString& policyRules = {}) {
-    if (!dir_.isValid())
+    if (!m_dir.isValid())
       return Fail(QStringLiteral("no temporary folder"));
     QString config =
         QStringLiteral(
@@ -44,41 +44,41 @@ class PrivateBus {
             "    <allow own=\"*\"/>\n"
             "    %2\n"
             "  </policy>\n")
-            .arg(dir_.path(), policyRules);
+            .arg(m_dir.path(), policyRules);
     for (const auto& [name, value] : limits)
       config += QStringLiteral("  <limit name=\"%1\">%2</limit>\n").arg(name).arg(value);
     config += QStringLiteral("</busconfig>\n");
-    QFile file(dir_.filePath(QStringLiteral("bus.conf")));
+    QFile file(m_dir.filePath(QStringLiteral("bus.conf")));
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0)
       return Fail(QStringLiteral("cannot write the bus configuration"));
     file.close();
-    daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--config-file=") + file.fileName(), QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address=1")});
-    if (!daemon_.waitForStarted(10000))
-      return Fail(QStringLiteral("dbus-daemon does not start: ") + daemon_.errorString());
-    while (!daemon_.canReadLine()) {
-      if (!daemon_.waitForReadyRead(10000))
+    m_daemon.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--config-file=") + file.fileName(), QStringLiteral("--nofork"),
+                    QStringLiteral("--print-address=1")});
+    if (!m_daemon.waitForStarted(10000))
+      return Fail(QStringLiteral("dbus-daemon does not start: ") + m_daemon.errorString());
+    while (!m_daemon.canReadLine()) {
+      if (!m_daemon.waitForReadyRead(10000))
         return Fail(QStringLiteral("dbus-daemon printed no address: ") +
-                    QString::fromUtf8(daemon_.readAllStandardError()));
+                    QString::fromUtf8(m_daemon.readAllStandardError()));
     }
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    return !address_.isEmpty();
+    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    return !m_address.isEmpty();
   }
 
-  const QString& address() const { return address_; }
-  const QString& error() const { return error_; }
+  const QString& address() const { return m_address; }
+  const QString& error() const { return m_error; }
 
  private:
   bool Fail(const QString& why) {
-    error_ = why;
+    m_error = why;
     return false;
   }
 
-  QTemporaryDir dir_;
-  QProcess daemon_;
-  QString address_;
-  QString error_;
+  QTemporaryDir m_dir;
+  QProcess m_daemon;
+  QString m_address;
+  QString m_error;
 };
 
 }  // namespace tvxtest

@@ -22,7 +22,7 @@ class SampleObject : public AutomationObject {
   ~SampleObject() override { --live; }
 
   std::u16string ClassName() const override { return u"SampleObject"; }
-  uint64_t HeldBytes() const override { return name_.size() * sizeof(char16_t); }
+  uint64_t HeldBytes() const override { return m_name.size() * sizeof(char16_t); }
 
   static const char16_t* ProgId() { return u"Tvx.Sample"; }
   static Guid Clsid() { return Guid::FromText(u"{6B1D3F0E-2C4A-4E8B-9A77-0D5C1E2F3A41}"); }
@@ -84,12 +84,12 @@ class SampleObject : public AutomationObject {
 
  private:
   Variant Add(DispatchArgs& a) {
-    ++calls_;
+    ++m_calls;
     return a.I4(0) + a.I4(1);
   }
-  Variant GetName() { return name_; }
-  void SetName(const Variant& value) { name_ = value.BStr(); }
-  Variant GetCalls() { return calls_; }
+  Variant GetName() { return m_name; }
+  void SetName(const Variant& value) { m_name = value.BStr(); }
+  Variant GetCalls() { return m_calls; }
   Variant Twice(DispatchArgs& a) {
     a.Ref(0) = a.I4(0) * 2;
     return {};
@@ -141,8 +141,8 @@ class SampleObject : public AutomationObject {
     return std::u16string(s.begin(), s.end());
   }
 
-  std::u16string name_;
-  int32_t calls_ = 0;
+  std::u16string m_name;
+  int32_t m_calls = 0;
 };
 
 }  // namespace tvxtest

@@ -109,55 +109,55 @@ class ScriptedClient {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!busAddress.isEmpty())
       env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
-    process_.setProcessEnvironment(env);
-    process_.start(Python(), {QStringLiteral("-c"), QString::fromUtf8(kPythonPrelude) + script, service,
-                              QStringLiteral("/kr/quva/QuvaDur"), QStringLiteral("kr.quva.QuvaDur.Factory"),
-                              QStringLiteral("kr.quva.QuvaDur.Object")});
+    m_process.setProcessEnvironment(env);
+    m_process.start(Python(), {QStringLiteral("-c"), QString::fromUtf8(kPythonPrelude) + script, service,
+                               QStringLiteral("/kr/quva/QuvaDur"), QStringLiteral("kr.quva.QuvaDur.Factory"),
+                               QStringLiteral("kr.quva.QuvaDur.Object")});
   }
   ~ScriptedClient() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
+    if (m_process.state() != QProcess::NotRunning) {
+      m_process.kill();
+      m_process.waitForFinished(5000);
     }
   }
 
   // The next line of output while the server's thread stays busy; nothing on failure.
   std::optional<QString> LineWhileBusy(int guardMs = 20000) {
     QDeadlineTimer deadline(guardMs);
-    while (!process_.canReadLine()) {
-      if (deadline.hasExpired() || !process_.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+    while (!m_process.canReadLine()) {
+      if (deadline.hasExpired() || !m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
         return Missing("a line", guardMs);
     }
-    return QString::fromUtf8(process_.readLine()).trimmed();
+    return QString::fromUtf8(m_process.readLine()).trimmed();
   }
 
   // The next line of output, serving the bus meanwhile; nothing on failure.
   std::optional<QString> Line(int guardMs = 20000) {
-    if (!process_.canReadLine() && process_.state() != QProcess::NotRunning) {
+    if (!m_process.canReadLine() && m_process.state() != QProcess::NotRunning) {
       QEventLoop loop;
-      QObject::connect(&process_, &QProcess::readyReadStandardOutput, &loop, [&] {
-        if (process_.canReadLine())
+      QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &loop, [&] {
+        if (m_process.canReadLine())
           loop.quit();
       });
-      QObject::connect(&process_, &QProcess::finished, &loop, &QEventLoop::quit);
+      QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
       if (!ExecGuarded(loop, guardMs, "the client script printed no line"))
         return std::nullopt;
     }
-    if (!process_.canReadLine())
+    if (!m_process.canReadLine())
       return Missing("a line", guardMs);
-    return QString::fromUtf8(process_.readLine()).trimmed();
+    return QString::fromUtf8(m_process.readLine()).trimmed();
   }
 
-  void Send(const QString& line) { process_.write((line + QLatin1Char('\n')).toUtf8()); }
+  void Send(const QString& line) { m_process.write((line + QLatin1Char('\n')).toUtf8()); }
 
   // Hands each line to `onLine` as it arrives, in whatever loop the server's thread runs then (a
   // member's nested loop included); Finish() still returns every line. A test whose server enters
   // nested loops must react from here: its own code runs again only when they have ended.
   void Watch(std::function<void(const QString&)> onLine) {
-    QObject::connect(&process_, &QProcess::readyReadStandardOutput, &process_, [this, onLine] {
-      while (process_.canReadLine()) {
-        const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-        watched_ += line + QLatin1Char('\n');
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this, onLine] {
+      while (m_process.canReadLine()) {
+        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+        m_watched += line + QLatin1Char('\n');
         onLine(line);
       }
     });
@@ -165,29 +165,29 @@ class ScriptedClient {
 
   // Serves the bus until the script ends: its remaining output and exit code.
   ProcessResult Finish(int guardMs = 30000) {
-    if (process_.state() != QProcess::NotRunning) {
+    if (m_process.state() != QProcess::NotRunning) {
       QEventLoop loop;
-      QObject::connect(&process_, &QProcess::finished, &loop, &QEventLoop::quit);
+      QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
       if (!ExecGuarded(loop, guardMs, "the client script did not end")) {
-        ADD_FAILURE() << "stderr: " << process_.readAllStandardError().toStdString();
-        process_.kill();
-        process_.waitForFinished(5000);
+        ADD_FAILURE() << "stderr: " << m_process.readAllStandardError().toStdString();
+        m_process.kill();
+        m_process.waitForFinished(5000);
       }
     }
-    return {process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1,
-            watched_ + QString::fromUtf8(process_.readAllStandardOutput()),
-            QString::fromUtf8(process_.readAllStandardError())};
+    return {m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1,
+            m_watched + QString::fromUtf8(m_process.readAllStandardOutput()),
+            QString::fromUtf8(m_process.readAllStandardError())};
   }
 
  private:
   std::optional<QString> Missing(const char* what, int guardMs) {
     ADD_FAILURE() << "the client script printed not " << what << " within " << guardMs
-                  << " ms; stderr: " << process_.readAllStandardError().toStdString();
+                  << " ms; stderr: " << m_process.readAllStandardError().toStdString();
     return std::nullopt;
   }
 
-  QProcess process_;
-  QString watched_;
+  QProcess m_process;
+  QString m_watched;
 };
 
 }  // namespace tvxtest

@@ -40,7 +40,7 @@
 #include "dialogs/reasons/ReasonRecordDlg.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/UnsentMode.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/standard/DrugItems.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/TempHome.h"

@@ -16,7 +16,7 @@
 #include "core/reasons/ReasonTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "results/standard/DetailServices.h"
 #include "results/standard/ReasonLibraryHost.h"
 #include "tests/results/support/Cp949Text.h"
@@ -61,12 +61,12 @@ inline void AddFinding(check::C점검결과모음& results, const Finding& f) {
 // page records its code; the drug search is a modeless dialog of its parent, one at a time.
 class FakeReasonLibrary : public results::ReasonLibraryHost {
  public:
-  explicit FakeReasonLibrary(std::string localDbPath) : path_(std::move(localDbPath)) {}
+  explicit FakeReasonLibrary(std::string localDbPath) : m_path(std::move(localDbPath)) {}
   int RunReasonLibrary(results::ReasonListOwner* owner) override {
     ++runs;
     if (!toRegister.empty()) {
       int index = 0;
-      core::AppendRegisteredReason(toRegister, index, path_);
+      core::AppendRegisteredReason(toRegister, index, m_path);
     }
     if (owner != nullptr)
       owner->ReloadReasonLists();
@@ -93,7 +93,7 @@ class FakeReasonLibrary : public results::ReasonLibraryHost {
   QPointer<QDialog> popup;
 
  private:
-  std::string path_;
+  std::string m_path;
 };
 
 // The detail grid's services: records what opens; the drug search goes to the installed library.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "check/records/CheckResult.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/results/support/Cp949Text.h"
 
 namespace resultstest {

@@ -17,9 +17,9 @@
 
 #include "core/reasons/ReasonTables.h"
 #include "core/settings/DurCfg.h"
-#include "platform/Clock.h"
-#include "platform/Text.h"
-#include "platform/TimerSet.h"
+#include "platform/text/Text.h"
+#include "platform/threads/TimerSet.h"
+#include "platform/time/Clock.h"
 #include "results/older/ReasonEdit.h"
 #include "results/older/VioDlg.h"
 #include "results/updatecheck/UpdateCheckMachine.h"

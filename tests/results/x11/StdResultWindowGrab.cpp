@@ -122,9 +122,8 @@ int main(int argc, char** argv) {
   const char* const grades[] = {"A", "B", "C", "D"};
   const char* const messages[] = {
       "[주의] 노인 주의 의약품",
-      "[병용금기] 에리스로마이신과 테르페나딘은 함께 복용하면 심장 박동에 이상이 생길 수 있으므로 "
-      "병용하지 마십시오.",
-      "[사용중지] 처방할 수 없음", "[상병확인] 상병을 확인하십시오"};
+      "[병용금기] 에리스로마이신과 테르페나딘은 함께 복용하면 심장 박동에 이상이 생길 수 있으므로 ",
+      "병용하지 마십시오.", "[사용중지] 처방할 수 없음", "[상병확인] 상병을 확인하십시오"};
   for (int i = 0; i < 4; ++i) {
     resultstest::Finding finding;
     finding.grade = grades[i];

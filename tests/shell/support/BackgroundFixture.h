@@ -24,11 +24,11 @@
 #include "net/program/ShellServices.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
-#include "platform/Clock.h"
-#include "platform/IniFile.h"
-#include "platform/Text.h"
-#include "platform/TimerSet.h"
-#include "platform/UiPost.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/Text.h"
+#include "platform/threads/TimerSet.h"
+#include "platform/threads/UiPost.h"
+#include "platform/time/Clock.h"
 #include "shell/frame/WorkerSlot.h"
 #include "tests/support/fakes/FakeCert.h"
 #include "tests/support/fakes/FakeCertPeer.h"
@@ -44,30 +44,30 @@ namespace shelltest {
 // has queued a message without letting the window deliver it.
 class PostWatch : public plat::MessageTarget {
  public:
-  explicit PostWatch(plat::MessageTarget& window) : window_(window) {}
+  explicit PostWatch(plat::MessageTarget& window) : m_window(window) {}
   using plat::MessageTarget::Post;
   bool Post(unsigned id, plat::WParam w, plat::LParam l, plat::PostTicket ticket) override {
-    const bool ok = window_.Post(id, w, l, std::move(ticket));
-    std::lock_guard lock(mu_);
-    ++counts_[id];
-    cv_.notify_all();
+    const bool ok = m_window.Post(id, w, l, std::move(ticket));
+    std::lock_guard lock(m_mu);
+    ++m_counts[id];
+    m_cv.notify_all();
     return ok;
   }
   // Waits (bounded) until `n` messages `id` have been posted in all.
   bool WaitFor(unsigned id, int n, int timeoutMs = 5000) {
-    std::unique_lock lock(mu_);
-    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return counts_[id] >= n; });
+    std::unique_lock lock(m_mu);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_counts[id] >= n; });
   }
   int Count(unsigned id) {
-    std::lock_guard lock(mu_);
-    return counts_[id];
+    std::lock_guard lock(m_mu);
+    return m_counts[id];
   }
 
  private:
-  plat::MessageTarget& window_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::map<unsigned, int> counts_;
+  plat::MessageTarget& m_window;
+  std::mutex m_mu;
+  std::condition_variable m_cv;
+  std::map<unsigned, int> m_counts;
 };
 
 class BackgroundTest : public ::testing::Test {
@@ -79,16 +79,16 @@ class BackgroundTest : public ::testing::Test {
     tvxtest::EnsureQtApp();
     net::InitErrorState();
     net::LoadErrorCodeTable();
-    core::g_durLogger.SetSink(log);
-    login.signedIn = true;
-    net::SetCertAccess(&login);
-    net::g_hMainWnd = &watch;
+    core::g_durLogger.SetSink(m_log);
+    m_login.signedIn = true;
+    net::SetCertAccess(&m_login);
+    net::g_hMainWnd = &m_watch;
     net::g_bUnsentMode = false;
     core::g_strAdminCodeA.Set("11111111");
     Ini("tarvenix.ini", "Server", "Host1", "127.0.0.1");
-    Ini("tarvenix.ini", "Server", "Port1", std::to_string(service.Port()));
+    Ini("tarvenix.ini", "Server", "Port1", std::to_string(m_service.Port()));
     Ini("tarvenix.ini", "Server", "Host2", "127.0.0.1");
-    Ini("tarvenix.ini", "Server", "Port2", std::to_string(service.Port()));
+    Ini("tarvenix.ini", "Server", "Port2", std::to_string(m_service.Port()));
     Ini("tarvenix.ini", "Server", "TimeOut", std::to_string(kTimeOut));
     Ini("tarvenix.ini", "Server", "TimeOut_Connect", std::to_string(kTimeOutConnect));
     Ini("tarvenix.ini", "Option", "Cert_Time", "30");
@@ -97,12 +97,12 @@ class BackgroundTest : public ::testing::Test {
     core::g_cfgDur->CreateFolders();
     core::g_logSync.SetPath(core::g_cfgDur->m_strSyncHistPath);
     core::g_logResend.SetPath(core::g_cfgDur->m_strResendHistPath);
-    service.SetProtection(&peer);
+    m_service.SetProtection(&m_peer);
   }
   void TearDown() override {
-    for (WorkerSlot* slot : {&dbThread, &durThread, &aliveThread})
+    for (WorkerSlot* slot : {&m_dbThread, &m_durThread, &m_aliveThread})
       slot->Quit();
-    EXPECT_TRUE(retired.JoinAll(plat::WorkerThread::kJoinBoundMs));
+    EXPECT_TRUE(m_retired.JoinAll(plat::WorkerThread::kJoinBoundMs));
     QCoreApplication::sendPostedEvents();
     net::g_hMainWnd = nullptr;
     net::SetCertAccess(nullptr);
@@ -114,7 +114,7 @@ class BackgroundTest : public ::testing::Test {
   using WorkerSlot = shell::WorkerSlot;
 
   void Ini(const std::string& file, const char* section, const char* key, const std::string& value) {
-    ASSERT_TRUE(plat::WriteProfileString(home.file(file), section, key, value));
+    ASSERT_TRUE(plat::WriteProfileString(m_home.file(file), section, key, value));
   }
   static void Reload() { ASSERT_TRUE(core::g_cfgDur.Initialize()); }
   void UseBroker(int port) {
@@ -156,9 +156,9 @@ class BackgroundTest : public ::testing::Test {
     return records;
   }
   std::vector<core::SLogEntry> LogEntries(int level) {
-    std::lock_guard lock(log->mutex);
+    std::lock_guard lock(m_log->mutex);
     std::vector<core::SLogEntry> out;
-    for (const auto& e : log->entries)
+    for (const auto& e : m_log->entries)
       if (e.level == level)
         out.push_back(e);
     return out;
@@ -170,25 +170,25 @@ class BackgroundTest : public ::testing::Test {
     return false;
   }
 
-  tvxtest::TempHome home;
-  std::shared_ptr<tvxtest::RecordingSink> log = std::make_shared<tvxtest::RecordingSink>();
-  tvxtest::FakeCert login;
-  tvxtest::FakeCertPeer peer;
-  tvxtest::FakeService service;
-  tvxtest::RecordingMessageSink messages;
-  tvxtest::ScopedMessageSink messageGuard{messages};
-  plat::FakeTimerSet timers;
-  shell::RetiredWorkers retired;
-  WorkerSlot dbThread{retired};
-  WorkerSlot durThread{retired};
-  WorkerSlot aliveThread{retired};
-  plat::UiWindow window{[this](unsigned id, plat::WParam w, plat::LParam l) {
+  tvxtest::TempHome m_home;
+  std::shared_ptr<tvxtest::RecordingSink> m_log = std::make_shared<tvxtest::RecordingSink>();
+  tvxtest::FakeCert m_login;
+  tvxtest::FakeCertPeer m_peer;
+  tvxtest::FakeService m_service;
+  tvxtest::RecordingMessageSink m_messages;
+  tvxtest::ScopedMessageSink m_messageGuard{m_messages};
+  plat::FakeTimerSet m_timers;
+  shell::RetiredWorkers m_retired;
+  WorkerSlot m_dbThread{m_retired};
+  WorkerSlot m_durThread{m_retired};
+  WorkerSlot m_aliveThread{m_retired};
+  plat::UiWindow m_window{[this](unsigned id, plat::WParam w, plat::LParam l) {
     return Route(id, w, l);
   }};
-  PostWatch watch{window};
-  bool timerHandlerSet = [this] {
-    timers.SetHandler([this](unsigned id) {
-      timers.KillTimer(id);
+  PostWatch m_watch{m_window};
+  bool m_timerHandlerSet = [this] {
+    m_timers.SetHandler([this](unsigned id) {
+      m_timers.KillTimer(id);
       OnTimer(id);
     });
     return true;

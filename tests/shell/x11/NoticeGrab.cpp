@@ -20,8 +20,8 @@
 
 #include "automation/client/NamedCalls.h"
 #include "net/notices/AlimiData.h"
-#include "platform/IniFile.h"
-#include "platform/Text.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/Text.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/support/fixtures/TempHome.h"

@@ -49,20 +49,20 @@ void Fail(const std::string& what) {
 // The top-level windows of the X server, by their title (_NET_WM_NAME, as Qt sets it).
 class X11Windows {
  public:
-  X11Windows() : connection_(xcb_connect(nullptr, nullptr)) {
-    net_wm_name_ = Atom("_NET_WM_NAME");
-    protocols_ = Atom("WM_PROTOCOLS");
-    delete_window_ = Atom("WM_DELETE_WINDOW");
+  X11Windows() : m_connection(xcb_connect(nullptr, nullptr)) {
+    m_netWmName = Atom("_NET_WM_NAME");
+    m_protocols = Atom("WM_PROTOCOLS");
+    m_deleteWindow = Atom("WM_DELETE_WINDOW");
   }
-  ~X11Windows() { xcb_disconnect(connection_); }
+  ~X11Windows() { xcb_disconnect(m_connection); }
 
-  bool Connected() const { return xcb_connection_has_error(connection_) == 0; }
+  bool Connected() const { return xcb_connection_has_error(m_connection) == 0; }
 
   // A mapped window below the root whose title is `title`.
   std::optional<xcb_window_t> Find(const std::string& title) {
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
     xcb_query_tree_reply_t* tree =
-        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, screen->root), nullptr);
+        xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
     std::optional<xcb_window_t> found;
     if (!tree)
       return found;
@@ -82,17 +82,17 @@ class X11Windows {
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = protocols_;
-    event.data.data32[0] = delete_window_;
+    event.type = m_protocols;
+    event.data.data32[0] = m_deleteWindow;
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(connection_);
+    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(m_connection);
   }
 
  private:
   xcb_atom_t Atom(const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
+        m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
         nullptr);
     const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     free(reply);
@@ -100,8 +100,8 @@ class X11Windows {
   }
   std::string Title(xcb_window_t window) {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 0, window, net_wm_name_, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+        m_connection,
+        xcb_get_property(m_connection, 0, window, m_netWmName, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
     std::string title;
     if (reply) {
       title.assign(static_cast<const char*>(xcb_get_property_value(reply)),
@@ -111,22 +111,22 @@ class X11Windows {
     return title;
   }
   bool IsMapped(xcb_window_t window) {
-    xcb_get_window_attributes_reply_t* reply =
-        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
     const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
     free(reply);
     return mapped;
   }
 
-  xcb_connection_t* connection_;
-  xcb_atom_t net_wm_name_ = XCB_ATOM_NONE, protocols_ = XCB_ATOM_NONE, delete_window_ = XCB_ATOM_NONE;
+  xcb_connection_t* m_connection;
+  xcb_atom_t m_netWmName = XCB_ATOM_NONE, m_protocols = XCB_ATOM_NONE, m_deleteWindow = XCB_ATOM_NONE;
 };
 
 // SearchMediInfo called by a client of its own on a thread of its own, as a billing program calls it.
 class PageCall {
  public:
   explicit PageCall(tvxtest::RunningTarvenix& program) {
-    thread_ = std::thread([this, &program] {
+    m_thread = std::thread([this, &program] {
       auto session = program.Connect();
       ObjectRef client;
       if (session && session->CreateObject(u"QuvaDur.Client", client) == automation::kOk && client) {
@@ -134,20 +134,20 @@ class PageCall {
         const automation::HRESULT hr =
             quvadur::CallMember(*client, u"SearchMediInfo", {Variant(std::u16string(u"641900010"))}, &answer);
         if (hr == automation::kOk && answer.type() == automation::VarType::Bool)
-          answer_ = answer.Bool() ? 1 : 0;
+          m_answer = answer.Bool() ? 1 : 0;
       }
-      done_ = true;
+      m_done = true;
     });
   }
-  ~PageCall() { thread_.join(); }
-  bool Done() const { return done_; }
+  ~PageCall() { m_thread.join(); }
+  bool Done() const { return m_done; }
   // 1 (true), 0 (false), or -1 when the call failed.
-  int Answer() const { return answer_; }
+  int Answer() const { return m_answer; }
 
  private:
-  std::thread thread_;
-  std::atomic<bool> done_{false};
-  std::atomic<int> answer_{-1};
+  std::thread m_thread;
+  std::atomic<bool> m_done{false};
+  std::atomic<int> m_answer{-1};
 };
 
 // A client that connects after the pages: it is served.

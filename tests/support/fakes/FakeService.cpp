@@ -181,64 +181,64 @@ std::string TodayYmd() {
 }
 
 void FakeScript::On(const std::string& msgCode, Reply reply) {
-  std::lock_guard<std::mutex> g(mu_);
-  makers_.erase(msgCode);
-  replies_[msgCode] = std::move(reply);
+  std::lock_guard<std::mutex> g(m_mu);
+  m_makers.erase(msgCode);
+  m_replies[msgCode] = std::move(reply);
 }
 
 void FakeScript::OnEach(const std::string& msgCode, std::function<Reply(const ReceivedMessage&)> make) {
-  std::lock_guard<std::mutex> g(mu_);
-  replies_.erase(msgCode);
-  makers_[msgCode] = std::move(make);
+  std::lock_guard<std::mutex> g(m_mu);
+  m_replies.erase(msgCode);
+  m_makers[msgCode] = std::move(make);
 }
 
 void FakeScript::OnField(const std::string& msgCode, size_t column, const std::string& value, Reply reply) {
-  std::lock_guard<std::mutex> g(mu_);
-  std::erase_if(fieldReplies_, [&](const FieldReply& f) {
+  std::lock_guard<std::mutex> g(m_mu);
+  std::erase_if(m_fieldReplies, [&](const FieldReply& f) {
     return f.msgCode == msgCode && f.column == column && f.value == value;
   });
-  fieldReplies_.push_back({msgCode, column, value, std::move(reply)});
+  m_fieldReplies.push_back({msgCode, column, value, std::move(reply)});
 }
 
 void FakeScript::SetDefault(Reply reply) {
-  std::lock_guard<std::mutex> g(mu_);
-  default_ = std::move(reply);
+  std::lock_guard<std::mutex> g(m_mu);
+  m_default = std::move(reply);
 }
 
 Reply FakeScript::ReplyFor(const ReceivedMessage& msg) const {
-  std::unique_lock<std::mutex> g(mu_);
-  if (auto maker = makers_.find(msg.msgCode); maker != makers_.end()) {
+  std::unique_lock<std::mutex> g(m_mu);
+  if (auto maker = m_makers.find(msg.msgCode); maker != m_makers.end()) {
     const auto make = maker->second;
     g.unlock();
     return make(msg);
   }
-  for (const FieldReply& f : fieldReplies_) {
+  for (const FieldReply& f : m_fieldReplies) {
     if (f.msgCode != msg.msgCode || msg.tables.empty() || msg.tables[0].empty())
       continue;
     const std::vector<std::string>& row = msg.tables[0][0];
     if (f.column < row.size() && row[f.column] == f.value)
       return f.reply;
   }
-  auto it = replies_.find(msg.msgCode);
-  return it != replies_.end() ? it->second : default_;
+  auto it = m_replies.find(msg.msgCode);
+  return it != m_replies.end() ? it->second : m_default;
 }
 
 void FakeScript::Record(const ReceivedMessage& msg) {
   {
-    std::lock_guard<std::mutex> g(mu_);
-    received_.push_back(msg);
+    std::lock_guard<std::mutex> g(m_mu);
+    m_received.push_back(msg);
   }
-  cv_.notify_all();
+  m_cv.notify_all();
 }
 
 std::vector<ReceivedMessage> FakeScript::Received() const {
-  std::lock_guard<std::mutex> g(mu_);
-  return received_;
+  std::lock_guard<std::mutex> g(m_mu);
+  return m_received;
 }
 
 size_t FakeScript::Count() const {
-  std::lock_guard<std::mutex> g(mu_);
-  return received_.size();
+  std::lock_guard<std::mutex> g(m_mu);
+  return m_received.size();
 }
 
 std::vector<ReceivedMessage> FakeScript::Received(const std::string& msgCode) const {
@@ -284,8 +284,8 @@ bool FakeScript::WaitForCount(size_t n, int timeoutMs) const {
 
 bool FakeScript::WaitUntil(const std::function<bool(const std::vector<ReceivedMessage>&)>& done,
                            int timeoutMs) const {
-  std::unique_lock<std::mutex> lk(mu_);
-  return cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return done(received_); });
+  std::unique_lock<std::mutex> lk(m_mu);
+  return m_cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return done(m_received); });
 }
 
 bool FakeService::IsSyncCode(const std::string& msgCode) {
@@ -297,45 +297,45 @@ FakeService::FakeService(int port) {
 }
 
 FakeService::FakeService(FakeScript& checkSide, FakeScript& syncSide, int port)
-    : check_(&checkSide), sync_(&syncSide) {
+    : m_check(&checkSide), m_sync(&syncSide) {
   Listen(port);
 }
 
 void FakeService::Listen(int port) {
-  listenFd_ = ListenLoopback(port, 16, &port_);
-  acceptor_ = std::thread([this] { AcceptLoop(); });
+  m_listenFd = ListenLoopback(port, 16, &m_port);
+  m_acceptor = std::thread([this] { AcceptLoop(); });
 }
 
 FakeService::~FakeService() {
-  stopping_ = true;
-  ::shutdown(listenFd_, SHUT_RDWR);
-  acceptor_.join();
-  ::close(listenFd_);
+  m_stopping = true;
+  ::shutdown(m_listenFd, SHUT_RDWR);
+  m_acceptor.join();
+  ::close(m_listenFd);
   std::vector<std::thread> workers;
   {
-    std::lock_guard<std::mutex> g(mu_);
-    for (int fd : clientFds_)
+    std::lock_guard<std::mutex> g(m_mu);
+    for (int fd : m_clientFds)
       ::shutdown(fd, SHUT_RDWR);
-    workers.swap(workers_);
+    workers.swap(m_workers);
   }
-  stopped_.notify_all();
+  m_stopped.notify_all();
   for (auto& t : workers)
     t.join();
-  for (int fd : clientFds_)
+  for (int fd : m_clientFds)
     ::close(fd);
 }
 
 FakeScript& FakeService::Route(const std::string& msgCode) {
-  if (!check_)
-    return own_;
-  return IsSyncCode(msgCode) ? *sync_ : *check_;
+  if (!m_check)
+    return m_own;
+  return IsSyncCode(msgCode) ? *m_sync : *m_check;
 }
 
 void FakeService::AcceptLoop() {
   for (;;) {
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
-      if (stopping_)
+      if (m_stopping)
         return;
       if (errno == EINTR || errno == ECONNABORTED)
         continue;
@@ -343,38 +343,38 @@ void FakeService::AcceptLoop() {
     }
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::lock_guard<std::mutex> g(mu_);
-    if (stopping_) {
+    std::lock_guard<std::mutex> g(m_mu);
+    if (m_stopping) {
       ::close(fd);
       return;
     }
-    ++connections_;
+    ++m_connections;
     ReapFinishedLocked();
-    clientFds_.push_back(fd);
-    workers_.emplace_back([this, fd] {
+    m_clientFds.push_back(fd);
+    m_workers.emplace_back([this, fd] {
       Serve(fd);
       // A connection the peer ended is closed at once, so a long run of short connections (a
       // benchmark) holds neither descriptors nor threads.
-      std::lock_guard<std::mutex> lock(mu_);
-      if (stopping_)
+      std::lock_guard<std::mutex> lock(m_mu);
+      if (m_stopping)
         return;  // the destructor closes what is left
-      clientFds_.erase(std::find(clientFds_.begin(), clientFds_.end(), fd));
+      m_clientFds.erase(std::find(m_clientFds.begin(), m_clientFds.end(), fd));
       ::close(fd);
-      finished_.push_back(std::this_thread::get_id());
+      m_finished.push_back(std::this_thread::get_id());
     });
   }
 }
 
 void FakeService::ReapFinishedLocked() {
-  for (const std::thread::id id : finished_) {
-    auto it = std::find_if(workers_.begin(), workers_.end(),
+  for (const std::thread::id id : m_finished) {
+    auto it = std::find_if(m_workers.begin(), m_workers.end(),
                            [id](const std::thread& t) { return t.get_id() == id; });
-    if (it != workers_.end()) {
+    if (it != m_workers.end()) {
       it->join();  // it has left Serve; only its last statements remain
-      workers_.erase(it);
+      m_workers.erase(it);
     }
   }
-  finished_.clear();
+  m_finished.clear();
 }
 
 void FakeService::Serve(int fd) {
@@ -389,14 +389,14 @@ void FakeService::Serve(int fd) {
     msg.signedFlag = msg.header[21];
     msg.envelopedFlag = msg.header[22];
     msg.length = (uint32_t{h[24]} << 24) | (uint32_t{h[25]} << 16) | (uint32_t{h[26]} << 8) | h[27];
-    if (msg.length > maxBody_)
+    if (msg.length > m_maxBody)
       return;
     msg.body.resize(msg.length);
     if (msg.length > 0 && !ReadExactly(fd, msg.body.data(), msg.length))
       return;
     if (msg.envelopedFlag != 'T') {
       msg.tables = DecodeBody(msg.body);
-    } else if (FakeProtection* protection = protection_.load()) {
+    } else if (FakeProtection* protection = m_protection.load()) {
       msg.sealedBody = msg.body;
       protection->Open(msg);
       if (msg.opened)
@@ -409,9 +409,9 @@ void FakeService::Serve(int fd) {
     if (!reply.answer)
       continue;
     if (reply.delayMs > 0) {
-      std::unique_lock<std::mutex> lk(mu_);
-      if (stopped_.wait_for(lk, std::chrono::milliseconds(reply.delayMs),
-                            [this] { return stopping_.load(); }))
+      std::unique_lock<std::mutex> lk(m_mu);
+      if (m_stopped.wait_for(lk, std::chrono::milliseconds(reply.delayMs),
+                             [this] { return m_stopping.load(); }))
         return;
     }
 
@@ -456,25 +456,25 @@ void FakeService::Serve(int fd) {
 }
 
 BlackHole::BlackHole() {
-  listenFd_ = ListenLoopback(0, 0, &port_);
+  m_listenFd = ListenLoopback(0, 0, &m_port);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port_));
+  addr.sin_port = htons(static_cast<uint16_t>(m_port));
   // Never accepted: these fill the accept queue, after which new SYNs are dropped.
   for (int i = 0; i < 3; ++i) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
       break;
     ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    fillers_.push_back(fd);
+    m_fillers.push_back(fd);
   }
 }
 
 BlackHole::~BlackHole() {
-  for (int fd : fillers_)
+  for (int fd : m_fillers)
     ::close(fd);
-  ::close(listenFd_);
+  ::close(m_listenFd);
 }
 
 }  // namespace tvxtest

@@ -123,19 +123,19 @@ class FakeScript {
   bool WaitUntil(const std::function<bool(const std::vector<ReceivedMessage>&)>& done, int timeoutMs) const;
 
  private:
-  mutable std::mutex mu_;
-  mutable std::condition_variable cv_;
-  std::map<std::string, Reply> replies_;
-  std::map<std::string, std::function<Reply(const ReceivedMessage&)>> makers_;
+  mutable std::mutex m_mu;
+  mutable std::condition_variable m_cv;
+  std::map<std::string, Reply> m_replies;
+  std::map<std::string, std::function<Reply(const ReceivedMessage&)>> m_makers;
   struct FieldReply {
     std::string msgCode;
     size_t column = 0;
     std::string value;
     Reply reply;
   };
-  std::vector<FieldReply> fieldReplies_;  // the last one set for a field value replaces the earlier
-  Reply default_ = Reply::Status('0');
-  std::vector<ReceivedMessage> received_;
+  std::vector<FieldReply> m_fieldReplies;  // the last one set for a field value replaces the earlier
+  Reply m_default = Reply::Status('0');
+  std::vector<ReceivedMessage> m_received;
 };
 
 class FakeService {
@@ -152,38 +152,38 @@ class FakeService {
   FakeService(const FakeService&) = delete;
   FakeService& operator=(const FakeService&) = delete;
 
-  int Port() const { return port_; }
-  FakeScript& Script() { return own_; }
-  int Connections() const { return connections_.load(); }
+  int Port() const { return m_port; }
+  FakeScript& Script() { return m_own; }
+  int Connections() const { return m_connections.load(); }
   // Bodies longer than this are not read: the connection is closed.
-  void SetMaxBodyLength(uint32_t bytes) { maxBody_ = bytes; }
+  void SetMaxBodyLength(uint32_t bytes) { m_maxBody = bytes; }
   // Opens enveloped requests with `protection` (not owned; null: they stay as received). Set before
   // the first request.
-  void SetProtection(FakeProtection* protection) { protection_ = protection; }
+  void SetProtection(FakeProtection* protection) { m_protection = protection; }
 
  private:
   void Listen(int port);
   void AcceptLoop();
   void Serve(int fd);
-  // Joins the workers whose connections have ended (mu_ held).
+  // Joins the workers whose connections have ended (m_mu held).
   void ReapFinishedLocked();
   FakeScript& Route(const std::string& msgCode);
 
-  FakeScript own_;
-  FakeScript* check_ = nullptr;
-  FakeScript* sync_ = nullptr;
-  int listenFd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::atomic<int> connections_{0};
-  std::atomic<uint32_t> maxBody_{64u << 20};
-  std::atomic<FakeProtection*> protection_{nullptr};
-  std::thread acceptor_;
-  std::mutex mu_;
-  std::condition_variable stopped_;  // wakes a delayed answer when the service stops
-  std::vector<int> clientFds_;
-  std::vector<std::thread> workers_;
-  std::vector<std::thread::id> finished_;
+  FakeScript m_own;
+  FakeScript* m_check = nullptr;
+  FakeScript* m_sync = nullptr;
+  int m_listenFd = -1;
+  int m_port = 0;
+  std::atomic<bool> m_stopping{false};
+  std::atomic<int> m_connections{0};
+  std::atomic<uint32_t> m_maxBody{64u << 20};
+  std::atomic<FakeProtection*> m_protection{nullptr};
+  std::thread m_acceptor;
+  std::mutex m_mu;
+  std::condition_variable m_stopped;  // wakes a delayed answer when the service stops
+  std::vector<int> m_clientFds;
+  std::vector<std::thread> m_workers;
+  std::vector<std::thread::id> m_finished;
 };
 
 // A loopback port whose connects neither succeed nor fail: its accept queue is kept full, so the
@@ -192,12 +192,12 @@ class BlackHole {
  public:
   BlackHole();
   ~BlackHole();
-  int Port() const { return port_; }
+  int Port() const { return m_port; }
 
  private:
-  int listenFd_ = -1;
-  int port_ = 0;
-  std::vector<int> fillers_;
+  int m_listenFd = -1;
+  int m_port = 0;
+  std::vector<int> m_fillers;
 };
 
 }  // namespace tvxtest

@@ -68,13 +68,13 @@ struct LoopbackWebServer::Tls {
   QSslKey key;
 };
 
-LoopbackWebServer::LoopbackWebServer(Scheme scheme) : scheme_(scheme) {
-  if (scheme_ == Scheme::Https) {
+LoopbackWebServer::LoopbackWebServer(Scheme scheme) : m_scheme(scheme) {
+  if (m_scheme == Scheme::Https) {
     std::string certPem, keyPem;
     MakeLoopbackCertificate(certPem, keyPem);
-    tls_ = std::make_unique<Tls>();
-    tls_->certificate = QSslCertificate(QByteArray::fromStdString(certPem), QSsl::Pem);
-    tls_->key = QSslKey(QByteArray::fromStdString(keyPem), QSsl::Rsa, QSsl::Pem);
+    m_tls = std::make_unique<Tls>();
+    m_tls->certificate = QSslCertificate(QByteArray::fromStdString(certPem), QSsl::Pem);
+    m_tls->key = QSslKey(QByteArray::fromStdString(keyPem), QSsl::Rsa, QSsl::Pem);
   }
   if (!listen(QHostAddress::LocalHost, 0))
     throw std::runtime_error("loopback web server: cannot listen");
@@ -83,24 +83,24 @@ LoopbackWebServer::LoopbackWebServer(Scheme scheme) : scheme_(scheme) {
 LoopbackWebServer::~LoopbackWebServer() = default;
 
 std::string LoopbackWebServer::Url(const std::string& path) const {
-  return std::string(scheme_ == Scheme::Https ? "https" : "http") +
+  return std::string(m_scheme == Scheme::Https ? "https" : "http") +
          "://127.0.0.1:" + std::to_string(serverPort()) + path;
 }
 
 void LoopbackWebServer::Page(const std::string& path, const std::string& html) {
-  responses_[path] = Response("200 OK", "Content-Type: text/html; charset=utf-8\r\n", html);
+  m_responses[path] = Response("200 OK", "Content-Type: text/html; charset=utf-8\r\n", html);
 }
 
 void LoopbackWebServer::Redirect(const std::string& path, const std::string& location) {
-  responses_[path] = Response("302 Found", "Location: " + location + "\r\n", "");
+  m_responses[path] = Response("302 Found", "Location: " + location + "\r\n", "");
 }
 
 void LoopbackWebServer::incomingConnection(qintptr descriptor) {
   QTcpSocket* socket = nullptr;
-  if (tls_) {
+  if (m_tls) {
     auto* secure = new QSslSocket(this);
-    secure->setLocalCertificate(tls_->certificate);
-    secure->setPrivateKey(tls_->key);
+    secure->setLocalCertificate(m_tls->certificate);
+    secure->setPrivateKey(m_tls->key);
     if (!secure->setSocketDescriptor(descriptor)) {
       delete secure;
       return;
@@ -127,9 +127,9 @@ void LoopbackWebServer::Serve(QTcpSocket* socket) {
     const QList<QByteArray> line = request->left(request->indexOf("\r\n")).split(' ');
     const std::string path = line.value(1).toStdString();
     request->clear();
-    requests_.push_back(path);
-    const auto found = responses_.find(path);
-    const std::string answer = found != responses_.end()
+    m_requests.push_back(path);
+    const auto found = m_responses.find(path);
+    const std::string answer = found != m_responses.end()
                                    ? found->second
                                    : Response("404 Not Found", "Content-Type: text/plain\r\n", "");
     socket->write(answer.data(), static_cast<qint64>(answer.size()));

@@ -29,7 +29,7 @@ class LoopbackWebServer : public QTcpServer {
   // `path` answers 302 to `location`.
   void Redirect(const std::string& path, const std::string& location);
   // The paths asked for, in order of arrival.
-  const std::vector<std::string>& Requests() const { return requests_; }
+  const std::vector<std::string>& Requests() const { return m_requests; }
 
  protected:
   void incomingConnection(qintptr descriptor) override;
@@ -38,10 +38,10 @@ class LoopbackWebServer : public QTcpServer {
   struct Tls;
   void Serve(QTcpSocket* socket);
 
-  const Scheme scheme_;
-  std::unique_ptr<Tls> tls_;
-  std::map<std::string, std::string> responses_;
-  std::vector<std::string> requests_;
+  const Scheme m_scheme;
+  std::unique_ptr<Tls> m_tls;
+  std::map<std::string, std::string> m_responses;
+  std::vector<std::string> m_requests;
 };
 
 }  // namespace tvxtest

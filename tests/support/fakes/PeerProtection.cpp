@@ -2,7 +2,7 @@
 
 namespace tvxtest {
 
-PeerProtection::PeerProtection(const TestIdentity& recipient) : recipient_(recipient) {}
+PeerProtection::PeerProtection(const TestIdentity& recipient) : m_recipient(recipient) {}
 
 void PeerProtection::Open(ReceivedMessage& msg) {
   const TestPki& pki = TestPki::Get();
@@ -10,7 +10,7 @@ void PeerProtection::Open(ReceivedMessage& msg) {
   net::Certificate signer;
   net::SessionKey session;
   const net::CryptoStatus st =
-      pki.Toolkit().OpenEnvelope(msg.sealedBody, recipient_.cert, recipient_.key, content, signer, session);
+      pki.Toolkit().OpenEnvelope(msg.sealedBody, m_recipient.cert, m_recipient.key, content, signer, session);
   if (!st.ok() || !pki.Toolkit().ChainsTo(signer, pki.userCa.cert).ok())
     return;
   msg.opened = true;
@@ -37,7 +37,7 @@ std::string Seal(const ReceivedMessage& msg, const std::string& body, const Test
 
 PeerProtection::Transform PeerProtection::Signed(const TestIdentity* signer,
                                                  const std::string& digest) const {
-  const TestIdentity* who = signer ? signer : &recipient_;
+  const TestIdentity* who = signer ? signer : &m_recipient;
   return [who, digest](const ReceivedMessage& msg, std::string body) {
     return Seal(msg, body, who, digest);
   };

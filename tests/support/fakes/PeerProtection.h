@@ -25,7 +25,7 @@ class PeerProtection : public FakeProtection {
   Transform Unsigned() const;
 
  private:
-  const TestIdentity& recipient_;
+  const TestIdentity& m_recipient;
 };
 
 }  // namespace tvxtest

@@ -18,7 +18,7 @@
 
 #include <unistd.h>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/fakes/FakeService.h"
 
 namespace {

@@ -16,8 +16,8 @@
 
 #include "automation/client/NamedCalls.h"
 #include "automation/dbus/BusNames.h"
-#include "platform/IniFile.h"
-#include "platform/Text.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/support/programs/HelperProcess.h"
 
@@ -39,39 +39,39 @@ std::string RunningTarvenix::DefaultsFolder() {
   return TVX_PROGRAM_DEFAULTS;
 }
 
-RunningTarvenix::RunningTarvenix(const TempHome& home) : home_(home) {
+RunningTarvenix::RunningTarvenix(const TempHome& home) : m_home(home) {
   EnsureQtApp();
   for (const auto& file : fs::directory_iterator(DefaultsFolder()))
-    fs::copy_file(file.path(), fs::path(home_.path()) / file.path().filename(),
+    fs::copy_file(file.path(), fs::path(m_home.path()) / file.path().filename(),
                   fs::copy_options::overwrite_existing);
-  env_ = QProcessEnvironment::systemEnvironment();
-  env_.insert(QStringLiteral("TARVENIX_HOME"), QString::fromStdString(home_.path()));
-  env_.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(home_.file("share")));
-  env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env_.remove(QStringLiteral("DISPLAY"));
-  env_.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  m_env = QProcessEnvironment::systemEnvironment();
+  m_env.insert(QStringLiteral("TARVENIX_HOME"), QString::fromStdString(m_home.path()));
+  m_env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(m_home.file("share")));
+  m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  m_env.remove(QStringLiteral("DISPLAY"));
+  m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
 }
 
 RunningTarvenix::~RunningTarvenix() {
-  if (process_ && process_->state() != QProcess::NotRunning) {
+  if (m_process && m_process->state() != QProcess::NotRunning) {
     Terminate(10000);
-    if (process_->state() != QProcess::NotRunning) {
-      process_->kill();
-      process_->waitForFinished(5000);
+    if (m_process->state() != QProcess::NotRunning) {
+      m_process->kill();
+      m_process->waitForFinished(5000);
     }
   }
-  if (bus_ && bus_->state() != QProcess::NotRunning) {
-    bus_->terminate();
-    if (!bus_->waitForFinished(5000)) {
-      bus_->kill();
-      bus_->waitForFinished(5000);
+  if (m_bus && m_bus->state() != QProcess::NotRunning) {
+    m_bus->terminate();
+    if (!m_bus->waitForFinished(5000)) {
+      m_bus->kill();
+      m_bus->waitForFinished(5000);
     }
   }
 }
 
 void RunningTarvenix::SetIni(const std::string& file, const std::string& section, const std::string& key,
                              const std::string& value) const {
-  plat::WriteProfileString(home_.file(file), section, key, plat::Utf8ToCp949(value));
+  plat::WriteProfileString(m_home.file(file), section, key, plat::Utf8ToCp949(value));
 }
 
 void RunningTarvenix::UseBroker(int port, const std::string& institutionCode) const {
@@ -85,62 +85,62 @@ bool RunningTarvenix::UseDisplay() {
   const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
   if (own.value(QStringLiteral("DISPLAY")).isEmpty())
     return false;
-  env_.insert(QStringLiteral("DISPLAY"), own.value(QStringLiteral("DISPLAY")));
+  m_env.insert(QStringLiteral("DISPLAY"), own.value(QStringLiteral("DISPLAY")));
   if (own.contains(QStringLiteral("XAUTHORITY")))
-    env_.insert(QStringLiteral("XAUTHORITY"), own.value(QStringLiteral("XAUTHORITY")));
-  env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_env.insert(QStringLiteral("XAUTHORITY"), own.value(QStringLiteral("XAUTHORITY")));
+  m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   return true;
 }
 
 std::string RunningTarvenix::InstallProgram() {
-  program_ = home_.file("tarvenix");
-  CopyExecutable(ProgramPath(), program_);
-  return program_;
+  m_program = m_home.file("tarvenix");
+  CopyExecutable(ProgramPath(), m_program);
+  return m_program;
 }
 
 bool RunningTarvenix::StartBus() {
-  if (bus_)
-    return !busAddress_.isEmpty();
-  bus_ = std::make_unique<QProcess>();
-  bus_->setProcessEnvironment(env_);
-  bus_->setProcessChannelMode(QProcess::SeparateChannels);
-  bus_->start(QStringLiteral("dbus-daemon"),
-              {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-  if (!bus_->waitForStarted(10000)) {
-    stderr_ = "dbus-daemon did not start";
+  if (m_bus)
+    return !m_busAddress.isEmpty();
+  m_bus = std::make_unique<QProcess>();
+  m_bus->setProcessEnvironment(m_env);
+  m_bus->setProcessChannelMode(QProcess::SeparateChannels);
+  m_bus->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                               QStringLiteral("--print-address=1")});
+  if (!m_bus->waitForStarted(10000)) {
+    m_stderr = "dbus-daemon did not start";
     return false;
   }
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   QByteArray line;
   while (!line.contains('\n') && std::chrono::steady_clock::now() < until) {
-    bus_->waitForReadyRead(200);
-    line += bus_->readAllStandardOutput();
+    m_bus->waitForReadyRead(200);
+    line += m_bus->readAllStandardOutput();
   }
-  busAddress_ = QString::fromUtf8(line).trimmed();
-  if (busAddress_.isEmpty()) {
-    stderr_ = "dbus-daemon printed no address";
+  m_busAddress = QString::fromUtf8(line).trimmed();
+  if (m_busAddress.isEmpty()) {
+    m_stderr = "dbus-daemon printed no address";
     return false;
   }
-  env_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
+  m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
   return true;
 }
 
 bool RunningTarvenix::Launch(const QStringList& arguments) {
   if (!StartBus())
     return false;
-  process_ = std::make_unique<QProcess>();
-  process_->setProcessEnvironment(env_);
-  process_->setProcessChannelMode(QProcess::SeparateChannels);
-  process_->setStandardOutputFile(QProcess::nullDevice());
-  if (!ignored_.empty()) {
-    process_->setChildProcessModifier([ignored = ignored_] {
+  m_process = std::make_unique<QProcess>();
+  m_process->setProcessEnvironment(m_env);
+  m_process->setProcessChannelMode(QProcess::SeparateChannels);
+  m_process->setStandardOutputFile(QProcess::nullDevice());
+  if (!m_ignored.empty()) {
+    m_process->setChildProcessModifier([ignored = m_ignored] {
       for (const int signal : ignored)
         ::signal(signal, SIG_IGN);
     });
   }
-  process_->start(QString::fromStdString(program_), arguments);
-  if (!process_->waitForStarted(10000)) {
-    stderr_ = "tarvenix did not start: " + process_->errorString().toStdString();
+  m_process->start(QString::fromStdString(m_program), arguments);
+  if (!m_process->waitForStarted(10000)) {
+    m_stderr = "tarvenix did not start: " + m_process->errorString().toStdString();
     return false;
   }
   return true;
@@ -153,21 +153,21 @@ bool RunningTarvenix::Start(const QStringList& arguments, int boundMs) {
   while (std::chrono::steady_clock::now() < until) {
     if (OwnsName())
       return true;
-    if (process_->waitForFinished(100))
+    if (m_process->waitForFinished(100))
       break;
   }
-  stderr_ += "tarvenix did not take its bus name; its standard error:\n";
+  m_stderr += "tarvenix did not take its bus name; its standard error:\n";
   Failure();
   return false;
 }
 
 bool RunningTarvenix::OwnsName() const {
-  if (busAddress_.isEmpty())
+  if (m_busAddress.isEmpty())
     return false;
   const QString name = QStringLiteral("tvxtest-probe-") + QUuid::createUuid().toString(QUuid::Id128);
   bool owned = false;
   {
-    QDBusConnection probe = QDBusConnection::connectToBus(busAddress_, name);
+    QDBusConnection probe = QDBusConnection::connectToBus(m_busAddress, name);
     if (probe.isConnected() && probe.interface())
       owned = probe.interface()->isServiceRegistered(ServiceName()).value();
   }
@@ -176,7 +176,7 @@ bool RunningTarvenix::OwnsName() const {
 }
 
 std::shared_ptr<quvadur::ClientSession> RunningTarvenix::Connect() const {
-  return quvadur::ClientSession::ConnectToAddress(busAddress_, ServiceName());
+  return quvadur::ClientSession::ConnectToAddress(m_busAddress, ServiceName());
 }
 
 bool RunningTarvenix::CallClientMember(std::u16string_view member, std::vector<automation::Variant> args,
@@ -195,32 +195,32 @@ bool RunningTarvenix::CallClientMember(std::u16string_view member, std::vector<a
 }
 
 int RunningTarvenix::WaitForExit(int boundMs) {
-  if (!process_)
+  if (!m_process)
     return -1;
-  if (process_->state() != QProcess::NotRunning && !process_->waitForFinished(boundMs))
+  if (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(boundMs))
     return -1;
   Failure();
-  return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
+  return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
 }
 
 int RunningTarvenix::Terminate(int boundMs) {
-  if (!process_)
+  if (!m_process)
     return -1;
-  if (process_->state() != QProcess::NotRunning)
-    process_->terminate();
+  if (m_process->state() != QProcess::NotRunning)
+    m_process->terminate();
   return WaitForExit(boundMs);
 }
 
 void RunningTarvenix::Signal(int signal) const {
-  if (process_ && process_->processId() > 0)
-    ::kill(static_cast<pid_t>(process_->processId()), signal);
+  if (m_process && m_process->processId() > 0)
+    ::kill(static_cast<pid_t>(m_process->processId()), signal);
 }
 
 bool RunningTarvenix::WaitUntilHandling(int signal, int boundMs) {
-  if (!process_ || process_->processId() <= 0)
+  if (!m_process || m_process->processId() <= 0)
     return false;
   // The kernel lists the signals a process catches as a hexadecimal mask (bit n-1 for signal n).
-  const std::string status = "/proc/" + std::to_string(process_->processId()) + "/status";
+  const std::string status = "/proc/" + std::to_string(m_process->processId()) + "/status";
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
   while (std::chrono::steady_clock::now() < until) {
     std::ifstream in(status);
@@ -229,22 +229,22 @@ bool RunningTarvenix::WaitUntilHandling(int signal, int boundMs) {
       if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1u))
         return true;
     }
-    if (process_->waitForFinished(20))
+    if (m_process->waitForFinished(20))
       return false;
   }
   return false;
 }
 
 std::string RunningTarvenix::Failure() {
-  if (process_)
-    stderr_ += process_->readAllStandardError().toStdString();
-  return stderr_;
+  if (m_process)
+    m_stderr += m_process->readAllStandardError().toStdString();
+  return m_stderr;
 }
 
 std::string RunningTarvenix::LogText() const {
   std::vector<fs::path> files;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(fs::path(home_.path()) / "log", ec))
+  for (const auto& entry : fs::directory_iterator(fs::path(m_home.path()) / "log", ec))
     if (entry.is_regular_file())
       files.push_back(entry.path());
   std::sort(files.begin(), files.end());

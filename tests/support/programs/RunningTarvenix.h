@@ -46,17 +46,17 @@ class RunningTarvenix {
 
   // The program's environment; by default the test's own, with no DISPLAY or WAYLAND_DISPLAY and
   // QT_QPA_PLATFORM=offscreen (as a copy started by bus activation without a desktop).
-  QProcessEnvironment& Environment() { return env_; }
+  QProcessEnvironment& Environment() { return m_env; }
   // Runs on the X server of the test's DISPLAY instead (xcb); false when the test has none.
   bool UseDisplay();
   // Starts the program with `signal` ignored, as a bus activation does with SIGPIPE (the bus daemon
   // ignores it, and an ignored signal stays so across an exec).
-  void IgnoreAtStart(int signal) { ignored_.push_back(signal); }
+  void IgnoreAtStart(int signal) { m_ignored.push_back(signal); }
   // Puts a copy of the build's program into the program folder and runs that copy, as an installation
   // has it (the program file beside its INI files); the path of the copy.
   std::string InstallProgram();
   // Runs the program at `path` instead of the build's.
-  void UseProgram(const std::string& path) { program_ = path; }
+  void UseProgram(const std::string& path) { m_program = path; }
 
   // Starts the private bus (once; Launch does it too), with the program's environment, which the bus
   // passes on to the programs it starts for a client (activation). False when it did not start.
@@ -88,9 +88,9 @@ class RunningTarvenix {
   // Whether the program's name is owned on its bus right now.
   bool OwnsName() const;
 
-  QProcess& Process() { return *process_; }
-  const QString& BusAddress() const { return busAddress_; }
-  const TempHome& Home() const { return home_; }
+  QProcess& Process() { return *m_process; }
+  const QString& BusAddress() const { return m_busAddress; }
+  const TempHome& Home() const { return m_home; }
   // The text of the program's log files (log/*.log, in name order) as UTF-8.
   std::string LogText() const;
   // What the program wrote to standard error so far (and why Start failed, when it did).
@@ -101,14 +101,14 @@ class RunningTarvenix {
   static std::string DefaultsFolder();
 
  private:
-  const TempHome& home_;
-  QProcessEnvironment env_;
-  std::unique_ptr<QProcess> bus_;
-  std::unique_ptr<QProcess> process_;
-  std::string program_ = ProgramPath();
-  std::vector<int> ignored_;
-  QString busAddress_;
-  std::string stderr_;
+  const TempHome& m_home;
+  QProcessEnvironment m_env;
+  std::unique_ptr<QProcess> m_bus;
+  std::unique_ptr<QProcess> m_process;
+  std::string m_program = ProgramPath();
+  std::vector<int> m_ignored;
+  QString m_busAddress;
+  std::string m_stderr;
 };
 
 // Runs `call` on a thread of its own and waits for it at most `boundMs`. True when it returned in

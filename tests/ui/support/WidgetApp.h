@@ -3,7 +3,7 @@
 // the environment already names one, with Qt's Korean texts installed as each program installs them.
 #include <QApplication>
 
-#include "platform/QtKorean.h"
+#include "platform/display/QtKorean.h"
 
 namespace tvxtest {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/utilitylib/support/OlvixClient.h"
 #include "tests/utilitylib/support/SqliteFiles.h"
 
@@ -28,20 +28,20 @@ class DbClient : public OlvixClient {
  protected:
   void SetUp() override {
     OlvixClient::SetUp();
-    db_ = Create(u"Olvix.QorDB");
-    source_ = home_.file("source.db");
-    target_ = home_.file("target.db");
-    Exec(source_, "CREATE TABLE t(a TEXT, b INTEGER); INSERT INTO t VALUES('x', 1), ('y', 2);");
-    Exec(target_, "CREATE TABLE t(a TEXT, b INTEGER);");
+    m_db = Create(u"Olvix.QorDB");
+    m_source = m_home.file("source.db");
+    m_target = m_home.file("target.db");
+    Exec(m_source, "CREATE TABLE t(a TEXT, b INTEGER); INSERT INTO t VALUES('x', 1), ('y', 2);");
+    Exec(m_target, "CREATE TABLE t(a TEXT, b INTEGER);");
   }
 
   // A connection that QorDB's DB_Connection opened on the SQLite file `path`.
   Invoker Connect(const std::string& path) {
     Invoker cn = Create(u"Olvix.Connection");
-    db_.Put(u"DB_Type", {int32_t{0}});
-    db_.Put(u"MDB_Path", {plat::Utf8ToUtf16(path)});
-    EXPECT_EQ(db_.Call(u"DB_Connection", {Variant(cn.object)}), automation::kOk);
-    EXPECT_EQ(db_.result, Variant(true)) << path;
+    m_db.Put(u"DB_Type", {int32_t{0}});
+    m_db.Put(u"MDB_Path", {plat::Utf8ToUtf16(path)});
+    EXPECT_EQ(m_db.Call(u"DB_Connection", {Variant(cn.object)}), automation::kOk);
+    EXPECT_EQ(m_db.result, Variant(true)) << path;
     return cn;
   }
 
@@ -69,18 +69,18 @@ class DbClient : public OlvixClient {
   // ActionTableToTableRecordIns's answer; the "오류!" boxes it showed are added to `boxes`.
   bool Copy(const Invoker& from, const Invoker& to, const std::u16string& table,
             std::vector<std::string>& boxes) {
-    CapturedStderr captured(home_.file("stderr.txt"));
-    EXPECT_EQ(db_.Call(u"ActionTableToTableRecordIns", {Variant(from.object), Variant(to.object), table}),
+    CapturedStderr captured(m_home.file("stderr.txt"));
+    EXPECT_EQ(m_db.Call(u"ActionTableToTableRecordIns", {Variant(from.object), Variant(to.object), table}),
               automation::kOk);
     for (const std::string& line : captured.Lines()) {
       if (line.rfind("오류!", 0) == 0)
         boxes.push_back(line);
     }
-    return db_.result == Variant(true);
+    return m_db.result == Variant(true);
   }
 
-  Invoker db_;
-  std::string source_, target_;
+  Invoker m_db;
+  std::string m_source, m_target;
 };
 
 }  // namespace tvxtest

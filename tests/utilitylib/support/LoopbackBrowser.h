@@ -24,38 +24,39 @@ class LoopbackBrowser {
   // `tcpPort` 0: silent. `answerFrom`: the address and port (0 for any) the answers leave from.
   LoopbackBrowser(const std::string& host, std::string instance, int tcpPort,
                   std::optional<std::pair<std::string, int>> answerFrom = std::nullopt)
-      : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)),
-        answerFd_(answerFrom ? ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0) : fd_),
-        stop_(::eventfd(0, EFD_CLOEXEC)),
-        instance_(std::move(instance)),
-        tcpPort_(tcpPort) {
-    bound_ = Bind(fd_, host, 1434) && (!answerFrom || Bind(answerFd_, answerFrom->first, answerFrom->second));
-    if (bound_ && tcpPort_ != 0)
-      thread_ = std::thread([this] { Serve(); });
+      : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)),
+        m_answerFd(answerFrom ? ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0) : m_fd),
+        m_stop(::eventfd(0, EFD_CLOEXEC)),
+        m_instance(std::move(instance)),
+        m_tcpPort(tcpPort) {
+    m_bound =
+        Bind(m_fd, host, 1434) && (!answerFrom || Bind(m_answerFd, answerFrom->first, answerFrom->second));
+    if (m_bound && m_tcpPort != 0)
+      m_thread = std::thread([this] { Serve(); });
   }
   ~LoopbackBrowser() {
-    if (thread_.joinable()) {
+    if (m_thread.joinable()) {
       const uint64_t one = 1;
-      (void)!::write(stop_, &one, sizeof one);
-      thread_.join();
+      (void)!::write(m_stop, &one, sizeof one);
+      m_thread.join();
     }
-    ::close(stop_);
-    if (answerFd_ != fd_)
-      ::close(answerFd_);
-    ::close(fd_);
+    ::close(m_stop);
+    if (m_answerFd != m_fd)
+      ::close(m_answerFd);
+    ::close(m_fd);
   }
   LoopbackBrowser(const LoopbackBrowser&) = delete;
   LoopbackBrowser& operator=(const LoopbackBrowser&) = delete;
 
-  bool Bound() const { return bound_; }
+  bool Bound() const { return m_bound; }
   // Silent: the requests waiting unanswered are taken and counted when asked.
   int Requests() {
-    if (tcpPort_ == 0) {
+    if (m_tcpPort == 0) {
       char request[512];
-      while (::recv(fd_, request, sizeof request, 0) >= 0)
-        ++requests_;
+      while (::recv(m_fd, request, sizeof request, 0) >= 0)
+        ++m_requests;
     }
-    return requests_.load();
+    return m_requests.load();
   }
 
  private:
@@ -68,35 +69,35 @@ class LoopbackBrowser {
   }
 
   void Serve() {
-    pollfd waits[2] = {{fd_, POLLIN, 0}, {stop_, POLLIN, 0}};
+    pollfd waits[2] = {{m_fd, POLLIN, 0}, {m_stop, POLLIN, 0}};
     while (::poll(waits, 2, -1) > 0 && !(waits[1].revents & POLLIN)) {
       char request[512];
       sockaddr_storage from{};
       socklen_t length = sizeof from;
       const ssize_t n =
-          ::recvfrom(fd_, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &length);
+          ::recvfrom(m_fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &length);
       if (n <= 0)
         continue;
-      ++requests_;
+      ++m_requests;
       // A request for one instance: 4, the name, a NUL.
-      if (request[0] != 4 || std::string(request + 1, static_cast<size_t>(n - 1)) != instance_ + '\0')
+      if (request[0] != 4 || std::string(request + 1, static_cast<size_t>(n - 1)) != m_instance + '\0')
         continue;
-      const std::string text = "ServerName;LOOPBACK;InstanceName;" + instance_ +
-                               ";IsClustered;No;Version;16.0.1000.6;tcp;" + std::to_string(tcpPort_) + ";;";
+      const std::string text = "ServerName;LOOPBACK;InstanceName;" + m_instance +
+                               ";IsClustered;No;Version;16.0.1000.6;tcp;" + std::to_string(m_tcpPort) + ";;";
       const std::string reply = std::string(1, '\x05') + static_cast<char>(text.size() & 0xFF) +
                                 static_cast<char>(text.size() >> 8) + text;
-      ::sendto(answerFd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+      ::sendto(m_answerFd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
     }
   }
 
-  const int fd_;
-  const int answerFd_;
-  const int stop_;
-  const std::string instance_;
-  const int tcpPort_;
-  bool bound_ = false;
-  std::atomic<int> requests_{0};
-  std::thread thread_;
+  const int m_fd;
+  const int m_answerFd;
+  const int m_stop;
+  const std::string m_instance;
+  const int m_tcpPort;
+  bool m_bound = false;
+  std::atomic<int> m_requests{0};
+  std::thread m_thread;
 };
 
 }  // namespace tvxtest

@@ -41,70 +41,70 @@ class LoopbackListener {
   explicit LoopbackListener(std::function<void(int connection)> answer)
       : LoopbackListener(Mode::kClose, std::move(answer), "127.0.0.1", 0) {}
   ~LoopbackListener() {
-    if (thread_.joinable()) {
-      ::shutdown(fd_, SHUT_RDWR);  // ends the blocked accept
-      thread_.join();
+    if (m_thread.joinable()) {
+      ::shutdown(m_fd, SHUT_RDWR);  // ends the blocked accept
+      m_thread.join();
     }
-    ::close(fd_);
-    for (int fd : held_)
+    ::close(m_fd);
+    for (int fd : m_held)
       ::close(fd);
   }
   LoopbackListener(const LoopbackListener&) = delete;
   LoopbackListener& operator=(const LoopbackListener&) = delete;
 
-  int Port() const { return port_; }  // 0 when the address could not be taken
+  int Port() const { return m_port; }  // 0 when the address could not be taken
   // Silent: whether a connection waits to be taken, waiting up to `guardMs` for one.
   bool ConnectionWaiting(int guardMs) const {
-    pollfd waiting{fd_, POLLIN, 0};
+    pollfd waiting{m_fd, POLLIN, 0};
     return ::poll(&waiting, 1, guardMs) == 1;
   }
   int Accepted() {
-    if (mode_ == Mode::kSilent) {
-      for (int fd; (fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
-        held_.push_back(fd);
-        ++accepted_;
+    if (m_mode == Mode::kSilent) {
+      for (int fd; (fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+        m_held.push_back(fd);
+        ++m_accepted;
       }
     }
-    return accepted_.load();
+    return m_accepted.load();
   }
 
  private:
   LoopbackListener(Mode mode, std::function<void(int connection)> answer, const std::string& host, int port)
-      : mode_(mode), fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), answer_(std::move(answer)) {
+      : m_mode(mode), m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), m_answer(std::move(answer)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
     socklen_t length = sizeof address;
     const int on = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // a fixed port left in TIME_WAIT
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0 && ::listen(fd_, 16) == 0)
-      port_ = ntohs(address.sin_port);
-    if (mode_ == Mode::kClose)
-      thread_ = std::thread([this] { Serve(); });
+    ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // a fixed port left in TIME_WAIT
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && ::listen(m_fd, 16) == 0)
+      m_port = ntohs(address.sin_port);
+    if (m_mode == Mode::kClose)
+      m_thread = std::thread([this] { Serve(); });
     else
-      ::fcntl(fd_, F_SETFL, O_NONBLOCK);
+      ::fcntl(m_fd, F_SETFL, O_NONBLOCK);
   }
   void Serve() {
     for (;;) {
-      const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0)
         return;
-      ++accepted_;
-      if (answer_)
-        answer_(fd);
+      ++m_accepted;
+      if (m_answer)
+        m_answer(fd);
       ::close(fd);
     }
   }
 
-  const Mode mode_;
-  const int fd_;
-  int port_ = 0;
-  std::atomic<int> accepted_{0};
-  std::vector<int> held_;  // silent: the connections taken when counting, open until the end
-  const std::function<void(int)> answer_;
-  std::thread thread_;
+  const Mode m_mode;
+  const int m_fd;
+  int m_port = 0;
+  std::atomic<int> m_accepted{0};
+  std::vector<int> m_held;  // silent: the connections taken when counting, open until the end
+  const std::function<void(int)> m_answer;
+  std::thread m_thread;
 };
 
 }  // namespace tvxtest

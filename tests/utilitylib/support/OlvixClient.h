@@ -66,16 +66,16 @@ class OlvixClient : public ::testing::Test {
     return inTime && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
-  TempHome home_;
+  TempHome m_home;
 };
 
 // The lines written to standard error while it lives (the library's message boxes among them).
 class CapturedStderr {
  public:
-  explicit CapturedStderr(const std::string& file) : file_(file) {
+  explicit CapturedStderr(const std::string& file) : m_file(file) {
     std::fflush(stderr);
-    saved_ = ::dup(2);
-    std::FILE* out = std::fopen(file_.c_str(), "w");
+    m_saved = ::dup(2);
+    std::FILE* out = std::fopen(m_file.c_str(), "w");
     ::dup2(::fileno(out), 2);
     std::fclose(out);
   }
@@ -85,7 +85,7 @@ class CapturedStderr {
 
   std::vector<std::string> Lines() {
     Restore();
-    std::ifstream in(file_);
+    std::ifstream in(m_file);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
       lines.push_back(line);
@@ -94,16 +94,16 @@ class CapturedStderr {
 
  private:
   void Restore() {
-    if (saved_ < 0)
+    if (m_saved < 0)
       return;
     std::fflush(stderr);
-    ::dup2(saved_, 2);
-    ::close(saved_);
-    saved_ = -1;
+    ::dup2(m_saved, 2);
+    ::close(m_saved);
+    m_saved = -1;
   }
 
-  std::string file_;
-  int saved_ = -1;
+  std::string m_file;
+  int m_saved = -1;
 };
 
 }  // namespace tvxtest

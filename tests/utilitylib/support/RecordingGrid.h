@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "automation/AutomationObject.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "utilitylib/forms/GridContract.h"
 
 namespace tvxtest {

@@ -69,7 +69,7 @@ class RegisteredOlvix : public ::testing::Test {
     return wrapped;
   }
 
-  TempHome home_;
+  TempHome m_home;
 };
 
 }  // namespace tvxtest

@@ -20,23 +20,23 @@ namespace tvxtest {
 
 class SqliteBehindFreeTds {
  public:
-  explicit SqliteBehindFreeTds(const TempHome& home) : home_(home.path()) {
+  explicit SqliteBehindFreeTds(const TempHome& home) : m_home(home.path()) {
     static const DriverList list;
     char cwd[PATH_MAX];
     if (::getcwd(cwd, sizeof cwd))
-      savedCwd_ = cwd;
-    ready_ = list.written && ::chdir(home_.c_str()) == 0;
+      m_savedCwd = cwd;
+    m_ready = list.written && ::chdir(m_home.c_str()) == 0;
   }
   ~SqliteBehindFreeTds() {
-    if (!savedCwd_.empty())
-      (void)!::chdir(savedCwd_.c_str());
+    if (!m_savedCwd.empty())
+      (void)!::chdir(m_savedCwd.c_str());
   }
   SqliteBehindFreeTds(const SqliteBehindFreeTds&) = delete;
   SqliteBehindFreeTds& operator=(const SqliteBehindFreeTds&) = delete;
 
-  bool Ready() const { return ready_; }
+  bool Ready() const { return m_ready; }
   // The file behind the database `name`.
-  std::string File(const std::string& name) const { return home_ + "/{" + name + "}"; }
+  std::string File(const std::string& name) const { return m_home + "/{" + name + "}"; }
 
  private:
   // The driver list in a folder of its own for the rest of the process.
@@ -59,9 +59,9 @@ class SqliteBehindFreeTds {
     bool written = false;
   };
 
-  std::string home_;
-  std::string savedCwd_;
-  bool ready_ = false;
+  std::string m_home;
+  std::string m_savedCwd;
+  bool m_ready = false;
 };
 
 }  // namespace tvxtest

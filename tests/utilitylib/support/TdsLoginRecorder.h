@@ -24,15 +24,15 @@ class TdsLoginRecorder {
     std::u16string password;
   };
 
-  TdsLoginRecorder() : listener_([this](int connection) { Answer(connection); }) {}
+  TdsLoginRecorder() : m_listener([this](int connection) { Answer(connection); }) {}
   TdsLoginRecorder(const TdsLoginRecorder&) = delete;
   TdsLoginRecorder& operator=(const TdsLoginRecorder&) = delete;
 
-  int Port() const { return listener_.Port(); }
+  int Port() const { return m_listener.Port(); }
   // The logins read so far, in order.
   std::vector<Login> Logins() {
-    std::lock_guard lock(mutex_);
-    return logins_;
+    std::lock_guard lock(m_mutex);
+    return m_logins;
   }
 
  private:
@@ -100,13 +100,13 @@ class TdsLoginRecorder {
   }
 
   void Record(const std::string& login) {
-    std::lock_guard lock(mutex_);
-    logins_.push_back({Field(login, 40, false), Field(login, 44, true)});
+    std::lock_guard lock(m_mutex);
+    m_logins.push_back({Field(login, 40, false), Field(login, 44, true)});
   }
 
-  std::mutex mutex_;
-  std::vector<Login> logins_;
-  LoopbackListener listener_;  // last: its thread ends before what it records into goes
+  std::mutex m_mutex;
+  std::vector<Login> m_logins;
+  LoopbackListener m_listener;  // last: its thread ends before what it records into goes
 };
 
 }  // namespace tvxtest

@@ -1,0 +1,49 @@
+#pragma once
+// INI profile functions with the semantics the settings files are written for: sections and keys
+// are matched case-insensitively, blanks and one pair of surrounding quotes are stripped from values,
+// defaults apply only to missing keys, integers are read from their leading digits, and the file
+// bytes are CP949. Paths and returned/accepted texts are UTF-8.
+//
+// Several programs share the files: every write is one read-modify-write under the cross-process lock
+// of the file's folder (plat::UpdateFile), so concurrent writers never lose each other's keys. A file
+// marked read-only is refused, never replaced; a written file keeps its mode.
+//
+// A parsed file is used again while the file keeps the state it was read in, once that state can tell
+// every later change (platform/files/FileState.h): on file systems that keep whole seconds, a file changed
+// within the last two seconds is read again at each call.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+class FileStates;
+
+// Returns the value of [section] key, or `def` when the file, the section or the key is missing.
+// A key present with an empty value returns "".
+std::string GetProfileString(const std::string& path, std::string_view section, std::string_view key,
+                             std::string_view def);
+
+// Reads the value's optional sign and leading decimal digits ("12abc" -> 12, "abc" -> 0);
+// `def` only when the key is missing.
+long GetProfileInt(const std::string& path, std::string_view section, std::string_view key, long def);
+
+// Writes [section] key=value, creating the file and the section when needed and leaving every other
+// line unchanged. Refuses (returns false, writes nothing) when section, key or value holds CR or LF,
+// when the section or key name has no CP949 form, or when the file may not be written.
+bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value);
+
+// Removes one key; returns true when the file is as asked afterwards.
+bool DeleteProfileKey(const std::string& path, std::string_view section, std::string_view key);
+
+// Section names in file order, and the keys of one section in file order.
+std::vector<std::string> GetProfileSections(const std::string& path);
+std::vector<std::string> GetProfileKeys(const std::string& path, std::string_view section);
+
+// Where the profile functions learn a file's state and its file system's time, which decide when a file
+// parsed before may be used again: `states`, or the system's when null (as at start). Forgets every file
+// parsed before. For tests of file systems with coarse times; `states` must outlive its use.
+void UseFileStates(FileStates* states);
+
+}  // namespace plat
