@@ -493,6 +493,8 @@ TEST(PacketRoundTripTest, ArbitraryBytesGiveConsistentTables) {
 // row and field (empty), but only what the bytes hold is allocated: a thousand such tables in one
 // body stay within a few MB instead of hundreds.
 TEST(PacketHostileTest, MemoryFollowsTheBytesNotTheCounts) {
+  if (!tvxtest::AllocationMeter::kCounting)
+    GTEST_SKIP() << "allocations are not counted under this sanitizer";
   std::string body = "\x01";
   for (int i = 0; i < 1000; ++i)
     body += "99999\x01";

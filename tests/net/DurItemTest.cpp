@@ -390,6 +390,8 @@ TEST_F(SendTest, ARequestTableBeyondTheCountsIsNotSent) {
 // The hostile reply of a thousand tables that each promise 999 x 99 fields: the exchange ends
 // normally and the reply costs a few MB, not hundreds.
 TEST_F(SendTest, AReplyOfTablesThatPromiseMillionsOfFieldsStaysSmall) {
+  if (!tvxtest::AllocationMeter::kCounting)
+    GTEST_SKIP() << "allocations are not counted under this sanitizer";
   std::string body = "\x01";
   for (int i = 0; i < 1000; ++i)
     body += "99999\x01";

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <unistd.h>
 
-#include <QProcess>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <ctime>
 #include <filesystem>
@@ -404,24 +406,32 @@ class WholeSecondsFileSystem {
     std::filesystem::create_directories(m_folder);
     { std::ofstream(m_image, std::ios::binary).close(); }
     std::filesystem::resize_file(m_image, 8 << 20);
-    m_mounted =
-        Run("mkfs.ext4", {"-q", "-F", "-I", "128", QString::fromStdString(m_image)}) &&
-        Run("mount", {"-o", "loop", QString::fromStdString(m_image), QString::fromStdString(m_folder)});
+    m_mounted = Run("mkfs.ext4", {"-q", "-F", "-I", "128", m_image}) &&
+                Run("mount", {"-o", "loop", m_image, m_folder});
   }
   ~WholeSecondsFileSystem() {
     if (m_mounted)
-      Run("umount", {QString::fromStdString(m_folder)});
+      Run("umount", {m_folder});
   }
   bool Mounted() const { return m_mounted; }
   const std::string& Folder() const { return m_folder; }
 
  private:
-  static bool Run(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, args);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
+  // posix_spawn, not QProcess: clang 14's ThreadSanitizer runtime stops at the raw clone that QProcess
+  // starts its child with, and this file runs under it.
+  static bool Run(const char* program, std::vector<std::string> args) {
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (std::string& arg : args)
+      argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, program, nullptr, nullptr, argv.data(), environ) != 0)
+      return false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+      if (errno != EINTR)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
   std::string m_image, m_folder;

@@ -465,6 +465,8 @@ TEST_F(QorDBTest, ColumnNamesFromTheDatabaseAreQuotedWhole) {
 }
 
 TEST_F(QorDBTest, FieldNamesAndACopyHoldNoMoreThanARowOfALargeTable) {
+  if (!AllocationMeter::kCounting)
+    GTEST_SKIP() << "allocations are not counted under this sanitizer";
   constexpr int kRows = 30000;
   Exec(m_source,
        ("CREATE TABLE big(a TEXT, b INTEGER); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
