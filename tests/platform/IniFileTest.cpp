@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "platform/files/FileState.h"
-#include "tests/support/fixtures/QtApp.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace plat;
@@ -400,7 +399,6 @@ class WholeSecondsFileSystem {
  public:
   explicit WholeSecondsFileSystem(const tvxtest::TempHome& home)
       : m_image(home.file("whole-seconds.img")), m_folder(home.file("whole-seconds")) {
-    tvxtest::EnsureQtApp();
     if (::geteuid() != 0)
       return;
     std::filesystem::create_directories(m_folder);
