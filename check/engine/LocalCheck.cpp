@@ -8,15 +8,6 @@
 #include "platform/text/Text.h"
 
 namespace check {
-namespace {
-
-// Rules too costly to finish say nothing of the reference data's soundness.
-int UnusableAnswer(const ReferenceRules& db) {
-  return db.OverBudget() ? core::rc::kUnknownFailure : core::rc::kRefDbError;
-}
-
-}  // namespace
-
 core::CSharedTextA g_strLocalMark;
 
 int LocalCheck::Run(LocalCheckContext& context, C점검요청& request, plat::Clock& clock) {
@@ -66,11 +57,11 @@ int LocalCheck::Run(LocalCheckContext& context, C점검요청& request, plat::Cl
   // Reference data that could not be read, or rules that ran past the check's budget: what was not
   // checked is unknown, and a check must not go on as if the rules had found nothing.
   if (db.Unusable())
-    return UnusableAnswer(db);
+    return db.UnusableAnswer();
   EvaluateDailyDoses(context, results, medicines);
   EvaluatePeriods(context, results, medicines);
   CheckEfficacyDuplicates(results, medicines, db, checkDate, request);
-  return db.Unusable() ? UnusableAnswer(db) : 0;
+  return db.Unusable() ? db.UnusableAnswer() : 0;
 }
 
 }  // namespace check

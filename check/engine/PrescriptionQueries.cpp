@@ -43,7 +43,7 @@ int AgeLimitAnswer(std::u16string_view juminNo, std::u16string_view issueDate, s
   // know): "not contraindicated" would be a guess.
   if (!LocalCheck::CheckAgeLimit(unit, db, jumin, date, results) || db.Failures() > 0 ||
       db.NotApplicable() > 0)
-    return core::rc::kRefDbError;
+    return db.UnusableAnswer();
   return results.list.IsEmpty() ? 0 : 1;
 }
 
@@ -53,7 +53,8 @@ int ChkPwCtdDrugLookup(const std::string& ingredient, const std::string& date) {
   ReferenceRules db;
   if (!OpenReference(db))
     return core::rc::kRefDbError;
-  return LocalCheck::IsPregnancyContraindicated(db, ingredient, date);
+  const int answer = LocalCheck::IsPregnancyContraindicated(db, ingredient, date);
+  return db.OverBudget() ? core::rc::kUnknownFailure : answer;
 }
 
 int ChkPwCtdDrug(std::u16string_view gnlNmCd, std::u16string_view chkDate) {
@@ -61,8 +62,9 @@ int ChkPwCtdDrug(std::u16string_view gnlNmCd, std::u16string_view chkDate) {
   if (!core::IsValidYmd(chkDate))
     return core::rc::kBadDispensingDate;
   int result = ChkPwCtdDrugLookup(plat::Utf16ToCp949(gnlNmCd), plat::Utf16ToCp949(chkDate));
-  if (result != 0 && result != 1)
-    result = core::rc::kRefDbError;  // a lookup that failed says nothing about the ingredient
+  // A lookup that failed says nothing about the ingredient; one cut by the budget says so.
+  if (result != 0 && result != 1 && result != core::rc::kUnknownFailure)
+    result = core::rc::kRefDbError;
   core::g_durLogger.Log(plat::FormatC("***** ChkPwCtdDrug() end : %d", result), nullptr, core::LOG_DEBUG);
   return result;
 }

@@ -4,6 +4,7 @@
 
 #include "check/engine/CheckText.h"
 #include "check/engine/RuleTemplate.h"
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 
 namespace check {
@@ -303,6 +304,11 @@ void ReferenceRules::Open(const std::string& pathUtf8) {
 void ReferenceRules::WatchProgress() {
   if (sqlite3* handle = m_db.handle())
     sqlite3_progress_handler(handle, kProgressPeriod, &ReferenceRules::OnProgress, this);
+}
+
+// Rules too costly to finish say nothing of the reference data's soundness.
+int ReferenceRules::UnusableAnswer() const {
+  return OverBudget() ? core::rc::kUnknownFailure : core::rc::kRefDbError;
 }
 
 ReferenceRules::Spent ReferenceRules::Watch() {

@@ -155,6 +155,9 @@ class ReferenceRules {
   // True once the rules ran past the budget: the reference data is not known to be damaged, only too
   // costly to check against.
   bool OverBudget() const { return m_spent != Spent::Nothing; }
+  // What a check or a question these rules could not answer returns: the unspecified failure (10001)
+  // when the budget cut them short, else 11002, the reference data cannot be read.
+  int UnusableAnswer() const;
   // The budget of the check: set before Open (which starts it).
   void SetBudget(const RuleBudget& budget) { m_budget = budget; }
   const RuleBudget& Budget() const { return m_budget; }

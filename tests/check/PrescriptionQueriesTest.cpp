@@ -111,6 +111,17 @@ TEST_F(PrescriptionQueriesTest, CheckAgeLimitCannotAnswerForARowItCannotJudge) {
   }
 }
 
+// A question whose rule runs past the check's budget answers the unspecified failure, as a whole check
+// does: the reference data is not known to be damaged, only too costly to ask.
+TEST_F(PrescriptionQueriesTest, AQuestionCutByTheBudgetDoesNotCallTheReferenceDataDamaged) {
+  const std::string endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ";
+  m_ref->SetRule("06", endless + "SELECT x, 'i', 1, 'n', 'm' FROM c WHERE x = 0 AND '%s' <> ''");
+  m_ref->SetRule("01", endless + "SELECT x, 50, 3, 'n', 'B', '', '세', '>' FROM c WHERE '%s' <> ''");
+  EXPECT_EQ(check::ChkPwCtdDrug(u"100101ATB", u"20200601"), 10001);
+  EXPECT_EQ(check::CheckAgeLimit(u"1005123234567", u"20200601", u"100101ATB", u"A00000001"), 10001);
+  EXPECT_EQ(Errors().size(), 2u) << "the log says which rule was cut";
+}
+
 TEST_F(PrescriptionQueriesTest, ThroughThePrescriptionsDispatchMap) {
   m_ref->Insert("TB_PREG", {{"CMPT_CD", "100101ATB"}, {"MSG", "임부금기"}});
   m_ref->Insert("TB_AGE", {{"CMPT_CD", "100101ATB"}, {"AGE", "12"}, {"AGE_UNIT", "3"}, {"OP", "<"}});
