@@ -47,7 +47,7 @@ struct DiagServices {
   ServiceHosts hosts;
   SystemSources system;
   const plat::Clock* clock = nullptr;  // the time the trust anchors are judged at; null: the system clock
-  InstallPlaces places;                // where the installation lies when the registry does not say
+  InstallPlaces places = {};           // where the installation lies when the registry does not say
 };
 
 }  // namespace diag

@@ -86,6 +86,24 @@ std::optional<CopyFiles> OpenCopyFiles(const InstalledCopy& copy, std::string& w
   return opened;
 }
 
+// What the file system says of the copy's program files (each one's device, inode, size and times): the
+// same as at the last digest means the same files, and spares a start reading them all again. dpkg
+// puts every file of a package it installs in place as a new file.
+std::string CopySignature(const InstalledCopy& copy) {
+  std::string lines;
+  for (const std::string& name : ProgramFilesOf(copy)) {
+    struct stat st {};
+    if (::stat(Join(copy.folder, name).c_str(), &st) != 0)
+      return {};
+    lines += name + "\t" + std::to_string(st.st_dev) + "\t" + std::to_string(st.st_ino) + "\t" +
+             std::to_string(st.st_size) + "\t" + std::to_string(st.st_mtim.tv_sec) + "." +
+             std::to_string(st.st_mtim.tv_nsec) + "\t" + std::to_string(st.st_ctim.tv_sec) + "." +
+             std::to_string(st.st_ctim.tv_nsec) + "\n";
+  }
+  const std::array<uint8_t, 32> digest = CryptoToolkit::Sha256(lines);
+  return HexLower(digest.data(), digest.size());
+}
+
 // Copies each of `names` from `from` into the new files `into`/<name> with `mode`, flushed.
 bool CopyInto(const std::string& from, const std::vector<std::string>& names, const std::string& into,
               unsigned mode, std::string& why) {
@@ -261,8 +279,8 @@ enum class Laying {
 };
 
 // Makes the whole folder beside it, then gives it the folder's name in one step.
-Laying LayFolder(const InstalledCopy& copy, const CopyFiles& files, const std::string& userFolder,
-                 std::string& why) {
+Laying LayFolder(const InstalledCopy& copy, const CopyFiles& files, const std::string& signature,
+                 const std::string& userFolder, std::string& why) {
   const fs::path target(userFolder);
   const std::string parent = target.parent_path().string();
   if (!plat::MakeFolders(parent, 0700)) {
@@ -279,7 +297,7 @@ Laying LayFolder(const InstalledCopy& copy, const CopyFiles& files, const std::s
   const bool whole = CopyProgramFiles(files, made, why) &&
                      CopyInto(copy.defaultsFolder, DefaultSettings(copy), made, 0644, why) &&
                      plat::MakeFolders(Join(made, kBackupFolder), 0700) && RecordInstallation(made, copy) &&
-                     Record(made, "Digest", files.digest);
+                     Record(made, "Digest", files.digest) && Record(made, "Signature", signature);
   int renameError = 0;
   if (whole) {
     ApplyPresets(copy, made, why);
@@ -304,8 +322,9 @@ Laying LayFolder(const InstalledCopy& copy, const CopyFiles& files, const std::s
 // newer version note than the folder's (or the folder's has none), or the same version in other files
 // than those the folder was laid or last upgraded from. Only a copy whose program carries a version
 // note counts: the folder's program has that version once it is upgraded, and so no start upgrades
-// again and again.
-bool BehindCopy(const InstalledCopy& copy, const CopyFiles& files, const std::string& userFolder) {
+// again and again. The copy's files are read (into `files`) only when their digest is wanted.
+bool BehindCopy(const InstalledCopy& copy, const std::string& signature, const std::string& userFolder,
+                std::optional<CopyFiles>& files, std::string& why) {
   const std::optional<plat::VersionNote> installed =
       plat::ReadVersionNote(Join(copy.folder, kProgramExecutable));
   const std::optional<plat::VersionNote> own = plat::ReadVersionNote(Join(userFolder, kProgramExecutable));
@@ -313,7 +332,15 @@ bool BehindCopy(const InstalledCopy& copy, const CopyFiles& files, const std::st
     return false;
   if (!own || own->version < installed->version)
     return true;
-  return own->version == installed->version && Recorded(userFolder, "Digest") != files.digest;
+  if (own->version != installed->version ||
+      (!signature.empty() && Recorded(userFolder, "Signature") == signature))
+    return false;
+  if (!files && !(files = OpenCopyFiles(copy, why)))
+    return false;
+  if (Recorded(userFolder, "Digest") != files->digest)
+    return true;
+  Record(userFolder, "Signature", signature);
+  return false;
 }
 
 // The program files of the folder that the copy does not have (the web view module, once its package is
@@ -365,14 +392,14 @@ UserFolderState PrepareUserFolder(const InstalledCopy& copy, const std::string& 
     return UserFolderState::kFailed;
   }
   RemoveHalfMade(userFolder);
-  std::optional<CopyFiles> files = OpenCopyFiles(copy, why);
-  if (!files) {
-    why = "the installation cannot be read: " + why;
-    return plat::FolderExists(userFolder) && Refusal(userFolder).empty() ? UserFolderState::kKept
-                                                                         : UserFolderState::kFailed;
-  }
+  const std::string signature = CopySignature(copy);
+  std::optional<CopyFiles> files;
   if (!Occupied(userFolder)) {
-    switch (LayFolder(copy, *files, userFolder, why)) {
+    if (!(files = OpenCopyFiles(copy, why))) {
+      why = "the installation cannot be read: " + why;
+      return UserFolderState::kFailed;
+    }
+    switch (LayFolder(copy, *files, signature, userFolder, why)) {
       case Laying::kLaid:
         return UserFolderState::kLaid;
       case Laying::kFailed:
@@ -394,9 +421,16 @@ UserFolderState PrepareUserFolder(const InstalledCopy& copy, const std::string& 
   RecordInstallation(userFolder, copy);
   // A self-update that was cut is finished by the folder's own program first; the next start compares.
   if (plat::FileExists(Join(Join(userFolder, kBackupFolder), kUpdateJournalFile)) ||
-      !BehindCopy(copy, *files, userFolder))
+      !BehindCopy(copy, signature, userFolder, files, why)) {
+    if (!why.empty())
+      why = "not upgraded: the installation cannot be read: " + why;
     return UserFolderState::kKept;
+  }
   // A folder that cannot be upgraded now still runs the program it has.
+  if (!files && !(files = OpenCopyFiles(copy, why))) {
+    why = "not upgraded: the installation cannot be read: " + why;
+    return UserFolderState::kKept;
+  }
   CGlobalManager manager;
   if (manager.CopyNewModuleFiles(files->names, files->files, userFolder) < 0 ||
       manager.ReplaceModuleFiles(files->names, userFolder) < 0) {
@@ -407,6 +441,7 @@ UserFolderState PrepareUserFolder(const InstalledCopy& copy, const std::string& 
   RemoveFilesTheCopyLacks(*files, userFolder);
   // Recorded last: an upgrade cut before this is done again by the next start.
   Record(userFolder, "Digest", files->digest);
+  Record(userFolder, "Signature", signature);
   return UserFolderState::kUpgraded;
 }
 
