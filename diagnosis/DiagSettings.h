@@ -56,7 +56,8 @@ struct FoundInstallation {
 
 FoundInstallation FindInstallation(const plat::Registry& registry, const InstallPlaces& places = {});
 // The settings of the installation FindInstallation finds; none when it finds no folder.
-std::optional<CDiagSettings> LoadDiagSettings(const plat::Registry& registry, const InstallPlaces& places = {});
+std::optional<CDiagSettings> LoadDiagSettings(const plat::Registry& registry,
+                                              const InstallPlaces& places = {});
 
 // The messages of an installation that cannot be diagnosed, and of one whose program does not run now.
 inline constexpr char16_t kNotInstalledMessage[] =

@@ -155,7 +155,8 @@ void ApplyPresets(const InstalledCopy& copy, const std::string& folder, std::str
       continue;
     for (const std::string& section : plat::GetProfileSections(preset)) {
       for (const std::string& key : plat::GetProfileKeys(preset, section)) {
-        if (!plat::WriteProfileString(settings, section, key, plat::GetProfileString(preset, section, key, "")))
+        if (!plat::WriteProfileString(settings, section, key,
+                                      plat::GetProfileString(preset, section, key, "")))
           why += (why.empty() ? "" : "; ") + std::string("the preset [") + section + "] " + key + " of " +
                  preset + " is not taken";
       }
@@ -387,8 +388,8 @@ UserFolderState PrepareUserFolder(const InstalledCopy& copy, const std::string& 
     return UserFolderState::kFailed;
   }
   if (userFolder[0] != '/') {
-    why = "no folder of the user's own: " + userFolder + " is not an absolute path (HOME must name the home "
-          "folder from the root)";
+    why = "no folder of the user's own: " + userFolder +
+          " is not an absolute path (HOME must name the home folder from the root)";
     return UserFolderState::kFailed;
   }
   RemoveHalfMade(userFolder);

@@ -30,8 +30,8 @@
 //   service file and log-in entry start the installation's command (ProgramToRegister), which lays the
 //   folder again when it is gone. Once the installation is removed, the folder's program runs as it is.
 // - A folder that is there but is no program folder (it holds neither tarvenix.ini nor the record of an
-//   installation: a folder of the user's own named by TARVENIX_HOME), that is not a folder, or that belongs to another user (also through a
-//   symbolic link) is refused: nothing is written into it.
+//   installation: a folder of the user's own named by TARVENIX_HOME), that is not a folder, or that belongs
+//   to another user (also through a symbolic link) is refused: nothing is written into it.
 #include <array>
 #include <optional>
 #include <string>

@@ -97,7 +97,9 @@ std::string InstalledDefaultsFolder(const std::string& programsFolder) {
   if (programsFolder.empty() || FileExists(programsFolder + "/tarvenix.ini"))
     return {};
   const std::string defaults =
-      (std::filesystem::path(programsFolder) / installed::kDefaultSettingsFromPrograms).lexically_normal().string();
+      (std::filesystem::path(programsFolder) / installed::kDefaultSettingsFromPrograms)
+          .lexically_normal()
+          .string();
   return FolderExists(defaults) ? defaults : std::string();
 }
 

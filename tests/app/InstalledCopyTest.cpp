@@ -270,8 +270,8 @@ TEST_F(InstalledCopyTest, ANewerInstalledProgramReachesTheFolderAndAnOlderOneDoe
 
 // Whatever moment of the first start, or of an upgrade, a kill (or a power cut) comes at, the user's
 // folder is not there or whole, and its program files are whole, and the next start serves from a whole
-// folder and removes the half-made one the killed start left beside it. Each run is killed after one more step (tests/support/programs/KillAtUpdateStep.cpp) until
-// one goes through.
+// folder and removes the half-made one the killed start left beside it. Each run is killed after one more
+// step (tests/support/programs/KillAtUpdateStep.cpp) until one goes through.
 TEST_F(InstalledCopyTest, KilledAtAnyStepTheNextStartServesFromAWholeFolder) {
   const std::string installed = ReadFile(Installed("tarvenix"));
   const std::string newer = ProgramOf(Newer());

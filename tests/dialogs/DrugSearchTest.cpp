@@ -479,13 +479,16 @@ TEST_F(DrugSearchTest, WithoutABrowserOfItsOwnAPageOpensInTheDesktopsBrowser) {
     LookupWindows lookups;
     EXPECT_EQ(lookups.ShowMediInfo(u"6419 00&a=1"), taken);
     dialogs::CMediHistNTmpCert certification(u"https://cert.example.test/page");
-    EXPECT_EQ(certification.DoModal(), taken ? dialogs::CMediHistNTmpCert::kShownElsewhere
-                                             : dialogs::CMediHistNTmpCert::kNotShown);
-    EXPECT_EQ(handed, (std::vector<std::u16string>{
-                          u"https://drug.example/st/StfMedsearch/rrMedSearchView.do?div=DUR&mgds_cd=6419%2000%26a%3D1",
-                          u"https://cert.example.test/page"}));
-    EXPECT_EQ(m_sink.Texts(), taken ? std::vector<std::u16string>{}
-                                    : std::vector<std::u16string>(2, std::u16string(ui::kWebPageUnavailable)));
+    EXPECT_EQ(certification.DoModal(),
+              taken ? dialogs::CMediHistNTmpCert::kShownElsewhere : dialogs::CMediHistNTmpCert::kNotShown);
+    EXPECT_EQ(
+        handed,
+        (std::vector<std::u16string>{
+            u"https://drug.example/st/StfMedsearch/rrMedSearchView.do?div=DUR&mgds_cd=6419%2000%26a%3D1",
+            u"https://cert.example.test/page"}));
+    EXPECT_EQ(m_sink.Texts(), taken
+                                  ? std::vector<std::u16string>{}
+                                  : std::vector<std::u16string>(2, std::u16string(ui::kWebPageUnavailable)));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
 }

@@ -285,7 +285,8 @@ TEST_F(InstalledPackageTest, ARevisionAndANewerPackageReachTheFolderAndAnOlderOn
       ASSERT_EQ(::mount(replacement.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0);
     }
     ASSERT_TRUE(Activate()) << m_program.Failure();
-    EXPECT_TRUE(ReadFile(Own("tarvenix")) == package.expected) << "the user's program is not the expected one";
+    EXPECT_TRUE(ReadFile(Own("tarvenix")) == package.expected)
+        << "the user's program is not the expected one";
     EXPECT_EQ(GetOwn("tarvenix.ini", "Option", "SupportTel"), "02-000-0000");
     StopRunning();
   }
@@ -297,7 +298,9 @@ TEST_F(InstalledPackageTest, ARevisionAndANewerPackageReachTheFolderAndAnOlderOn
 // the next call of a billing program lays it again, with the presets, and is served.
 TEST_F(InstalledPackageTest, PresetsReachANewFolderThatWenlotrixFindsAndTheNextCallLaysAgainOnceGone) {
   PresetSettings(
-      "; the clinic's own\n[Server]\nHost2=dur.clinic.example\n;Port2=9999\n[Option]\nSupportTel=02-123-4567\n");
+      "; the clinic's own\n"
+      "[Server]\nHost2=dur.clinic.example\n;Port2=9999\n"
+      "[Option]\nSupportTel=02-123-4567\n");
   ASSERT_TRUE(Activate()) << m_program.Failure();
   EXPECT_EQ(GetOwn("tarvenix.ini", "Server", "Host2"), "dur.clinic.example");
   EXPECT_EQ(GetOwn("tarvenix.ini", "Option", "SupportTel"), "02-123-4567");
@@ -351,13 +354,13 @@ TEST_F(InstalledPackageTest, WithoutTheWebViewPackageADrugPageOpensInTheDesktops
   m_home.write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + opened + "'\n");
   fs::permissions(m_home.file("bin/xdg-open"), fs::perms(0755));
   QProcessEnvironment& env = m_program.Environment();
-  env.insert(QStringLiteral("PATH"),
-             QString::fromStdString(m_home.file("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+  env.insert(QStringLiteral("PATH"), QString::fromStdString(m_home.file("bin")) + QLatin1Char(':') +
+                                         env.value(QStringLiteral("PATH")));
   ASSERT_TRUE(Activate()) << m_program.Failure();
 
   automation::Variant shown;
-  ASSERT_TRUE(m_program.CallClientMember(u"SearchMediInfo", {automation::Variant(std::u16string(u"641900010"))},
-                                         &shown, kBoundMs))
+  ASSERT_TRUE(m_program.CallClientMember(
+      u"SearchMediInfo", {automation::Variant(std::u16string(u"641900010"))}, &shown, kBoundMs))
       << LogText();
   EXPECT_TRUE(shown.Bool()) << LogText();
   for (int waited = 0; waited < kBoundMs && ReadFile(opened).empty(); waited += 100)
