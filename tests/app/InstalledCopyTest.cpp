@@ -221,10 +221,9 @@ TEST_F(InstalledCopyTest, ANewerInstalledProgramReachesTheFolderAndAnOlderOneDoe
     const char* webview;  // the module the copy holds, or none
     const std::string& expected;
   } starts[] = {
-      {"a revision of the same version, the folder's program started", true, rebuilt,
-       "wenlotrix of the revision", nullptr, rebuilt},
-      {"the module's package added", false, rebuilt, "wenlotrix of the revision", module.c_str(), rebuilt},
-      {"the module's package removed", true, rebuilt, "wenlotrix of the revision", nullptr, rebuilt},
+      {"a revision of the same version with the module's package, the folder's program started", true,
+       rebuilt, "wenlotrix of the revision", module.c_str(), rebuilt},
+      {"the module's package removed", false, rebuilt, "wenlotrix of the revision", nullptr, rebuilt},
       {"a newer package, the folder's program started", true, newer, "wenlotrix of the next package", nullptr,
        newer},
       {"a newer one again, through the installed program", false, next, "wenlotrix of the one after", nullptr,
@@ -255,9 +254,8 @@ TEST_F(InstalledCopyTest, ANewerInstalledProgramReachesTheFolderAndAnOlderOneDoe
         << "the program that runs is not the folder's newest";
     EXPECT_EQ(m_program.Terminate(), 0);
     ExpectLaid(start.expected, wenlotrix);
+    EXPECT_EQ(ReadFile(Own("tarvenix-webview.so")), withModule ? module : "");
     EXPECT_EQ(fs::exists(Own("tarvenix-webview.so")), withModule);
-    if (withModule)
-      EXPECT_EQ(ReadFile(Own("tarvenix-webview.so")), module);
     EXPECT_EQ(Own("tarvenix.ini", "Option", "SupportTel"), "02-000-0000");
   }
 

@@ -277,8 +277,9 @@ TEST_F(InstalledPackageTest, ARevisionAndANewerPackageReachTheFolderAndAnOlderOn
   bool mounted = false;
   for (const auto& package : packages) {
     SCOPED_TRACE(package.what);
-    if (mounted)
+    if (mounted) {
       ASSERT_EQ(::umount(target.c_str()), 0);
+    }
     mounted = package.installed != nullptr;
     if (mounted) {
       const std::string replacement = m_home.file(std::string(package.installed) + "/tarvenix");
