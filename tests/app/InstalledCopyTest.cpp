@@ -91,6 +91,9 @@ class InstalledCopyTest : public ::testing::Test {
     env.insert(QStringLiteral("XDG_DATA_DIRS"), QString::fromStdString(m_home.file("usr/share")));
     env.insert(QStringLiteral("XDG_CONFIG_DIRS"), QString::fromStdString(m_home.file("xdg")));
     fs::create_directories(m_home.file("home"));
+    // The user's folder of bus service files as a session has it once the program registered itself:
+    // the bus reads it (and what comes into it) from its start.
+    fs::create_directories(m_home.file("share/dbus-1/services"));
   }
 
   // What the bus started is not the test's child: it is ended here, also when the test failed.

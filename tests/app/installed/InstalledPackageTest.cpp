@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -92,6 +93,11 @@ class InstalledPackageTest : public ::testing::Test {
       env.remove(QString::fromLatin1(set));
     env.insert(QStringLiteral("HOME"), QString::fromStdString(m_home.file("home")));
     fs::create_directories(m_home.file("home"));
+    // The user's folder of bus service files as a session has it once the program registered itself:
+    // the bus reads it (and what comes into it) from its start. Named, since the bus daemon would take
+    // the home of the password entry, which the test's user does not have.
+    fs::create_directories(m_home.file("home/.local/share/dbus-1/services"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(m_home.file("home/.local/share")));
     m_program.UseProgram("/usr/bin/tarvenix");
   }
 
@@ -101,8 +107,8 @@ class InstalledPackageTest : public ::testing::Test {
     StopRunning();
     if (const pid_t pid = plat::FindProcess("/usr/lib/tarvenix", "tarvenix"); pid > 0)
       plat::StopProcess(pid, kBoundMs);
-    if (!m_shippedPresets.empty())
-      tvxtest::WriteFile(kMachine + "tarvenix.ini", m_shippedPresets);
+    if (m_shippedPresets)
+      tvxtest::WriteFile(kMachine + "tarvenix.ini", *m_shippedPresets);
   }
 
   std::string Own(const std::string& name) const { return m_home.file("home/.local/opt/tarvenix/" + name); }
@@ -125,7 +131,8 @@ class InstalledPackageTest : public ::testing::Test {
   // package ships (put back by TearDown).
   void PresetSettings(const std::string& text) {
     m_shippedPresets = ReadFile(kMachine + "tarvenix.ini");
-    ASSERT_FALSE(m_shippedPresets.empty()) << "the package ships no " << kMachine << "tarvenix.ini";
+    EXPECT_NE(m_shippedPresets->find(";Host2="), std::string::npos)
+        << "the package ships no " << kMachine << "tarvenix.ini with its keys commented out";
     tvxtest::WriteFile(kMachine + "tarvenix.ini", text);
   }
   void SetOwn(const std::string& file, const std::string& section, const std::string& key,
@@ -145,7 +152,7 @@ class InstalledPackageTest : public ::testing::Test {
 
   tvxtest::TempHome m_home;
   tvxtest::RunningTarvenix m_program{m_home};
-  std::string m_shippedPresets;
+  std::optional<std::string> m_shippedPresets;
 };
 
 // The first activation lays the user's folder from the installed copy and serves from it; once the
