@@ -24,8 +24,9 @@ DisplayPlatform::DisplayPlatform(Fallback fallback) {
   if (!platforms.isEmpty())
     named << QStringLiteral("QT_QPA_PLATFORM=") + platforms.join(QLatin1Char(';'));
   const bool chosen = !platforms.isEmpty();
+  // X11 first: under a Wayland session with XWayland the windows can be placed and raised there.
   for (const auto& [variable, platform] :
-       {std::pair{"WAYLAND_DISPLAY", "wayland"}, std::pair{"DISPLAY", "xcb"}}) {
+       {std::pair{"DISPLAY", "xcb"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
     const QString display = qEnvironmentVariable(variable);
     if (display.isEmpty())
       continue;

@@ -329,9 +329,9 @@ plat::LParam CMainFrame::OnComponentUpdated(plat::LParam lParam) {
   return 0;
 }
 
-void CMainFrame::OnStartComplete(bool startedForAutomation) {
+void CMainFrame::OnStartComplete(bool startedByUser) {
   // A billing program's start opens nothing: the user did not ask for the program.
-  if (!startedForAutomation && m_parts.menuWindow && !m_closed)
+  if (startedByUser && m_parts.menuWindow && !m_closed)
     m_timers.SetTimer(TIMER_LOOK_FOR_TRAY, kTrayWaitMs);
 }
 

@@ -97,10 +97,11 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
   plat::LParam OnAliveReply();
   plat::LParam AliveCheckComplete();
   plat::LParam OnComponentUpdated(plat::LParam lParam);
-  // The start has finished (the bus name is claimed). A start from the menu or the log-in (not for
-  // automation) looks for a notification area kTrayWaitMs later: when there is none then, the menu
-  // window opens, once, unless it was shown already.
-  void OnStartComplete(bool startedForAutomation);
+  // The start has finished (the bus name is claimed). A start from the menu or the log-in
+  // (`startedByUser`: no arguments; not for automation, not a self-update's) looks for a notification
+  // area kTrayWaitMs later: when there is none then, the menu window opens, once, unless it was shown
+  // already.
+  void OnStartComplete(bool startedByUser);
   // A second start of the program in this session: the menu window is shown and raised.
   void ShowMenuWindow();
   // Tray commands 32789, 32792 and 32805.

@@ -118,7 +118,7 @@ bool CQuvaDurApp::InitInstance() {
     if (held != plat::InstanceLock::Result::Acquired) {
       m_exitCode = held == plat::InstanceLock::Result::Taken ? 0 : 1;
       // The user started the program again (the menu entry): the one that runs shows its window.
-      if (held == plat::InstanceLock::Result::Taken && m_commandLine.Arguments().size() == 1)
+      if (held == plat::InstanceLock::Result::Taken && m_commandLine.ByUser())
         m_services.ShowRunningProgram();
       return false;
     }
@@ -237,7 +237,7 @@ bool CQuvaDurApp::InitInstance() {
   registration.wait();
   if (!m_server->Start(m_services.ServiceName()))
     return FailAfterFrame(("the bus name " + m_services.ServiceName().toStdString() + " is taken").c_str());
-  m_frame->OnStartComplete(m_startedByCom);
+  m_frame->OnStartComplete(m_commandLine.ByUser());
   return true;
 }
 

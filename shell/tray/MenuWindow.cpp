@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "shell/tray/TrayHost.h"
 #include "shell/tray/TrayIcon.h"
@@ -87,16 +88,22 @@ void CMenuWindow::Build(const TrayMenuModel& menu) {
   const auto chosen = [this](unsigned id) {
     m_tray.OnCommand(id);
   };
+  // A separator stands between two groups of buttons only, as a menu shows it: the trimming may have
+  // emptied the groups around it.
+  bool separate = false;
   for (const TrayMenuItem& item : m_menu.Items()) {
     if (item.separator) {
-      auto* line = new QFrame(m_commands);
-      line->setFrameShape(QFrame::HLine);
-      line->setFrameShadow(QFrame::Sunken);
-      column->addWidget(line);
+      separate = column->count() > 0;
       continue;
     }
     if (!HasButton(item))
       continue;
+    if (std::exchange(separate, false)) {
+      auto* line = new QFrame(m_commands);
+      line->setFrameShape(QFrame::HLine);
+      line->setFrameShadow(QFrame::Sunken);
+      column->addWidget(line);
+    }
     auto* button = new QPushButton(ui::ToQString(item.text), m_commands);
     button->setStyleSheet(QStringLiteral("text-align: left; padding: 4px 12px;"));
     if (item.submenu) {

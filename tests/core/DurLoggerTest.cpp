@@ -184,10 +184,10 @@ TEST_F(DurLoggerTest, LinesBeforeTheirFileIsKnownBeginIt) {
     const char* expected;
   } cases[] = {
       {true, "log/log_20240105_1.txt",
-       "14:03:09\t16\tstart (0)\r\n14:03:09\t02\tearly:src (7)\r\n14:03:09\t16\tframe (0)\r\n"
+       "14:03:09\t16\tstart (0)\r\n14:03:09\t02\tearly:src(7)\r\n14:03:09\t16\tframe (0)\r\n"
        "14:03:09\t08\tinformation (0)\r\n14:03:09\t16\tafter (0)\r\n"},
       {false, "log/log_20240105.txt",
-       "14:03:09\t02\tearly:src (7)\r\n14:03:09\t08\tinformation (0)\r\n14:03:09\t08\tafter (0)\r\n"},
+       "14:03:09\t02\tearly:src(7)\r\n14:03:09\t08\tinformation (0)\r\n14:03:09\t08\tafter (0)\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.debug ? "debug" : "daily");

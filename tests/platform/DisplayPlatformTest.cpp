@@ -80,7 +80,7 @@ TEST(DisplayPlatformTest, TheDisplaysThatCouldNotBeOpenedAreNamed) {
   DisplayEnvironment::Set("WAYLAND_DISPLAY", "wayland-9");
   DisplayEnvironment::Set("DISPLAY", ":87");
   const DisplayPlatform platform(Fallback::Offscreen);
-  EXPECT_EQ(platform.Unopened(QStringLiteral("offscreen")).toStdString(), "WAYLAND_DISPLAY=wayland-9, DISPLAY=:87");
+  EXPECT_EQ(platform.Unopened(QStringLiteral("offscreen")).toStdString(), "DISPLAY=:87, WAYLAND_DISPLAY=wayland-9");
   EXPECT_TRUE(platform.Unopened(QStringLiteral("xcb")).isEmpty());
   EXPECT_FALSE(DisplayPlatform::WindowsSeen(QStringLiteral("offscreen")));
   EXPECT_TRUE(DisplayPlatform::WindowsSeen(QStringLiteral("xcb")));

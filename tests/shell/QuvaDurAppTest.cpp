@@ -344,8 +344,8 @@ TEST_F(QuvaDurAppTest, ASecondInstanceLeavesBeforeItChangesAnything) {
 }
 
 // The running program answers a second start over its bus name: its menu window shows. A start from
-// the menu looks for a notification area a few seconds after it has finished; a billing program's
-// start does not.
+// the menu looks for a notification area a few seconds after it has finished; a billing program's or
+// a self-update's start does not.
 TEST_F(QuvaDurAppTest, ASecondStartReachesTheRunningProgramsMenuWindowOverItsBusName) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(m_services.timers.Remaining(TIMER_LOOK_FOR_TRAY), static_cast<int64_t>(CMainFrame::kTrayWaitMs));
@@ -366,14 +366,16 @@ TEST_F(QuvaDurAppTest, ASecondStartReachesTheRunningProgramsMenuWindowOverItsBus
   // A name nobody owns is not started for it: the second start learns that nothing runs.
   const auto [answer, error] = ask(m_services.name + QStringLiteral(".none"));
   EXPECT_EQ(answer, 0);
-  EXPECT_TRUE(error.startsWith(QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"))) << error.toStdString();
+  EXPECT_TRUE(error.startsWith(QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"))) << error.toStdString();
   m_app->ExitInstance();
   EXPECT_FALSE(NameClaimed());
 
-  m_events.events.clear();
-  ASSERT_TRUE(Start({QStringLiteral("-Embedding")}));
-  EXPECT_FALSE(m_services.timers.IsSet(TIMER_LOOK_FOR_TRAY));
-  m_app->ExitInstance();
+  for (const char* switches : {"-Embedding", "/AutoUpdate"}) {
+    SCOPED_TRACE(switches);
+    ASSERT_TRUE(Start({QLatin1String(switches)}));
+    EXPECT_FALSE(m_services.timers.IsSet(TIMER_LOOK_FOR_TRAY));
+    m_app->ExitInstance();
+  }
 }
 
 TEST_F(QuvaDurAppTest, ASelfUpdatesStartWaitsForThePreviousInstance) {

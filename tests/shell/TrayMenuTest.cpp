@@ -630,8 +630,9 @@ TEST_F(TrayTest, TheMenuWindowHoldsWhatARightClickShows) {
       EXPECT_EQ(std::count(shown.begin(), shown.end(), id), 1) << id;
       EXPECT_NE(window.Button(id), nullptr) << id;
     }
-    if (c.fullMenu)
+    if (c.fullMenu) {
       EXPECT_TRUE(window.Button(32807)->isChecked());
+    }
     window.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
@@ -645,6 +646,7 @@ TEST_F(TrayTest, TheMenuWindowsButtonsRunTheMenusCommands) {
   RecordingCommands commands(tray, m_userMenu, m_windows);
   CMainFrame& frame = Frame(&commands);
   ASSERT_TRUE(frame.LoadFrame());
+  ASSERT_TRUE(tray.Create(frame));
   CMenuWindow window(tray);
   window.Show();
   struct Case {

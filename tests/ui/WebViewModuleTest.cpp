@@ -189,6 +189,8 @@ TEST_F(WebViewModuleTest, EveryNavigationStaysOnHttps) {
           << LogText();
       EXPECT_EQ(LogText().find("refused"), std::string::npos) << LogText();
     }
+    // A navigation refused, or one that goes on, is no site that does not answer.
+    EXPECT_FALSE(Logged("the program's own page is shown")) << LogText();
     m_window.reset();
   }
 }

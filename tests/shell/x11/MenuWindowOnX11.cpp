@@ -366,11 +366,12 @@ int main(int argc, char** argv) {
       Fail("the watcher could not be put on the bus");
       return 1;
     }
-    if (!program.Start({})) {
+    // The watcher answers on this thread: the test serves its loop while the program starts.
+    if (!program.Launch({}) || !tvxtest::RunUntil([&] { return program.OwnsName(); }, kBoundMs)) {
       Fail("tarvenix did not start beside a notification area: " + program.Failure());
     } else {
       if (!tvxtest::RunUntil([&] { return !watcher.items.isEmpty(); }, kBoundMs)) {
-        Fail("the icon did not register with the watcher:\n" + program.LogText());
+        Fail("the icon did not register with the watcher:\n" + program.LogText() + program.Failure());
       } else {
         const std::set<QString> exported = ExportedMenu(bus, watcher.items.front());
         for (const QString& label : Labels(RightClickMenu("12345678").Items()))
