@@ -118,8 +118,8 @@ void CDurLogger::WriteHeld(const LogSwitches& switches) {
     const std::string logDir = plat::Utf16ToUtf8(switches.logDir);
     for (const HeldLine& line : m_held) {
       if (line.level != LOG_DEBUG || switches.debug)
-        WriteLine(logDir, switches.debug, line.time, line.hasSource ? line.source.c_str() : nullptr, line.level,
-                  line.message, line.code);
+        WriteLine(logDir, switches.debug, line.time, line.hasSource ? line.source.c_str() : nullptr,
+                  line.level, line.message, line.code);
     }
   }
   m_held.clear();

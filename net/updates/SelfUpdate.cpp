@@ -57,8 +57,8 @@ int CheckNewProgramVersion(const std::string& newPath, const std::string& curren
   }
   CGlobalManager::GetFileVersion(currentVersion, currentPath);
   g_durLogger.Log(
-      plat::FormatC("tarvenix 신규버전:%s, 현재버전:%s", newVersion.c_str(), currentVersion.c_str()),
-      nullptr, LOG_INFO);
+      plat::FormatC("tarvenix 신규버전:%s, 현재버전:%s", newVersion.c_str(), currentVersion.c_str()), nullptr,
+      LOG_INFO);
   int order = 2;
   if (CGlobalManager::DoCompareFileVersion(newVersion, currentVersion, ",", order) && order == 3) {
     // Never back to an older program: the package goes, so later starts do not try again.

@@ -2,9 +2,9 @@
 // The pieces of the resident program that the main frame drives but does not hold itself: the
 // component sync, the resend of unsent checks, the settings report and keep-alive check, the
 // scheduling thread, the tray icon and the window that holds its menu, the notifier, the user menu,
-// the notice fetch, the portal and help pages and the tool windows. Each is reached through one small interface, so the frame runs with
-// whichever of them the program has and tests put recording fakes in their place. A piece that is absent
-// (null) is skipped as described at each member of FrameParts.
+// the notice fetch, the portal and help pages and the tool windows. Each is reached through one small
+// interface, so the frame runs with whichever of them the program has and tests put recording fakes in their
+// place. A piece that is absent (null) is skipped as described at each member of FrameParts.
 #include <cstdint>
 #include <string>
 

@@ -20,9 +20,9 @@ CMainFrame* g_pMainFrame = nullptr;
 
 namespace {
 
-constexpr unsigned kAllTimers[] = {TIMER_TIMEOUT_SYNC,    TIMER_TIMEOUT_RETR,  TIMER_TIMEOUT_RETR_START,
-                                   TIMER_SCHEDULE_SYNC,   TIMER_PERIOD_RETR,   TIMER_START_CERT,
-                                   TIMER_PERIOD_ALIMI,    TIMER_PERIOD_DURCFG, TIMER_PERIOD_ALIVECHK,
+constexpr unsigned kAllTimers[] = {TIMER_TIMEOUT_SYNC,     TIMER_TIMEOUT_RETR,  TIMER_TIMEOUT_RETR_START,
+                                   TIMER_SCHEDULE_SYNC,    TIMER_PERIOD_RETR,   TIMER_START_CERT,
+                                   TIMER_PERIOD_ALIMI,     TIMER_PERIOD_DURCFG, TIMER_PERIOD_ALIVECHK,
                                    TIMER_TIMEOUT_ALIVECHK, TIMER_LOOK_FOR_TRAY};
 
 void Log(const char* message, int level, int code = 0) {
@@ -237,7 +237,8 @@ void CMainFrame::OnTimer(unsigned id) {
     }
     case TIMER_LOOK_FOR_TRAY:
       // Without a notification area the user would not see that the program runs, nor reach it.
-      if (m_parts.menuWindow && !m_parts.menuWindow->HasBeenShown() && !(m_parts.tray && m_parts.tray->IsAdded())) {
+      if (m_parts.menuWindow && !m_parts.menuWindow->HasBeenShown() &&
+          !(m_parts.tray && m_parts.tray->IsAdded())) {
         Log("no notification area: the menu window opens", core::LOG_INFO);
         m_parts.menuWindow->Show();
       }

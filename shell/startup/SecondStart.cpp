@@ -22,8 +22,9 @@ void SecondStartListener::ShowMenuWindow() {
 }
 
 bool AskRunningProgramToShowMenuWindow(QDBusConnection bus, const QString& serviceName, QString* error) {
-  QDBusMessage call = QDBusMessage::createMethodCall(serviceName, QLatin1String(kDesktopPath),
-                                                     QLatin1String(kDesktopInterface), QStringLiteral("ShowMenuWindow"));
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(serviceName, QLatin1String(kDesktopPath),
+                                     QLatin1String(kDesktopInterface), QStringLiteral("ShowMenuWindow"));
   // Only a program that runs is asked; none is started for this.
   call.setAutoStartService(false);
   const QDBusMessage answer = bus.call(call, QDBus::Block, kAskTimeoutMs);

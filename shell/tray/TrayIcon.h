@@ -22,7 +22,8 @@ class CUserMenuList;
 class CMenuWindow;
 
 // Adds `items` to `menu` (a submenu the trimming emptied is left out); a chosen command goes to `chosen`.
-void AddMenuItems(QMenu& menu, const std::vector<TrayMenuItem>& items, const std::function<void(unsigned)>& chosen);
+void AddMenuItems(QMenu& menu, const std::vector<TrayMenuItem>& items,
+                  const std::function<void(unsigned)>& chosen);
 
 class CTrayIcon : public TrayIcon {
  public:

@@ -190,8 +190,9 @@ TEST_F(TarvenixWithoutDisplayTest, ADebugRunsFileBeginsWithTheStartsFirstLines) 
 // (the session bus, D-Bus), not of Windows (OLE), and the start ends with 1.
 TEST_F(TarvenixWithoutDisplayTest, WithoutTheSessionBusTheBoxSaysWhatFailed) {
   ASSERT_TRUE(m_program.StartBus());
-  m_program.Environment().insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                                 QStringLiteral("unix:path=") + QString::fromStdString(m_home.file("no-bus")));
+  m_program.Environment().insert(
+      QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+      QStringLiteral("unix:path=") + QString::fromStdString(m_home.file("no-bus")));
   ASSERT_TRUE(m_program.Launch());
   EXPECT_EQ(m_program.WaitForExit(kBoundMs), 1);
   const std::string said = m_program.Failure();

@@ -52,7 +52,8 @@ TEST(DisplayPlatformTest, X11ComesFirstWhereTheSessionOffersItAndTheUsersChoiceW
     const char* chosen;  // QT_QPA_PLATFORM after, null when unset
   };
   const Case cases[] = {
-      {"a Wayland session with XWayland", nullptr, "wayland-0", ":0", Fallback::Offscreen, "xcb;wayland;offscreen"},
+      {"a Wayland session with XWayland", nullptr, "wayland-0", ":0", Fallback::Offscreen,
+       "xcb;wayland;offscreen"},
       {"the same for wenlotrix", nullptr, "wayland-0", ":0", Fallback::None, "xcb;wayland"},
       {"Wayland alone", nullptr, "wayland-0", nullptr, Fallback::Offscreen, "wayland;offscreen"},
       {"X11 alone", nullptr, nullptr, ":0", Fallback::Offscreen, "xcb;offscreen"},
@@ -80,7 +81,8 @@ TEST(DisplayPlatformTest, TheDisplaysThatCouldNotBeOpenedAreNamed) {
   DisplayEnvironment::Set("WAYLAND_DISPLAY", "wayland-9");
   DisplayEnvironment::Set("DISPLAY", ":87");
   const DisplayPlatform platform(Fallback::Offscreen);
-  EXPECT_EQ(platform.Unopened(QStringLiteral("offscreen")).toStdString(), "DISPLAY=:87, WAYLAND_DISPLAY=wayland-9");
+  EXPECT_EQ(platform.Unopened(QStringLiteral("offscreen")).toStdString(),
+            "DISPLAY=:87, WAYLAND_DISPLAY=wayland-9");
   EXPECT_TRUE(platform.Unopened(QStringLiteral("xcb")).isEmpty());
   EXPECT_FALSE(DisplayPlatform::WindowsSeen(QStringLiteral("offscreen")));
   EXPECT_TRUE(DisplayPlatform::WindowsSeen(QStringLiteral("xcb")));

@@ -216,7 +216,8 @@ TEST_F(MainFrameTest, WithoutANotificationAreaTheMenuWindowOpensOnceAfterAStartF
     m_parts.tray.available = c.trayAtStart;
     CMainFrame& frame = Loaded();
     frame.OnStartComplete(c.byUser);
-    EXPECT_EQ(m_timers.Remaining(TIMER_LOOK_FOR_TRAY), c.byUser ? static_cast<int64_t>(CMainFrame::kTrayWaitMs) : -1);
+    EXPECT_EQ(m_timers.Remaining(TIMER_LOOK_FOR_TRAY),
+              c.byUser ? static_cast<int64_t>(CMainFrame::kTrayWaitMs) : -1);
     m_timers.Advance(CMainFrame::kTrayWaitMs - 1000);
     m_parts.tray.available = c.trayWithinTheWait;
     if (c.shownBySecondStart)

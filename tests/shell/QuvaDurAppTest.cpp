@@ -266,10 +266,11 @@ INSTANTIATE_TEST_SUITE_P(
                     u"[_GetGlobalManager().Initialize()]DUR 점검 프로그램이 정상적으로 초기화되지 "
                     u"못했습니다.\r\n재설치해 주십시오.",
                     false, false, false},
-        FailingStep{"bus", [](QuvaDurAppTest& test) { test.m_services.busOk = false; }, false,
-                    u"세션 버스(D-Bus)에 연결할 수 없어 청구 프로그램의 요청을 받을 수 없습니다.\r\n데스크톱에 "
-                    u"로그인한 세션에서 프로그램을 다시 실행해 주십시오.",
-                    true, false, false},
+        FailingStep{
+            "bus", [](QuvaDurAppTest& test) { test.m_services.busOk = false; }, false,
+            u"세션 버스(D-Bus)에 연결할 수 없어 청구 프로그램의 요청을 받을 수 없습니다.\r\n데스크톱에 "
+            u"로그인한 세션에서 프로그램을 다시 실행해 주십시오.",
+            true, false, false},
         FailingStep{"certificates", [](QuvaDurAppTest& test) { test.m_services.certOk = false; }, true,
                     u"[g_pCert->DoInitialize]DUR 점검 프로그램이 정상적으로 설치되지 못했습니다.\r\n재설치해 "
                     u"주십시오.",
@@ -353,7 +354,8 @@ TEST_F(QuvaDurAppTest, ASecondStartReachesTheRunningProgramsMenuWindowOverItsBus
     std::atomic<int> answer{-1};
     QString error;
     std::thread second([&] {
-      QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
+      QDBusConnection bus =
+          QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
       answer = AskRunningProgramToShowMenuWindow(bus, name, &error) ? 1 : 0;
     });
     tvxtest::RunUntil([&] { return answer >= 0; }, kAskTimeoutMs + 5000);
@@ -366,7 +368,8 @@ TEST_F(QuvaDurAppTest, ASecondStartReachesTheRunningProgramsMenuWindowOverItsBus
   // A name nobody owns is not started for it: the second start learns that nothing runs.
   const auto [answer, error] = ask(m_services.name + QStringLiteral(".none"));
   EXPECT_EQ(answer, 0);
-  EXPECT_TRUE(error.startsWith(QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"))) << error.toStdString();
+  EXPECT_TRUE(error.startsWith(QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner")))
+      << error.toStdString();
   m_app->ExitInstance();
   EXPECT_FALSE(NameClaimed());
 

@@ -596,7 +596,13 @@ TEST_F(TrayTest, TheMenuWindowHoldsWhatARightClickShows) {
     std::vector<unsigned> absent;
     std::vector<unsigned> present;
   } cases[] = {
-      {"developer, an ordinary institution", "1", "12345678", {}, false, {32807}, {32794, 32795, 32796, 57665}},
+      {"developer, an ordinary institution",
+       "1",
+       "12345678",
+       {},
+       false,
+       {32807},
+       {32794, 32795, 32796, 57665}},
       {"an ordinary institution", "0", "12345678", {}, false, {32794, 32795, 32807}, {32789, 32796, 57665}},
       {"a reduced institution",
        "1",
@@ -605,8 +611,20 @@ TEST_F(TrayTest, TheMenuWindowHoldsWhatARightClickShows) {
        false,
        {32789, 32805, 32790, 32791, 32792, 32793, 32794, 32795, 32803, 32801},
        {32796, 32797, 57664, 32809, 32807, 57665}},
-      {"a reduced institution, full view", "0", "11911111", {32796}, true, {32794, 32795}, {32789, 32807, 57665}},
-      {"a user menu", "1", "12345678", {32789, 32796}, false, {32790, 32803, 32807}, {32789, 32796, 32819, 57665}},
+      {"a reduced institution, full view",
+       "0",
+       "11911111",
+       {32796},
+       true,
+       {32794, 32795},
+       {32789, 32807, 57665}},
+      {"a user menu",
+       "1",
+       "12345678",
+       {32789, 32796},
+       false,
+       {32790, 32803, 32807},
+       {32789, 32796, 32819, 57665}},
   };
   CTrayIcon tray(m_host, m_userMenu);
   CMenuWindow window(tray);
@@ -653,8 +671,8 @@ TEST_F(TrayTest, TheMenuWindowsButtonsRunTheMenusCommands) {
     unsigned id;
     std::string handler;
   };
-  for (const Case& c : {Case{32796, "config"}, Case{32811, "portal MP00000141"}, Case{32828, "portal MP00000233"},
-                        Case{32807, "full"}}) {
+  for (const Case& c : {Case{32796, "config"}, Case{32811, "portal MP00000141"},
+                        Case{32828, "portal MP00000233"}, Case{32807, "full"}}) {
     SCOPED_TRACE(c.id);
     commands.handled.clear();
     QPushButton* button = window.Button(c.id);

@@ -16,9 +16,9 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,7 +227,8 @@ TEST_F(WebViewModuleTest, AnUnreachableSiteShowsTheProgramsOwnPageWithALinkToThe
     ui::IWebView* view = OpenView();
     ASSERT_NE(view, nullptr) << LogText();
     view->Navigate(plat::Utf8ToUtf16(address), 0, u"", c.postData, u"");
-    EXPECT_TRUE(tvxtest::RunUntil([&] { return Logged("the program's own page is shown"); }, kGuardMs)) << LogText();
+    EXPECT_TRUE(tvxtest::RunUntil([&] { return Logged("the program's own page is shown"); }, kGuardMs))
+        << LogText();
     EXPECT_TRUE(Logged("web page: \"https://127.0.0.1\" could not be loaded")) << LogText();
     EXPECT_EQ(LogText().find("rrMedSearchView"), std::string::npos) << "the log names the address's path";
     // The keyboard: Tab to the link, Enter; again until the page has taken the keys.

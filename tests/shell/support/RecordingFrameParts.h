@@ -1,7 +1,7 @@
 #pragma once
 // Recording stand-ins for the pieces the main frame drives (sync, resend, report, scheduler, tray,
-// notifier, user menu, notices, tool windows, portal and help pages, menu window). Every call goes into one shared list of
-// events, so a test reads what happened and in which order.
+// notifier, user menu, notices, tool windows, portal and help pages, menu window). Every call goes into one
+// shared list of events, so a test reads what happened and in which order.
 #include <string>
 #include <vector>
 
@@ -160,7 +160,8 @@ struct RecordingFrameParts {
         menuWindow(events) {}
 
   shell::FrameParts All() {
-    shell::FrameParts parts{&sync, &resend, &report, &scheduler, &tray, &notifier, &userMenu, &notices, &windows, &pages};
+    shell::FrameParts parts{&sync,     &resend,   &report,  &scheduler, &tray,
+                            &notifier, &userMenu, &notices, &windows,   &pages};
     parts.menuWindow = &menuWindow;
     return parts;
   }

@@ -58,7 +58,8 @@ void Prepare(tvxtest::RunningTarvenix& program, const std::string& institution) 
   program.UseDisplay();
   program.SetIni("tarvenix.ini", "Menu", "Developer", "1");
   program.SetIni("Sched.ini", "SyncDB", "AdminCode", institution);
-  program.Environment().insert(QStringLiteral("TARVENIX_TIMER_MS"), QStringLiteral("100006=600000,100011=300"));
+  program.Environment().insert(QStringLiteral("TARVENIX_TIMER_MS"),
+                               QStringLiteral("100006=600000,100011=300"));
 }
 
 std::optional<xcb_window_t> WaitForWindow(uitest::X11Windows& windows, const std::string& title) {
@@ -143,8 +144,10 @@ class FakeStatusNotifierWatcher : public QDBusVirtualObject {
   QString introspect(const QString&) const override {
     return QStringLiteral(
         "<interface name=\"org.kde.StatusNotifierWatcher\">"
-        "<method name=\"RegisterStatusNotifierItem\"><arg name=\"service\" type=\"s\" direction=\"in\"/></method>"
-        "<method name=\"RegisterStatusNotifierHost\"><arg name=\"service\" type=\"s\" direction=\"in\"/></method>"
+        "<method name=\"RegisterStatusNotifierItem\"><arg name=\"service\" type=\"s\" "
+        "direction=\"in\"/></method>"
+        "<method name=\"RegisterStatusNotifierHost\"><arg name=\"service\" type=\"s\" "
+        "direction=\"in\"/></method>"
         "<property name=\"RegisteredStatusNotifierItems\" type=\"as\" access=\"read\"/>"
         "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
         "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
@@ -215,12 +218,15 @@ std::set<QString> ExportedMenu(QDBusConnection& bus, const QString& service) {
   const QDBusMessage menuPath = bus.call(get, QDBus::Block, kBoundMs);
   if (menuPath.type() != QDBusMessage::ReplyMessage || menuPath.arguments().isEmpty())
     return labels;
-  const QString path = menuPath.arguments()[0].value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
+  const QString path =
+      menuPath.arguments()[0].value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
   const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
-  QDBusMessage aboutToShow = QDBusMessage::createMethodCall(service, path, menuInterface, QStringLiteral("AboutToShow"));
+  QDBusMessage aboutToShow =
+      QDBusMessage::createMethodCall(service, path, menuInterface, QStringLiteral("AboutToShow"));
   aboutToShow << 0;
   bus.call(aboutToShow, QDBus::Block, kBoundMs);
-  QDBusMessage getLayout = QDBusMessage::createMethodCall(service, path, menuInterface, QStringLiteral("GetLayout"));
+  QDBusMessage getLayout =
+      QDBusMessage::createMethodCall(service, path, menuInterface, QStringLiteral("GetLayout"));
   getLayout << 0 << -1 << QStringList();
   const QDBusMessage layout = bus.call(getLayout, QDBus::Block, kBoundMs);
   if (layout.type() == QDBusMessage::ReplyMessage && layout.arguments().size() == 2)
@@ -282,7 +288,8 @@ int main(int argc, char** argv) {
     }
     std::optional<xcb_window_t> window = WaitForWindow(windows, kWindowTitle);
     if (!window) {
-      Fail("no window \"DUR 점검 프로그램\" after a start from the menu:\n" + program.Failure() + program.LogText());
+      Fail("no window \"DUR 점검 프로그램\" after a start from the menu:\n" + program.Failure() +
+           program.LogText());
     } else {
       fullHeight = windows.Size(*window).second;
       if (!SaveGrab(*window, out + "/menu-window-program.png"))
@@ -329,8 +336,8 @@ int main(int argc, char** argv) {
       if (!SaveGrab(*window, out + "/menu-window-reduced-program.png"))
         Fail("the reduced window could not be grabbed");
       if (height <= 0 || height >= fullHeight)
-        Fail("the reduced window (" + std::to_string(height) + " pixels high) is not shorter than the full one (" +
-             std::to_string(fullHeight) + ")");
+        Fail("the reduced window (" + std::to_string(height) +
+             " pixels high) is not shorter than the full one (" + std::to_string(fullHeight) + ")");
     }
     program.Terminate();
   }

@@ -232,15 +232,17 @@ int main(int argc, char** argv) {
   // The menu window of a desktop without a notification area, for an ordinary institution with
   // [Menu] Developer on (the most commands) and for a reduced one.
   Write(ini, "Menu", "Developer", "1");
-  for (const auto& [code, picture] : {std::pair{"11112345", "/menu-window.png"}, std::pair{"11912345", "/menu-window-reduced.png"}}) {
+  for (const auto& [code, picture] :
+       {std::pair{"11112345", "/menu-window.png"}, std::pair{"11912345", "/menu-window-reduced.png"}}) {
     Write(sched, "SyncDB", "AdminCode", code);
     shell::QtTrayHost host;
     shell::CUserMenuList userMenu;
     shell::CTrayIcon tray(host, userMenu);
     shell::CMenuWindow window(tray);
     window.Show();
-    ok &= GrabKorean(window, out + picture, {QStringLiteral("DUR"), QStringLiteral("LOG"), QStringLiteral("DB"),
-                                             QStringLiteral("Tarvenix")});
+    ok &= GrabKorean(
+        window, out + picture,
+        {QStringLiteral("DUR"), QStringLiteral("LOG"), QStringLiteral("DB"), QStringLiteral("Tarvenix")});
   }
   return ok ? 0 : 1;
 }

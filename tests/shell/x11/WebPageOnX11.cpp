@@ -3,8 +3,8 @@
 // loads its web engine module, the page's window shows the page of a loopback https server (grabbed
 // into <folder>/web-page.png), SearchMediInfo answers once the window is closed, and a fresh client
 // is served; a page the site does not answer shows the program's own Korean page
-// (<folder>/web-page-unreachable.png). Then the engine's helper processes die while the page is open: the program says that
-// the page cannot be shown, the member answers false, and the program still serves.
+// (<folder>/web-page-unreachable.png). Then the engine's helper processes die while the page is open: the
+// program says that the page cannot be shown, the member answers false, and the program still serves.
 //   tvx-shell-WebPageOnX11 <folder>
 #include <signal.h>
 #include <unistd.h>

@@ -45,7 +45,8 @@ class X11Windows {
   std::pair<int, int> Size(xcb_window_t window) {
     xcb_get_geometry_reply_t* reply =
         xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
-    const std::pair<int, int> size = reply ? std::pair<int, int>(reply->width, reply->height) : std::pair(0, 0);
+    const std::pair<int, int> size =
+        reply ? std::pair<int, int>(reply->width, reply->height) : std::pair(0, 0);
     free(reply);
     return size;
   }
