@@ -44,6 +44,15 @@ class OdbcClientTest : public DbClient {
     return std::nullopt;
   }
 
+  // The SQL Server database "src" with the table `table` made (in the target file too) and filled by
+  // `rows`, and its connection as ConnectOdbc makes it.
+  std::optional<Invoker> SourceWith(const char* table, const char* rows) {
+    Exec(m_odbc.File("src"), table);
+    Exec(m_odbc.File("src"), rows);
+    Exec(m_target, table);
+    return ConnectOdbc("src");
+  }
+
   SqliteBehindFreeTds m_odbc{m_home};
 };
 
@@ -52,11 +61,9 @@ class OdbcClientTest : public DbClient {
 // in a copy. (That driver gives a REAL, and a MONEY that SQLite keeps as one, as a text of 15 digits:
 // what it drops cannot be told from its answer, so those are not among the cases.)
 TEST_F(OdbcClientTest, DecimalsFromAnOdbcSourceKeepTheirDigits) {
-  const char* table = "CREATE TABLE codes(n NUMERIC(19,0), v NUMERIC(19,4), s NUMERIC(10,2));";
-  Exec(m_odbc.File("src"), table);
-  Exec(m_odbc.File("src"), "INSERT INTO codes VALUES(1234567890123456789, 9007199254740993, 12.5);");
-  Exec(m_target, table);
-  std::optional<Invoker> from = ConnectOdbc("src");
+  std::optional<Invoker> from =
+      SourceWith("CREATE TABLE codes(n NUMERIC(19,0), v NUMERIC(19,4), s NUMERIC(10,2));",
+                 "INSERT INTO codes VALUES(1234567890123456789, 9007199254740993, 12.5);");
   if (!from)
     GTEST_SKIP() << "SQLite's ODBC driver is not installed";
   const std::vector<Variant> expected = {int64_t{1234567890123456789}, int64_t{9007199254740993}, 12.5};
@@ -154,13 +161,10 @@ TEST_F(OdbcClientTest, AnOdbcTargetGetsEachValueAsWhatItIs) {
 // client reads a Date of a date field that holds it, as it reads the same file through SQLite; the
 // copy writes the driver's text, which holds it exactly), and a BIT's number is what the copy writes.
 TEST_F(OdbcClientTest, OdbcDatesKeepTheirFractionAndBooleansTheirNumber) {
-  const char* table = "CREATE TABLE d(at DATETIME, b BOOLEAN);";
-  Exec(m_odbc.File("src"), table);
-  Exec(m_odbc.File("src"),
-       "INSERT INTO d VALUES('2024-03-05 13:45:30.123', 2), ('2024-03-05 13:45:30.000', 1), "
-       "('2024-03-05', 0);");
-  Exec(m_target, table);
-  std::optional<Invoker> from = ConnectOdbc("src");
+  std::optional<Invoker> from =
+      SourceWith("CREATE TABLE d(at DATETIME, b BOOLEAN);",
+                 "INSERT INTO d VALUES('2024-03-05 13:45:30.123', 2), ('2024-03-05 13:45:30.000', 1), "
+                 "('2024-03-05', 0);");
   if (!from)
     GTEST_SKIP() << "SQLite's ODBC driver is not installed";
   const double at = 45356 + (13 * 3600 + 45 * 60 + 30.123) / 86400;  // 2024-03-05 is day 45356
@@ -236,11 +240,8 @@ TEST_F(OdbcClientTest, DecimalTextsOfEveryFormAreReadWithoutLoss) {
 // A Boolean column through unixODBC that holds no whole number keeps its value, as a client reads it
 // and as the copy writes it, the same as through SQLite: 1.5 stays 1.5, and a text stays that text.
 TEST_F(OdbcClientTest, BooleansThatAreNoWholeNumberKeepTheirValue) {
-  const char* table = "CREATE TABLE b(flag BOOLEAN);";
-  Exec(m_odbc.File("src"), table);
-  Exec(m_odbc.File("src"), "INSERT INTO b VALUES(1.5), ('x');");
-  Exec(m_target, table);
-  std::optional<Invoker> from = ConnectOdbc("src");
+  std::optional<Invoker> from =
+      SourceWith("CREATE TABLE b(flag BOOLEAN);", "INSERT INTO b VALUES(1.5), ('x');");
   if (!from)
     GTEST_SKIP() << "SQLite's ODBC driver is not installed";
   Invoker direct = Connect(m_odbc.File("src"));
