@@ -13,6 +13,7 @@
 
 #include "platform/text/Text.h"
 #include "utilitylib/basic/VbConversion.h"
+#include "utilitylib/basic/VbDate.h"
 
 namespace olvix {
 namespace {
@@ -94,9 +95,14 @@ Variant ColumnValue(sqlite3_stmt* statement, int column, int32_t type, ValueForm
     }
     default: {
       const std::u16string text = ColumnText(statement, column);
-      if (type == kAdDate) {
+      // A client reads a date text as the Date, a fraction of a second in it; a copy writes a text
+      // with a fraction as it is.
+      if (type == kAdDate && form == ValueForm::kAsRead) {
         if (const auto date = DateOfText(text, form))
           return *date;
+      } else if (type == kAdDate) {
+        if (const auto serial = ParseDateText(text))
+          return automation::Date{*serial};
       }
       return text;
     }
