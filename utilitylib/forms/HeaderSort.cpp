@@ -100,8 +100,9 @@ void HeaderSort::Settle() {
   const auto [column, order] = *m_pending;
   m_pending.reset();
   m_retry.stop();
-  // The form's choice meanwhile rules: its own sorting on again, or none.
-  if (m_table.isSortingEnabled())
+  // The form's choice meanwhile rules: its own sorting on again, or none; a column the client took
+  // away meanwhile sorts nothing.
+  if (m_table.isSortingEnabled() || column >= m_table.columnCount())
     return;
   if (FormTurnedSortingOff()) {
     Retire();
