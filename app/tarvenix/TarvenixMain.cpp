@@ -17,13 +17,13 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/tarvenix/DisplayPlatform.h"
 #include "app/tarvenix/ProgramServices.h"
 #include "app/tarvenix/ProgramWindows.h"
 #include "app/tarvenix/StopSignals.h"
 #include "app/tarvenix/UserFolder.h"
 #include "core/logs/DurLogger.h"
 #include "net/certificates/CryptoToolkit.h"
+#include "platform/display/DisplayPlatform.h"
 #include "platform/display/QtKorean.h"
 #include "platform/install/ProgramFolder.h"
 #include "platform/processes/Process.h"
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   plat::KeepGivenEnvironment();
   if (!tarvenix::HandleStopSignals())
     return 1;
-  const tarvenix::DisplayPlatform platform;
+  const plat::DisplayPlatform platform(plat::DisplayPlatform::Fallback::Offscreen);
   QApplication app(argc, argv);
   // The start opens the crypto toolkit; its setup goes on meanwhile, while the start waits on the bus.
   // (Begun before the application object, it would contend with the loading of its platform plugin.)
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   // Qt's standard dialogs and buttons speak Korean like the program's own texts (said in the log below
   // when the file is missing: they then stay English).
   const plat::QtKorean qtKorean = plat::InstallQtKorean();
-  const QString unopened = platform.Unopened();
+  const QString unopened = platform.Unopened(QGuiApplication::platformName());
   if (!unopened.isEmpty())
     std::fprintf(stderr, "tarvenix: %s could not be opened: running without a display\n",
                  qPrintable(unopened));
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   stop.setEnabled(false);
 
   // Decided once, here: every layer learns it through what is installed for it.
-  const bool seen = tarvenix::DisplayPlatform::WindowsSeen();
+  const bool seen = plat::DisplayPlatform::WindowsSeen(QGuiApplication::platformName());
   tarvenix::ProgramWindows windows(seen);
   tarvenix::ProgramServices services(seen, tarvenix::StopRequested());
   shell::CQuvaDurApp tarvenix(QApplication::arguments(), services);

@@ -8,10 +8,13 @@
 #include "diagnosis/SocketConnector.h"
 #include "diagnosis/ui/UiServices.h"
 #include "diagnosis/ui/WenlotrixRun.h"
+#include "platform/display/DisplayPlatform.h"
 #include "platform/install/ProgramFolder.h"
 #include "platform/install/Registry.h"
 
 int main(int argc, char** argv) {
+  // On X11 where the session offers it, as the resident program (DisplayPlatform.h).
+  const plat::DisplayPlatform platform(plat::DisplayPlatform::Fallback::None);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("wenlotrix"));
 

@@ -57,14 +57,25 @@ std::string CDurLogger::FormatLine(const plat::LocalTime& time, const char* sour
 
 void CDurLogger::Log(std::string message, const char* source, int level, int code) {
   const LogSwitches switches = m_switches.CurrentLogSwitches();
-  if (level == LOG_DEBUG && !switches.debug)
+  const bool known = !switches.logDir.empty();
+  if (known && level == LOG_DEBUG && !switches.debug)
     return;
   const plat::LocalTime now = m_clock.Now();
-
-  if (switches.log) {
+  {
     std::lock_guard lock(m_csLog);
-    WriteLine(plat::Utf16ToUtf8(switches.logDir), switches.debug, now, source, level, message, code);
+    m_switchesKnown = m_switchesKnown || known;
+    // Before the settings were first read, or in a debug run before its file exists: held.
+    if (!m_switchesKnown || (switches.log && switches.debug && m_strDebugLogPath.empty())) {
+      if (m_held.size() < kHeldLines)
+        m_held.push_back({now, source != nullptr, source ? source : "", level, message, code});
+    } else {
+      WriteHeld(switches);
+      if (switches.log && (level != LOG_DEBUG || switches.debug))
+        WriteLine(plat::Utf16ToUtf8(switches.logDir), switches.debug, now, source, level, message, code);
+    }
   }
+  if (level == LOG_DEBUG && !switches.debug)
+    return;
 
   if (t_inLogWindow)
     return;
@@ -100,6 +111,20 @@ void CDurLogger::WriteLine(const std::string& logDirUtf8, bool debug, const plat
   AppendToFile(path, FormatLine(time, source, level, message, code));
 }
 
+void CDurLogger::WriteHeld(const LogSwitches& switches) {
+  if (m_held.empty())
+    return;
+  if (switches.log) {
+    const std::string logDir = plat::Utf16ToUtf8(switches.logDir);
+    for (const HeldLine& line : m_held) {
+      if (line.level != LOG_DEBUG || switches.debug)
+        WriteLine(logDir, switches.debug, line.time, line.hasSource ? line.source.c_str() : nullptr,
+                  line.level, line.message, line.code);
+    }
+  }
+  m_held.clear();
+}
+
 int CDurLogger::CreateDebugLogFile() {
   const LogSwitches switches = m_switches.CurrentLogSwitches();
   if (switches.logDir.empty())
@@ -115,6 +140,9 @@ int CDurLogger::CreateDebugLogFile() {
     if (fd >= 0) {
       ::close(fd);
       m_strDebugLogPath = candidate;
+      m_switchesKnown = true;
+      // The lines that came before it begin it.
+      WriteHeld(switches);
       return 0;
     }
     if (errno != EEXIST)

@@ -7,11 +7,18 @@
 // the source become blanks. Each line opens, appends to and closes the file; failures drop the line.
 // Every entry is also handed to the attached log sink (the log window), which queues it.
 //
+// A line that comes before its file is known is held (up to kHeldLines) and written, in its order,
+// before the next line that is written: lines logged before the settings were first read (their
+// switches and folder unknown; debug lines are then kept until the switches say whether they count),
+// and, while [Log] Debug is on, lines logged before this run's debug file was made (the start makes it
+// only once the main frame is created). So a debug run's file begins with its start's first line.
+//
 // Log is called from every thread. Messages and sources are UTF-8.
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/logs/LogSink.h"
 #include "core/logs/LogSwitches.h"
@@ -37,8 +44,11 @@ class CDurLogger {
     Log(std::move(message), source.c_str(), level, code);
   }
 
-  // Chooses this run's debug file (first free "_<n>" from 1 for today's date) and creates it empty:
-  // 0 on success, 1 when it could not be created.
+  // How many lines are held at most until their file is known; later ones are dropped.
+  static constexpr size_t kHeldLines = 256;
+
+  // Chooses this run's debug file (first free "_<n>" from 1 for today's date) and creates it with the
+  // lines held for it: 0 on success, 1 when it could not be created.
   int CreateDebugLogFile();
   // The path chosen by CreateDebugLogFile (UTF-8), empty before.
   std::string DebugLogPath() const;
@@ -56,13 +66,26 @@ class CDurLogger {
                                 std::string_view message, int code);
 
  private:
+  struct HeldLine {
+    plat::LocalTime time;
+    bool hasSource = false;
+    std::string source;
+    int level = 0;
+    std::string message;
+    int code = 0;
+  };
+
   void WriteLine(const std::string& logDirUtf8, bool debug, const plat::LocalTime& time, const char* source,
                  int level, const std::string& message, int code);
+  // Writes the held lines that count under `switches` (m_csLog held) and forgets them all.
+  void WriteHeld(const LogSwitches& switches);
 
   const LogSwitchSource& m_switches;
   plat::Clock& m_clock;
   mutable std::mutex m_csLog;     // serialises file writes and guards m_strDebugLogPath
   std::string m_strDebugLogPath;  // UTF-8
+  bool m_switchesKnown = false;   // the settings have given a log folder once (under m_csLog)
+  std::vector<HeldLine> m_held;   // lines that came before their file was known (under m_csLog)
   mutable std::mutex m_sinkMutex;
   std::shared_ptr<ILogSink> m_sink;
   mutable std::mutex m_traceMutex;

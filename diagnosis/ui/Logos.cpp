@@ -16,7 +16,21 @@ QFont LogoFont(int pixelSize, bool bold) {
   return font;
 }
 
+void DrawCaption(QPainter& p, const LogoCaption& caption, const QColor& colour) {
+  p.setPen(colour);
+  p.setFont(LogoFont(caption.pixelSize, false));
+  p.drawText(caption.box, Qt::AlignLeft | Qt::AlignVCenter, caption.text);
+}
+
 }  // namespace
+
+LogoCaption OperatorCaption() {
+  return {QStringLiteral("DUR 기술지원"), QRect(84, 44, 230, 24), 15};
+}
+
+LogoCaption VuskCaption() {
+  return {QStringLiteral("의약품 안전성 정보"), QRect(67, 34, 196, 18), 12};
+}
 
 QImage OperatorLogo() {
   QImage image(319, 76, QImage::Format_RGB888);
@@ -37,10 +51,7 @@ QImage OperatorLogo() {
   p.setPen(QColor(0x1f, 0x5f, 0xa8));
   p.setFont(LogoFont(30, true));
   p.drawText(QRect(82, 8, 230, 38), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Velmora"));
-  p.setPen(QColor(0x55, 0x55, 0x55));
-  p.setFont(LogoFont(15, false));
-  p.drawText(QRect(84, 44, 230, 24), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("DUR Technical Support"));
+  DrawCaption(p, OperatorCaption(), QColor(0x55, 0x55, 0x55));
   return image;
 }
 
@@ -63,10 +74,7 @@ QImage VuskLogo() {
   p.setPen(QColor(0x2a, 0x2a, 0x6e));
   p.setFont(LogoFont(28, true));
   p.drawText(QRect(66, 4, 196, 32), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("VUSK"));
-  p.setPen(QColor(0x66, 0x66, 0x66));
-  p.setFont(LogoFont(12, false));
-  p.drawText(QRect(67, 34, 196, 18), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("Drug Safety Information"));
+  DrawCaption(p, VuskCaption(), QColor(0x66, 0x66, 0x66));
   return image;
 }
 

@@ -49,7 +49,7 @@ int CheckNewProgramVersion(const std::string& newPath, const std::string& curren
     return 0;
   std::string newVersion, currentVersion;
   if (!CGlobalManager::GetFileVersion(newVersion, newPath)) {
-    g_durLogger.Log(plat::FormatC("새로받은 Tarvenix.exe파일이 손상되었습니다. 재설치해 주십시요.new:%s",
+    g_durLogger.Log(plat::FormatC("새로받은 tarvenix 파일이 손상되었습니다. 재설치해 주십시요.new:%s",
                                   newVersion.c_str()),
                     nullptr, LOG_ERROR);
     ::unlink(newPath.c_str());
@@ -57,8 +57,8 @@ int CheckNewProgramVersion(const std::string& newPath, const std::string& curren
   }
   CGlobalManager::GetFileVersion(currentVersion, currentPath);
   g_durLogger.Log(
-      plat::FormatC("Tarvenix.exe 신규버전:%s, 현재버전:%s", newVersion.c_str(), currentVersion.c_str()),
-      nullptr, LOG_INFO);
+      plat::FormatC("tarvenix 신규버전:%s, 현재버전:%s", newVersion.c_str(), currentVersion.c_str()), nullptr,
+      LOG_INFO);
   int order = 2;
   if (CGlobalManager::DoCompareFileVersion(newVersion, currentVersion, ",", order) && order == 3) {
     // Never back to an older program: the package goes, so later starts do not try again.

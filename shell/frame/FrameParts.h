@@ -1,10 +1,10 @@
 #pragma once
 // The pieces of the resident program that the main frame drives but does not hold itself: the
 // component sync, the resend of unsent checks, the settings report and keep-alive check, the
-// scheduling thread, the tray icon, the notifier, the user menu, the notice fetch, the portal and
-// help pages and the tool windows. Each is reached through one small interface, so the frame runs with
-// whichever of them the program has and tests put recording fakes in their place. A piece that is absent
-// (null) is skipped as described at each member of FrameParts.
+// scheduling thread, the tray icon and the window that holds its menu, the notifier, the user menu,
+// the notice fetch, the portal and help pages and the tool windows. Each is reached through one small
+// interface, so the frame runs with whichever of them the program has and tests put recording fakes in their
+// place. A piece that is absent (null) is skipped as described at each member of FrameParts.
 #include <cstdint>
 #include <string>
 
@@ -72,6 +72,19 @@ class TrayIcon {
   virtual bool Create(CMainFrame& owner) = 0;
   // Shows icon resource `id` (128 connection good, 395 and 396 connection trouble).
   virtual void SetIcon(unsigned id) = 0;
+  // Whether the icon is in a notification area now.
+  virtual bool IsAdded() const = 0;
+};
+
+// The program's own small window that holds the tray menu's commands, for a desktop without a
+// notification area (or a user who starts the program again from the menu).
+class MenuWindow {
+ public:
+  virtual ~MenuWindow() = default;
+  // Shows the window with the commands a right click on the icon would show now, and raises it.
+  virtual void Show() = 0;
+  // Whether it has been shown since the program started.
+  virtual bool HasBeenShown() const = 0;
 };
 
 // The slide-out notice window, as the frame makes it and as the notice fetch shows a notice in it.
@@ -143,6 +156,7 @@ struct FrameParts {
   ToolWindows* windows = nullptr;    // absent: no tool window can be open
   DesktopPages* pages = nullptr;  // absent: no page opens ("서비스를 준비중 입니다."), no topic shows
   FrameCommands* commands = nullptr;  // absent: the tray's commands other than about and exit do nothing
+  MenuWindow* menuWindow = nullptr;   // absent: no window opens (nobody can see one)
 };
 
 }  // namespace shell

@@ -21,10 +21,10 @@ CMainFrame* g_pMainFrame = nullptr;
 
 namespace {
 
-constexpr unsigned kAllTimers[] = {TIMER_TIMEOUT_SYNC,    TIMER_TIMEOUT_RETR,  TIMER_TIMEOUT_RETR_START,
-                                   TIMER_SCHEDULE_SYNC,   TIMER_PERIOD_RETR,   TIMER_START_CERT,
-                                   TIMER_PERIOD_ALIMI,    TIMER_PERIOD_DURCFG, TIMER_PERIOD_ALIVECHK,
-                                   TIMER_TIMEOUT_ALIVECHK};
+constexpr unsigned kAllTimers[] = {TIMER_TIMEOUT_SYNC,     TIMER_TIMEOUT_RETR,  TIMER_TIMEOUT_RETR_START,
+                                   TIMER_SCHEDULE_SYNC,    TIMER_PERIOD_RETR,   TIMER_START_CERT,
+                                   TIMER_PERIOD_ALIMI,     TIMER_PERIOD_DURCFG, TIMER_PERIOD_ALIVECHK,
+                                   TIMER_TIMEOUT_ALIVECHK, TIMER_LOOK_FOR_TRAY};
 
 void Log(const char* message, int level, int code = 0) {
   core::g_durLogger.Log(message, nullptr, level, code);
@@ -236,6 +236,14 @@ void CMainFrame::OnTimer(unsigned id) {
         m_timers.SetTimer(TIMER_PERIOD_ALIMI, period);
       break;
     }
+    case TIMER_LOOK_FOR_TRAY:
+      // Without a notification area the user would not see that the program runs, nor reach it.
+      if (m_parts.menuWindow && !m_parts.menuWindow->HasBeenShown() &&
+          !(m_parts.tray && m_parts.tray->IsAdded())) {
+        Log("no notification area: the menu window opens", core::LOG_INFO);
+        m_parts.menuWindow->Show();
+      }
+      break;
     case TIMER_TIMEOUT_SYNC:
       if (m_parts.sync)
         m_parts.sync->OnSyncTimeout();
@@ -322,6 +330,17 @@ plat::LParam CMainFrame::OnComponentUpdated(plat::LParam lParam) {
   else if (lParam == 2)
     ui::ShowMessageBox(kCertLibraryUpdatedText);
   return 0;
+}
+
+void CMainFrame::OnStartComplete(bool startedByUser) {
+  // A billing program's start opens nothing: the user did not ask for the program.
+  if (startedByUser && m_parts.menuWindow && !m_closed)
+    m_timers.SetTimer(TIMER_LOOK_FOR_TRAY, kTrayWaitMs);
+}
+
+void CMainFrame::ShowMenuWindow() {
+  if (m_parts.menuWindow && !m_closed)
+    m_parts.menuWindow->Show();
 }
 
 void CMainFrame::OnSyncNow() {

@@ -33,6 +33,8 @@ inline constexpr unsigned TIMER_PERIOD_ALIMI = 100007;
 inline constexpr unsigned TIMER_PERIOD_DURCFG = 100008;
 inline constexpr unsigned TIMER_PERIOD_ALIVECHK = 100009;
 inline constexpr unsigned TIMER_TIMEOUT_ALIVECHK = 100010;
+// Ours: the look for a notification area a few seconds after a start from the menu or the log-in.
+inline constexpr unsigned TIMER_LOOK_FOR_TRAY = 100011;
 
 // Application commands that reach the frame as WM_COMMAND (the tray menu's about and exit).
 inline constexpr unsigned ID_APP_ABOUT = 57664;
@@ -58,6 +60,10 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
     // The worker slots, shared with the background pieces (not owned; null: the frame's own).
     FrameWorkers* workers = nullptr;
   };
+
+  // How long after a start from the menu or the log-in a notification area may take to appear before
+  // the menu window opens by itself.
+  static constexpr unsigned kTrayWaitMs = 5000;
 
   // Tray commands the frame carries out itself.
   static constexpr unsigned kCmdSyncNow = 32789;        // "기준자료 동기화"
@@ -91,6 +97,13 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
   plat::LParam OnAliveReply();
   plat::LParam AliveCheckComplete();
   plat::LParam OnComponentUpdated(plat::LParam lParam);
+  // The start has finished (the bus name is claimed). A start from the menu or the log-in
+  // (`startedByUser`: no arguments; not for automation, not a self-update's) looks for a notification
+  // area kTrayWaitMs later: when there is none then, the menu window opens, once, unless it was shown
+  // already.
+  void OnStartComplete(bool startedByUser);
+  // A second start of the program in this session: the menu window is shown and raised.
+  void ShowMenuWindow();
   // Tray commands 32789, 32792 and 32805.
   void OnSyncNow();
   void OnRetransmitNow();

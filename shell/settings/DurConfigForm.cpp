@@ -437,11 +437,14 @@ bool CDurConfigForm::OnOK() {
   plat::MessageTarget& frame = m_services.frame;
   if (stored.m_sendDur.RetryCycle != loaded.m_sendDur.RetryCycle)
     frame.Post(plat::WM_RETRYCYCLE_CHANGED, 0, 0);
-  // The frame re-arms the notice timer in answer to 0x418; with notices off it must stay stopped.
-  if (stored.m_alimi.UseAlimi &&
-      (stored.m_alimi.RetryCycle != loaded.m_alimi.RetryCycle || !loaded.m_alimi.UseAlimi))
+  // The frame re-arms the notice timer with the new period in answer to 0x418, after the arming
+  // below; with notices off it must stay stopped, so it is not asked then.
+  if (stored.m_alimi.UseAlimi && stored.m_alimi.RetryCycle != loaded.m_alimi.RetryCycle)
     frame.Post(plat::WM_ALIMICYCLE_CHANGED, 0, 0);
-  if (!stored.m_alimi.UseAlimi)
+  // Notices on: the next fetch comes shortly after the save; off: none.
+  if (stored.m_alimi.UseAlimi)
+    m_services.frameTimers.SetTimer(kTimerPeriodAlimi, kAlimiAfterSaveMs);
+  else
     m_services.frameTimers.KillTimer(kTimerPeriodAlimi);
   frame.Post(plat::WM_CONFIG_APPLIED, 0, 0);
   return true;

@@ -32,6 +32,8 @@ namespace shell {
 
 // The main frame's notice timer, which the form stops when notices are turned off.
 inline constexpr unsigned kTimerPeriodAlimi = 100007;
+// When the next notice fetch comes after a save with notices on (ms).
+inline constexpr unsigned kAlimiAfterSaveMs = 6000;
 
 // What the form works with.
 struct ConfigServices {

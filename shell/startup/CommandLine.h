@@ -21,6 +21,8 @@ class CommandLine {
   Mode GetMode() const;
   bool StartedForAutomation() const;
   bool AutoUpdate() const;
+  // Started with no argument at all: from the menu entry, a terminal or the log-in.
+  bool ByUser() const { return m_arguments.size() == 1; }
   const QStringList& Arguments() const { return m_arguments; }
 
  private:

@@ -26,6 +26,7 @@
 #include "platform/text/Text.h"
 #include "shell/boxes/AboutDlg.h"
 #include "shell/frame/MainFrame.h"
+#include "shell/startup/SecondStart.h"
 #include "shell/startup/StartupFiles.h"
 #include "shell/startup/StartupServices.h"
 #include "ui/messages/MessageSink.h"
@@ -39,9 +40,10 @@ constexpr char16_t kInitFailedText[] =
     u"주십시오.";
 constexpr char16_t kRestartByHandText[] =
     u"DUR 점검 새 시스템이 프로그램이 정상적으로 실행되지 못했습니다.\r\n수동으로 재 시작하여 주십시오.";
-// The automation bus stands where the original initialised OLE, so its failure shows OLE's text.
+// The session bus is where the billing programs reach the program: without it the program cannot serve.
 constexpr char16_t kBusFailedText[] =
-    u"OLE를 초기화할 수 없습니다. OLE 라이브러리 버전이 올바른지 확인하십시오.";
+    u"세션 버스(D-Bus)에 연결할 수 없어 청구 프로그램의 요청을 받을 수 없습니다.\r\n데스크톱에 로그인한 "
+    u"세션에서 프로그램을 다시 실행해 주십시오.";
 constexpr char16_t kCertFailedText[] =
     u"[g_pCert->DoInitialize]DUR 점검 프로그램이 정상적으로 설치되지 못했습니다.\r\n재설치해 주십시오.";
 constexpr char16_t kExitQuestion[] =
@@ -116,6 +118,9 @@ bool CQuvaDurApp::InitInstance() {
     const plat::InstanceLock::Result held = m_lock.TryAcquire();
     if (held != plat::InstanceLock::Result::Acquired) {
       m_exitCode = held == plat::InstanceLock::Result::Taken ? 0 : 1;
+      // The user started the program again (the menu entry): the one that runs shows its window.
+      if (held == plat::InstanceLock::Result::Taken && m_commandLine.ByUser())
+        m_services.ShowRunningProgram();
       return false;
     }
   } else {
@@ -224,9 +229,18 @@ bool CQuvaDurApp::InitInstance() {
   if (Stopped())
     return false;
 
+  // A second start reaches this program by its bus name, so it listens before the name is claimed.
+  m_secondStarts = std::make_unique<SecondStartListener>(m_services.Bus(), [this] {
+    if (m_frame)
+      m_frame->ShowMenuWindow();
+  });
+  if (!m_secondStarts->IsRegistered())
+    LogError("[ERR] - InitInstance: a second start cannot reach this program");
+
   registration.wait();
   if (!m_server->Start(m_services.ServiceName()))
     return FailAfterFrame(("the bus name " + m_services.ServiceName().toStdString() + " is taken").c_str());
+  m_frame->OnStartComplete(m_commandLine.ByUser());
   return true;
 }
 
@@ -297,6 +311,7 @@ int CQuvaDurApp::ExitInstance() {
   if (m_frame && !m_frame->IsClosed())
     m_frame->OnClose();
   // No client reaches the program any more; then the workers end, before what they use goes.
+  m_secondStarts.reset();
   m_server.reset();
   if (m_frame) {
     m_frame->JoinWorkers();

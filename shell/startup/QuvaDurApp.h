@@ -7,7 +7,10 @@
 //
 // One resident program runs per user session: the instance lock "TARVENIX-Mutex" is taken right after
 // the wait of a self-update's start, so a second instance leaves before it changes anything (the
-// registration runs take no lock). The bus name is claimed last, when everything it serves is ready.
+// registration runs take no lock); one started without arguments (the menu entry, a terminal, the
+// log-in start) first asks the program that runs to show its menu window (SecondStart.h). The bus
+// name is claimed last, when everything it serves is ready. A start from the menu or the log-in then
+// has the frame look for a notification area (CMainFrame::OnStartComplete).
 //
 // A stop asked for during the start (SIGTERM or SIGINT) ends it after the running step; a self-update's
 // wait for the previous instance looks for it at every poll.
@@ -30,6 +33,7 @@ class AutomationServer;
 namespace shell {
 
 class CMainFrame;
+class SecondStartListener;
 class StartupServices;
 
 class CQuvaDurApp {
@@ -83,6 +87,7 @@ class CQuvaDurApp {
   automation::ClassRegistry m_classes;
   std::unique_ptr<automation::bus::AutomationServer> m_server;
   std::unique_ptr<CMainFrame> m_frame;
+  std::unique_ptr<SecondStartListener> m_secondStarts;
 };
 
 }  // namespace shell

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "automation/dbus/AutomationServer.h"
@@ -22,6 +23,7 @@
 #include "shell/certselect/NoDisplayCertSelector.h"
 #include "shell/certselect/QtCertSelector.h"
 #include "shell/frame/MainFrame.h"
+#include "shell/startup/SecondStart.h"
 #include "shell/tray/DesktopParts.h"
 #include "ui/messages/MessageSink.h"
 
@@ -75,6 +77,15 @@ bool StartupServices::ReachBus() {
 
 QString StartupServices::ServiceName() {
   return QLatin1String(automation::bus::kDefaultServiceName);
+}
+
+bool StartupServices::ShowRunningProgram() {
+  QString error;
+  if (AskRunningProgramToShowMenuWindow(Bus(), ServiceName(), &error))
+    return true;
+  std::fprintf(stderr, "tarvenix: the program runs already, but its window could not be shown (%s)\n",
+               qPrintable(error));
+  return false;
 }
 
 bool StartupServices::InitializeCertificates(const std::string& programFolder) {
@@ -140,9 +151,11 @@ FrameParts StartupServices::Parts() {
   if (!m_desktop)
     m_desktop = std::make_unique<DesktopParts>();
   m_desktop->AddTo(parts);
-  // A page would open in a browser nobody sees.
-  if (!m_windowsSeen)
+  // A page would open in a browser nobody sees, a window on no screen.
+  if (!m_windowsSeen) {
     parts.pages = nullptr;
+    parts.menuWindow = nullptr;
+  }
   parts.sync = m_sync.get();
   parts.resend = m_resend.get();
   parts.report = m_report.get();

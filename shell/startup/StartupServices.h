@@ -56,6 +56,9 @@ class StartupServices {
   virtual bool ReachBus();
   virtual QDBusConnection Bus();
   virtual QString ServiceName();
+  // A second start without arguments: asks the program that runs in this session to show its menu
+  // window (SecondStart.h); false (said on standard error) when it could not be asked.
+  virtual bool ShowRunningProgram();
   // The certificate layer: made and bound to its toolkit (false: it cannot be), and released at exit
   // after every worker has ended.
   virtual bool InitializeCertificates(const std::string& programFolder);

@@ -34,26 +34,23 @@ std::string CTrayCommands::PortalMenuId(unsigned id) {
 }
 
 std::string CTrayCommands::CompanionProgram(unsigned id) {
+  // The programs' names here: no extension, lower case.
   switch (id) {
     case ID_UNSENT_VIEW:
-      return "Korvend.exe";
+      return "korvend";
     case ID_DAILY_VIEW:
-      return "Balmire.exe";
+      return "balmire";
     case ID_SELF_DIAGNOSIS:
-      return "Wenlotrix.exe";
+      return "wenlotrix";
     case ID_ALIMI_HISTORY:
-      return "Quintrel.exe";
+      return "quintrel";
     default:
       return {};
   }
 }
 
-std::string CTrayCommands::CompanionPath(const std::string& originalName) {
-  // Executables here have no extension and lower-case names.
-  std::string name = originalName;
-  if (name.size() > 4 && plat::AsciiLower(name.substr(name.size() - 4)) == ".exe")
-    name.resize(name.size() - 4);
-  return plat::InProgramFolder(plat::AsciiLower(name));
+std::string CTrayCommands::CompanionPath(const std::string& name) {
+  return plat::InProgramFolder(name);
 }
 
 void CTrayCommands::OnCommand(CMainFrame& frame, unsigned id) {
@@ -174,10 +171,10 @@ void CTrayCommands::OnHelp(CMainFrame& frame) {
     core::g_durLogger.Log("OnHelp: the help cannot be shown", nullptr, core::LOG_ERROR);
 }
 
-void CTrayCommands::RunProgram(const std::string& originalName) {
-  const std::string path = CompanionPath(originalName);
+void CTrayCommands::RunProgram(const std::string& name) {
+  const std::string path = CompanionPath(name);
   if (plat::StartProcess(path, {}) == -1) {
-    core::g_durLogger.Log("RunProgram failed: " + originalName, nullptr, core::LOG_ERROR);
+    core::g_durLogger.Log("RunProgram failed: " + path, nullptr, core::LOG_ERROR);
     ui::Messages().ShowCommonMessage(kNotReady);
   }
 }

@@ -26,10 +26,11 @@ class CTrayCommands : public FrameCommands {
 
   // The portal page of a command id ("" for an id without one).
   static std::string PortalMenuId(unsigned id);
-  // The companion program of a command id ("" for an id without one), by its original file name.
+  // The companion program of a command id ("" for an id without one): "korvend", "balmire",
+  // "wenlotrix" or "quintrel".
   static std::string CompanionProgram(unsigned id);
-  // The companion program's file in the program folder ("Korvend.exe" -> "<folder>/korvend").
-  static std::string CompanionPath(const std::string& originalName);
+  // The companion program's file in the program folder ("korvend" -> "<folder>/korvend").
+  static std::string CompanionPath(const std::string& name);
 
   virtual void OnUserMenu();
   virtual void OnFullMenu();
@@ -43,7 +44,7 @@ class CTrayCommands : public FrameCommands {
   virtual void OnConfig(CMainFrame& frame);
   virtual void OnHelp(CMainFrame& frame);
   // Starts the companion program; "서비스를 준비중 입니다." when it cannot be started.
-  virtual void RunProgram(const std::string& originalName);
+  virtual void RunProgram(const std::string& name);
   // The user-menu dialog: true after OK with the chosen ids in `ids`.
   virtual bool ChooseUserMenu(std::vector<int>& ids);
 

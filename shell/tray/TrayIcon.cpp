@@ -4,14 +4,13 @@
 #include "core/settings/DurCfg.h"
 #include "platform/threads/Messages.h"
 #include "shell/frame/MainFrame.h"
+#include "shell/tray/MenuWindow.h"
 #include "shell/tray/UserMenuList.h"
 
 namespace shell {
 
-namespace {
-
-void AddItems(QMenu& menu, const std::vector<TrayMenuItem>& items,
-              const std::function<void(unsigned)>& chosen) {
+void AddMenuItems(QMenu& menu, const std::vector<TrayMenuItem>& items,
+                  const std::function<void(unsigned)>& chosen) {
   for (const auto& item : items) {
     if (item.separator) {
       menu.addSeparator();
@@ -20,7 +19,7 @@ void AddItems(QMenu& menu, const std::vector<TrayMenuItem>& items,
       if (item.children.empty())
         continue;
       QMenu* sub = menu.addMenu(QString::fromStdU16String(item.text));
-      AddItems(*sub, item.children, chosen);
+      AddMenuItems(*sub, item.children, chosen);
     } else {
       QAction* action = menu.addAction(QString::fromStdU16String(item.text));
       action->setData(item.id);
@@ -33,8 +32,6 @@ void AddItems(QMenu& menu, const std::vector<TrayMenuItem>& items,
     }
   }
 }
-
-}  // namespace
 
 CTrayIcon::CTrayIcon(TrayHost& host, CUserMenuList& userMenu) : m_host(host), m_userMenu(userMenu) {
   QObject::connect(&m_menu, &QMenu::aboutToShow, [this] { OnTrayNotification(); });
@@ -73,6 +70,10 @@ void CTrayIcon::SetIcon(unsigned resourceId) {
 }
 
 void CTrayIcon::OnTrayNotification() {
+  Fill(m_menu, RightClickMenu());
+}
+
+TrayMenuModel CTrayIcon::RightClickMenu() {
   core::g_cfgDur.LoadIni();
   const auto cfg = core::g_cfgDur.Get();
   TrayMenuInput input;
@@ -80,10 +81,15 @@ void CTrayIcon::OnTrayNotification() {
   input.adminCode = cfg->GetAdminCode();
   core::AdoptSavedAdminCode(input.adminCode);
   input.fullMenu = m_bFullMenu;
-  Fill(m_menu, TrimForRightClick(input, m_userMenu.m_userMenuIds));
+  return TrimForRightClick(input, m_userMenu.m_userMenuIds);
 }
 
 void CTrayIcon::ShowMenu(const TrayMenuModel& model) {
+  // The window stands where the menu would open again: it shows the changed menu in its place.
+  if (m_menuWindow && m_menuWindow->isVisible()) {
+    m_menuWindow->Refresh();
+    return;
+  }
   Fill(m_popup, model);
   m_host.Popup(m_popup);
 }
@@ -92,7 +98,7 @@ void CTrayIcon::Fill(QMenu& menu, const TrayMenuModel& model) {
   menu.clear();
   for (QMenu* sub : menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
     sub->deleteLater();
-  AddItems(menu, model.Items(), [this](unsigned id) { OnCommand(id); });
+  AddMenuItems(menu, model.Items(), [this](unsigned id) { OnCommand(id); });
 }
 
 void CTrayIcon::OnCommand(unsigned id) {

@@ -164,6 +164,44 @@ TEST_F(TarvenixWithoutDisplayTest, AStartWhoseCertificateProvidersDoNotLoadEndsA
   EXPECT_EQ(m_program.Terminate(), 0);
 }
 
+// With [Log] Debug on, the run's own log file begins with the start's first trace lines, those written
+// before the settings were read and before the main frame made the file.
+TEST_F(TarvenixWithoutDisplayTest, ADebugRunsFileBeginsWithTheStartsFirstLines) {
+  m_program.SetIni("tarvenix.ini", "Log", "Log", "1");
+  m_program.SetIni("tarvenix.ini", "Log", "Debug", "1");
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+  EXPECT_EQ(m_program.Terminate(), 0);
+  std::string debugFile;
+  for (const auto& entry : std::filesystem::directory_iterator(m_home.file("log")))
+    if (entry.path().filename().string().find("_1.txt") != std::string::npos)
+      debugFile = entry.path().filename().string();
+  ASSERT_FALSE(debugFile.empty()) << "no debug file";
+  std::istringstream lines(m_home.read("log/" + debugFile));
+  std::vector<std::string> first;
+  for (std::string line; first.size() < 3 && std::getline(lines, line);)
+    first.push_back(line.substr(line.find('\t') + 1));
+  EXPECT_EQ(first, (std::vector<std::string>{"16\tCQuvaDurApp::InitInstance() start (0)\r",
+                                             "16\tCMainFrame::LoadFrame() start (0)\r",
+                                             "16\tCMainFrame::OnCreate() start (0)\r"}))
+      << m_program.LogText();
+}
+
+// Without the session bus the program cannot serve: its box says so in the words of a Linux desktop
+// (the session bus, D-Bus), not of Windows (OLE), and the start ends with 1.
+TEST_F(TarvenixWithoutDisplayTest, WithoutTheSessionBusTheBoxSaysWhatFailed) {
+  ASSERT_TRUE(m_program.StartBus());
+  m_program.Environment().insert(
+      QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+      QStringLiteral("unix:path=") + QString::fromStdString(m_home.file("no-bus")));
+  ASSERT_TRUE(m_program.Launch());
+  EXPECT_EQ(m_program.WaitForExit(kBoundMs), 1);
+  const std::string said = m_program.Failure();
+  EXPECT_NE(said.find("[MSG] 세션 버스(D-Bus)에 연결할 수 없어 청구 프로그램의 요청을 받을 수 없습니다."),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("OLE"), std::string::npos) << said;
+}
+
 TEST_F(TarvenixWithoutDisplayTest, ASigtermDuringTheStartEndsIt) {
   // A self-update's start waits for the previous instance, which still holds the instance lock.
   plat::InstanceLock previous(shell::CQuvaDurApp::kInstanceLockName);

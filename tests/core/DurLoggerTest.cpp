@@ -163,7 +163,6 @@ TEST_F(DurLoggerTest, DebugFileTakesTheFirstFreeNumberAndKeepsItAfterMidnight) {
   m_home.write("log/log_20240105_1.txt", "old1");
   m_home.write("log/log_20240105_2.txt", "old2");
   m_clock.Set({2024, 1, 5, 23, 59, 59, 0, 5});
-  m_logger.Log("dropped: no debug file yet", nullptr, LOG_INFO);
   ASSERT_EQ(m_logger.CreateDebugLogFile(), 0);
   EXPECT_EQ(m_logger.DebugLogPath(), m_home.path() + "/log/log_20240105_3.txt");
   m_logger.Log("one", nullptr, LOG_DEBUG);
@@ -173,6 +172,43 @@ TEST_F(DurLoggerTest, DebugFileTakesTheFirstFreeNumberAndKeepsItAfterMidnight) {
   EXPECT_EQ(m_home.read("log/log_20240105_1.txt"), "old1");
   EXPECT_TRUE(Daily("20240105").empty());
   EXPECT_TRUE(Daily("20240106").empty());
+}
+
+// The lines of a start that come before their file is known are not lost: those logged before the
+// settings were read, and in a debug run those logged before its debug file was made, begin the file,
+// in order; with Debug off the held debug lines do not count, the others begin the daily file.
+TEST_F(DurLoggerTest, LinesBeforeTheirFileIsKnownBeginIt) {
+  struct Case {
+    bool debug;
+    const char* file;
+    const char* expected;
+  } cases[] = {
+      {true, "log/log_20240105_1.txt",
+       "14:03:09\t16\tstart (0)\r\n14:03:09\t02\tearly:src(7)\r\n14:03:09\t16\tframe (0)\r\n"
+       "14:03:09\t08\tinformation (0)\r\n14:03:09\t16\tafter (0)\r\n"},
+      {false, "log/log_20240105.txt",
+       "14:03:09\t02\tearly:src(7)\r\n14:03:09\t08\tinformation (0)\r\n14:03:09\t08\tafter (0)\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.debug ? "debug" : "daily");
+    tvxtest::TempHome home;
+    CDurCfgHolder cfg;
+    CDurLogger logger(cfg, m_clock);
+    // The settings are not read yet.
+    logger.Log("start", nullptr, LOG_DEBUG);
+    logger.Log("early", "src", LOG_ERROR, 7);
+    home.write("tarvenix.ini", std::string("[Log]\r\nLog=1\r\nDebug=") + (c.debug ? "1" : "0") + "\r\n");
+    ASSERT_TRUE(cfg.Initialize());
+    cfg->CreateFolders();
+    logger.Log("frame", nullptr, LOG_DEBUG);
+    logger.Log("information", nullptr, LOG_INFO);
+    if (c.debug) {
+      EXPECT_TRUE(home.read(c.file).empty()) << "held until the debug file is made";
+      ASSERT_EQ(logger.CreateDebugLogFile(), 0);
+    }
+    logger.Log("after", nullptr, c.debug ? LOG_DEBUG : LOG_INFO);
+    EXPECT_EQ(home.read(c.file), c.expected);
+  }
 }
 
 TEST_F(DurLoggerTest, DebugFileCannotBeCreatedWithoutTheLogFolder) {

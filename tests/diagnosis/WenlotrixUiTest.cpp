@@ -32,6 +32,7 @@
 #include "platform/text/Text.h"
 #include "tests/diagnosis/DiagFixture.h"
 #include "tests/support/programs/RunningTarvenix.h"
+#include "tests/support/widgets/KoreanTexts.h"
 
 using namespace diag;
 using diagtest::TempInstall;
@@ -157,6 +158,20 @@ TEST(WenlotrixUi, TabsInOrderWithTheDiagnosisPageFirst) {
   for (const QLabel* label : about.findChildren<QLabel*>())
     versionShown |= label->text() == QStringLiteral("Wenlotrix, 버전 1.0");
   EXPECT_TRUE(versionShown);
+}
+
+// The two logos' captions speak Korean (the service's abbreviation "DUR" aside) and fit the boxes the
+// logos draw them in.
+TEST(WenlotrixUi, TheLogosCaptionsAreKoreanAndFitTheirBoxes) {
+  for (const LogoCaption& caption : {OperatorCaption(), VuskCaption()}) {
+    SCOPED_TRACE(caption.text.toStdString());
+    EXPECT_TRUE(uitest::SpeaksKorean(caption.text, {QStringLiteral("DUR")}));
+    QFont font;
+    font.setPixelSize(caption.pixelSize);
+    const QFontMetrics metrics(font);
+    EXPECT_LE(metrics.horizontalAdvance(caption.text), caption.box.width());
+    EXPECT_LE(metrics.height(), caption.box.height());
+  }
 }
 
 TEST(WenlotrixUi, ARunFillsSixRowsAndClicksExplainThem) {

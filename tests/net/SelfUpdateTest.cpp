@@ -76,6 +76,12 @@ class UpdateTest : public ::testing::Test {
     g_bStartedForAutomation = false;
   }
   void TearDown() override {
+    // Lines of the updates name the programs as they are called here, never by a Windows file name.
+    {
+      std::lock_guard lock(m_log->mutex);
+      for (const SLogEntry& e : m_log->entries)
+        EXPECT_EQ(e.message.find(".exe"), std::string::npos) << e.message;
+    }
     m_gm.SetClock(plat::SystemClock());
     m_gm.SetLogger(nullptr);
     g_bStartedForAutomation = false;
@@ -188,6 +194,7 @@ TEST_F(SelfUpdateTest, AReadyListIsAppliedAndTheSuccessorStarted) {
   EXPECT_TRUE(m_home.read("backup/" + Renamed("tarvenix")) == m_oldProgram);
   EXPECT_EQ(m_home.read("backup/" + Renamed("wenlotrix")), "old wenlotrix");
   EXPECT_FALSE(fs::exists(m_home.file(Renamed("tarvenix"))));
+  EXPECT_TRUE(Logged("tarvenix 신규버전:", LOG_INFO));
   for (const char* left : {"tarvenix.tvxnew", "wenlotrix.tvxnew", "backup/ProgramUpdate.ini",
                            "backup/unzip/tarvenix", "backup/unzip/wenlotrix"})
     EXPECT_FALSE(fs::exists(m_home.file(left))) << left;

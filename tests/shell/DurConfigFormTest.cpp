@@ -308,8 +308,9 @@ TEST_F(DurConfigFormTest, OkChecksClampsSavesAndPostsInOrder) {
       EXPECT_EQ(m_home.read("Sched.ini"), sched) << "nothing saved";
     } else {
       EXPECT_TRUE(m_messages.empty());
-      // The window never changes the timer itself while notices stay on; turned off, it stops.
-      EXPECT_EQ(m_frame.timers.IsSet(shell::kTimerPeriodAlimi), f.Checked(kUseAlimi));
+      // Saved with notices on, the next fetch comes 6 s later (a changed period, posted above, follows
+      // when the frame takes the message); turned off, none.
+      EXPECT_EQ(m_frame.timers.Remaining(shell::kTimerPeriodAlimi), f.Checked(kUseAlimi) ? 6000 : -1);
     }
     for (const auto& [file, section, key, value] : c.files)
       EXPECT_EQ(std::string(file) == "ini" ? Ini(section, key) : Sched(section, key), value)
@@ -365,7 +366,7 @@ TEST_F(DurConfigFormTest, TheNumberBoxesTakeTheirRangesFromTheKeyTable) {
   EXPECT_EQ(m_messages, std::vector<std::u16string>{CDurConfigForm::kSyncClockText});
 }
 
-TEST_F(DurConfigFormTest, OkPublishesANewSnapshotOverTheLiveOneAndTurningNoticesOnPostsTheNoticePeriod) {
+TEST_F(DurConfigFormTest, OkPublishesANewSnapshotOverTheLiveOneAndTurningNoticesOnFetchesSoon) {
   SetSched("Alimi", "UseAlimi", "0");
   CDurConfigForm& f = Open();
   const auto before = core::g_cfgDur.Get();
@@ -377,7 +378,9 @@ TEST_F(DurConfigFormTest, OkPublishesANewSnapshotOverTheLiveOneAndTurningNotices
   f.SetText(kHost1, u"sync.example.kr");
   f.SetChecked(kUseAlimi, true);
   ASSERT_TRUE(f.OnOK());
-  EXPECT_EQ(m_frame.posted, (std::vector<unsigned>{kAlimi, kApplied}));
+  // The notice period stays: the frame is not asked to arm it, and the fetch comes 6 s after the save.
+  EXPECT_EQ(m_frame.posted, (std::vector<unsigned>{kApplied}));
+  EXPECT_EQ(m_frame.timers.Remaining(shell::kTimerPeriodAlimi), 6000);
   const auto after = core::g_cfgDur.Get();
   EXPECT_NE(after, before);
   EXPECT_EQ(after->m_strHost1, u"sync.example.kr");

@@ -190,6 +190,55 @@ TEST_F(MainFrameTest, WithoutANotificationAreaTheFrameLogsAndGoesOn) {
   EXPECT_EQ(m_frame->ResendQuota(), 0);
 }
 
+// A start from the menu or the log-in on a desktop without a notification area opens the menu window
+// once, a few seconds after the start; a billing program's or a self-update's start, a notification
+// area that is there by then, or a window shown already by a second start open nothing.
+TEST_F(MainFrameTest, WithoutANotificationAreaTheMenuWindowOpensOnceAfterAStartFromTheMenu) {
+  struct Case {
+    const char* name;
+    bool byUser;
+    bool trayAtStart;
+    bool trayWithinTheWait;
+    bool shownBySecondStart;
+    bool opens;
+  } cases[] = {
+      {"from the menu, no notification area", true, false, false, false, true},
+      {"for automation or a self-update", false, false, false, false, false},
+      {"a notification area at the start", true, true, true, false, false},
+      {"a notification area within the wait", true, false, true, false, false},
+      {"the area gone within the wait", true, true, false, false, true},
+      {"shown by a second start meanwhile", true, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_events.events.clear();
+    m_parts.menuWindow.shown = false;
+    m_parts.tray.available = c.trayAtStart;
+    CMainFrame& frame = Loaded();
+    frame.OnStartComplete(c.byUser);
+    EXPECT_EQ(m_timers.Remaining(TIMER_LOOK_FOR_TRAY),
+              c.byUser ? static_cast<int64_t>(CMainFrame::kTrayWaitMs) : -1);
+    m_timers.Advance(CMainFrame::kTrayWaitMs - 1000);
+    m_parts.tray.available = c.trayWithinTheWait;
+    if (c.shownBySecondStart)
+      frame.ShowMenuWindow();
+    m_events.events.clear();
+    m_timers.Advance(1000);
+    EXPECT_EQ(m_events.Has("menuWindow.Show"), c.opens);
+    // Once: nothing opens it again by itself.
+    m_events.events.clear();
+    m_timers.Advance(60 * 60 * 1000);
+    EXPECT_FALSE(m_events.Has("menuWindow.Show"));
+    m_frame.reset();
+  }
+  // A program without the window (no display) arms nothing.
+  m_parts.tray.available = false;
+  FrameParts parts = m_parts.All();
+  parts.menuWindow = nullptr;
+  Loaded(parts).OnStartComplete(true);
+  EXPECT_FALSE(m_timers.IsSet(TIMER_LOOK_FOR_TRAY));
+}
+
 TEST_F(MainFrameTest, ACreationThatFailsStartsNothing) {
   struct Case {
     const char* name;

@@ -8,9 +8,11 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QLabel>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "core/codes/ResultCodes.h"
 #include "core/settings/DurCfg.h"
@@ -28,9 +30,11 @@
 #include "shell/boxes/AboutDlg.h"
 #include "shell/frame/MainFrame.h"
 #include "shell/startup/QuvaDurApp.h"
+#include "shell/startup/SecondStart.h"
 #include "shell/startup/StartupFiles.h"
 #include "shell/startup/StartupServices.h"
 #include "tests/shell/support/RecordingFrameParts.h"
+#include "tests/support/fixtures/QtApp.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/WidgetApp.h"
@@ -61,6 +65,10 @@ class TestServices : public StartupServices {
   bool ReachBus() override { return busOk && StartupServices::ReachBus(); }
   QDBusConnection Bus() override { return QDBusConnection::sessionBus(); }
   QString ServiceName() override { return name; }
+  bool ShowRunningProgram() override {
+    m_events.Add("showRunning");
+    return StartupServices::ShowRunningProgram();
+  }
   bool InitializeCertificates(const std::string& folder) override {
     m_events.Add("cert.Init " + folder);
     return certOk;
@@ -258,9 +266,11 @@ INSTANTIATE_TEST_SUITE_P(
                     u"[_GetGlobalManager().Initialize()]DUR 점검 프로그램이 정상적으로 초기화되지 "
                     u"못했습니다.\r\n재설치해 주십시오.",
                     false, false, false},
-        FailingStep{"bus", [](QuvaDurAppTest& test) { test.m_services.busOk = false; }, false,
-                    u"OLE를 초기화할 수 없습니다. OLE 라이브러리 버전이 올바른지 확인하십시오.", true, false,
-                    false},
+        FailingStep{
+            "bus", [](QuvaDurAppTest& test) { test.m_services.busOk = false; }, false,
+            u"세션 버스(D-Bus)에 연결할 수 없어 청구 프로그램의 요청을 받을 수 없습니다.\r\n데스크톱에 "
+            u"로그인한 세션에서 프로그램을 다시 실행해 주십시오.",
+            true, false, false},
         FailingStep{"certificates", [](QuvaDurAppTest& test) { test.m_services.certOk = false; }, true,
                     u"[g_pCert->DoInitialize]DUR 점검 프로그램이 정상적으로 설치되지 못했습니다.\r\n재설치해 "
                     u"주십시오.",
@@ -326,8 +336,48 @@ TEST_F(QuvaDurAppTest, ASecondInstanceLeavesBeforeItChangesAnything) {
     EXPECT_FALSE(fs::exists(m_home.file("log")));
     EXPECT_FALSE(NameClaimed());
     EXPECT_FALSE(m_events.Has("cert.Init " + m_home.path()));
+    // Only a start without arguments (the menu entry) asks the running program to show its window.
+    EXPECT_EQ(m_events.Has("showRunning"), !*switches);
     EXPECT_TRUE(first.IsHeld());
+    m_events.events.clear();
     m_app.reset();
+  }
+}
+
+// The running program answers a second start over its bus name: its menu window shows. A start from
+// the menu looks for a notification area a few seconds after it has finished; a billing program's or
+// a self-update's start does not.
+TEST_F(QuvaDurAppTest, ASecondStartReachesTheRunningProgramsMenuWindowOverItsBusName) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(m_services.timers.Remaining(TIMER_LOOK_FOR_TRAY), static_cast<int64_t>(CMainFrame::kTrayWaitMs));
+  auto ask = [this](const QString& name) {
+    std::atomic<int> answer{-1};
+    QString error;
+    std::thread second([&] {
+      QDBusConnection bus =
+          QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
+      answer = AskRunningProgramToShowMenuWindow(bus, name, &error) ? 1 : 0;
+    });
+    tvxtest::RunUntil([&] { return answer >= 0; }, kAskTimeoutMs + 5000);
+    second.join();
+    QDBusConnection::disconnectFromBus(QStringLiteral("second"));
+    return std::make_pair(answer.load(), error);
+  };
+  EXPECT_EQ(ask(m_services.name).first, 1);
+  EXPECT_TRUE(m_events.Has("menuWindow.Show"));
+  // A name nobody owns is not started for it: the second start learns that nothing runs.
+  const auto [answer, error] = ask(m_services.name + QStringLiteral(".none"));
+  EXPECT_EQ(answer, 0);
+  EXPECT_TRUE(error.startsWith(QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner")))
+      << error.toStdString();
+  m_app->ExitInstance();
+  EXPECT_FALSE(NameClaimed());
+
+  for (const char* switches : {"-Embedding", "/AutoUpdate"}) {
+    SCOPED_TRACE(switches);
+    ASSERT_TRUE(Start({QLatin1String(switches)}));
+    EXPECT_FALSE(m_services.timers.IsSet(TIMER_LOOK_FOR_TRAY));
+    m_app->ExitInstance();
   }
 }
 

@@ -8,11 +8,13 @@
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 
 #include <algorithm>
 #include <random>
 #include <set>
 
+#include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
 #include "platform/files/IniFile.h"
@@ -20,12 +22,14 @@
 #include "shell/frame/MainFrame.h"
 #include "shell/tools/ToolWindowSet.h"
 #include "shell/tray/DesktopPagesOpener.h"
+#include "shell/tray/MenuWindow.h"
 #include "shell/tray/TrayCommands.h"
 #include "shell/tray/TrayIcon.h"
 #include "shell/tray/TrayMenu.h"
 #include "shell/tray/UserMenuList.h"
 #include "shell/tray/UserMenuSelectDlg.h"
 #include "tests/shell/support/RecordingFrameParts.h"
+#include "tests/support/fakes/RecordingLogSink.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/WidgetApp.h"
@@ -382,14 +386,14 @@ TEST_F(TrayTest, EveryCommandReachesItsHandler) {
       {40005, "portal MP00000203"},
 
       {32790, "synchist"},
-      {32791, "run Korvend.exe"},
+      {32791, "run korvend"},
 
       {32793, "sendhist"},
       {32794, "log"},
-      {32795, "run Balmire.exe"},
+      {32795, "run balmire"},
       {32796, "config"},
-      {32803, "run Wenlotrix.exe"},
-      {32801, "run Quintrel.exe"},
+      {32803, "run wenlotrix"},
+      {32801, "run quintrel"},
       {32797, "help"},
       {32807, "full"},
   };
@@ -461,17 +465,25 @@ TEST_F(TrayTest, PortalAddressesAreEncodedAndRefusedOutsideWeb) {
   }
 }
 
+// The companion programs go by their names here; a failed start is logged with the file it tried.
 TEST_F(TrayTest, CompanionProgramsStartFromTheProgramFolder) {
+  auto log = std::make_shared<tvxtest::RecordingSink>();
+  core::g_durLogger.SetSink(log);
   CTrayIcon tray(m_host, m_userMenu);
   CTrayCommands commands(tray, m_userMenu, m_windows);
-  EXPECT_EQ(CTrayCommands::CompanionPath("Korvend.exe"), m_home.file("korvend"));
-  commands.RunProgram("Korvend.exe");  // not installed
+  EXPECT_EQ(CTrayCommands::CompanionProgram(32791), "korvend");
+  EXPECT_EQ(CTrayCommands::CompanionPath("korvend"), m_home.file("korvend"));
+  commands.RunProgram("korvend");  // not installed
   ASSERT_EQ(m_sink.shown.size(), 1u);
   EXPECT_EQ(m_sink.shown[0].text, u"서비스를 준비중 입니다.");
   m_home.write("balmire", "#!/bin/sh\nexit 0\n");
   ::chmod(m_home.file("balmire").c_str(), 0700);
-  commands.RunProgram("Balmire.exe");
+  commands.RunProgram("balmire");
   EXPECT_EQ(m_sink.shown.size(), 1u);
+  core::g_durLogger.SetSink(nullptr);
+  std::lock_guard lock(log->mutex);
+  ASSERT_EQ(log->entries.size(), 1u);
+  EXPECT_EQ(log->entries[0].message, "RunProgram failed: " + m_home.file("korvend"));
 }
 
 TEST_F(TrayTest, LookupsGetTheLicencesAndStoreWhatWasTyped) {
@@ -570,6 +582,135 @@ TEST_F(TrayTest, UserMenuAndFullMenuShowTheMenuAgain) {
   EXPECT_FALSE(Ids(tray.PopupMenu()).count(32794));
   commands.OnFullMenu();
   EXPECT_FALSE(Ids(tray.PopupMenu()).count(32789));
+}
+
+// The menu window holds exactly what a right click on the icon shows now: the same trimming by [Menu]
+// Developer, the institution code, the user menu and the full-menu view.
+TEST_F(TrayTest, TheMenuWindowHoldsWhatARightClickShows) {
+  struct Case {
+    const char* name;
+    const char* developer;
+    const char* adminCode;
+    std::vector<int> userMenu;
+    bool fullMenu;
+    std::vector<unsigned> absent;
+    std::vector<unsigned> present;
+  } cases[] = {
+      {"developer, an ordinary institution",
+       "1",
+       "12345678",
+       {},
+       false,
+       {32807},
+       {32794, 32795, 32796, 57665}},
+      {"an ordinary institution", "0", "12345678", {}, false, {32794, 32795, 32807}, {32789, 32796, 57665}},
+      {"a reduced institution",
+       "1",
+       "11911111",
+       {},
+       false,
+       {32789, 32805, 32790, 32791, 32792, 32793, 32794, 32795, 32803, 32801},
+       {32796, 32797, 57664, 32809, 32807, 57665}},
+      {"a reduced institution, full view",
+       "0",
+       "11911111",
+       {32796},
+       true,
+       {32794, 32795},
+       {32789, 32807, 57665}},
+      {"a user menu",
+       "1",
+       "12345678",
+       {32789, 32796},
+       false,
+       {32790, 32803, 32807},
+       {32789, 32796, 32819, 57665}},
+  };
+  CTrayIcon tray(m_host, m_userMenu);
+  CMenuWindow window(tray);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::WriteProfileString(m_home.file("tarvenix.ini"), "Menu", "Developer", c.developer);
+    plat::WriteProfileString(m_home.file("Sched.ini"), "SyncDB", "AdminCode", c.adminCode);
+    m_userMenu.m_userMenuIds = c.userMenu;
+    tray.m_bFullMenu = c.fullMenu;
+    window.Show();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("DUR 점검 프로그램"));
+    const std::vector<unsigned> shown = window.CommandIds();
+    // The same state, right-clicked.
+    m_userMenu.m_userMenuIds = c.userMenu;
+    emit tray.ContextMenu().aboutToShow();
+    EXPECT_EQ(std::set<unsigned>(shown.begin(), shown.end()), Ids(tray.ContextMenu()));
+    for (unsigned id : c.absent)
+      EXPECT_EQ(std::count(shown.begin(), shown.end(), id), 0) << id;
+    for (unsigned id : c.present) {
+      EXPECT_EQ(std::count(shown.begin(), shown.end(), id), 1) << id;
+      EXPECT_NE(window.Button(id), nullptr) << id;
+    }
+    if (c.fullMenu) {
+      EXPECT_TRUE(window.Button(32807)->isChecked());
+    }
+    window.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// A button does what the menu's command does (the same way to the frame); the full-menu view changes
+// the window instead of opening the menu at the pointer; closing the window ends nothing.
+TEST_F(TrayTest, TheMenuWindowsButtonsRunTheMenusCommands) {
+  plat::WriteProfileString(m_home.file("Sched.ini"), "SyncDB", "AdminCode", "11911111");
+  CTrayIcon tray(m_host, m_userMenu);
+  RecordingCommands commands(tray, m_userMenu, m_windows);
+  CMainFrame& frame = Frame(&commands);
+  ASSERT_TRUE(frame.LoadFrame());
+  ASSERT_TRUE(tray.Create(frame));
+  CMenuWindow window(tray);
+  window.Show();
+  struct Case {
+    unsigned id;
+    std::string handler;
+  };
+  for (const Case& c : {Case{32796, "config"}, Case{32811, "portal MP00000141"},
+                        Case{32828, "portal MP00000233"}, Case{32807, "full"}}) {
+    SCOPED_TRACE(c.id);
+    commands.handled.clear();
+    QPushButton* button = window.Button(c.id);
+    ASSERT_NE(button, nullptr);
+    if (QMenu* sub = button->menu()) {
+      QAction* action = FindAction(*sub, c.id);
+      ASSERT_NE(action, nullptr);
+      action->trigger();
+    } else {
+      button->click();
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(commands.handled, std::vector<std::string>{c.handler});
+  }
+  window.Button(57665)->click();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(m_events.Has("app 57665"));
+
+  // The real full-menu command: the open window shows the full view, no menu pops up.
+  ChoosingCommands real(tray, m_userMenu, m_windows);
+  ASSERT_FALSE(tray.m_bFullMenu);
+  EXPECT_EQ(window.Button(32789), nullptr);
+  real.OnFullMenu();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(tray.m_bFullMenu);
+  EXPECT_EQ(m_host.popped, nullptr);
+  ASSERT_NE(window.Button(32789), nullptr);
+  EXPECT_TRUE(window.Button(32807)->isChecked());
+
+  window.close();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(window.HasBeenShown());
+  EXPECT_FALSE(m_events.Has("endLoop"));
+  EXPECT_FALSE(frame.IsClosed());
+  // Closed, the full-menu command opens the menu at the pointer again.
+  real.OnFullMenu();
+  EXPECT_EQ(m_host.popped, &tray.PopupMenu());
 }
 
 TEST_F(TrayTest, UserMenuIsSavedAndLoaded) {

@@ -4,16 +4,21 @@
 // Pages come from web servers on loopback; the engine is told to take the https server's own
 // certificate, as an installation takes its trust anchors.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,8 +189,74 @@ TEST_F(WebViewModuleTest, EveryNavigationStaysOnHttps) {
           << LogText();
       EXPECT_EQ(LogText().find("refused"), std::string::npos) << LogText();
     }
+    // A navigation refused, or one that goes on, is no site that does not answer.
+    EXPECT_FALSE(Logged("the program's own page is shown")) << LogText();
     m_window.reset();
   }
+}
+
+// A service site that does not answer: the view shows the program's own Korean page instead of the
+// engine's English one, and logs it without the address's path. Its link, reached with the keyboard,
+// opens the address in the user's web browser (a stand-in opener on the PATH records it); a page that
+// was sent a form has no link, since its address alone would not show it.
+TEST_F(WebViewModuleTest, AnUnreachableSiteShowsTheProgramsOwnPageWithALinkToTheBrowser) {
+  if (!HaveModule())
+    GTEST_SKIP() << "built without QtWebEngine: no web engine module";
+  tvxtest::TempHome home;
+  const std::string opened = home.file("opened");
+  home.write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n");
+  ::chmod(home.file("bin/xdg-open").c_str(), 0755);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (home.file("bin") + ":" + path).c_str(), 1);
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const std::string address = "https://127.0.0.1:" + std::to_string(closed.serverPort()) +
+                              "/st/StfMedsearch/rrMedSearchView.do?div=DUR&mgds_cd=641900010";
+  closed.close();
+  struct Case {
+    const char* name;
+    std::string postData;
+    bool link;
+  };
+  const Case cases[] = {{"a page", "", true}, {"a form's page", "a=1", false}};
+  int triesToOpen = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_log.clear();
+    std::filesystem::remove(opened);
+    ui::IWebView* view = OpenView();
+    ASSERT_NE(view, nullptr) << LogText();
+    view->Navigate(plat::Utf8ToUtf16(address), 0, u"", c.postData, u"");
+    EXPECT_TRUE(tvxtest::RunUntil([&] { return Logged("the program's own page is shown"); }, kGuardMs))
+        << LogText();
+    EXPECT_TRUE(Logged("web page: \"https://127.0.0.1\" could not be loaded")) << LogText();
+    EXPECT_EQ(LogText().find("rrMedSearchView"), std::string::npos) << "the log names the address's path";
+    // The keyboard: Tab to the link, Enter; again until the page has taken the keys.
+    QWidget* keys = nullptr;
+    for (QWidget* w : view->Widget()->findChildren<QWidget*>())
+      if (w->focusProxy())
+        keys = w->focusProxy();
+    ASSERT_NE(keys, nullptr);
+    m_window->activateWindow();
+    keys->setFocus();
+    int tries = 0;
+    const int limit = c.link ? 60 : triesToOpen + 2;
+    while (!std::filesystem::exists(opened) && tries < limit) {
+      ++tries;
+      QTest::keyClick(keys, Qt::Key_Tab);
+      QTest::keyClick(keys, Qt::Key_Return);
+      tvxtest::RunUntil([&] { return std::filesystem::exists(opened); }, 500);
+    }
+    if (c.link) {
+      triesToOpen = tries;
+      ASSERT_TRUE(std::filesystem::exists(opened)) << LogText();
+      EXPECT_EQ(home.read("opened"), address + "\n");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(opened));
+    }
+    m_window.reset();
+  }
+  setenv("PATH", path.c_str(), 1);
 }
 
 // The page process of an open page dies: the view says so once, and the program goes on.

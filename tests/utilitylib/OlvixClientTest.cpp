@@ -177,46 +177,92 @@ TEST_F(OlvixClientTest, StatementsEndAtTheirCommandTimeout) {
   EXPECT_EQ(cn.result, Variant(int32_t{600})) << "DB_Connection's";
 }
 
+// Another process that holds a file's lock (an exclusive transaction it never commits) until it is
+// let go, or for 8 s at the latest.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& path) {
+    if (::pipe2(m_ready, O_CLOEXEC) != 0 || ::pipe2(m_release, O_CLOEXEC) != 0)
+      return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::close(m_release[1]);
+      sqlite3* db = nullptr;
+      const bool held = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                        sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO t VALUES('held', 9);", nullptr,
+                                     nullptr, nullptr) == SQLITE_OK;
+      (void)!::write(m_ready[1], held ? "1" : "0", 1);
+      pollfd released{m_release[0], POLLIN, 0};
+      ::poll(&released, 1, 8000);
+      ::_exit(0);  // the transaction is never committed
+    }
+    ::close(m_ready[1]);
+    ::close(m_release[0]);
+    char held = 0;
+    m_held = m_pid > 0 && ::read(m_ready[0], &held, 1) == 1 && held == '1';
+  }
+  ~LockHolder() { LetGo(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool Held() const { return m_held; }
+  void LetGo() {
+    if (m_pid <= 0)
+      return;
+    ::close(m_release[1]);
+    ::close(m_ready[0]);
+    ::waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+  }
+
+ private:
+  int m_ready[2] = {-1, -1}, m_release[2] = {-1, -1};
+  pid_t m_pid = -1;
+  bool m_held = false;
+};
+
+std::string Milliseconds(std::chrono::steady_clock::duration took) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) + " ms";
+}
+
 // A statement that waits for another process's lock ends at its CommandTimeout, not at the busy
-// time-out of a minute. The lock's holder lets go after 8 s at the latest, and at once when the
-// statement has ended; after it the connection writes again.
+// time-out of a minute; after it the connection writes again.
 TEST_F(OlvixClientTest, ALockWaitEndsAtTheCommandTimeout) {
   Invoker cn = Connect(m_source);
   ASSERT_EQ(cn.Put(u"CommandTimeout", {int32_t{1}}), kOk);
-  int ready[2], release[2];
-  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-  ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    ::close(release[1]);
-    sqlite3* db = nullptr;
-    const bool held = sqlite3_open(m_source.c_str(), &db) == SQLITE_OK &&
-                      sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO t VALUES('held', 9);", nullptr, nullptr,
-                                   nullptr) == SQLITE_OK;
-    (void)!::write(ready[1], held ? "1" : "0", 1);
-    pollfd released{release[0], POLLIN, 0};
-    ::poll(&released, 1, 8000);
-    ::_exit(0);  // the transaction is never committed
-  }
-  ASSERT_GT(holder, 0);
-  ::close(ready[1]);
-  ::close(release[0]);
-  char held = 0;
-  ASSERT_EQ(::read(ready[0], &held, 1), 1);
-  ASSERT_EQ(held, '1') << "the other process holds the lock";
+  LockHolder holder(m_source);
+  ASSERT_TRUE(holder.Held()) << "the other process holds the lock";
   const auto start = std::chrono::steady_clock::now();
   const HRESULT hr = cn.Call(u"Execute", {u"INSERT INTO t VALUES('z', 3)"});
   const auto took = std::chrono::steady_clock::now() - start;
-  ::close(release[1]);
-  ::close(ready[0]);
-  ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+  holder.LetGo();
   EXPECT_EQ(cn.Raised(hr), kProviderError);
   EXPECT_EQ(cn.error.description.find(u"HYT00"), 0u) << plat::Utf16ToUtf8(cn.error.description);
   EXPECT_GE(took, std::chrono::milliseconds(900)) << "the statement waited for the lock";
-  EXPECT_LT(took, std::chrono::seconds(1 + 3))
-      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_LT(took, std::chrono::seconds(1 + 3)) << Milliseconds(took);
   EXPECT_EQ(cn.Call(u"Execute", {u"INSERT INTO t VALUES('z', 3)"}), kOk);
   EXPECT_EQ(Rows(m_source, "SELECT a FROM t ORDER BY rowid"), (std::vector<std::string>{"x", "y", "z"}));
+}
+
+// DB_Connection to a file whose lock another process holds waits no longer than the connection's
+// ConnectionTimeout, not the busy time-out of a minute, and answers False; once the lock is let go it
+// opens.
+TEST_F(OlvixClientTest, AnOpenWaitsForAnotherProcesssLockNoLongerThanTheConnectionTimeout) {
+  LockHolder holder(m_source);
+  ASSERT_TRUE(holder.Held()) << "the other process holds the lock";
+  Invoker cn = Create(u"Olvix.Connection");
+  ASSERT_EQ(cn.Put(u"ConnectionTimeout", {int32_t{1}}), kOk);
+  m_db.Put(u"DB_Type", {int32_t{0}});
+  m_db.Put(u"MDB_Path", {plat::Utf8ToUtf16(m_source)});
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(m_db.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
+  const auto took = std::chrono::steady_clock::now() - start;
+  holder.LetGo();
+  EXPECT_EQ(m_db.result, Variant(false));
+  EXPECT_GE(took, std::chrono::milliseconds(900)) << "the open waited for the lock";
+  EXPECT_LT(took, std::chrono::seconds(1 + 3)) << Milliseconds(took);
+  ASSERT_EQ(m_db.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
+  EXPECT_EQ(m_db.result, Variant(true)) << "the file opens once the lock is let go";
 }
 
 TEST_F(OlvixClientTest, OpenLogsInWithItsOwnUserAndPasswordBeforeTheTexts) {

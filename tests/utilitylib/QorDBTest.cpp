@@ -65,7 +65,7 @@ class TwoFieldSource : public IDataSource {
   std::vector<DataField> Columns(const std::u16string&) override {
     return {{u"a", kAdVarChar}, {u"b", kAdInteger}};
   }
-  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, BooleanValues) override {
+  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, ValueForm) override {
     return std::make_unique<TableCursor>(Query(sql));
   }
   std::unique_ptr<IPreparedStatement> Prepare(const std::u16string&, const std::vector<DataField>&) override {

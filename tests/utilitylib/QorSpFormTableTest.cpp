@@ -1,25 +1,31 @@
 // The grid wrapper on a form's QTableWidget as a billing program drives it: QorSp made by ProgID from
-// the registered libolvix.so, the table wrapped through the library's exported entry point. A table
-// whose sorting is on keeps every record whole under every member that writes or moves cells, also
-// when the form's event loop runs between the client's writes; a click on its header sorts it once,
-// and the form's later choice of sorting is kept. A row or column count the table cannot hold is
-// refused.
+// the registered libolvix.so, the table wrapped through the library's exported entry point (the
+// header's timing of the client's calls on a virtual clock). A table whose sorting is on keeps every
+// record whole under every member that writes or moves cells, also when the form's event loop runs
+// between the client's writes; a click on its header sorts it once, when the client has left the table
+// alone, and the indicator shows a column only while the rows are in its order; the form's choice of
+// showing the indicator, and its later choice of sorting, are kept. A row or column count the table
+// cannot hold is refused.
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <climits>
 #include <functional>
 
 #include "automation/RuntimeError.h"
 #include "platform/text/Text.h"
+#include "platform/time/Clock.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/utilitylib/support/RegisteredOlvix.h"
 #include "tests/utilitylib/support/TableRows.h"
 #include "tests/utilitylib/support/WidgetsApp.h"
 #include "utilitylib/classes/OlvixEnums.h"
 #include "utilitylib/forms/GridContract.h"
+#include "utilitylib/forms/HeaderSort.h"
 
 namespace tvxtest {
 namespace {
@@ -77,17 +83,37 @@ class QorSpFormTableTest : public RegisteredOlvix {
                              header->height() / 2));
   }
 
-  // A few turns of the form's event loop, as between a client's events.
+  // A few turns of the form's event loop, as a DoEvents runs them: the loop does not wait for events.
   static void FormLoopRuns() {
     for (int i = 0; i < 3; ++i)
       QCoreApplication::processEvents();
   }
 
+  // The client's code returns to its event loop, which waits for events again (at once: a timer of no
+  // interval is due).
+  static void ClientReturnsToItsLoop() {
+    QEventLoop loop;
+    QTimer due;
+    due.setSingleShot(true);
+    QObject::connect(&due, &QTimer::timeout, &loop, &QEventLoop::quit);
+    due.start(0);
+    loop.exec();
+  }
+
+  // The client has returned to its loop, and a moment has passed since its last call.
+  void ClientLeavesTheTableAlone() {
+    ClientReturnsToItsLoop();
+    m_clock.Advance(kClientMomentMs);
+    ClientReturnsToItsLoop();
+  }
+
   Invoker Wrapper(QTableWidget& table) {
     Invoker sp = Create(u"Olvix.QorSp");
-    EXPECT_EQ(sp.Call(u"curSP", {Variant(WrapTable(&table))}, kPropertyPutRef), kOk);
+    EXPECT_EQ(sp.Call(u"curSP", {Variant(WrapTable(&table, &m_clock))}, kPropertyPutRef), kOk);
     return sp;
   }
+
+  plat::FakeClock m_clock;  // outlives each test's table
 };
 
 // Each case: what the client calls, and the rows as its calls leave them (a row it names is the row it
@@ -210,6 +236,7 @@ TEST_F(QorSpFormTableTest, AHeaderClickSortsOnceAndTheFormsChoiceIsKept) {
   FormLoopRuns();
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|100", "bravo|200", "charlie|300", "delta|150"}));
 
+  ClientLeavesTheTableAlone();
   ClickHeader(table, 1);  // the amount's
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|100", "delta|150", "bravo|200", "charlie|300"}));
   EXPECT_EQ(table.horizontalHeader()->sortIndicatorSection(), 1);
@@ -222,12 +249,115 @@ TEST_F(QorSpFormTableTest, AHeaderClickSortsOnceAndTheFormsChoiceIsKept) {
   table.setSortingEnabled(false);  // the form's own choice, before its loop runs again
   FormLoopRuns();
   EXPECT_FALSE(table.isSortingEnabled());
+  ClientLeavesTheTableAlone();
   ClickHeader(table, 0);
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|900", "delta|160", "bravo|200", "charlie|300"}));
   ASSERT_EQ(sp.Put(u"Cell", {int32_t{3}, int32_t{2}, xNormal, int32_t{5}}), kOk);
   FormLoopRuns();
   EXPECT_FALSE(table.isSortingEnabled()) << "the grid's calls leave the form's choice";
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|900", "delta|160", "bravo|5", "charlie|300"}));
+}
+
+// The user clicks the name's header while a client fills the table by row number: during a DoEvents
+// between a record's name and its amount, or between the client's event that wrote the names and the
+// one that writes the amounts. Every record stays whole; the click waits until the client has returned
+// to its loop and a moment has passed since its last call, and then sorts the table once.
+TEST_F(QorSpFormTableTest, AHeaderClickWaitsUntilTheClientHasLeftTheTableAlone) {
+  const auto ok = [](Invoker& sp, HRESULT hr) {
+    EXPECT_EQ(hr, kOk) << plat::Utf16ToUtf8(sp.error.description);
+  };
+  const Rows asWritten = {"delta|400", "alpha|100", "charlie|300", "bravo|200"};
+  const auto write = [ok](Invoker& sp, int32_t row, int32_t col) {
+    const Record& record = kRecords[row - 1];
+    ok(sp, sp.Put(u"Cell", {row, col, xNormal, col == 1 ? Variant(record.name) : Variant(record.amount)}));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Invoker&, const std::function<void()>& click)> client;
+  };
+  const Case cases[] = {
+      {"during a DoEvents between the third record's name and its amount",
+       [write](Invoker& sp, const std::function<void()>& click) {
+         for (int32_t r = 1; r <= 4; ++r) {
+           write(sp, r, 1);
+           if (r == 3)
+             click();
+           QCoreApplication::processEvents();
+           write(sp, r, 2);
+           QCoreApplication::processEvents();
+         }
+       }},
+      {"between the client's event of the names and its event of the amounts",
+       [write](Invoker& sp, const std::function<void()>& click) {
+         for (int32_t r = 1; r <= 4; ++r)
+           write(sp, r, 1);
+         ClientReturnsToItsLoop();
+         click();
+         for (int32_t r = 1; r <= 4; ++r)
+           write(sp, r, 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTableWidget table;
+    PrepareForm(table, false);
+    table.resize(400, 300);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    Invoker sp = Wrapper(table);
+    ok(sp, sp.Put(u"MaxRows", {int32_t{4}}));
+    c.client(sp, [&table] { ClickHeader(table, 0); });
+    EXPECT_EQ(RowsOf(table), asWritten) << "as the client's calls left it";
+    ClientReturnsToItsLoop();
+    EXPECT_EQ(RowsOf(table), asWritten) << "within a moment of the client's last call";
+    m_clock.Advance(kClientMomentMs);
+    ClientReturnsToItsLoop();
+    EXPECT_EQ(RowsOf(table), (Rows{"alpha|100", "bravo|200", "charlie|300", "delta|400"})) << "sorted once";
+    EXPECT_EQ(table.horizontalHeader()->sortIndicatorSection(), 0);
+    ok(sp, sp.Put(u"Cell", {int32_t{1}, int32_t{1}, xNormal, u"zulu"}));  // alpha's row
+    ClientLeavesTheTableAlone();
+    EXPECT_EQ(RowsOf(table), (Rows{"zulu|100", "bravo|200", "charlie|300", "delta|400"})) << "and only once";
+  }
+}
+
+// The header's indicator shows a column only while the rows are in its order: the form's sort stays
+// shown until a write changes that column; a client's write elsewhere keeps it. The form's choice of
+// showing the indicator at all is kept, and a header it hid still sorts on a click; once the form
+// turns its sorting off, the header sorts no more.
+TEST_F(QorSpFormTableTest, TheIndicatorShowsOnlyAnOrderTheRowsAreInAsTheFormShowsIt) {
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "the form shows its indicator" : "the form hid its indicator");
+    QTableWidget table;
+    PrepareForm(table, true);
+    table.horizontalHeader()->setSortIndicatorShown(shown);
+    Invoker sp = Wrapper(table);
+    QHeaderView* header = table.horizontalHeader();
+    EXPECT_EQ(header->isSortIndicatorShown(), shown);
+    EXPECT_EQ(header->sortIndicatorSection(), 0) << "the rows are in the form's order";
+
+    ASSERT_EQ(sp.Put(u"Cell", {int32_t{2}, int32_t{2}, xNormal, int32_t{250}}), kOk);  // bravo's amount
+    EXPECT_EQ(header->sortIndicatorSection(), 0) << "the names are still in order";
+    ASSERT_EQ(sp.Put(u"Cell", {int32_t{1}, int32_t{1}, xNormal, u"zulu"}), kOk);  // alpha's name
+    FormLoopRuns();
+    EXPECT_EQ(RowsOf(table), (Rows{"zulu|100", "bravo|250", "charlie|300", "delta|400"}));
+    EXPECT_EQ(header->sortIndicatorSection(), -1) << "the names are out of order";
+    EXPECT_EQ(header->isSortIndicatorShown(), shown);
+
+    ClientLeavesTheTableAlone();
+    ClickHeader(table, 1);  // the amount's
+    EXPECT_EQ(RowsOf(table), (Rows{"zulu|100", "bravo|250", "charlie|300", "delta|400"}));
+    ClickHeader(table, 1);  // again: descending
+    EXPECT_EQ(RowsOf(table), (Rows{"delta|400", "charlie|300", "bravo|250", "zulu|100"}));
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->isSortIndicatorShown(), shown);
+
+    table.setSortingEnabled(false);  // the form's own choice
+    ASSERT_EQ(sp.Put(u"Cell", {int32_t{1}, int32_t{2}, xNormal, int32_t{5}}), kOk);
+    ClientLeavesTheTableAlone();
+    ClickHeader(table, 0);
+    EXPECT_FALSE(table.isSortingEnabled());
+    EXPECT_EQ(RowsOf(table), (Rows{"delta|5", "charlie|300", "bravo|250", "zulu|100"})) << "no more sorting";
+  }
 }
 
 // A client's sort is the order the table keeps, by the grid's own comparison (numbers as numbers):
@@ -249,6 +379,7 @@ TEST_F(QorSpFormTableTest, AClientsSortIsTheOrderTheTableKeeps) {
   FormLoopRuns();
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|1000", "delta|400", "charlie|300", "bravo|500"}));
 
+  ClientLeavesTheTableAlone();
   ClickHeader(table, 0);  // the user's click on the name's header
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|1000", "bravo|500", "charlie|300", "delta|400"}));
 }

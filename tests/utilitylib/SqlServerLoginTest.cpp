@@ -164,14 +164,17 @@ TEST_F(SqlServerLoginTest, DroppedConnectionAttemptsEndTheLoginNearItsBound) {
 }
 
 // While a login waits on a server that took the connection and never answers, another thread of the
-// client opens a connection of its own; the login ends at its bound, and the other connection still
-// sends and has not been shut.
+// client opens a connection of its own, elsewhere or to the same server; the login ends at its bound,
+// and the other connection still sends and has not been shut.
 TEST_F(SqlServerLoginTest, ASilentLoginEndsOnTheDriversOwnSocketOnly) {
   struct Case {
     const char* what;
-    bool instance;  // the server is a named instance, else a bare host name (port 1433)
+    bool instance;    // the server is a named instance, else a bare host name (port 1433)
+    bool sameServer;  // the other connection goes to the same server, else elsewhere
   };
-  const Case cases[] = {{"a bare host name", false}, {"a named instance", true}};
+  const Case cases[] = {{"a bare host name", false, false},
+                        {"a named instance", true, false},
+                        {"the other connection to the same server", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string address = OwnLoopbackAddress(static_cast<int>(&c - cases) + 21);
@@ -188,8 +191,8 @@ TEST_F(SqlServerLoginTest, ASilentLoginEndsOnTheDriversOwnSocketOnly) {
       other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
       sockaddr_in peer{};
       peer.sin_family = AF_INET;
-      peer.sin_port = htons(static_cast<uint16_t>(elsewhere.Port()));
-      peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      peer.sin_port = htons(static_cast<uint16_t>(c.sameServer ? silent.Port() : elsewhere.Port()));
+      ::inet_pton(AF_INET, c.sameServer ? address.c_str() : "127.0.0.1", &peer.sin_addr);
       EXPECT_EQ(::connect(other, reinterpret_cast<sockaddr*>(&peer), sizeof peer), 0);
     });
     EXPECT_FALSE(Connect(Wide(address + (c.instance ? "\\BILLING" : "")), 1));

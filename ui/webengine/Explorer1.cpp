@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <utility>
 
@@ -21,6 +23,8 @@ CExplorer1::CExplorer1(QWidget* parent, Log log) : QWidget(parent), m_log(std::m
   layout->setContentsMargins(0, 0, 0, 0);
   auto* view = new QWebEngineView(this);
   m_page = new HttpsOnlyPage(m_log, view);
+  // A page that cannot be loaded shows the program's own page, never the engine's English one.
+  m_page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
   view->setPage(m_page);
   m_view = view;
   layout->addWidget(view);
@@ -28,6 +32,10 @@ CExplorer1::CExplorer1(QWidget* parent, Log log) : QWidget(parent), m_log(std::m
           [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
             PageProcessEnded(static_cast<int>(status), exitCode);
           });
+  connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+      LoadFailed(info.url(), static_cast<int>(info.errorDomain()), info.errorCode());
+  });
 }
 
 CExplorer1::~CExplorer1() {
@@ -53,6 +61,7 @@ void CExplorer1::Navigate(const std::u16string& url, int, const std::u16string&,
     return;
   }
   QWebEngineHttpRequest request(address);
+  m_posted = postData.empty() ? QUrl() : address;
   if (!postData.empty()) {
     request.setMethod(QWebEngineHttpRequest::Post);
     request.setPostData(QByteArray(postData.data(), static_cast<qsizetype>(postData.size())));
@@ -64,6 +73,17 @@ void CExplorer1::Navigate(const std::u16string& url, int, const std::u16string&,
 
 void CExplorer1::OnPageLost(std::function<void()> handler) {
   m_pageLost = std::move(handler);
+}
+
+void CExplorer1::LoadFailed(const QUrl& url, int domain, int code) {
+  // A load stopped on purpose (a newer navigation, a refusal), and a site that answered with an error
+  // page of its own (shown as the site sent it), are no unreachable site.
+  constexpr int kAborted = -3;
+  if (code == kAborted || domain == QWebEngineLoadingInfo::NoErrorDomain ||
+      domain == QWebEngineLoadingInfo::HttpStatusCodeDomain || !HttpsOnlyPage::IsAllowed(url))
+    return;
+  // A page that was sent a form cannot be opened again by its address alone.
+  m_page->ShowUnreachable(url, url != m_posted);
 }
 
 void CExplorer1::PageProcessEnded(int status, int exitCode) {

@@ -53,6 +53,15 @@ OLVIX_EXPORT automation::HRESULT OlvixWrapTableWidget(QTableWidget* table,
   return HandOut(olvix::WrapTableWidget(table), object);
 }
 
+// As OlvixWrapTableWidget; the table's header sort times the client's calls by `clock` (an embedding
+// program's, or a test's virtual time) instead of the system's. The clock must outlive the table.
+OLVIX_EXPORT automation::HRESULT OlvixWrapTableWidgetWithClock(QTableWidget* table, const plat::Clock* clock,
+                                                               automation::AutomationObject** object) {
+  if (!clock)
+    return automation::kInvalidArg;
+  return HandOut(olvix::WrapTableWidget(table, *clock), object);
+}
+
 // The list-view object QorLv drives (CurLv) over a form's QTreeWidget; one reference handed out.
 OLVIX_EXPORT automation::HRESULT OlvixWrapTreeWidget(QTreeWidget* tree,
                                                      automation::AutomationObject** object) {

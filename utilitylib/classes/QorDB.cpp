@@ -1,5 +1,7 @@
 #include "utilitylib/classes/QorDB.h"
 
+#include <cmath>
+
 #include "automation/ErrorInfo.h"
 #include "platform/text/Text.h"
 #include "utilitylib/basic/ErrorBox.h"
@@ -103,16 +105,37 @@ void RequireSameNumber(const Variant& value, const std::u16string& text) {
     throw DataError("the value " + plat::Utf16ToUtf8(text) + " cannot be written as text unchanged");
 }
 
-// What the copy writes for a value of `field`: text fields get the value's text (Null as ""), dates
-// themselves, other fields the value through QorFun::Chg with xNum (Null as 0). Binary values go as
-// their bytes whatever the field is called, and a binary field's Null stays Null (0 is no binary
-// value); 64-bit integers keep their width. A column that declares no type holds each value as what
-// it is, so each is written so (its Null as "", as before).
-Variant CopiedValue(const Variant& value, const DataField& field) {
+// A number as a column of texts gets it: a float as the shortest text that reads back as the same
+// float (such a column would keep 15 digits of it); any other value as it is.
+Variant AsTextColumnHoldsIt(const Variant& value) {
+  if (value.type() == VarType::R8 && std::isfinite(value.R8()))
+    return ShortestText(value.R8());
+  if (value.type() == VarType::R4 && std::isfinite(value.R4()))
+    return ShortestText(value.R4());
+  return value;
+}
+
+// What the copy writes for a value of `field` into the target's `column`: text fields get the value's
+// text (Null as ""), dates themselves, other fields the value through QorFun::Chg with xNum (Null as
+// 0), a column of texts a float's every digit. A decimal's own text goes whole into a column of texts,
+// and into any other as the number it writes. Binary values go as their bytes whatever the field is
+// called, and a binary field's Null stays Null (0 is no binary value); 64-bit integers keep their
+// width. A column that declares no type holds each value as what it is, so each is written so (its
+// Null as "", as before).
+Variant CopiedValue(const Variant& value, const DataField& field, const DataField& column) {
+  const bool intoTexts = column.affinity == Affinity::kText;
   if (value.type() == VarType::Bytes || (field.type == kAdLongVarBinary && value.type() == VarType::Null))
     return value;
-  if (field.untyped)
-    return value.type() == VarType::Null ? Variant(std::u16string()) : PlainValue(value);
+  if (field.untyped) {
+    const Variant plain = value.type() == VarType::Null ? Variant(std::u16string()) : PlainValue(value);
+    return intoTexts ? AsTextColumnHoldsIt(plain) : plain;
+  }
+  if (field.decimalText && value.type() == VarType::BStr) {
+    if (intoTexts)
+      return value;
+    const auto number = DecimalValue(plat::Utf16ToUtf8(value.BStr()));
+    return number ? *number : value;
+  }
   if (field.type == kAdVarChar || field.type == kAdLongVarChar) {
     std::u16string text = ToText(Changed(value, xStr));
     RequireSameNumber(value, text);
@@ -120,7 +143,8 @@ Variant CopiedValue(const Variant& value, const DataField& field) {
   }
   if (field.type == kAdDate)
     return value;
-  return Changed(value, xNum);
+  const Variant number = Changed(value, xNum);
+  return intoTexts ? AsTextColumnHoldsIt(number) : number;
 }
 
 }  // namespace
@@ -264,8 +288,8 @@ Variant QorDB::CopyTable(DispatchArgs& a) {
       const std::vector<DataField> columns = to.Columns(select);
       if (columns.size() != fields.size())
         throw FieldCountMismatch{};
-      // Booleans as the numbers the source holds: 1 stays 1 and 2 stays 2.
-      std::unique_ptr<ICursor> source = from.OpenCursor(select, BooleanValues::kAsStored);
+      // Values as the source holds them: a Boolean's number (1 stays 1 and 2 stays 2), a decimal's text.
+      std::unique_ptr<ICursor> source = from.OpenCursor(select, ValueForm::kAsStored);
       if (&from == &to || from.Identity() == to.Identity())
         source = std::make_unique<TableCursor>(ReadAll(*source));
       std::vector<std::u16string> marks(fields.size(), u"?");
@@ -275,7 +299,7 @@ Variant QorDB::CopyTable(DispatchArgs& a) {
       while (source->Next(row)) {
         values.clear();
         for (size_t i = 0; i < fields.size(); ++i)
-          values.push_back(CopiedValue(row[i], source->Fields()[i]));
+          values.push_back(CopiedValue(row[i], source->Fields()[i], columns[i]));
         insert->Run(values);
       }
     });

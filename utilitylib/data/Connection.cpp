@@ -25,12 +25,14 @@ bool ProviderIs(const std::u16string& provider, const char* prefix) {
   return p.rfind(plat::AsciiLower(prefix), 0) == 0;
 }
 
-std::unique_ptr<IDataSource> OpenFor(const ConnectionPairs& pairs, int32_t loginTimeoutSeconds) {
+// The connection's time-out bounds the login to a server and the open's wait for a file's lock.
+std::unique_ptr<IDataSource> OpenFor(const ConnectionPairs& pairs, int32_t timeoutSeconds) {
+  const int32_t loginTimeoutSeconds = timeoutSeconds > 0 ? timeoutSeconds : kLoginTimeoutSeconds;
   const std::u16string provider = ConnectionKey(pairs, u"Provider");
   if (ProviderIs(provider, "Microsoft.Jet.OLEDB")) {
     const std::string path = plat::Utf16ToUtf8(ConnectionKey(pairs, u"Data Source"));
     if (IsSqliteFile(path))
-      return OpenSqliteSource(path);
+      return OpenSqliteSource(path, loginTimeoutSeconds);
     if (IsAccessFile(path))
       return OpenAccessSource(path);
     throw DataError("the file is no database that can be opened");

@@ -4,8 +4,9 @@
 // the Jet providers open the Data Source file, an SQLite file read-write (never created) or an
 // Access file read-only; SQLOLEDB opens SQL Server through FreeTDS. After Open the connection text
 // keeps no password; a user or password given to Open takes the place of the text's. No database
-// password is used by either file backend. A server's login is given up after ConnectionTimeout
-// seconds (15 unless the client sets another; 0 or less means the default). Each statement, its wait
+// password is used by either file backend. A server's login, and an SQLite file's open while another
+// connection holds its lock, is given up after ConnectionTimeout seconds (15 unless the client sets
+// another; 0 or less means the default). Each statement, its wait
 // for another connection's lock included, is ended after CommandTimeout seconds (30 unless the client
 // sets another; 0 or less: no bound).
 #include <memory>

@@ -36,12 +36,15 @@ enum AdoType : int32_t {
 
 // What a column makes of a value written into it, by its declared type (SQLite's affinity): kNumber
 // turns a text that reads as a number into that number (INTEGER and NUMERIC affinity), kReal does so
-// too and holds a whole number as a float (REAL affinity); kKept keeps each value as it is given
-// (TEXT and BLOB affinity, and a server's columns, which convert by their own types).
+// too and holds a whole number as a float (REAL affinity); kText turns a number into a text, SQLite's
+// of a float keeping 15 digits (TEXT affinity, and a server's character columns); kKept keeps each
+// value as it is given (BLOB affinity or none, and a server's other columns, which convert by their
+// own types).
 enum class Affinity {
   kKept,
   kNumber,
-  kReal
+  kReal,
+  kText
 };
 
 struct DataField {
@@ -50,12 +53,16 @@ struct DataField {
   // The column declares no type (SQLite's may not): each value is of its own kind, whatever `type`.
   bool untyped = false;
   Affinity affinity = Affinity::kKept;
+  // A text value of the field writes a decimal number: the driver's own text of it, every digit kept.
+  bool decimalText = false;
 };
 
-// How a cursor gives a Boolean field's values: as the Boolean a client reads, or as the number the
-// database holds, which is what a copy writes (1 stays 1, and 2 stays 2).
-enum class BooleanValues {
-  kAsBoolean,
+// How a cursor gives its values: as a client reads them (a Boolean field's as Booleans, a decimal as
+// a number that holds its digits where one does, a date with a fraction of a second as a Date), or as
+// the database holds them, which is what a copy writes (a Boolean's number: 1 stays 1, and 2 stays 2;
+// a decimal's own text; a date's text when it has a fraction of a second).
+enum class ValueForm {
+  kAsRead,
   kAsStored
 };
 
@@ -92,7 +99,7 @@ class IDataSource {
   virtual DataTable Query(const std::u16string& sql) = 0;
   // The columns a query answers with, without reading a row.
   virtual std::vector<DataField> Columns(const std::u16string& sql) = 0;
-  virtual std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, BooleanValues booleans) = 0;
+  virtual std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, ValueForm form) = 0;
   // A statement to run with values; `columns` are the columns its '?' placeholders write, in order
   // (as Columns describes them; fewer or none when not known). A value that such a column would not
   // keep with every digit (a long decimal text in a column of numbers) fails its Run.
@@ -114,12 +121,36 @@ std::string CommandTimeoutText(int seconds);
 // A whole number as the value a field gives: an I4 when it fits, else an I8.
 automation::Variant WholeNumber(int64_t value);
 
-// A decimal number's text as a driver gives it ("-12.3400"), as a value that holds its digits: a
-// double when it has at most 15 significant digits (the double gives them back), else a whole number
-// (I8), else a currency amount (at most four decimals), else the text itself. A text that is no plain
-// decimal (one with an exponent, a driver's text of a float) is the number it writes; nullopt when it
-// is no number at all.
+// A decimal number as its significant digits (no leading or trailing zeros) and the power of ten
+// that puts the point before the first, so that every way of writing one number ("12.50", "1.25e1",
+// " +12.5 ") gives the same; zero has no digits and no sign.
+struct DecimalNumber {
+  bool negative = false;
+  std::string digits;
+  long exponent = 0;
+  bool operator==(const DecimalNumber&) const = default;
+};
+
+// The number a decimal text writes: an optional sign, digits with at most one point, an optional
+// exponent ("e" or "E"), blanks around it as SQLite skips them; nothing for any other text (one with
+// a thousands separator, or the "d" of an old exponent, whose meaning a driver's locale decides).
+std::optional<DecimalNumber> DecimalOf(std::string_view text);
+
+// A decimal number's text as a driver gives it ("-12.3400", "1.25E+3"), as a value that holds its
+// digits: a double when it has at most 15 significant digits and the double gives them back (zero
+// without a sign), else a whole number (I8), else a currency amount (at most four decimals), else the
+// text itself (also one past the double's range). nullopt when the text is no decimal number.
 std::optional<automation::Variant> DecimalValue(std::string_view text);
+
+// A date text as a database gives it, a fraction of a second included ("2024-03-05 13:45:30.123"):
+// the Date it writes, the fraction in it, when `form` is kAsRead, or when the fraction is all zeros;
+// nullopt for a text that is no date, and for a fraction that the text alone keeps (kAsStored).
+std::optional<automation::Date> DateOfText(std::u16string_view text, ValueForm form);
+
+// The shortest text that reads back as the same number (up to 17 digits for a double), where a
+// column of texts would keep 15 digits of it.
+std::u16string ShortestText(double value);
+std::u16string ShortestText(float value);
 
 // UTF-8 bytes of a text value as UTF-16; a DataError when they are no UTF-8 (a replacement
 // character would change the value).

@@ -1,9 +1,11 @@
 #include "utilitylib/data/LoginWatchdog.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,19 +27,61 @@ namespace {
 // How often a connect call that outlived the bound is looked at again (a socket it opens later).
 constexpr std::chrono::milliseconds kRecheck{100};
 
-std::set<int> OpenDescriptors() {
-  std::set<int> found;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc/self/fd"), ::closedir);
-  if (!dir)
-    return found;
-  const int own = ::dirfd(dir.get());
-  while (const dirent* entry = ::readdir(dir.get())) {
-    char* end = nullptr;
-    const long fd = std::strtol(entry->d_name, &end, 10);
-    if (end != entry->d_name && *end == '\0' && fd != own)
-      found.insert(static_cast<int>(fd));
+// The descriptors that thread `tid` of this process waits on in its system call, as the kernel shows
+// it ("number arg1 arg2 ... stack pc" while in a call, "running" or "-1 ..." otherwise): the
+// descriptors of a poll (read from the array its first argument points to, in this process's own
+// memory), or the first argument of a call on one descriptor. Nothing when the thread is in no such
+// call, or moved on to another while it was looked at.
+std::vector<int> WaitedDescriptors(int tid) {
+  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+  const auto callOf = [&path] {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+  };
+  const std::string call = callOf();
+  std::istringstream fields(call);
+  long number = -1;
+  unsigned long first = 0, second = 0;
+  if (!(fields >> number >> std::hex >> first >> second))
+    return {};
+  std::vector<int> waited;
+  switch (number) {
+#ifdef SYS_poll
+    case SYS_poll:
+#endif
+    case SYS_ppoll: {
+      constexpr unsigned long kMostDescriptors = 64;
+      std::vector<pollfd> polled(std::min(second, kMostDescriptors));
+      const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+      const auto bytes = static_cast<ssize_t>(polled.size() * sizeof(pollfd));
+      const bool read = memory >= 0 && ::pread(memory, polled.data(), static_cast<size_t>(bytes),
+                                               static_cast<off_t>(first)) == bytes;
+      if (memory >= 0)
+        ::close(memory);
+      if (!read)
+        return {};
+      for (const pollfd& entry : polled)
+        waited.push_back(entry.fd);
+      break;
+    }
+#ifdef SYS_read
+    case SYS_read:
+    case SYS_write:
+#endif
+    case SYS_recvfrom:
+    case SYS_recvmsg:
+    case SYS_sendto:
+    case SYS_sendmsg:
+    case SYS_connect:
+      waited.push_back(static_cast<int>(first));
+      break;
+    default:
+      return {};
   }
-  return found;
+  // The array may already have been left and its memory used again.
+  return callOf() == call ? waited : std::vector<int>{};
 }
 
 // A descriptor's socket inode, told by its link in /proc ("socket:[inode]"); nothing for anything
@@ -135,7 +179,7 @@ std::vector<sockaddr_storage> Endpoints(const std::string& host, int port) {
 
 LoginWatchdog::LoginWatchdog(std::chrono::milliseconds bound, const std::string& host, int port)
     : m_bound(bound),
-      m_before(OpenDescriptors()),
+      m_loginThread(static_cast<int>(::gettid())),
       m_server(Endpoints(host, port)),
       m_thread([this] { Watch(); }) {}
 
@@ -154,17 +198,15 @@ void LoginWatchdog::Watch() {
     return;
   m_fired.store(true);
   do {
-    ShutDownNewSockets();
+    ShutDownLoginSockets();
   } while (!m_wake.wait_for(lock, kRecheck, [this] { return m_finished; }));
 }
 
 // A socket still connecting to a server that drops the attempts has no peer that getpeername gives;
 // the kernel's list has it, and a shutdown ends the attempt.
-void LoginWatchdog::ShutDownNewSockets() const {
+void LoginWatchdog::ShutDownLoginSockets() const {
   std::optional<std::map<unsigned long, sockaddr_storage>> listed;
-  for (const int fd : OpenDescriptors()) {
-    if (m_before.count(fd))
-      continue;
+  for (const int fd : WaitedDescriptors(m_loginThread)) {
     const auto inode = SocketInode(fd);
     if (!inode)
       continue;

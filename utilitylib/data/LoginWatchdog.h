@@ -2,19 +2,21 @@
 // Bounds a database login that waits on a server which took the connection and never answers, or
 // whose host drops the connection attempts: the FreeTDS driver does not apply its login time-out to
 // the first wait, and to the second only once per attempt, so the caller would be held for as long as
-// the server keeps the connection open, or for each of the driver's tries. Made right before the
-// driver's connect call and destroyed right after it. Once the bound has passed, each TCP socket that
-// the process opened since then and that is connected or connecting to the server (one of its host's
-// addresses, at its port) is shut down; the driver reads that as the server closing the connection,
-// or refusing it, and the connect call fails. Sockets to any other peer, such as those that the
-// client's other threads open meanwhile, are left alone.
+// the server keeps the connection open, or for each of the driver's tries. Made on the thread that
+// runs the driver's connect call, right before it, and destroyed right after it. Once the bound has
+// passed, each TCP socket that this thread waits on (its system call as the kernel shows it: the
+// descriptors of a poll, or the one of a read, write or connect) and that is connected or connecting
+// to the server (one of its host's addresses, at its port) is shut down; the driver reads that as the
+// server closing the connection, or refusing it, and the connect call fails. The process's other
+// sockets, such as those that the client's other threads open meanwhile, to the same server too, are
+// left alone. Where the kernel does not show a thread's system call, no socket is found and the
+// driver's own time-out ends the login.
 #include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,11 +36,11 @@ class LoginWatchdog {
 
  private:
   void Watch();
-  void ShutDownNewSockets() const;
+  void ShutDownLoginSockets() const;
   bool IsServer(const sockaddr_storage& peer) const;
 
   const std::chrono::milliseconds m_bound;
-  const std::set<int> m_before;            // the descriptors open when the watch began
+  const int m_loginThread;                 // the thread running the connect call
   std::vector<sockaddr_storage> m_server;  // the server's addresses, with its port
   std::mutex m_mutex;
   std::condition_variable m_wake;

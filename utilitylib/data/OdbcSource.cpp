@@ -13,7 +13,6 @@
 
 #include "platform/text/Text.h"
 #include "utilitylib/basic/VbConversion.h"
-#include "utilitylib/basic/VbDate.h"
 #include "utilitylib/data/ConnectionText.h"
 #include "utilitylib/data/DriverConnectionText.h"
 #include "utilitylib/data/LoginWatchdog.h"
@@ -110,6 +109,22 @@ struct OdbcColumn {
   Reading reading = Reading::kText;
 };
 
+// A column of texts: the server writes any value into it as a text, a number as its own conversion
+// makes it.
+bool IsCharacterType(SQLSMALLINT type) {
+  switch (type) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A whole number written in decimal digits (an optional sign), read exactly.
 std::optional<int64_t> WholeDigits(const std::string& text) {
   Variant whole;
@@ -119,7 +134,9 @@ std::optional<int64_t> WholeDigits(const std::string& text) {
   return whole.I8();
 }
 
-Variant ValueOf(const std::string& text, int32_t type, BooleanValues booleans) {
+// A value the driver gave as text, by its column's type. A number that is not the column's kind, or a
+// text that is no number, is kept as what it is, as SQLite's own columns keep it.
+Variant ValueOf(const std::string& text, int32_t type, ValueForm form) {
   const std::u16string wide = TextOfUtf8(text);
   switch (type) {
     case kAdSmallInt:
@@ -128,26 +145,23 @@ Variant ValueOf(const std::string& text, int32_t type, BooleanValues booleans) {
       // Whatever width the driver declares: SQLite's declares every INTEGER column 32 bits wide.
       if (const auto whole = WholeDigits(text))
         return WholeNumber(*whole);
-      if (const auto number = ParseNumberText(wide))
+      if (const auto number = DecimalValue(text))
         return *number;
       return wide;
     case kAdBoolean: {
-      const auto whole = WholeDigits(text);
-      const bool set = whole ? *whole != 0 : plat::AsciiIEquals(text, "true");
-      if (booleans == BooleanValues::kAsBoolean)
-        return set;
-      return whole ? WholeNumber(*whole) : Variant(int32_t{set ? 1 : 0});
-    }
-    case kAdDate: {
-      // A fraction of a second that is all zeros is nothing the Date cannot hold; any other stays in
-      // the text, which keeps it.
-      const size_t point = wide.find(u'.', 19);
-      const bool wholeSeconds =
-          point == 19 && wide.find_first_not_of(u'0', point + 1) == std::u16string::npos;
-      if (const auto serial = ParseDateText(wholeSeconds ? wide.substr(0, point) : wide))
-        return automation::Date{*serial};
+      std::optional<int64_t> whole = WholeDigits(text);
+      if (!whole && (plat::AsciiIEquals(text, "true") || plat::AsciiIEquals(text, "false")))
+        whole = plat::AsciiIEquals(text, "true") ? 1 : 0;
+      if (whole)
+        return form == ValueForm::kAsRead ? Variant(*whole != 0) : WholeNumber(*whole);
+      if (const auto number = DecimalValue(text))
+        return *number;
       return wide;
     }
+    case kAdDate:
+      if (const auto date = DateOfText(wide, form))
+        return *date;
+      return wide;
     default:
       return wide;
   }
@@ -308,6 +322,9 @@ std::vector<OdbcColumn> Describe(SQLHSTMT s) {
       column.reading = Reading::kDecimal;
     else if (type == SQL_REAL || type == SQL_FLOAT || type == SQL_DOUBLE)
       column.reading = Reading::kFloat;
+    column.field.decimalText = column.reading == Reading::kDecimal;
+    if (named == NamedType::kOther && IsCharacterType(type))
+      column.field.affinity = Affinity::kText;
     columns.push_back(std::move(column));
   }
   return columns;
@@ -321,7 +338,7 @@ std::vector<DataField> FieldsOf(const std::vector<OdbcColumn>& columns) {
 }
 
 // Column `column`'s value in the current row, read as its column says; Null for NULL.
-Variant ColumnValue(SQLHSTMT s, SQLSMALLINT column, const OdbcColumn& how, BooleanValues booleans,
+Variant ColumnValue(SQLHSTMT s, SQLSMALLINT column, const OdbcColumn& how, ValueForm form,
                     std::string& buffer) {
   switch (how.reading) {
     case Reading::kBinary:
@@ -348,21 +365,23 @@ Variant ColumnValue(SQLHSTMT s, SQLSMALLINT column, const OdbcColumn& how, Boole
     case Reading::kDecimal:
       if (!ColumnBytes(s, column, SQL_C_CHAR, buffer))
         return Variant::Null();
-      if (auto value = DecimalValue(buffer))
-        return *value;
+      if (form == ValueForm::kAsRead) {
+        if (auto value = DecimalValue(buffer))
+          return *value;
+      }
       return TextOfUtf8(buffer);
     case Reading::kText:
       break;
   }
   if (!ColumnBytes(s, column, SQL_C_CHAR, buffer))
     return Variant::Null();
-  return ValueOf(buffer, how.field.type, booleans);
+  return ValueOf(buffer, how.field.type, form);
 }
 
 class OdbcCursor : public ICursor {
  public:
-  OdbcCursor(SQLHDBC dbc, int timeoutSeconds, const std::string& sql, BooleanValues booleans)
-      : m_statement(dbc, timeoutSeconds), m_booleans(booleans) {
+  OdbcCursor(SQLHDBC dbc, int timeoutSeconds, const std::string& sql, ValueForm form)
+      : m_statement(dbc, timeoutSeconds), m_form(form) {
     SQLHSTMT s = m_statement.get();
     const SQLRETURN rc =
         SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
@@ -386,7 +405,7 @@ class OdbcCursor : public ICursor {
     Check(rc, SQL_HANDLE_STMT, s);
     std::string buffer;
     for (size_t c = 0; c < m_columns.size(); ++c)
-      row.push_back(ColumnValue(s, static_cast<SQLSMALLINT>(c + 1), m_columns[c], m_booleans, buffer));
+      row.push_back(ColumnValue(s, static_cast<SQLSMALLINT>(c + 1), m_columns[c], m_form, buffer));
     return true;
   }
 
@@ -394,7 +413,7 @@ class OdbcCursor : public ICursor {
   Statement m_statement;
   std::vector<OdbcColumn> m_columns;
   std::vector<DataField> m_fields;
-  const BooleanValues m_booleans;
+  const ValueForm m_form;
   bool m_done = false;
 };
 
@@ -453,7 +472,7 @@ class OdbcSource : public IDataSource {
   }
 
   DataTable Query(const std::u16string& sql) override {
-    OdbcCursor cursor(m_handles.dbc, m_timeoutSeconds, plat::Utf16ToUtf8(sql), BooleanValues::kAsBoolean);
+    OdbcCursor cursor(m_handles.dbc, m_timeoutSeconds, plat::Utf16ToUtf8(sql), ValueForm::kAsRead);
     return ReadAll(cursor);
   }
 
@@ -474,8 +493,8 @@ class OdbcSource : public IDataSource {
     return fields;
   }
 
-  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, BooleanValues booleans) override {
-    return std::make_unique<OdbcCursor>(m_handles.dbc, m_timeoutSeconds, plat::Utf16ToUtf8(sql), booleans);
+  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, ValueForm form) override {
+    return std::make_unique<OdbcCursor>(m_handles.dbc, m_timeoutSeconds, plat::Utf16ToUtf8(sql), form);
   }
 
   // The server converts each value by its column's own type.

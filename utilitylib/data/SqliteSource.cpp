@@ -61,66 +61,13 @@ Affinity AffinityOfDeclared(const char* declared) {
   };
   if (has("INT"))
     return Affinity::kNumber;
-  if (has("CHAR") || has("CLOB") || has("TEXT") || has("BLOB") || plat::TrimBlanks(type).empty())
+  if (has("CHAR") || has("CLOB") || has("TEXT"))
+    return Affinity::kText;
+  if (has("BLOB") || plat::TrimBlanks(type).empty())
     return Affinity::kKept;
   if (has("REAL") || has("FLOA") || has("DOUB"))
     return Affinity::kReal;
   return Affinity::kNumber;
-}
-
-// A decimal number as its significant digits (no leading or trailing zeros) and the power of ten
-// that puts the point before the first, so that every way of writing one number ("12.50", "1.25e1",
-// " +12.5 ") gives the same; nothing for a text that is no decimal number.
-struct Decimal {
-  bool negative = false;
-  std::string digits;
-  long exponent = 0;
-  bool operator==(const Decimal&) const = default;
-};
-
-std::optional<Decimal> DecimalOf(std::string_view text) {
-  constexpr std::string_view kSpaces = " \t\n\v\f\r";  // what SQLite skips around a number
-  const size_t first = text.find_first_not_of(kSpaces);
-  if (first == std::string_view::npos)
-    return std::nullopt;
-  text = text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
-  Decimal number;
-  size_t i = 0;
-  if (text[0] == '+' || text[0] == '-')
-    number.negative = text[i++] == '-';
-  std::optional<long> point;  // the digits before it
-  for (; i < text.size(); ++i) {
-    if (text[i] >= '0' && text[i] <= '9')
-      number.digits += text[i];
-    else if (text[i] == '.' && !point)
-      point = static_cast<long>(number.digits.size());
-    else
-      break;
-  }
-  if (number.digits.empty())
-    return std::nullopt;
-  long exponent = point.value_or(static_cast<long>(number.digits.size()));
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    const bool down = ++i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-      ++i;
-    long power = 0;
-    const size_t start = i;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-      power = std::min(power * 10 + (text[i] - '0'), 100'000L);  // far past any float's
-    if (i == start)
-      return std::nullopt;
-    exponent += down ? -power : power;
-  }
-  if (i != text.size())
-    return std::nullopt;
-  const size_t leading = std::min(number.digits.find_first_not_of('0'), number.digits.size());
-  number.digits.erase(0, leading);
-  number.digits.erase(number.digits.find_last_not_of('0') + 1);
-  number.exponent = exponent - static_cast<long>(leading);
-  if (number.digits.empty())
-    number = Decimal{};  // zero, whatever its sign
-  return number;
 }
 
 std::u16string ColumnText(sqlite3_stmt* statement, int column) {
@@ -130,13 +77,13 @@ std::u16string ColumnText(sqlite3_stmt* statement, int column) {
                         : std::string_view());
 }
 
-Variant ColumnValue(sqlite3_stmt* statement, int column, int32_t type, BooleanValues booleans) {
+Variant ColumnValue(sqlite3_stmt* statement, int column, int32_t type, ValueForm form) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL:
       return Variant::Null();
     case SQLITE_INTEGER: {
       const sqlite3_int64 n = sqlite3_column_int64(statement, column);
-      if (type == kAdBoolean && booleans == BooleanValues::kAsBoolean)
+      if (type == kAdBoolean && form == ValueForm::kAsRead)
         return n != 0;
       return WholeNumber(n);
     }
@@ -148,7 +95,12 @@ Variant ColumnValue(sqlite3_stmt* statement, int column, int32_t type, BooleanVa
     }
     default: {
       const std::u16string text = ColumnText(statement, column);
-      if (type == kAdDate) {
+      // A client reads a date text as the Date, a fraction of a second in it; a copy writes a text
+      // with a fraction as it is.
+      if (type == kAdDate && form == ValueForm::kAsRead) {
+        if (const auto date = DateOfText(text, form))
+          return *date;
+      } else if (type == kAdDate) {
         if (const auto serial = ParseDateText(text))
           return automation::Date{*serial};
       }
@@ -330,7 +282,7 @@ class SqliteStatement : public IPreparedStatement {
   // which gives back 15 significant digits. A text whose number there is not the text's own is
   // refused; any other text stays a text.
   void RequireKept(const std::string& text, Affinity affinity) {
-    if (affinity == Affinity::kKept)
+    if (affinity != Affinity::kNumber && affinity != Affinity::kReal)
       return;
     sqlite3_stmt* probe = m_probe.get();
     sqlite3_reset(probe);
@@ -359,7 +311,7 @@ class SqliteStatement : public IPreparedStatement {
       default:
         return;
     }
-    const std::optional<Decimal> given = DecimalOf(text), held = DecimalOf(kept);
+    const std::optional<DecimalNumber> given = DecimalOf(text), held = DecimalOf(kept);
     if (!given || !held || *given != *held)
       throw DataError("the value " + text + " cannot be written into a column of numbers unchanged");
   }
@@ -385,12 +337,12 @@ std::vector<DataField> FieldsOf(sqlite3_stmt* statement) {
 
 class SqliteCursor : public ICursor {
  public:
-  SqliteCursor(sqlite3* db, CommandLimit& limit, Statement statement, BooleanValues booleans)
+  SqliteCursor(sqlite3* db, CommandLimit& limit, Statement statement, ValueForm form)
       : m_db(db),
         m_limit(limit),
         m_statement(std::move(statement)),
         m_fields(FieldsOf(m_statement.get())),
-        m_booleans(booleans) {}
+        m_form(form) {}
   const std::vector<DataField>& Fields() const override { return m_fields; }
   bool Next(std::vector<Variant>& row) override {
     row.clear();
@@ -405,7 +357,7 @@ class SqliteCursor : public ICursor {
     if (rc != SQLITE_ROW)
       run.Fail(m_db, rc);
     for (size_t c = 0; c < m_fields.size(); ++c)
-      row.push_back(ColumnValue(m_statement.get(), static_cast<int>(c), m_fields[c].type, m_booleans));
+      row.push_back(ColumnValue(m_statement.get(), static_cast<int>(c), m_fields[c].type, m_form));
     return true;
   }
 
@@ -414,7 +366,7 @@ class SqliteCursor : public ICursor {
   CommandLimit& m_limit;
   Statement m_statement;
   std::vector<DataField> m_fields;
-  const BooleanValues m_booleans;
+  const ValueForm m_form;
   bool m_done = false;
 };
 
@@ -426,14 +378,14 @@ class SqliteSource : public IDataSource {
   // One deadline for the whole read.
   DataTable Query(const std::u16string& sql) override {
     const CommandLimit::Run run(m_limit);
-    SqliteCursor cursor(m_db, m_limit, Compile(sql), BooleanValues::kAsBoolean);
+    SqliteCursor cursor(m_db, m_limit, Compile(sql), ValueForm::kAsRead);
     return ReadAll(cursor);
   }
 
   std::vector<DataField> Columns(const std::u16string& sql) override { return FieldsOf(Compile(sql).get()); }
 
-  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, BooleanValues booleans) override {
-    return std::make_unique<SqliteCursor>(m_db, m_limit, Compile(sql), booleans);
+  std::unique_ptr<ICursor> OpenCursor(const std::u16string& sql, ValueForm form) override {
+    return std::make_unique<SqliteCursor>(m_db, m_limit, Compile(sql), form);
   }
 
   std::unique_ptr<IPreparedStatement> Prepare(const std::u16string& sql,
@@ -494,7 +446,7 @@ std::string FileIdentity(sqlite3* db, const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<IDataSource> OpenSqliteSource(const std::string& path) {
+std::unique_ptr<IDataSource> OpenSqliteSource(const std::string& path, int openTimeoutSeconds) {
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
@@ -502,13 +454,21 @@ std::unique_ptr<IDataSource> OpenSqliteSource(const std::string& path) {
     sqlite3_close_v2(db);
     throw DataError(message);
   }
-  sqlite3_busy_timeout(db, static_cast<int>(kBusyTimeout.count()));  // until the source's own handler
+  // The open's wait for another connection's lock is bounded by the open's time-out; the source's
+  // own handler takes the statements' waits over.
+  const std::chrono::milliseconds openWait = std::min<std::chrono::milliseconds>(
+      kBusyTimeout, std::chrono::seconds(std::max(openTimeoutSeconds, 0)));
+  sqlite3_busy_timeout(db, static_cast<int>(openWait.count()));
   // A double-quoted name is always a name: a missing column must fail, not read as a text literal.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   // A file that is not a database fails here, not at the first query.
-  if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    const std::string message = sqlite3_errmsg(db);
+  if (const int checked = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+      checked != SQLITE_OK) {
+    const std::string message = checked == SQLITE_BUSY ? "HYT00 the database stayed locked by another "
+                                                         "connection for the open's time-out of " +
+                                                             std::to_string(openTimeoutSeconds) + " seconds"
+                                                       : sqlite3_errmsg(db);
     sqlite3_close_v2(db);
     throw DataError(message);
   }

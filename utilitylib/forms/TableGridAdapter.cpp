@@ -12,6 +12,7 @@
 #include "platform/text/Text.h"
 #include "utilitylib/basic/VbConversion.h"
 #include "utilitylib/forms/GridContract.h"
+#include "utilitylib/forms/HeaderSort.h"
 
 namespace olvix {
 namespace {
@@ -37,46 +38,6 @@ void RequireHoldable(int64_t rows, int64_t cols) {
     automation::RaiseRuntimeError(automation::RuntimeErrorNumber::kInvalidCall);
 }
 
-constexpr char kHeaderSort[] = "olvixHeaderSort";
-
-// A table whose sorting is on sorts itself again at each write to its sort column and places each new
-// cell by its value, so between two writes, within a call or across the client's events, the row a
-// number names would change under the client and a record would be written into another. A table
-// wrapped for a grid object therefore never sorts on a write: its own sorting is turned off, and a
-// click on its header still sorts it, once, by that column, as the user asked. The form's own later
-// choice is kept: once it turns sorting off the header sorts no more, and sorting it turns on again
-// is taken over the same way at the grid's next call. The header's sort is a child of the table,
-// shared by every grid object over it.
-void TakeOverSorting(QTableWidget& table) {
-  QHeaderView* header = table.horizontalHeader();
-  QObject* headerSort = table.findChild<QObject*>(kHeaderSort, Qt::FindDirectChildrenOnly);
-  if (headerSort && !header->isSortIndicatorShown()) {  // the form turned its sorting off
-    delete headerSort;
-    headerSort = nullptr;
-  }
-  if (!table.isSortingEnabled())
-    return;
-  table.setSortingEnabled(false);
-  // As with the table's own sorting: the indicator shows, and a press on a section selects nothing.
-  header->setSortIndicatorShown(true);
-  QObject::disconnect(header, &QHeaderView::sectionPressed, &table, nullptr);
-  QObject::disconnect(header, &QHeaderView::sectionEntered, &table, nullptr);
-  if (headerSort)
-    return;
-  headerSort = new QObject(&table);
-  headerSort->setObjectName(kHeaderSort);
-  QObject::connect(
-      header, &QHeaderView::sortIndicatorChanged, headerSort,
-      [table = &table](int column, Qt::SortOrder order) {
-        if (column >= 0 && !table->isSortingEnabled() && table->horizontalHeader()->isSortIndicatorShown())
-          table->sortItems(column, order);
-      });
-}
-
-bool SortsByHeader(const QTableWidget& table) {
-  return table.findChild<QObject*>(kHeaderSort, Qt::FindDirectChildrenOnly) != nullptr;
-}
-
 QColor FromColorRef(int32_t bgr) {
   const auto value = static_cast<uint32_t>(bgr);
   return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
@@ -89,7 +50,7 @@ std::u16string FromQString(const QString& text) {
 
 class TableGrid : public AutomationObject {
  public:
-  explicit TableGrid(QTableWidget* table) : m_table(table) {}
+  TableGrid(QTableWidget* table, const plat::Clock& clock) : m_table(table), m_clock(clock) {}
   std::u16string ClassName() const override { return u"TableGrid"; }
 
   HRESULT Invoke(DispId id, uint16_t flags, std::vector<Variant>& args, Variant& result,
@@ -99,7 +60,8 @@ class TableGrid : public AutomationObject {
       error.description = u"the grid is gone";
       return automation::kException;
     }
-    TakeOverSorting(*m_table);
+    if (HeaderSort* sort = TakeOverSorting(*m_table, m_clock))
+      sort->ClientCalls();
     return AutomationObject::Invoke(id, flags, args, result, error);
   }
 
@@ -224,8 +186,8 @@ class TableGrid : public AutomationObject {
       for (int c = 0; c < m_table->columnCount(); ++c)
         m_table->setItem(first - 1 + static_cast<int>(i), c, rows[i][c]);
     // The client's order is the table's now: the header shows no column until the user picks one.
-    if (SortsByHeader(*m_table))
-      m_table->horizontalHeader()->setSortIndicator(-1, m_table->horizontalHeader()->sortIndicatorOrder());
+    if (HeaderSort* sort = HeaderSortOf(*m_table))
+      sort->ClearIndicator();
   }
 
   // The row and column actions work the way the grid QorSp is written for: they move cells and keep
@@ -425,6 +387,7 @@ class TableGrid : public AutomationObject {
   }
 
   QPointer<QTableWidget> m_table;
+  const plat::Clock& m_clock;
   int32_t m_row = 0, m_col = 0, m_row2 = 0, m_col2 = 0;
   int32_t m_sortKey = 1, m_sortOrder = 0;
   bool m_blockMode = false;
@@ -432,11 +395,11 @@ class TableGrid : public AutomationObject {
 
 }  // namespace
 
-automation::ObjectRef WrapTableWidget(QTableWidget* table) {
+automation::ObjectRef WrapTableWidget(QTableWidget* table, const plat::Clock& clock) {
   if (!table)
     return {};
-  TakeOverSorting(*table);
-  return automation::MakeObject<TableGrid>(table);
+  TakeOverSorting(*table, clock);
+  return automation::MakeObject<TableGrid>(table, clock);
 }
 
 }  // namespace olvix

@@ -6,16 +6,19 @@
 // actions move cells and keep the counts, as QorSp expects of its grid; the active cell is the first
 // one until another is chosen. A wrapped table never sorts on a write, so each row a client names stays
 // that row for as long as it drives the grid: a table whose sorting is on has it turned off, and a click
-// on its header sorts it once (the form's later choice to turn sorting off or on again is kept); after a
-// sort by the grid the header shows no column, keeping the grid's order.
+// on its header sorts it once, when no client is using the table (HeaderSort.h; the form's later choice
+// to turn sorting off or on again is kept); after a sort by the grid the header shows no column,
+// keeping the grid's order.
 // Row and column counts that would give the table more than 2^24 cells are refused (error 5).
 #include "automation/ObjectRef.h"
+#include "platform/time/Clock.h"
 
 class QTableWidget;
 
 namespace olvix {
 
-// A grid object over `table` (which stays owned by its form; calls after it is gone fail).
-automation::ObjectRef WrapTableWidget(QTableWidget* table);
+// A grid object over `table` (which stays owned by its form; calls after it is gone fail); `clock`
+// times its calls for the table's header sort (HeaderSort.h), and must outlive the table.
+automation::ObjectRef WrapTableWidget(QTableWidget* table, const plat::Clock& clock = plat::SystemClock());
 
 }  // namespace olvix

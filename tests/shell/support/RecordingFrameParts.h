@@ -1,7 +1,7 @@
 #pragma once
 // Recording stand-ins for the pieces the main frame drives (sync, resend, report, scheduler, tray,
-// notifier, user menu, notices, tool windows, portal and help pages). Every call goes into one shared list of
-// events, so a test reads what happened and in which order.
+// notifier, user menu, notices, tool windows, portal and help pages, menu window). Every call goes into one
+// shared list of events, so a test reads what happened and in which order.
 #include <string>
 #include <vector>
 
@@ -73,8 +73,20 @@ struct RecordingTray : shell::TrayIcon {
     return available;
   }
   void SetIcon(unsigned id) override { log.Add("tray.Icon " + std::to_string(id)); }
+  bool IsAdded() const override { return available; }
   FrameEvents& log;
   bool available = true;
+};
+
+struct RecordingMenuWindow : shell::MenuWindow {
+  explicit RecordingMenuWindow(FrameEvents& e) : log(e) {}
+  void Show() override {
+    log.Add("menuWindow.Show");
+    shown = true;
+  }
+  bool HasBeenShown() const override { return shown; }
+  FrameEvents& log;
+  bool shown = false;
 };
 
 struct RecordingNotifier : shell::Notifier {
@@ -144,10 +156,14 @@ struct RecordingFrameParts {
         userMenu(events),
         notices(events),
         windows(events),
-        pages(events) {}
+        pages(events),
+        menuWindow(events) {}
 
   shell::FrameParts All() {
-    return {&sync, &resend, &report, &scheduler, &tray, &notifier, &userMenu, &notices, &windows, &pages};
+    shell::FrameParts parts{&sync,     &resend,   &report,  &scheduler, &tray,
+                            &notifier, &userMenu, &notices, &windows,   &pages};
+    parts.menuWindow = &menuWindow;
+    return parts;
   }
 
   RecordingSync sync;
@@ -160,6 +176,7 @@ struct RecordingFrameParts {
   RecordingNotices notices;
   RecordingToolWindows windows;
   RecordingPages pages;
+  RecordingMenuWindow menuWindow;
 };
 
 }  // namespace tvxtest

@@ -1,10 +1,12 @@
 // Shows the settings window in its full and its compact layout, the certificate selection window with
-// the box that asks for the password and its folder picker, the about box and the two message boxes
+// the box that asks for the password and its folder picker, the about box, the two message boxes and
+// the menu window of a desktop without a notification area (an ordinary and a reduced institution)
 // laid out in their font's dialog units on a real X server (the test runs it under xvfb-run), with
 // Qt's Korean texts installed as the program installs them, grabs each from the screen into
 //   <folder>/settings-full.png, <folder>/settings-compact.png, <folder>/cert-select.png,
 //   <folder>/cert-password-box.png, <folder>/cert-folder-picker.png, <folder>/about.png,
-//   <folder>/common-message.png, <folder>/reason-confirm.png
+//   <folder>/common-message.png, <folder>/reason-confirm.png, <folder>/menu-window.png,
+//   <folder>/menu-window-reduced.png
 // and fails when a shown control's text does not fit it or a control lies outside its window, when a
 // standard box or the folder picker shows a text that is not Korean (Qt's English "OK", "Look in:"),
 // when the folder picker is not Qt's own, or when the settings name Windows for the log-in start.
@@ -35,6 +37,10 @@
 #include "shell/certselect/CertSelectDlg.h"
 #include "shell/settings/ConfigControlIds.h"
 #include "shell/settings/DurConfigDlg.h"
+#include "shell/tray/MenuWindow.h"
+#include "shell/tray/TrayHost.h"
+#include "shell/tray/TrayIcon.h"
+#include "shell/tray/UserMenuList.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/fixtures/TestPki.h"
 #include "tests/support/widgets/FitCheck.h"
@@ -222,6 +228,21 @@ int main(int argc, char** argv) {
     confirm.SetMessage(u"입력하신 사유 \"환자 요청\"가 짧습니다.");
     confirm.OnInitDialog();
     ok &= Grab(confirm, out + "/reason-confirm.png");
+  }
+  // The menu window of a desktop without a notification area, for an ordinary institution with
+  // [Menu] Developer on (the most commands) and for a reduced one.
+  Write(ini, "Menu", "Developer", "1");
+  for (const auto& [code, picture] :
+       {std::pair{"11112345", "/menu-window.png"}, std::pair{"11912345", "/menu-window-reduced.png"}}) {
+    Write(sched, "SyncDB", "AdminCode", code);
+    shell::QtTrayHost host;
+    shell::CUserMenuList userMenu;
+    shell::CTrayIcon tray(host, userMenu);
+    shell::CMenuWindow window(tray);
+    window.Show();
+    ok &= GrabKorean(
+        window, out + picture,
+        {QStringLiteral("DUR"), QStringLiteral("LOG"), QStringLiteral("DB"), QStringLiteral("Tarvenix")});
   }
   return ok ? 0 : 1;
 }

@@ -2,12 +2,12 @@
 // as the user the test runs as (root under CI, where the web engine refuses its sandbox): the program
 // loads its web engine module, the page's window shows the page of a loopback https server (grabbed
 // into <folder>/web-page.png), SearchMediInfo answers once the window is closed, and a fresh client
-// is served. Then the engine's helper processes die while the page is open: the program says that
-// the page cannot be shown, the member answers false, and the program still serves.
+// is served; a page the site does not answer shows the program's own Korean page
+// (<folder>/web-page-unreachable.png). Then the engine's helper processes die while the page is open: the
+// program says that the page cannot be shown, the member answers false, and the program still serves.
 //   tvx-shell-WebPageOnX11 <folder>
 #include <signal.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -23,11 +23,13 @@
 #include <vector>
 
 #include "automation/client/NamedCalls.h"
+#include "platform/text/Text.h"
 #include "tests/support/fakes/LoopbackWebServer.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/programs/HelperProcess.h"
 #include "tests/support/programs/RunningTarvenix.h"
+#include "tests/support/widgets/X11Windows.h"
 
 namespace {
 
@@ -38,6 +40,9 @@ using automation::Variant;
 // waits this long before it fails.
 constexpr int kGuardMs = 90000;
 constexpr char kDrugCode[] = "641900010";
+// A drug whose page the site does not answer.
+constexpr char kUnansweredCode[] = "641900020";
+constexpr char kOwnPageShown[] = "could not be loaded; the program's own page is shown";
 
 int g_failures = 0;
 
@@ -46,93 +51,17 @@ void Fail(const std::string& what) {
   ++g_failures;
 }
 
-// The top-level windows of the X server, by their title (_NET_WM_NAME, as Qt sets it).
-class X11Windows {
- public:
-  X11Windows() : m_connection(xcb_connect(nullptr, nullptr)) {
-    m_netWmName = Atom("_NET_WM_NAME");
-    m_protocols = Atom("WM_PROTOCOLS");
-    m_deleteWindow = Atom("WM_DELETE_WINDOW");
-  }
-  ~X11Windows() { xcb_disconnect(m_connection); }
-
-  bool Connected() const { return xcb_connection_has_error(m_connection) == 0; }
-
-  // A mapped window below the root whose title is `title`.
-  std::optional<xcb_window_t> Find(const std::string& title) {
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-    xcb_query_tree_reply_t* tree =
-        xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
-    std::optional<xcb_window_t> found;
-    if (!tree)
-      return found;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-      if (Title(children[i]) == title && IsMapped(children[i]))
-        found = children[i];
-    }
-    free(tree);
-    return found;
-  }
-
-  // Asks the window's owner to close it, as a window manager's close button does.
-  void Close(xcb_window_t window) {
-    xcb_client_message_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = m_protocols;
-    event.data.data32[0] = m_deleteWindow;
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(m_connection);
-  }
-
- private:
-  xcb_atom_t Atom(const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-  }
-  std::string Title(xcb_window_t window) {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        m_connection,
-        xcb_get_property(m_connection, 0, window, m_netWmName, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-    std::string title;
-    if (reply) {
-      title.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                   static_cast<size_t>(xcb_get_property_value_length(reply)));
-      free(reply);
-    }
-    return title;
-  }
-  bool IsMapped(xcb_window_t window) {
-    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
-        m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
-    const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    free(reply);
-    return mapped;
-  }
-
-  xcb_connection_t* m_connection;
-  xcb_atom_t m_netWmName = XCB_ATOM_NONE, m_protocols = XCB_ATOM_NONE, m_deleteWindow = XCB_ATOM_NONE;
-};
-
 // SearchMediInfo called by a client of its own on a thread of its own, as a billing program calls it.
 class PageCall {
  public:
-  explicit PageCall(tvxtest::RunningTarvenix& program) {
-    m_thread = std::thread([this, &program] {
+  explicit PageCall(tvxtest::RunningTarvenix& program, std::u16string code = u"641900010") {
+    m_thread = std::thread([this, &program, code] {
       auto session = program.Connect();
       ObjectRef client;
       if (session && session->CreateObject(u"QuvaDur.Client", client) == automation::kOk && client) {
         Variant answer;
         const automation::HRESULT hr =
-            quvadur::CallMember(*client, u"SearchMediInfo", {Variant(std::u16string(u"641900010"))}, &answer);
+            quvadur::CallMember(*client, u"SearchMediInfo", {Variant(code)}, &answer);
         if (hr == automation::kOk && answer.type() == automation::VarType::Bool)
           m_answer = answer.Bool() ? 1 : 0;
       }
@@ -149,20 +78,6 @@ class PageCall {
   std::atomic<bool> m_done{false};
   std::atomic<int> m_answer{-1};
 };
-
-// A client that connects after the pages: it is served.
-bool FreshClientIsServed(tvxtest::RunningTarvenix& program) {
-  bool served = false;
-  std::thread client([&] {
-    auto session = program.Connect();
-    ObjectRef object;
-    Variant lastError;
-    served = session && session->CreateObject(u"QuvaDur.Client", object) == automation::kOk && object &&
-             quvadur::GetProperty(*object, u"LastErrorMsg", lastError) == automation::kOk;
-  });
-  client.join();
-  return served;
-}
 
 // Saves what the screen shows of `window` once it shows more than one colour (a window is mapped
 // before it is painted).
@@ -199,7 +114,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string out = argv[1];
-  X11Windows windows;
+  uitest::X11Windows windows;
   if (!windows.Connected()) {
     Fail("no X server");
     return 1;
@@ -211,6 +126,7 @@ int main(int argc, char** argv) {
       std::string("/st/StfMedsearch/rrMedSearchView.do?div=DUR&mgds_cd=") + kDrugCode;
   https.Page(pagePath, "<html><body style='font-size:28px'><h1>약품정보조회</h1><p>" +
                            std::string(kDrugCode) + "</p></body></html>");
+  https.HangUp(std::string("/st/StfMedsearch/rrMedSearchView.do?div=DUR&mgds_cd=") + kUnansweredCode);
   tvxtest::RunningTarvenix program(home);
   if (!program.UseDisplay()) {
     Fail("the test has no DISPLAY");
@@ -269,8 +185,31 @@ int main(int argc, char** argv) {
     if (call.Answer() != 1)
       Fail("SearchMediInfo answered " + std::to_string(call.Answer()) + " for a page shown and closed");
   }
-  if (!FreshClientIsServed(program))
+  if (!program.ServesAFreshClient())
     Fail("a fresh client was not served after the page");
+
+  // The site does not answer: the window shows the program's own Korean page, not the engine's English
+  // one; closed by the user, the member answers true.
+  {
+    PageCall call(program, plat::Utf8ToUtf16(kUnansweredCode));
+    std::optional<xcb_window_t> page;
+    tvxtest::RunUntil(
+        [&] {
+          page = windows.Find("약품정보조회");
+          return (page && program.LogText().find(kOwnPageShown) != std::string::npos) || call.Done();
+        },
+        kGuardMs);
+    if (!page || program.LogText().find(kOwnPageShown) == std::string::npos) {
+      Fail("the page of a site that does not answer was not the program's own:\n" + program.LogText());
+    } else {
+      if (!SaveGrab(*page, out + "/web-page-unreachable.png"))
+        Fail("the page could not be grabbed");
+      windows.Close(*page);
+    }
+    finish(call);
+    if (call.Answer() != 1)
+      Fail("SearchMediInfo answered " + std::to_string(call.Answer()) + " for a page shown and closed");
+  }
 
   // The engine's helper processes die while the page is open: the page cannot be shown.
   {
@@ -300,7 +239,7 @@ int main(int argc, char** argv) {
   }
   if (!program.OwnsName())
     Fail("the program no longer serves the bus");
-  if (!FreshClientIsServed(program))
+  if (!program.ServesAFreshClient())
     Fail("a fresh client was not served after the lost page");
 
   const std::string log = program.LogText();

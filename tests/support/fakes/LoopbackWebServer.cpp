@@ -95,6 +95,10 @@ void LoopbackWebServer::Redirect(const std::string& path, const std::string& loc
   m_responses[path] = Response("302 Found", "Location: " + location + "\r\n", "");
 }
 
+void LoopbackWebServer::HangUp(const std::string& path) {
+  m_responses[path].clear();
+}
+
 void LoopbackWebServer::incomingConnection(qintptr descriptor) {
   QTcpSocket* socket = nullptr;
   if (m_tls) {

@@ -28,6 +28,8 @@ class LoopbackWebServer : public QTcpServer {
   void Page(const std::string& path, const std::string& html);
   // `path` answers 302 to `location`.
   void Redirect(const std::string& path, const std::string& location);
+  // `path` is not answered: the connection is closed on the request, as by a site that does not answer.
+  void HangUp(const std::string& path);
   // The paths asked for, in order of arrival.
   const std::vector<std::string>& Requests() const { return m_requests; }
 

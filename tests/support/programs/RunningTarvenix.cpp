@@ -177,6 +177,19 @@ bool RunningTarvenix::OwnsName() const {
   return owned;
 }
 
+bool RunningTarvenix::ServesAFreshClient() const {
+  bool served = false;
+  std::thread client([&] {
+    auto session = Connect();
+    automation::ObjectRef object;
+    automation::Variant lastError;
+    served = session && session->CreateObject(u"QuvaDur.Client", object) == automation::kOk && object &&
+             quvadur::GetProperty(*object, u"LastErrorMsg", lastError) == automation::kOk;
+  });
+  client.join();
+  return served;
+}
+
 std::shared_ptr<quvadur::ClientSession> RunningTarvenix::Connect() const {
   return quvadur::ClientSession::ConnectToAddress(m_busAddress, ServiceName());
 }

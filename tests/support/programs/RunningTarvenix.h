@@ -89,6 +89,8 @@ class RunningTarvenix {
                         automation::Variant* result = nullptr, int boundMs = 60000);
   // Whether the program's name is owned on its bus right now.
   bool OwnsName() const;
+  // Whether a client that connects now is served: it makes a "QuvaDur.Client" and reads a property.
+  bool ServesAFreshClient() const;
 
   QProcess& Process() { return *m_process; }
   const QString& BusAddress() const { return m_busAddress; }

@@ -45,8 +45,10 @@ class DbClient : public OlvixClient {
     return cn;
   }
 
-  // The first row that `sql` answers on the connection, each field's Value.
-  static std::vector<Variant> FirstRow(Invoker& cn, const std::u16string& sql) {
+  // The first row that `sql` answers on the connection, each field's Value (and its Type into
+  // `types` when given).
+  static std::vector<Variant> FirstRow(Invoker& cn, const std::u16string& sql,
+                                       std::vector<int32_t>* types = nullptr) {
     std::vector<Variant> values;
     EXPECT_EQ(cn.Call(u"Execute", {sql}), automation::kOk) << plat::Utf16ToUtf8(cn.error.description);
     if (cn.result.type() != VarType::Dispatch)
@@ -62,6 +64,10 @@ class DbClient : public OlvixClient {
       field.object = rows.result.Object();
       EXPECT_EQ(field.Get(u"Value"), automation::kOk);
       values.push_back(field.result);
+      if (types) {
+        EXPECT_EQ(field.Get(u"Type"), automation::kOk);
+        types->push_back(field.result.type() == VarType::I4 ? field.result.I4() : -1);
+      }
     }
     return values;
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "automation/InProcLoader.h"
+#include "platform/time/Clock.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/utilitylib/support/Invoker.h"
 
@@ -53,14 +54,23 @@ class RegisteredOlvix : public ::testing::Test {
     return made;
   }
 
-  // The loaded library's grid object over `table`, through its exported entry point.
-  static automation::ObjectRef WrapTable(QTableWidget* table) {
+  // The loaded library's grid object over `table`, through its exported entry point; the table's
+  // header times the client's calls by `clock` when one is given, else by the system's.
+  static automation::ObjectRef WrapTable(QTableWidget* table, const plat::Clock* clock = nullptr) {
     using Wrap = automation::HRESULT (*)(QTableWidget*, automation::AutomationObject**);
+    using WrapWithClock =
+        automation::HRESULT (*)(QTableWidget*, const plat::Clock*, automation::AutomationObject**);
     void* handle = dlopen(OlvixLibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
     EXPECT_NE(handle, nullptr) << "the library is loaded once an object was created";
-    const auto wrap = handle ? reinterpret_cast<Wrap>(dlsym(handle, "OlvixWrapTableWidget")) : nullptr;
     automation::AutomationObject* raw = nullptr;
-    EXPECT_TRUE(wrap && wrap(table, &raw) == automation::kOk && raw);
+    if (clock) {
+      const auto wrap =
+          handle ? reinterpret_cast<WrapWithClock>(dlsym(handle, "OlvixWrapTableWidgetWithClock")) : nullptr;
+      EXPECT_TRUE(wrap && wrap(table, clock, &raw) == automation::kOk && raw);
+    } else {
+      const auto wrap = handle ? reinterpret_cast<Wrap>(dlsym(handle, "OlvixWrapTableWidget")) : nullptr;
+      EXPECT_TRUE(wrap && wrap(table, &raw) == automation::kOk && raw);
+    }
     if (handle)
       dlclose(handle);
     automation::ObjectRef wrapped(raw);  // its own reference; the handed-out one goes back

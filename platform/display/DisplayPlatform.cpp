@@ -1,10 +1,9 @@
-#include "app/tarvenix/DisplayPlatform.h"
+#include "platform/display/DisplayPlatform.h"
 
-#include <QGuiApplication>
 #include <QStringList>
 #include <utility>
 
-namespace tarvenix {
+namespace plat {
 namespace {
 
 // Platforms that need no display.
@@ -14,7 +13,7 @@ bool WithoutDisplay(const QString& platform) {
 
 }  // namespace
 
-DisplayPlatform::DisplayPlatform() {
+DisplayPlatform::DisplayPlatform(Fallback fallback) {
   QStringList platforms = qEnvironmentVariable("QT_QPA_PLATFORM").split(QLatin1Char(';'), Qt::SkipEmptyParts);
   // A platform named with its options ("xcb:option") counts by its name.
   for (const QString& platform : platforms) {
@@ -25,8 +24,9 @@ DisplayPlatform::DisplayPlatform() {
   if (!platforms.isEmpty())
     named << QStringLiteral("QT_QPA_PLATFORM=") + platforms.join(QLatin1Char(';'));
   const bool chosen = !platforms.isEmpty();
+  // X11 first: under a Wayland session with XWayland the windows can be placed and raised there.
   for (const auto& [variable, platform] :
-       {std::pair{"WAYLAND_DISPLAY", "wayland"}, std::pair{"DISPLAY", "xcb"}}) {
+       {std::pair{"DISPLAY", "xcb"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
     const QString display = qEnvironmentVariable(variable);
     if (display.isEmpty())
       continue;
@@ -34,18 +34,21 @@ DisplayPlatform::DisplayPlatform() {
     if (!chosen)
       platforms << QLatin1String(platform);
   }
-  platforms << QStringLiteral("offscreen");
+  if (fallback == Fallback::Offscreen)
+    platforms << QStringLiteral("offscreen");
+  if (platforms.isEmpty())
+    return;
   if (platforms.size() > 1)
     m_named = named.join(QStringLiteral(", "));
   qputenv("QT_QPA_PLATFORM", platforms.join(QLatin1Char(';')).toLocal8Bit());
 }
 
-bool DisplayPlatform::WindowsSeen() {
-  return !WithoutDisplay(QGuiApplication::platformName());
+bool DisplayPlatform::WindowsSeen(const QString& platformName) {
+  return !WithoutDisplay(platformName);
 }
 
-QString DisplayPlatform::Unopened() const {
-  return m_named.isEmpty() || WindowsSeen() ? QString() : m_named;
+QString DisplayPlatform::Unopened(const QString& platformName) const {
+  return m_named.isEmpty() || WindowsSeen(platformName) ? QString() : m_named;
 }
 
-}  // namespace tarvenix
+}  // namespace plat

@@ -1,0 +1,101 @@
+#pragma once
+// The top-level windows of the X server the test runs on (xvfb-run), seen from outside the program
+// that shows them: found by their title, their place and size read, closed as a window manager's close
+// button closes them. For the tests that run the real program on a display (link PkgConfig::XCB).
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace uitest {
+
+// The top-level windows of the X server, by their title (_NET_WM_NAME, as Qt sets it).
+class X11Windows {
+ public:
+  X11Windows() : m_connection(xcb_connect(nullptr, nullptr)) {
+    m_netWmName = Atom("_NET_WM_NAME");
+    m_protocols = Atom("WM_PROTOCOLS");
+    m_deleteWindow = Atom("WM_DELETE_WINDOW");
+  }
+  ~X11Windows() { xcb_disconnect(m_connection); }
+
+  bool Connected() const { return xcb_connection_has_error(m_connection) == 0; }
+
+  // A mapped window below the root whose title is `title`.
+  std::optional<xcb_window_t> Find(const std::string& title) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
+    std::optional<xcb_window_t> found;
+    if (!tree)
+      return found;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+      if (Title(children[i]) == title && IsMapped(children[i]))
+        found = children[i];
+    }
+    free(tree);
+    return found;
+  }
+
+  // The window's width and height, {0, 0} when it cannot be read.
+  std::pair<int, int> Size(xcb_window_t window) {
+    xcb_get_geometry_reply_t* reply =
+        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+    const std::pair<int, int> size =
+        reply ? std::pair<int, int>(reply->width, reply->height) : std::pair(0, 0);
+    free(reply);
+    return size;
+  }
+
+  // Asks the window's owner to close it, as a window manager's close button does.
+  void Close(xcb_window_t window) {
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = m_protocols;
+    event.data.data32[0] = m_deleteWindow;
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(m_connection);
+  }
+
+ private:
+  xcb_atom_t Atom(const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+  }
+  std::string Title(xcb_window_t window) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        m_connection,
+        xcb_get_property(m_connection, 0, window, m_netWmName, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+    std::string title;
+    if (reply) {
+      title.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                   static_cast<size_t>(xcb_get_property_value_length(reply)));
+      free(reply);
+    }
+    return title;
+  }
+  bool IsMapped(xcb_window_t window) {
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+    const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(reply);
+    return mapped;
+  }
+
+  xcb_connection_t* m_connection;
+  xcb_atom_t m_netWmName = XCB_ATOM_NONE, m_protocols = XCB_ATOM_NONE, m_deleteWindow = XCB_ATOM_NONE;
+};
+
+}  // namespace uitest
