@@ -13,30 +13,9 @@ namespace {
 
 constexpr char kMainIni[] = "tarvenix.ini";
 
-}  // namespace
-
-std::string CDiagSettings::InstallFolder() const {
-  return plat::Utf16ToUtf8(m_strInstallPath);
-}
-
-std::string CDiagSettings::InstallFile(std::string_view relative) const {
-  const std::string folder = InstallFolder();
-  if (auto found = plat::FindPathNoCase(folder, relative))
-    return *found;
-  return plat::JoinPath(folder, relative);
-}
-
-std::u16string ReadInstallIni(const CDiagSettings& settings, std::string_view file, std::string_view section,
-                              std::string_view key) {
-  return plat::Utf8ToUtf16(plat::GetProfileString(settings.InstallFile(file), section, key, ""));
-}
-
-std::optional<CDiagSettings> LoadDiagSettings(const plat::Registry& registry) {
-  const std::optional<std::string> path = registry.GetString(kInstallKey, kInstallValue);
-  if (!path || path->empty())
-    return std::nullopt;
+CDiagSettings LoadFrom(const std::string& folder) {
   CDiagSettings s;
-  s.m_strInstallPath = plat::Utf8ToUtf16(*path);
+  s.m_strInstallPath = plat::Utf8ToUtf16(folder);
   if (s.m_strInstallPath.back() != u'/')
     s.m_strInstallPath += u'/';
 
@@ -60,6 +39,47 @@ std::optional<CDiagSettings> LoadDiagSettings(const plat::Registry& registry) {
   s.m_nTimeOutConnect = static_cast<uint32_t>(
       core::kTimeOutConnectRange.Clamp(static_cast<uint32_t>(static_cast<int>(connect))));
   return s;
+}
+
+}  // namespace
+
+std::string CDiagSettings::InstallFolder() const {
+  return plat::Utf16ToUtf8(m_strInstallPath);
+}
+
+std::string CDiagSettings::InstallFile(std::string_view relative) const {
+  const std::string folder = InstallFolder();
+  if (auto found = plat::FindPathNoCase(folder, relative))
+    return *found;
+  return plat::JoinPath(folder, relative);
+}
+
+std::u16string ReadInstallIni(const CDiagSettings& settings, std::string_view file, std::string_view section,
+                              std::string_view key) {
+  return plat::Utf8ToUtf16(plat::GetProfileString(settings.InstallFile(file), section, key, ""));
+}
+
+FoundInstallation FindInstallation(const plat::Registry& registry, const InstallPlaces& places) {
+  FoundInstallation found;
+  if (const std::optional<std::string> path = registry.GetString(kInstallKey, kInstallValue);
+      path && !path->empty()) {
+    found.state = InstallState::kRanInSession;
+    found.settings = LoadFrom(*path);
+    return found;
+  }
+  for (const std::string& folder : places.folders) {
+    if (!folder.empty() && plat::FindPathNoCase(folder, kMainIni)) {
+      found.state = InstallState::kNotRunning;
+      found.settings = LoadFrom(folder);
+      return found;
+    }
+  }
+  found.state = places.systemInstallation ? InstallState::kNotStarted : InstallState::kNotInstalled;
+  return found;
+}
+
+std::optional<CDiagSettings> LoadDiagSettings(const plat::Registry& registry, const InstallPlaces& places) {
+  return FindInstallation(registry, places).settings;
 }
 
 }  // namespace diag

@@ -1,10 +1,13 @@
 #pragma once
 // The installation that is being diagnosed, as the resident program leaves it: its folder from the
-// volatile registry value the program writes at every start, and the server and broker addresses of
-// its main INI file. Loading reads and never writes.
+// volatile registry value the program writes at every start, else (the program has not run in this
+// session, as after every log-in until a billing program first calls it) the program folder found where
+// an installation puts it; and the server and broker addresses of its main INI file. Loading reads and
+// never writes.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/install/Registry.h"
 
@@ -31,13 +34,40 @@ struct CDiagSettings {
   std::string InstallFile(std::string_view relative) const;
 };
 
-// Loads the settings. None when the registry value is missing or empty: the resident program has not
-// run in this session or is not installed, and nothing else is read.
-std::optional<CDiagSettings> LoadDiagSettings(const plat::Registry& registry);
+// Where the installation is looked for when the registry holds no value: program folders in order (the
+// folder wenlotrix lies in, or TARVENIX_HOME; the user's own folder that a system installation lays),
+// each taken when it holds "tarvenix.ini", and whether wenlotrix is a system installation's copy.
+struct InstallPlaces {
+  std::vector<std::string> folders;
+  bool systemInstallation = false;
+};
 
-// The message shown when LoadDiagSettings finds no installation.
+enum class InstallState {
+  kRanInSession,  // the registry value names the folder: the program started in this session
+  kNotRunning,    // the folder is there, but the program has not run in this session
+  kNotStarted,    // installed on the machine, but this user has never started it: no folder yet
+  kNotInstalled,
+};
+
+struct FoundInstallation {
+  InstallState state = InstallState::kNotInstalled;
+  std::optional<CDiagSettings> settings;  // with kRanInSession and kNotRunning
+};
+
+FoundInstallation FindInstallation(const plat::Registry& registry, const InstallPlaces& places = {});
+// The settings of the installation FindInstallation finds; none when it finds no folder.
+std::optional<CDiagSettings> LoadDiagSettings(const plat::Registry& registry,
+                                              const InstallPlaces& places = {});
+
+// The messages of an installation that cannot be diagnosed, and of one whose program does not run now.
 inline constexpr char16_t kNotInstalledMessage[] =
     u"Tarvenix 모듈이 설치되어 있지 않거나 비정상적으로 설치되어 있습니다. 프로그램을 종료합니다.";
+inline constexpr char16_t kNotStartedMessage[] =
+    u"Tarvenix 모듈이 설치되어 있으나 이 사용자로 아직 한 번도 실행되지 않았습니다.\r\n메뉴의 [DUR 점검 "
+    u"프로그램]을 실행한 뒤 다시 진단하여 주십시오. 프로그램을 종료합니다.";
+inline constexpr char16_t kNotRunningMessage[] =
+    u"Tarvenix 모듈이 설치되어 있으나 지금 실행되고 있지 않습니다.\r\n설치폴더의 설정과 로그로 "
+    u"진단합니다.\r\n(청구 S/W가 점검을 요청하거나 메뉴의 [DUR 점검 프로그램]을 실행하면 시작됩니다.)";
 
 // A value of an INI file of the install folder (found ASCII-case-insensitively), read whole; empty when
 // the file or the key is missing.

@@ -5,6 +5,9 @@
 #include "core/logs/DurLogger.h"
 #include "dialogs/install/LookupWindows.h"
 #include "dialogs/install/TrayLookupWindows.h"
+#include "platform/files/Files.h"
+#include "platform/processes/ShellOpen.h"
+#include "platform/text/Text.h"
 #include "platform/threads/Messages.h"
 #include "results/standard/DetailServices.h"
 #include "results/standard/ReasonLibraryHost.h"
@@ -24,7 +27,17 @@ ProgramWindows::ProgramWindows(bool windowsSeen)
     check::SetResultWindowHost(&m_noDisplayResults);
     return;
   }
-  ui::SetWebViewFactory([this](QWidget* parent) { return m_webViews.CreateView(parent); });
+  // The web engine module is an optional package: without it (or when it cannot be loaded), the pages
+  // open in the desktop's browser.
+  if (plat::FileExists(ui::WebViewModuleBesideProgram()))
+    ui::SetWebViewFactory([this](QWidget* parent) { return m_webViews.CreateView(parent); });
+  ui::SetPageOpener([](const std::u16string& address) {
+    const bool opened = plat::ShellOpen(plat::Utf16ToUtf8(address));
+    core::g_durLogger.Log(opened ? "web page opened in the desktop's browser (no web engine module)"
+                                 : "web page not shown: the desktop's browser could not be started",
+                          "WebView", opened ? core::LOG_INFO : core::LOG_ERROR);
+    return opened;
+  });
   // The look-up windows make their browsers from the factory, so they come after it.
   dialogs::InstallLookupDialogs();
   dialogs::InstallTrayLookups();
@@ -49,6 +62,7 @@ ProgramWindows::~ProgramWindows() {
   check::SetResultWindowHost(nullptr);
   results::SetReasonLibraryHost(nullptr);
   ui::SetTrayLookups(nullptr);
+  ui::SetPageOpener({});
   ui::SetWebViewFactory({});
 }
 

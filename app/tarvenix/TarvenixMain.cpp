@@ -25,11 +25,14 @@
 #include "net/certificates/CryptoToolkit.h"
 #include "platform/display/DisplayPlatform.h"
 #include "platform/display/QtKorean.h"
+#include "platform/install/ProgramFolder.h"
 #include "platform/processes/Process.h"
 #include "shell/frame/MainFrame.h"
 #include "shell/startup/QuvaDurApp.h"
 
 int main(int argc, char** argv) {
+  // A relative program folder means the folder it names from here, for the whole run.
+  plat::AnchorProgramFolderOverride();
   // Started from an installation's copy, the user's own folder runs instead.
   if (const int ended = tarvenix::RunInUsersFolder(argv); ended >= 0)
     return ended;

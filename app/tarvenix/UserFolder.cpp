@@ -52,7 +52,7 @@ int RunInUsersFolder(char** argv) {
     return -1;
   std::string why;
   if (net::PrepareUserFolder(*copy, folder, why) == net::UserFolderState::kFailed) {
-    std::fprintf(stderr, "tarvenix: the program folder %s cannot be made: %s\n", folder.c_str(), why.c_str());
+    std::fprintf(stderr, "tarvenix: %s\n", why.c_str());
     return 1;
   }
   if (!why.empty())

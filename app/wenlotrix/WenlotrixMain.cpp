@@ -1,11 +1,15 @@
-// wenlotrix: diagnoses the installation of the resident program on this PC. Ends with 1 when the
-// program is not installed or has not run in this session, else 0.
+// wenlotrix: diagnoses the installation of the resident program on this PC: the folder the program
+// started from in this session (the volatile registry value), else its own folder when it is a program
+// folder (or TARVENIX_HOME), else the user's own folder that a system installation lays. Ends with 1
+// when there is none, else 0.
 #include <QApplication>
+#include <filesystem>
 
 #include "diagnosis/SocketConnector.h"
 #include "diagnosis/ui/UiServices.h"
 #include "diagnosis/ui/WenlotrixRun.h"
 #include "platform/display/DisplayPlatform.h"
+#include "platform/install/ProgramFolder.h"
 #include "platform/install/Registry.h"
 
 int main(int argc, char** argv) {
@@ -19,5 +23,8 @@ int main(int argc, char** argv) {
   diag::SocketConnector connector;
   const plat::Registry registry(plat::RegistryStore::Volatile);
   diag::DiagServices services{opener, prompter, connector, registry, {}, {}};
+  services.places.folders = {plat::ProgramFolder(), plat::UserProgramFolder()};
+  services.places.systemInstallation =
+      !plat::InstalledDefaultsFolder(std::filesystem::path(plat::ExecutablePath()).parent_path()).empty();
   return diag::RunWenlotrix(services);
 }

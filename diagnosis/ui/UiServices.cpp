@@ -1,7 +1,9 @@
 #include "diagnosis/ui/UiServices.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <cstdio>
 
 #include "platform/processes/ShellOpen.h"
 
@@ -12,6 +14,11 @@ bool ShellOpener::Open(const std::string& target) {
 }
 
 void MessageBoxPrompter::Show(const std::u16string& text) {
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+    std::fprintf(stderr, "wenlotrix: %s\n", QString::fromStdU16String(text).toUtf8().constData());
+    return;
+  }
   QMessageBox box(QMessageBox::Information, QStringLiteral("Wenlotrix"), QString::fromStdU16String(text),
                   QMessageBox::Ok, QApplication::activeWindow());
   box.exec();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "diagnosis/Checks.h"
+#include "diagnosis/DiagSettings.h"
 #include "diagnosis/PcEnvironment.h"
 #include "platform/install/Registry.h"
 #include "platform/time/Clock.h"
@@ -31,6 +32,8 @@ class ShellOpener : public Opener {
   bool Open(const std::string& target) override;
 };
 
+// The system message box; without a display (the offscreen platform), where nobody could see or close
+// it, the text goes to standard error and the box answers at once.
 class MessageBoxPrompter : public Prompter {
  public:
   void Show(const std::u16string& text) override;
@@ -44,6 +47,7 @@ struct DiagServices {
   ServiceHosts hosts;
   SystemSources system;
   const plat::Clock* clock = nullptr;  // the time the trust anchors are judged at; null: the system clock
+  InstallPlaces places = {};           // where the installation lies when the registry does not say
 };
 
 }  // namespace diag

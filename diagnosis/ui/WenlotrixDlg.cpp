@@ -43,7 +43,7 @@ CWenlotrixDlg::CWenlotrixDlg(DiagServices& services, const CDiagSettings& settin
 CWenlotrixDlg::~CWenlotrixDlg() = default;
 
 std::optional<CDiagSettings> CWenlotrixDlg::LoadSettings() {
-  std::optional<CDiagSettings> loaded = LoadDiagSettings(m_services.registry);
+  std::optional<CDiagSettings> loaded = LoadDiagSettings(m_services.registry, m_services.places);
   if (!loaded) {
     m_services.prompter.Show(kNotInstalledMessage);
     done(kNotInstalled);

@@ -1,7 +1,6 @@
 #include "diagnosis/ui/WenlotrixRun.h"
 
 #include <cstdio>
-#include <optional>
 
 #include "diagnosis/DiagSettings.h"
 #include "diagnosis/ui/WenlotrixDlg.h"
@@ -14,12 +13,21 @@ int RunWenlotrix(DiagServices& services) {
     std::fprintf(stderr,
                  "wenlotrix: Qt's Korean translations not found (%s): Qt's standard dialogs stay English\n",
                  qPrintable(plat::QtKoreanFile()));
-  const std::optional<CDiagSettings> settings = LoadDiagSettings(services.registry);
-  if (!settings) {
-    services.prompter.Show(kNotInstalledMessage);
-    return 1;
+  const FoundInstallation found = FindInstallation(services.registry, services.places);
+  switch (found.state) {
+    case InstallState::kNotInstalled:
+      services.prompter.Show(kNotInstalledMessage);
+      return 1;
+    case InstallState::kNotStarted:
+      services.prompter.Show(kNotStartedMessage);
+      return 1;
+    case InstallState::kNotRunning:
+      services.prompter.Show(kNotRunningMessage);
+      break;
+    case InstallState::kRanInSession:
+      break;
   }
-  CWenlotrixDlg dialog(services, *settings);
+  CWenlotrixDlg dialog(services, *found.settings);
   return dialog.exec() == CWenlotrixDlg::kNotInstalled ? 1 : 0;
 }
 

@@ -31,6 +31,9 @@ CMediInfoDlg::~CMediInfoDlg() = default;
 
 int CMediInfoDlg::DoModal() {
   if (!m_pBrowser) {
+    // Without the web engine module the desktop's browser shows the page.
+    if (ui::OpenPageElsewhere(PageAddress()))
+      return kShownElsewhere;
     ui::ShowWebPageUnavailable();
     return kNotShown;
   }

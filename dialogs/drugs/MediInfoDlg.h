@@ -25,13 +25,15 @@ class CMediInfoDlg : public QDialog {
   static constexpr int kBrowserId = 1105;
   static constexpr int kWidth = 1024;
   static constexpr int kHeight = 768;
-  // What DoModal answers when the page could not be shown.
+  // What DoModal answers when the page could not be shown, and when the desktop's browser shows it (the
+  // program runs without its web engine module).
   static constexpr int kNotShown = -1;
+  static constexpr int kShownElsewhere = -2;
 
   explicit CMediInfoDlg(QWidget* parent = nullptr);
   ~CMediInfoDlg() override;
 
-  // How the window's modal loop ended, or kNotShown.
+  // How the window's modal loop ended, kShownElsewhere or kNotShown.
   int DoModal();
   // Centres the window on the screen (it stays on top) and loads the page; DoModal then shows it.
   bool OnInitDialog();

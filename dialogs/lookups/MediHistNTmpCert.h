@@ -21,12 +21,14 @@ class CMediHistNTmpCert : public QDialog {
   static constexpr int kTemplateId = 342;
   static constexpr int kBrowser = 1105;
   static constexpr int kClose = 1;
-  // What DoModal answers when the page could not be shown.
+  // What DoModal answers when the page could not be shown, and when the desktop's browser shows it (the
+  // program runs without its web engine module).
   static constexpr int kNotShown = -1;
+  static constexpr int kShownElsewhere = -2;
 
   explicit CMediHistNTmpCert(std::u16string address, QWidget* parent = nullptr);
 
-  // How the dialog's modal loop ended, or kNotShown.
+  // How the dialog's modal loop ended, kShownElsewhere or kNotShown.
   int DoModal();
   // Loads the address into the view.
   bool OnInitDialog();

@@ -35,6 +35,18 @@ std::string ExecValue(const std::string& executable) {
   return value;
 }
 
+// A string value of the entry: each backslash doubled, as the desktop-entry rules ask.
+std::string StringValue(const std::string& text) {
+  std::string value;
+  for (char c : text) {
+    if (c == '\\')
+      value += "\\\\";
+    else
+      value += c;
+  }
+  return value;
+}
+
 // One path component that also reads back as one line of the entry.
 bool IsPlainName(const std::string& name) {
   if (name.empty() || name == "." || name == "..")
@@ -69,7 +81,9 @@ bool WriteAutostartEntry(const std::string& name, const std::string& executable)
   // A relative program would be looked up in PATH at login; a line break would end the entry early.
   if (executable.empty() || executable[0] != '/' || executable.find_first_of("\r\n") != std::string::npos)
     return false;
-  return WriteEntry(AutostartEntryPath(name), EntryHead(name) + "Exec=" + ExecValue(executable) +
+  // TryExec: a session whose program is gone (the package removed) does not try to start it.
+  return WriteEntry(AutostartEntryPath(name), EntryHead(name) + "TryExec=" + StringValue(executable) +
+                                                  "\nExec=" + ExecValue(executable) +
                                                   "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
 }
 

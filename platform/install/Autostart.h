@@ -8,7 +8,8 @@
 namespace plat {
 
 std::string AutostartEntryPath(const std::string& name);
-// Writes the entry (Exec is the executable, quoted per the desktop-entry rules); false on failure.
+// Writes the entry (Exec is the executable, quoted per the desktop-entry rules; TryExec names it too,
+// so that a session skips the entry once the executable is gone); false on failure.
 bool WriteAutostartEntry(const std::string& name, const std::string& executable);
 // Writes an entry that hides the system's entry of that name (Hidden=true); false on failure.
 bool HideAutostartEntry(const std::string& name);

@@ -11,8 +11,9 @@ namespace plat::installed {
 inline constexpr char kProgramFolder[] = "lib/tarvenix";
 // The default settings (the INI files a new program folder starts with), from the programs' folder.
 inline constexpr char kDefaultSettingsFromPrograms[] = "../../share/tarvenix/defaults";
-// The machine's trust anchors, which an administrator puts there (ServiceCA.der, Publisher.der and the
-// first ViViru.der); the package ships the folder empty.
+// The machine's folder: the trust anchors, which an administrator puts there (ServiceCA.der,
+// Publisher.der and the first ViViru.der), and the settings an administrator presets for every user's
+// new program folder (tarvenix.ini, Sched.ini), which the package ships with every key commented out.
 inline constexpr char kTrustAnchorFolder[] = "/etc/tarvenix";
 
 }  // namespace plat::installed

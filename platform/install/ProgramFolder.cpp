@@ -75,10 +75,32 @@ std::string ProgramFolder() {
 std::string UserProgramFolder() {
   if (std::string home = HomeOverride(); !home.empty())
     return home;
+  return DefaultUserProgramFolder();
+}
+
+std::string DefaultUserProgramFolder() {
   const std::string home = StripTrailingSlashes(HomeFolder());
   if (home.empty())
     return {};
   return (home == "/" ? std::string() : home) + "/.local/opt/tarvenix";
+}
+
+void AnchorProgramFolderOverride() {
+  const char* home = std::getenv("TARVENIX_HOME");
+  if (!home || !*home || home[0] == '/')
+    return;
+  if (const std::string absolute = HomeOverride(); !absolute.empty() && absolute[0] == '/')
+    ::setenv("TARVENIX_HOME", absolute.c_str(), 1);
+}
+
+std::string InstalledDefaultsFolder(const std::string& programsFolder) {
+  if (programsFolder.empty() || FileExists(programsFolder + "/tarvenix.ini"))
+    return {};
+  const std::string defaults =
+      (std::filesystem::path(programsFolder) / installed::kDefaultSettingsFromPrograms)
+          .lexically_normal()
+          .string();
+  return FolderExists(defaults) ? defaults : std::string();
 }
 
 std::string MachineFolder() {

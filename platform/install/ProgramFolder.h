@@ -24,10 +24,22 @@ std::string ExecutablePath();
 std::string BesideExecutable(const std::string& name);
 
 // The user's own program folder as a system installation lays it: TARVENIX_HOME when that is set (made
-// absolute), else ~/.local/opt/tarvenix; "" when there is no home folder.
+// absolute), else DefaultUserProgramFolder().
 std::string UserProgramFolder();
+// ~/.local/opt/tarvenix ($HOME as it is: a relative HOME gives a relative path); "" when there is no
+// home folder.
+std::string DefaultUserProgramFolder();
+// A relative TARVENIX_HOME names a folder from the current folder, which the program changes during
+// its start: the program's first step makes it absolute in its environment, once, so that the whole
+// run and every program it starts mean the same folder.
+void AnchorProgramFolderOverride();
+// The default settings' folder of the system installation whose programs lie in `programsFolder`
+// (InstalledLayout.h), or "" when `programsFolder` is none: a program folder has settings of its own
+// ("tarvenix.ini"), and an installation has its default settings where it puts them.
+std::string InstalledDefaultsFolder(const std::string& programsFolder);
 // The machine's folder of what an administrator provides for every user (InstalledLayout.h:
-// /etc/tarvenix, readable by all, writable by root): the trust anchors.
+// /etc/tarvenix, readable by all, writable by root): the trust anchors, and the settings preset for
+// every user's new program folder.
 std::string MachineFolder();
 
 }  // namespace plat

@@ -9,6 +9,7 @@
 #include "core/store/DurDb.h"
 #include "core/store/UnsentStore.h"
 #include "net/certificates/CertAccess.h"
+#include "net/updates/InstalledCopy.h"
 #include "platform/install/Autostart.h"
 #include "platform/install/ProgramFolder.h"
 #include "platform/text/Text.h"
@@ -290,7 +291,8 @@ plat::LParam CMainFrame::OnDurPingDone() {
 }
 
 plat::LParam CMainFrame::OnConfigApplied() {
-  plat::SetAutoRun(core::g_cfgDur->m_bWindowsStartRun, plat::ExecutablePath());
+  plat::SetAutoRun(core::g_cfgDur->m_bWindowsStartRun,
+                   net::ProgramToRegister(plat::ProgramFolder(), plat::ExecutablePath()));
   if (m_parts.windows)
     m_parts.windows->CloseSettingsWindow();
   return 0;

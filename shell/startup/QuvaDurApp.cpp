@@ -18,6 +18,7 @@
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/UnsentMode.h"
+#include "net/updates/InstalledCopy.h"
 #include "net/updates/SelfUpdate.h"
 #include "platform/files/IniFile.h"
 #include "platform/install/Autostart.h"
@@ -177,7 +178,9 @@ bool CQuvaDurApp::InitInstance() {
     return false;
   const auto cfg = core::g_cfgDur.Get();
   core::AdoptSavedAdminCode(cfg->GetAdminCode());  // the last run's institution code, for the headers
-  plat::SetAutoRun(cfg->m_bWindowsStartRun, plat::ExecutablePath());
+  // While an installation laid the folder, the log-in and the bus start the installation's command,
+  // which lays the folder again should it be gone.
+  plat::SetAutoRun(cfg->m_bWindowsStartRun, net::ProgramToRegister(folder, plat::ExecutablePath()));
 
   cfg->CreateFolders();
   MoveSetAsideProgramFiles(cfg->m_strModuleDirA, plat::Utf16ToUtf8(cfg->m_strBackupDir));
@@ -254,9 +257,9 @@ bool CQuvaDurApp::AwaitPreviousInstance() {
 
 bool CQuvaDurApp::Register(const QString& serviceName) const {
   QString error;
-  const bool done =
-      automation::bus::RegisterServer(serviceName, QString::fromStdString(plat::ExecutablePath()),
-                                      check::QuvaDurTypeLibrary(), m_classes, &error);
+  const std::string program = net::ProgramToRegister(plat::ProgramFolder(), plat::ExecutablePath());
+  const bool done = automation::bus::RegisterServer(serviceName, QString::fromStdString(program),
+                                                    check::QuvaDurTypeLibrary(), m_classes, &error);
   if (!done)
     std::fprintf(stderr, "tarvenix: %s\n", qPrintable(error));
   return done;

@@ -1,11 +1,12 @@
 // The program as a system installation has it: the build's program laid out under a prefix of the
-// test's own as the package lays it out under /usr (the program files in lib/tarvenix, the default
-// settings in share/tarvenix/defaults, the bus's service file in share/dbus-1/services, the log-in entry
-// in an XDG system folder), started for a user whose home is empty. Each start runs in the user's own
-// folder, ~/.local/opt/tarvenix, laid from the copy at the first start and brought up to a newer copy
-// at a later one.
+// test's own as the package lays it out under /usr (the program files in lib/tarvenix, the command in
+// bin, the default settings in share/tarvenix/defaults, the bus's service file in share/dbus-1/services,
+// the log-in entry in an XDG system folder), started for a user whose home is empty. Each start runs in
+// the user's own folder, ~/.local/opt/tarvenix, laid from the copy at the first start and brought up to
+// a newer copy, or a rebuild of the same version, at a later one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <array>
@@ -80,6 +81,8 @@ class InstalledCopyTest : public ::testing::Test {
             "\nExec=" + Installed("tarvenix") + " -Embedding\n");
     m_home.write("xdg/autostart/tarvenix.desktop",
                  "[Desktop Entry]\nType=Application\nName=tarvenix\nExec=" + Installed("tarvenix") + "\n");
+    fs::create_directories(m_home.file("usr/bin"));
+    fs::create_symlink("../lib/tarvenix/tarvenix", Command());
 
     m_program.UseProgram(Installed("tarvenix"));
     QProcessEnvironment& env = m_program.Environment();
@@ -88,6 +91,9 @@ class InstalledCopyTest : public ::testing::Test {
     env.insert(QStringLiteral("XDG_DATA_DIRS"), QString::fromStdString(m_home.file("usr/share")));
     env.insert(QStringLiteral("XDG_CONFIG_DIRS"), QString::fromStdString(m_home.file("xdg")));
     fs::create_directories(m_home.file("home"));
+    // The user's folder of bus service files as a session has it once the program registered itself:
+    // the bus reads it (and what comes into it) from its start.
+    fs::create_directories(m_home.file("share/dbus-1/services"));
   }
 
   // What the bus started is not the test's child: it is ended here, also when the test failed.
@@ -98,6 +104,8 @@ class InstalledCopyTest : public ::testing::Test {
   }
 
   std::string Installed(const std::string& name) const { return m_home.file("usr/lib/tarvenix/" + name); }
+  // The installation's command, as the package's bus service file and log-in entry name it.
+  std::string Command() const { return m_home.file("usr/bin/tarvenix"); }
   std::string Own(const std::string& name) const { return m_home.file("home/.local/opt/tarvenix/" + name); }
   std::string OwnFolder() const { return m_home.file("home/.local/opt/tarvenix"); }
   void Install(const std::string& name, const std::string& bytes) const {
@@ -143,9 +151,9 @@ class InstalledCopyTest : public ::testing::Test {
 };
 
 // The first call of a billing program has the bus start the installed program, which lays the user's
-// folder and serves from it; the registration and the log-in start it writes name the folder's own
-// program. A second start (through that registration) keeps what the user's folder holds, and the
-// log-in start turned off hides the system's entry.
+// folder and serves from it; the registration and the log-in start it writes name the installation's
+// command, which lays the folder again once it is gone. A second start (through that registration)
+// keeps what the user's folder holds, and the log-in start turned off hides the system's entry.
 TEST_F(InstalledCopyTest, TheFirstActivationLaysTheUsersFolderAndLaterStartsKeepIt) {
   plat::WriteProfileString(m_home.file("usr/share/tarvenix/defaults/tarvenix.ini"), "Option",
                            "Windows_Start_Run", "1");
@@ -160,9 +168,18 @@ TEST_F(InstalledCopyTest, TheFirstActivationLaysTheUsersFolderAndLaterStartsKeep
   EXPECT_EQ(fs::status(OwnFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
   const std::string service =
       m_home.read("share/dbus-1/services/" + std::string(automation::bus::kDefaultServiceName) + ".service");
-  EXPECT_NE(service.find("Exec='" + Own("tarvenix") + "' -Embedding"), std::string::npos) << service;
+  EXPECT_NE(service.find("Exec='" + Command() + "' -Embedding"), std::string::npos) << service;
   const std::string login = m_home.read("config/autostart/tarvenix.desktop");
-  EXPECT_NE(login.find("\nExec=\"" + Own("tarvenix") + "\"\n"), std::string::npos) << login;
+  EXPECT_NE(login.find("\nExec=\"" + Command() + "\"\n"), std::string::npos) << login;
+  EXPECT_NE(login.find("\nTryExec=" + Command() + "\n"), std::string::npos) << login;
+  StopRunning();
+
+  // The folder reset (deleted): the next call lays it again and is served.
+  fs::remove_all(OwnFolder());
+  ASSERT_TRUE(m_program.CallClientMember(u"GetUnreportedResultsCount", {}, nullptr, kBoundMs))
+      << "a call after the folder went is not served";
+  EXPECT_GT(Running(), 0);
+  ExpectLaid(ReadFile(Installed("tarvenix")), "wenlotrix of the package");
   StopRunning();
 
   // The user's settings, stores and certificates; a second start through the bus keeps them.
@@ -185,34 +202,54 @@ TEST_F(InstalledCopyTest, TheFirstActivationLaysTheUsersFolderAndLaterStartsKeep
 }
 
 // A package upgrade reaches the user's folder at the next start, through the installed program (the
-// menu) or the folder's own (its registration, its log-in entry), which then runs the upgraded file; an
-// older package (or one older than what a self-update brought) does not. Settings stay as they are.
-// Once the installation is gone, the folder's program runs as it is.
+// menu) or the folder's own (its registration, its log-in entry), which then runs the upgraded file; so
+// does a package revision, a rebuild of the same version (the folder records the digest of the files it
+// was laid from), and the web view module's package added or removed; an older package (or one older
+// than what a self-update brought) does not. Settings stay as they are. Once the installation is gone,
+// the folder's program runs as it is.
 TEST_F(InstalledCopyTest, ANewerInstalledProgramReachesTheFolderAndAnOlderOneDoesNot) {
   ASSERT_TRUE(m_program.Start()) << m_program.Failure();
   EXPECT_EQ(m_program.Terminate(), 0);
   plat::WriteProfileString(Own("tarvenix.ini"), "Option", "SupportTel", "02-000-0000");
+  // A rebuild of the same version: other bytes under the same version note.
+  const std::string rebuilt = ReadFile(Installed("tarvenix")) + "rebuilt";
   const std::string newer = ProgramOf(Newer());
   const std::string next = ProgramOf(Version{Newer()[0], Newer()[1], Newer()[2] + 1, 0});
+  const std::string module = "web view module of the package";
   const struct {
     const char* what;
     bool throughOwn;
     const std::string& installed;
     const char* wenlotrix;
+    const char* webview;  // the module the copy holds, or none
     const std::string& expected;
   } starts[] = {
-      {"a newer package, the folder's program started", true, newer, "wenlotrix of the next package", newer},
-      {"a newer one again, through the installed program", false, next, "wenlotrix of the one after", next},
-      {"an older package, the folder's program started", true, newer, "wenlotrix of an older package", next},
-      {"an older one, through the installed program", false, newer, "wenlotrix of an older package", next},
+      {"a revision of the same version with the module's package, the folder's program started", true,
+       rebuilt, "wenlotrix of the revision", module.c_str(), rebuilt},
+      {"the module's package removed", false, rebuilt, "wenlotrix of the revision", nullptr, rebuilt},
+      {"a newer package, the folder's program started", true, newer, "wenlotrix of the next package", nullptr,
+       newer},
+      {"a newer one again, through the installed program", false, next, "wenlotrix of the one after", nullptr,
+       next},
+      {"an older package, the folder's program started", true, newer, "wenlotrix of an older package",
+       module.c_str(), next},
+      {"an older one, through the installed program", false, newer, "wenlotrix of an older package", nullptr,
+       next},
   };
   std::string wenlotrix = "wenlotrix of the package";
+  bool withModule = false;
   for (const auto& start : starts) {
     SCOPED_TRACE(start.what);
     Install("tarvenix", start.installed);
     Install("wenlotrix", start.wenlotrix);
-    if (start.installed == start.expected)
+    if (start.webview)
+      Install("tarvenix-webview.so", start.webview);
+    else
+      fs::remove(Installed("tarvenix-webview.so"));
+    if (start.installed == start.expected) {
       wenlotrix = start.wenlotrix;
+      withModule = start.webview != nullptr;
+    }
     m_program.UseProgram(start.throughOwn ? Own("tarvenix") : Installed("tarvenix"));
     ASSERT_TRUE(m_program.Start()) << m_program.Failure();
     const pid_t running = static_cast<pid_t>(m_program.Process().processId());
@@ -220,6 +257,8 @@ TEST_F(InstalledCopyTest, ANewerInstalledProgramReachesTheFolderAndAnOlderOneDoe
         << "the program that runs is not the folder's newest";
     EXPECT_EQ(m_program.Terminate(), 0);
     ExpectLaid(start.expected, wenlotrix);
+    EXPECT_EQ(ReadFile(Own("tarvenix-webview.so")), withModule ? module : "");
+    EXPECT_EQ(fs::exists(Own("tarvenix-webview.so")), withModule);
     EXPECT_EQ(Own("tarvenix.ini", "Option", "SupportTel"), "02-000-0000");
   }
 
@@ -232,8 +271,8 @@ TEST_F(InstalledCopyTest, ANewerInstalledProgramReachesTheFolderAndAnOlderOneDoe
 
 // Whatever moment of the first start, or of an upgrade, a kill (or a power cut) comes at, the user's
 // folder is not there or whole, and its program files are whole, and the next start serves from a whole
-// folder. Each run is killed after one more step (tests/support/programs/KillAtUpdateStep.cpp) until
-// one goes through.
+// folder and removes the half-made one the killed start left beside it. Each run is killed after one more
+// step (tests/support/programs/KillAtUpdateStep.cpp) until one goes through.
 TEST_F(InstalledCopyTest, KilledAtAnyStepTheNextStartServesFromAWholeFolder) {
   const std::string installed = ReadFile(Installed("tarvenix"));
   const std::string newer = ProgramOf(Newer());
@@ -274,6 +313,7 @@ TEST_F(InstalledCopyTest, KilledAtAnyStepTheNextStartServesFromAWholeFolder) {
           EXPECT_TRUE(fs::exists(Own("tarvenix.ini")));
         }
         ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+        EXPECT_TRUE(HalfMade().empty()) << HalfMade().front() << " stays beside the folder";
       }
       ExpectLaid(program, wenlotrix);
       EXPECT_EQ(m_program.Terminate(), 0);
@@ -317,6 +357,70 @@ TEST_F(InstalledCopyTest, StartsAtOnceLayAndUpgradeOneWholeFolder) {
       EXPECT_TRUE(HalfMade().empty());
     }
   }
+}
+
+// A folder the installed program may not lay or upgrade is refused with a message that says why, and
+// nothing is written into it: a folder of the user's own files named by TARVENIX_HOME, a file, a
+// relative HOME, and a folder of another user that the path leads to through a symbolic link. A
+// relative TARVENIX_HOME names the folder from where the program was started, for the whole run.
+TEST_F(InstalledCopyTest, FoldersThatAreNoProgramFolderAreRefusedAndARelativeOneIsTakenOnce) {
+  m_home.write("mine/quvadur", "the user's own file");
+  m_home.write("afile", "a file");
+  fs::create_directories(m_home.file("home/.local/opt"));
+  const bool asRoot = ::geteuid() == 0;  // only root can give a folder to another user
+  if (asRoot) {
+    m_home.write("other/tarvenix.ini", "[Option]\n");
+    ASSERT_EQ(::chown(m_home.file("other").c_str(), 65534, 65534), 0);
+  }
+  const struct {
+    const char* what;
+    const char* programFolder;  // TARVENIX_HOME, or none
+    const char* home;
+    const char* said;
+  } refused[] = {
+      {"a folder of the user's own files", "mine", nullptr, "is no program folder"},
+      {"a file", "afile", nullptr, "is not a folder"},
+      {"a relative HOME", nullptr, "relative/home", "is not an absolute path"},
+      {"another user's folder through a link", nullptr, nullptr, "belongs to another user"},
+  };
+  for (const auto& start : refused) {
+    SCOPED_TRACE(start.what);
+    const bool linked = !start.programFolder && !start.home;
+    if (linked && !asRoot)
+      continue;
+    if (linked)
+      fs::create_symlink(m_home.file("other"), OwnFolder());
+    QProcessEnvironment& env = m_program.Environment();
+    if (start.programFolder)
+      env.insert(QStringLiteral("TARVENIX_HOME"), QString::fromStdString(m_home.file(start.programFolder)));
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(start.home ? start.home : m_home.file("home")));
+    const size_t before = m_program.Failure().size();
+    ASSERT_TRUE(m_program.Launch({QStringLiteral("-Regserver")})) << m_program.Failure();
+    EXPECT_EQ(m_program.WaitForExit(kBoundMs), 1);
+    const std::string said = m_program.Failure().substr(before);
+    EXPECT_NE(said.find(start.said), std::string::npos) << said;
+    env.remove(QStringLiteral("TARVENIX_HOME"));
+    if (linked)
+      fs::remove(OwnFolder());
+  }
+  EXPECT_EQ(ReadFile(m_home.file("mine/quvadur")), "the user's own file");
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_home.file("mine")), fs::directory_iterator()), 1);
+  EXPECT_EQ(ReadFile(m_home.file("afile")), "a file");
+  if (asRoot) {
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_home.file("other")), fs::directory_iterator()), 1)
+        << "something was written into the other user's folder";
+  }
+
+  // Started in a folder of its own with TARVENIX_HOME=rel, it runs in that folder's rel, also once its
+  // start has made the program folder its current one.
+  fs::create_directories(m_home.file("started-in"));
+  m_program.UseWorkingFolder(m_home.file("started-in"));
+  m_program.Environment().insert(QStringLiteral("TARVENIX_HOME"), QStringLiteral("rel"));
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+  EXPECT_EQ(m_program.Terminate(), 0);
+  EXPECT_TRUE(fs::exists(m_home.file("started-in/rel/tarvenix.ini")));
+  EXPECT_TRUE(fs::is_directory(m_home.file("started-in/rel/log"))) << "the program does not run there";
+  EXPECT_FALSE(fs::exists(m_home.file("started-in/rel/rel"))) << "the folder moved with the current folder";
 }
 
 }  // namespace

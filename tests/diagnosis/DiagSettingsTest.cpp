@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/diagnosis/DiagFixture.h"
 
 using namespace diag;
@@ -18,6 +21,45 @@ TEST(DiagSettings, NoInstallationWithoutARegistryPath) {
   // Written to the persistent store only: the volatile value is what counts.
   plat::Registry(plat::RegistryStore::Persistent).SetString(kInstallKey, kInstallValue, install.folder());
   EXPECT_FALSE(LoadDiagSettings(install.registry()));
+}
+
+// Without the registry value (the resident program has not run in this session, as after every log-in
+// until a billing program calls it) the installation is still found where it lies: the first of the
+// places that holds a program folder, said to be not running; a system installation without a folder
+// of the user's is installed but never started; nothing at all is not installed.
+TEST(DiagSettings, WithoutTheRegistryValueTheFolderIsFoundWhereItLies) {
+  diagtest::TempInstall install;
+  install.Write("tarvenix.ini", "[Server]\r\nHost2=dur.example\r\n");
+  const std::string empty = install.home().path() + "/empty";
+  install.home().write("empty/.keep", "");
+  const std::string missing = install.home().path() + "/missing";
+  const struct {
+    const char* what;
+    bool registered;
+    std::vector<std::string> folders;
+    bool systemInstallation;
+    InstallState state;
+  } cases[] = {
+      {"the program ran in this session", true, {}, false, InstallState::kRanInSession},
+      {"the user's folder after a log-in", false, {empty, install.folder()}, true, InstallState::kNotRunning},
+      {"no folder of the user's yet", false, {empty, missing}, true, InstallState::kNotStarted},
+      {"nothing installed", false, {empty, missing}, false, InstallState::kNotInstalled},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.registered)
+      install.Register(install.folder());
+    else
+      install.Unregister();
+    const FoundInstallation found = FindInstallation(install.registry(), {c.folders, c.systemInstallation});
+    EXPECT_EQ(found.state, c.state);
+    const bool folder = c.state == InstallState::kRanInSession || c.state == InstallState::kNotRunning;
+    ASSERT_EQ(found.settings.has_value(), folder);
+    if (folder) {
+      EXPECT_EQ(found.settings->InstallFolder(), install.folder() + "/");
+      EXPECT_EQ(found.settings->m_strHost2, u"dur.example");
+    }
+  }
 }
 
 TEST(DiagSettings, InstallPathIsTakenWholeWithOneSeparator) {

@@ -25,6 +25,7 @@
 #include "dialogs/drugs/PopDrugInfoDlg.h"
 #include "dialogs/install/LookupWindows.h"
 #include "dialogs/install/ReasonLibraryWindows.h"
+#include "dialogs/lookups/MediHistNTmpCert.h"
 #include "net/pages/MediInfoPage.h"
 #include "platform/text/Text.h"
 #include "tests/support/fixtures/TempHome.h"
@@ -75,6 +76,7 @@ class DrugSearchTest : public ::testing::Test, tvxtest::WithWidgetApp {
     results::g_drugPairs.clear();
   }
   ~DrugSearchTest() override {
+    ui::SetPageOpener({});
     ui::SetWebViewFactory({});
     results::g_drugItems.clear();
     results::g_drugPairs.clear();
@@ -457,6 +459,36 @@ TEST_F(DrugSearchTest, ADrugPageThatCannotBeShownIsSaidAndAnsweredFalse) {
     EXPECT_FALSE(lookups.ShowMediInfo(u"641900010"));
     EXPECT_EQ(pageOpened, withBrowser);
     EXPECT_EQ(m_sink.Texts(), std::vector<std::u16string>{ui::kWebPageUnavailable});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+}
+
+// Without a browser of its own (an installation without the web view module) the drug page, and the
+// temporary certification's page, go to the desktop's browser: no window, no box, and the drug page's
+// member answers that it was shown. Only when no browser takes the page is the user told.
+TEST_F(DrugSearchTest, WithoutABrowserOfItsOwnAPageOpensInTheDesktopsBrowser) {
+  ui::SetWebViewFactory([](QWidget*) { return nullptr; });
+  for (const bool taken : {true, false}) {
+    SCOPED_TRACE(taken ? "the desktop's browser takes it" : "no browser takes it");
+    m_sink.shown.clear();
+    std::vector<std::u16string> handed;
+    ui::SetPageOpener([&](const std::u16string& address) {
+      handed.push_back(address);
+      return taken;
+    });
+    LookupWindows lookups;
+    EXPECT_EQ(lookups.ShowMediInfo(u"6419 00&a=1"), taken);
+    dialogs::CMediHistNTmpCert certification(u"https://cert.example.test/page");
+    EXPECT_EQ(certification.DoModal(),
+              taken ? dialogs::CMediHistNTmpCert::kShownElsewhere : dialogs::CMediHistNTmpCert::kNotShown);
+    EXPECT_EQ(
+        handed,
+        (std::vector<std::u16string>{
+            u"https://drug.example/st/StfMedsearch/rrMedSearchView.do?div=DUR&mgds_cd=6419%2000%26a%3D1",
+            u"https://cert.example.test/page"}));
+    EXPECT_EQ(m_sink.Texts(), taken
+                                  ? std::vector<std::u16string>{}
+                                  : std::vector<std::u16string>(2, std::u16string(ui::kWebPageUnavailable)));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
 }

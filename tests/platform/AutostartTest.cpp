@@ -37,6 +37,9 @@ TEST_F(AutostartTest, WritesAQuotedExecLineAndRemoves) {
   EXPECT_NE(entry.find("\nExec=\"/opt/my apps/\\\\\"q\\\\\"/\\\\$x/100%%/back\\\\\\\\slash/tarvenix\"\n"),
             std::string::npos)
       << entry;
+  // A session skips the entry once the program is gone (the package removed).
+  EXPECT_NE(entry.find("\nTryExec=/opt/my apps/\"q\"/$x/100%/back\\\\slash/tarvenix\n"), std::string::npos)
+      << entry;
 
   ASSERT_TRUE(WriteAutostartEntry("tarvenix", "/opt/tarvenix/tarvenix"));  // replaces
   EXPECT_NE(m_home.read("config/autostart/tarvenix.desktop").find("\nExec=\"/opt/tarvenix/tarvenix\"\n"),

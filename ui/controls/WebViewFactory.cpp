@@ -12,6 +12,10 @@ WebViewFactory& Factory() {
   static WebViewFactory factory;
   return factory;
 }
+PageOpener& Opener() {
+  static PageOpener opener;
+  return opener;
+}
 }  // namespace
 
 void SetWebViewFactory(WebViewFactory factory) {
@@ -21,6 +25,15 @@ void SetWebViewFactory(WebViewFactory factory) {
 IWebView* CreateWebView(QWidget* parent) {
   const WebViewFactory& factory = Factory();
   return factory ? factory(parent) : nullptr;
+}
+
+void SetPageOpener(PageOpener opener) {
+  Opener() = std::move(opener);
+}
+
+bool OpenPageElsewhere(const std::u16string& address) {
+  const PageOpener& opener = Opener();
+  return !address.empty() && opener && opener(address);
 }
 
 void ShowWebPageUnavailable() {

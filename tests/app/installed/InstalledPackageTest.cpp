@@ -1,9 +1,11 @@
 // The Debian package as a fresh user meets it, run by scripts/installed-e2e inside a private mount and
-// network namespace whose /usr and /etc are the package's files (as dpkg unpacks them) over the host's:
-// the installed service file, the installed program in its read-only copy and the machine's trust
-// anchors in /etc/tarvenix, which the test writes there as the administrator would. Each user's start
-// runs in that user's own folder, laid from the copy by the first activation of the bus, kept by later
-// starts and brought up to a newer copy. Elsewhere it is skipped.
+// network namespace whose /usr and /etc are the main package's files (as dpkg unpacks them: an
+// installation without recommends, so without the web view module) over the host's: the installed
+// service file, the installed program in its read-only copy, and in /etc/tarvenix the machine's trust
+// anchors and the administrator's presets, which the test writes there as the administrator would. Each
+// user's start runs in that user's own folder, laid from the copy by the first activation of the bus
+// (with the presets), laid again once it is gone, kept by later starts and brought up to a newer copy or
+// a revision of the same version. Elsewhere it is skipped.
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
@@ -11,11 +13,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QProcess>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -89,15 +93,22 @@ class InstalledPackageTest : public ::testing::Test {
       env.remove(QString::fromLatin1(set));
     env.insert(QStringLiteral("HOME"), QString::fromStdString(m_home.file("home")));
     fs::create_directories(m_home.file("home"));
+    // The user's folder of bus service files as a session has it once the program registered itself:
+    // the bus reads it (and what comes into it) from its start. Named, since the bus daemon would take
+    // the home of the password entry, which the test's user does not have.
+    fs::create_directories(m_home.file("home/.local/share/dbus-1/services"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(m_home.file("home/.local/share")));
     m_program.UseProgram("/usr/bin/tarvenix");
-    ASSERT_TRUE(m_program.StartBus()) << m_program.Failure();
   }
 
-  // What the bus started is not the test's child: it is ended here, also when the test failed.
+  // What the bus started is not the test's child: it is ended here, also when the test failed. The
+  // presets the package ships are put back.
   void TearDown() override {
     StopRunning();
     if (const pid_t pid = plat::FindProcess("/usr/lib/tarvenix", "tarvenix"); pid > 0)
       plat::StopProcess(pid, kBoundMs);
+    if (m_shippedPresets)
+      tvxtest::WriteFile(kMachine + "tarvenix.ini", *m_shippedPresets);
   }
 
   std::string Own(const std::string& name) const { return m_home.file("home/.local/opt/tarvenix/" + name); }
@@ -106,8 +117,24 @@ class InstalledPackageTest : public ::testing::Test {
     if (const pid_t pid = Running(); pid > 0)
       plat::StopProcess(pid, kBoundMs);
   }
-  // A billing program's call: the bus starts the program when it does not run.
-  bool Activate() { return m_program.CallClientMember(u"GetUnreportedResultsCount", {}, nullptr, kBoundMs); }
+  // A billing program's call: the bus (started with the program's environment as it is then) starts the
+  // program when it does not run.
+  bool Activate() {
+    return m_program.StartBus() &&
+           m_program.CallClientMember(u"GetUnreportedResultsCount", {}, nullptr, kBoundMs);
+  }
+  std::string ServiceFile() const {
+    return ReadFile(m_home.file("home/.local/share/dbus-1/services/") + automation::bus::kDefaultServiceName +
+                    ".service");
+  }
+  // The administrator's presets for every user's new folder, in place of the commented file the
+  // package ships (put back by TearDown).
+  void PresetSettings(const std::string& text) {
+    m_shippedPresets = ReadFile(kMachine + "tarvenix.ini");
+    EXPECT_NE(m_shippedPresets->find(";Host2="), std::string::npos)
+        << "the package ships no " << kMachine << "tarvenix.ini with its keys commented out";
+    tvxtest::WriteFile(kMachine + "tarvenix.ini", text);
+  }
   void SetOwn(const std::string& file, const std::string& section, const std::string& key,
               const std::string& value) const {
     plat::WriteProfileString(Own(file), section, key, value);
@@ -125,6 +152,7 @@ class InstalledPackageTest : public ::testing::Test {
 
   tvxtest::TempHome m_home;
   tvxtest::RunningTarvenix m_program{m_home};
+  std::optional<std::string> m_shippedPresets;
 };
 
 // The first activation lays the user's folder from the installed copy and serves from it; once the
@@ -140,9 +168,9 @@ TEST_F(InstalledPackageTest, AFreshUsersFirstActivationLaysTheFolderThatTheSyncA
     EXPECT_TRUE(fs::exists(Own(name))) << name;
   for (const char* name : {"m.db", "ServiceCA.der", "ViViru.der", "Publisher.der"})
     EXPECT_FALSE(fs::exists(Own(name))) << name << " is not the package's to lay";
-  const std::string service = ReadFile(m_home.file("home/.local/share/dbus-1/services/") +
-                                       automation::bus::kDefaultServiceName + ".service");
-  EXPECT_NE(service.find("Exec='" + Own("tarvenix") + "' -Embedding"), std::string::npos) << service;
+  // The installation's command, which lays the folder again should it be gone.
+  const std::string service = ServiceFile();
+  EXPECT_NE(service.find("Exec='/usr/bin/tarvenix' -Embedding"), std::string::npos) << service;
   StopRunning();
 
   // The user points the program at the service (here the fake one on loopback).
@@ -189,7 +217,7 @@ TEST_F(InstalledPackageTest, AFreshUsersFirstActivationLaysTheFolderThatTheSyncA
                                                      << LogText();
   EXPECT_EQ(GetOwn("tarvenix.ini", "Option", "SupportTel"), "02-000-0000");
   const std::string login = ReadFile(m_home.file("home/.config/autostart/tarvenix.desktop"));
-  EXPECT_NE(login.find("\nExec=\"" + Own("tarvenix") + "\"\n"), std::string::npos) << login;
+  EXPECT_NE(login.find("\nExec=\"/usr/bin/tarvenix\"\n"), std::string::npos) << login;
 
   int code = -1, count = -1;
   std::u16string message;
@@ -223,9 +251,10 @@ TEST_F(InstalledPackageTest, AFreshUsersFirstActivationLaysTheFolderThatTheSyncA
     EXPECT_FALSE(fs::exists(Own(name))) << name << ": the machine's anchors are not copied";
 }
 
-// A newer program in the installed copy (a package upgrade) reaches the user's folder at the next start,
-// an older one does not, and the user's settings stay.
-TEST_F(InstalledPackageTest, ANewerPackageReachesTheFolderAndAnOlderOneDoesNot) {
+// A revision of the installed copy's program under the same version (a rebuild, as a package revision
+// brings), then a newer program (a package upgrade) reach the user's folder at the next start; the
+// package before them does not; the user's settings stay.
+TEST_F(InstalledPackageTest, ARevisionAndANewerPackageReachTheFolderAndAnOlderOneDoesNot) {
   ASSERT_TRUE(Activate()) << m_program.Failure();
   StopRunning();
   SetOwn("tarvenix.ini", "Option", "SupportTel", "02-000-0000");
@@ -235,24 +264,119 @@ TEST_F(InstalledPackageTest, ANewerPackageReachesTheFolderAndAnOlderOneDoesNot) 
               &packaged[3]);
   Version next = packaged;
   ++next[2];
+  const std::string rebuilt = original + "rebuilt";
   const std::string newer = nettest::WithVersion(original, packaged, next);
-  tvxtest::WriteFile(m_home.file("newer/tarvenix"), newer);
-  fs::permissions(m_home.file("newer/tarvenix"), fs::perms(0755));
+  for (const auto& [name, bytes] : {std::pair{"rebuilt", &rebuilt}, {"newer", &newer}}) {
+    tvxtest::WriteFile(m_home.file(std::string(name) + "/tarvenix"), *bytes);
+    fs::permissions(m_home.file(std::string(name) + "/tarvenix"), fs::perms(0755));
+  }
 
-  // The next package's program in place of the installed one, then the package before it again.
-  for (const bool upgraded : {true, false}) {
-    SCOPED_TRACE(upgraded ? "the next package" : "the package before it");
-    const std::string target = kInstalled + "tarvenix";
-    if (upgraded)
-      ASSERT_EQ(::mount(m_home.file("newer/tarvenix").c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0);
-    else
+  const struct {
+    const char* what;
+    const char* installed;  // the program in place of the installed one, or the package's own
+    const std::string& expected;
+  } packages[] = {
+      {"a revision of the same version", "rebuilt", rebuilt},
+      {"the next package", "newer", newer},
+      {"the package before it", nullptr, newer},
+  };
+  const std::string target = kInstalled + "tarvenix";
+  bool mounted = false;
+  for (const auto& package : packages) {
+    SCOPED_TRACE(package.what);
+    if (mounted) {
       ASSERT_EQ(::umount(target.c_str()), 0);
-    EXPECT_TRUE((ReadFile(target) == newer) == upgraded);
+    }
+    mounted = package.installed != nullptr;
+    if (mounted) {
+      const std::string replacement = m_home.file(std::string(package.installed) + "/tarvenix");
+      ASSERT_EQ(::mount(replacement.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0);
+    }
     ASSERT_TRUE(Activate()) << m_program.Failure();
-    EXPECT_TRUE(ReadFile(Own("tarvenix")) == newer) << "the user's program is not the newer one";
+    EXPECT_TRUE(ReadFile(Own("tarvenix")) == package.expected)
+        << "the user's program is not the expected one";
     EXPECT_EQ(GetOwn("tarvenix.ini", "Option", "SupportTel"), "02-000-0000");
     StopRunning();
   }
+}
+
+// The administrator's presets are in a new user's folder, the user's own later changes stay the user's;
+// wenlotrix started in a fresh session (after a log-in: tarvenix has not run, the volatile registry is
+// empty) finds the folder and says that the program does not run; and once the folder is gone (a reset),
+// the next call of a billing program lays it again, with the presets, and is served.
+TEST_F(InstalledPackageTest, PresetsReachANewFolderThatWenlotrixFindsAndTheNextCallLaysAgainOnceGone) {
+  PresetSettings(
+      "; the clinic's own\n"
+      "[Server]\nHost2=dur.clinic.example\n;Port2=9999\n"
+      "[Option]\nSupportTel=02-123-4567\n");
+  ASSERT_TRUE(Activate()) << m_program.Failure();
+  EXPECT_EQ(GetOwn("tarvenix.ini", "Server", "Host2"), "dur.clinic.example");
+  EXPECT_EQ(GetOwn("tarvenix.ini", "Option", "SupportTel"), "02-123-4567");
+  EXPECT_EQ(GetOwn("tarvenix.ini", "Server", "Port2"), "9201") << "a commented preset was taken";
+  EXPECT_EQ(GetOwn("tarvenix.ini", "Server", "Host1"), "sync.velmora.example") << "a default was lost";
+  EXPECT_NE(ServiceFile().find("Exec='/usr/bin/tarvenix' -Embedding"), std::string::npos) << ServiceFile();
+  StopRunning();
+  SetOwn("tarvenix.ini", "Option", "SupportTel", "02-000-0000");
+  ASSERT_TRUE(Activate()) << m_program.Failure();
+  EXPECT_EQ(GetOwn("tarvenix.ini", "Option", "SupportTel"), "02-000-0000") << "the user's change was undone";
+  StopRunning();
+
+  // wenlotrix from the menu in the user's next session: without a display its boxes go to standard
+  // error, and its main dialog then waits for a user who is not there.
+  fs::create_directories(m_home.file("next-session"));
+  fs::permissions(m_home.file("next-session"), fs::perms::owner_all);
+  QProcessEnvironment session = m_program.Environment();
+  session.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_home.file("next-session")));
+  QProcess wenlotrix;
+  wenlotrix.setProcessEnvironment(session);
+  wenlotrix.start(QStringLiteral("/usr/bin/wenlotrix"), {});
+  ASSERT_TRUE(wenlotrix.waitForStarted(kBoundMs));
+  const std::string notRunning = "Tarvenix 모듈이 설치되어 있으나 지금 실행되고 있지 않습니다.";
+  std::string said;
+  for (int waited = 0; waited < kBoundMs && said.find(notRunning) == std::string::npos &&
+                       wenlotrix.state() == QProcess::Running;
+       waited += 100) {
+    wenlotrix.waitForReadyRead(100);
+    said += wenlotrix.readAllStandardError().toStdString();
+  }
+  EXPECT_NE(said.find(notRunning), std::string::npos) << said;
+  EXPECT_EQ(wenlotrix.state(), QProcess::Running) << "wenlotrix ended: " << said;
+  wenlotrix.kill();
+  wenlotrix.waitForFinished(kBoundMs);
+
+  fs::remove_all(Own(""));
+  ASSERT_TRUE(Activate()) << "a call after the folder went is not served: " << m_program.Failure();
+  EXPECT_GT(Running(), 0);
+  EXPECT_TRUE(ReadFile(Own("tarvenix")) == ReadFile(kInstalled + "tarvenix"));
+  EXPECT_EQ(GetOwn("tarvenix.ini", "Option", "SupportTel"), "02-123-4567");
+}
+
+// Installed without recommends there is no web view module: a drug page a billing program asks for opens
+// in the desktop's browser (the browser command here is the test's, ahead on the PATH), and the member
+// answers that it was shown; no box. Runs on the X server of the test (scripts/installed-e2e starts one).
+TEST_F(InstalledPackageTest, WithoutTheWebViewPackageADrugPageOpensInTheDesktopsBrowser) {
+  ASSERT_FALSE(fs::exists(kInstalled + "tarvenix-webview.so")) << "not an installation without recommends";
+  if (!m_program.UseDisplay())
+    GTEST_SKIP() << "no X server (scripts/installed-e2e runs one where xvfb-run is installed)";
+  const std::string opened = m_home.file("opened.txt");
+  m_home.write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + opened + "'\n");
+  fs::permissions(m_home.file("bin/xdg-open"), fs::perms(0755));
+  QProcessEnvironment& env = m_program.Environment();
+  env.insert(QStringLiteral("PATH"), QString::fromStdString(m_home.file("bin")) + QLatin1Char(':') +
+                                         env.value(QStringLiteral("PATH")));
+  ASSERT_TRUE(Activate()) << m_program.Failure();
+
+  automation::Variant shown;
+  ASSERT_TRUE(m_program.CallClientMember(
+      u"SearchMediInfo", {automation::Variant(std::u16string(u"641900010"))}, &shown, kBoundMs))
+      << LogText();
+  EXPECT_TRUE(shown.Bool()) << LogText();
+  for (int waited = 0; waited < kBoundMs && ReadFile(opened).empty(); waited += 100)
+    ::usleep(100 * 1000);
+  const std::string page = ReadFile(opened);
+  EXPECT_EQ(page.rfind("https://vusk.example", 0), 0u) << page;
+  EXPECT_NE(page.find("641900010"), std::string::npos) << page;
+  EXPECT_EQ(LogText().find("not loaded"), std::string::npos) << LogText();
 }
 
 }  // namespace

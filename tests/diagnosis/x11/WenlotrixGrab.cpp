@@ -1,6 +1,8 @@
 // The diagnosis program's windows on a real X server (the test runs it under xvfb-run):
-// - the program's start without an installation: its "not installed" box (not-installed.png), which
-//   must speak Korean, title and button, once the start has installed Qt's Korean texts;
+// - the program's starts without an installation, installed but never started by the user, and with the
+//   user's folder while the program does not run: their boxes (not-installed.png, not-started.png,
+//   not-running.png), which must speak Korean, title and button, once the start has installed Qt's
+//   Korean texts;
 // - the PC environment tab (pc-environment.png), its fields filled from the installation;
 // - the support tab (support-tab.png), whose logo must be on the screen where it belongs: centred
 //   across the page, 90 pixels from its top;
@@ -66,29 +68,49 @@ QImage Grab(QWidget& window, const std::string& path) {
   return shot;
 }
 
-// The program's start without an installation: the box, then the end with 1.
-void NotInstalled(const std::string& out) {
+// The program's starts that say where the installation stands: without one, and installed but never
+// started by this user, the box, then the end with 1; with the user's folder but the program not running
+// in this session, the box, then the main dialog (closed here), and the end with 0.
+void StartBoxes(const std::string& out) {
   const tvxtest::TempHome home;  // an empty registry store
-  NoOpener opener;
-  diag::MessageBoxPrompter prompter;
-  diag::SocketConnector connector;
-  const plat::Registry registry(plat::RegistryStore::Volatile);
-  diag::DiagServices services{opener, prompter, connector, registry, {}, {}};
-  bool shown = false;
-  uitest::OnModal<QMessageBox>(
-      [&](QMessageBox& box) {
-        shown = true;
-        Grab(box, out + "/not-installed.png");
-        for (const std::string& problem :
-             uitest::NotKorean(box, {QStringLiteral("Wenlotrix"), QStringLiteral("Tarvenix")}))
-          Fail("not-installed.png: not Korean: " + problem);
-        box.accept();
-      },
-      [] { Fail("the \"not installed\" box never opened"); });
-  if (diag::RunWenlotrix(services) != 1)
-    Fail("a start without an installation does not end with 1");
-  if (!shown)
-    Fail("a start without an installation showed no box");
+  home.write("folder/tarvenix.ini", "[Server]\r\n");
+  const struct {
+    const char* grab;
+    diag::InstallPlaces places;
+    int code;
+  } starts[] = {
+      {"not-installed.png", {{home.file("none")}, false}, 1},
+      {"not-started.png", {{home.file("none")}, true}, 1},
+      {"not-running.png", {{home.file("none"), home.file("folder")}, true}, 0},
+  };
+  for (const auto& start : starts) {
+    const std::string name = start.grab;
+    NoOpener opener;
+    diag::MessageBoxPrompter prompter;
+    diag::SocketConnector connector;
+    const plat::Registry registry(plat::RegistryStore::Volatile);
+    diag::DiagServices services{opener, prompter, connector, registry, {}, {}};
+    services.places = start.places;
+    bool shown = false;
+    uitest::OnModal<QMessageBox>(
+        [&](QMessageBox& box) {
+          shown = true;
+          Grab(box, out + "/" + name);
+          for (const std::string& problem :
+               uitest::NotKorean(box, {QStringLiteral("Wenlotrix"), QStringLiteral("Tarvenix"),
+                                       QStringLiteral("DUR"), QStringLiteral("S/W")}))
+            Fail(name + ": not Korean: " + problem);
+          box.accept();
+          if (start.code == 0)
+            uitest::OnModal<QDialog>([](QDialog& dialog) { dialog.accept(); },
+                                     [name] { Fail(name + ": the main dialog never opened"); });
+        },
+        [name] { Fail(name + ": the box never opened"); });
+    if (diag::RunWenlotrix(services) != start.code)
+      Fail(name + ": the start does not end with " + std::to_string(start.code));
+    if (!shown)
+      Fail(name + ": no box");
+  }
 }
 
 void PcEnvironmentTab(const std::string& out, const diag::CDiagSettings& settings,
@@ -170,7 +192,7 @@ int main(int argc, char** argv) {
   }
   const std::string out = argv[1];
 
-  NotInstalled(out);
+  StartBoxes(out);
 
   // An installation of its own whose check server refuses connections.
   diagtest::TempInstall install;

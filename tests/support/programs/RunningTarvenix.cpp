@@ -132,6 +132,8 @@ bool RunningTarvenix::Launch(const QStringList& arguments) {
   m_process->setProcessEnvironment(m_env);
   m_process->setProcessChannelMode(QProcess::SeparateChannels);
   m_process->setStandardOutputFile(QProcess::nullDevice());
+  if (!m_workingFolder.empty())
+    m_process->setWorkingDirectory(QString::fromStdString(m_workingFolder));
   if (!m_ignored.empty()) {
     m_process->setChildProcessModifier([ignored = m_ignored] {
       for (const int signal : ignored)

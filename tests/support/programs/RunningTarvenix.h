@@ -57,6 +57,8 @@ class RunningTarvenix {
   std::string InstallProgram();
   // Runs the program at `path` instead of the build's.
   void UseProgram(const std::string& path) { m_program = path; }
+  // Starts the program in `folder` (by default the test's own current folder).
+  void UseWorkingFolder(const std::string& folder) { m_workingFolder = folder; }
 
   // Starts the private bus (once; Launch does it too), with the program's environment, which the bus
   // passes on to the programs it starts for a client (activation). False when it did not start.
@@ -108,6 +110,7 @@ class RunningTarvenix {
   std::unique_ptr<QProcess> m_bus;
   std::unique_ptr<QProcess> m_process;
   std::string m_program = ProgramPath();
+  std::string m_workingFolder;
   std::vector<int> m_ignored;
   QString m_busAddress;
   std::string m_stderr;
