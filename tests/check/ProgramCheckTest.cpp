@@ -5,6 +5,8 @@
 #include <csignal>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
@@ -176,6 +178,119 @@ TEST_F(ProgramCheckTest, ATenDrugCheckAgainstASlowPairRuleAnswersWithinTheBudget
       << log;
   EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u)
       << "a check whose rules did not all run is not sent";
+  EXPECT_EQ(m_program.Terminate(), 0);
+}
+
+// One instruction of a rule that runs long is not stopped by the budget's watch between instructions:
+// instr() over megabytes held a check, and every client with it, for minutes. What one instruction may
+// handle is bounded, so the check answers the unspecified failure at once and a client that comes
+// meanwhile is answered too.
+TEST_F(ProgramCheckTest, ARuleWithOneSlowStepAnswersWithinItsBoundAndTheProgramServesOthers) {
+  UseReference(
+      "SELECT x FROM (SELECT instr(replace(hex(zeroblob(4000000)), '0', 'a'), "
+      "replace(hex(zeroblob(1000000)), '0', 'a') || 'b') AS x) WHERE x < 0 AND '%s' <> ''");
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+
+  std::atomic<bool> checking{false};
+  int code = -1;
+  bool otherServed = false;
+  std::thread other([&] {
+    while (!checking.load())
+      std::this_thread::yield();
+    otherServed = tvxtest::CallWithin(
+        kBoundMs,
+        [&] {
+          auto session = m_program.Connect();
+          ObjectRef client;
+          Variant text;
+          otherServed = session->CreateObject(u"QuvaDur.Client", client) == automation::kOk &&
+                        quvadur::GetProperty(*client, u"LastErrorMsg", text) == automation::kOk;
+        },
+        [&] { Unfreeze(); });
+  });
+  const bool answered = tvxtest::CallWithin(
+      kBoundMs,
+      [&] {
+        checking = true;
+        code = RunCheck(u"Check");
+      },
+      [&] { Unfreeze(); });
+  checking = true;
+  other.join();
+
+  EXPECT_TRUE(answered) << "the check held the program";
+  EXPECT_EQ(code, 10001);
+  EXPECT_TRUE(otherServed);
+  const std::string log = m_program.LogText();
+  EXPECT_NE(log.find("[00] SQLITE_TOOBIG[18]: "), std::string::npos) << log;
+  EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u)
+      << "a check whose rules did not all run is not sent";
+  EXPECT_EQ(m_program.Terminate(), 0);
+}
+
+// A billing program's call waits at most the client library's call time-out: past it the call returns
+// the time-out error (RPC_E_TIMEOUT), while the program goes on and answers the next call.
+TEST_F(ProgramCheckTest, ACallPastTheClientLibrarysTimeOutReturnsItsTimeOutError) {
+  UseReference(CountingPairRule(""));  // the check runs until its budget of steps is spent
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+  automation::HRESULT hr = automation::kOk;
+  int64_t waitedMs = 0;
+  Variant text;
+  EXPECT_TRUE(tvxtest::CallWithin(
+      kBoundMs,
+      [&] {
+        auto session = m_program.Connect();
+        EXPECT_EQ(session->CallTimeout(), quvadur::ClientSession::kDefaultCallTimeout);
+        ObjectRef client, prescription, results;
+        if (session->CreateObject(u"QuvaDur.Client", client) != automation::kOk ||
+            session->CreateObject(u"QuvaDur.Prescription", prescription) != automation::kOk ||
+            session->CreateObject(u"QuvaDur.ResultSet", results) != automation::kOk)
+          return;
+        for (const auto& [name, value] : tvxtest::kSampleHeader)
+          quvadur::PutProperty(*prescription, name, Variant(std::u16string(value)));
+        for (const auto& [code, ingredient] : kTwoDrugs)
+          quvadur::CallMember(
+              *prescription, u"AddMedicine",
+              {int32_t{3}, code, u"약", ingredient, u"성분", 1.0f, 3.0f, int32_t{3}, u"A", u"1", u""});
+        session->SetCallTimeout(std::chrono::milliseconds(200));
+        const auto start = std::chrono::steady_clock::now();
+        Variant answer;
+        hr = quvadur::CallMember(*client, u"CheckOnlyFirstStep", {Variant(prescription), Variant(results)},
+                                 &answer);
+        waitedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        // Waiting without bound, the same session is answered once the check has ended.
+        session->SetCallTimeout(quvadur::ClientSession::kNoCallTimeout);
+        quvadur::GetProperty(*client, u"LastErrorMsg", text);
+      },
+      [&] { Unfreeze(); }));
+  EXPECT_EQ(hr, automation::kCallTimedOut);
+  EXPECT_GE(waitedMs, 200);
+  EXPECT_EQ(text.BStr(), u"알 수 없는 오류가 발생했습니다.") << "the check went on to its budget";
+  EXPECT_EQ(m_program.Terminate(), 0);
+}
+
+// A new program folder has no reference data before its first sync: a check says the data is on its way
+// ("동기화 수행중"), not that it is damaged, and sends nothing.
+TEST_F(ProgramCheckTest, BeforeTheFirstSyncACheckSaysTheReferenceDataIsStillToCome) {
+  std::filesystem::remove(m_home.file("m.db"));
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+  int code = -1;
+  Variant text;
+  EXPECT_TRUE(tvxtest::CallWithin(
+      kBoundMs,
+      [&] {
+        code = RunCheck(u"Check");
+        auto session = m_program.Connect();
+        ObjectRef client;
+        if (session->CreateObject(u"QuvaDur.Client", client) == automation::kOk)
+          quvadur::GetProperty(*client, u"LastErrorMsg", text);
+      },
+      [&] { Unfreeze(); }));
+  EXPECT_EQ(code, 12005);
+  EXPECT_EQ(text.BStr(), u"동기화 수행중");
+  EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u);
   EXPECT_EQ(m_program.Terminate(), 0);
 }
 
