@@ -1,5 +1,6 @@
 #include "net/updates/SelfUpdate.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -142,9 +143,10 @@ bool AcceptJournal(Journal& journal, bool& record, std::string& why) {
   CGlobalManager& gm = _GetGlobalManager();
   const std::string module = gm.GetModuleDir();
   const PendingComponent& program = *PendingComponentOf(CDurCfg::kProgram);
-  std::vector<std::string> waiting;
+  std::vector<std::string> waiting;  // whatever is beside a name under the new file's name
   for (const std::string& name : journal.names) {
-    if (plat::FileExists(module + name + kNewFileSuffix))
+    struct stat st {};
+    if (::lstat((module + name + kNewFileSuffix).c_str(), &st) == 0)
       waiting.push_back(name);
   }
   if (!plat::FileExists(PendingManifestPath(gm.GetUnzipDir(), program))) {

@@ -260,7 +260,9 @@ TEST(ProgramSelfUpdate, KilledAtAnyStepOfTheUpdateTheNextStartServes) {
 // killed after each of its steps in turn (tests/support/programs/KillAtUpdateStep.cpp), until one run
 // goes through without a kill.
 TEST(ProgramSelfUpdate, KilledAtAnyStepOfTheSyncThatListsAPackageTheNextStartInstallsAllOrNothing) {
-  const std::string newer = NewerProgram();
+  // A small program of a newer version than the build's (it is installed, never run here): the package
+  // arrives in a few chunks.
+  const std::string newer = nettest::Program(NewerVersion());
   const std::string oldModule = "the web view module as installed", newModule = "the new web view module";
   const std::string package = tvxtest::SignedPackage(
       "TARVENIX", "030101",
@@ -303,12 +305,15 @@ TEST(ProgramSelfUpdate, KilledAtAnyStepOfTheSyncThatListsAPackageTheNextStartIns
     };
     bool synced = false;
     while (!synced && at.program.Process().state() != QProcess::NotRunning &&
-           std::chrono::steady_clock::now() < until)
+           std::chrono::steady_clock::now() < until) {
       synced = service.Script().WaitUntil(helpAsked, 20);
+      at.program.Process().waitForFinished(0);  // notices the end of a killed program
+    }
     if (synced) {
       EXPECT_EQ(at.program.Terminate(), 0);
     } else {
-      ASSERT_EQ(at.program.Process().exitStatus(), QProcess::CrashExit) << at.program.Failure();
+      ASSERT_EQ(at.program.Process().exitStatus(), QProcess::CrashExit)
+          << at.program.Failure() << at.program.LogText();
       ++killed;
     }
 
@@ -320,8 +325,8 @@ TEST(ProgramSelfUpdate, KilledAtAnyStepOfTheSyncThatListsAPackageTheNextStartIns
         << "part of the package was installed";
     EXPECT_EQ(plat::GetProfileString(at.home.file("Version.ini"), "TARVENIX", "Version", ""),
               programIsNew ? "030101" : "");
-    if (synced)
-      EXPECT_TRUE(programIsNew) << "a package left whole was not installed\n" << at.program.LogText();
+    EXPECT_TRUE(programIsNew || !synced) << "a package left whole was not installed\n"
+                                         << at.program.LogText();
     EXPECT_EQ(at.program.Terminate(), 0);
     if (synced)
       break;

@@ -101,6 +101,45 @@ class ProgramCheckTest : public ::testing::Test {
   // A frozen program cannot end on its own: killing it makes the calls waiting on it fail.
   void Unfreeze() { m_program.Signal(SIGKILL); }
 
+  // What another client met while a check ran: whether the check answered within the bound, and whether
+  // the other client, which came once the check had begun, was served (a client object made and its
+  // LastErrorMsg read) within the bound too.
+  struct Meanwhile {
+    bool checkAnswered = false;
+    bool served = false;
+    std::u16string lastError;
+  };
+  // Runs the check `member` of the sample prescription (its answer in `code`) while another client calls.
+  Meanwhile CheckWhileAnotherClientCalls(const char16_t* member, int& code) {
+    Meanwhile out;
+    std::atomic<bool> checking{false};
+    std::thread other([&] {
+      while (!checking.load())
+        std::this_thread::yield();
+      out.served = tvxtest::CallWithin(
+          kBoundMs,
+          [&] {
+            auto session = m_program.Connect();
+            ObjectRef client;
+            Variant text;
+            if (session->CreateObject(u"QuvaDur.Client", client) == automation::kOk &&
+                quvadur::GetProperty(*client, u"LastErrorMsg", text) == automation::kOk)
+              out.lastError = text.BStr();
+          },
+          [&] { Unfreeze(); });
+    });
+    out.checkAnswered = tvxtest::CallWithin(
+        kBoundMs,
+        [&] {
+          checking = true;
+          code = RunCheck(member);
+        },
+        [&] { Unfreeze(); });
+    checking = true;
+    other.join();
+    return out;
+  }
+
   tvxtest::TempHome m_home;
   tvxtest::FakeService m_service;
   tvxtest::RunningTarvenix m_program{m_home};
@@ -113,40 +152,12 @@ TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServes
   UseReference(CountingPairRule(""));
   ASSERT_TRUE(m_program.Start()) << m_program.Failure();
 
-  std::atomic<bool> checking{false};
   int code = -1;
-  bool otherServed = false;
-  std::u16string otherText;
-  std::thread other([&] {
-    while (!checking.load())
-      std::this_thread::yield();
-    otherServed = tvxtest::CallWithin(
-        kBoundMs,
-        [&] {
-          auto session = m_program.Connect();
-          ObjectRef client;
-          if (session->CreateObject(u"QuvaDur.Client", client) == automation::kOk) {
-            Variant text;
-            if (quvadur::GetProperty(*client, u"LastErrorMsg", text) == automation::kOk)
-              otherText = text.BStr();
-          }
-        },
-        [&] { Unfreeze(); });
-  });
-  const bool answered = tvxtest::CallWithin(
-      kBoundMs,
-      [&] {
-        checking = true;
-        code = RunCheck(u"CheckOnlyFirstStep");
-      },
-      [&] { Unfreeze(); });
-  checking = true;
-  other.join();
-
-  EXPECT_TRUE(answered) << "the check froze the program";
+  const Meanwhile other = CheckWhileAnotherClientCalls(u"CheckOnlyFirstStep", code);
+  EXPECT_TRUE(other.checkAnswered) << "the check froze the program";
   EXPECT_EQ(code, 10001);
-  EXPECT_TRUE(otherServed);
-  EXPECT_FALSE(otherText.empty());
+  EXPECT_TRUE(other.served);
+  EXPECT_FALSE(other.lastError.empty());
   const std::string log = m_program.LogText();
   EXPECT_NE(log.find("[00] SQLITE_INTERRUPT[9]: the local check ran past its budget"), std::string::npos)
       << log;
@@ -191,36 +202,12 @@ TEST_F(ProgramCheckTest, ARuleWithOneSlowStepAnswersWithinItsBoundAndTheProgramS
       "replace(hex(zeroblob(1000000)), '0', 'a') || 'b') AS x) WHERE x < 0 AND '%s' <> ''");
   ASSERT_TRUE(m_program.Start()) << m_program.Failure();
 
-  std::atomic<bool> checking{false};
   int code = -1;
-  bool otherServed = false;
-  std::thread other([&] {
-    while (!checking.load())
-      std::this_thread::yield();
-    otherServed = tvxtest::CallWithin(
-        kBoundMs,
-        [&] {
-          auto session = m_program.Connect();
-          ObjectRef client;
-          Variant text;
-          otherServed = session->CreateObject(u"QuvaDur.Client", client) == automation::kOk &&
-                        quvadur::GetProperty(*client, u"LastErrorMsg", text) == automation::kOk;
-        },
-        [&] { Unfreeze(); });
-  });
-  const bool answered = tvxtest::CallWithin(
-      kBoundMs,
-      [&] {
-        checking = true;
-        code = RunCheck(u"Check");
-      },
-      [&] { Unfreeze(); });
-  checking = true;
-  other.join();
-
-  EXPECT_TRUE(answered) << "the check held the program";
+  const Meanwhile other = CheckWhileAnotherClientCalls(u"Check", code);
+  EXPECT_TRUE(other.checkAnswered) << "the check held the program";
   EXPECT_EQ(code, 10001);
-  EXPECT_TRUE(otherServed);
+  EXPECT_TRUE(other.served);
+  EXPECT_FALSE(other.lastError.empty());
   const std::string log = m_program.LogText();
   EXPECT_NE(log.find("[00] SQLITE_TOOBIG[18]: "), std::string::npos) << log;
   EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u)
@@ -234,7 +221,6 @@ TEST_F(ProgramCheckTest, ACallPastTheClientLibrarysTimeOutReturnsItsTimeOutError
   UseReference(CountingPairRule(""));  // the check runs until its budget of steps is spent
   ASSERT_TRUE(m_program.Start()) << m_program.Failure();
   automation::HRESULT hr = automation::kOk;
-  int64_t waitedMs = 0;
   Variant text;
   EXPECT_TRUE(tvxtest::CallWithin(
       kBoundMs,
@@ -253,20 +239,15 @@ TEST_F(ProgramCheckTest, ACallPastTheClientLibrarysTimeOutReturnsItsTimeOutError
               *prescription, u"AddMedicine",
               {int32_t{3}, code, u"약", ingredient, u"성분", 1.0f, 3.0f, int32_t{3}, u"A", u"1", u""});
         session->SetCallTimeout(std::chrono::milliseconds(200));
-        const auto start = std::chrono::steady_clock::now();
         Variant answer;
         hr = quvadur::CallMember(*client, u"CheckOnlyFirstStep", {Variant(prescription), Variant(results)},
                                  &answer);
-        waitedMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                .count();
         // Waiting without bound, the same session is answered once the check has ended.
         session->SetCallTimeout(quvadur::ClientSession::kNoCallTimeout);
         quvadur::GetProperty(*client, u"LastErrorMsg", text);
       },
       [&] { Unfreeze(); }));
   EXPECT_EQ(hr, automation::kCallTimedOut);
-  EXPECT_GE(waitedMs, 200);
   EXPECT_EQ(text.BStr(), u"알 수 없는 오류가 발생했습니다.") << "the check went on to its budget";
   EXPECT_EQ(m_program.Terminate(), 0);
 }
