@@ -22,8 +22,11 @@ namespace {
 // libdbus reads INT_MAX as "wait for ever".
 constexpr int kNoTimeout = INT_MAX;
 
-// What the bus library's timer and ours may differ by.
-constexpr qint64 kTimerSlackMs = 10;
+// How much earlier than asked the bus library's timer may fire: it runs as a coarse timer of the
+// connection's event loop, which may end up to 5% early, and our clock is read apart from it.
+qint64 TimerSlackMs(int timeout) {
+  return timeout / 20 + 10;
+}
 
 // The session's time-out as the bus library takes it.
 int BusTimeout(std::chrono::milliseconds timeout) {
@@ -85,7 +88,7 @@ HRESULT ClientSession::CallMethod(const QString& path, const QString& interface,
   // The bus library says NoReply both when the time-out passed and when the server left without an
   // answer; only the time waited tells them apart.
   if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") && timeout != kNoTimeout &&
-      waited.elapsed() + kTimerSlackMs >= timeout) {
+      waited.elapsed() + TimerSlackMs(timeout) >= timeout) {
     info.description = u"no answer within " + bus::FromQString(QString::number(timeout)) + u" ms";
     if (error)
       *error = info;

@@ -289,27 +289,28 @@ TEST_F(LocalCheckEngineTest, TheStatementsOfOneCheckShareOneBudget) {
 // and trim() with a set of its own past the work one call may do, end the check at once with the
 // unspecified failure (the rules are too costly, the data is not known to be damaged).
 TEST_F(LocalCheckEngineTest, OneInstructionOfARuleHandlesNoMoreThanItMay) {
-  const std::string eightMegabytes = "replace(hex(zeroblob(4000000)), '0', 'a')";
-  const std::string twoMegabytes = "replace(hex(zeroblob(1000000)), '0', 'a') || 'b'";
+  // Each rule computes its one slow value for every pair, whatever the pair: some seconds of one
+  // instruction apiece without the bound.
+  const auto everyPair = [](const std::string& value) {
+    return "SELECT x FROM (SELECT " + value + " AS x) WHERE x = 'never' AND '%s' <> ''";
+  };
   const struct {
     const char* name;
     std::string rule;
     const char* logged;
   } cases[] = {
       {"instr() over eight megabytes it makes",
-       "SELECT A.SEQ FROM TB_PAIR A WHERE instr(" + eightMegabytes + ", " + twoMegabytes +
-           ") > 0 AND A.CMPT_A = '%s'",
+       everyPair("instr(replace(hex(zeroblob(4000000)), '0', 'a'), "
+                 "replace(hex(zeroblob(10000)), '0', 'a') || 'b')"),
        "[00] SQLITE_TOOBIG[18]: "},
-      {"instr() over a value of the reference data",
-       "SELECT A.SEQ FROM TB_PAIR A WHERE instr(A.NTC, 'x') > 0 AND A.CMPT_A = '%s'",
-       "[00] SQLITE_TOOBIG[18]: "},
+      {"instr() over eight megabytes of the reference data",
+       everyPair("(SELECT instr(A.NTC, 'x') FROM TB_PAIR A WHERE A.SEQ = 1)"), "[00] SQLITE_TOOBIG[18]: "},
       {"trim() with a set of its own",
-       "SELECT A.SEQ FROM TB_PAIR A WHERE trim(replace(hex(zeroblob(100000)), '0', 'a'), "
-       "replace(hex(zeroblob(50000)), '0', 'b') || 'a') = '' AND A.CMPT_A = '%s'",
+       everyPair(
+           "trim(replace(hex(zeroblob(100000)), '0', 'a'), replace(hex(zeroblob(5000)), '0', 'b') || 'a')"),
        "[00] SQLITE_TOOBIG[18]: trim() tried more characters than one call may"},
   };
-  m_ref->Insert("TB_PAIR",
-                {{"CMPT_A", "100101ATB"}, {"CMPT_B", "200101ATB"}, {"NTC", std::string(8 << 20, 'a')}});
+  m_ref->Insert("TB_PAIR", {{"SEQ", "1"}, {"NTC", std::string(8 << 20, 'a')}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     m_ref->SetRule("00", c.rule);
@@ -319,8 +320,8 @@ TEST_F(LocalCheckEngineTest, OneInstructionOfARuleHandlesNoMoreThanItMay) {
     Add("A00000001", "100101ATB");
     Add("B00000002", "200101ATB");
     EXPECT_EQ(Run(), 10001);
-    ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Errors()[0].rfind(c.logged, 0), 0u) << Errors()[0];
+    EXPECT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors().empty() ? "" : Errors()[0].substr(0, std::string(c.logged).size()), c.logged);
   }
 }
 

@@ -58,8 +58,9 @@ class ProgramCheckTest : public ::testing::Test {
   }
 
   // A client session's check of the sample prescription with `drugs`; the member's answer, and the
-  // client's SavedLocal after it in `savedLocal`.
-  int RunCheck(const char16_t* member, const Drugs& drugs = kTwoDrugs, bool* savedLocal = nullptr) {
+  // client's SavedLocal after it in `savedLocal`. `calling` turns true as the member is called.
+  int RunCheck(const char16_t* member, const Drugs& drugs = kTwoDrugs, bool* savedLocal = nullptr,
+               std::atomic<bool>* calling = nullptr) {
     auto session = m_program.Connect();
     ObjectRef client, prescription, results;
     if (session->CreateObject(u"QuvaDur.Client", client) != automation::kOk ||
@@ -73,6 +74,8 @@ class ProgramCheckTest : public ::testing::Test {
           *prescription, u"AddMedicine",
           {int32_t{3}, code, u"약", ingredient, u"성분", 1.0f, 3.0f, int32_t{3}, u"A", u"1", u""});
     Variant answer;
+    if (calling)
+      *calling = true;
     if (quvadur::CallMember(*client, member, {Variant(prescription), Variant(results)}, &answer) !=
         automation::kOk)
       return -1;
@@ -102,7 +105,7 @@ class ProgramCheckTest : public ::testing::Test {
   void Unfreeze() { m_program.Signal(SIGKILL); }
 
   // What another client met while a check ran: whether the check answered within the bound, and whether
-  // the other client, which came once the check had begun, was served (a client object made and its
+  // the other client, which came once the check was called, was served (a client object made and its
   // LastErrorMsg read) within the bound too.
   struct Meanwhile {
     bool checkAnswered = false;
@@ -116,25 +119,23 @@ class ProgramCheckTest : public ::testing::Test {
     std::thread other([&] {
       while (!checking.load())
         std::this_thread::yield();
-      out.served = tvxtest::CallWithin(
+      bool answered = false;
+      const bool inTime = tvxtest::CallWithin(
           kBoundMs,
           [&] {
             auto session = m_program.Connect();
             ObjectRef client;
             Variant text;
-            if (session->CreateObject(u"QuvaDur.Client", client) == automation::kOk &&
-                quvadur::GetProperty(*client, u"LastErrorMsg", text) == automation::kOk)
+            answered = session->CreateObject(u"QuvaDur.Client", client) == automation::kOk &&
+                       quvadur::GetProperty(*client, u"LastErrorMsg", text) == automation::kOk;
+            if (answered)
               out.lastError = text.BStr();
           },
           [&] { Unfreeze(); });
+      out.served = inTime && answered;
     });
     out.checkAnswered = tvxtest::CallWithin(
-        kBoundMs,
-        [&] {
-          checking = true;
-          code = RunCheck(member);
-        },
-        [&] { Unfreeze(); });
+        kBoundMs, [&] { code = RunCheck(member, kTwoDrugs, nullptr, &checking); }, [&] { Unfreeze(); });
     checking = true;
     other.join();
     return out;
