@@ -146,30 +146,43 @@ class ProgramCheckTest : public ::testing::Test {
   tvxtest::RunningTarvenix m_program{m_home};
 };
 
-// The reference data arrives from the sync server; a rule statement in it that never ends must not
-// freeze the program: the check answers the unspecified failure once the budget of its rules is spent
-// (the reference data is not known to be damaged), and a client that comes meanwhile is answered too.
-TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServesOthers) {
-  UseReference(CountingPairRule(""));
-  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
-
-  int code = -1;
-  const Meanwhile other = CheckWhileAnotherClientCalls(u"CheckOnlyFirstStep", code);
-  EXPECT_TRUE(other.checkAnswered) << "the check froze the program";
-  EXPECT_EQ(code, 10001);
-  EXPECT_TRUE(other.served);
-  EXPECT_FALSE(other.lastError.empty());
-  const std::string log = m_program.LogText();
-  EXPECT_NE(log.find("[00] SQLITE_INTERRUPT[9]: the local check ran past its budget"), std::string::npos)
-      << log;
-  EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u) << "the first step sends nothing";
-
-  // The full check says the same and sends nothing either.
-  EXPECT_TRUE(tvxtest::CallWithin(
-      kBoundMs, [&] { code = RunCheck(u"Check"); }, [&] { Unfreeze(); }));
-  EXPECT_EQ(code, 10001);
-  EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u);
-  EXPECT_EQ(m_program.Terminate(), 0);
+// The reference data arrives from the sync server; a rule in it that never ends, or whose one
+// instruction runs long (instr() over megabytes held a check, and every client with it, for minutes;
+// no watch between instructions stops it), must not freeze the program: the check answers the
+// unspecified failure once the budget of its rules is spent, or at once past what one instruction may
+// handle (the reference data is not known to be damaged), and a client that comes meanwhile is answered
+// too. Neither the first step nor the full check sends anything.
+TEST_F(ProgramCheckTest, ARuleThatRunsLongAnswersAtItsBoundAndTheProgramServesOthers) {
+  const struct {
+    const char* name;
+    std::string rule;
+    const char* logged;
+  } cases[] = {
+      {"a rule that never ends", CountingPairRule(""),
+       "[00] SQLITE_INTERRUPT[9]: the local check ran past its budget"},
+      {"one slow instruction",
+       "SELECT x FROM (SELECT instr(replace(hex(zeroblob(4000000)), '0', 'a'), "
+       "replace(hex(zeroblob(1000000)), '0', 'a') || 'b') AS x) WHERE x < 0 AND '%s' <> ''",
+       "[00] SQLITE_TOOBIG[18]: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseReference(c.rule);
+    ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+    for (const char16_t* member : {u"CheckOnlyFirstStep", u"Check"}) {
+      int code = -1;
+      const Meanwhile other = CheckWhileAnotherClientCalls(member, code);
+      EXPECT_TRUE(other.checkAnswered) << "the check froze the program";
+      EXPECT_EQ(code, 10001);
+      EXPECT_TRUE(other.served);
+      EXPECT_FALSE(other.lastError.empty());
+    }
+    const std::string log = m_program.LogText();
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u)
+        << "a check whose rules did not all run is not sent";
+    EXPECT_EQ(m_program.Terminate(), 0);
+  }
 }
 
 // The budget bounds the whole local check, not each statement: a pair rule that stays well within the
@@ -188,29 +201,6 @@ TEST_F(ProgramCheckTest, ATenDrugCheckAgainstASlowPairRuleAnswersWithinTheBudget
   const std::string log = m_program.LogText();
   EXPECT_NE(log.find("[00] SQLITE_INTERRUPT[9]: the local check ran past its budget of"), std::string::npos)
       << log;
-  EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u)
-      << "a check whose rules did not all run is not sent";
-  EXPECT_EQ(m_program.Terminate(), 0);
-}
-
-// One instruction of a rule that runs long is not stopped by the budget's watch between instructions:
-// instr() over megabytes held a check, and every client with it, for minutes. What one instruction may
-// handle is bounded, so the check answers the unspecified failure at once and a client that comes
-// meanwhile is answered too.
-TEST_F(ProgramCheckTest, ARuleWithOneSlowStepAnswersWithinItsBoundAndTheProgramServesOthers) {
-  UseReference(
-      "SELECT x FROM (SELECT instr(replace(hex(zeroblob(4000000)), '0', 'a'), "
-      "replace(hex(zeroblob(1000000)), '0', 'a') || 'b') AS x) WHERE x < 0 AND '%s' <> ''");
-  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
-
-  int code = -1;
-  const Meanwhile other = CheckWhileAnotherClientCalls(u"Check", code);
-  EXPECT_TRUE(other.checkAnswered) << "the check held the program";
-  EXPECT_EQ(code, 10001);
-  EXPECT_TRUE(other.served);
-  EXPECT_FALSE(other.lastError.empty());
-  const std::string log = m_program.LogText();
-  EXPECT_NE(log.find("[00] SQLITE_TOOBIG[18]: "), std::string::npos) << log;
   EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u)
       << "a check whose rules did not all run is not sent";
   EXPECT_EQ(m_program.Terminate(), 0);
