@@ -32,6 +32,7 @@ constexpr HRESULT kParamNotOptional = MakeHr(0x8002000F);    // DISP_E_PARAMNOTO
 constexpr HRESULT kClassNotRegistered = MakeHr(0x80040154);  // REGDB_E_CLASSNOTREG
 constexpr HRESULT kDisconnected = MakeHr(0x80010108);        // RPC_E_DISCONNECTED
 constexpr HRESULT kServerUnavailable = MakeHr(0x800706BA);   // RPC_S_SERVER_UNAVAILABLE
+constexpr HRESULT kCallTimedOut = MakeHr(0x8001011F);        // RPC_E_TIMEOUT: no answer within the time-out
 constexpr HRESULT kNoConnection = MakeHr(0x80040200);        // CONNECT_E_NOCONNECTION
 constexpr HRESULT kSelfRegClass = MakeHr(0x80040201);        // SELFREG_E_CLASS
 constexpr HRESULT kDllNotFound = MakeHr(0x800401F8);         // CO_E_DLLNOTFOUND

@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QUuid>
 #include <climits>
 
@@ -20,6 +21,19 @@ namespace {
 
 // libdbus reads INT_MAX as "wait for ever".
 constexpr int kNoTimeout = INT_MAX;
+
+// How much earlier than asked the bus library's timer may fire: it runs as a coarse timer of the
+// connection's event loop, which may end up to 5% early, and our clock is read apart from it.
+qint64 TimerSlackMs(int timeout) {
+  return timeout / 20 + 10;
+}
+
+// The session's time-out as the bus library takes it.
+int BusTimeout(std::chrono::milliseconds timeout) {
+  if (timeout.count() >= kNoTimeout)
+    return kNoTimeout;
+  return timeout.count() < 1 ? 1 : static_cast<int>(timeout.count());
+}
 
 QString NewConnectionName() {
   return QStringLiteral("quvadur-client-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -61,13 +75,25 @@ HRESULT ClientSession::CallMethod(const QString& path, const QString& interface,
     return kServerUnavailable;
   QDBusMessage call = QDBusMessage::createMethodCall(m_serviceName, path, interface, member);
   call.setArguments(args);
-  const QDBusMessage reply = m_connection.call(call, QDBus::Block, kNoTimeout);
+  const int timeout = BusTimeout(m_callTimeout);
+  QElapsedTimer waited;
+  waited.start();
+  const QDBusMessage reply = m_connection.call(call, QDBus::Block, timeout);
   if (reply.type() == QDBusMessage::ReplyMessage) {
     out = reply.arguments();
     return kOk;
   }
   ErrorInfo info;
   HRESULT hr = kFail;
+  // The bus library says NoReply both when the time-out passed and when the server left without an
+  // answer; only the time waited tells them apart.
+  if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") && timeout != kNoTimeout &&
+      waited.elapsed() + TimerSlackMs(timeout) >= timeout) {
+    info.description = u"no answer within " + bus::FromQString(QString::number(timeout)) + u" ms";
+    if (error)
+      *error = info;
+    return kCallTimedOut;
+  }
   const bool automationError = reply.errorName() == QLatin1String(bus::kAutomationError) &&
                                bus::ParseAutomationError(reply.errorMessage(), hr, info);
   if (!automationError) {

@@ -1,14 +1,19 @@
 #pragma once
 // The client side of the automation service, for billing software: a session is one private
 // connection to the session bus; it creates objects of the resident program, which come back as
-// RemoteObject references. Calls block until the member answers, without a time-out, because a
-// member may keep a modal window open for as long as the user needs.
+// RemoteObject references. A call blocks until the member answers, or until the session's call
+// time-out has passed: then it returns kCallTimedOut (RPC_E_TIMEOUT, 0x8001011F), and the answer that
+// may still come is dropped (what the member did, it did). The time-out is long by default
+// (kDefaultCallTimeout, 30 minutes), because a member may keep a modal window open for as long as the
+// user needs: a check's result window, the certificate login, a look-up. A caller changes it with
+// SetCallTimeout, for the calls that follow on that session; kNoCallTimeout waits without bound.
 //
 // The calling program needs no application object and no event loop of its own: a plain main()
 // works (the bus library runs its connection on a thread of its own). It does compile against the
 // Qt 6 Core and DBus headers (QString names) and links libquvadur-client, which brings both.
 #include <QDBusConnection>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <string_view>
 
@@ -31,6 +36,16 @@ class ClientSession : public std::enable_shared_from_this<ClientSession> {
   ClientSession(const ClientSession&) = delete;
   ClientSession& operator=(const ClientSession&) = delete;
 
+  // Far longer than anyone keeps a window of a check open: a call not answered by then, the program
+  // serves nobody, or the user has gone.
+  static constexpr std::chrono::milliseconds kDefaultCallTimeout = std::chrono::minutes(30);
+  // Waits for the answer however long it takes.
+  static constexpr std::chrono::milliseconds kNoCallTimeout = std::chrono::milliseconds::max();
+
+  // The time-out of the calls that follow (at least 1 ms; from about 24 days on, without bound).
+  void SetCallTimeout(std::chrono::milliseconds timeout) { m_callTimeout = timeout; }
+  std::chrono::milliseconds CallTimeout() const { return m_callTimeout; }
+
   bool IsConnected() const { return m_connection.isConnected(); }
   const QString& serviceName() const { return m_serviceName; }
   QDBusConnection& connection() { return m_connection; }
@@ -38,8 +53,8 @@ class ClientSession : public std::enable_shared_from_this<ClientSession> {
   // Creates an object by ProgID or CLSID (the bus starts the server when it is not running).
   HRESULT CreateObject(std::u16string_view progIdOrClsid, ObjectRef& object, ErrorInfo* error = nullptr);
 
-  // Sends a call and waits for its answer however long it takes; a failure is turned into an
-  // automation result code and error information.
+  // Sends a call and waits for its answer, at most the call time-out; a failure (kCallTimedOut when
+  // the time-out passed) is turned into an automation result code and error information.
   HRESULT CallMethod(const QString& path, const QString& interface, const QString& member,
                      const QVariantList& args, QVariantList& out, ErrorInfo* error);
 
@@ -49,6 +64,7 @@ class ClientSession : public std::enable_shared_from_this<ClientSession> {
   QDBusConnection m_connection;
   QString m_connectionName;
   QString m_serviceName;
+  std::chrono::milliseconds m_callTimeout = kDefaultCallTimeout;
 };
 
 }  // namespace quvadur

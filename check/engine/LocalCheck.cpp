@@ -28,8 +28,7 @@ int LocalCheck::Run(LocalCheckContext& context, C점검요청& request, plat::Cl
   try {
     db.Open(core::g_cfgDur->m_strRefDbPathUtf8);
   } catch (const core::CppSQLite3Exception& e) {
-    core::g_durLogger.Log(e.errorMessage(), nullptr, core::LOG_ERROR, 0);
-    return core::rc::kRefDbError;
+    return ReferenceNotOpened(core::g_cfgDur->m_strRefDbPathUtf8, e.errorMessage());
   }
 
   core::C점검약품목록& medicines = request.medicines;

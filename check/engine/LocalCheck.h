@@ -29,9 +29,11 @@ class LocalCheck {
  public:
   // Runs every local check of the request and appends the findings to request.results. 0 when the
   // reference database could be opened and read (also when a check stopped the walk early for a rule
-  // of its own, and when the check date is no calendar date, in which case nothing is checked); 11002
-  // when it could not be opened, when a rule text could not be looked up or when the file shows itself
-  // damaged; 10001 when the rules ran past the budget of the whole check (ReferenceRules::OverBudget).
+  // of its own, and when the check date is no calendar date, in which case nothing is checked); 12005
+  // when there is no reference database yet (ReferenceNotOpened); 11002 when it could not be opened,
+  // when a rule text could not be looked up or when the file shows itself damaged; 10001 when the rules
+  // ran past the budget of the whole check or past what one instruction may handle
+  // (ReferenceRules::OverBudget).
   // Either way the findings made before stay. `clock` gives today's date for the silenced notices and
   // measures the time of the rules' statements for the budget.
   static int Run(LocalCheckContext& context, C점검요청& request, plat::Clock& clock = plat::SystemClock());

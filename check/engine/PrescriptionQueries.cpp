@@ -11,14 +11,13 @@
 namespace check {
 namespace {
 
-// Opens the reference database for one question; false (logged) when it cannot be opened.
-bool OpenReference(ReferenceRules& db) {
+// Opens the reference database for one question: 0, or (logged) the answer when it cannot be opened.
+int OpenReference(ReferenceRules& db) {
   try {
     db.Open(core::g_cfgDur->m_strRefDbPathUtf8);
-    return true;
+    return 0;
   } catch (const core::CppSQLite3Exception& e) {
-    core::g_durLogger.Log(e.errorMessage(), nullptr, core::LOG_ERROR, 0);
-    return false;
+    return ReferenceNotOpened(core::g_cfgDur->m_strRefDbPathUtf8, e.errorMessage());
   }
 }
 
@@ -35,8 +34,8 @@ int AgeLimitAnswer(std::u16string_view juminNo, std::u16string_view issueDate, s
   unit.dosage.MDS_CD = core::TrimNarrow(plat::Utf16ToCp949(medCode));
   unit.dosage.CMPT_CD = core::TrimNarrow(plat::Utf16ToCp949(gnlCode));
   ReferenceRules db;
-  if (!OpenReference(db))
-    return core::rc::kRefDbError;
+  if (const int notOpened = OpenReference(db))
+    return notOpened;
   C점검결과모음 results;
   // A rule that is missing or could not be run to its end says nothing about the drug, and neither
   // does a rule row that could not be judged (a birth date or an age unit the age arithmetic does not
@@ -51,8 +50,8 @@ int AgeLimitAnswer(std::u16string_view juminNo, std::u16string_view issueDate, s
 
 int ChkPwCtdDrugLookup(const std::string& ingredient, const std::string& date) {
   ReferenceRules db;
-  if (!OpenReference(db))
-    return core::rc::kRefDbError;
+  if (const int notOpened = OpenReference(db))
+    return notOpened;
   const int answer = LocalCheck::IsPregnancyContraindicated(db, ingredient, date);
   return db.OverBudget() ? core::rc::kUnknownFailure : answer;
 }
@@ -62,8 +61,9 @@ int ChkPwCtdDrug(std::u16string_view gnlNmCd, std::u16string_view chkDate) {
   if (!core::IsValidYmd(chkDate))
     return core::rc::kBadDispensingDate;
   int result = ChkPwCtdDrugLookup(plat::Utf16ToCp949(gnlNmCd), plat::Utf16ToCp949(chkDate));
-  // A lookup that failed says nothing about the ingredient; one cut by the budget says so.
-  if (result != 0 && result != 1 && result != core::rc::kUnknownFailure)
+  // A lookup that failed says nothing about the ingredient; one cut by the budget says so, and so does
+  // one without reference data yet.
+  if (result != 0 && result != 1 && result != core::rc::kUnknownFailure && result != core::rc::kStepRunning)
     result = core::rc::kRefDbError;
   core::g_durLogger.Log(plat::FormatC("***** ChkPwCtdDrug() end : %d", result), nullptr, core::LOG_DEBUG);
   return result;

@@ -1,6 +1,11 @@
 #include "check/engine/ReferenceRules.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string_view>
+#include <vector>
 
 #include "check/engine/CheckText.h"
 #include "check/engine/RuleTemplate.h"
@@ -17,8 +22,11 @@ using core::CPPSQLITE_ERROR;
   throw CppSQLite3Exception(code, text);
 }
 
-// Virtual-machine instructions between two calls of the progress handler.
-constexpr int kProgressPeriod = 1000;
+// Virtual-machine instructions between two calls of the progress handler: few, so that the budget is
+// looked at again soon after an instruction that ran long (a function over a large value). Reading the
+// clock every ten instructions makes a rule that only counts some quarter slower; a real check does not
+// notice it.
+constexpr int kProgressPeriod = 10;
 
 // Failures that tell the reference data itself is unusable, not one rule.
 bool IsDataFault(int code) {
@@ -29,6 +37,7 @@ bool IsDataFault(int code) {
     case SQLITE_CANTOPEN:
     case SQLITE_FORMAT:
     case SQLITE_INTERRUPT:
+    case SQLITE_TOOBIG:
       return true;
     default:
       return false;
@@ -60,6 +69,17 @@ bool NothingFollows(sqlite3* db, const char* tail) {
 }
 
 }  // namespace
+
+int ReferenceNotOpened(const std::string& pathUtf8, std::string_view why) {
+  // Missing is not damaged: no sync has installed reference data yet. Anything else at the path (a file
+  // SQLite cannot open, a folder) is.
+  struct stat st {};
+  const bool missing = ::lstat(pathUtf8.c_str(), &st) != 0 && errno == ENOENT;
+  core::g_durLogger.Log(
+      std::string(why) + (missing ? " (no reference database yet: the sync installs it)" : ""), nullptr,
+      core::LOG_ERROR, 0);
+  return missing ? core::rc::kStepRunning : core::rc::kRefDbError;
+}
 
 // ---- RuleRows -----------------------------------------------------------------------------------
 
@@ -301,9 +321,93 @@ void ReferenceRules::Open(const std::string& pathUtf8) {
   WatchProgress();
 }
 
+namespace {
+
+// trim(), ltrim() and rtrim() with characters of their own: which ends they trim (1 the start, 2 the end).
+struct TrimKind {
+  const char* name;
+  int ends;
+};
+constexpr TrimKind kTrims[] = {{"ltrim", 1}, {"rtrim", 2}, {"trim", 3}};
+
+// One character of a trim() set as SQLite reads it: a lead byte and the continuation bytes after it.
+const unsigned char* SkipCharacter(const unsigned char* z) {
+  if (*z++ >= 0xc0) {
+    while ((*z & 0xc0) == 0x80)
+      ++z;
+  }
+  return z;
+}
+
+// The trim functions as SQLite has them, but for their work: SQLite's try every character of the set
+// at every character they remove, so their time grows with the product of the two texts; these stop
+// past kRuleCallWork tries.
+void BoundedTrim(sqlite3_context* context, int, sqlite3_value** argv) {
+  const auto& kind = *static_cast<const TrimKind*>(sqlite3_user_data(context));
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+    return;
+  const unsigned char* in = sqlite3_value_text(argv[0]);
+  if (in == nullptr)
+    return;
+  size_t size = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+  const unsigned char* set = sqlite3_value_text(argv[1]);
+  if (set == nullptr)
+    return;
+  std::vector<std::string_view> characters;
+  for (const unsigned char* z = set; *z != 0;) {
+    const unsigned char* next = SkipCharacter(z);
+    characters.emplace_back(reinterpret_cast<const char*>(z), static_cast<size_t>(next - z));
+    z = next;
+  }
+  // The length of the first character of the set, in the set's order, found at the start or at the end
+  // of what is left; 0 when there is none.
+  int64_t work = 0;
+  auto found = [&](bool atEnd) -> size_t {
+    const std::string_view text(reinterpret_cast<const char*>(in), size);
+    for (const std::string_view c : characters) {
+      ++work;
+      if (c.size() <= size && text.substr(atEnd ? size - c.size() : 0, c.size()) == c)
+        return c.size();
+    }
+    return 0;
+  };
+  for (const bool atEnd : {false, true}) {
+    if ((kind.ends & (atEnd ? 2 : 1)) == 0)
+      continue;
+    while (size > 0 && work <= kRuleCallWork) {
+      const size_t length = found(atEnd);
+      if (length == 0)
+        break;
+      if (!atEnd)
+        in += length;
+      size -= length;
+    }
+  }
+  if (work > kRuleCallWork) {
+    sqlite3_result_error(context, "trim() tried more characters than one call may", -1);
+    sqlite3_result_error_code(context, SQLITE_TOOBIG);
+    return;
+  }
+  sqlite3_result_text64(context, reinterpret_cast<const char*>(in), size, SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+}  // namespace
+
 void ReferenceRules::WatchProgress() {
-  if (sqlite3* handle = m_db.handle())
-    sqlite3_progress_handler(handle, kProgressPeriod, &ReferenceRules::OnProgress, this);
+  sqlite3* handle = m_db.handle();
+  if (handle == nullptr)
+    return;
+  sqlite3_progress_handler(handle, kProgressPeriod, &ReferenceRules::OnProgress, this);
+  sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, kRuleValueBytes);
+  sqlite3_limit(handle, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kRuleLikePatternBytes);
+  // The two-argument forms only: trim(X) trims blanks, in one pass.
+  for (const TrimKind& kind : kTrims) {
+    const int rc =
+        sqlite3_create_function_v2(handle, kind.name, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   const_cast<TrimKind*>(&kind), &BoundedTrim, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+      check::Raise(rc, sqlite3_errmsg(handle));
+  }
 }
 
 // Rules too costly to finish say nothing of the reference data's soundness.
@@ -327,6 +431,13 @@ void ReferenceRules::BeginRun() {
     Raise(SQLITE_INTERRUPT, "interrupted");
 }
 
+// A value, or a function call's work, past what one instruction may handle is a matter of the budget:
+// such rules are too costly to check against, and say nothing of the data's soundness.
+void ReferenceRules::NoteTooBig(int code) {
+  if ((code & 0xff) == SQLITE_TOOBIG && m_spent == Spent::Nothing)
+    m_spent = Spent::Size;
+}
+
 int ReferenceRules::OnProgress(void* context) {
   auto* rules = static_cast<ReferenceRules*>(context);
   ++rules->m_progressCalls;
@@ -334,6 +445,8 @@ int ReferenceRules::OnProgress(void* context) {
 }
 
 std::string ReferenceRules::SpentMessage() const {
+  if (m_spent == Spent::Size)
+    return "a value or a function call of the rules was past what one instruction may handle";
   if (m_spent == Spent::Steps)
     return "the local check ran past its budget of " + std::to_string(m_budget.steps) + " steps";
   if (m_spent == Spent::Rows)
@@ -345,6 +458,7 @@ void ReferenceRules::Raise(int code, std::string_view text) {
   if (!IsDataFault(code))
     check::Raise(code, text);
   m_unusable = true;
+  NoteTooBig(code);
   if ((code & 0xff) == SQLITE_INTERRUPT && m_spent != Spent::Nothing)
     check::Raise(code, SpentMessage());
   check::Raise(code, text);
@@ -375,6 +489,7 @@ RuleStatement* ReferenceRules::FindForRun(std::string_view kind) {
   } catch (const core::CppSQLite3Exception& e) {
     // A rule table that cannot be read is not a missing rule: nothing can be checked.
     m_unusable = true;
+    NoteTooBig(e.errorCode());
     if ((e.errorCode() & 0xff) == SQLITE_INTERRUPT && m_spent != Spent::Nothing)
       LogFailure(kind, CppSQLite3Exception(e.errorCode(), SpentMessage()).errorMessage());
     else

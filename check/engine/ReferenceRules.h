@@ -13,8 +13,18 @@
 // run once per drug or per pair and hold the check, and the program with it, many times as long. The
 // budget charges the rules' own work only: their virtual-machine steps, which do not change with the
 // machine's load, and, as a bound far above any real check, the time spent inside their statements, so
-// nothing else the check waits for (the main database, the service) counts against it. Past the budget
-// the statement under way fails with SQLITE_INTERRUPT, and so does every later one (OverBudget). That
+// nothing else the check waits for (the main database, the service) counts against it.
+//
+// The budget is looked at every few instructions, and that bounds the time only while no one instruction
+// runs long; but a function that reads or makes a large value (instr() over megabytes) is one
+// instruction, which neither a progress handler nor an interrupt stops. So what one instruction may
+// handle is bounded too: no text or blob of the rules, read from the database or made by them, is
+// longer than kRuleValueBytes, no LIKE or GLOB pattern longer than kRuleLikePatternBytes, and trim(),
+// ltrim() and rtrim() with characters of their own, whose work grows with the product of their
+// arguments, stop past kRuleCallWork comparisons.
+//
+// Past the budget, or past what one instruction may handle, the statement under way fails with
+// SQLITE_INTERRUPT (SQLITE_TOOBIG for a value too long), and so does every later one (OverBudget). That
 // failure, a failed look-up of a rule text and a failure that shows the file itself is damaged (not a
 // database, corrupt, unreadable) make the reference data unusable for the rest of the run (Unusable): no
 // rule runs any more. A rule that is missing, or a rule text that is refused, stays a matter of its
@@ -42,6 +52,13 @@ class ReferenceRules;
 // What the rules of one check may spend. Steps and time are the whole check's: the steps of all its
 // statements (rule look-ups included) together, and the time spent inside them. Rows are counted per run
 // of a statement, from its first step to its last row read.
+// What one instruction of a rule may handle (see above): far above any text of the reference data, and
+// small enough that the slowest built-in functions of SQLite over such values (instr(), replace(),
+// LIKE, GLOB, json_patch()) end within about a second.
+inline constexpr int kRuleValueBytes = 256 * 1024;
+inline constexpr int kRuleLikePatternBytes = 1000;
+inline constexpr int64_t kRuleCallWork = 50'000'000;
+
 struct RuleBudget {
   int64_t steps = 100'000'000;  // virtual-machine instructions
   std::chrono::milliseconds time{20000};
@@ -118,6 +135,12 @@ class RuleStatement {
   bool m_running = false;
 };
 
+// What a check answers when the reference database at `pathUtf8` could not be opened, having logged
+// `why`: while there is none yet (a new program folder before its first sync installed one) the sync is
+// still to bring it, 12005 "동기화 수행중"; a file that is there and cannot be opened is the
+// reference-data error, 11002.
+int ReferenceNotOpened(const std::string& pathUtf8, std::string_view why);
+
 class ReferenceRules {
  public:
   // `clock` measures the time of the budget (its tick count), read only while a statement of the rules
@@ -170,7 +193,8 @@ class ReferenceRules {
     Nothing,
     Steps,
     Time,
-    Rows
+    Rows,
+    Size  // a value, or the work of one function call, past what one instruction may handle
   };
   // The time from its making to its end is the rules' own work, charged to the budget.
   class Working {
@@ -188,11 +212,14 @@ class ReferenceRules {
   // Records that the budget ran out, when it has; what ran out.
   Spent Watch();
   static int OnProgress(void* rules);
+  // Records that a value or a call was too big for one instruction, when `code` says so.
+  void NoteTooBig(int code);
   // Why the run stopped, for the log: which budget ran out.
   std::string SpentMessage() const;
   // Raises the failure `code` with `text`; one that shows the reference data unusable marks it so.
   [[noreturn]] void Raise(int code, std::string_view text);
-  // Installs the progress handler on the open connection.
+  // Installs on the open connection the progress handler, the limits of one instruction and the
+  // functions whose work is bounded.
   void WatchProgress();
   static void Log(std::string_view kind, std::string_view message);
 

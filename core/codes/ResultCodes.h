@@ -14,7 +14,9 @@ inline constexpr int kLocalDbError = 11003;  // the local database (unsent check
 inline constexpr int kConnectFailed = 12001;
 inline constexpr int kNotLoggedIn = 12002;  // no valid certificate login outside broker mode
 inline constexpr int kNoCertModule = 12004;
-inline constexpr int kStepRunning = 12005;  // a component sync step still runs
+// A component sync step still runs; also what a check answers before the first sync has brought the
+// reference data ("동기화 수행중": the data is on its way, not damaged).
+inline constexpr int kStepRunning = 12005;
 inline constexpr int kSendRunning = 12006;  // the main frame's background send thread is busy
 // The worker could not be made; also: another sync or update check is running, or the program has no
 // piece to run the work (no main window).

@@ -406,13 +406,12 @@ void CDbThread::FinishPackage() {
 
   if (const PendingComponent* pending = PendingComponentOf(m_nIndex)) {
     const std::string unzip = plat::Utf16ToUtf8(cfg->m_strUnzipDir);
+    // The list carries the package: the update that puts the files in place records it in Version.ini.
     if (const int code = StagePendingPackage(*pending, m_strPackagePath, unzip,
-                                             plat::Utf16ToUtf8(cfg->m_strModuleDir), check, Now())) {
+                                             plat::Utf16ToUtf8(cfg->m_strModuleDir), check, info, Now())) {
       Complete(code);
       return;
     }
-    // Recorded in Version.ini by the update that puts the files in place.
-    WritePackageInfo(unzip + pending->listFile, info);
     Complete(0);
     return;
   }

@@ -13,6 +13,7 @@
 
 #include "net/certificates/CryptoToolkit.h"
 #include "net/certificates/Encodings.h"
+#include "net/updates/ComponentInstall.h"
 #include "platform/files/Files.h"
 #include "platform/files/IniFile.h"
 #include "platform/install/ProgramFolder.h"
@@ -220,19 +221,45 @@ bool IsExtractListReady(const std::string& path) {
          !plat::GetProfileString(path, "COMMON", "ExtractTime", "").empty();
 }
 
-void WriteExtractList(const std::string& path, const std::vector<std::string>& names,
-                      const plat::LocalTime& t) {
-  if (path.empty() || names.empty())
-    return;
-  ::unlink(path.c_str());
-  plat::WriteProfileString(path, "COMMON", "ExtractTime",
-                           plat::FormatC("%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour,
-                                         t.minute, t.second, t.millisecond));
+namespace {
+constexpr std::string_view kPackageKeys[] = {"Dir", "FileName", "Version", "HashValue", "FileSize"};
+}
+
+std::string ExtractListText(std::string_view commonKey, std::string_view commonValue,
+                            const std::vector<std::string>& names, const core::SFileInfo* package) {
+  bool oneLine = true;
+  auto line = [&oneLine](std::string_view key, std::string_view value) {
+    oneLine = oneLine && value.find_first_of("\r\n") == std::string_view::npos;
+    return std::string(key) + "=" + std::string(value) + "\n";
+  };
+  std::string text = "[COMMON]\n" + line(commonKey, commonValue) + "[FILELIST]\n";
   for (size_t i = 0; i < names.size(); ++i) {
     if (!names[i].empty())
-      plat::WriteProfileString(path, "FILELIST", plat::FormatC("%s_%d", "FileIndex", static_cast<int>(i)),
-                               names[i]);
+      text += line(plat::FormatC("%s_%d", "FileIndex", static_cast<int>(i)), names[i]);
   }
+  if (package) {
+    const std::u16string* values[] = {&package->Dir, &package->FileName, &package->Version,
+                                      &package->HashValue, &package->FileSize};
+    text += "[PACKAGE]\n";
+    for (size_t i = 0; i < std::size(kPackageKeys); ++i)
+      text += line(kPackageKeys[i], plat::Utf16ToUtf8(*values[i]));
+  }
+  return oneLine ? plat::Utf8ToCp949(text) : std::string();
+}
+
+bool WriteExtractList(const std::string& path, const std::vector<std::string>& names,
+                      const plat::LocalTime& t, const core::SFileInfo* package) {
+  if (path.empty() || names.empty())
+    return true;
+  const std::string time = plat::FormatC("%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour,
+                                         t.minute, t.second, t.millisecond);
+  // A list written a key at a time would count as ready with its first name alone: a kill then left a
+  // list that installs part of a package as the whole.
+  const std::string text = ExtractListText("ExtractTime", time, names, package);
+  if (text.empty() || !plat::WriteFileAtomically(path, text, 0600))
+    return false;
+  SyncFolderOf(path);
+  return true;
 }
 
 void ReadExtractList(const std::string& path, std::vector<std::string>& names) {
@@ -246,17 +273,6 @@ void ReadExtractList(const std::string& path, std::vector<std::string>& names) {
       break;
     names.push_back(std::move(name));
   }
-}
-
-namespace {
-constexpr std::string_view kPackageKeys[] = {"Dir", "FileName", "Version", "HashValue", "FileSize"};
-}
-
-void WritePackageInfo(const std::string& path, const core::SFileInfo& info) {
-  const std::u16string* values[] = {&info.Dir, &info.FileName, &info.Version, &info.HashValue,
-                                    &info.FileSize};
-  for (size_t i = 0; i < std::size(kPackageKeys); ++i)
-    plat::WriteProfileString(path, "PACKAGE", kPackageKeys[i], plat::Utf16ToUtf8(*values[i]));
 }
 
 bool ReadPackageInfo(const std::string& path, core::SFileInfo& info) {

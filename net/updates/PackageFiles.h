@@ -50,16 +50,21 @@ std::string SanitizeZipName(const std::string& raw);
 
 // A list is ready when the file exists and [COMMON] ExtractTime is not empty.
 bool IsExtractListReady(const std::string& path);
-// With a path and at least one name: a new list with ExtractTime (`now`, local time) and [FILELIST]
-// FileIndex_<position> for every non-empty name. Otherwise nothing.
-void WriteExtractList(const std::string& path, const std::vector<std::string>& names,
-                      const plat::LocalTime& now);
+// The text of a list: [COMMON] `commonKey`=`commonValue`, [FILELIST] FileIndex_<position> for every
+// non-empty name and, with `package`, the package it came from ([PACKAGE] Dir, FileName, Version,
+// HashValue, FileSize), which the update records in Version.ini once its files are in place; empty
+// when a value holds a line break. The self-update's journal has the same form.
+std::string ExtractListText(std::string_view commonKey, std::string_view commonValue,
+                            const std::vector<std::string>& names, const core::SFileInfo* package);
+// With a path and at least one name: a new list with ExtractTime (`now`, local time), the names and
+// the package, written in one step (a temporary file, flushed, renamed over the list), so a list that
+// counts as ready is always whole; false when it could not be written. Otherwise nothing (true).
+bool WriteExtractList(const std::string& path, const std::vector<std::string>& names,
+                      const plat::LocalTime& now, const core::SFileInfo* package = nullptr);
 // The names of [FILELIST] from FileIndex_0 up to the first missing or empty one.
 void ReadExtractList(const std::string& path, std::vector<std::string>& names);
 
-// The package a list came from ([PACKAGE] Dir, FileName, Version, HashValue, FileSize): the update
-// records it in Version.ini once its files are in place. Read: false when the list has no version.
-void WritePackageInfo(const std::string& path, const core::SFileInfo& info);
+// The package a list came from; false when the list has no version.
 bool ReadPackageInfo(const std::string& path, core::SFileInfo& info);
 
 }  // namespace net

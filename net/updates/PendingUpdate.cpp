@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -129,19 +128,21 @@ bool HasOlderExecutable(const std::vector<std::string>& names, const std::string
   return false;
 }
 
-int StagePendingPackage(const PendingComponent& component, const std::string& zipPath,
-                        const std::string& unzipDir, const std::string& moduleDir, const PackageCheck& check,
-                        const plat::LocalTime& now) {
+std::vector<std::string> PendingFilesOf(const PendingComponent& component, const PackageManifest& manifest) {
   // A package may bring its own extraction list and signatures of single files as packages once did;
   // neither is installed: the list is written from the signed files, which the manifest signs.
   std::vector<std::string> names;
-  for (const PackageManifest::File& f : check.manifest.files) {
-    const bool signature = f.name.size() > std::strlen(kSignatureSuffix) &&
-                           f.name.compare(f.name.size() - std::strlen(kSignatureSuffix), std::string::npos,
-                                          kSignatureSuffix) == 0;
-    if (!plat::AsciiIEquals(f.name, component.listFile) && !signature)
+  for (const PackageManifest::File& f : manifest.files) {
+    if (!plat::AsciiIEquals(f.name, component.listFile) && !EndsWith(f.name, kSignatureSuffix))
       names.push_back(f.name);
   }
+  return names;
+}
+
+int StagePendingPackage(const PendingComponent& component, const std::string& zipPath,
+                        const std::string& unzipDir, const std::string& moduleDir, const PackageCheck& check,
+                        const core::SFileInfo& package, const plat::LocalTime& now) {
+  const std::vector<std::string> names = PendingFilesOf(component, check.manifest);
   auto refuse = [&](int code, const std::string& why) {
     g_durLogger.Log("[ERR]CDbThread: package refused: " + why, nullptr, LOG_ERROR, code);
     ClearPending(component, unzipDir);
@@ -163,8 +164,25 @@ int StagePendingPackage(const PendingComponent& component, const std::string& zi
   if (!plat::WriteFileAtomically(manifest, check.manifestText, 0600) ||
       !plat::WriteFileAtomically(manifest + kSignatureSuffix, check.signature, 0600))
     return refuse(core::rc::kReplaceFailed, "the manifest cannot be kept with the list");
-  WriteExtractList(unzipDir + component.listFile, names, now);
+  // The list last, whole, with the package it came from: until it is there nothing waits.
+  if (!WriteExtractList(unzipDir + component.listFile, names, now, &package))
+    return refuse(core::rc::kReplaceFailed, "the extraction list cannot be written");
   return 0;
+}
+
+bool ReadPendingManifest(const CryptoToolkit& toolkit, const PendingComponent& component,
+                         const std::string& unzipDir, const std::string& moduleDir, PackageManifest& manifest,
+                         std::string& why, bool& anchorMissing) {
+  anchorMissing = false;
+  const std::string manifestPath = PendingManifestPath(unzipDir, component);
+  const auto text = plat::ReadWholeFile(manifestPath);
+  const auto signature = plat::ReadWholeFile(manifestPath + kSignatureSuffix);
+  if (!text || !signature) {
+    why = "no signed manifest beside the list";
+    return false;
+  }
+  return VerifyManifest(toolkit, *text, *signature, TrustAnchorPath(moduleDir, kPublisherAnchor),
+                        component.key, manifest, why, anchorMissing);
 }
 
 bool MayInstallPending(const CryptoToolkit& toolkit, const PendingComponent& component,
@@ -186,16 +204,20 @@ bool MayInstallPending(const CryptoToolkit& toolkit, const PendingComponent& com
       return false;
     }
   }
-  const std::string manifestPath = PendingManifestPath(unzipDir, component);
-  const auto text = plat::ReadWholeFile(manifestPath);
-  const auto signature = plat::ReadWholeFile(manifestPath + kSignatureSuffix);
-  if (!text || !signature) {
-    why = "no signed manifest beside the list";
+  if (!ReadPendingManifest(toolkit, component, unzipDir, moduleDir, manifest, why, anchorMissing))
+    return false;
+  // A list that names fewer files than the package brings would install part of it as the whole (one
+  // cut while it was written, say); one that names more, files nobody signed for it.
+  std::vector<std::string> listed = names, signedFiles = PendingFilesOf(component, manifest);
+  for (std::vector<std::string>* set : {&listed, &signedFiles}) {
+    for (std::string& name : *set)
+      name = plat::AsciiLower(name);
+    std::sort(set->begin(), set->end());
+  }
+  if (listed != signedFiles) {
+    why = "the list does not name the files the manifest signs";
     return false;
   }
-  if (!VerifyManifest(toolkit, *text, *signature, TrustAnchorPath(moduleDir, kPublisherAnchor), component.key,
-                      manifest, why, anchorMissing))
-    return false;
   if (VersionLess(plat::Utf8ToUtf16(manifest.version), installedVersion)) {
     why =
         "version " + manifest.version + " is older than the installed " + plat::Utf16ToUtf8(installedVersion);

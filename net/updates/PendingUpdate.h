@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings/DurCfg.h"
 #include "net/updates/PackageManifest.h"
 #include "net/updates/StagedFile.h"
 #include "platform/time/Clock.h"
@@ -36,18 +37,30 @@ bool IsFileOfComponent(const PendingComponent& component, const std::string& nam
 // The manifest kept beside the list of `component` in `unzipDir`, and its signature.
 std::string PendingManifestPath(const std::string& unzipDir, const PendingComponent& component);
 
+// The files a signed package of `component` installs: those its manifest signs but for an extraction
+// list and signatures of single files, which packages once brought.
+std::vector<std::string> PendingFilesOf(const PendingComponent& component, const PackageManifest& manifest);
+
 // Sync side, after CheckSignedPackage passed: whatever an earlier package of the component left waiting
 // goes, the package's files are unpacked into `unzipDir`, the manifest and its signature are kept beside
-// the list (written at `now`) names the files. 0, or 16026 (a file could not be unpacked) or 16027 (a
-// file that is not the component's, or older than the installed one) with the reason logged; then
-// nothing is left waiting.
+// them, and last the list (written at `now`, in one step) names the files and `package`. 0, or 16026 (a
+// file could not be unpacked) or 16027 (a file that is not the component's, or older than the installed
+// one, or what the sync keeps could not be written) with the reason logged; then nothing is left waiting.
 int StagePendingPackage(const PendingComponent& component, const std::string& zipPath,
                         const std::string& unzipDir, const std::string& moduleDir, const PackageCheck& check,
-                        const plat::LocalTime& now);
+                        const core::SFileInfo& package, const plat::LocalTime& now);
+
+// The manifest kept beside the list of `component` in `unzipDir`, read and verified as the package's
+// was (VerifyManifest, by the publisher's certificate of `moduleDir`'s installation). False with the
+// reason in `why` (also when there is none); `anchorMissing` as VerifyManifest sets it.
+bool ReadPendingManifest(const CryptoToolkit& toolkit, const PendingComponent& component,
+                         const std::string& unzipDir, const std::string& moduleDir, PackageManifest& manifest,
+                         std::string& why, bool& anchorMissing);
 
 // Start side: whether the listed `names` may be installed from `unzipDir` over `moduleDir` by the
-// manifest's rules above (no name twice, each a file of the component, each a regular file with one
-// link that is the file the manifest signs, the version not older than `installedVersion`); the
+// manifest's rules above (no name twice, each a file of the component, exactly the files the manifest
+// signs for it (PendingFilesOf), each a regular file with one link that is the file the manifest signs,
+// the version not older than `installedVersion`); the
 // verified manifest comes out, and each listed file, opened once, in the list's order: what is
 // installed is copied from that descriptor (StagedFile.h). False with the reason in `why`;
 // `anchorMissing` when Publisher.der is not there (logged already).

@@ -1,8 +1,14 @@
 #include "net/updates/SelfUpdate.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string_view>
 #include <vector>
 
 #include "core/logs/DurLogger.h"
@@ -86,19 +92,9 @@ std::string JournalPath() {
 // Written whole, in one step, once every new file is beside its name and every current file has its
 // second name in the backup folder.
 bool WriteJournal(const Journal& journal) {
-  std::string text = "[COMMON]\nStamp=" + journal.stamp + "\n[FILELIST]\n";
-  for (size_t i = 0; i < journal.names.size(); ++i)
-    text += plat::FormatC("FileIndex_%d=", static_cast<int>(i)) + journal.names[i] + "\n";
-  const std::pair<const char*, const std::u16string*> package[] = {{"Dir", &journal.package.Dir},
-                                                                   {"FileName", &journal.package.FileName},
-                                                                   {"Version", &journal.package.Version},
-                                                                   {"HashValue", &journal.package.HashValue},
-                                                                   {"FileSize", &journal.package.FileSize}};
-  text += "[PACKAGE]\n";
-  for (const auto& [key, value] : package)
-    text += std::string(key) + "=" + plat::Utf16ToUtf8(*value) + "\n";
   const std::string path = JournalPath();
-  if (!plat::WriteFileAtomically(path, plat::Utf8ToCp949(text), 0600))
+  const std::string text = ExtractListText("Stamp", journal.stamp, journal.names, &journal.package);
+  if (text.empty() || !plat::WriteFileAtomically(path, text, 0600))
     return false;
   SyncFolderOf(path);
   return true;
@@ -110,6 +106,78 @@ bool ReadJournal(Journal& journal) {
   ReadExtractList(path, journal.names);
   ReadPackageInfo(path, journal.package);
   return !journal.stamp.empty() && !journal.names.empty();
+}
+
+// A stamp as CGlobalManager::TimeStamp writes it: "yyyy-mm-dd_hh-mm-ss".
+bool IsTimeStamp(const std::string& stamp) {
+  static constexpr std::string_view kForm = "dddd-dd-dd_dd-dd-dd";
+  if (stamp.size() != kForm.size())
+    return false;
+  for (size_t i = 0; i < stamp.size(); ++i) {
+    const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
+    if (kForm[i] == 'd' ? !digit : stamp[i] != kForm[i])
+      return false;
+  }
+  return true;
+}
+
+// A journal found at the start is not taken on its word: it was written from a checked list, so it names
+// the program's own files once each, under a stamp of the update's own form, exactly the files of the
+// signed manifest kept with that list, and each new file still beside its name is the file that manifest
+// names; the version recorded is the manifest's. Without that manifest the update had retired its list, which
+// it does only once every new file has its name and the package is recorded: then no new file may wait
+// (`record` comes out false).
+bool AcceptJournal(Journal& journal, bool& record, std::string& why) {
+  record = false;
+  if (!IsTimeStamp(journal.stamp)) {
+    why = "the stamp " + journal.stamp + " is not an update's";
+    return false;
+  }
+  std::set<std::string> seen;
+  for (const std::string& name : journal.names) {
+    if (!IsProgramFile(name) || !seen.insert(name).second) {
+      why = name + " is not a file of the program, or is listed twice";
+      return false;
+    }
+  }
+  CGlobalManager& gm = _GetGlobalManager();
+  const std::string module = gm.GetModuleDir();
+  const PendingComponent& program = *PendingComponentOf(CDurCfg::kProgram);
+  std::vector<std::string> waiting;  // whatever is beside a name under the new file's name
+  for (const std::string& name : journal.names) {
+    struct stat st {};
+    if (::lstat((module + name + kNewFileSuffix).c_str(), &st) == 0)
+      waiting.push_back(name);
+  }
+  if (!plat::FileExists(PendingManifestPath(gm.GetUnzipDir(), program))) {
+    if (!waiting.empty()) {
+      why = waiting.front() + kNewFileSuffix + " waits without the signed manifest of its update";
+      return false;
+    }
+    return true;
+  }
+  PackageManifest manifest;
+  bool anchorMissing = false;
+  const std::unique_ptr<CryptoToolkit> toolkit = CryptoToolkit::Open(why);
+  if (!toolkit ||
+      !ReadPendingManifest(*toolkit, program, gm.GetUnzipDir(), module, manifest, why, anchorMissing))
+    return false;
+  const std::vector<std::string> signedFiles = PendingFilesOf(program, manifest);
+  if (std::set<std::string>(signedFiles.begin(), signedFiles.end()) != seen) {
+    why = "it does not name the files of the signed package";
+    return false;
+  }
+  for (const std::string& name : waiting) {
+    std::string wrong;
+    const std::optional<StagedFile> file = StagedFile::Open(module + name + kNewFileSuffix, wrong);
+    if (!file || file->Sha256() != manifest.Find(name)->sha256) {
+      why = name + kNewFileSuffix + " is not the file the manifest signs";
+      return false;
+    }
+  }
+  journal.package.Version = plat::Utf8ToUtf16(manifest.version);
+  record = true;
+  return true;
 }
 
 // The successor of an applied update, unless this program serves an automation client and keeps
@@ -131,9 +199,9 @@ int StartSuccessor(UpdateHost& host, const std::string& exeName) {
   return -1;
 }
 
-// From the journal on: each new file takes its name, and the package is recorded. A rename that fails
-// puts every name back as it was.
-int ApplyJournal(UpdateHost& host, const Journal& journal, const std::string& exeName) {
+// From the journal on: each new file takes its name, and the package is recorded (unless `record` is
+// false: it was already). A rename that fails puts every name back as it was.
+int ApplyJournal(UpdateHost& host, const Journal& journal, const std::string& exeName, bool record = true) {
   CGlobalManager& gm = _GetGlobalManager();
   const std::string unzip = gm.GetUnzipDir();
   const std::string module = gm.GetModuleDir();
@@ -148,8 +216,9 @@ int ApplyJournal(UpdateHost& host, const Journal& journal, const std::string& ex
     Debug("DoMultiUpdateTarvenix() : 4");
     return 0;
   }
-  RecordInstalledPackage("DoMultiUpdateTarvenix() : ", CDurCfg::kProgram, journal.package,
-                         journal.package.Version, plat::Utf8ToUtf16(exeName));
+  if (record)
+    RecordInstalledPackage("DoMultiUpdateTarvenix() : ", CDurCfg::kProgram, journal.package,
+                           journal.package.Version, plat::Utf8ToUtf16(exeName));
   RetirePendingList(unzip, program);
   for (const std::string& name : journal.names)
     ::unlink((unzip + name).c_str());  // installed
@@ -173,10 +242,15 @@ int UpdateTarvenix(UpdateHost& host) {
     // An update was stopped (killed, a power cut) between its first and its last rename: every name
     // holds a whole file, old or new, and the new files not yet in place wait beside their names.
     Journal journal;
-    if (ReadJournal(journal)) {
+    std::string why = "it lists nothing";
+    bool record = false;
+    if (ReadJournal(journal) && AcceptJournal(journal, record, why)) {
       g_durLogger.Log("UpdateTarvenix() : finishing the update of " + journal.stamp, nullptr, LOG_INFO);
-      return ApplyJournal(host, journal, kProgramExecutable);
+      return ApplyJournal(host, journal, kProgramExecutable, record);
     }
+    // Nothing it names is touched: the new files beside their names go below, and a list still waiting
+    // is checked as every list is.
+    g_durLogger.Log("[ERR]UpdateTarvenix() : the update journal is refused: " + why, nullptr, LOG_ERROR);
     ::unlink(JournalPath().c_str());
   }
   // New files of an update stopped before its journal: nothing counted on them.

@@ -22,6 +22,7 @@
 #include "automation/client/NamedCalls.h"
 #include "check/objects/Client.h"
 #include "net/updates/PackageFiles.h"
+#include "platform/files/IniFile.h"
 #include "platform/processes/Process.h"
 #include "platform/text/Text.h"
 #include "tests/check/SampleHeader.h"
@@ -95,8 +96,8 @@ struct Installation {
       signedFiles.push_back(tvxtest::PackageFile(name, bytes));
     }
     const std::string list = home.file("backup/unzip/ComExtract.ini");
-    net::WriteExtractList(list, names, plat::SystemClock().Now());
-    net::WritePackageInfo(list, core::SFileInfo{u"TARVENIX", u"t.zip", u"030101", u"hash", u"1"});
+    const core::SFileInfo package{u"TARVENIX", u"t.zip", u"030101", u"hash", u"1"};
+    ASSERT_TRUE(net::WriteExtractList(list, names, plat::SystemClock().Now(), &package));
     const std::string manifest = tvxtest::ManifestOf("TARVENIX", "030101", signedFiles);
     home.write("backup/unzip/TARVENIX.manifest", manifest);
     home.write("backup/unzip/TARVENIX.manifest.p7s", tvxtest::PublisherSignature(manifest));
@@ -250,6 +251,90 @@ TEST(ProgramSelfUpdate, KilledAtAnyStepOfTheUpdateTheNextStartServes) {
   EXPECT_GE(killed, 10);
   EXPECT_GE(journal, 3);
   std::printf("killed after each of %d steps, %d of them with the journal written\n", killed, journal);
+}
+
+// The sync of a program package leaves it for the next start: its files, the manifest beside them and,
+// last, the list that names them (backup/unzip/ComExtract.ini). Whatever step of that a kill (or a power
+// cut) comes after, the next start installs the whole package or nothing of it: never the new program
+// beside the old web view module, and the package is recorded as installed only when it is. The sync is
+// killed after each of its steps in turn (tests/support/programs/KillAtUpdateStep.cpp), until one run
+// goes through without a kill.
+TEST(ProgramSelfUpdate, KilledAtAnyStepOfTheSyncThatListsAPackageTheNextStartInstallsAllOrNothing) {
+  // A small program of a newer version than the build's (it is installed, never run here): the package
+  // arrives in a few chunks.
+  const std::string newer = nettest::Program(NewerVersion());
+  const std::string oldModule = "the web view module as installed", newModule = "the new web view module";
+  const std::string package = tvxtest::SignedPackage(
+      "TARVENIX", "030101",
+      {tvxtest::PackageFile("tarvenix", newer), tvxtest::PackageFile("tarvenix-webview.so", newModule)});
+  int killed = 0;
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("killed after step " + std::to_string(step));
+    ASSERT_LT(step, 40) << "the sync does not come to an end";
+    Installation at;
+    const std::string installed = at.home.read("tarvenix");
+    at.home.write("tarvenix-webview.so", oldModule);
+    tvxtest::FakeService service;
+    service.Script().SetDefault(Reply::Status('0'));  // every other component is current
+    service.Script().OnField("N0700", 2, "TARVENIX",
+                             Reply::Status('2', {WireTable{{"TARVENIX", "p.zip", "030101",
+                                                            net::GetFileMd5(at.home.write("p.zip", package)),
+                                                            std::to_string(package.size())}}}));
+    service.Script().OnEach("N0800", [&package](const tvxtest::ReceivedMessage& m) {
+      Reply r = Reply::Status('0');
+      r.rawBody =
+          package.substr(std::stoull(m.tables.at(0).at(0).at(7)), std::stoull(m.tables.at(0).at(0).at(8)));
+      return r;
+    });
+    at.program.UseBroker(service.Port());
+    at.program.Environment().insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TVX_KILL_AT_UPDATE_STEP));
+    at.program.Environment().insert(QStringLiteral("TVX_KILL_AFTER_STEP"), QString::number(step));
+    ASSERT_TRUE(at.program.Launch());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+    while (!at.program.OwnsName() && at.program.Process().state() != QProcess::NotRunning &&
+           std::chrono::steady_clock::now() < until)
+      at.program.Process().waitForFinished(20);
+    if (at.program.OwnsName())
+      at.program.CallClientMember(u"SyncDB", {u"12345678"});  // fails when the kill comes first
+    // The run goes on to the help once the program's package is left for the next start.
+    const auto helpAsked = [](const std::vector<tvxtest::ReceivedMessage>& received) {
+      return std::any_of(received.begin(), received.end(), [](const tvxtest::ReceivedMessage& m) {
+        return m.msgCode == "N0700" && !m.tables.empty() && !m.tables[0].empty() &&
+               m.tables[0][0].size() > 2 && m.tables[0][0][2] == "HELP";
+      });
+    };
+    bool synced = false;
+    while (!synced && at.program.Process().state() != QProcess::NotRunning &&
+           std::chrono::steady_clock::now() < until) {
+      synced = service.Script().WaitUntil(helpAsked, 20);
+      at.program.Process().waitForFinished(0);  // notices the end of a killed program
+    }
+    if (synced) {
+      EXPECT_EQ(at.program.Terminate(), 0);
+    } else {
+      ASSERT_EQ(at.program.Process().exitStatus(), QProcess::CrashExit)
+          << at.program.Failure() << at.program.LogText();
+      ++killed;
+    }
+
+    at.program.Environment().remove(QStringLiteral("LD_PRELOAD"));
+    ASSERT_TRUE(at.program.Start()) << at.program.Failure() << at.program.LogText();
+    const bool programIsNew = at.home.read("tarvenix") == newer;
+    EXPECT_TRUE(programIsNew || at.home.read("tarvenix") == installed) << "tarvenix holds no whole program";
+    EXPECT_EQ(at.home.read("tarvenix-webview.so"), programIsNew ? newModule : oldModule)
+        << "part of the package was installed";
+    EXPECT_EQ(plat::GetProfileString(at.home.file("Version.ini"), "TARVENIX", "Version", ""),
+              programIsNew ? "030101" : "");
+    EXPECT_TRUE(programIsNew || !synced) << "a package left whole was not installed\n"
+                                         << at.program.LogText();
+    EXPECT_EQ(at.program.Terminate(), 0);
+    if (synced)
+      break;
+  }
+  // Each file of the package, the manifest and its signature, and the list; at least one run killed
+  // once the list was written, whose next start installed the package.
+  EXPECT_GE(killed, 3);
+  std::printf("killed after each of %d steps\n", killed);
 }
 
 // A symbolic link staged under a program name, even to the very file the manifest signs, is refused:

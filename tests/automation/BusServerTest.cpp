@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -262,6 +263,30 @@ TEST_F(BusServerTest, TheClientLibraryWhenTheServerIsGone) {
     EXPECT_FALSE(another);
     object = ObjectRef();
     session.reset();
+  });
+}
+
+// A call waits at most the session's call time-out, 30 minutes unless the caller sets another: past
+// it the call returns RPC_E_TIMEOUT, the member's late answer is dropped, and the session goes on; a
+// session told to wait without bound waits for the answer however long it takes.
+TEST_F(BusServerTest, ACallReturnsTheTimeOutErrorPastTheSessionsCallTimeOut) {
+  RunClient([&] {
+    auto session = ClientSession::Connect(m_serviceName);
+    EXPECT_EQ(session->CallTimeout(), std::chrono::minutes(30));
+    ObjectRef modal, sample;
+    ASSERT_EQ(session->CreateObject(u"Tvx.Modal", modal), kOk);
+    ASSERT_EQ(session->CreateObject(u"Tvx.Sample", sample), kOk);
+    session->SetCallTimeout(std::chrono::milliseconds(300));
+    Variant result;
+    ErrorInfo error;
+    EXPECT_EQ(CallMember(*modal, u"Wait", {int32_t{3000}}, &result, &error), kCallTimedOut);
+    EXPECT_EQ(error.description, u"no answer within 300 ms");
+    Variant sum;
+    EXPECT_EQ(CallMember(*sample, u"Add", {int32_t{1}, int32_t{2}}, &sum), kOk) << "served inside the wait";
+    EXPECT_EQ(sum, Variant(int32_t{3}));
+    session->SetCallTimeout(ClientSession::kNoCallTimeout);
+    EXPECT_EQ(CallMember(*modal, u"Wait", {int32_t{500}}, &result, &error), kOk);
+    EXPECT_EQ(result, Variant(int32_t{500}));
   });
 }
 

@@ -77,12 +77,13 @@ TEST_F(ClientCheckPathTest, TheFirstStepOnlyChecksLocallyAndSendsNothing) {
   EXPECT_EQ(m_service.Script().Count(), 0u);
   EXPECT_TRUE(m_windows.shown.empty());
 
-  // A local failure still fills the result set, and is the answer.
+  // A local failure still fills the result set, and is the answer: without reference data yet, that
+  // the sync is to bring it.
   m_ref.reset();
   std::filesystem::remove(core::g_cfgDur->m_strRefDbPathUtf8);
   const Outcome broken = RunCheck(u"CheckOnlyFirstStep");
-  EXPECT_EQ(broken.code, 11002);
-  EXPECT_EQ(broken.lastError, ErrorText(11002));
+  EXPECT_EQ(broken.code, 12005);
+  EXPECT_EQ(broken.lastError, ErrorText(12005));
   EXPECT_TRUE(broken.findings.empty());
 }
 

@@ -65,15 +65,18 @@ TEST_F(LocalCheckEngineTest, AMissingPairRuleEndsTheWalkAtTheFirstDrug) {
   EXPECT_TRUE(Errors().empty());  // a missing rule is not logged
 }
 
-TEST_F(LocalCheckEngineTest, ReferenceDatabaseThatCannotBeOpened) {
+// Before the first sync a program folder has no reference database: that is not damaged reference data
+// but data still to come, and the check says so (12005, "동기화 수행중").
+TEST_F(LocalCheckEngineTest, ReferenceDatabaseThatIsNotThereYet) {
   const std::string path = core::g_cfgDur->m_strRefDbPathUtf8;
   m_ref.reset();
   std::filesystem::remove(path);
   Add("A00000001", "100101ATB");
-  EXPECT_EQ(Run(), 11002);
+  EXPECT_EQ(Run(), 12005);
   EXPECT_TRUE(Findings().empty());
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_EQ(Errors()[0].rfind("SQLITE_CANTOPEN[14]: ", 0), 0u) << Errors()[0];
+  EXPECT_NE(Errors()[0].find("no reference database yet"), std::string::npos) << Errors()[0];
   EXPECT_FALSE(std::filesystem::exists(path));  // opened without create
 
   // An m.db found elsewhere (one an earlier sync left in the unzip folder, unchecked) is never put in
@@ -84,10 +87,18 @@ TEST_F(LocalCheckEngineTest, ReferenceDatabaseThatCannotBeOpened) {
     ReferenceDbFixture leftover(unzip + "m.db");
     leftover.Insert("TB_AGE", {{"CMPT_CD", "100101ATB"}, {"AGE", "50"}, {"AGE_UNIT", "3"}, {"OP", "<"}});
   }
-  EXPECT_EQ(Run(), 11002);
-  EXPECT_EQ(Run(), 11002);
+  EXPECT_EQ(Run(), 12005);
+  EXPECT_EQ(Run(), 12005);
   EXPECT_TRUE(Findings().empty());
   EXPECT_FALSE(std::filesystem::exists(path));
+
+  // One that is there and cannot be opened is the reference-data error.
+  std::filesystem::create_directory(path);
+  m_sink->entries.clear();
+  EXPECT_EQ(Run(), 11002);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].find("no reference database yet"), std::string::npos) << Errors()[0];
+  std::filesystem::remove(path);
 }
 
 // A reference database that cannot be read is not one without rules: the check answers that the
@@ -232,7 +243,7 @@ TEST_F(LocalCheckEngineTest, ACheckCutByItsBudgetAnswersTheUnspecifiedFailureCou
 // time spent inside them, so a rule that stays within it on each run still ends the check once its runs
 // together pass it.
 TEST_F(LocalCheckEngineTest, TheStatementsOfOneCheckShareOneBudget) {
-  m_ref->SetRule("00", kSlowPairRule);  // some 180000 steps and 180 reads of the clock a run
+  m_ref->SetRule("00", kSlowPairRule);  // some 180000 steps and 18000 reads of the clock a run
   ClockReadByTheRules slow({2020, 6, 1, 9, 0, 0, 0, 1});
   const struct {
     const char* name;
@@ -245,9 +256,9 @@ TEST_F(LocalCheckEngineTest, TheStatementsOfOneCheckShareOneBudget) {
        m_clock,
        "SQLITE_INTERRUPT[9]: the local check ran past its budget of 1000000 steps"},
       {"time",
-       {1'000'000'000, std::chrono::seconds(1), 10'000},
+       {1'000'000'000, std::chrono::seconds(100), 10'000},
        slow,
-       "SQLITE_INTERRUPT[9]: the local check ran past its budget of 1000 ms"},
+       "SQLITE_INTERRUPT[9]: the local check ran past its budget of 100000 ms"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,6 +281,96 @@ TEST_F(LocalCheckEngineTest, TheStatementsOfOneCheckShareOneBudget) {
     EXPECT_TRUE(rules.Unusable());
     EXPECT_EQ(rules.FindForRun("01"), nullptr) << "nothing runs after it";
   }
+}
+
+// A single instruction of a rule is not stopped by the budget's watch, which looks between
+// instructions: instr() over megabytes, say, ran a check for minutes. So what one instruction may handle
+// is bounded: a value longer than the rules may have, read from the reference data or made by a rule,
+// and trim() with a set of its own past the work one call may do, end the check at once with the
+// unspecified failure (the rules are too costly, the data is not known to be damaged).
+TEST_F(LocalCheckEngineTest, OneInstructionOfARuleHandlesNoMoreThanItMay) {
+  // Each rule computes its one slow value for every pair, whatever the pair: some seconds of one
+  // instruction apiece without the bound.
+  const auto everyPair = [](const std::string& value) {
+    return "SELECT x FROM (SELECT " + value + " AS x) WHERE x = 'never' AND '%s' <> ''";
+  };
+  const struct {
+    const char* name;
+    std::string rule;
+    const char* logged;
+  } cases[] = {
+      {"instr() over eight megabytes it makes",
+       everyPair("instr(replace(hex(zeroblob(4000000)), '0', 'a'), "
+                 "replace(hex(zeroblob(10000)), '0', 'a') || 'b')"),
+       "[00] SQLITE_TOOBIG[18]: "},
+      {"instr() over eight megabytes of the reference data",
+       everyPair("(SELECT instr(A.NTC, 'x') FROM TB_PAIR A WHERE A.SEQ = 1)"), "[00] SQLITE_TOOBIG[18]: "},
+      {"trim() with a set of its own",
+       everyPair(
+           "trim(replace(hex(zeroblob(100000)), '0', 'a'), replace(hex(zeroblob(5000)), '0', 'b') || 'a')"),
+       "[00] SQLITE_TOOBIG[18]: trim() tried more characters than one call may"},
+  };
+  m_ref->Insert("TB_PAIR", {{"SEQ", "1"}, {"NTC", std::string(8 << 20, 'a')}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_ref->SetRule("00", c.rule);
+    m_request.medicines.RemoveAll();
+    m_request.results.list.RemoveAll();
+    m_sink->entries.clear();
+    Add("A00000001", "100101ATB");
+    Add("B00000002", "200101ATB");
+    EXPECT_EQ(Run(), 10001);
+    EXPECT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors().empty() ? "" : Errors()[0].substr(0, std::string(c.logged).size()), c.logged);
+  }
+}
+
+// The bounded trim(), ltrim() and rtrim() answer as SQLite's own: the same text, of the same type, for
+// sets of one or more characters, Korean ones, bytes that are no UTF-8, numbers and NULL.
+TEST_F(LocalCheckEngineTest, TheBoundedTrimAnswersAsSQLitesOwn) {
+  const char* expressions[] = {
+      "trim('  x  ')",
+      "trim('xxaxx', 'x')",
+      "ltrim('xxaxx', 'x')",
+      "rtrim('xxaxx', 'x')",
+      "trim('abcba', 'ab')",
+      "trim('abcba', 'ba')",
+      "trim('가나다가', '가')",
+      "ltrim('나가다', '가나')",
+      "trim('aaa', 'a')",
+      "trim('', 'a')",
+      "trim('abc', '')",
+      "trim(NULL, 'a')",
+      "trim('abc', NULL)",
+      "trim(12321, 1)",
+      "trim(1.5, '1')",
+      "trim(X'C080C0', X'C0')",
+      "trim(X'8080418080', X'80')",
+      "rtrim(X'41C080', X'C080')",
+      "trim(X'E0B0E0B0', X'E0B0')",
+      "ltrim('ab' || char(0) || 'c', 'a')",
+      "typeof(trim(12, 3))",
+      "typeof(ltrim(X'41', 'B'))",
+  };
+  sqlite3* plain = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &plain), SQLITE_OK);
+  const auto answer = [](sqlite3* db, const std::string& expression) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string out = "(not prepared)";
+    if (sqlite3_prepare_v2(db, ("SELECT quote(" + expression + ")").c_str(), -1, &stmt, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    return out;
+  };
+  check::ReferenceRules rules(m_clock);
+  rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
+  for (const char* expression : expressions) {
+    SCOPED_TRACE(expression);
+    EXPECT_EQ(answer(rules.Db().handle(), expression), answer(plain, expression));
+  }
+  sqlite3_close(plain);
 }
 
 // The budget's time is the rules' own, far above what any real check takes: what the check does between

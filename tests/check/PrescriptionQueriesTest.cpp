@@ -51,7 +51,7 @@ TEST_F(PrescriptionQueriesTest, ChkPwCtdDrug) {
   m_sink->entries.clear();
   EXPECT_EQ(check::ChkPwCtdDrug(u"100101ATB", u"2020061"), 13035);
   EXPECT_TRUE(Errors().empty());  // nothing was opened
-  EXPECT_EQ(check::ChkPwCtdDrug(u"100101ATB", u"20200601"), 11002);
+  EXPECT_EQ(check::ChkPwCtdDrug(u"100101ATB", u"20200601"), 12005) << "no reference data yet";
   EXPECT_EQ(Errors().size(), 1u);
 }
 
@@ -85,7 +85,7 @@ TEST_F(PrescriptionQueriesTest, CheckAgeLimit) {
   m_ref->RemoveRule("01");
   EXPECT_EQ(check::CheckAgeLimit(u"1005123234567", u"20200601", u"100101ATB", u"A00000001"), 11002);
   RemoveReference();
-  EXPECT_EQ(check::CheckAgeLimit(u"1005123234567", u"20200601", u"100101ATB", u"A00000001"), 11002);
+  EXPECT_EQ(check::CheckAgeLimit(u"1005123234567", u"20200601", u"100101ATB", u"A00000001"), 12005);
 }
 
 // "Not contraindicated" is an answer about the patient: when a rule row applies to the drug but cannot

@@ -5,6 +5,8 @@
 #include <csignal>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
@@ -56,8 +58,9 @@ class ProgramCheckTest : public ::testing::Test {
   }
 
   // A client session's check of the sample prescription with `drugs`; the member's answer, and the
-  // client's SavedLocal after it in `savedLocal`.
-  int RunCheck(const char16_t* member, const Drugs& drugs = kTwoDrugs, bool* savedLocal = nullptr) {
+  // client's SavedLocal after it in `savedLocal`. `calling` turns true as the member is called.
+  int RunCheck(const char16_t* member, const Drugs& drugs = kTwoDrugs, bool* savedLocal = nullptr,
+               std::atomic<bool>* calling = nullptr) {
     auto session = m_program.Connect();
     ObjectRef client, prescription, results;
     if (session->CreateObject(u"QuvaDur.Client", client) != automation::kOk ||
@@ -71,6 +74,8 @@ class ProgramCheckTest : public ::testing::Test {
           *prescription, u"AddMedicine",
           {int32_t{3}, code, u"약", ingredient, u"성분", 1.0f, 3.0f, int32_t{3}, u"A", u"1", u""});
     Variant answer;
+    if (calling)
+      *calling = true;
     if (quvadur::CallMember(*client, member, {Variant(prescription), Variant(results)}, &answer) !=
         automation::kOk)
       return -1;
@@ -99,63 +104,85 @@ class ProgramCheckTest : public ::testing::Test {
   // A frozen program cannot end on its own: killing it makes the calls waiting on it fail.
   void Unfreeze() { m_program.Signal(SIGKILL); }
 
+  // What another client met while a check ran: whether the check answered within the bound, and whether
+  // the other client, which came once the check was called, was served (a client object made and its
+  // LastErrorMsg read) within the bound too.
+  struct Meanwhile {
+    bool checkAnswered = false;
+    bool served = false;
+    std::u16string lastError;
+  };
+  // Runs the check `member` of the sample prescription (its answer in `code`) while another client calls.
+  Meanwhile CheckWhileAnotherClientCalls(const char16_t* member, int& code) {
+    Meanwhile out;
+    std::atomic<bool> checking{false};
+    std::thread other([&] {
+      while (!checking.load())
+        std::this_thread::yield();
+      bool answered = false;
+      const bool inTime = tvxtest::CallWithin(
+          kBoundMs,
+          [&] {
+            auto session = m_program.Connect();
+            ObjectRef client;
+            Variant text;
+            answered = session->CreateObject(u"QuvaDur.Client", client) == automation::kOk &&
+                       quvadur::GetProperty(*client, u"LastErrorMsg", text) == automation::kOk;
+            if (answered)
+              out.lastError = text.BStr();
+          },
+          [&] { Unfreeze(); });
+      out.served = inTime && answered;
+    });
+    out.checkAnswered = tvxtest::CallWithin(
+        kBoundMs, [&] { code = RunCheck(member, kTwoDrugs, nullptr, &checking); }, [&] { Unfreeze(); });
+    checking = true;
+    other.join();
+    return out;
+  }
+
   tvxtest::TempHome m_home;
   tvxtest::FakeService m_service;
   tvxtest::RunningTarvenix m_program{m_home};
 };
 
-// The reference data arrives from the sync server; a rule statement in it that never ends must not
-// freeze the program: the check answers the unspecified failure once the budget of its rules is spent
-// (the reference data is not known to be damaged), and a client that comes meanwhile is answered too.
-TEST_F(ProgramCheckTest, ARuleThatNeverEndsAnswersAtItsBudgetAndTheProgramServesOthers) {
-  UseReference(CountingPairRule(""));
-  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
-
-  std::atomic<bool> checking{false};
-  int code = -1;
-  bool otherServed = false;
-  std::u16string otherText;
-  std::thread other([&] {
-    while (!checking.load())
-      std::this_thread::yield();
-    otherServed = tvxtest::CallWithin(
-        kBoundMs,
-        [&] {
-          auto session = m_program.Connect();
-          ObjectRef client;
-          if (session->CreateObject(u"QuvaDur.Client", client) == automation::kOk) {
-            Variant text;
-            if (quvadur::GetProperty(*client, u"LastErrorMsg", text) == automation::kOk)
-              otherText = text.BStr();
-          }
-        },
-        [&] { Unfreeze(); });
-  });
-  const bool answered = tvxtest::CallWithin(
-      kBoundMs,
-      [&] {
-        checking = true;
-        code = RunCheck(u"CheckOnlyFirstStep");
-      },
-      [&] { Unfreeze(); });
-  checking = true;
-  other.join();
-
-  EXPECT_TRUE(answered) << "the check froze the program";
-  EXPECT_EQ(code, 10001);
-  EXPECT_TRUE(otherServed);
-  EXPECT_FALSE(otherText.empty());
-  const std::string log = m_program.LogText();
-  EXPECT_NE(log.find("[00] SQLITE_INTERRUPT[9]: the local check ran past its budget"), std::string::npos)
-      << log;
-  EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u) << "the first step sends nothing";
-
-  // The full check says the same and sends nothing either.
-  EXPECT_TRUE(tvxtest::CallWithin(
-      kBoundMs, [&] { code = RunCheck(u"Check"); }, [&] { Unfreeze(); }));
-  EXPECT_EQ(code, 10001);
-  EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u);
-  EXPECT_EQ(m_program.Terminate(), 0);
+// The reference data arrives from the sync server; a rule in it that never ends, or whose one
+// instruction runs long (instr() over megabytes held a check, and every client with it, for minutes;
+// no watch between instructions stops it), must not freeze the program: the check answers the
+// unspecified failure once the budget of its rules is spent, or at once past what one instruction may
+// handle (the reference data is not known to be damaged), and a client that comes meanwhile is answered
+// too. Neither the first step nor the full check sends anything.
+TEST_F(ProgramCheckTest, ARuleThatRunsLongAnswersAtItsBoundAndTheProgramServesOthers) {
+  const struct {
+    const char* name;
+    std::string rule;
+    const char* logged;
+  } cases[] = {
+      {"a rule that never ends", CountingPairRule(""),
+       "[00] SQLITE_INTERRUPT[9]: the local check ran past its budget"},
+      {"one slow instruction",
+       "SELECT x FROM (SELECT instr(replace(hex(zeroblob(4000000)), '0', 'a'), "
+       "replace(hex(zeroblob(1000000)), '0', 'a') || 'b') AS x) WHERE x < 0 AND '%s' <> ''",
+       "[00] SQLITE_TOOBIG[18]: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseReference(c.rule);
+    ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+    for (const char16_t* member : {u"CheckOnlyFirstStep", u"Check"}) {
+      int code = -1;
+      const Meanwhile other = CheckWhileAnotherClientCalls(member, code);
+      EXPECT_TRUE(other.checkAnswered) << "the check froze the program";
+      EXPECT_EQ(code, 10001);
+      EXPECT_TRUE(other.served);
+      EXPECT_FALSE(other.lastError.empty());
+    }
+    const std::string log = m_program.LogText();
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u)
+        << "a check whose rules did not all run is not sent";
+    EXPECT_EQ(m_program.Terminate(), 0);
+  }
 }
 
 // The budget bounds the whole local check, not each statement: a pair rule that stays well within the
@@ -176,6 +203,66 @@ TEST_F(ProgramCheckTest, ATenDrugCheckAgainstASlowPairRuleAnswersWithinTheBudget
       << log;
   EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u)
       << "a check whose rules did not all run is not sent";
+  EXPECT_EQ(m_program.Terminate(), 0);
+}
+
+// A billing program's call waits at most the client library's call time-out: past it the call returns
+// the time-out error (RPC_E_TIMEOUT), while the program goes on and answers the next call.
+TEST_F(ProgramCheckTest, ACallPastTheClientLibrarysTimeOutReturnsItsTimeOutError) {
+  UseReference(CountingPairRule(""));  // the check runs until its budget of steps is spent
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+  automation::HRESULT hr = automation::kOk;
+  Variant text;
+  EXPECT_TRUE(tvxtest::CallWithin(
+      kBoundMs,
+      [&] {
+        auto session = m_program.Connect();
+        EXPECT_EQ(session->CallTimeout(), quvadur::ClientSession::kDefaultCallTimeout);
+        ObjectRef client, prescription, results;
+        if (session->CreateObject(u"QuvaDur.Client", client) != automation::kOk ||
+            session->CreateObject(u"QuvaDur.Prescription", prescription) != automation::kOk ||
+            session->CreateObject(u"QuvaDur.ResultSet", results) != automation::kOk)
+          return;
+        for (const auto& [name, value] : tvxtest::kSampleHeader)
+          quvadur::PutProperty(*prescription, name, Variant(std::u16string(value)));
+        for (const auto& [code, ingredient] : kTwoDrugs)
+          quvadur::CallMember(
+              *prescription, u"AddMedicine",
+              {int32_t{3}, code, u"약", ingredient, u"성분", 1.0f, 3.0f, int32_t{3}, u"A", u"1", u""});
+        session->SetCallTimeout(std::chrono::milliseconds(200));
+        Variant answer;
+        hr = quvadur::CallMember(*client, u"CheckOnlyFirstStep", {Variant(prescription), Variant(results)},
+                                 &answer);
+        // Waiting without bound, the same session is answered once the check has ended.
+        session->SetCallTimeout(quvadur::ClientSession::kNoCallTimeout);
+        quvadur::GetProperty(*client, u"LastErrorMsg", text);
+      },
+      [&] { Unfreeze(); }));
+  EXPECT_EQ(hr, automation::kCallTimedOut);
+  EXPECT_EQ(text.BStr(), u"알 수 없는 오류가 발생했습니다.") << "the check went on to its budget";
+  EXPECT_EQ(m_program.Terminate(), 0);
+}
+
+// A new program folder has no reference data before its first sync: a check says the data is on its way
+// ("동기화 수행중"), not that it is damaged, and sends nothing.
+TEST_F(ProgramCheckTest, BeforeTheFirstSyncACheckSaysTheReferenceDataIsStillToCome) {
+  std::filesystem::remove(m_home.file("m.db"));
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+  int code = -1;
+  Variant text;
+  EXPECT_TRUE(tvxtest::CallWithin(
+      kBoundMs,
+      [&] {
+        code = RunCheck(u"Check");
+        auto session = m_program.Connect();
+        ObjectRef client;
+        if (session->CreateObject(u"QuvaDur.Client", client) == automation::kOk)
+          quvadur::GetProperty(*client, u"LastErrorMsg", text);
+      },
+      [&] { Unfreeze(); }));
+  EXPECT_EQ(code, 12005);
+  EXPECT_EQ(text.BStr(), u"동기화 수행중");
+  EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u);
   EXPECT_EQ(m_program.Terminate(), 0);
 }
 

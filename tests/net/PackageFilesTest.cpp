@@ -216,7 +216,7 @@ TEST_F(PackageTest, TimesAndAttributesComeFromTheItem) {
 TEST_F(PackageTest, ExtractionListsRoundTrip) {
   const std::string list = m_home.file("ComExtract.ini");
   const plat::LocalTime t{2026, 12, 12, 9, 5, 7, 42, 6};
-  WriteExtractList(list, {"tarvenix", "", "도움말.htm"}, t);
+  ASSERT_TRUE(WriteExtractList(list, {"tarvenix", "", "도움말.htm"}, t));
   EXPECT_TRUE(IsExtractListReady(list));
   EXPECT_EQ(plat::GetProfileString(list, "COMMON", "ExtractTime", ""), "2026-12-12 09:05:07.042");
   std::vector<std::string> read;
@@ -231,7 +231,7 @@ TEST_F(PackageTest, ExtractionListsRoundTrip) {
   EXPECT_EQ(read.size(), 2u) << "no names leave the list alone";
 
   core::SFileInfo info{u"TARVENIX", u"p.zip", u"030101", u"ABCDEF", u"100"}, back;
-  WritePackageInfo(list, info);
+  ASSERT_TRUE(WriteExtractList(list, {"tarvenix"}, t, &info));
   ASSERT_TRUE(ReadPackageInfo(list, back));
   EXPECT_EQ(back.Version, u"030101");
   EXPECT_EQ(back.HashValue, u"ABCDEF");

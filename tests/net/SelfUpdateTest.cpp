@@ -105,8 +105,8 @@ class UpdateTest : public ::testing::Test {
   void List(const char* listName, const std::vector<std::string>& names, const char* version = "030101",
             const Signing& signing = kPublisherSigns) {
     const std::string path = m_home.file(std::string("backup/unzip/") + listName);
-    WriteExtractList(path, names, m_clock.Now());
-    WritePackageInfo(path, SFileInfo{u"x", u"p.zip", plat::Utf8ToUtf16(version), u"hash", u"1"});
+    const SFileInfo package{u"x", u"p.zip", plat::Utf8ToUtf16(version), u"hash", u"1"};
+    ASSERT_TRUE(WriteExtractList(path, names, m_clock.Now(), &package));
     const std::string own = listName == std::string(kComExtractFile) ? "TARVENIX" : "ORBALITH";
     std::vector<tvxtest::ZipEntry> files;
     for (const std::string& name : signing.files.empty() ? names : signing.files) {
@@ -360,6 +360,13 @@ TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
        none,
        false,
        true},
+      {"a list that names part of the signed package (cut while it was written)",
+       none,
+       {"tarvenix"},
+       {nullptr, "SHA256", "", {"tarvenix", "wenlotrix"}},
+       none,
+       false,
+       true},
       {"a symbolic link staged as the program, to the signed file",
        [&] {
          m_home.write("elsewhere/tarvenix", m_newProgram);
@@ -491,7 +498,8 @@ TEST_F(SelfUpdateTest, AFailureBeforeTheJournalChangesNothing) {
 // journal; when a rename then fails, every name is put back as it was before the update.
 TEST_F(SelfUpdateTest, AStoppedUpdateWhoseRenameFailsIsPutBack) {
   // As the update left it: the journal; tarvenix new already, its old file kept in the backup folder;
-  // libolvix.so (which had no file) new already; something that is no file in quvadur's way.
+  // libolvix.so (which had no file) new already; the new quvadur beside its name, with something that is
+  // no file in its way; the signed list the journal was written from still waiting.
   m_home.write("backup/ProgramUpdate.ini",
                std::string("[COMMON]\nStamp=") + kStamp +
                    "\n[FILELIST]\nFileIndex_0=tarvenix\nFileIndex_1=libolvix.so\nFileIndex_2=quvadur\n"
@@ -499,6 +507,8 @@ TEST_F(SelfUpdateTest, AStoppedUpdateWhoseRenameFailsIsPutBack) {
   m_home.write("backup/" + Renamed("tarvenix"), m_oldProgram);
   m_home.write("tarvenix", m_newProgram);
   m_home.write("libolvix.so", "new library");
+  Stage("libolvix.so", "new library");
+  Stage("quvadur", "new client");
   m_home.write("quvadur.tvxnew", "new client");
   fs::create_directories(m_home.file("quvadur/blocked"));
   List("ComExtract.ini", {"tarvenix", "libolvix.so", "quvadur"});
@@ -512,6 +522,94 @@ TEST_F(SelfUpdateTest, AStoppedUpdateWhoseRenameFailsIsPutBack) {
   EXPECT_TRUE(m_host.starts.empty());
   EXPECT_TRUE(Logged("second MoveFile Error Code:21,  source line:1564:", LOG_ERROR));
   EXPECT_EQ(plat::GetProfileString(m_home.file("Version.ini"), "TARVENIX", "Version", ""), "");
+}
+
+// The journal found at a start is not taken on its word: it names the program's own files only, the
+// version recorded is the one the publisher signed, and a new file beside its name is installed only
+// when it is the file the signed manifest of the update names. A journal that fails any of that
+// changes nothing outside the program folder, installs nothing, and the signed list still waiting is
+// applied as every list is.
+TEST_F(SelfUpdateTest, TheUpdateJournalIsNotTakenOnItsWord) {
+  const std::string victim = m_home.path() + "-victim/keep.txt";
+  const std::string climbing = "../../../" + fs::path(m_home.path()).filename().string() + "-victim/keep.txt";
+  const auto journal = [&](const std::string& stamp, const std::vector<std::string>& names) {
+    std::string text = "[COMMON]\nStamp=" + stamp + "\n[FILELIST]\n";
+    for (size_t i = 0; i < names.size(); ++i)
+      text += "FileIndex_" + std::to_string(i) + "=" + names[i] + "\n";
+    m_home.write("backup/ProgramUpdate.ini", text + "[PACKAGE]\nVersion=999999\n");
+  };
+  const std::function<void()> none;
+  const struct {
+    const char* name;
+    std::function<void()> damage;  // after the list is written and signed
+    bool listWaits;                // the signed list is still there to apply
+    const char* program;           // what tarvenix holds afterwards: "new", "old"
+  } cases[] = {
+      {"a name outside the program folder", [&] { journal(kStamp, {climbing}); }, true, "new"},
+      {"a stamp that climbs out of the backup folder", [&] { journal("../../x", {"tarvenix"}); }, true,
+       "new"},
+      {"a new file that is not the one signed",
+       [&] {
+         journal(kStamp, {"tarvenix"});
+         m_home.write("tarvenix.tvxnew", "an unsigned program");
+       },
+       true, "new"},
+      {"a new file of a name the package does not bring",
+       [&] {
+         journal(kStamp, {"tarvenix", "quvadur"});
+         m_home.write("quvadur.tvxnew", "an unsigned client");
+       },
+       true, "new"},
+      {"a new file without the manifest of its update",
+       [&] {
+         journal(kStamp, {"tarvenix"});
+         m_home.write("tarvenix.tvxnew", "an unsigned program");
+         fs::remove(ListPath());
+         fs::remove(m_home.file("backup/unzip/TARVENIX.manifest"));
+       },
+       false, "old"},
+      {"fewer names than the signed package",
+       [&] {
+         journal(kStamp, {"tarvenix"});
+         m_home.write("tarvenix.tvxnew", m_newProgram);
+       },
+       true, "new"},
+      {"the signed new files and a version of its own",
+       [&] {
+         journal(kStamp, {"tarvenix", "wenlotrix"});
+         m_home.write("tarvenix.tvxnew", m_newProgram);
+         m_home.write("wenlotrix.tvxnew", "new wenlotrix");
+         m_home.write("backup/" + Renamed("tarvenix"), m_oldProgram);
+         m_home.write("backup/" + Renamed("wenlotrix"), "old wenlotrix");
+       },
+       true, "new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_home.write("tarvenix", m_oldProgram);
+    m_home.write("wenlotrix", "old wenlotrix");
+    fs::remove(m_home.file("Version.ini"));
+    ASSERT_TRUE(g_cfgDur.Initialize());
+    m_home.write(fs::relative(victim, m_home.path()).string(), "keep me");
+    Stage("tarvenix", m_newProgram);
+    Stage("wenlotrix", "new wenlotrix");
+    List("ComExtract.ini", {"tarvenix", "wenlotrix"});
+    c.damage();
+    m_host = FakeHost();
+    UpdateTarvenix(m_host);
+
+    EXPECT_EQ(m_home.read(fs::relative(victim, m_home.path()).string()), "keep me");
+    EXPECT_TRUE(m_home.read("tarvenix") == (c.program == std::string("new") ? m_newProgram : m_oldProgram));
+    EXPECT_EQ(m_home.read("wenlotrix"), c.listWaits ? "new wenlotrix" : "old wenlotrix");
+    EXPECT_FALSE(fs::exists(m_home.file("quvadur")));
+    EXPECT_EQ(plat::GetProfileString(m_home.file("Version.ini"), "TARVENIX", "Version", ""),
+              c.listWaits ? "030101" : "");
+    for (const char* left :
+         {"tarvenix.tvxnew", "wenlotrix.tvxnew", "quvadur.tvxnew", "backup/ProgramUpdate.ini"})
+      EXPECT_FALSE(fs::exists(m_home.file(left))) << left;
+    fs::remove(Retired());
+  }
+  fs::remove_all(fs::path(victim).parent_path());
 }
 
 // ---------------------------------------------------------------- the companion service

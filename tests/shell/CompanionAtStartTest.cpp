@@ -36,8 +36,8 @@ class CompanionAtStartTest : public ::testing::Test {
   void StageCompanion(const std::string& bytes) {
     m_home.write("backup/unzip/orbalith", bytes);
     const std::string list = m_home.file("backup/unzip/OrbalithExtract.ini");
-    net::WriteExtractList(list, {"orbalith"}, plat::SystemClock().Now());
-    net::WritePackageInfo(list, core::SFileInfo{u"ORBALITH", u"o.zip", u"030101", u"hash", u"1"});
+    const core::SFileInfo package{u"ORBALITH", u"o.zip", u"030101", u"hash", u"1"};
+    ASSERT_TRUE(net::WriteExtractList(list, {"orbalith"}, plat::SystemClock().Now(), &package));
     const std::string manifest =
         tvxtest::ManifestOf("ORBALITH", "030101", {tvxtest::PackageFile("orbalith", bytes)});
     m_home.write("backup/unzip/ORBALITH.manifest", manifest);

@@ -163,7 +163,7 @@ TEST_F(SyncAndNextStart, ADataPackagesOtherItemsAreNotInstalledAtTheNextStart) {
 // An earlier sync left every data package's m.db in backup/unzip/, unchecked, with the signatures and
 // lists of its time. Such an m.db never becomes the rules: the start removes these leftovers, and one
 // that turns up later is not taken either while the reference database is missing: every check answers
-// the reference-data error until the sync installs a signed one.
+// that the reference data is still to come (12005) until the sync installs a signed one.
 TEST_F(SyncAndNextStart, ALeftoverReferenceDatabaseNeverBecomesTheRules) {
   m_program.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
   const std::string rules = m_home.read("m.db");  // the rules the sample prescription's drugs meet
@@ -179,8 +179,8 @@ TEST_F(SyncAndNextStart, ALeftoverReferenceDatabaseNeverBecomesTheRules) {
     ADD_FAILURE() << "left in backup/unzip: " << left.path().filename();
 
   m_home.write("backup/unzip/m.db", rules);
-  EXPECT_EQ(CheckSample(), 11002);
-  EXPECT_EQ(CheckSample(), 11002) << m_program.LogText();
+  EXPECT_EQ(CheckSample(), 12005);
+  EXPECT_EQ(CheckSample(), 12005) << m_program.LogText();
   EXPECT_FALSE(fs::exists(m_home.file("m.db")));
   EXPECT_EQ(m_program.Terminate(), 0);
 }
