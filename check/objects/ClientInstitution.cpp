@@ -63,7 +63,7 @@ std::u16string CClient::LastErrorMsg() const {
 int CClient::GetUnreportedResultsCount() {
   LogDebug("CClient::GetUnreportedResultsCount() : start");
   // A store that cannot be read (held by another process past the wait of a call) is not an empty one:
-  // the answer is the store's code. LastErrorMsg tells it from a count of as many checks.
+  // the answer is the store's code, with its text in LastErrorMsg (a count leaves that alone).
   core::CDurDb db(core::CDurDb::CallWaitMs());
   if (!db.Open()) {
     LogDebug("CClient::GetUnreportedResultsCount() : 1");
@@ -75,7 +75,6 @@ int CClient::GetUnreportedResultsCount() {
     LogDebug("CClient::GetUnreportedResultsCount() : 2");
     return net::SetLastErrorMsg(core::rc::kLocalDbError);
   }
-  net::SetLastErrorMsg(0);
   LogDebug(plat::FormatC("CClient::GetUnreportedResultsCount() : end : %d", *count));
   return *count;
 }

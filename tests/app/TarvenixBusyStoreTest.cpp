@@ -234,21 +234,33 @@ struct Program {
       return -1;
     return answer.I4();
   }
-  // The checks received as "N0400" whose header names `grant`, with the number of their drugs.
-  std::vector<size_t> Resent(const char16_t* grant) const {
+  // Of `received`, the checks resent ("N0400") whose header names `grant`, with the number of their
+  // drugs.
+  static std::vector<size_t> Resent(const std::vector<tvxtest::ReceivedMessage>& received,
+                                    const char16_t* grant) {
     const std::string wire = plat::Utf16ToCp949(grant);
     std::vector<size_t> drugs;
-    for (const auto& m : service.Script().Received("N0400")) {
+    for (const auto& m : received) {
+      if (m.msgCode != "N0400")
+        continue;
       const auto& header = m.tables.at(0).at(0);
       if (std::find(header.begin(), header.end(), wire) != header.end())
         drugs.push_back(m.tables.at(1).size());
     }
     return drugs;
   }
-  int Stored() const {
-    core::CppSQLite3DB db;
-    db.openReadOnly(home.file("tarvenix.db"));
-    return db.execScalar("SELECT count(*) FROM DUR_PRSC");
+  // Waits (bounded) until no check is stored any more; whether that came.
+  bool Emptied() const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+    for (;;) {
+      core::CppSQLite3DB db;
+      db.openReadOnly(home.file("tarvenix.db"));
+      if (db.execScalar("SELECT count(*) FROM DUR_PRSC") == 0)
+        return true;
+      if (std::chrono::steady_clock::now() > until)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
 
   tvxtest::TempHome home;
@@ -318,11 +330,13 @@ TEST(TarvenixBusyStoreTest, NothingStoredIsSentAfterTheCancellationOrTheNewerVer
         [&] { at.program.Terminate(); });
     ASSERT_TRUE(answered) << "the program did not answer";
     EXPECT_EQ(answer, c.answer);
-    EXPECT_TRUE(
-        at.service.Script().WaitUntil([&](const auto&) { return !at.Resent(kSecond).empty(); }, kBoundMs))
+    EXPECT_TRUE(at.service.Script().WaitUntil(
+        [&](const auto& received) { return !Program::Resent(received, kSecond).empty(); }, kBoundMs))
         << "the resend did not run\n"
         << at.program.LogText();
-    // Whatever the program still had to send has gone when it has ended.
+    // The run is over once what it sent is no longer stored; whatever the program might still send
+    // has gone when it has ended.
+    EXPECT_TRUE(at.Emptied()) << at.program.LogText();
     EXPECT_EQ(at.program.Terminate(), 0);
 
     EXPECT_EQ(at.service.Script().Received("N0500").size(), c.cancelsSent);
@@ -331,9 +345,9 @@ TEST(TarvenixBusyStoreTest, NothingStoredIsSentAfterTheCancellationOrTheNewerVer
       return m.tables.at(1).size() == 2;
     });
     EXPECT_EQ(newer, c.newerSent);
-    EXPECT_EQ(at.Resent(kFirst), c.firstResent) << at.program.LogText();
-    EXPECT_EQ(at.Resent(kSecond), std::vector<size_t>{1});
-    EXPECT_EQ(at.Stored(), 0);
+    const auto received = at.service.Script().Received();
+    EXPECT_EQ(Program::Resent(received, kFirst), c.firstResent) << at.program.LogText();
+    EXPECT_EQ(Program::Resent(received, kSecond), std::vector<size_t>{1});
   }
 }
 
@@ -346,6 +360,7 @@ TEST(TarvenixBusyStoreTest, AReadOfAHeldStoreAnswersItsCodeAndOtherClientsAreSer
     bool withVariant;
     int freeAnswer;  // once the store is free again
   } cases[] = {{u"GetUnreportedResultsCount", false, 1}, {u"GetReasonContent", true, 0}};
+  net::LoadErrorCodeTable();
   for (const auto& c : cases) {
     SCOPED_TRACE(plat::Utf16ToUtf8(c.member));
     Program at(1000);

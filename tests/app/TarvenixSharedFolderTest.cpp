@@ -1,9 +1,11 @@
-// Two programs on one program folder: a user logged in twice (a local and a remote session) has each
-// session's bus start a tarvenix for automation on the same folder, and such starts take no instance
-// lock. The folder's stored checks are sent by one program at a time, and each exactly once.
+// Two programs on one program folder: a user logged in twice (a local and a remote session, each with a
+// runtime folder of its own, so the session's instance lock does not meet the other's) has each
+// session's bus start a tarvenix for automation on the same folder. The folder's stored checks are
+// sent by one program at a time, and each exactly once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +43,10 @@ TEST(TarvenixSharedFolderTest, TwoProgramsOnOneFolderSendEachStoredCheckOnce) {
   tvxtest::RunningTarvenix first(home);
   tvxtest::RunningTarvenix second(home);
   first.UseBroker(service.Port());  // the folder's settings, which both read
+  const std::string runtime = home.file("second-session");
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  second.Environment().insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime));
   service.Script().On("N0100", Reply::Status('3'));
   ASSERT_TRUE(first.Start()) << first.Failure();
   ASSERT_TRUE(second.Start()) << second.Failure();
