@@ -46,6 +46,8 @@ bool WriteNote(const std::string& unsentDbPath, const char* sql, const SqlParams
     db.open(WithdrawnChecksPath(unsentDbPath));
     db.execDML(kCreateSql);
     db.execDML(sql, params);
+    g_durLogger.Log("Unsent store: it cannot be changed now; a stored check is noted never to be sent",
+                    nullptr, LOG_INFO, 0);
     return true;
   } catch (const CppSQLite3Exception& e) {
     LogDbException(e);
