@@ -201,6 +201,11 @@ class CClient : public automation::AutomationObject {
   // What the unsent store keeps as the request's resend mark (`failed`: the branch of a listed
   // failure, else the branch of a request stored while the mode is on).
   static std::string ResendMark(const C점검요청& request, bool failed);
+  // Before a newer version of a prescription goes out (a check, its reasons), its stored copies go.
+  // When the store cannot be changed, a version that is to be sent notes them never to be sent; one
+  // that would be stored (unsent mode) could not be stored either, and nothing is done. 0, or 11003
+  // when the old copies stay (the call then sends and stores nothing).
+  static int RemoveStoredCopies(C점검요청& request);
 
   plat::Clock& m_clock;
   bool m_savedLocal = false;

@@ -14,6 +14,7 @@
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
+#include "core/store/DurDb.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"
 #include "net/transport/DurItem.h"
@@ -161,8 +162,10 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
   core::C관리정보& marks = request.header.management;
   marks.LocalMark1 = request.results.list.GetCount() > 0 ? "N" : "Y";
   marks.LocalMark2 = "D";
-  if (!isTest)
-    request.DeletePending();
+  if (!isTest) {
+    if (const int kept = RemoveStoredCopies(request); kept != 0)
+      return kept;
+  }
 
   // The reasons being entered for the local findings survive the server's reply.
   std::vector<std::pair<std::string, std::string>> entered;
@@ -227,7 +230,8 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
   if (confirmed) {
     ToResultSet(request.results, resultSet);
     resultSet.SetMedicnt(request.medicines.GetCount());
-    request.DeletePending();
+    if (const int kept = RemoveStoredCopies(request); kept != 0)
+      return kept;
     marks.LocalMark1 = "R";
     marks.LocalMark2 = "F";
     marks.REQ_EXM_TP_CD = "Y";
@@ -244,6 +248,22 @@ std::string CClient::ResendMark(const C점검요청& request, bool failed) {
   if (first != nullptr && !first->PRSC_MGMT_NO.empty())
     return failed ? "F" : request.header.management.LocalMark2;
   return request.header.management.LocalMark1;
+}
+
+int CClient::RemoveStoredCopies(C점검요청& request) {
+  switch (request.DeletePending(!net::g_bUnsentMode)) {
+    case C점검요청::PendingRemoval::Deleted:
+    case C점검요청::PendingRemoval::NoneStored:
+    case C점검요청::PendingRemoval::Withdrawn:
+    case C점검요청::PendingRemoval::MaybeWithdrawn:
+      return 0;
+    case C점검요청::PendingRemoval::Failed:
+      break;
+  }
+  core::g_durLogger.Log(
+      "the stored copy of the prescription cannot be replaced now; nothing is sent or stored", nullptr,
+      core::LOG_ERROR);
+  return core::rc::kLocalDbError;
 }
 
 int CClient::SendRequest(C점검요청& request, const std::string& messageCode, bool force) {
@@ -364,6 +384,7 @@ bool CClient::ShowResultWindow(C점검결과모음& results, const std::string& 
 int CClient::InputReCheckReason(const core::C사유정보목록& reasons) {
   LogDebug("***** InputReCheckReason() start");
   const std::string path = core::g_cfgDur->m_strLocalDbPathUtf8;
+  const core::CDurDb::CallWaitScope bounded;
   for (auto pos = reasons.GetHeadPosition(); pos;) {
     const core::C사유정보* r = reasons.GetNext(pos);
     if (r->m_strFlag == u"N")

@@ -1,5 +1,7 @@
 // The institution code, unsent-mode control and the background requests that the claim software asks
 // the shell for: the reference-data sync, the resend of the stored checks and the notice fetch.
+#include <optional>
+
 #include "check/objects/Client.h"
 #include "check/objects/DebugLog.h"
 #include "core/codes/ResultCodes.h"
@@ -60,15 +62,21 @@ std::u16string CClient::LastErrorMsg() const {
 
 int CClient::GetUnreportedResultsCount() {
   LogDebug("CClient::GetUnreportedResultsCount() : start");
-  core::CDurDb db;
+  // A store that cannot be read (held by another process past the wait of a call) is not an empty one:
+  // the answer is the store's code, with its text in LastErrorMsg (a count leaves that alone).
+  core::CDurDb db(core::CDurDb::CallWaitMs());
   if (!db.Open()) {
     LogDebug("CClient::GetUnreportedResultsCount() : 1");
-    return 0;
+    return net::SetLastErrorMsg(core::rc::kLocalDbError);
   }
-  const int count = core::GetUnsentCount(db, db.PrscQuery());
+  const std::optional<int> count = core::CountUnsentChecks(db);
   db.Close();
-  LogDebug(plat::FormatC("CClient::GetUnreportedResultsCount() : end : %d", count));
-  return count;
+  if (!count) {
+    LogDebug("CClient::GetUnreportedResultsCount() : 2");
+    return net::SetLastErrorMsg(core::rc::kLocalDbError);
+  }
+  LogDebug(plat::FormatC("CClient::GetUnreportedResultsCount() : end : %d", *count));
+  return *count;
 }
 
 int CClient::SendUnreportedResults() {

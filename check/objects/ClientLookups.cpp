@@ -11,6 +11,7 @@
 #include "core/reasons/ReasonStores.h"
 #include "core/reasons/ReasonTables.h"
 #include "core/settings/DurCfg.h"
+#include "core/store/DurDb.h"
 #include "core/text/WhiteSpace.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
@@ -113,6 +114,7 @@ bool CClient::CertLogined() const {
 }
 
 int CClient::SendReasonContent(std::u16string_view text) {
+  const core::CDurDb::CallWaitScope bounded;
   // The older result window refreshes the time of a text used again; the reason library does not.
   const bool touch = core::g_cfgDur->m_bOldVio != 0;
   switch (core::SaveRecentReason(text, core::g_cfgDur->m_strLocalDbPathUtf8, touch, m_clock)) {
@@ -133,7 +135,10 @@ int CClient::GetReasonContent(std::u16string_view prefix, automation::Variant& t
   if (core::g_cfgDur->m_bOldVio == 0)
     return 0;
   std::vector<std::u16string> found;
-  core::FindRecentReasons(prefix, found, core::g_cfgDur->m_strLocalDbPathUtf8);
+  const core::CDurDb::CallWaitScope bounded;
+  // Texts that could not be read (the store held by another process) are not "no texts".
+  if (core::FindRecentReasons(prefix, found, core::g_cfgDur->m_strLocalDbPathUtf8) == 1)
+    return core::rc::kLocalDbError;
   automation::SafeArray array({{0, static_cast<uint32_t>(found.size())}});
   for (size_t i = 0; i < found.size(); ++i)
     array.elements()[i] = automation::Variant(std::move(found[i]));
@@ -142,6 +147,7 @@ int CClient::GetReasonContent(std::u16string_view prefix, automation::Variant& t
 }
 
 bool CClient::InsertExMedi(std::u16string_view drugCode) {
+  const core::CDurDb::CallWaitScope bounded;
   return core::InsertExpMds(plat::Utf16ToCp949(drugCode), core::g_cfgDur->m_strLocalDbPathUtf8, m_clock);
 }
 
@@ -168,6 +174,7 @@ int CClient::InputRstReason(std::u16string_view patJumin, std::u16string_view li
     return code;
   }
   // The table is created when it is missing and never dropped: what is stored stays.
+  const core::CDurDb::CallWaitScope bounded;
   const int inserted = core::InsertRstReason(
       reason.m_strPatJumin, reason.m_strLicenseNo, reason.m_strMedCdA, reason.m_strGnlCdA, reason.m_strMedCdB,
       reason.m_strGnlCdB, reason.m_strExmKnd, reason.m_strRsCd, reason.m_strRsTxt, reason.m_strInsCd,

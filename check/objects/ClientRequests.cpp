@@ -111,7 +111,8 @@ int CClient::DoReport(automation::AutomationObject* prescriptionObject,
     core::g_durLogger.Log("[ERR]- Resultcnt cnt", "Finish", core::LOG_ERROR, resultSet->Checkcnt());
     return core::rc::kMissingReason;
   }
-  request.DeletePending();
+  if (const int kept = RemoveStoredCopies(request); kept != 0)
+    return kept;
   request.header.management.LocalMark1 = "R";
   request.header.management.LocalMark2 = "F";
   return SendRequest(request, "N0300", false);
@@ -137,11 +138,20 @@ int CClient::MprscCancel(std::u16string_view prscMake, std::u16string_view patJu
     return code;
   }
 
-  // A copy kept for later goes whatever the service says.
+  // A copy kept for later goes whatever the service says; it is never sent after the cancellation. A
+  // store that cannot be changed keeps it noted never to be sent; without that note nothing is sent.
   C점검요청 stored;
   stored.header.patient.PAT_JUMIN_NO = cancel.patJuminNo;
   stored.header.prescription.PRSC_GRANT_NO = cancel.mprscGrantNo;
-  const bool deleted = stored.DeletePending();
+  const C점검요청::PendingRemoval removal = stored.DeletePending(true);
+  if (removal == C점검요청::PendingRemoval::Failed) {
+    const int code = net::SetLastErrorMsg(core::rc::kLocalDbError);
+    LogDebug(plat::FormatC("***** MprscCancel() - 4 : %d", code));
+    return code;
+  }
+  const bool deleted =
+      removal == C점검요청::PendingRemoval::Deleted || removal == C점검요청::PendingRemoval::Withdrawn;
+  const bool perhaps = removal == C점검요청::PendingRemoval::MaybeWithdrawn;
 
   net::CDurItem item;
   Prepare(item, "N0500");
@@ -154,12 +164,19 @@ int CClient::MprscCancel(std::u16string_view prscMake, std::u16string_view patJu
       LogDebug(plat::FormatC("***** MprscCancel() - 2 : %d", 0));
       return 0;
     }
+    // Whether a copy was kept here cannot be told now: the cancellation is not known to be done.
+    if (perhaps) {
+      const int code = net::SetLastErrorMsg(core::rc::kLocalDbError);
+      LogDebug(plat::FormatC("***** MprscCancel() - 4 : %d", code));
+      return code;
+    }
     LogDebug("MprscCancel() - 3", core::rc::kCannotCancel);
     return net::SetLastErrorMsg(core::rc::kCannotCancel);
   }
   int code = item.Send();
-  // The service never saw a prescription that was only kept here.
-  if (deleted && code == core::rc::kServerFailure && net::svrError == core::rc::kNotStoredAtServer)
+  // The service never saw a prescription that was only kept here, and no copy kept here will go.
+  if ((deleted || perhaps) && code == core::rc::kServerFailure &&
+      net::svrError == core::rc::kNotStoredAtServer)
     code = 0;
   code = net::SetLastErrorMsg(code);
   LogDebug(plat::FormatC("***** MprscCancel() - end : %d", code));

@@ -1,10 +1,13 @@
 #include "check/records/CheckRequest.h"
 
+#include <optional>
 #include <vector>
 
 #include "core/records/DurTables.h"
+#include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
 #include "core/store/UnsentStore.h"
+#include "core/store/WithdrawnChecks.h"
 #include "platform/text/Text.h"
 
 namespace check {
@@ -75,16 +78,34 @@ bool C점검요청::SaveToPending(const std::string& resendMark, const core::Uns
   return stored;
 }
 
-bool C점검요청::DeletePending() {
+C점검요청::PendingRemoval C점검요청::DeletePending(bool withdraw) {
+  const std::string& path = core::g_cfgDur->m_strLocalDbPathUtf8;
+  const std::string& juminNo = header.patient.PAT_JUMIN_NO;
+  const std::string& grantNo = header.prescription.PRSC_GRANT_NO;
   core::CDurDb db(core::CDurDb::CallWaitMs());
-  if (!db.Open())
-    return false;
-  const core::UnsentDeleteResult deleted =
-      core::DeleteUnsentChecks(db, header.patient.PAT_JUMIN_NO, header.prescription.PRSC_GRANT_NO);
+  core::UnsentDeleteResult deleted = core::UnsentDeleteResult::Failed;
+  if (db.Open())
+    deleted = core::DeleteUnsentChecks(db, juminNo, grantNo);
+  if (deleted == core::UnsentDeleteResult::Failed) {
+    // Held for writing, the store may still be read (at once, the wait was had): a prescription without
+    // a stored copy needs no note.
+    db.setBusyTimeout(0);
+    const std::optional<bool> stored =
+        db.isOpen() || db.Open() ? core::FindUnsentPrsc(db, juminNo, grantNo) : std::nullopt;
+    db.Close();
+    if (stored == false)
+      deleted = core::UnsentDeleteResult::NoneStored;
+    else if (!withdraw || !core::WithdrawStoredChecks(path, juminNo, grantNo, core::CDurDb::CallWaitMs()))
+      return PendingRemoval::Failed;
+    else
+      return stored.has_value() ? PendingRemoval::Withdrawn : PendingRemoval::MaybeWithdrawn;
+  }
   db.Close();
-  if (deleted == core::UnsentDeleteResult::NoneStored)
+  if (deleted == core::UnsentDeleteResult::NoneStored) {
     header.patient.PAT_SERIAL = "1";
-  return deleted == core::UnsentDeleteResult::Deleted;
+    return PendingRemoval::NoneStored;
+  }
+  return PendingRemoval::Deleted;
 }
 
 }  // namespace check

@@ -37,10 +37,18 @@ class C점검요청 {
   // could be stored.
   bool SaveToPending(const std::string& resendMark, const core::UnsentFailure& failure);
 
-  // Deletes every stored copy of this prescription (same resident number and grant number) in one
-  // transaction. True when copies were deleted; false when none was stored (PAT_SERIAL then becomes
-  // "1") and when the store could not be read or changed (logged).
-  bool DeletePending();
+  // What became of the stored copies of this prescription (same resident number and grant number).
+  enum class PendingRemoval {
+    Deleted,         // copies were stored and are deleted
+    NoneStored,      // none was stored (PAT_SERIAL then becomes "1")
+    Withdrawn,       // copies are stored and the store cannot be changed: they are noted never to be sent
+    MaybeWithdrawn,  // the store can be neither changed nor read: any copy it holds is noted so
+    Failed           // the store cannot be changed and nothing could be noted (logged)
+  };
+  // Deletes every stored copy of this prescription in one transaction. When the store cannot be
+  // changed and `withdraw` is set, the copies are noted never to be sent instead
+  // (core/store/WithdrawnChecks.h), so a newer version or a cancellation may go out before them.
+  PendingRemoval DeletePending(bool withdraw);
 
   core::C점검일반 header;
   core::C점검약품목록 medicines;  // walked with the list's own cursor

@@ -174,7 +174,7 @@ int InsertRstReason(std::u16string_view patJumin, std::u16string_view licenseNo,
     transaction.Commit();
   } catch (const CppSQLite3Exception& e) {
     core::LogDbException(e);
-    return IsConstraint(e) ? 2 : 3;
+    return e.isBusy() ? 1 : IsConstraint(e) ? 2 : 3;
   }
   return 0;
 }

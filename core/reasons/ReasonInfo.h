@@ -61,8 +61,9 @@ class CRsNoSequence {
   std::string m_last;
 };
 
-// 0 inserted; 1; 2 a constraint was violated; 3 any other failure. The table is created first when it
-// is missing; the table check, the key and the insert are one write transaction.
+// 0 inserted; 1 the database could not be opened or another connection held it past the wait; 2 a
+// constraint was violated; 3 any other failure. The table is created first when it is missing; the
+// table check, the key and the insert are one write transaction.
 int InsertRstReason(std::u16string_view patJumin, std::u16string_view licenseNo, std::u16string_view medCdA,
                     std::u16string_view gnlCdA, std::u16string_view medCdB, std::u16string_view gnlCdB,
                     std::u16string_view exmKnd, std::u16string_view rsCd, std::u16string_view rsTxt,

@@ -72,7 +72,7 @@ std::string PrefixPattern(std::u16string_view prefix) {
 
 // A connection of its own for one call; false when the file cannot be opened.
 bool OpenTables(CppSQLite3DB& db, const std::string& path) {
-  db.setBusyTimeout(CDurDb::kBusyTimeoutMs);
+  db.setBusyTimeout(CDurDb::DefaultWaitMs());
   try {
     db.open(path);
     return true;
@@ -90,7 +90,7 @@ int RunDml(const std::string& path, const char* sql, const SqlParams& params,
   try {
     db.execDML(sql, params);
   } catch (const CppSQLite3Exception& e) {
-    return onFailure(e);
+    return e.isBusy() ? 1 : onFailure(e);
   }
   return 0;
 }
@@ -105,8 +105,8 @@ int ReadTexts(const std::string& path, const char* sql, const SqlParams& params,
   CppSQLite3Query query;
   try {
     query = db.execQuery(sql, params);
-  } catch (const CppSQLite3Exception&) {
-    return 2;
+  } catch (const CppSQLite3Exception& e) {
+    return e.isBusy() ? 1 : 2;
   }
   try {
     while (!query.eof()) {

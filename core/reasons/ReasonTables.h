@@ -9,7 +9,8 @@
 // Texts are stored as UTF-8. Times are local, written as "yyyy-mm-dd hh:mm:ss" so that sorting them as
 // text sorts them by time.
 //
-// Status: 0 done; 1 the database could not be opened (nothing ran); 2 a statement failed with
+// Status: 0 done; 1 the database could not be opened (nothing ran), or, for a function of one
+// statement, another connection held it past the wait; 2 a statement failed with
 // SQLite's constraint result (the text is already stored), or, where a function says so, failed for
 // any reason; 3 any other failure (the table is missing, a row could not be read).
 #include <string>

@@ -23,6 +23,8 @@ class CppSQLite3Exception : public std::exception {
   CppSQLite3Exception(int code, std::string_view text);
 
   int errorCode() const { return m_code; }
+  // Whether another connection held the database past the wait (SQLite's busy or locked result).
+  bool isBusy() const { return (m_code & 0xFF) == 5 || (m_code & 0xFF) == 6; }
   const char* errorMessage() const { return m_message.c_str(); }
   const char* what() const noexcept override { return m_message.c_str(); }
 

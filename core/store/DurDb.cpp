@@ -9,8 +9,22 @@ namespace core {
 namespace {
 
 std::atomic<int> callWaitMs{CDurDb::kCallWaitMs};
+thread_local bool insideCall = false;
 
 }  // namespace
+
+CDurDb::CallWaitScope::CallWaitScope() : m_outer(!insideCall) {
+  insideCall = true;
+}
+
+CDurDb::CallWaitScope::~CallWaitScope() {
+  if (m_outer)
+    insideCall = false;
+}
+
+int CDurDb::DefaultWaitMs() {
+  return insideCall ? CallWaitMs() : kBusyTimeoutMs;
+}
 
 int CDurDb::CallWaitMs() {
   return callWaitMs.load();

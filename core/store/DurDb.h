@@ -21,7 +21,23 @@ class CDurDb : public CppSQLite3DB {
   static int CallWaitMs();
   static void SetCallWaitMs(int milliseconds);
 
-  explicit CDurDb(int busyTimeoutMs = kBusyTimeoutMs);
+  // While one lives, connections made on its thread without a wait of their own wait CallWaitMs, as
+  // inside a call of the billing program; a member that uses the stores through code that makes its own
+  // connections sets one.
+  class CallWaitScope {
+   public:
+    CallWaitScope();
+    ~CallWaitScope();
+    CallWaitScope(const CallWaitScope&) = delete;
+    CallWaitScope& operator=(const CallWaitScope&) = delete;
+
+   private:
+    bool m_outer;
+  };
+  // The wait of a connection made without one: CallWaitMs inside a CallWaitScope, else kBusyTimeoutMs.
+  static int DefaultWaitMs();
+
+  explicit CDurDb(int busyTimeoutMs = DefaultWaitMs());
   ~CDurDb() override;
 
   // Opens (creating when missing) the database; a failure is logged at level 2 and gives false.

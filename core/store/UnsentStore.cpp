@@ -6,6 +6,7 @@
 #include "core/store/DurSql.h"
 #include "core/store/StoredResidentNumbers.h"
 #include "core/store/TableStatements.h"
+#include "core/store/WithdrawnChecks.h"
 #include "platform/text/Text.h"
 
 namespace core {
@@ -124,7 +125,11 @@ bool StoreUnsentCheck(CDurDb& db, C점검일반& header, const std::vector<CMedi
                       std::vector<CDurRow>& resultRows, const UnsentFailure& failure) {
   const std::string oldKey = header.PRSC_KEY;
   try {
+    const bool notes = AttachWithdrawnChecks(db);
     DbTransaction transaction(db);
+    // What was withdrawn goes before anything is stored, so a note never reaches a check stored after it.
+    if (notes)
+      ApplyWithdrawnChecks(db);
     if (!InsertUnsentPrsc(header, db, failure))
       return false;
     bool stored = true;
@@ -159,7 +164,10 @@ bool DeleteUnsentCheck(CDurDb& db, const C점검일반& header) {
     return false;
   }
   try {
+    const bool notes = AttachWithdrawnChecks(db);
     DbTransaction transaction(db);
+    if (notes)
+      ApplyWithdrawnChecks(db);
     if (!DeleteStoredCheck(db, header, *key))
       return false;
     transaction.Commit();
@@ -179,13 +187,20 @@ UnsentDeleteResult DeleteUnsentChecks(CDurDb& db, const std::string& juminNo, co
       LogKeyProblem();
       return UnsentDeleteResult::Failed;
     }
+    const bool notes = AttachWithdrawnChecks(db);
     DbTransaction transaction(db);
-    if (!SelectUnsentPrsc(juminNo, grantNo, db))
-      return UnsentDeleteResult::NoneStored;
+    // Copies that a note withdrew count as deleted by this call: they were stored until now.
+    const bool found = SelectUnsentPrsc(juminNo, grantNo, db);
     std::vector<C점검일반> stored;
-    for (C점검일반 header; ReadPrscRow(header, db);)
+    for (C점검일반 header; found && ReadPrscRow(header, db);)
       stored.push_back(header);
     db.PrscQuery().finalize();
+    if (notes)
+      ApplyWithdrawnChecks(db);
+    if (!found) {
+      transaction.Commit();
+      return UnsentDeleteResult::NoneStored;
+    }
     for (const C점검일반& header : stored) {
       if (!DeleteStoredCheck(db, header, *key))
         return UnsentDeleteResult::Failed;
@@ -205,6 +220,21 @@ bool ExistsUnsentPrsc(const std::string& juminNo, const std::string& grantNo) {
   const bool found = SelectUnsentPrsc(juminNo, grantNo, db);
   db.Close();
   return found;
+}
+
+std::optional<bool> FindUnsentPrsc(CDurDb& db, const std::string& juminNo, const std::string& grantNo) {
+  try {
+    if (!db.tableExists(g_tblDurPrsc.name))
+      return false;
+    const auto key = CResidentScramble::Load();
+    if (!key)
+      return false;
+    return db.execScalar("SELECT COUNT(0) FROM DUR_PRSC WHERE PAT_JUMIN_NO = ? AND PRSC_GRANT_NO = ?",
+                         {key->Apply(juminNo), grantNo}) > 0;
+  } catch (const CppSQLite3Exception& e) {
+    LogDbException(e);
+    return std::nullopt;
+  }
 }
 
 bool SelectUnsentPrsc(const std::string& juminNo, const std::string& grantNo, CDurDb& db) {
@@ -275,6 +305,29 @@ bool ReadMediRow(CMediUnit& unit, CDurDb& db) {
   unit.LoadFromTable(row);
   query.nextRow();
   return true;
+}
+
+std::optional<int> CountUnsentChecks(CppSQLite3DB& db) {
+  try {
+    return CountNotWithdrawn(db, AttachWithdrawnChecks(db));
+  } catch (const CppSQLite3Exception& e) {
+    LogDbException(e);
+    return std::nullopt;
+  }
+}
+
+bool RemoveWithdrawnChecks(CDurDb& db) {
+  try {
+    const bool notes = AttachWithdrawnChecks(db);
+    DbTransaction transaction(db);
+    if (notes)
+      ApplyWithdrawnChecks(db);
+    transaction.Commit();
+    return true;
+  } catch (const CppSQLite3Exception& e) {
+    LogDbException(e);
+    return false;
+  }
 }
 
 int GetUnsentCount(CppSQLite3DB& db, CppSQLite3Query& query) {

@@ -6,6 +6,7 @@
 //
 // Every operation turns database failures into false (or 0 for the count) with at most one level-2
 // log line; only ReadPrscRow and ReadMediRow raise, when their cursor was never filled.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ bool StoreUnsentCheck(CDurDb& db, C점검일반& header, const std::vector<CMedi
 
 // Deletes one stored check (its DUR_PRSC row by resident number, grant number, serial and store key,
 // and the DUR_MEDI and DUR_RESULT rows of its key) in one transaction. A check stored since under the
-// same resident number, grant number and serial has another key and is left alone.
+// same resident number, grant number and serial has another key and is left alone. Each writer here
+// first deletes the stored checks noted never to be sent (WithdrawnChecks.h), in its own transaction.
 bool DeleteUnsentCheck(CDurDb& db, const C점검일반& header);
 
 enum class UnsentDeleteResult {
@@ -42,11 +44,15 @@ enum class UnsentDeleteResult {
   NoneStored,
   Failed
 };
-// Deletes every stored check of a patient's prescription in one transaction.
+// Deletes every stored check of a patient's prescription in one transaction; those a note withdrew in
+// the same transaction count as deleted.
 UnsentDeleteResult DeleteUnsentChecks(CDurDb& db, const std::string& juminNo, const std::string& grantNo);
 
 // Whether a check of this resident number and grant number is stored; opens its own connection.
 bool ExistsUnsentPrsc(const std::string& juminNo, const std::string& grantNo);
+// Whether a check of this resident number and grant number is stored that can be read and sent (none
+// can without the installation's key); nothing (logged) when the store cannot be read.
+std::optional<bool> FindUnsentPrsc(CDurDb& db, const std::string& juminNo, const std::string& grantNo);
 
 // Selects the stored headers of a resident number and grant number into the connection's first
 // cursor, highest PAT_SERIAL first; true when there is at least one.
@@ -69,5 +75,11 @@ bool ReadMediRow(CMediUnit& unit, CDurDb& db);
 
 // The number of stored checks; 0 (logged) when they cannot be counted, for example without DUR_PRSC.
 int GetUnsentCount(CppSQLite3DB& db, CppSQLite3Query& query);
+// The number of stored checks that may still be sent (those withdrawn, WithdrawnChecks.h, are not
+// counted); 0 without DUR_PRSC, nothing (logged) when the store cannot be read.
+std::optional<int> CountUnsentChecks(CppSQLite3DB& db);
+// Deletes, in one transaction, the stored checks noted never to be sent (WithdrawnChecks.h). False
+// (logged) when the store cannot be changed.
+bool RemoveWithdrawnChecks(CDurDb& db);
 
 }  // namespace core

@@ -176,8 +176,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsign
   return Publish(fd, temporary, path, mode) == 0;
 }
 
-FileLock::FileLock(const std::string& path, int waitMs) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+FileLock::FileLock(const std::string& path, int waitMs, bool create) {
+  const int fd = create ? ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)
+                        : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return;
   if (LockDescriptor(fd, waitMs))

@@ -53,10 +53,11 @@ bool MayWriteFile(const std::string& path);
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode);
 
 // An exclusive advisory lock (flock) on an open file or folder, shared by every process and thread that
-// locks the same one. Waits at most `waitMs`; Held() tells whether the lock was had.
+// locks the same one. Waits at most `waitMs`; Held() tells whether the lock was had. With `create`, a
+// missing file is made (mode 0600) to be locked; a symbolic link is never followed then.
 class FileLock {
  public:
-  explicit FileLock(const std::string& path, int waitMs = kFileLockWaitMs);
+  explicit FileLock(const std::string& path, int waitMs = kFileLockWaitMs, bool create = false);
   // Locks an already open descriptor (not closed by the lock).
   static bool LockDescriptor(int fd, int waitMs);
   ~FileLock();

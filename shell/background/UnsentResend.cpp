@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "check/records/CheckResult.h"
 #include "core/codes/ResultCodes.h"
@@ -17,8 +18,10 @@
 #include "core/store/DurDb.h"
 #include "core/store/TableStatements.h"
 #include "core/store/UnsentStore.h"
+#include "core/store/WithdrawnChecks.h"
 #include "net/certificates/CertAccess.h"
 #include "net/transport/DurThread.h"
+#include "platform/files/Files.h"
 #include "platform/text/Text.h"
 #include "shell/frame/MainFrame.h"
 #include "ui/messages/MessageSink.h"
@@ -54,6 +57,18 @@ std::unique_ptr<core::CItemMsg> NewTable() {
   return std::make_unique<core::CItemMsg>();
 }
 
+// The store is used on the user-interface thread, which serves every client: a store that another
+// process holds is waited for as long as inside a client's call, and the run tries again later.
+int StoreWaitMs() {
+  return core::CDurDb::CallWaitMs();
+}
+
+// Held by the process whose run sends the folder's stored checks: two programs on one folder (a user
+// logged in twice) never send them both.
+std::string RunLockPath() {
+  return plat::FolderOf(core::g_cfgDur->m_strLocalDbPathUtf8) + "/tarvenix-resend.lock";
+}
+
 }  // namespace
 
 UnsentResend::UnsentResend(plat::TimerSet& timers, WorkerSlot& durThread)
@@ -76,6 +91,7 @@ bool UnsentResend::LoggedInOrBroker() const {
 void UnsentResend::EndWorker() {
   m_pSending = nullptr;
   m_durThread.Quit();
+  m_runLock.reset();
 }
 
 int UnsentResend::StartRetransmit(const std::string& reason) {
@@ -94,8 +110,17 @@ int UnsentResend::StartRetransmit(const std::string& reason) {
         core::LOG_DEBUG);
     return core::rc::kNotLoggedIn;
   }
+  // No run of this program is going (its slot is free): a lock still held is of an ended one.
+  m_runLock.reset();
+  auto runLock = std::make_unique<plat::FileLock>(RunLockPath(), 0, true);
+  if (!runLock->Held()) {
+    Log("Resend: another program sends the stored checks of this folder now", core::LOG_INFO);
+    return core::rc::kSendRunning;
+  }
   if (const int e = CreateDurThread(reason); e != 0)
     return e;
+  // Kept while the worker stands: every end of the run ends the worker and lets the lock go with it.
+  m_runLock = std::move(runLock);
   m_durThread.Get()->PostThreadMessage(plat::WM_DUR_SENDALIVE, 0,
                                        plat::CompletionToLParam(&UnsentResend::OnResendPingDone));
   m_timers.KillTimer(TIMER_TIMEOUT_RETR);
@@ -158,8 +183,10 @@ void UnsentResend::BeginResendQueue() {
 int UnsentResend::RebuildUnsentRequest() {
   // Only requests of ended workers are here: Quit made each let go of its request.
   m_durItemList.RemoveAll();
-  core::CDurDb db;
-  if (!db.Open())
+  core::CDurDb db(StoreWaitMs());
+  // A run sends only while it can change the store: what it sends it must be able to delete, and what
+  // was withdrawn (cancelled, replaced) goes first.
+  if (!db.Open() || !core::RemoveWithdrawnChecks(db))
     return core::rc::kLocalDbError;
   const bool crypt = !core::g_cfgDur->m_bBroker;
   try {
@@ -193,12 +220,14 @@ int UnsentResend::RebuildUnsentRequest() {
 
 UnsentResend::StoredCheck UnsentResend::ReadStoredCheck(net::CDurItem& item) {
   item.m_request.RemoveAll();
-  core::CDurDb db;
+  core::CDurDb db(StoreWaitMs());
   if (!db.Open())
     return StoredCheck::Unreadable;
   try {
+    const bool notes = core::AttachWithdrawnChecks(db);
     core::C점검일반 header;
-    if (!core::SelectUnsentPrscByKey(item.m_strKeys[kPrscKey], db) || !core::ReadPrscRow(header, db)) {
+    if (!core::SelectUnsentPrscByKey(item.m_strKeys[kPrscKey], db) || !core::ReadPrscRow(header, db) ||
+        (notes && core::IsWithdrawn(db, item.m_strKeys[kPrscKey]))) {
       db.Close();
       return StoredCheck::Gone;
     }
@@ -333,17 +362,20 @@ void UnsentResend::EndRun() {
 }
 
 int UnsentResend::MarkSent(const net::CDurItem& item) {
-  core::CDurDb db;
-  if (!db.Open())
-    return core::rc::kLocalDbError;
+  core::CDurDb db(StoreWaitMs());
   core::C점검일반 stored;
   stored.PRSC_KEY = item.m_strKeys[kPrscKey];
   stored.patient.PAT_JUMIN_NO = item.m_strKeys[kJuminNo];
   stored.prescription.PRSC_GRANT_NO = item.m_strKeys[kGrantNo];
   stored.patient.PAT_SERIAL = item.m_strKeys[kSerial];
-  const bool deleted = core::DeleteUnsentCheck(db, stored);
+  const bool deleted = db.Open() && core::DeleteUnsentCheck(db, stored);
   db.Close();
-  return deleted ? 0 : core::rc::kLocalDbError;
+  // A check the service has taken is never sent again: when its rows cannot go now, they are noted to.
+  if (deleted ||
+      core::WithdrawSentCheck(core::g_cfgDur->m_strLocalDbPathUtf8, stored.PRSC_KEY, StoreWaitMs()))
+    return 0;
+  Log("Resend: stored check " + stored.PRSC_KEY + " was sent and is still stored", core::LOG_ERROR);
+  return core::rc::kLocalDbError;
 }
 
 int UnsentResend::GetInfmCode(int count, int& quota) {
@@ -425,15 +457,16 @@ void UnsentResend::OnTimer(unsigned id) {
 void UnsentResend::OnScheduledResend() {
   Log("Timer : TIMER_PERIOD_RETR", core::LOG_INFO);
   const unsigned period = PeriodMs(core::g_cfgDur->m_sendDur.RetryCycle);
-  core::CDurDb db;
-  if (!db.Open()) {
-    // The store may open at the next period; the stored checks are not given up.
+  core::CDurDb db(StoreWaitMs());
+  const std::optional<int> counted = db.Open() ? core::CountUnsentChecks(db) : std::nullopt;
+  db.Close();
+  if (!counted) {
+    // The store may be read at the next period; the stored checks are not given up.
     if (period != 0)
       m_timers.SetTimer(TIMER_PERIOD_RETR, period);
     return;
   }
-  const int n = core::GetUnsentCount(db, db.PrscQuery());
-  db.Close();
+  const int n = *counted;
   Log(plat::FormatC("nCnt=%d", n), core::LOG_INFO);
   int quota = m_nResendQuota;
   if (GetInfmCode(m_nUnsentAtStart, quota) == 0 && quota != m_nResendQuota)

@@ -8,13 +8,20 @@
 // the run shows a summary when [SendDur] ExitMsg is on. The keep-alive is bounded by [Server]
 // TimeOut and each request by TimeOut_Connect + TimeOut, so a run goes on while the service answers.
 // Runs start from the resend timer (TIMER_PERIOD_RETR), the tray command and the automation client.
+// One process at a time runs for a folder (the folder's resend lock; another answers 12006), and a run
+// sends only while it can change the store: a check noted never to be sent (cancelled or replaced while
+// the store was held, core/store/WithdrawnChecks.h) is deleted first or passed over, and a sent check
+// whose rows cannot be deleted is noted so, never sent twice. The store is waited for at most
+// CDurDb::CallWaitMs at a time, since the user-interface thread serves every client.
 //
 // Everything here runs on the user-interface thread. A run's worker posts with a ticket of its own
 // and leaves the slot by Quit, which also makes it let go of the request it holds, so nothing of an
 // ended run (late reply, completion, time-out) reaches the next one or a request that is gone.
+#include <memory>
 #include <string>
 
 #include "core/logs/LogFile.h"
+#include "platform/files/Files.h"
 #include "platform/threads/TimerSet.h"
 #include "platform/threads/UiPost.h"
 #include "shell/background/ResendQueue.h"
@@ -89,6 +96,9 @@ class UnsentResend : public ResendDriver {
 
   plat::TimerSet& m_timers;
   WorkerSlot& m_durThread;
+  // The folder's resend lock ("tarvenix-resend.lock" beside tarvenix.db), held from the start of a run
+  // to its end: one process at a time sends a folder's stored checks.
+  std::unique_ptr<plat::FileLock> m_runLock;
 
   CSendItemList m_sendItemList;
   CSendItemList::Position m_posResend;

@@ -7,14 +7,18 @@
 // with the store's code, and never that the reference data is damaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "automation/client/NamedCalls.h"
 #include "core/store/CppSQLite3.h"
+#include "net/errors/ErrorCodeTable.h"
 #include "platform/text/Text.h"
 #include "tests/check/SampleHeader.h"
 #include "tests/support/fakes/FakeService.h"
@@ -192,6 +196,225 @@ TEST(TarvenixBusyStoreTest, ACheckWhileTheMainDatabaseIsHeldAnswersItsFindingsAn
     EXPECT_EQ(log.find("SQLITE_INTERRUPT"), std::string::npos)
         << "the wait counted against the rules' budget";
     EXPECT_EQ(program.Terminate(), 0);
+  }
+}
+
+constexpr const char16_t* kFirst = u"2026121200001";
+constexpr const char16_t* kSecond = u"2026121200002";
+
+// The program of a test: its own folder with the fake service as its broker, started for automation,
+// and one client session.
+struct Program {
+  explicit Program(int storeWaitMs) {
+    program.Environment().insert(QStringLiteral("TARVENIX_STORE_WAIT_MS"), QString::number(storeWaitMs));
+    program.UseBroker(service.Port());
+  }
+  bool Start() {
+    if (!program.Start())
+      return false;
+    session = program.Connect();
+    return session && session->CreateObject(u"QuvaDur.Client", client) == automation::kOk;
+  }
+  // A check of `grant` with `drugs` drugs through the session's client; its answer, -1 when it did not come.
+  int Check(const char16_t* grant, int drugs) {
+    ObjectRef prescription, results;
+    Variant answer(int32_t{-1});
+    if (session->CreateObject(u"QuvaDur.Prescription", prescription) != automation::kOk ||
+        session->CreateObject(u"QuvaDur.ResultSet", results) != automation::kOk)
+      return -1;
+    tvxtest::FillSamplePrescription(*prescription, grant, drugs);
+    if (quvadur::CallMember(*client, u"Check", {Variant(prescription), Variant(results)}, &answer) !=
+        automation::kOk)
+      return -1;
+    return answer.I4();
+  }
+  int Call(const char16_t* member, std::vector<Variant> args = {}) {
+    Variant answer(int32_t{-1});
+    if (quvadur::CallMember(*client, member, std::move(args), &answer) != automation::kOk)
+      return -1;
+    return answer.I4();
+  }
+  // Of `received`, the checks resent ("N0400") whose header names `grant`, with the number of their
+  // drugs.
+  static std::vector<size_t> Resent(const std::vector<tvxtest::ReceivedMessage>& received,
+                                    const char16_t* grant) {
+    const std::string wire = plat::Utf16ToCp949(grant);
+    std::vector<size_t> drugs;
+    for (const auto& m : received) {
+      if (m.msgCode != "N0400")
+        continue;
+      const auto& header = m.tables.at(0).at(0);
+      if (std::find(header.begin(), header.end(), wire) != header.end())
+        drugs.push_back(m.tables.at(1).size());
+    }
+    return drugs;
+  }
+  // Waits (bounded) until no check is stored any more; whether that came.
+  bool Emptied() const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+    for (;;) {
+      core::CppSQLite3DB db;
+      db.openReadOnly(home.file("tarvenix.db"));
+      if (db.execScalar("SELECT count(*) FROM DUR_PRSC") == 0)
+        return true;
+      if (std::chrono::steady_clock::now() > until)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  tvxtest::TempHome home;
+  tvxtest::FakeService service;
+  tvxtest::RunningTarvenix program{home};
+  std::shared_ptr<quvadur::ClientSession> session;
+  ObjectRef client;
+};
+
+// A prescription stored for later is cancelled, or checked again in a newer version, while another
+// process holds the main database past the program's wait, so its stored copy cannot be deleted then.
+// That copy is never sent after the cancellation or the newer version: the store notes it withdrawn,
+// and the resend (which runs once the store is free) passes over it. A cancellation answers 0 only
+// when the copy is gone or will never be sent; in unsent mode, with the store unreadable, whether a
+// copy was kept cannot be told, and the answer is the store's code. A newer version that would itself
+// be stored (unsent mode) cannot be, and the call changes nothing: the older version is sent as before.
+TEST(TarvenixBusyStoreTest, NothingStoredIsSentAfterTheCancellationOrTheNewerVersionThatReplacedIt) {
+  enum class Action {
+    Cancel,
+    CheckAgain
+  };
+  const struct {
+    const char* what;
+    const char* begin;
+    bool unsentMode;
+    Action action;
+    int answer;
+    size_t cancelsSent;
+    size_t newerSent;
+    std::vector<size_t> firstResent;  // the drugs of each "N0400" of the first prescription
+  } cases[] = {
+      {"cancelled, held for writing", kImmediate, false, Action::Cancel, 0, 1, 0, {}},
+      {"cancelled, held whole", kExclusive, false, Action::Cancel, 0, 1, 0, {}},
+      {"cancelled in unsent mode, held for writing", kImmediate, true, Action::Cancel, 0, 0, 0, {}},
+      {"cancelled in unsent mode, held whole", kExclusive, true, Action::Cancel, 11003, 0, 0, {}},
+      {"checked again, held whole", kExclusive, false, Action::CheckAgain, 0, 0, 1, {}},
+      {"checked again in unsent mode, held whole", kExclusive, true, Action::CheckAgain, 11003, 0, 0, {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program at(200);
+    at.service.Script().On("N0100", tvxtest::Reply::Status('3'));
+    ASSERT_TRUE(at.Start()) << at.program.Failure();
+
+    int answer = -1;
+    const bool answered = tvxtest::CallWithin(
+        kBoundMs,
+        [&] {
+          // Two prescriptions kept for later: the first one's fate is the test, the second one's resend
+          // shows that the run went past it.
+          if (at.Check(kFirst, 1) != 0 || at.Check(kSecond, 1) != 0)
+            return;
+          if (!c.unsentMode) {
+            at.Call(u"CancelUnrptResultsMode");
+            at.service.Script().On("N0100", tvxtest::Reply::Status('0'));
+          }
+          {
+            StoreHolder holder(at.home.file("tarvenix.db"), c.begin);
+            answer = c.action == Action::Cancel
+                         ? at.Call(u"MprscCancel", {u"M", u"8005121234567", u"20261212", u"11111111", kFirst,
+                                                    u"M1", u"취소", u""})
+                         : at.Check(kFirst, 2);
+          }
+          at.service.Script().On("N0100", tvxtest::Reply::Status('0'));
+          at.Call(u"SendUnreportedResults");
+        },
+        [&] { at.program.Terminate(); });
+    ASSERT_TRUE(answered) << "the program did not answer";
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_TRUE(at.service.Script().WaitUntil(
+        [&](const auto& received) { return !Program::Resent(received, kSecond).empty(); }, kBoundMs))
+        << "the resend did not run\n"
+        << at.program.LogText();
+    // The run is over once what it sent is no longer stored; whatever the program might still send
+    // has gone when it has ended.
+    EXPECT_TRUE(at.Emptied()) << at.program.LogText();
+    EXPECT_EQ(at.program.Terminate(), 0);
+
+    EXPECT_EQ(at.service.Script().Received("N0500").size(), c.cancelsSent);
+    const auto checks = at.service.Script().Received("N0100");
+    const size_t newer = std::count_if(checks.begin(), checks.end(), [](const tvxtest::ReceivedMessage& m) {
+      return m.tables.at(1).size() == 2;
+    });
+    EXPECT_EQ(newer, c.newerSent);
+    const auto received = at.service.Script().Received();
+    EXPECT_EQ(Program::Resent(received, kFirst), c.firstResent) << at.program.LogText();
+    EXPECT_EQ(Program::Resent(received, kSecond), std::vector<size_t>{1});
+  }
+}
+
+// A read that the main database held by another process cannot answer (the number of stored checks,
+// the reason suggestions of the older result window) answers the store's code within the wait that a
+// check has, never an empty answer, and another billing program is served meanwhile.
+TEST(TarvenixBusyStoreTest, AReadOfAHeldStoreAnswersItsCodeAndOtherClientsAreServedMeanwhile) {
+  const struct {
+    const char16_t* member;
+    bool withVariant;
+    int freeAnswer;  // once the store is free again
+  } cases[] = {{u"GetUnreportedResultsCount", false, 1}, {u"GetReasonContent", true, 0}};
+  net::LoadErrorCodeTable();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(plat::Utf16ToUtf8(c.member));
+    Program at(1000);
+    at.program.SetIni("tarvenix.ini", "Option", "OldVio", "1");
+    at.service.Script().On("N0100", tvxtest::Reply::Status('3'));
+    ASSERT_TRUE(at.Start()) << at.program.Failure();
+    ASSERT_EQ(at.Check(kFirst, 1), 0);
+
+    auto read = [&] {
+      Variant texts;
+      std::vector<Variant> args;
+      if (c.withVariant)
+        args = {Variant(u"사"), Variant::Ref(&texts)};
+      return at.Call(c.member, std::move(args));
+    };
+    int answer = -1;
+    std::u16string message;
+    bool otherServed = false;
+    {
+      StoreHolder holder(at.home.file("tarvenix.db"), kExclusive);
+      std::thread reader([&] {
+        tvxtest::CallWithin(
+            kBoundMs,
+            [&] {
+              answer = read();
+              Variant text;
+              if (quvadur::GetProperty(*at.client, u"LastErrorMsg", text) == automation::kOk)
+                message = text.BStr();
+            },
+            [&] { at.program.Terminate(); });
+      });
+      // Another billing program, which comes while the read waits for the store.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      bool served = false;
+      const bool inTime = tvxtest::CallWithin(
+          20000,
+          [&] {
+            auto other = at.program.Connect();
+            ObjectRef client;
+            Variant mode;
+            served = other && other->CreateObject(u"QuvaDur.Client", client) == automation::kOk &&
+                     quvadur::CallMember(*client, u"GetUnrptResultsMode", {}, &mode) == automation::kOk;
+          },
+          [&] { at.program.Terminate(); });
+      otherServed = inTime && served;
+      reader.join();
+    }
+    EXPECT_TRUE(otherServed) << "another client was not served while the store was held";
+    EXPECT_EQ(answer, 11003);
+    if (!c.withVariant) {
+      EXPECT_EQ(message, plat::Utf8ToUtf16(net::GetErrorText(11003)));
+    }
+    EXPECT_EQ(read(), c.freeAnswer) << "once the store is free";
+    EXPECT_EQ(at.program.Terminate(), 0);
   }
 }
 

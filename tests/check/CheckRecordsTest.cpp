@@ -372,11 +372,11 @@ TEST_F(CheckRequestTest, SavedRequestsReadBackAsSentAndAreDeletedWhole) {
   C점검요청 probe;
   probe.header.patient.PAT_JUMIN_NO = "8001011234567";
   probe.header.prescription.PRSC_GRANT_NO = "2024010500001";
-  EXPECT_TRUE(probe.DeletePending());
+  EXPECT_EQ(probe.DeletePending(true), C점검요청::PendingRemoval::Deleted);
   ASSERT_TRUE(db.Open());
   EXPECT_EQ(Count(db, "DUR_PRSC") + Count(db, "DUR_MEDI") + Count(db, "DUR_RESULT"), 0);
   db.Close();
-  EXPECT_FALSE(probe.DeletePending());
+  EXPECT_EQ(probe.DeletePending(true), C점검요청::PendingRemoval::NoneStored);
   EXPECT_EQ(probe.header.patient.PAT_SERIAL, "1");
 }
 

@@ -133,11 +133,11 @@ TEST_F(ClientMembersTest, UnsentChecksCountSendAndMode) {
   EXPECT_EQ(leftAgain, 1);                      // also when the mode was off
   EXPECT_EQ(m_shell.resendPeriods.size(), 1u);  // the resend timer keeps running
 
-  // A main database that cannot be opened counts as empty.
+  // A main database that cannot be opened is no empty one: the answer is the store's code.
   fs::remove(core::g_cfgDur->m_strLocalDbPathUtf8);
   fs::create_directory(core::g_cfgDur->m_strLocalDbPathUtf8);
   WithClient([&](const ObjectRef& client) { count = Code(client, u"GetUnreportedResultsCount"); });
-  EXPECT_EQ(count, 0);
+  EXPECT_EQ(count, 11003);
 }
 
 TEST_F(ClientMembersTest, SendUnreportedResultsAsksTheShellAfterTheLogin) {

@@ -26,14 +26,19 @@ inline constexpr std::pair<const char16_t*, const char16_t*> kSampleHeader[] = {
     {u"AppIssueAdmin", u"12345678"}};
 
 // The sample prescription of the default program folder: its two drugs make a pair of its reference
-// rules.
-inline void FillSamplePrescription(automation::AutomationObject& prescription) {
+// rules. A test may give it another grant number, or only its first `drugs` drugs.
+inline void FillSamplePrescription(automation::AutomationObject& prescription,
+                                   const char16_t* grantNo = nullptr, int drugs = 2) {
   for (const auto& [name, text] : kSampleHeader)
     quvadur::PutProperty(prescription, name, automation::Variant(text));
-  for (const auto& [drug, ingredient] : {std::pair{u"641900010", u"111001ATB"}, {u"642100020", u"222001ATB"}})
-    quvadur::CallMember(
-        prescription, u"AddMedicine",
-        {int32_t{3}, drug, u"약", ingredient, u"성분", 1.0f, 3.0f, int32_t{3}, u"A", u"1", u""});
+  if (grantNo)
+    quvadur::PutProperty(prescription, u"MprscGrantNo", automation::Variant(grantNo));
+  const std::pair<const char16_t*, const char16_t*> medicines[] = {{u"641900010", u"111001ATB"},
+                                                                   {u"642100020", u"222001ATB"}};
+  for (int i = 0; i < drugs && i < 2; ++i)
+    quvadur::CallMember(prescription, u"AddMedicine",
+                        {int32_t{3}, medicines[i].first, u"약", medicines[i].second, u"성분", 1.0f, 3.0f,
+                         int32_t{3}, u"A", u"1", u""});
 }
 
 }  // namespace tvxtest

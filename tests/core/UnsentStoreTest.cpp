@@ -6,6 +6,7 @@
 
 #include "tests/support/fakes/RecordingLogSink.h"
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -17,6 +18,7 @@
 #include "core/records/ResidentScramble.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/TableStatements.h"
+#include "core/store/WithdrawnChecks.h"
 #include "tests/support/fixtures/TempHome.h"
 
 namespace {
@@ -399,6 +401,51 @@ TEST_F(UnsentStoreTest, DeletingAnOldCopyByItsKeyLeavesTheCheckStoredAfterIt) {
   C점검일반 later = Header("2");
   ASSERT_TRUE(Store(later));
   EXPECT_EQ(later.PRSC_KEY, "000051");
+}
+
+// Notes written while the store could not be changed (core/store/WithdrawnChecks.h): the rows they
+// name are passed over by the count until the next writer deletes them, in its own transaction, with
+// the notes; a note of a prescription reaches the copies stored before it, never one stored after.
+TEST_F(UnsentStoreTest, WithdrawnChecksGoWithTheNextWriterAndNeverReachALaterCheck) {
+  const std::string path = g_cfgDur->m_strLocalDbPathUtf8;
+  auto m = Medicine("1", "A");
+  C점검일반 cancelled = Header("1");
+  C점검일반 sent = Header("1", "9001012345678");
+  C점검일반 kept = Header("1", "7001012345678");
+  for (C점검일반* h : {&cancelled, &sent, &kept})
+    ASSERT_TRUE(Store(*h, {m.get()}, {Result("1", "A")}));
+  EXPECT_FALSE(std::filesystem::exists(WithdrawnChecksPath(path))) << "made only when a note is written";
+
+  ASSERT_TRUE(WithdrawStoredChecks(path, kJumin, kGrant, 1000));
+  ASSERT_TRUE(WithdrawSentCheck(path, sent.PRSC_KEY, 1000));
+  CDurDb reader;
+  ASSERT_TRUE(reader.Open());
+  EXPECT_EQ(CountUnsentChecks(reader), 1);
+  EXPECT_EQ(Count("DUR_PRSC"), 3) << "nothing is deleted by a read";
+
+  // A writer that fails takes neither the rows nor the notes away.
+  C점검일반 broken = Header("2", "6001012345678");
+  auto twin = Medicine("1", "B");
+  EXPECT_FALSE(Store(broken, {m.get(), twin.get()}));
+  EXPECT_EQ(Count("DUR_PRSC"), 3);
+  EXPECT_EQ(CountUnsentChecks(reader), 1);
+
+  // The next writer: the same prescription stored again in a newer version.
+  C점검일반 newer = Header("2");
+  ASSERT_TRUE(Store(newer, {m.get()}, {Result("1", "A")}));
+  std::vector<std::string> keys;
+  for (auto q = m_db.execQuery("SELECT PRSC_KEY FROM DUR_PRSC ORDER BY PRSC_KEY"); !q.eof(); q.nextRow())
+    keys.push_back(q.getStringField(0));
+  EXPECT_EQ(keys, (std::vector<std::string>{kept.PRSC_KEY, newer.PRSC_KEY}));
+  EXPECT_EQ(Count("DUR_MEDI"), 2);
+  EXPECT_EQ(Count("DUR_RESULT"), 2);
+  EXPECT_EQ(CountUnsentChecks(reader), 2);
+  EXPECT_EQ(m_db.execScalar("SELECT COUNT(*) FROM withdrawn.DUR_PRSC_WITHDRAWN"), 0);
+
+  // A note written after it reaches it; a delete in the same transaction counts the copy it took.
+  ASSERT_TRUE(WithdrawStoredChecks(path, kJumin, kGrant, 1000));
+  EXPECT_EQ(DeleteUnsentChecks(m_db, kJumin, kGrant), UnsentDeleteResult::Deleted);
+  EXPECT_EQ(Count("DUR_PRSC"), 1);
 }
 
 TEST_F(UnsentStoreTest, CursorThatWasNeverFilledRaises) {

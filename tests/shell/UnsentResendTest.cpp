@@ -19,6 +19,7 @@
 #include "core/store/DurDb.h"
 #include "core/store/UnsentStore.h"
 #include "net/transport/DurThread.h"
+#include "platform/files/Files.h"
 #include "shell/frame/MainFrame.h"
 #include "tests/shell/support/BackgroundFixture.h"
 #include "tests/support/fakes/FakeCertPeer.h"
@@ -416,6 +417,22 @@ TEST_F(UnsentResendTest, ARunRefusesToStartWhenItCannot) {
   EXPECT_EQ(m_service.Script().Received("N0400")[0].signedFlag, 'F');
   EXPECT_EQ(Stored(), 0);
 
+  // Another program on the same folder (a second session of the user) sends its stored checks now.
+  Store(3);
+  {
+    plat::FileLock otherRun(m_home.file("tarvenix-resend.lock"), 0, true);
+    ASSERT_TRUE(otherRun.Held());
+    EXPECT_EQ(m_resend->StartRetransmit("트레이"), 12006);
+    EXPECT_FALSE(m_durThread.IsSet());
+  }
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(m_service.Script().Received("N0400").size(), 2u);
+  {
+    plat::FileLock after(m_home.file("tarvenix-resend.lock"), 0, true);
+    EXPECT_TRUE(after.Held()) << "an ended run lets the folder go";
+  }
+
   // A check server that does not answer the connect.
   Store(2);
   Ini("tarvenix.ini", "Broker", "BRO_Port1", "1");
@@ -515,7 +532,7 @@ TEST_F(UnsentResendTest, ChecksStoredOrDeletedDuringARunAreNeverHurt) {
        {1},
        [&] {
          auto again = Check(1, 2);
-         again->DeletePending();
+         again->DeletePending(true);
          ASSERT_TRUE(again->SaveToPending("N", failure));
        },
        {Grant(1) + ": 1, 1"},
@@ -523,21 +540,21 @@ TEST_F(UnsentResendTest, ChecksStoredOrDeletedDuringARunAreNeverHurt) {
       {"another prescription stored after the sent one was deleted",
        {1},
        [&] {
-         Check(1, 2)->DeletePending();  // its check went to the service at once
+         Check(1, 2)->DeletePending(true);  // its check went to the service at once
          ASSERT_TRUE(Check(2, 3)->SaveToPending("N", failure));
        },
        {Grant(1) + ": 1, 1"},
        {Grant(2) + ": 3, 1"}},
       {"a queued check sent by a check meanwhile",
        {1, 2},
-       [&] { Check(2, 2)->DeletePending(); },
+       [&] { Check(2, 2)->DeletePending(true); },
        {Grant(1) + ": 1, 1"},
        {}},
       {"a queued check replaced by a newer version",
        {1, 2},
        [&] {
          auto again = Check(2, 2);
-         again->DeletePending();
+         again->DeletePending(true);
          ASSERT_TRUE(again->SaveToPending("N", failure));
        },
        {Grant(1) + ": 1, 1"},
@@ -571,6 +588,32 @@ TEST_F(UnsentResendTest, ChecksStoredOrDeletedDuringARunAreNeverHurt) {
     m_durThread.Quit();
     m_timers.KillTimer(shell::TIMER_TIMEOUT_RETR_START);
   }
+}
+
+// Another process holds the main database while the run is under way. The run waits for it no longer
+// than a client's call does (the user-interface thread serves every client) and goes on later; a
+// check the service has taken while its rows cannot be deleted is noted so, and never sent again.
+TEST_F(UnsentResendTest, AHeldStoreNeitherStopsTheProgramNorGetsACheckSentTwice) {
+  core::CDurDb::SetCallWaitMs(100);
+  Store(1);
+  Store(2);
+  HoldTheFirstAnswer();
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(RunUntil([&] { return m_service.Script().Received("N0400").size() == 1; }));
+  {
+    core::CppSQLite3DB holder;
+    holder.open(m_home.file("tarvenix.db"));
+    holder.execDML("BEGIN EXCLUSIVE");
+    m_gate->Open();
+    EXPECT_TRUE(RunToEnd()) << "the run waited for the store";
+    EXPECT_EQ(m_service.Script().Received("N0400").size(), 1u);
+    holder.execDML("ROLLBACK");
+  }
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(SentRows(), (std::vector<std::string>{Grant(1) + ": 1, 1", Grant(2) + ": 1, 1"}));
+  EXPECT_EQ(Stored(), 0);
+  core::CDurDb::SetCallWaitMs(core::CDurDb::kCallWaitMs);
 }
 
 TEST_F(UnsentResendTest, TheScheduledResendFollowsTheQuota) {
