@@ -207,6 +207,26 @@ class CClient : public automation::AutomationObject {
   // when the old copies stay (the call then sends and stores nothing).
   static int RemoveStoredCopies(C점검요청& request);
 
+  // The steps of DoCheck, in their order.
+  enum class WindowOutcome {
+    NotShown,
+    Cancelled,
+    Confirmed
+  };
+  // Validates the prescription (filling in today as its date when it has none) and fills the request
+  // from it. 0, or the code of the first fault.
+  int BuildRequest(CPrescription& prescription, C점검요청& request) const;
+  // Marks the request with the local findings' outcome; a check's stored copies go (0, or 11003).
+  static int MarkLocalOutcome(C점검요청& request, bool isTest);
+  // The request's findings, medicine count and match number into the result set.
+  void FillResultSet(C점검요청& request, CResultSet& resultSet) const;
+  // The result window over the findings when it is in use, the reasons of its findings offered.
+  WindowOutcome ShowFindings(C점검요청& request, const CPrescription& prescription, bool isTest,
+                             bool class84);
+  // The findings with the reasons the user confirmed go to the result set and out as "N0300": 16023,
+  // 11003, or the send's code.
+  int ReportConfirmedReasons(C점검요청& request, CResultSet& resultSet);
+
   plat::Clock& m_clock;
   bool m_savedLocal = false;
   std::u16string m_matchNo;       // always empty; every check copies it to the result set

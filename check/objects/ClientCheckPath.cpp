@@ -56,6 +56,50 @@ std::unique_ptr<core::C사유정보> ReasonOf(const C점검요청& request, cons
   return reason;
 }
 
+// Classes "03" and "04" need an issuing institution with an '8' in third place (a code of one or two
+// characters has none there), and are checked under the dispensing institution and licence. 0, or the
+// recorded code of a wrong issuer.
+int ApplyClassIssuer(CPrescription& prescription) {
+  const std::u16string classCode = prescription.HeaderText(PrscField::PrscClCode);
+  const std::u16string issuer = prescription.HeaderText(PrscField::MprscIssueAdmin);
+  if (!issuer.empty() && (issuer.size() < 3 || issuer[2] != u'8')) {
+    if (classCode == u"03")
+      return net::SetLastErrorMsg(core::rc::kClass03Issuer);
+    if (classCode == u"04")
+      return net::SetLastErrorMsg(core::rc::kClass04Issuer);
+  }
+  if (classCode == u"04" || classCode == u"03") {
+    prescription.SetHeaderText(PrscField::MprscIssueAdmin,
+                               prescription.HeaderText(PrscField::MakerIssueAdmin));
+    prescription.SetHeaderText(PrscField::DrLicNo, prescription.HeaderText(PrscField::MakerLic));
+  }
+  return 0;
+}
+
+// The reasons being entered for the local findings (drug code, text), which survive the server's reply.
+using EnteredReasons = std::vector<std::pair<std::string, std::string>>;
+
+EnteredReasons KeepEnteredReasons(const C점검요청& request) {
+  EnteredReasons entered;
+  for (auto pos = request.results.list.GetHeadPosition(); pos;) {
+    const C점검결과* result = request.results.list.GetNext(pos);
+    entered.emplace_back(result->dosage.MDS_CD, result->m_strLocalInfo3);
+  }
+  return entered;
+}
+
+void RestoreEnteredReasons(C점검요청& request, const EnteredReasons& entered) {
+  for (const auto& [drugCode, text] : entered) {
+    for (auto pos = request.results.list.GetHeadPosition(); pos;) {
+      C점검결과* result = request.results.list.GetNext(pos);
+      if (result->dosage.MDS_CD == drugCode) {
+        result->m_strLocalInfo3 = text;
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int CClient::Check(automation::AutomationObject* prescription, automation::AutomationObject* resultSet) {
@@ -119,36 +163,9 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
     prescription.SetHeaderText(PrscField::PrscClCode, u"04");
 
   resultSet.ClearResult();
-  if (prescription.CountMedicine() == 0)
-    return core::rc::kNoMedicine;
-  if (prescription.HeaderText(PrscField::PrscPresDt).empty()) {
-    const plat::LocalTime today = m_clock.Now();
-    prescription.SetHeaderText(
-        PrscField::PrscPresDt,
-        plat::Utf8ToUtf16(plat::FormatC("%04d%02d%02d", today.year, today.month, today.day)));
-  }
-
   C점검요청 request;
-  // Classes "03" and "04" need an issuing institution with an '8' in third place; a code of one or
-  // two characters has none there.
-  const std::u16string classCode = prescription.HeaderText(PrscField::PrscClCode);
-  const std::u16string issuer = prescription.HeaderText(PrscField::MprscIssueAdmin);
-  if (!issuer.empty() && (issuer.size() < 3 || issuer[2] != u'8')) {
-    if (classCode == u"03")
-      return net::SetLastErrorMsg(core::rc::kClass03Issuer);
-    if (classCode == u"04")
-      return net::SetLastErrorMsg(core::rc::kClass04Issuer);
-  }
-  // These classes are checked under the dispensing institution and licence.
-  if (classCode == u"04" || classCode == u"03") {
-    prescription.SetHeaderText(PrscField::MprscIssueAdmin,
-                               prescription.HeaderText(PrscField::MakerIssueAdmin));
-    prescription.SetHeaderText(PrscField::DrLicNo, prescription.HeaderText(PrscField::MakerLic));
-  }
-
-  if (const int invalid = prescription.Validate(); invalid != 0)
+  if (const int invalid = BuildRequest(prescription, request); invalid != 0)
     return invalid;
-  request.FromPrescription(prescription);
 
   LocalCheckContext context;
   const int local = LocalCheck::Run(context, request, m_clock);
@@ -158,7 +175,47 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
   }
   if (local != 0)
     return local;
+  if (const int kept = MarkLocalOutcome(request, isTest); kept != 0)
+    return kept;
 
+  const EnteredReasons entered = KeepEnteredReasons(request);
+  const int sent = SendRequest(request, messageCode, isTest);
+  if (!net::g_bUnsentMode && sent != 0)
+    return sent;
+
+  FillResultSet(request, resultSet);
+  if (request.results.list.GetCount() == 0)
+    return sent;
+  RestoreEnteredReasons(request, entered);
+
+  const WindowOutcome window = ShowFindings(request, prescription, isTest, class84);
+  if (isTest)
+    return sent;
+  if (window == WindowOutcome::Confirmed)
+    return ReportConfirmedReasons(request, resultSet);
+  if (window == WindowOutcome::Cancelled)
+    return core::rc::kReasonsCancelled;
+  return sent;
+}
+
+int CClient::BuildRequest(CPrescription& prescription, C점검요청& request) const {
+  if (prescription.CountMedicine() == 0)
+    return core::rc::kNoMedicine;
+  if (prescription.HeaderText(PrscField::PrscPresDt).empty()) {
+    const plat::LocalTime today = m_clock.Now();
+    prescription.SetHeaderText(
+        PrscField::PrscPresDt,
+        plat::Utf8ToUtf16(plat::FormatC("%04d%02d%02d", today.year, today.month, today.day)));
+  }
+  if (const int issuer = ApplyClassIssuer(prescription); issuer != 0)
+    return issuer;
+  if (const int invalid = prescription.Validate(); invalid != 0)
+    return invalid;
+  request.FromPrescription(prescription);
+  return 0;
+}
+
+int CClient::MarkLocalOutcome(C점검요청& request, bool isTest) {
   core::C관리정보& marks = request.header.management;
   marks.LocalMark1 = request.results.list.GetCount() > 0 ? "N" : "Y";
   marks.LocalMark2 = "D";
@@ -166,81 +223,57 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
     if (const int kept = RemoveStoredCopies(request); kept != 0)
       return kept;
   }
+  return 0;
+}
 
-  // The reasons being entered for the local findings survive the server's reply.
-  std::vector<std::pair<std::string, std::string>> entered;
-  for (auto pos = request.results.list.GetHeadPosition(); pos;) {
-    const C점검결과* result = request.results.list.GetNext(pos);
-    entered.emplace_back(result->dosage.MDS_CD, result->m_strLocalInfo3);
-  }
-
-  const int sent = SendRequest(request, messageCode, isTest);
-  if (!net::g_bUnsentMode && sent != 0)
-    return sent;
-
+void CClient::FillResultSet(C점검요청& request, CResultSet& resultSet) const {
   resultSet.SetPrscMatchNo(m_matchNo);
   ToResultSet(request.results, resultSet);
   resultSet.SetMedicnt(request.medicines.GetCount());
-  if (request.results.list.GetCount() == 0)
-    return sent;
+}
 
-  for (const auto& [drugCode, text] : entered) {
-    for (auto pos = request.results.list.GetHeadPosition(); pos;) {
-      C점검결과* result = request.results.list.GetNext(pos);
-      if (result->dosage.MDS_CD == drugCode) {
-        result->m_strLocalInfo3 = text;
-        break;
-      }
-    }
-  }
-
+CClient::WindowOutcome CClient::ShowFindings(C점검요청& request, const CPrescription& prescription,
+                                             bool isTest, bool class84) {
+  if (!ResultWindowShown(core::g_cfgDur->m_bStandardResultWindow || class84))
+    return WindowOutcome::NotShown;
   const std::string& kind = request.header.PRSC_CPMD_CL_TP_CD;
-  const bool prescribing = marks.REQ_EXM_TP_CD == "M" && kind == "M";
-  bool shown = false;
-  bool confirmed = false;
-  if (ResultWindowShown(core::g_cfgDur->m_bStandardResultWindow || class84)) {
-    m_reasons.RemoveAll();
-    for (auto pos = request.results.list.GetHeadPosition(); pos;) {
-      C점검결과* result = request.results.list.GetNext(pos);
-      if (result->check.EXM_KND_CD.empty())
-        continue;
-      auto reason = ReasonOf(request, *result);
-      if (!reason)
-        continue;
-      // A prescriber's own reasons are offered again from the reason table, not sent back.
-      if (prescribing) {
-        result->check.RS_CD.clear();
-        result->check.RS_TXT.clear();
-      }
-      m_reasons.AddTail(std::move(reason));
+  const bool prescribing = request.header.management.REQ_EXM_TP_CD == "M" && kind == "M";
+  m_reasons.RemoveAll();
+  for (auto pos = request.results.list.GetHeadPosition(); pos;) {
+    C점검결과* result = request.results.list.GetNext(pos);
+    if (result->check.EXM_KND_CD.empty())
+      continue;
+    auto reason = ReasonOf(request, *result);
+    if (!reason)
+      continue;
+    // A prescriber's own reasons are offered again from the reason table, not sent back.
+    if (prescribing) {
+      result->check.RS_CD.clear();
+      result->check.RS_TXT.clear();
     }
-    if (prescribing && m_reasons.GetCount() > 0)
-      InputReCheckReason(m_reasons);
-    confirmed =
-        ShowResultWindow(request.results, plat::Utf16ToCp949(prescription.HeaderText(PrscField::PrscClCode)),
-                         isTest, request.header.patient.PAT_PW_YN == "Y", kind,
-                         plat::Cp949ToUtf16(request.header.patient.PAT_JUMIN_NO),
-                         plat::Cp949ToUtf16(request.header.prescription.PRSC_DR_LCS_NO), false);
-    m_reasons.RemoveAll();
-    shown = true;
+    m_reasons.AddTail(std::move(reason));
   }
+  if (prescribing && m_reasons.GetCount() > 0)
+    InputReCheckReason(m_reasons);
+  const bool confirmed = ShowResultWindow(
+      request.results, plat::Utf16ToCp949(prescription.HeaderText(PrscField::PrscClCode)), isTest,
+      request.header.patient.PAT_PW_YN == "Y", kind, plat::Cp949ToUtf16(request.header.patient.PAT_JUMIN_NO),
+      plat::Cp949ToUtf16(request.header.prescription.PRSC_DR_LCS_NO), false);
+  m_reasons.RemoveAll();
+  return confirmed ? WindowOutcome::Confirmed : WindowOutcome::Cancelled;
+}
 
-  if (isTest)
-    return sent;
-  if (confirmed) {
-    ToResultSet(request.results, resultSet);
-    resultSet.SetMedicnt(request.medicines.GetCount());
-    if (const int kept = RemoveStoredCopies(request); kept != 0)
-      return kept;
-    marks.LocalMark1 = "R";
-    marks.LocalMark2 = "F";
-    marks.REQ_EXM_TP_CD = "Y";
-    const int reported = SendRequest(request, "N0300", false);
-    return reported != 0 ? reported : core::rc::kReasonSent;
-  }
-  if (shown)
-    return core::rc::kReasonsCancelled;
-  return sent;
+int CClient::ReportConfirmedReasons(C점검요청& request, CResultSet& resultSet) {
+  ToResultSet(request.results, resultSet);
+  resultSet.SetMedicnt(request.medicines.GetCount());
+  if (const int kept = RemoveStoredCopies(request); kept != 0)
+    return kept;
+  core::C관리정보& marks = request.header.management;
+  marks.LocalMark1 = "R";
+  marks.LocalMark2 = "F";
+  marks.REQ_EXM_TP_CD = "Y";
+  const int reported = SendRequest(request, "N0300", false);
+  return reported != 0 ? reported : core::rc::kReasonSent;
 }
 
 std::string CClient::ResendMark(const C점검요청& request, bool failed) {
@@ -277,7 +310,7 @@ int CClient::SendRequest(C점검요청& request, const std::string& messageCode,
   item.m_request.AddItem(request.results.ToItem());
   if (cfg->m_bDebug) {
     LogDebug("***** SEND");
-    core::DumpDurItem(net::MaskedDumpTables(item, item.m_request));
+    net::DumpRequest(item);
   }
 
   if (net::g_bUnsentMode && !force) {

@@ -50,9 +50,9 @@ void Prepare(net::CDurItem& item, const char* messageCode) {
   item.m_bCrypt = core::g_cfgDur->IsCrypt();
 }
 
-void DumpRequest(const net::CDurItem& item) {
+void DumpRequestWhenDebugging(const net::CDurItem& item) {
   if (core::g_cfgDur->m_bDebug)
-    core::DumpDurItem(net::MaskedDumpTables(item, item.m_request));
+    net::DumpRequest(item);
 }
 
 std::string WireTrimmed(std::u16string_view text) {
@@ -156,7 +156,7 @@ int CClient::MprscCancel(std::u16string_view prscMake, std::u16string_view patJu
   net::CDurItem item;
   Prepare(item, "N0500");
   item.m_request.AddItem(cancel.ToItem());
-  DumpRequest(item);
+  DumpRequestWhenDebugging(item);
 
   if (net::g_bUnsentMode) {
     if (deleted) {
@@ -209,7 +209,7 @@ int CClient::MprscGrantNoUpdate(std::u16string_view patJuminNo, std::u16string_v
   net::CDurItem item;
   Prepare(item, "N1200");
   item.m_request.AddItem(change.ToItem());
-  DumpRequest(item);
+  DumpRequestWhenDebugging(item);
   const int code = net::SetLastErrorMsg(item.Send());
   LogDebug(plat::FormatC("CClient::MprscGrantNoUpdate() : end : %d", code));
   return code;
@@ -292,7 +292,7 @@ int CClient::CheckSWVersion(std::u16string_view yKiHo, std::u16string_view simVe
   net::CDurItem item;
   Prepare(item, "N1600");
   item.m_request.AddItem(version.ToItem());
-  DumpRequest(item);
+  DumpRequestWhenDebugging(item);
   if (const int sent = item.Send(); sent != 0) {
     const int code = net::SetLastErrorMsg(sent);
     ShowCode(code);
@@ -331,7 +331,7 @@ int CClient::CheckIoHspDaily(automation::AutomationObject* prescriptionObject) {
   Prepare(item, "N0130");
   item.m_request.AddItem(request.HeaderToItem());
   item.m_request.AddItem(request.MedicinesToItem());
-  DumpRequest(item);
+  DumpRequestWhenDebugging(item);
   const int code = net::SetLastErrorMsg(item.Send());
   LogDebug(plat::FormatC("***** CheckIoHspDaily() end : %d", code));
   return code;
@@ -366,7 +366,7 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
   net::CDurItem item;
   Prepare(item, "N1500");
   item.m_request.AddItem(disease.ToItem());
-  DumpRequest(item);
+  DumpRequestWhenDebugging(item);
   if (const int sent = item.Send(); sent != 0) {
     const int code = net::SetLastErrorMsg(sent);
     LogDebug(plat::FormatC("***** ParticularDiseaseCheck() Send : %d", code));

@@ -1,7 +1,6 @@
 #include "dialogs/lookups/LookupTransport.h"
 
 #include "core/logs/DurLogger.h"
-#include "core/records/BodyDump.h"
 #include "core/settings/DurCfg.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItemDump.h"
@@ -32,7 +31,7 @@ int SendLookupRequest(net::CDurItem& item, const char* msgCode, std::unique_ptr<
   item.m_bCrypt = core::g_cfgDur->IsCrypt();
   item.m_request.AddItem(std::move(row));
   if (core::g_cfgDur->m_bDebug)
-    core::DumpDurItem(net::MaskedDumpTables(item, item.m_request));
+    net::DumpRequest(item);
   if (net::g_bUnsentMode)
     return net::SetLastErrorMsg(unsentCode);
   if (const int code = item.Send(); code != 0)

@@ -140,6 +140,10 @@ std::vector<DumpTable> MaskedDumpTables(const CDurItem& item, const CPacket& pac
   return tables;
 }
 
+void DumpRequest(const CDurItem& item) {
+  DumpDurItem(MaskedDumpTables(item, item.m_request));
+}
+
 void DumpReply(const CDurItem& item) {
   DumpDurItem(MaskedDumpTables(item, item.m_reply));
 }

@@ -29,6 +29,9 @@ class CDurItem;
 // The tables of `packet` (the request's or the reply's packet of `item`) with their masks.
 std::vector<core::DumpTable> MaskedDumpTables(const CDurItem& item, const core::CPacket& packet);
 
+// Logs the request of `item` at the debug level with DumpDurItem.
+void DumpRequest(const CDurItem& item);
+
 // Logs the reply of `item` at the debug level with DumpDurItem.
 void DumpReply(const CDurItem& item);
 

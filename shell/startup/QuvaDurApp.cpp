@@ -61,6 +61,19 @@ void LogError(const std::string& message) {
   core::g_durLogger.Log(message, nullptr, core::LOG_ERROR);
 }
 
+// The settings' effects on the start: the institution code, the log-in start, the folders they name.
+void ApplySettings(const core::CDurCfg& cfg, const std::string& folder) {
+  core::AdoptSavedAdminCode(cfg.GetAdminCode());  // the last run's institution code, for the headers
+  // While an installation laid the folder, the log-in and the bus start the installation's command,
+  // which lays the folder again should it be gone.
+  plat::SetAutoRun(cfg.m_bWindowsStartRun, net::ProgramToRegister(folder, plat::ExecutablePath()));
+
+  cfg.CreateFolders();
+  MoveSetAsideProgramFiles(cfg.m_strModuleDirA, plat::Utf16ToUtf8(cfg.m_strBackupDir));
+  core::g_logSync.SetPath(cfg.m_strSyncHistPath);
+  core::g_logResend.SetPath(cfg.m_strResendHistPath);
+}
+
 }  // namespace
 
 CQuvaDurApp::CQuvaDurApp(QStringList arguments, StartupServices& services)
@@ -98,21 +111,71 @@ bool CQuvaDurApp::Stopped() {
 bool CQuvaDurApp::InitInstance() {
   const CommandLine::Mode mode = m_commandLine.GetMode();
 
+  if (!PrepareFolders() || !WaitOutPreviousInstance())
+    return false;
+  // A stop asked for during the start is heeded after each step.
+  if (Stopped() || !TakeInstanceLock(mode))
+    return false;
+
+  const std::string folder = EnterProgramFolder();
+  if (!ConnectToBus() || !InitializeCertificates(folder) || Stopped())
+    return false;
+
+  ConnectClasses();
+  if (RegistrationOnly(mode))
+    return false;
+  // The registration files (read by later activations and by clients, not by this start) are brought
+  // up to date beside the rest of the start; the name is claimed only once they are.
+  std::future<bool> registration =
+      std::async(std::launch::async, [this, name = m_services.ServiceName()] { return Register(name); });
+
+  if (!core::g_cfgDur.Initialize())
+    return Fail();
+  if (Stopped())
+    return false;
+  const auto cfg = core::g_cfgDur.Get();
+  ApplySettings(*cfg, folder);
+
+  // The frame's creation reads the unsent store already: the tables come first.
+  if (!PrepareLocalTables()) {
+    LogError("[ERR] - InitInstance: local tables");
+    std::fprintf(stderr, "tarvenix: the start failed: local tables\n");
+    return Fail();
+  }
+  if (!CreateFrame() || Stopped())
+    return false;
+
+  PruneDailyLogs(plat::Utf16ToUtf8(cfg->m_strLogDir), m_services.Clock().Now());
+  StartNotices();
+  m_services.UpdateOrbalith();
+  if (Stopped())
+    return false;
+
+  ListenForSecondStarts();
+  registration.wait();
+  return ClaimBusName();
+}
+
+bool CQuvaDurApp::PrepareFolders() {
   if (!m_services.InitializeFolders()) {
     ui::ShowCommonMessage(kInitFailedText);
     return Fail();
   }
   core::g_durLogger.Log("CQuvaDurApp::InitInstance() start", nullptr, core::LOG_DEBUG);
+  return true;
+}
 
+bool CQuvaDurApp::WaitOutPreviousInstance() {
   if (m_commandLine.AutoUpdate() && !AwaitPreviousInstance()) {
     if (Stopped())
       return false;
     ui::ShowCommonMessage(kRestartByHandText);
     return Fail();
   }
-  // A stop asked for during the start is heeded after each step.
-  if (Stopped())
-    return false;
+  return true;
+}
+
+bool CQuvaDurApp::TakeInstanceLock(CommandLine::Mode mode) {
   if (mode == CommandLine::Mode::Run) {
     // One resident program per session: a second one leaves here, before it changes anything.
     const plat::InstanceLock::Result held = m_lock.TryAcquire();
@@ -126,33 +189,45 @@ bool CQuvaDurApp::InitInstance() {
   } else {
     m_lock.Release();
   }
+  return true;
+}
 
+std::string CQuvaDurApp::EnterProgramFolder() {
   const std::string folder = plat::ProgramFolder();
   WriteInstallPath(folder);
   // Several parts of the program open files of the program folder by bare name.
   [[maybe_unused]] const int changed = ::chdir(folder.c_str());
+  return folder;
+}
 
+bool CQuvaDurApp::ConnectToBus() {
   if (!m_services.ReachBus()) {
     ui::ShowMessageBox(kBusFailedText);
     return Fail();
   }
   net::LoadErrorCodeTable();
+  return true;
+}
 
+bool CQuvaDurApp::InitializeCertificates(const std::string& folder) {
   m_certificates = true;
   if (!m_services.InitializeCertificates(folder)) {
     ui::ShowCommonMessage(kCertFailedText);
     return Fail();
   }
-  if (Stopped())
-    return false;
+  return true;
+}
 
+void CQuvaDurApp::ConnectClasses() {
   check::RegisterQuvaDurClasses(m_classes);
   net::g_bUnsentMode = false;
   // The classes are connected now; the bus name is claimed only when everything they use is ready.
   m_server = std::make_unique<automation::bus::AutomationServer>(m_services.Bus(), m_classes);
   m_startedByCom = m_commandLine.StartedForAutomation();
   net::g_bStartedForAutomation = m_startedByCom;
+}
 
+bool CQuvaDurApp::RegistrationOnly(CommandLine::Mode mode) {
   if (mode == CommandLine::Mode::Unregserver) {
     QString error;
     const bool removed = automation::bus::UnregisterServer(m_services.ServiceName(), &error);
@@ -161,39 +236,16 @@ bool CQuvaDurApp::InitInstance() {
     DeleteInstallPath();
     plat::RemoveAutostartEntry("tarvenix");
     m_exitCode = removed ? 0 : 1;
-    return false;
+    return true;
   }
   if (mode == CommandLine::Mode::Regserver) {
     m_exitCode = Register(m_services.ServiceName()) ? 0 : 1;
-    return false;
+    return true;
   }
-  // The registration files (read by later activations and by clients, not by this start) are brought
-  // up to date beside the rest of the start; the name is claimed only once they are.
-  std::future<bool> registration =
-      std::async(std::launch::async, [this, name = m_services.ServiceName()] { return Register(name); });
+  return false;
+}
 
-  if (!core::g_cfgDur.Initialize())
-    return Fail();
-  if (Stopped())
-    return false;
-  const auto cfg = core::g_cfgDur.Get();
-  core::AdoptSavedAdminCode(cfg->GetAdminCode());  // the last run's institution code, for the headers
-  // While an installation laid the folder, the log-in and the bus start the installation's command,
-  // which lays the folder again should it be gone.
-  plat::SetAutoRun(cfg->m_bWindowsStartRun, net::ProgramToRegister(folder, plat::ExecutablePath()));
-
-  cfg->CreateFolders();
-  MoveSetAsideProgramFiles(cfg->m_strModuleDirA, plat::Utf16ToUtf8(cfg->m_strBackupDir));
-  core::g_logSync.SetPath(cfg->m_strSyncHistPath);
-  core::g_logResend.SetPath(cfg->m_strResendHistPath);
-
-  // The frame's creation reads the unsent store already: the tables come first.
-  if (!PrepareLocalTables()) {
-    LogError("[ERR] - InitInstance: local tables");
-    std::fprintf(stderr, "tarvenix: the start failed: local tables\n");
-    return Fail();
-  }
-
+bool CQuvaDurApp::CreateFrame() {
   CMainFrame::Services frame;
   frame.timers = &m_services.FrameTimers();
   frame.random = &m_services.Random();
@@ -220,15 +272,10 @@ bool CQuvaDurApp::InitInstance() {
     }
     return Fail();
   }
-  if (Stopped())
-    return false;
+  return true;
+}
 
-  PruneDailyLogs(plat::Utf16ToUtf8(cfg->m_strLogDir), m_services.Clock().Now());
-  StartNotices();
-  m_services.UpdateOrbalith();
-  if (Stopped())
-    return false;
-
+void CQuvaDurApp::ListenForSecondStarts() {
   // A second start reaches this program by its bus name, so it listens before the name is claimed.
   m_secondStarts = std::make_unique<SecondStartListener>(m_services.Bus(), [this] {
     if (m_frame)
@@ -236,8 +283,9 @@ bool CQuvaDurApp::InitInstance() {
   });
   if (!m_secondStarts->IsRegistered())
     LogError("[ERR] - InitInstance: a second start cannot reach this program");
+}
 
-  registration.wait();
+bool CQuvaDurApp::ClaimBusName() {
   if (!m_server->Start(m_services.ServiceName()))
     return FailAfterFrame(("the bus name " + m_services.ServiceName().toStdString() + " is taken").c_str());
   m_frame->OnStartComplete(m_commandLine.ByUser());

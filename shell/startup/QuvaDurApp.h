@@ -76,6 +76,24 @@ class CQuvaDurApp {
   bool PrepareLocalTables();
   void StartNotices();
 
+  // The steps of InitInstance, in their order; each false ends the start (its exit code set).
+  bool PrepareFolders();
+  // A self-update's start: the previous instance has ended.
+  bool WaitOutPreviousInstance();
+  bool TakeInstanceLock(CommandLine::Mode mode);
+  // Records the program folder as the installation's and makes it the working folder.
+  std::string EnterProgramFolder();
+  bool ConnectToBus();
+  bool InitializeCertificates(const std::string& folder);
+  // The automation classes and their server, which does not claim its name yet.
+  void ConnectClasses();
+  // Runs "Regserver" or "Unregserver"; true when the start was one of them and ends here.
+  bool RegistrationOnly(CommandLine::Mode mode);
+  bool CreateFrame();
+  void ListenForSecondStarts();
+  // The bus name claimed, the frame told that the start is complete.
+  bool ClaimBusName();
+
   CommandLine m_commandLine;
   StartupServices& m_services;
   int m_exitCode = 0;

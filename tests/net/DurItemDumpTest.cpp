@@ -130,7 +130,53 @@ TEST(MaskedDumpTables, ConsentStatusRowsOfTheLookUpsHideTheirParameter) {
   EXPECT_EQ(MaskedDumpTables(*request, request->m_reply)[0].masks, (std::vector<DumpMask>{L, S, L}));
 }
 
-class DebugDumpTest : public NetTest {};
+class DebugDumpTest : public NetTest {
+ protected:
+  // The field lines of the dump, in order.
+  std::vector<std::string> DumpedFields() {
+    std::vector<std::string> dump;
+    std::lock_guard lock(m_log->mutex);
+    for (const auto& e : m_log->entries)
+      if (e.message.rfind("Data[", 0) == 0)
+        dump.push_back(e.message);
+    return dump;
+  }
+};
+
+TEST_F(DebugDumpTest, TheRequestDumpHidesThePatientsIdentityByMessageCode) {
+  CDurCfg cfg = *g_cfgDur.Get();
+  cfg.m_bDebug = true;
+  g_cfgDur.Publish(cfg);
+  const struct {
+    std::string msgCode;
+    std::vector<std::string> row;
+    std::vector<std::string> dump;
+  } cases[] = {
+      {"N0100",
+       {"P", kNumber, kName, "x"},
+       {"Data[0-0] = <P>", "Data[0-1] = <8001011******>", "Data[0-2] = <***>", "Data[0-3] = <x>"}},
+      {"N0130", {"M", kNumber, "y"}, {"Data[0-0] = <M>", "Data[0-1] = <8001011******>", "Data[0-2] = <y>"}},
+      {"N1400",
+       {kNumber, "11111111", "1", "2", "54321"},
+       {"Data[0-0] = <8001011******>", "Data[0-1] = <11111111>", "Data[0-2] = <1>", "Data[0-3] = <2>",
+        "Data[0-4] = <*****>"}},
+      {"R0100",
+       {"x", "1", "2", "3", "48213", "typed"},
+       {"Data[0-0] = <x>", "Data[0-1] = <1>", "Data[0-2] = <2>", "Data[0-3] = <3>", "Data[0-4] = <*****>",
+        "Data[0-5] = <length 5>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.msgCode);
+    {
+      std::lock_guard lock(m_log->mutex);
+      m_log->entries.clear();
+    }
+    auto request = MakeRequest(c.msgCode, {c.row}, false);
+    request->m_reply.AddItem(std::make_unique<CItemMsg>());  // the reply is not the request
+    DumpRequest(*request);
+    EXPECT_EQ(DumpedFields(), c.dump);
+  }
+}
 
 TEST_F(DebugDumpTest, TheReplyDumpOfSendShowsNoPatientIdentity) {
   CDurCfg cfg = *g_cfgDur.Get();
@@ -140,14 +186,7 @@ TEST_F(DebugDumpTest, TheReplyDumpOfSendShowsNoPatientIdentity) {
   auto request = MakeRequest("N0100", {HeaderRow()}, false);
   ASSERT_EQ(request->Send(), 0);
 
-  std::vector<std::string> dump;
-  {
-    std::lock_guard lock(m_log->mutex);
-    for (const auto& e : m_log->entries)
-      if (e.message.rfind("Data[", 0) == 0)
-        dump.push_back(e.message);
-  }
   EXPECT_EQ(CountLog("***** RECV"), 1);
-  EXPECT_EQ(dump, (std::vector<std::string>{"Data[0-0] = <01>", "Data[0-1] = <8001011******>",
-                                            "Data[0-2] = <***>", "Data[0-3] = <ok>"}));
+  EXPECT_EQ(DumpedFields(), (std::vector<std::string>{"Data[0-0] = <01>", "Data[0-1] = <8001011******>",
+                                                      "Data[0-2] = <***>", "Data[0-3] = <ok>"}));
 }
