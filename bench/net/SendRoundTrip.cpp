@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceTimeouts.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
 #include "platform/text/Text.h"
@@ -77,9 +78,8 @@ void BM_SendAgainstRawExchange(benchmark::State& state) {
   CDurCfg cfg;
   cfg.m_strHost2 = u"127.0.0.1";
   cfg.m_nPort2 = service.Port();
-  cfg.m_nTimeOut = 10000;
-  cfg.m_nTimeOutConnect = 10000;
   g_cfgDur.Publish(cfg);
+  const ServiceTimeouts timeouts{std::chrono::seconds(10), std::chrono::seconds(10)};
 
   Clock::duration raw{}, send{};
   for (auto _ : state) {
@@ -95,7 +95,7 @@ void BM_SendAgainstRawExchange(benchmark::State& state) {
       fields.Add(plat::Utf8ToCp949(f));
     table->AddRow(fields);
     item.m_request.AddItem(std::move(table));
-    if (item.Send() != 0)
+    if (item.Send(timeouts) != 0)
       state.SkipWithError("Send failed");
     const auto t2 = Clock::now();
     raw += t1 - t0;

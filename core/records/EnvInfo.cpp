@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceTimeouts.h"
 #include "platform/files/Files.h"
 #include "platform/install/ProgramFolder.h"
 #include "platform/text/Text.h"
@@ -45,8 +46,9 @@ void C환경정보::FillFromSettings(const CDurCfg& cfg) {
   set(4, Number(cfg.m_nPort1));
   set(5, plat::Utf16ToCp949(cfg.m_strHost2));
   set(6, Number(cfg.m_nPort2));
-  set(7, Number(cfg.m_nTimeOut));
-  set(8, Number(cfg.m_nTimeOutConnect));
+  const ServiceTimeouts timeouts = ServiceTimeoutsOf(cfg);
+  set(7, Number(timeouts.answer.count()));
+  set(8, Number(timeouts.connect.count()));
   // Minutes to milliseconds in 64 bits: a large Cert_Time must not wrap into a negative validity.
   set(9, Number(static_cast<long long>(cfg.m_nCertTime) * 60000LL));
   set(10, Flag(cfg.m_bStandardResultWindow));

@@ -3,6 +3,7 @@
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceTimeouts.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"
@@ -15,6 +16,10 @@ using namespace core;
 namespace net {
 
 int CDurItem::Send() {
+  return Send(ServiceTimeoutsOf(*g_cfgDur.Get()));
+}
+
+int CDurItem::Send(const ServiceTimeouts& timeouts) {
   if (m_bCrypt) {
     CertAccess* cert = GetCertAccess();
     const int login = cert ? cert->RunCertIf() : core::rc::kNoCertModule;
@@ -29,7 +34,7 @@ int CDurItem::Send() {
   plat::Worker<CDurThread> thread;
   int code = thread.Prepare(true);
   if (code == 0)
-    code = thread.ConnectHere("", static_cast<int>(g_cfgDur->m_nTimeOutConnect));
+    code = thread.ConnectHere("", SocketMs(timeouts.connect));
   if (code != 0) {
     std::string host;
     int port = 0;
@@ -39,7 +44,7 @@ int CDurItem::Send() {
     return code;
   }
 
-  int result = thread.ServeHere(this, static_cast<int>(g_cfgDur->m_nTimeOut));
+  int result = thread.ServeHere(this, SocketMs(timeouts.answer));
   if (result != core::rc::kTimeout) {
     if (g_cfgDur->m_bDebug) {
       g_durLogger.Log("***** RECV", nullptr, LOG_DEBUG, 0);

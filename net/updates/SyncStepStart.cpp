@@ -6,6 +6,7 @@
 
 #include "core/codes/ResultCodes.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceTimeouts.h"
 #include "platform/text/Text.h"
 
 namespace net {
@@ -77,13 +78,13 @@ bool HasInstitutionCode(const SStartDll& start) {
 }
 
 int StartSyncStep(CDbThread& worker, const SStartDll& start, const std::string& requester,
-                  const std::string& reason, int connectTimeoutMs) {
+                  const std::string& reason, std::chrono::milliseconds connectTimeout) {
   if (const int prepared = worker.Prepare(start); prepared != 0)
     return prepared;
   worker.SetRequester(requester);
   if (!worker.Resume())
     return core::rc::kThreadResumeFailed;
-  return worker.Connect(reason, connectTimeoutMs);
+  return worker.Connect(reason, core::SocketMs(connectTimeout));
 }
 
 void AskComponentVersion(CDbThread& worker, int index) {

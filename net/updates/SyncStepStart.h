@@ -6,6 +6,7 @@
 // step that failed or started (its records, time-outs and retries) stays the requester's.
 //
 // The functions run on the requester's thread; the settings they change are published for all.
+#include <chrono>
 #include <string>
 
 #include "net/updates/DbThread.h"
@@ -36,11 +37,11 @@ bool HasInstitutionCode(const SStartDll& start);
 
 // Starts the step on `worker`, made and not yet resumed: Prepare with `start`, the requester's tag
 // ("" the main frame, "STDDLG" the sync-history window, "STDPOP" the result windows), Resume and
-// Connect. 0 when connected: the caller then takes what it needs of the worker's record and asks for
-// the version (AskComponentVersion). core::rc::kThreadResumeFailed when the worker does not run, else the
-// connect's code (core::rc::kConnectFailed).
+// Connect within `connectTimeout`. 0 when connected: the caller then takes what it needs of the
+// worker's record and asks for the version (AskComponentVersion). core::rc::kThreadResumeFailed when the
+// worker does not run, else the connect's code (core::rc::kConnectFailed).
 int StartSyncStep(CDbThread& worker, const SStartDll& start, const std::string& requester,
-                  const std::string& reason, int connectTimeoutMs);
+                  const std::string& reason, std::chrono::milliseconds connectTimeout);
 
 // Asks the connected worker for the component's version; the step goes on from there.
 void AskComponentVersion(CDbThread& worker, int index);

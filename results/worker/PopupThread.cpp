@@ -5,6 +5,7 @@
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceTimeouts.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/updates/SyncStepStart.h"
 #include "platform/text/Text.h"
@@ -187,7 +188,7 @@ int CPopupThread::StartSyncFile() {
     m_pDbThread = std::move(thread);
   }
   const int connected =
-      net::StartSyncStep(*db, start, "STDPOP", "점검 결과", static_cast<int>(g_cfgDur->m_nTimeOutConnect));
+      net::StartSyncStep(*db, start, "STDPOP", "점검 결과", core::ServiceTimeoutsOf(*g_cfgDur.Get()).connect);
   if (connected == core::rc::kThreadResumeFailed) {
     ForgetDbThread();
     Debug("StartSyncFile() : 쓰레드 재시작 실패");

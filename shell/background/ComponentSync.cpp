@@ -3,6 +3,7 @@
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceTimeouts.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"
 #include "net/updates/DbThread.h"
@@ -116,7 +117,6 @@ int ComponentSync::StartSync(const std::string& reason) {
   const net::SStartDll start =
       net::MakeSyncStepStart(index, &ComponentSync::SyncStepCallback, net::g_hMainWnd.load());
   const std::u16string& version = start.version;
-  const auto cfg = core::g_cfgDur.Get();
   m_strSyncReason = reason;
 
   if (m_dbThread.IsSet()) {
@@ -130,7 +130,8 @@ int ComponentSync::StartSync(const std::string& reason) {
   auto created = std::make_unique<plat::Worker<net::CDbThread>>();
   net::CDbThread* worker = created.get();
   m_dbThread.Set(std::move(created));
-  const int e = net::StartSyncStep(*worker, start, "", reason, static_cast<int>(cfg->m_nTimeOutConnect));
+  m_stepTimeouts = core::ServiceTimeoutsOf(*core::g_cfgDur.Get());
+  const int e = net::StartSyncStep(*worker, start, "", reason, m_stepTimeouts.connect);
   if (e == core::rc::kThreadResumeFailed) {
     m_dbThread.Quit();
     Log("StartSync() : 쓰레드 재시작 실패", core::LOG_DEBUG);
@@ -154,7 +155,7 @@ int ComponentSync::StartSync(const std::string& reason) {
   m_stepRecord = worker->StatusRecord();
   m_stepVersion = version;
   net::AskComponentVersion(*worker, index);
-  m_timers.SetTimer(TIMER_TIMEOUT_SYNC, cfg->m_nTimeOut);
+  m_timers.SetTimer(TIMER_TIMEOUT_SYNC, core::TimerMs(m_stepTimeouts.answer));
   Log("StartSync() end - 기준DB동기화/미전송내역 송신 요청 시작함", core::LOG_DEBUG);
   return core::rc::kSyncStarted;
 }
@@ -227,7 +228,7 @@ void ComponentSync::OnDbReply() {
   if (!m_dbThread.IsSet())
     return;
   m_timers.KillTimer(TIMER_TIMEOUT_SYNC);
-  m_timers.SetTimer(TIMER_TIMEOUT_SYNC, core::g_cfgDur->m_nTimeOut);
+  m_timers.SetTimer(TIMER_TIMEOUT_SYNC, core::TimerMs(m_stepTimeouts.answer));
 }
 
 void ComponentSync::ResetSyncResults() {

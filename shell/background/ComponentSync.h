@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/logs/LogFile.h"
+#include "core/settings/ServiceTimeouts.h"
 #include "net/updates/SyncClaim.h"
 #include "platform/threads/TimerSet.h"
 #include "platform/threads/UiPost.h"
@@ -83,6 +84,9 @@ class ComponentSync : public SyncDriver {
   // while it works, so a time-out never reads that one) and the version it started from.
   core::SLogOne m_stepRecord;
   std::u16string m_stepVersion;
+  // The running step's time-outs, taken from the settings when it starts: its connect, and its answer
+  // once connected and again at each sign of life.
+  core::ServiceTimeouts m_stepTimeouts;
 
   std::mutex m_queueMutex;  // guards m_queued (any thread)
   std::vector<std::string> m_queued;

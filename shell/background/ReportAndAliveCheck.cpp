@@ -6,6 +6,7 @@
 #include "core/logs/DurLogger.h"
 #include "core/records/EnvInfo.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceTimeouts.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/AliveThread.h"
@@ -98,10 +99,10 @@ int ReportAndAliveCheck::StartAliveCheck() {
       m_aliveThread.Quit();
       return core::rc::kUnknownFailure;
     }
-    const auto cfg = core::g_cfgDur.Get();
-    if (worker->Connect("스케줄러", static_cast<int>(cfg->m_nTimeOutConnect)) == 0) {
+    m_aliveTimeouts = core::ServiceTimeoutsOf(*core::g_cfgDur.Get());
+    if (worker->Connect("스케줄러", core::SocketMs(m_aliveTimeouts.connect)) == 0) {
       worker->PostThreadMessage(plat::WM_ALIVE_SEND);
-      m_timers.SetTimer(TIMER_TIMEOUT_ALIVECHK, cfg->m_nTimeOut);
+      m_timers.SetTimer(TIMER_TIMEOUT_ALIVECHK, core::TimerMs(m_aliveTimeouts.answer));
       return 0;
     }
     Log("Retransmit - 연결이 불량/끊김", core::LOG_INFO);
@@ -118,7 +119,7 @@ void ReportAndAliveCheck::OnAliveReply() {
   // The answer has begun; its completion gets a time-out of its own, so a check whose completion never
   // comes still ends and the next one runs.
   m_timers.KillTimer(TIMER_TIMEOUT_ALIVECHK);
-  m_timers.SetTimer(TIMER_TIMEOUT_ALIVECHK, core::g_cfgDur->m_nTimeOut);
+  m_timers.SetTimer(TIMER_TIMEOUT_ALIVECHK, core::TimerMs(m_aliveTimeouts.answer));
 }
 
 void ReportAndAliveCheck::AliveCheckComplete() {

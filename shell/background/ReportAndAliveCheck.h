@@ -10,6 +10,7 @@
 // so an answer of a check that has timed out reaches nothing.
 #include <functional>
 
+#include "core/settings/ServiceTimeouts.h"
 #include "platform/threads/TimerSet.h"
 #include "platform/time/Clock.h"
 #include "shell/frame/FrameParts.h"
@@ -61,6 +62,8 @@ class ReportAndAliveCheck : public ReportDriver {
   plat::Clock& m_clock;
   std::function<void(unsigned)> m_setTrayIcon;
   bool m_bDurCfgRetried = false;
+  // The running keep-alive check's time-outs, taken from the settings when it starts.
+  core::ServiceTimeouts m_aliveTimeouts;
 };
 
 }  // namespace shell

@@ -14,6 +14,7 @@
 #include "core/records/DurTables.h"
 #include "core/records/MedicineRecords.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceTimeouts.h"
 #include "core/store/CommonDb.h"
 #include "core/store/DurDb.h"
 #include "core/store/TableStatements.h"
@@ -46,11 +47,6 @@ enum Key {
 
 unsigned PeriodMs(uint32_t minutes) {
   return CMainFrame::MinutesToMs(minutes);
-}
-
-unsigned RequestTimeoutMs() {
-  const auto cfg = core::g_cfgDur.Get();
-  return cfg->m_nTimeOutConnect + cfg->m_nTimeOut;
 }
 
 std::unique_ptr<core::CItemMsg> NewTable() {
@@ -117,6 +113,7 @@ int UnsentResend::StartRetransmit(const std::string& reason) {
     Log("Resend: another program sends the stored checks of this folder now", core::LOG_INFO);
     return core::rc::kSendRunning;
   }
+  m_timeouts = core::ServiceTimeoutsOf(*cfg);
   if (const int e = CreateDurThread(reason); e != 0)
     return e;
   // Kept while the worker stands: every end of the run ends the worker and lets the lock go with it.
@@ -124,7 +121,7 @@ int UnsentResend::StartRetransmit(const std::string& reason) {
   m_durThread.Get()->PostThreadMessage(plat::WM_DUR_SENDALIVE, 0,
                                        plat::CompletionToLParam(&UnsentResend::OnResendPingDone));
   m_timers.KillTimer(TIMER_TIMEOUT_RETR);
-  m_timers.SetTimer(TIMER_TIMEOUT_RETR_START, cfg->m_nTimeOut);
+  m_timers.SetTimer(TIMER_TIMEOUT_RETR_START, core::TimerMs(m_timeouts.answer));
   return 0;
 }
 
@@ -140,7 +137,7 @@ int UnsentResend::CreateDurThread(const std::string& reason) {
     EndWorker();
     return core::rc::kUnknownFailure;
   }
-  if (worker->Connect(reason, static_cast<int>(core::g_cfgDur->m_nTimeOutConnect)) != 0) {
+  if (worker->Connect(reason, core::SocketMs(m_timeouts.connect)) != 0) {
     EndWorker();
     return core::rc::kConnectFailed;
   }
@@ -307,7 +304,7 @@ void UnsentResend::SendNextResend(net::CDurItem* item) {
   m_pSending = item;
   m_durThread.Get()->PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(item),
                                        plat::CompletionToLParam(&UnsentResend::OnRetransmitReply));
-  m_timers.SetTimer(TIMER_TIMEOUT_RETR, RequestTimeoutMs());
+  m_timers.SetTimer(TIMER_TIMEOUT_RETR, core::TimerMs(m_timeouts.Request()));
 }
 
 void UnsentResend::OnRetransmitReply(plat::LParam item) {

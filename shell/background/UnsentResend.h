@@ -21,6 +21,7 @@
 #include <string>
 
 #include "core/logs/LogFile.h"
+#include "core/settings/ServiceTimeouts.h"
 #include "platform/files/Files.h"
 #include "platform/threads/TimerSet.h"
 #include "platform/threads/UiPost.h"
@@ -43,10 +44,11 @@ class UnsentResend : public ResendDriver {
   UnsentResend& operator=(const UnsentResend&) = delete;
 
   // 0 started; 12006 the worker slot is taken; 13001 no institution code; 12002 not logged in and no
-  // broker; else the error of CreateDurThread.
+  // broker; else the error of CreateDurThread. The run keeps the time-outs of the settings it starts
+  // with.
   int StartRetransmit(const std::string& reason) override;
-  // 0, 10001 (the worker cannot be resumed), 12001 (connect failed) or the worker's Prepare error;
-  // a worker that is not ready is ended.
+  // Connects within the run's connect time-out: 0, 10001 (the worker cannot be resumed), 12001
+  // (connect failed) or the worker's Prepare error; a worker that is not ready is ended.
   int CreateDurThread(const std::string& reason);
   // The keep-alive's completion (WM_DUR_COMPLETE, argument the answer's status byte).
   static void OnResendPingDone(plat::LParam status);
@@ -108,6 +110,7 @@ class UnsentResend : public ResendDriver {
   int m_nResendFail = 0;
   int m_nResendQuota = 0;
   int m_nUnsentAtStart = 0;
+  core::ServiceTimeouts m_timeouts;  // the run's, taken at its start
   // The run's history record as the connect left it; a time-out writes this one, never the record
   // the worker may be filling at that moment.
   core::SLogOne m_runRecord;

@@ -6,6 +6,7 @@
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceTimeouts.h"
 #include "core/store/DurDb.h"
 #include "core/store/UnsentStore.h"
 #include "net/certificates/CertAccess.h"
@@ -278,8 +279,8 @@ plat::LParam CMainFrame::OnDbReply() {
 plat::LParam CMainFrame::OnDurReply() {
   if (m_workers.dur.IsSet()) {
     m_timers.KillTimer(TIMER_TIMEOUT_RETR);
-    const auto cfg = core::g_cfgDur.Get();
-    m_timers.SetTimer(TIMER_TIMEOUT_RETR, cfg->m_nTimeOutConnect + cfg->m_nTimeOut);
+    m_timers.SetTimer(TIMER_TIMEOUT_RETR,
+                      core::TimerMs(core::ServiceTimeoutsOf(*core::g_cfgDur.Get()).Request()));
   }
   return 0;
 }

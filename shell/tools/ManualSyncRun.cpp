@@ -3,6 +3,7 @@
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceTimeouts.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/updates/SyncStepStart.h"
 #include "platform/text/Text.h"
@@ -24,9 +25,10 @@ void OnStepDoneMarker(plat::LParam) {}
 
 class DbThreadStep : public HistorySyncStep {
  public:
-  int Start(const net::SStartDll& start, const std::string& reason, int connectTimeoutMs) override {
+  int Start(const net::SStartDll& start, const std::string& reason,
+            std::chrono::milliseconds connectTimeout) override {
     m_worker = std::make_unique<plat::Worker<net::CDbThread>>();
-    const int result = net::StartSyncStep(*m_worker, start, "STDDLG", reason, connectTimeoutMs);
+    const int result = net::StartSyncStep(*m_worker, start, "STDDLG", reason, connectTimeout);
     if (result == core::rc::kThreadResumeFailed)
       m_worker.reset();
     return result;
@@ -106,7 +108,7 @@ int ManualSyncRun::StartSyncFile(const std::string& reason, const CSyncTask& tas
   };
   if (!net::HasInstitutionCode(start))
     return fail("[ERR] - StartSyncFile: 기관명 설정이 안되어 있음", core::rc::kBadAdminCode);
-  const int result = m_step->Start(start, reason, static_cast<int>(core::g_cfgDur->m_nTimeOutConnect));
+  const int result = m_step->Start(start, reason, core::ServiceTimeoutsOf(*core::g_cfgDur.Get()).connect);
   if (result == core::rc::kThreadCreateFailed)
     return fail("StartSyncFile() : 쓰레드 생성 실패", result);
   if (result == core::rc::kThreadResumeFailed)

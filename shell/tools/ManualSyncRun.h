@@ -7,6 +7,7 @@
 //
 // Everything runs on the user-interface thread. The run holds the process-wide sync-running flag from
 // the start of each step to its end, and nothing a step that has ended posts reaches it.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,9 +22,11 @@ namespace shell {
 class HistorySyncStep {
  public:
   virtual ~HistorySyncStep() = default;
-  // Makes the worker, starts it with `start` and the tag "STDDLG" and connects it: 0 when connected,
-  // core::rc::kThreadCreateFailed (not made), kThreadResumeFailed (not resumed) or kConnectFailed.
-  virtual int Start(const net::SStartDll& start, const std::string& reason, int connectTimeoutMs) = 0;
+  // Makes the worker, starts it with `start` and the tag "STDDLG" and connects it within
+  // `connectTimeout`: 0 when connected, core::rc::kThreadCreateFailed (not made), kThreadResumeFailed
+  // (not resumed) or kConnectFailed.
+  virtual int Start(const net::SStartDll& start, const std::string& reason,
+                    std::chrono::milliseconds connectTimeout) = 0;
   // Asks the connected worker for the component's version (and what follows).
   virtual void CheckVersion(int index) = 0;
   virtual bool IsRunning() const = 0;

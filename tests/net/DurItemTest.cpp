@@ -1,5 +1,9 @@
 #include "net/transport/DurItem.h"
 
+#include <chrono>
+#include <optional>
+
+#include "core/settings/ServiceTimeouts.h"
 #include "tests/net/NetFixture.h"
 #include "tests/support/fakes/FakeCertPeer.h"
 #include "tests/support/fixtures/AllocationMeter.h"
@@ -16,15 +20,24 @@ namespace {
 const std::vector<std::vector<std::string>> kCheckRow = {{"P", "a", "b"}};
 const std::vector<WireTable> kResultTables = {WireTable{{"01", "가나다"}, {"02", ""}}};
 
+using std::chrono::milliseconds;
+
+// Time-outs handed to a Send: the connect and the answer.
+ServiceTimeouts Within(int connectMs, int answerMs) {
+  return ServiceTimeouts{milliseconds(connectMs), milliseconds(answerMs)};
+}
+
 class SendTest : public NetTest {
  protected:
-  int SendPlain(const std::string& msgCode = "N0100") {
+  // Sends with `timeouts`, or without any (the settings' then).
+  int SendPlain(const std::string& msgCode = "N0100", const std::optional<ServiceTimeouts>& timeouts = {}) {
     auto request = MakeRequest(msgCode, kCheckRow, false);
-    const int code = request->Send();
+    const int code = timeouts ? request->Send(*timeouts) : request->Send();
     m_lastReply = Tables(request->m_reply);
     m_lastStatus = request->m_nReplyStatus;
     return code;
   }
+  int SendPlain(const ServiceTimeouts& timeouts) { return SendPlain("N0100", timeouts); }
   std::vector<WireTable> m_lastReply;
   int m_lastStatus = 0;
 };
@@ -177,19 +190,61 @@ TEST_F(SendTest, UnsentModeEndsOnceOnAnyReplyButServiceUnavailable) {
 }
 
 TEST_F(SendTest, NoAnswerEndsWithTheTimeOut) {
-  Configure("127.0.0.1", m_service.Port(), 50);
   m_service.Script().On("N0100", Reply::Silent());
-  EXPECT_EQ(SendPlain(), 16006);
+  EXPECT_EQ(SendPlain(Within(5000, 50)), 16006);
   // The requester gives up after 50 ms; the peer may record the request a little later on a busy core.
   EXPECT_TRUE(m_service.Script().WaitForCount(1, 5000));
   EXPECT_EQ(m_service.Script().Count(), 1u);
+}
+
+// The time-outs handed to a Send bound its waits whatever the settings hold; a Send without any takes
+// the settings'. Each wait the settings would decide otherwise is far longer or far shorter than the
+// one expected, so a Send that took the wrong one fails the code or the bound on the time it took.
+TEST_F(SendTest, TheTimeOutsHandedToASendBoundItsWaitsAndWithoutThemTheSettings) {
+  Reply late = Reply::Status('0', kResultTables);
+  late.delayMs = 300;
+  const struct {
+    const char* name;
+    bool neverConnects;  // the endpoint never completes a connection
+    Reply reply;
+    uint32_t settingsConnectMs;
+    uint32_t settingsAnswerMs;
+    std::optional<ServiceTimeouts> handed;
+    int code;
+  } cases[] = {
+      {"a short answer time-out cuts a silent server", false, Reply::Silent(), 5000, 30000, Within(5000, 50),
+       16006},
+      {"a long answer time-out waits for a reply the settings would cut", false, late, 5000, 50,
+       Within(5000, 5000), 0},
+      {"a short connect time-out cuts an endpoint that never connects", true, late, 30000, 5000,
+       Within(50, 5000), 12001},
+      {"the settings' short answer time-out cuts a silent server", false, Reply::Silent(), 5000, 50,
+       std::nullopt, 16006},
+      {"the settings' long answer time-out waits for the late reply", false, late, 5000, 5000, std::nullopt,
+       0},
+      {"the settings' short connect time-out cuts an endpoint that never connects", true, late, 50, 5000,
+       std::nullopt, 12001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tvxtest::BlackHole hole;
+    Configure("127.0.0.1", c.neverConnects ? hole.Port() : m_service.Port());
+    g_cfgDur.Update([&](CDurCfg& cfg) {
+      cfg.m_nTimeOutConnect = c.settingsConnectMs;
+      cfg.m_nTimeOut = c.settingsAnswerMs;
+      return true;
+    });
+    m_service.Script().On("N0100", c.reply);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SendPlain("N0100", c.handed), c.code);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  }
 }
 
 TEST_F(SendTest, AReplyAroundTheTimeOutNeverReachesAFreedRequest) {
   // Replies land just before, at and after the requester gives up; the request is freed at once.
   // The last reply comes so late that even a slow machine has given up on it.
   const int timeoutMs = 20;
-  Configure("127.0.0.1", m_service.Port(), timeoutMs);
   std::vector<int> delays;
   for (int delay = timeoutMs - 6; delay <= timeoutMs + 6; ++delay)
     delays.push_back(delay);
@@ -199,7 +254,7 @@ TEST_F(SendTest, AReplyAroundTheTimeOutNeverReachesAFreedRequest) {
     Reply reply = Reply::Status('0', kResultTables);
     reply.delayMs = delay;
     m_service.Script().On("N0100", reply);
-    const int code = SendPlain();
+    const int code = SendPlain(Within(5000, timeoutMs));
     EXPECT_TRUE(code == 0 || code == 16006) << code;
     (code == 0 ? answered : timedOut)++;
   }
@@ -218,8 +273,8 @@ TEST_F(SendTest, ConnectFailuresGive12001) {
   EXPECT_EQ(CountLog(plat::FormatC("DUR SERVER_IP:127.0.0.1, DUR SERVER_PORT:%d", closedPort)), 1);
 
   tvxtest::BlackHole hole;
-  Configure("127.0.0.1", hole.Port(), 5000, 50);
-  EXPECT_EQ(SendPlain(), 12001);
+  Configure("127.0.0.1", hole.Port());
+  EXPECT_EQ(SendPlain(Within(50, 5000)), 12001);
 }
 
 // Every Send has a connection of its own, also when the thread it runs on was made ready while the
@@ -266,7 +321,7 @@ TEST_F(SendTest, MissingEndpointGives11001) {
 TEST_F(SendTest, BrokerEndpointCarriesPlainBodies) {
   tvxtest::FakeScript check, sync;
   tvxtest::FakeService broker(check, sync);
-  Configure("127.0.0.1", broker.Port(), 5000, 5000, true);
+  Configure("127.0.0.1", broker.Port(), true);
   check.On("N0100", Reply::Status('2', kResultTables));
   EXPECT_EQ(SendPlain(), 0);
   ASSERT_EQ(check.Count(), 1u);
@@ -351,10 +406,9 @@ TEST_F(SendTest, HeaderCarriesTheInstitutionCodeTheRequestRefreshes) {
 }
 
 TEST_F(SendTest, WritingToAPeerThatHungUpEndsByTheTimeOutWithoutASignal) {
-  Configure("127.0.0.1", m_service.Port(), 200);
   m_service.SetMaxBodyLength(0);  // the fake hangs up after the header
   auto request = MakeRequest("N0100", {{std::string(4 << 20, 'x')}}, false);
-  EXPECT_EQ(request->Send(), 16006);
+  EXPECT_EQ(request->Send(Within(5000, 200)), 16006);
 }
 
 // A success reply whose body holds bytes that are not whole tables is broken (16005), not an answer

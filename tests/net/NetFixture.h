@@ -94,14 +94,16 @@ class NetTest : public ::testing::Test {
     core::g_cfgDur.Publish(core::CDurCfg());
   }
 
-  static void Configure(const std::string& host, int port, uint32_t timeoutMs = 5000,
-                        uint32_t connectMs = 5000, bool broker = false) {
+  // The settings' time-outs, which a Send without time-outs of its own takes.
+  static constexpr uint32_t kSettingsTimeOutMs = 5000;
+
+  static void Configure(const std::string& host, int port, bool broker = false) {
     core::CDurCfg cfg;
     cfg.m_bBroker = broker;
     (broker ? cfg.m_strBroHost1 : cfg.m_strHost2) = plat::Utf8ToUtf16(host);
     (broker ? cfg.m_nBroPort1 : cfg.m_nPort2) = port;
-    cfg.m_nTimeOut = timeoutMs;
-    cfg.m_nTimeOutConnect = connectMs;
+    cfg.m_nTimeOut = kSettingsTimeOutMs;
+    cfg.m_nTimeOutConnect = kSettingsTimeOutMs;
     core::g_cfgDur.Publish(cfg);
   }
 

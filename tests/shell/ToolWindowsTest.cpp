@@ -209,7 +209,7 @@ TEST_F(ToolWindowsTest, HistoryColumnsAndPeriod) {
 // A step that records what the window asks and answers as told.
 class FakeStep : public HistorySyncStep {
  public:
-  int Start(const net::SStartDll& start, const std::string& reason, int) override {
+  int Start(const net::SStartDll& start, const std::string& reason, std::chrono::milliseconds) override {
     started.push_back(plat::Utf16ToUtf8(start.key) + " " + std::to_string(start.index) + " " + reason);
     const int result = results.empty() ? 0 : results.front();
     if (!results.empty())
