@@ -15,8 +15,8 @@
 
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
+#include "net/programfiles/GlobalManager.h"
 #include "net/updates/CompanionUpdate.h"
-#include "net/updates/GlobalManager.h"
 #include "net/updates/PackageFiles.h"
 #include "net/updates/PendingUpdate.h"
 #include "platform/files/IniFile.h"

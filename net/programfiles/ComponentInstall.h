@@ -25,6 +25,8 @@ inline constexpr const char* kCompanionExecutable = "orbalith";
 // engine module goes with the program that loads it.
 inline constexpr std::array<const char*, 6> kProgramFiles = {
     "tarvenix", "tarvenix-webview.so", "wenlotrix", "libolvix.so", "libquvadur-client.so", "quvadur"};
+// The journal of a self-update between its first and last rename, in the backup folder.
+inline constexpr const char* kUpdateJournalFile = "ProgramUpdate.ini";
 // A new file is written beside the name it is to take: "<name>.tvxnew".
 inline constexpr const char* kNewFileSuffix = ".tvxnew";
 bool IsProgramFile(const std::string& name);
