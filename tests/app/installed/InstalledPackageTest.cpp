@@ -25,6 +25,7 @@
 
 #include "automation/client/NamedCalls.h"
 #include "automation/dbus/BusNames.h"
+#include "net/programfiles/ComponentInstall.h"
 #include "net/updates/PackageFiles.h"
 #include "platform/files/IniFile.h"
 #include "platform/processes/Process.h"
@@ -47,6 +48,8 @@ using tvxtest::WireTable;
 
 constexpr int kBoundMs = 30000;
 const std::string kInstalled = "/usr/lib/tarvenix/";
+// The one program file that the main package leaves to a package of its own.
+const std::string kWebViewModule = "tarvenix-webview.so";
 const std::string kMachine = "/etc/tarvenix/";
 
 using Version = std::array<uint32_t, 4>;
@@ -162,8 +165,12 @@ class InstalledPackageTest : public ::testing::Test {
 TEST_F(InstalledPackageTest, AFreshUsersFirstActivationLaysTheFolderThatTheSyncAndTheChecksUse) {
   ASSERT_TRUE(Activate()) << m_program.Failure();
   ASSERT_GT(Running(), 0) << "the user's folder's program does not serve";
-  for (const char* name : {"tarvenix", "wenlotrix", "quvadur", "libolvix.so", "libquvadur-client.so"})
+  for (const std::string name : net::kProgramFiles) {
+    if (name == kWebViewModule)
+      continue;
+    EXPECT_TRUE(fs::exists(kInstalled + name)) << name;
     EXPECT_TRUE(ReadFile(Own(name)) == ReadFile(kInstalled + name)) << name;
+  }
   for (const char* name : {"tarvenix.ini", "Sched.ini", "Version.ini", "Kor.ini", "log"})
     EXPECT_TRUE(fs::exists(Own(name))) << name;
   for (const char* name : {"m.db", "ServiceCA.der", "ViViru.der", "Publisher.der"})
@@ -355,7 +362,7 @@ TEST_F(InstalledPackageTest, PresetsReachANewFolderThatWenlotrixFindsAndTheNextC
 // in the desktop's browser (the browser command here is the test's, ahead on the PATH), and the member
 // answers that it was shown; no box. Runs on the X server of the test (scripts/installed-e2e starts one).
 TEST_F(InstalledPackageTest, WithoutTheWebViewPackageADrugPageOpensInTheDesktopsBrowser) {
-  ASSERT_FALSE(fs::exists(kInstalled + "tarvenix-webview.so")) << "not an installation without recommends";
+  ASSERT_FALSE(fs::exists(kInstalled + kWebViewModule)) << "not an installation without recommends";
   if (!m_program.UseDisplay())
     GTEST_SKIP() << "no X server (scripts/installed-e2e runs one where xvfb-run is installed)";
   const std::string opened = m_home.file("opened.txt");
