@@ -27,7 +27,7 @@
 #include "net/transport/DurItemDump.h"
 #include "net/transport/UnsentMode.h"
 #include "platform/files/VersionNote.h"
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 #include "platform/text/Text.h"
 
 namespace check {
