@@ -29,18 +29,17 @@
 #include "net/updates/PackageFiles.h"
 #include "platform/files/IniFile.h"
 #include "platform/processes/Process.h"
-#include "tests/check/SampleHeader.h"
 #include "tests/net/VersionedProgram.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/PublishedPackage.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/fixtures/TestPki.h"
 #include "tests/support/programs/RunningTarvenix.h"
+#include "tests/support/programs/SampleCheck.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using automation::ObjectRef;
 using automation::Variant;
 using tvxtest::EchoedFindings;
 using tvxtest::Reply;
@@ -226,33 +225,12 @@ TEST_F(InstalledPackageTest, AFreshUsersFirstActivationLaysTheFolderThatTheSyncA
   const std::string login = ReadFile(m_home.file("home/.config/autostart/tarvenix.desktop"));
   EXPECT_NE(login.find("\nExec=\"/usr/bin/tarvenix\"\n"), std::string::npos) << login;
 
-  int code = -1, count = -1;
-  std::u16string message;
-  ASSERT_TRUE(tvxtest::CallWithin(
-      kBoundMs,
-      [&] {
-        auto session = m_program.Connect();
-        ObjectRef client, prescription, results;
-        if (session->CreateObject(u"QuvaDur.Client", client) != automation::kOk ||
-            session->CreateObject(u"QuvaDur.Prescription", prescription) != automation::kOk ||
-            session->CreateObject(u"QuvaDur.ResultSet", results) != automation::kOk)
-          return;
-        tvxtest::FillSamplePrescription(*prescription);
-        Variant out, total, text;
-        if (quvadur::CallMember(*client, u"Check", {Variant(prescription), Variant(results)}, &out) !=
-            automation::kOk)
-          return;
-        code = out.I4();
-        quvadur::GetProperty(*results, u"Totalcnt", total);
-        count = total.I4();
-        quvadur::CallMember(*results, u"NextResult", {});
-        quvadur::GetProperty(*results, u"Message", text);
-        message = text.BStr();
-      },
-      [&] { StopRunning(); }));
-  EXPECT_EQ(code, 0) << LogText();
-  EXPECT_EQ(count, 1);
-  EXPECT_EQ(message, u"병용 시 출혈 위험 증가");
+  tvxtest::SampleCheckAnswer answer;
+  ASSERT_TRUE(tvxtest::CheckSampleThroughBus(
+      m_program, kBoundMs, [&] { StopRunning(); }, answer));
+  EXPECT_EQ(answer.code, 0) << LogText();
+  EXPECT_EQ(answer.count, 1);
+  EXPECT_EQ(answer.message, u"병용 시 출혈 위험 증가");
   EXPECT_FALSE(m_service.Script().Received("N0100").empty()) << "the check did not reach the service";
   for (const char* name : {"ServiceCA.der", "Publisher.der"})
     EXPECT_FALSE(fs::exists(Own(name))) << name << ": the machine's anchors are not copied";
