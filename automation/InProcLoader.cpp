@@ -11,7 +11,7 @@
 #include "automation/ErrorLog.h"
 #include "automation/Guid.h"
 #include "automation/InProcRegistration.h"
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 #include "platform/text/Text.h"
 
 namespace automation {

@@ -7,7 +7,7 @@
 
 #include "automation/AutomationObject.h"
 #include "automation/GlobalObjects.h"
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 #include "platform/text/Text.h"
 
 namespace automation {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace diag {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "net/updates/ComponentInstall.h"
-#include "net/updates/InstalledCopy.h"
+#include "net/programfiles/ComponentInstall.h"
+#include "net/programfiles/InstalledCopy.h"
 #include "platform/install/ProgramFolder.h"
 
 namespace tarvenix {

@@ -1,5 +1,5 @@
 #pragma once
-// The program's start from a system installation's read-only copy (net/updates/InstalledCopy.h): it
+// The program's start from a system installation's read-only copy (net/programfiles/InstalledCopy.h): it
 // lays or upgrades the user's own program folder and runs that folder's program in its place (exec,
 // with the same arguments, the same process), so that a bus activation, the log-in start and the menu
 // all end in the user's folder. Started in a folder that an installation laid, the program first

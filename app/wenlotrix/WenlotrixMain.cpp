@@ -10,7 +10,7 @@
 #include "diagnosis/ui/WenlotrixRun.h"
 #include "platform/display/DisplayPlatform.h"
 #include "platform/install/ProgramFolder.h"
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 
 int main(int argc, char** argv) {
   // On X11 where the session offers it, as the resident program (DisplayPlatform.h).

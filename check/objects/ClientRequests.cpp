@@ -22,12 +22,12 @@
 #include "core/text/WhiteSpace.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"
+#include "net/programfiles/GlobalManager.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/DurItemDump.h"
 #include "net/transport/UnsentMode.h"
-#include "net/updates/GlobalManager.h"
 #include "platform/files/VersionNote.h"
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 #include "platform/text/Text.h"
 
 namespace check {

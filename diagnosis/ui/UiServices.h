@@ -6,7 +6,7 @@
 #include "diagnosis/Checks.h"
 #include "diagnosis/DiagSettings.h"
 #include "diagnosis/PcEnvironment.h"
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 #include "platform/time/Clock.h"
 
 class QWidget;

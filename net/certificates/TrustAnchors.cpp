@@ -13,10 +13,6 @@ namespace {
 std::mutex g_toldMutex;
 std::set<std::string> g_told;  // anchors whose absence was logged, by path
 
-std::string Join(const std::string& folder, const char* name) {
-  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 }  // namespace
 
 CryptoStatus ReadTrustAnchor(const CryptoToolkit& toolkit, const std::string& path, const std::string& name,
@@ -44,13 +40,13 @@ CryptoStatus ReadTrustAnchor(const CryptoToolkit& toolkit, const std::string& pa
 
 std::string TrustAnchorPath(const std::string& programFolder, const char* name,
                             const std::string& machineFolder) {
-  const std::string machine = Join(machineFolder, name);
-  return plat::FileExists(machine) ? machine : Join(programFolder, name);
+  const std::string machine = plat::JoinPath(machineFolder, name);
+  return plat::FileExists(machine) ? machine : plat::JoinPath(programFolder, name);
 }
 
 std::string ServiceCertPath(const CryptoToolkit& toolkit, const std::string& programFolder,
                             const std::string& folderCert, const std::string& machineFolder) {
-  const std::string machine = Join(machineFolder, kServiceCertAnchor);
+  const std::string machine = plat::JoinPath(machineFolder, kServiceCertAnchor);
   if (!plat::FileExists(machine))
     return folderCert;
   Certificate installed, renewed, ca;

@@ -14,7 +14,7 @@
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CryptoToolkit.h"
 #include "net/certificates/TrustAnchors.h"
-#include "net/updates/ComponentInstall.h"
+#include "net/programfiles/ComponentInstall.h"
 #include "net/updates/ComponentRecord.h"
 #include "net/updates/PackageFiles.h"
 #include "net/updates/PendingUpdate.h"

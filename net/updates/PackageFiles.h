@@ -25,10 +25,6 @@ inline constexpr const char* kOrbalithExtractFile = "OrbalithExtract.ini";
 
 // The MD5 digest of a file as 32 lower-case hex digits; "-1" when the file cannot be read.
 std::string GetFileMd5(const std::string& path);
-// The SHA-256 digest of the bytes of an open file, read from its start, as 64 lower-case hex digits;
-// empty when they cannot be read. With `each`, every block read is handed to it too, and a false
-// from it ends the read with an empty digest.
-std::string DescriptorSha256(int fd, const std::function<bool(std::string_view)>& each = nullptr);
 
 // Extracts every item of `zipPath` into `destFolder`. `names` receives the sanitised name of every
 // item, in archive order (folders included, refused items left out); the result is the number of

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/settings/DurCfg.h"
+#include "net/programfiles/StagedFile.h"
 #include "net/updates/PackageManifest.h"
-#include "net/updates/StagedFile.h"
 #include "platform/time/Clock.h"
 
 namespace net {

@@ -14,13 +14,13 @@
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CryptoToolkit.h"
-#include "net/updates/ComponentInstall.h"
+#include "net/programfiles/ComponentInstall.h"
+#include "net/programfiles/GlobalManager.h"
+#include "net/programfiles/InstalledCopy.h"
+#include "net/programfiles/StagedFile.h"
 #include "net/updates/ComponentRecord.h"
-#include "net/updates/GlobalManager.h"
-#include "net/updates/InstalledCopy.h"
 #include "net/updates/PackageFiles.h"
 #include "net/updates/PendingUpdate.h"
-#include "net/updates/StagedFile.h"
 #include "platform/files/Files.h"
 #include "platform/files/IniFile.h"
 #include "platform/text/Text.h"
@@ -42,13 +42,6 @@ bool Exists(const std::string& path) {
 }
 
 }  // namespace
-
-void GetNoPermissionText(std::string& text) {
-  text +=
-      "\n\n 프로그램 폴더의 파일을 변경할 권한이 없어 자동업데이트를 진행할 수 없습니다.\n\n "
-      "프로그램 폴더의 backup/unzip 폴더에 받아 둔 새 파일들을 프로그램 폴더로 복사하여 "
-      "수동 업데이트 바랍니다.";
-}
 
 int CheckNewProgramVersion(const std::string& newPath, const std::string& currentPath) {
   if (!Exists(newPath))

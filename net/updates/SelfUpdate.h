@@ -20,9 +20,6 @@
 
 namespace net {
 
-// The journal of an update between its first and last rename, in the backup folder.
-inline constexpr const char* kUpdateJournalFile = "ProgramUpdate.ini";
-
 // Set by the start-up when the program was started for automation ("Embedding", "Automation").
 extern std::atomic<bool> g_bStartedForAutomation;
 
@@ -33,7 +30,5 @@ int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const s
 // 1 when the new executable may be installed: it exists, has a version, and is not older than the
 // one at `currentPath`. An executable without a version is deleted.
 int CheckNewProgramVersion(const std::string& newPath, const std::string& currentPath);
-// Appends the text that tells the user to update by hand.
-void GetNoPermissionText(std::string& text);
 
 }  // namespace net

@@ -6,8 +6,8 @@
 // packaging/CMakeLists.txt reads these values from this file and installs by them: change them here.
 namespace plat::installed {
 
-// The programs' folder, below the prefix: the program's own files (those a self-update may replace:
-// the program, its web view module, wenlotrix, quvadur, the client library, libolvix.so) and olvixreg.
+// The programs' folder, below the prefix: the program's own files (those a self-update may replace: the
+// list net/programfiles/ProgramFiles.def) and olvixreg.
 inline constexpr char kProgramFolder[] = "lib/tarvenix";
 // The default settings (the INI files a new program folder starts with), from the programs' folder.
 inline constexpr char kDefaultSettingsFromPrograms[] = "../../share/tarvenix/defaults";

@@ -108,10 +108,7 @@ std::string MachineFolder() {
 }
 
 std::string InProgramFolder(const std::string& name) {
-  std::string folder = ProgramFolder();
-  if (folder == "/")
-    return "/" + name;
-  return folder + "/" + name;
+  return JoinPath(ProgramFolder(), name);
 }
 
 }  // namespace plat

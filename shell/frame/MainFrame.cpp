@@ -10,7 +10,7 @@
 #include "core/store/DurDb.h"
 #include "core/store/UnsentStore.h"
 #include "net/certificates/CertAccess.h"
-#include "net/updates/InstalledCopy.h"
+#include "net/programfiles/InstalledCopy.h"
 #include "platform/install/Autostart.h"
 #include "platform/install/ProgramFolder.h"
 #include "platform/text/Text.h"

@@ -77,16 +77,10 @@ int ToInt(std::u16string_view text) {
   return value > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(value);
 }
 
-// A number box's value brought into the range in which the settings keep [section] key, so that the
-// window saves what a load of the files would keep.
-uint32_t InKeyRange(uint32_t value, std::string_view section, std::string_view key) {
-  const std::optional<core::SettingRange> range = core::CDurCfg::KeyRange(section, key);
-  return range ? static_cast<uint32_t>(range->Clamp(value)) : value;
-}
-
-bool IsInKeyRange(uint32_t value, std::string_view section, std::string_view key) {
-  const std::optional<core::SettingRange> range = core::CDurCfg::KeyRange(section, key);
-  return !range || range->Contains(value);
+// A number box's value brought into the range in which the settings keep its key (the key table's own
+// range, core/settings/SettingRanges.h), so that the window saves what a load of the files would keep.
+uint32_t InKeyRange(uint32_t value, const core::SettingRange& range) {
+  return static_cast<uint32_t>(range.Clamp(value));
 }
 
 bool IsBlank(char c) {
@@ -312,8 +306,8 @@ void CDurConfigForm::StoreControls(core::CDurCfg& cfg) const {
   cfg.m_strBroHost1 = Text(kBroHost1);
   cfg.m_nBroPort1 = ToInt(Text(kBroPort1));
   cfg.m_bBroker = Checked(kBroker);
-  cfg.m_nTimeOutConnect = InKeyRange(ToUnsigned(Text(kTimeOutConnect)), "Server", "TimeOut_Connect");
-  cfg.m_nTimeOut = InKeyRange(ToUnsigned(Text(kTimeOut)), "Server", "TimeOut");
+  cfg.m_nTimeOutConnect = InKeyRange(ToUnsigned(Text(kTimeOutConnect)), core::kTimeOutConnectRange);
+  cfg.m_nTimeOut = InKeyRange(ToUnsigned(Text(kTimeOut)), core::kTimeOutRange);
   cfg.m_nCertTime = ToInt(Text(kCertTime));
   cfg.m_bStartCert = Checked(kStartCert);
   cfg.m_bLog = Checked(kLog);
@@ -323,13 +317,13 @@ void CDurConfigForm::StoreControls(core::CDurCfg& cfg) const {
   cfg.m_bOldVio = Checked(kOldVio) ? 1 : 0;
   cfg.m_nSyncDBClock = ToInt(Text(kSyncDbClock));  // OnOK has refused anything outside the key's range
   cfg.m_bSyncUser = Checked(kSyncUser);
-  cfg.m_sendDur.RetryCycle = InKeyRange(ToUnsigned(Text(kSendRetryCycle)), "SendDur", "RetryCycle");
+  cfg.m_sendDur.RetryCycle = InKeyRange(ToUnsigned(Text(kSendRetryCycle)), core::kResendCycleRange);
   cfg.m_sendDur.User = Checked(kSendUser);
   cfg.m_sendDur.Login = Checked(kSendLogin);
   cfg.m_sendDur.ExitMsg = Checked(kSendExitMsg);
-  cfg.m_alimi.RetryCycle = InKeyRange(ToUnsigned(Text(kAlimiRetryCycle)), "Alimi", "RetryCycle");
+  cfg.m_alimi.RetryCycle = InKeyRange(ToUnsigned(Text(kAlimiRetryCycle)), core::kAlimiRetryCycleRange);
   cfg.m_alimi.AlimiWinTimeout =
-      static_cast<int>(InKeyRange(ToUnsigned(Text(kAlimiWinTimeout)), "Alimi", "AlimiWinTimeout"));
+      static_cast<int>(InKeyRange(ToUnsigned(Text(kAlimiWinTimeout)), core::kAlimiWinTimeoutRange));
   cfg.m_alimi.UseAlimi = Checked(kUseAlimi);
 }
 
@@ -353,7 +347,7 @@ bool CDurConfigForm::SaveAndPublish(const std::function<bool(core::CDurCfg&)>& c
 }
 
 bool CDurConfigForm::OnOK() {
-  if (!IsInKeyRange(ToUnsigned(Text(kSyncDbClock)), "Option", "SyncDB_Clock")) {
+  if (!core::kSyncDbClockRange.Contains(ToUnsigned(Text(kSyncDbClock)))) {
     Message(kSyncClockText);
     return false;
   }

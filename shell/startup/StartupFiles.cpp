@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 #include "platform/time/CivilDate.h"
 
 namespace shell {

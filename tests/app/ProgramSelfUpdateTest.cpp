@@ -25,18 +25,17 @@
 #include "platform/files/IniFile.h"
 #include "platform/processes/Process.h"
 #include "platform/text/Text.h"
-#include "tests/check/SampleHeader.h"
 #include "tests/net/VersionedProgram.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/PublishedPackage.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/fixtures/TestPki.h"
 #include "tests/support/programs/RunningTarvenix.h"
+#include "tests/support/programs/SampleCheck.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using automation::ObjectRef;
 using automation::Variant;
 using tvxtest::Reply;
 using tvxtest::WireTable;
@@ -111,25 +110,11 @@ struct Installation {
 
 // A check of the sample prescription by a billing program; its answer, and SavedLocal after it.
 int CheckSample(tvxtest::RunningTarvenix& program, bool& savedLocal) {
-  int answer = -1;
-  EXPECT_TRUE(tvxtest::CallWithin(
-      60000,
-      [&] {
-        auto session = program.Connect();
-        ObjectRef client, prescription, results;
-        if (session->CreateObject(u"QuvaDur.Client", client) != automation::kOk ||
-            session->CreateObject(u"QuvaDur.Prescription", prescription) != automation::kOk ||
-            session->CreateObject(u"QuvaDur.ResultSet", results) != automation::kOk)
-          return;
-        tvxtest::FillSamplePrescription(*prescription);
-        Variant out, saved;
-        if (quvadur::CallMember(*client, u"Check", {Variant(prescription), Variant(results)}, &out) ==
-            automation::kOk)
-          answer = out.I4();
-        savedLocal = quvadur::GetProperty(*client, u"SavedLocal", saved) == automation::kOk && saved.Bool();
-      },
-      [&] { program.Signal(SIGKILL); }));
-  return answer;
+  tvxtest::SampleCheckAnswer answer;
+  EXPECT_TRUE(tvxtest::CheckSampleThroughBus(
+      program, 60000, [&] { program.Signal(SIGKILL); }, answer));
+  savedLocal = answer.savedLocal;
+  return answer.code;
 }
 
 // An update in a start for automation keeps the old program running on the new files. The program

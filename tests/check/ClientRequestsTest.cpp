@@ -7,7 +7,7 @@
 
 #include "check/hosts/ResultWindowHost.h"
 #include "check/objects/Client.h"
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 #include "tests/check/ClientTestSupport.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "core/logs/LogFile.h"
 #include "platform/files/IniFile.h"
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 #include "platform/text/Text.h"
 #include "tests/support/fixtures/TempHome.h"
 

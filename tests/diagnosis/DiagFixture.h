@@ -12,7 +12,7 @@
 
 #include "diagnosis/Checks.h"
 #include "diagnosis/DiagSettings.h"
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 #include "platform/threads/Event.h"
 #include "tests/support/fixtures/ResidentLogLine.h"
 #include "tests/support/fixtures/TempHome.h"

@@ -28,7 +28,7 @@
 #include "diagnosis/ui/Logos.h"
 #include "diagnosis/ui/PcConfDlg.h"
 #include "diagnosis/ui/WenlotrixDlg.h"
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 #include "platform/text/Text.h"
 #include "tests/diagnosis/DiagFixture.h"
 #include "tests/support/programs/RunningTarvenix.h"

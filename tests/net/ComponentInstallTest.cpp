@@ -1,4 +1,4 @@
-#include "net/updates/ComponentInstall.h"
+#include "net/programfiles/ComponentInstall.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,4 +1,4 @@
-#include "net/updates/GlobalManager.h"
+#include "net/programfiles/GlobalManager.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,9 @@
 
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
+#include "net/programfiles/ComponentInstall.h"
+#include "net/programfiles/GlobalManager.h"
 #include "net/updates/CompanionUpdate.h"
-#include "net/updates/GlobalManager.h"
 #include "net/updates/PackageFiles.h"
 #include "net/updates/PendingUpdate.h"
 #include "platform/files/IniFile.h"
@@ -436,7 +437,7 @@ TEST_F(SelfUpdateTest, AnOlderSignedPackageIsNotInstalled) {
     if (r.highest)
       plat::WriteProfileString(m_home.file("Version.ini"), "TARVENIX", "HighestVersion", r.highest);
     ASSERT_TRUE(g_cfgDur.Initialize());
-    for (const char* name : {"tarvenix", "wenlotrix", "libolvix.so", "libquvadur-client.so", "quvadur"}) {
+    for (const char* name : kProgramFiles) {
       SCOPED_TRACE(std::string(r.name) + ", " + name);
       fs::remove(Retired());
       m_home.write(name, m_oldProgram);

@@ -1,4 +1,4 @@
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -15,7 +15,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/files/IniFile.h"
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 #include "tests/support/fixtures/Fifos.h"
 #include "tests/support/fixtures/TempHome.h"
 

@@ -9,7 +9,7 @@
 #include "automation/InProcLoader.h"
 #include "automation/RuntimeError.h"
 #include "platform/files/VersionNote.h"
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 #include "tests/utilitylib/support/Invoker.h"
 #include "tests/utilitylib/support/RegisteredOlvix.h"
 #include "utilitylib/classes/OlvixEnums.h"

@@ -25,21 +25,21 @@
 
 #include "automation/client/NamedCalls.h"
 #include "automation/dbus/BusNames.h"
+#include "net/programfiles/ComponentInstall.h"
 #include "net/updates/PackageFiles.h"
 #include "platform/files/IniFile.h"
 #include "platform/processes/Process.h"
-#include "tests/check/SampleHeader.h"
 #include "tests/net/VersionedProgram.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/PublishedPackage.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/fixtures/TestPki.h"
 #include "tests/support/programs/RunningTarvenix.h"
+#include "tests/support/programs/SampleCheck.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using automation::ObjectRef;
 using automation::Variant;
 using tvxtest::EchoedFindings;
 using tvxtest::Reply;
@@ -47,6 +47,8 @@ using tvxtest::WireTable;
 
 constexpr int kBoundMs = 30000;
 const std::string kInstalled = "/usr/lib/tarvenix/";
+// The one program file that the main package leaves to a package of its own.
+const std::string kWebViewModule = "tarvenix-webview.so";
 const std::string kMachine = "/etc/tarvenix/";
 
 using Version = std::array<uint32_t, 4>;
@@ -162,8 +164,12 @@ class InstalledPackageTest : public ::testing::Test {
 TEST_F(InstalledPackageTest, AFreshUsersFirstActivationLaysTheFolderThatTheSyncAndTheChecksUse) {
   ASSERT_TRUE(Activate()) << m_program.Failure();
   ASSERT_GT(Running(), 0) << "the user's folder's program does not serve";
-  for (const char* name : {"tarvenix", "wenlotrix", "quvadur", "libolvix.so", "libquvadur-client.so"})
+  for (const std::string name : net::kProgramFiles) {
+    if (name == kWebViewModule)
+      continue;
+    EXPECT_TRUE(fs::exists(kInstalled + name)) << name;
     EXPECT_TRUE(ReadFile(Own(name)) == ReadFile(kInstalled + name)) << name;
+  }
   for (const char* name : {"tarvenix.ini", "Sched.ini", "Version.ini", "Kor.ini", "log"})
     EXPECT_TRUE(fs::exists(Own(name))) << name;
   for (const char* name : {"m.db", "ServiceCA.der", "ViViru.der", "Publisher.der"})
@@ -219,33 +225,12 @@ TEST_F(InstalledPackageTest, AFreshUsersFirstActivationLaysTheFolderThatTheSyncA
   const std::string login = ReadFile(m_home.file("home/.config/autostart/tarvenix.desktop"));
   EXPECT_NE(login.find("\nExec=\"/usr/bin/tarvenix\"\n"), std::string::npos) << login;
 
-  int code = -1, count = -1;
-  std::u16string message;
-  ASSERT_TRUE(tvxtest::CallWithin(
-      kBoundMs,
-      [&] {
-        auto session = m_program.Connect();
-        ObjectRef client, prescription, results;
-        if (session->CreateObject(u"QuvaDur.Client", client) != automation::kOk ||
-            session->CreateObject(u"QuvaDur.Prescription", prescription) != automation::kOk ||
-            session->CreateObject(u"QuvaDur.ResultSet", results) != automation::kOk)
-          return;
-        tvxtest::FillSamplePrescription(*prescription);
-        Variant out, total, text;
-        if (quvadur::CallMember(*client, u"Check", {Variant(prescription), Variant(results)}, &out) !=
-            automation::kOk)
-          return;
-        code = out.I4();
-        quvadur::GetProperty(*results, u"Totalcnt", total);
-        count = total.I4();
-        quvadur::CallMember(*results, u"NextResult", {});
-        quvadur::GetProperty(*results, u"Message", text);
-        message = text.BStr();
-      },
-      [&] { StopRunning(); }));
-  EXPECT_EQ(code, 0) << LogText();
-  EXPECT_EQ(count, 1);
-  EXPECT_EQ(message, u"병용 시 출혈 위험 증가");
+  tvxtest::SampleCheckAnswer answer;
+  ASSERT_TRUE(tvxtest::CheckSampleThroughBus(
+      m_program, kBoundMs, [&] { StopRunning(); }, answer));
+  EXPECT_EQ(answer.code, 0) << LogText();
+  EXPECT_EQ(answer.count, 1);
+  EXPECT_EQ(answer.message, u"병용 시 출혈 위험 증가");
   EXPECT_FALSE(m_service.Script().Received("N0100").empty()) << "the check did not reach the service";
   for (const char* name : {"ServiceCA.der", "Publisher.der"})
     EXPECT_FALSE(fs::exists(Own(name))) << name << ": the machine's anchors are not copied";
@@ -355,7 +340,7 @@ TEST_F(InstalledPackageTest, PresetsReachANewFolderThatWenlotrixFindsAndTheNextC
 // in the desktop's browser (the browser command here is the test's, ahead on the PATH), and the member
 // answers that it was shown; no box. Runs on the X server of the test (scripts/installed-e2e starts one).
 TEST_F(InstalledPackageTest, WithoutTheWebViewPackageADrugPageOpensInTheDesktopsBrowser) {
-  ASSERT_FALSE(fs::exists(kInstalled + "tarvenix-webview.so")) << "not an installation without recommends";
+  ASSERT_FALSE(fs::exists(kInstalled + kWebViewModule)) << "not an installation without recommends";
   if (!m_program.UseDisplay())
     GTEST_SKIP() << "no X server (scripts/installed-e2e runs one where xvfb-run is installed)";
   const std::string opened = m_home.file("opened.txt");

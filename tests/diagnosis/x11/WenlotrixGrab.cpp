@@ -32,7 +32,7 @@
 #include "diagnosis/ui/UiServices.h"
 #include "diagnosis/ui/WenlotrixDlg.h"
 #include "diagnosis/ui/WenlotrixRun.h"
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 #include "tests/diagnosis/DiagFixture.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/support/fixtures/TempHome.h"

@@ -20,8 +20,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "net/updates/ComponentInstall.h"
-#include "net/updates/InstalledCopy.h"
+#include "net/programfiles/ComponentInstall.h"
+#include "net/programfiles/InstalledCopy.h"
 #include "net/updates/SelfUpdate.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "net/updates/ComponentInstall.h"
+#include "net/programfiles/ComponentInstall.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "core/logs/DurLogger.h"
-#include "net/updates/StagedFile.h"
+#include "net/programfiles/StagedFile.h"
 #include "platform/text/Text.h"
 
 using namespace core;

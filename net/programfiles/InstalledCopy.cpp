@@ -1,4 +1,4 @@
-#include "net/updates/InstalledCopy.h"
+#include "net/programfiles/InstalledCopy.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,10 +15,9 @@
 
 #include "net/certificates/CryptoToolkit.h"
 #include "net/certificates/Encodings.h"
-#include "net/updates/ComponentInstall.h"
-#include "net/updates/GlobalManager.h"
-#include "net/updates/SelfUpdate.h"
-#include "net/updates/StagedFile.h"
+#include "net/programfiles/ComponentInstall.h"
+#include "net/programfiles/GlobalManager.h"
+#include "net/programfiles/StagedFile.h"
 #include "platform/files/IniFile.h"
 #include "platform/files/VersionNote.h"
 #include "platform/install/ProgramFolder.h"
@@ -35,10 +34,6 @@ constexpr const char* kInstallationSection = "Installation";
 // The commands of an installation, from its programs' folder (<prefix>/lib/tarvenix -> <prefix>/bin).
 constexpr const char* kCommandsFromPrograms = "../../bin";
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 std::string SystemError(const std::string& what, int error) {
   return what + ": " + std::strerror(error);
 }
@@ -48,7 +43,7 @@ std::string SystemError(const std::string& what, int error) {
 std::vector<std::string> ProgramFilesOf(const InstalledCopy& copy) {
   std::vector<std::string> names;
   for (const char* name : kProgramFiles) {
-    if (std::string(name) != kProgramExecutable && plat::FileExists(Join(copy.folder, name)))
+    if (std::string(name) != kProgramExecutable && plat::FileExists(plat::JoinPath(copy.folder, name)))
       names.push_back(name);
   }
   names.push_back(kProgramExecutable);
@@ -68,7 +63,7 @@ std::optional<CopyFiles> OpenCopyFiles(const InstalledCopy& copy, std::string& w
   opened.names = ProgramFilesOf(copy);
   std::string lines;
   for (const std::string& name : opened.names) {
-    const std::string path = Join(copy.folder, name);
+    const std::string path = plat::JoinPath(copy.folder, name);
     std::optional<StagedFile> file = StagedFile::Open(path, why);
     if (!file) {
       why = path + ": " + why;
@@ -93,7 +88,7 @@ std::string CopySignature(const InstalledCopy& copy) {
   std::string lines;
   for (const std::string& name : ProgramFilesOf(copy)) {
     struct stat st {};
-    if (::stat(Join(copy.folder, name).c_str(), &st) != 0)
+    if (::stat(plat::JoinPath(copy.folder, name).c_str(), &st) != 0)
       return {};
     lines += name + "\t" + std::to_string(st.st_dev) + "\t" + std::to_string(st.st_ino) + "\t" +
              std::to_string(st.st_size) + "\t" + std::to_string(st.st_mtim.tv_sec) + "." +
@@ -108,14 +103,14 @@ std::string CopySignature(const InstalledCopy& copy) {
 bool CopyInto(const std::string& from, const std::vector<std::string>& names, const std::string& into,
               unsigned mode, std::string& why) {
   for (const std::string& name : names) {
-    const std::optional<StagedFile> source = StagedFile::Open(Join(from, name), why);
+    const std::optional<StagedFile> source = StagedFile::Open(plat::JoinPath(from, name), why);
     int error = 0;
     if (!source) {
-      why = Join(from, name) + ": " + why;
+      why = plat::JoinPath(from, name) + ": " + why;
       return false;
     }
-    if (!source->CopyTo(Join(into, name), mode, error)) {
-      why = SystemError("cannot copy " + Join(from, name), error);
+    if (!source->CopyTo(plat::JoinPath(into, name), mode, error)) {
+      why = SystemError("cannot copy " + plat::JoinPath(from, name), error);
       return false;
     }
   }
@@ -125,7 +120,7 @@ bool CopyInto(const std::string& from, const std::vector<std::string>& names, co
 bool CopyProgramFiles(const CopyFiles& copy, const std::string& into, std::string& why) {
   for (size_t i = 0; i < copy.names.size(); ++i) {
     int error = 0;
-    if (!copy.files[i].CopyTo(Join(into, copy.names[i]), 0755, error)) {
+    if (!copy.files[i].CopyTo(plat::JoinPath(into, copy.names[i]), 0755, error)) {
       why = SystemError("cannot copy " + copy.names[i], error);
       return false;
     }
@@ -149,8 +144,8 @@ void ApplyPresets(const InstalledCopy& copy, const std::string& folder, std::str
   if (copy.presetsFolder.empty())
     return;
   for (const char* name : kPresetFiles) {
-    const std::string preset = Join(copy.presetsFolder, name);
-    const std::string settings = Join(folder, name);
+    const std::string preset = plat::JoinPath(copy.presetsFolder, name);
+    const std::string settings = plat::JoinPath(folder, name);
     if (!plat::FileExists(preset) || !plat::FileExists(settings))
       continue;
     for (const std::string& section : plat::GetProfileSections(preset)) {
@@ -196,23 +191,24 @@ std::string Refusal(const std::string& folder) {
     return "the program folder " + folder + " is not a folder";
   if (st.st_uid != ::getuid())
     return "the program folder " + folder + " belongs to another user";
-  if (!plat::FileExists(Join(folder, kSettingsFile)) && !plat::FileExists(Join(folder, kInstallationFile)))
+  if (!plat::FileExists(plat::JoinPath(folder, kSettingsFile)) &&
+      !plat::FileExists(plat::JoinPath(folder, kInstallationFile)))
     return "the program folder " + folder + " holds files but is no program folder (it has no " +
            kSettingsFile + "): nothing is written into it; name an empty or a new folder";
   return {};
 }
 
 std::string Recorded(const std::string& folder, const char* key) {
-  return plat::GetProfileString(Join(folder, kInstallationFile), kInstallationSection, key, "");
+  return plat::GetProfileString(plat::JoinPath(folder, kInstallationFile), kInstallationSection, key, "");
 }
 
 bool Record(const std::string& folder, const char* key, const std::string& value) {
-  return Recorded(folder, key) == value ||
-         plat::WriteProfileString(Join(folder, kInstallationFile), kInstallationSection, key, value);
+  return Recorded(folder, key) == value || plat::WriteProfileString(plat::JoinPath(folder, kInstallationFile),
+                                                                    kInstallationSection, key, value);
 }
 
 bool RecordInstallation(const std::string& folder, const InstalledCopy& copy) {
-  return Record(folder, "Program", plat::Utf8ToCp949(Join(copy.folder, kProgramExecutable)));
+  return Record(folder, "Program", plat::Utf8ToCp949(plat::JoinPath(copy.folder, kProgramExecutable)));
 }
 
 // The folders that starts make beside the user's folder, each of which takes the folder's name once it
@@ -235,7 +231,7 @@ void RemoveHalfMade(const std::string& userFolder) {
   if (DIR* dir = ::opendir(parent.c_str())) {
     while (const dirent* entry = ::readdir(dir)) {
       if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
-        leftovers.push_back(Join(parent, entry->d_name));
+        leftovers.push_back(plat::JoinPath(parent, entry->d_name));
     }
     ::closedir(dir);
   }
@@ -290,19 +286,20 @@ Laying LayFolder(const InstalledCopy& copy, const CopyFiles& files, const std::s
   }
   // Held until the new folder has its name or is gone (see RemoveHalfMade).
   const SharedFolderLock making(parent);
-  std::string made = Join(parent, NewFolderPrefix(target) + "XXXXXX");
+  std::string made = plat::JoinPath(parent, NewFolderPrefix(target) + "XXXXXX");
   if (!::mkdtemp(made.data())) {  // owner-only, as the program's stores and keys want it
     why = SystemError("cannot create a folder in " + parent, errno);
     return Laying::kFailed;
   }
   const bool whole = CopyProgramFiles(files, made, why) &&
                      CopyInto(copy.defaultsFolder, DefaultSettings(copy), made, 0644, why) &&
-                     plat::MakeFolders(Join(made, kBackupFolder), 0700) && RecordInstallation(made, copy) &&
-                     Record(made, "Digest", files.digest) && Record(made, "Signature", signature);
+                     plat::MakeFolders(plat::JoinPath(made, kBackupFolder), 0700) &&
+                     RecordInstallation(made, copy) && Record(made, "Digest", files.digest) &&
+                     Record(made, "Signature", signature);
   int renameError = 0;
   if (whole) {
     ApplyPresets(copy, made, why);
-    SyncFolderOf(Join(made, kSettingsFile));
+    SyncFolderOf(plat::JoinPath(made, kSettingsFile));
     if (::rename(made.c_str(), userFolder.c_str()) == 0) {
       SyncFolderOf(userFolder);
       return Laying::kLaid;
@@ -327,8 +324,9 @@ Laying LayFolder(const InstalledCopy& copy, const CopyFiles& files, const std::s
 bool BehindCopy(const InstalledCopy& copy, const std::string& signature, const std::string& userFolder,
                 std::optional<CopyFiles>& files, std::string& why) {
   const std::optional<plat::VersionNote> installed =
-      plat::ReadVersionNote(Join(copy.folder, kProgramExecutable));
-  const std::optional<plat::VersionNote> own = plat::ReadVersionNote(Join(userFolder, kProgramExecutable));
+      plat::ReadVersionNote(plat::JoinPath(copy.folder, kProgramExecutable));
+  const std::optional<plat::VersionNote> own =
+      plat::ReadVersionNote(plat::JoinPath(userFolder, kProgramExecutable));
   if (!installed)
     return false;
   if (!own || own->version < installed->version)
@@ -349,7 +347,7 @@ bool BehindCopy(const InstalledCopy& copy, const std::string& signature, const s
 void RemoveFilesTheCopyLacks(const CopyFiles& files, const std::string& userFolder) {
   for (const char* name : kProgramFiles) {
     if (std::find(files.names.begin(), files.names.end(), name) == files.names.end())
-      ::unlink(Join(userFolder, name).c_str());
+      ::unlink(plat::JoinPath(userFolder, name).c_str());
   }
 }
 
@@ -364,7 +362,7 @@ std::optional<InstalledCopy> InstalledCopyOf(const std::string& executable) {
 }
 
 std::string InstalledCommand(const InstalledCopy& copy) {
-  const std::string program = Join(copy.folder, kProgramExecutable);
+  const std::string program = plat::JoinPath(copy.folder, kProgramExecutable);
   const std::string command =
       (fs::path(copy.folder) / kCommandsFromPrograms / kProgramExecutable).lexically_normal().string();
   std::error_code ec;
@@ -413,7 +411,7 @@ UserFolderState PrepareUserFolder(const InstalledCopy& copy, const std::string& 
   if (why = Refusal(userFolder); !why.empty())
     return UserFolderState::kFailed;
 
-  plat::MakeFolders(Join(userFolder, kBackupFolder), 0700);
+  plat::MakeFolders(plat::JoinPath(userFolder, kBackupFolder), 0700);
   const plat::FileLock lock = LockProgramFiles(userFolder);
   if (!lock.Held()) {
     why = "not upgraded: the program files of " + userFolder + " are being changed by another start";
@@ -421,7 +419,7 @@ UserFolderState PrepareUserFolder(const InstalledCopy& copy, const std::string& 
   }
   RecordInstallation(userFolder, copy);
   // A self-update that was cut is finished by the folder's own program first; the next start compares.
-  if (plat::FileExists(Join(Join(userFolder, kBackupFolder), kUpdateJournalFile)) ||
+  if (plat::FileExists(plat::JoinPath(plat::JoinPath(userFolder, kBackupFolder), kUpdateJournalFile)) ||
       !BehindCopy(copy, signature, userFolder, files, why)) {
     if (!why.empty())
       why = "not upgraded: the installation cannot be read: " + why;
@@ -454,7 +452,7 @@ std::optional<InstalledCopy> RecordedInstallation(const std::string& programFold
 }
 
 plat::FileLock LockProgramFiles(const std::string& programFolder, int waitMs) {
-  return plat::FileLock(Join(programFolder, kBackupFolder), waitMs);
+  return plat::FileLock(plat::JoinPath(programFolder, kBackupFolder), waitMs);
 }
 
 }  // namespace net

@@ -1,4 +1,4 @@
-#include "net/updates/GlobalManager.h"
+#include "net/programfiles/GlobalManager.h"
 
 #include <stdio.h>
 #include <sys/stat.h>
@@ -8,9 +8,8 @@
 #include <cstdlib>
 
 #include "core/logs/DurLogger.h"
-#include "net/updates/ComponentInstall.h"
-#include "net/updates/SelfUpdate.h"
-#include "net/updates/StagedFile.h"
+#include "net/programfiles/ComponentInstall.h"
+#include "net/programfiles/StagedFile.h"
 #include "platform/files/Files.h"
 #include "platform/files/VersionNote.h"
 #include "platform/install/ProgramFolder.h"
@@ -44,6 +43,13 @@ CGlobalManager::CGlobalManager(plat::Clock& clock) : m_pClock(&clock) {}
 CGlobalManager& _GetGlobalManager() {
   static CGlobalManager manager;
   return manager;
+}
+
+void GetNoPermissionText(std::string& text) {
+  text +=
+      "\n\n 프로그램 폴더의 파일을 변경할 권한이 없어 자동업데이트를 진행할 수 없습니다.\n\n "
+      "프로그램 폴더의 backup/unzip 폴더에 받아 둔 새 파일들을 프로그램 폴더로 복사하여 "
+      "수동 업데이트 바랍니다.";
 }
 
 bool CGlobalManager::Initialize() {

@@ -1,4 +1,4 @@
-#include "platform/install/Registry.h"
+#include "platform/registry/Registry.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "net/updates/StagedFile.h"
+#include "net/programfiles/StagedFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "net/updates/PackageFiles.h"
+#include "net/programfiles/FileDigest.h"
 
 namespace net {
 

@@ -21,10 +21,13 @@ inline constexpr const char* kSignatureSuffix = ".p7s";
 // The program's executable and the companion service's (names of the program folder).
 inline constexpr const char* kProgramExecutable = "tarvenix";
 inline constexpr const char* kCompanionExecutable = "orbalith";
-// Everything the program's own package may install: the self-update touches no other name. The web
-// engine module goes with the program that loads it.
-inline constexpr std::array<const char*, 6> kProgramFiles = {
-    "tarvenix", "tarvenix-webview.so", "wenlotrix", "libolvix.so", "libquvadur-client.so", "quvadur"};
+// Everything the program's own packages may install (the list, ProgramFiles.def): the self-update
+// touches no other name. The web engine module goes with the program that loads it.
+inline constexpr std::array kProgramFiles = {
+#include "net/programfiles/ProgramFiles.def"
+};
+// The journal of a self-update between its first and last rename, in the backup folder.
+inline constexpr const char* kUpdateJournalFile = "ProgramUpdate.ini";
 // A new file is written beside the name it is to take: "<name>.tvxnew".
 inline constexpr const char* kNewFileSuffix = ".tvxnew";
 bool IsProgramFile(const std::string& name);

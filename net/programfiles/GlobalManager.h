@@ -100,5 +100,7 @@ bool SplitString(const std::string& separator, const std::string& text, std::vec
 
 // Moves folder + name to folder + "<stamp>." + name, replacing; a failure is ignored.
 void RenameWithTimestamp(const std::string& folder, const std::string& name);
+// Appends the text that tells the user to update by hand.
+void GetNoPermissionText(std::string& text);
 
 }  // namespace net
