@@ -143,7 +143,9 @@ int CMainFrame::OnCreate() {
   if (!db.Open())
     return core::rc::kLocalDbError;
   Log("CMainFrame::OnCreate() - e", core::LOG_DEBUG);
-  m_nUnsentAtStart = core::GetUnsentCount(db, db.PrscQuery());
+  // Counted as the scheduled resend counts them later (withdrawn checks left out), so that the
+  // difference of the two is what was sent.
+  m_nUnsentAtStart = core::CountUnsentChecks(db).value_or(0);
   m_nResendQuota = m_parts.resend ? m_parts.resend->ResendQuota(m_nUnsentAtStart) : 0;
   Log("CMainFrame::OnCreate() - f", core::LOG_DEBUG);
   if (m_parts.userMenu)

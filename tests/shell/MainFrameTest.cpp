@@ -11,10 +11,14 @@
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
+#include "core/store/DurDb.h"
+#include "core/store/UnsentStore.h"
+#include "core/store/WithdrawnChecks.h"
 #include "net/certificates/CertAccess.h"
 #include "net/program/ShellServices.h"
 #include "platform/install/Autostart.h"
 #include "platform/install/ProgramFolder.h"
+#include "platform/text/Text.h"
 #include "platform/threads/Event.h"
 #include "platform/threads/TimerSet.h"
 #include "platform/threads/WorkerThread.h"
@@ -188,6 +192,30 @@ TEST_F(MainFrameTest, WithoutANotificationAreaTheFrameLogsAndGoesOn) {
   EXPECT_EQ(m_frame->StartRetransmit("청구"), 12007);
   EXPECT_EQ(m_frame->TransmitAlimi(), 12007);
   EXPECT_EQ(m_frame->ResendQuota(), 0);
+}
+
+// The stored checks counted at the start are those the scheduled resend counts later: one withdrawn
+// (sent, or cancelled while the store was held) is not among them, or the resend would take it for sent.
+TEST_F(MainFrameTest, TheStartCountsTheStoredChecksTheResendWillCount) {
+  std::vector<std::string> keys;
+  {
+    core::CDurDb db;
+    ASSERT_TRUE(db.Open());
+    for (int n = 1; n <= 3; ++n) {
+      core::C점검일반 header;
+      header.PRSC_CPMD_CL_TP_CD = "M";
+      header.patient.PAT_JUMIN_NO = plat::FormatC("8001011%06d", n);
+      header.patient.PAT_SERIAL = "1";
+      header.prescription.PRSC_DD = "20261212";
+      header.prescription.PRSC_GRANT_NO = plat::FormatC("20261212%05d", n);
+      std::vector<core::CDurRow> results;
+      ASSERT_TRUE(core::StoreUnsentCheck(db, header, {}, results, {"12001", "20261212090000"}));
+      keys.push_back(header.PRSC_KEY);
+    }
+  }
+  ASSERT_TRUE(core::WithdrawSentCheck(core::g_cfgDur->m_strLocalDbPathUtf8, keys[1], 1000));
+  Loaded();
+  EXPECT_TRUE(m_events.Has("resend.Quota 2"));
 }
 
 // A start from the menu or the log-in on a desktop without a notification area opens the menu window
