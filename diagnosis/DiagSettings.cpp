@@ -5,6 +5,7 @@
 
 #include "core/settings/SettingRanges.h"
 #include "platform/files/FileLookup.h"
+#include "platform/files/Files.h"
 #include "platform/files/IniFile.h"
 #include "platform/text/Text.h"
 

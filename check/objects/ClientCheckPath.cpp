@@ -264,8 +264,7 @@ CClient::WindowOutcome CClient::ShowFindings(C점검요청& request, const CPres
 }
 
 int CClient::ReportConfirmedReasons(C점검요청& request, CResultSet& resultSet) {
-  ToResultSet(request.results, resultSet);
-  resultSet.SetMedicnt(request.medicines.GetCount());
+  FillResultSet(request, resultSet);  // with the reasons confirmed in the window
   if (const int kept = RemoveStoredCopies(request); kept != 0)
     return kept;
   core::C관리정보& marks = request.header.management;

@@ -116,7 +116,7 @@ void CDurLogger::WriteHeld(const LogSwitches& switches) {
     return;
   if (switches.log) {
     const std::string logDir = plat::Utf16ToUtf8(switches.logDir);
-    for (const HeldLine& line : m_held) {
+    for (const SLogEntry& line : m_held) {
       if (line.level != LOG_DEBUG || switches.debug)
         WriteLine(logDir, switches.debug, line.time, line.hasSource ? line.source.c_str() : nullptr,
                   line.level, line.message, line.code);

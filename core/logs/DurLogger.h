@@ -66,15 +66,6 @@ class CDurLogger {
                                 std::string_view message, int code);
 
  private:
-  struct HeldLine {
-    plat::LocalTime time;
-    bool hasSource = false;
-    std::string source;
-    int level = 0;
-    std::string message;
-    int code = 0;
-  };
-
   void WriteLine(const std::string& logDirUtf8, bool debug, const plat::LocalTime& time, const char* source,
                  int level, const std::string& message, int code);
   // Writes the held lines that count under `switches` (m_csLog held) and forgets them all.
@@ -85,7 +76,7 @@ class CDurLogger {
   mutable std::mutex m_csLog;     // serialises file writes and guards m_strDebugLogPath
   std::string m_strDebugLogPath;  // UTF-8
   bool m_switchesKnown = false;   // the settings have given a log folder once (under m_csLog)
-  std::vector<HeldLine> m_held;   // lines that came before their file was known (under m_csLog)
+  std::vector<SLogEntry> m_held;  // lines that came before their file was known (under m_csLog)
   mutable std::mutex m_sinkMutex;
   std::shared_ptr<ILogSink> m_sink;
   mutable std::mutex m_traceMutex;

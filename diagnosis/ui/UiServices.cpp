@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "platform/display/DisplayPlatform.h"
 #include "platform/processes/ShellOpen.h"
 
 namespace diag {
@@ -14,8 +15,7 @@ bool ShellOpener::Open(const std::string& target) {
 }
 
 void MessageBoxPrompter::Show(const std::u16string& text) {
-  const QString platform = QGuiApplication::platformName();
-  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+  if (!plat::DisplayPlatform::WindowsSeen(QGuiApplication::platformName())) {
     std::fprintf(stderr, "wenlotrix: %s\n", QString::fromStdU16String(text).toUtf8().constData());
     return;
   }

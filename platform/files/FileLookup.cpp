@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/files/Files.h"
 #include "platform/text/Text.h"
 
 namespace plat {
@@ -30,14 +31,6 @@ std::optional<std::string> FindEntry(const std::string& folder, std::string_view
 }
 
 }  // namespace
-
-std::string JoinPath(std::string_view folder, std::string_view name) {
-  std::string path(folder);
-  if (!path.empty() && path.back() != '/')
-    path += '/';
-  path += name;
-  return path;
-}
 
 std::optional<std::string> FindPathNoCase(const std::string& folder, std::string_view relative) {
   std::string path = folder;

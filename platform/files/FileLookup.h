@@ -14,7 +14,4 @@ namespace plat {
 // is missing, empty, "." or "..".
 std::optional<std::string> FindPathNoCase(const std::string& folder, std::string_view relative);
 
-// `folder` joined with `name` by one '/' (none added when `folder` already ends in one).
-std::string JoinPath(std::string_view folder, std::string_view name);
-
 }  // namespace plat

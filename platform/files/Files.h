@@ -28,8 +28,9 @@ bool FolderExists(const std::string& path);
 bool IsPlainName(std::u16string_view name);
 // The folder part of a path ("." when it has none).
 std::string FolderOf(const std::string& path);
-// `name` in `folder`: one slash between them, none added after a folder that ends in one ("/").
-std::string JoinPath(const std::string& folder, const std::string& name);
+// `name` in `folder`: one slash between them, none added after a folder that ends in one ("/"); an
+// empty folder gives `name` as it is.
+std::string JoinPath(std::string_view folder, std::string_view name);
 
 // Opens `path` for reading only when it is a regular file, without waiting on anything else (a FIFO is
 // opened without blocking, then refused like a folder or a device): the descriptor (close-on-exec,

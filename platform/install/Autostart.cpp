@@ -13,8 +13,20 @@
 namespace plat {
 namespace {
 
+// A string value of the entry: each backslash doubled, as the desktop-entry rules ask.
+std::string StringValue(const std::string& text) {
+  std::string value;
+  for (char c : text) {
+    if (c == '\\')
+      value += "\\\\";
+    else
+      value += c;
+  }
+  return value;
+}
+
 // The Exec value: the program as one quoted argument (desktop-entry quoting: '"', '`', '$' and '\' get
-// a backslash), then the string-value escape of '\' and '%' doubled so it is not taken for a field code.
+// a backslash), then the string-value escape, and '%' doubled so it is not taken for a field code.
 std::string ExecValue(const std::string& executable) {
   std::string quoted = "\"";
   for (char c : executable) {
@@ -24,23 +36,9 @@ std::string ExecValue(const std::string& executable) {
   }
   quoted += '"';
   std::string value;
-  for (char c : quoted) {
-    if (c == '\\')
-      value += "\\\\";
-    else if (c == '%')
+  for (char c : StringValue(quoted)) {
+    if (c == '%')
       value += "%%";
-    else
-      value += c;
-  }
-  return value;
-}
-
-// A string value of the entry: each backslash doubled, as the desktop-entry rules ask.
-std::string StringValue(const std::string& text) {
-  std::string value;
-  for (char c : text) {
-    if (c == '\\')
-      value += "\\\\";
     else
       value += c;
   }

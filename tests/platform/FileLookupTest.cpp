@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/files/Files.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace plat;

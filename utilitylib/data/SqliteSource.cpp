@@ -465,10 +465,12 @@ std::unique_ptr<IDataSource> OpenSqliteSource(const std::string& path, int openT
   // A file that is not a database fails here, not at the first query.
   if (const int checked = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
       checked != SQLITE_OK) {
-    const std::string message = checked == SQLITE_BUSY ? "HYT00 the database stayed locked by another "
-                                                         "connection for the open's time-out of " +
-                                                             std::to_string(openTimeoutSeconds) + " seconds"
-                                                       : sqlite3_errmsg(db);
+    const std::string message =
+        checked == SQLITE_BUSY
+            ? "HYT00 the database stayed locked by another "
+              "connection for the open's time-out of " +
+                  std::to_string(std::chrono::ceil<std::chrono::seconds>(openWait).count()) + " seconds"
+            : sqlite3_errmsg(db);
     sqlite3_close_v2(db);
     throw DataError(message);
   }
