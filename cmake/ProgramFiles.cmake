@@ -58,8 +58,8 @@ endfunction()
 
 # Fails the configure when a name of the list `file` is none of `installed` (the names that the install
 # rules put into the programs' folder): a user's folder would be laid without it, and silently. An optional
-# name may be missing while this build does not make its target.
-function(tvx_check_program_files file installed)
+# name may be missing while its target is none of `built` (the optional targets this build makes).
+function(tvx_check_program_files file installed built)
   tvx_read_program_files(${file} names optional)
   foreach(name IN LISTS names)
     if(name IN_LIST installed)
@@ -73,7 +73,7 @@ function(tvx_check_program_files file installed)
         string(SUBSTRING "${entry}" ${length} -1 target)
       endif()
     endforeach()
-    if(target AND NOT TARGET ${target})
+    if(target AND NOT target IN_LIST built)
       continue()
     endif()
     message(FATAL_ERROR "The program file ${name} (${file}) has no install rule: packaging/CMakeLists.txt "
@@ -106,9 +106,9 @@ function(tvx_target_file_name target out)
   set(${out} "${prefix}${name}${suffix}" PARENT_SCOPE)
 endfunction()
 
-# As a script: cmake -DLIST=<the list> -DINSTALLED=<names> -P cmake/ProgramFiles.cmake (the test of the
-# check, which plants a name without an install rule).
+# As a script: cmake -DLIST=<the list> -DINSTALLED=<names> -DBUILT=<optional targets> -P
+# cmake/ProgramFiles.cmake (the test of the check, which plants a name without an install rule).
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  tvx_check_program_files(${LIST} "${INSTALLED}")
+  tvx_check_program_files(${LIST} "${INSTALLED}" "${BUILT}")
   message(STATUS "Every program file of ${LIST} has an install rule")
 endif()
