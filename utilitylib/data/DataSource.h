@@ -136,6 +136,11 @@ struct DecimalNumber {
 // a thousands separator, or the "d" of an old exponent, whose meaning a driver's locale decides).
 std::optional<DecimalNumber> DecimalOf(std::string_view text);
 
+// True when `value`, written with the 15 significant digits that a double keeps of any decimal, is
+// `number`: false for a number of more digits, one past the double's range and one below its full
+// precision.
+bool KeepsDecimal(double value, const DecimalNumber& number);
+
 // A decimal number's text as a driver gives it ("-12.3400", "1.25E+3"), as a value that holds its
 // digits: a double when it has at most 15 significant digits and the double gives them back (zero
 // without a sign), else a whole number (I8), else a currency amount (at most four decimals), else the
