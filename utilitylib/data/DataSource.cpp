@@ -132,17 +132,14 @@ std::optional<automation::Date> DateOfText(std::u16string_view text, ValueForm f
   return automation::Date{*serial < 0 ? *serial - seconds / 86400 : *serial + seconds / 86400};
 }
 
-std::u16string ShortestText(double value) {
+template <std::floating_point Number>
+std::u16string ShortestText(Number value) {
   char text[32];
   return plat::Utf8ToUtf16(
       std::string_view(text, std::to_chars(std::begin(text), std::end(text), value).ptr));
 }
-
-std::u16string ShortestText(float value) {
-  char text[32];
-  return plat::Utf8ToUtf16(
-      std::string_view(text, std::to_chars(std::begin(text), std::end(text), value).ptr));
-}
+template std::u16string ShortestText(double value);
+template std::u16string ShortestText(float value);
 
 std::u16string TextOfUtf8(std::string_view bytes) {
   std::u16string text = plat::Utf8ToUtf16(bytes);

@@ -7,6 +7,7 @@
 // Values are read as what they are, never changed on the way: a whole number is an I4 when it fits
 // and an I8 otherwise, a binary value is a byte array, and a text is read whole (a NUL inside
 // included); a text whose bytes are no UTF-8 is refused rather than read with characters replaced.
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -153,9 +154,9 @@ std::optional<automation::Variant> DecimalValue(std::string_view text);
 std::optional<automation::Date> DateOfText(std::u16string_view text, ValueForm form);
 
 // The shortest text that reads back as the same number (up to 17 digits for a double), where a
-// column of texts would keep 15 digits of it.
-std::u16string ShortestText(double value);
-std::u16string ShortestText(float value);
+// column of texts would keep 15 digits of it. For a double and a float (DataSource.cpp makes those).
+template <std::floating_point Number>
+std::u16string ShortestText(Number value);
 
 // UTF-8 bytes of a text value as UTF-16; a DataError when they are no UTF-8 (a replacement
 // character would change the value).
