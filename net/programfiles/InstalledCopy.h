@@ -50,8 +50,11 @@ struct InstalledCopy {
   std::string presetsFolder;   // the administrator's presets (plat::MachineFolder())
 };
 
-// The settings files an administrator may preset keys of, in the presets folder.
-inline constexpr std::array<const char*, 2> kPresetFiles = {"tarvenix.ini", "Sched.ini"};
+// The settings files an administrator may preset keys of, in the presets folder (the list,
+// PresetFiles.def).
+inline constexpr std::array kPresetFiles = {
+#include "net/programfiles/PresetFiles.def"
+};
 
 // The installation whose copy `executable` is: a folder without settings of its own ("tarvenix.ini")
 // from which the default settings' folder lies where an installation puts it. None for any program

@@ -25,7 +25,8 @@ bool ProviderIs(const std::u16string& provider, const char* prefix) {
   return p.rfind(plat::AsciiLower(prefix), 0) == 0;
 }
 
-// The connection's time-out bounds the login to a server and the open's wait for a file's lock.
+// The connection's time-out bounds the login to a server and the open's wait for a file's lock; the
+// default for one of 0 or less is given here, for both.
 std::unique_ptr<IDataSource> OpenFor(const ConnectionPairs& pairs, int32_t timeoutSeconds) {
   const int32_t loginTimeoutSeconds = timeoutSeconds > 0 ? timeoutSeconds : kLoginTimeoutSeconds;
   const std::u16string provider = ConnectionKey(pairs, u"Provider");

@@ -66,6 +66,12 @@ std::optional<DecimalNumber> DecimalOf(std::string_view text) {
   return number;
 }
 
+bool KeepsDecimal(double value, const DecimalNumber& number) {
+  char text[32];
+  const auto written = std::to_chars(std::begin(text), std::end(text), value, std::chars_format::general, 15);
+  return DecimalOf(std::string_view(text, written.ptr)) == number;
+}
+
 std::optional<automation::Variant> DecimalValue(std::string_view text) {
   const std::optional<DecimalNumber> number = DecimalOf(text);
   if (!number)
@@ -78,11 +84,8 @@ std::optional<automation::Variant> DecimalValue(std::string_view text) {
                               std::to_string(number->exponent);
     double value = 0;
     const auto read = std::from_chars(exact.data(), exact.data() + exact.size(), value);
-    char back[32];
-    const auto written =
-        std::to_chars(std::begin(back), std::end(back), value, std::chars_format::general, 15);
     // Past the double's range, or below its full precision, it would not give the digits back.
-    if (read.ec == std::errc() && DecimalOf(std::string_view(back, written.ptr)) == number)
+    if (read.ec == std::errc() && KeepsDecimal(value, *number))
       return value;
   }
   // A whole number, or an amount counted in ten-thousandths, while it fits 64 bits.
@@ -129,17 +132,14 @@ std::optional<automation::Date> DateOfText(std::u16string_view text, ValueForm f
   return automation::Date{*serial < 0 ? *serial - seconds / 86400 : *serial + seconds / 86400};
 }
 
-std::u16string ShortestText(double value) {
+template <std::floating_point Number>
+std::u16string ShortestText(Number value) {
   char text[32];
   return plat::Utf8ToUtf16(
       std::string_view(text, std::to_chars(std::begin(text), std::end(text), value).ptr));
 }
-
-std::u16string ShortestText(float value) {
-  char text[32];
-  return plat::Utf8ToUtf16(
-      std::string_view(text, std::to_chars(std::begin(text), std::end(text), value).ptr));
-}
+template std::u16string ShortestText(double value);
+template std::u16string ShortestText(float value);
 
 std::u16string TextOfUtf8(std::string_view bytes) {
   std::u16string text = plat::Utf8ToUtf16(bytes);

@@ -7,6 +7,7 @@
 // Values are read as what they are, never changed on the way: a whole number is an I4 when it fits
 // and an I8 otherwise, a binary value is a byte array, and a text is read whole (a NUL inside
 // included); a text whose bytes are no UTF-8 is refused rather than read with characters replaced.
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -136,6 +137,11 @@ struct DecimalNumber {
 // a thousands separator, or the "d" of an old exponent, whose meaning a driver's locale decides).
 std::optional<DecimalNumber> DecimalOf(std::string_view text);
 
+// True when `value`, written with the 15 significant digits that a double keeps of any decimal, is
+// `number`: false for a number of more digits, one past the double's range and one below its full
+// precision.
+bool KeepsDecimal(double value, const DecimalNumber& number);
+
 // A decimal number's text as a driver gives it ("-12.3400", "1.25E+3"), as a value that holds its
 // digits: a double when it has at most 15 significant digits and the double gives them back (zero
 // without a sign), else a whole number (I8), else a currency amount (at most four decimals), else the
@@ -148,9 +154,9 @@ std::optional<automation::Variant> DecimalValue(std::string_view text);
 std::optional<automation::Date> DateOfText(std::u16string_view text, ValueForm form);
 
 // The shortest text that reads back as the same number (up to 17 digits for a double), where a
-// column of texts would keep 15 digits of it.
-std::u16string ShortestText(double value);
-std::u16string ShortestText(float value);
+// column of texts would keep 15 digits of it. For a double and a float (DataSource.cpp makes those).
+template <std::floating_point Number>
+std::u16string ShortestText(Number value);
 
 // UTF-8 bytes of a text value as UTF-16; a DataError when they are no UTF-8 (a replacement
 // character would change the value).

@@ -66,10 +66,8 @@ std::vector<int> WaitedDescriptors(int tid) {
         waited.push_back(entry.fd);
       break;
     }
-#ifdef SYS_read
     case SYS_read:
     case SYS_write:
-#endif
     case SYS_recvfrom:
     case SYS_recvmsg:
     case SYS_sendto:

@@ -549,7 +549,7 @@ std::unique_ptr<IDataSource> OpenSqlServerSource(const std::u16string& server, c
                                                  const std::u16string& user, const std::u16string& password,
                                                  int loginTimeoutSeconds) {
   OdbcConnect connect;
-  connect.loginTimeoutSeconds = loginTimeoutSeconds > 0 ? loginTimeoutSeconds : kLoginTimeoutSeconds;
+  connect.loginTimeoutSeconds = loginTimeoutSeconds;
   // One bound for the whole login: the instance's port asked of the browser, then the driver's.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(connect.loginTimeoutSeconds);
   SqlServerLogin login = SplitServer(server);

@@ -13,11 +13,11 @@ inline constexpr int kLoginTimeoutSeconds = 15;
 
 // `path` read-only (writing fails with a DataError).
 std::unique_ptr<IDataSource> OpenAccessSource(const std::string& path);
-// `server` as "host" or "host,port"; the login is given up after `loginTimeoutSeconds` (the default
-// for 0 or less).
+// `server` as "host" or "host,port"; the login is given up after `loginTimeoutSeconds` (more than 0:
+// the connection gives kLoginTimeoutSeconds for a time-out of 0 or less).
 std::unique_ptr<IDataSource> OpenSqlServerSource(const std::u16string& server, const std::u16string& database,
                                                  const std::u16string& user, const std::u16string& password,
-                                                 int loginTimeoutSeconds = kLoginTimeoutSeconds);
+                                                 int loginTimeoutSeconds);
 // Any driver's connection text, as an embedding program (or a test) makes it.
 std::unique_ptr<IDataSource> OpenOdbcSource(const std::string& connectionText, bool readOnly);
 // True when the file starts as a Jet or ACE database does.

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -295,24 +294,20 @@ class SqliteStatement : public IPreparedStatement {
     sqlite3_reset(probe);
     if (!number)
       throw DataError("out of memory");
-    std::string kept;
+    const std::optional<DecimalNumber> given = DecimalOf(text);
+    bool unchanged = false;
     switch (sqlite3_value_numeric_type(number.get())) {
       case SQLITE_INTEGER:
         RequireKept(sqlite3_value_int64(number.get()), affinity);
-        kept = std::to_string(sqlite3_value_int64(number.get()));
+        unchanged = given && DecimalOf(std::to_string(sqlite3_value_int64(number.get()))) == given;
         break;
-      case SQLITE_FLOAT: {
-        char digits[32];
-        const auto end = std::to_chars(std::begin(digits), std::end(digits),
-                                       sqlite3_value_double(number.get()), std::chars_format::general, 15);
-        kept.assign(digits, end.ptr);
+      case SQLITE_FLOAT:
+        unchanged = given && KeepsDecimal(sqlite3_value_double(number.get()), *given);
         break;
-      }
       default:
         return;
     }
-    const std::optional<DecimalNumber> given = DecimalOf(text), held = DecimalOf(kept);
-    if (!given || !held || *given != *held)
+    if (!unchanged)
       throw DataError("the value " + text + " cannot be written into a column of numbers unchanged");
   }
 
