@@ -25,11 +25,8 @@ int LocalCheck::Run(LocalCheckContext& context, C점검요청& request, plat::Cl
   }
 
   ReferenceRules db(clock);
-  try {
-    db.Open(core::g_cfgDur->m_strRefDbPathUtf8);
-  } catch (const core::CppSQLite3Exception& e) {
-    return ReferenceNotOpened(core::g_cfgDur->m_strRefDbPathUtf8, e.errorMessage());
-  }
+  if (const int notOpened = OpenReference(db, core::g_cfgDur->m_strRefDbPathUtf8))
+    return notOpened;
 
   core::C점검약품목록& medicines = request.medicines;
   C점검결과모음& results = request.results;

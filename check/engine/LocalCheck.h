@@ -30,7 +30,7 @@ class LocalCheck {
   // Runs every local check of the request and appends the findings to request.results. 0 when the
   // reference database could be opened and read (also when a check stopped the walk early for a rule
   // of its own, and when the check date is no calendar date, in which case nothing is checked); 12005
-  // when there is no reference database yet (ReferenceNotOpened); 11002 when it could not be opened,
+  // when there is no reference database yet (OpenReference); 11002 when it could not be opened,
   // when a rule text could not be looked up or when the file shows itself damaged; 10001 when the rules
   // ran past the budget of the whole check or past what one instruction may handle
   // (ReferenceRules::OverBudget).

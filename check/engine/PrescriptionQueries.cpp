@@ -11,16 +11,6 @@
 namespace check {
 namespace {
 
-// Opens the reference database for one question: 0, or (logged) the answer when it cannot be opened.
-int OpenReference(ReferenceRules& db) {
-  try {
-    db.Open(core::g_cfgDur->m_strRefDbPathUtf8);
-    return 0;
-  } catch (const core::CppSQLite3Exception& e) {
-    return ReferenceNotOpened(core::g_cfgDur->m_strRefDbPathUtf8, e.errorMessage());
-  }
-}
-
 int AgeLimitAnswer(std::u16string_view juminNo, std::u16string_view issueDate, std::u16string_view gnlCode,
                    std::u16string_view medCode) {
   const std::string jumin = core::TrimNarrow(plat::Utf16ToCp949(juminNo));
@@ -34,7 +24,7 @@ int AgeLimitAnswer(std::u16string_view juminNo, std::u16string_view issueDate, s
   unit.dosage.MDS_CD = core::TrimNarrow(plat::Utf16ToCp949(medCode));
   unit.dosage.CMPT_CD = core::TrimNarrow(plat::Utf16ToCp949(gnlCode));
   ReferenceRules db;
-  if (const int notOpened = OpenReference(db))
+  if (const int notOpened = OpenReference(db, core::g_cfgDur->m_strRefDbPathUtf8))
     return notOpened;
   C점검결과모음 results;
   // A rule that is missing or could not be run to its end says nothing about the drug, and neither
@@ -50,7 +40,7 @@ int AgeLimitAnswer(std::u16string_view juminNo, std::u16string_view issueDate, s
 
 int ChkPwCtdDrugLookup(const std::string& ingredient, const std::string& date) {
   ReferenceRules db;
-  if (const int notOpened = OpenReference(db))
+  if (const int notOpened = OpenReference(db, core::g_cfgDur->m_strRefDbPathUtf8))
     return notOpened;
   const int answer = LocalCheck::IsPregnancyContraindicated(db, ingredient, date);
   return db.OverBudget() ? core::rc::kUnknownFailure : answer;

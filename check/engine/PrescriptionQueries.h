@@ -8,7 +8,7 @@
 namespace check {
 
 // 1 contraindicated, 0 not, 11002 when the reference database cannot be opened (logged; 12005 while
-// there is none yet, ReferenceNotOpened), 10001 when
+// there is none yet, OpenReference), 10001 when
 // the rule ran past the check's budget, or the database kit's error code of a failed lookup (see
 // LocalCheck::IsPregnancyContraindicated).
 int ChkPwCtdDrugLookup(const std::string& ingredient, const std::string& date);

@@ -68,8 +68,8 @@ bool NothingFollows(sqlite3* db, const char* tail) {
   return true;
 }
 
-}  // namespace
-
+// What a check answers when the reference database at `pathUtf8` could not be opened (see
+// OpenReference), having logged `why`.
 int ReferenceNotOpened(const std::string& pathUtf8, std::string_view why) {
   // Missing is not damaged: no sync has installed reference data yet. Anything else at the path (a file
   // SQLite cannot open, a folder) is.
@@ -80,6 +80,8 @@ int ReferenceNotOpened(const std::string& pathUtf8, std::string_view why) {
       core::LOG_ERROR, 0);
   return missing ? core::rc::kStepRunning : core::rc::kRefDbError;
 }
+
+}  // namespace
 
 // ---- RuleRows -----------------------------------------------------------------------------------
 
@@ -319,6 +321,15 @@ void ReferenceRules::Open(const std::string& pathUtf8) {
   m_db.setBusyTimeout(60000);
   m_db.OpenReference(pathUtf8);
   WatchProgress();
+}
+
+int OpenReference(ReferenceRules& db, const std::string& pathUtf8) {
+  try {
+    db.Open(pathUtf8);
+    return 0;
+  } catch (const core::CppSQLite3Exception& e) {
+    return ReferenceNotOpened(pathUtf8, e.errorMessage());
+  }
 }
 
 namespace {

@@ -135,12 +135,6 @@ class RuleStatement {
   bool m_running = false;
 };
 
-// What a check answers when the reference database at `pathUtf8` could not be opened, having logged
-// `why`: while there is none yet (a new program folder before its first sync installed one) the sync is
-// still to bring it, 12005 "동기화 수행중"; a file that is there and cannot be opened is the
-// reference-data error, 11002.
-int ReferenceNotOpened(const std::string& pathUtf8, std::string_view why);
-
 class ReferenceRules {
  public:
   // `clock` measures the time of the budget (its tick count), read only while a statement of the rules
@@ -238,5 +232,11 @@ class ReferenceRules {
   int m_working = 0;            // depth of Working scopes
   Spent m_spent = Spent::Nothing;
 };
+
+// Opens `db` on the reference database at `pathUtf8` for one check or question (ReferenceRules::Open):
+// 0, or, having logged the failure, what the check answers: while there is none yet (a new program
+// folder before its first sync installed one) the sync is still to bring it, 12005 "동기화 수행중"; a
+// file that is there and cannot be opened is the reference-data error, 11002.
+int OpenReference(ReferenceRules& db, const std::string& pathUtf8);
 
 }  // namespace check

@@ -125,11 +125,10 @@ bool StoreUnsentCheck(CDurDb& db, C점검일반& header, const std::vector<CMedi
                       std::vector<CDurRow>& resultRows, const UnsentFailure& failure) {
   const std::string oldKey = header.PRSC_KEY;
   try {
-    const bool notes = AttachWithdrawnChecks(db);
+    AttachWithdrawnChecks(db);
     DbTransaction transaction(db);
     // What was withdrawn goes before anything is stored, so a note never reaches a check stored after it.
-    if (notes)
-      ApplyWithdrawnChecks(db);
+    ApplyWithdrawnChecks(db);
     if (!InsertUnsentPrsc(header, db, failure))
       return false;
     bool stored = true;
@@ -164,10 +163,9 @@ bool DeleteUnsentCheck(CDurDb& db, const C점검일반& header) {
     return false;
   }
   try {
-    const bool notes = AttachWithdrawnChecks(db);
+    AttachWithdrawnChecks(db);
     DbTransaction transaction(db);
-    if (notes)
-      ApplyWithdrawnChecks(db);
+    ApplyWithdrawnChecks(db);
     if (!DeleteStoredCheck(db, header, *key))
       return false;
     transaction.Commit();
@@ -187,7 +185,7 @@ UnsentDeleteResult DeleteUnsentChecks(CDurDb& db, const std::string& juminNo, co
       LogKeyProblem();
       return UnsentDeleteResult::Failed;
     }
-    const bool notes = AttachWithdrawnChecks(db);
+    AttachWithdrawnChecks(db);
     DbTransaction transaction(db);
     // Copies that a note withdrew count as deleted by this call: they were stored until now.
     const bool found = SelectUnsentPrsc(juminNo, grantNo, db);
@@ -195,8 +193,7 @@ UnsentDeleteResult DeleteUnsentChecks(CDurDb& db, const std::string& juminNo, co
     for (C점검일반 header; found && ReadPrscRow(header, db);)
       stored.push_back(header);
     db.PrscQuery().finalize();
-    if (notes)
-      ApplyWithdrawnChecks(db);
+    ApplyWithdrawnChecks(db);
     if (!found) {
       transaction.Commit();
       return UnsentDeleteResult::NoneStored;
@@ -309,7 +306,8 @@ bool ReadMediRow(CMediUnit& unit, CDurDb& db) {
 
 std::optional<int> CountUnsentChecks(CppSQLite3DB& db) {
   try {
-    return CountNotWithdrawn(db, AttachWithdrawnChecks(db));
+    AttachWithdrawnChecks(db);
+    return CountNotWithdrawn(db);
   } catch (const CppSQLite3Exception& e) {
     LogDbException(e);
     return std::nullopt;
@@ -318,10 +316,9 @@ std::optional<int> CountUnsentChecks(CppSQLite3DB& db) {
 
 bool RemoveWithdrawnChecks(CDurDb& db) {
   try {
-    const bool notes = AttachWithdrawnChecks(db);
+    AttachWithdrawnChecks(db);
     DbTransaction transaction(db);
-    if (notes)
-      ApplyWithdrawnChecks(db);
+    ApplyWithdrawnChecks(db);
     transaction.Commit();
     return true;
   } catch (const CppSQLite3Exception& e) {

@@ -34,7 +34,15 @@ void LogError(const std::string& message) {
   g_durLogger.Log(message, nullptr, LOG_ERROR, 0);
 }
 
+bool Attached(CppSQLite3DB& db) {
+  return sqlite3_db_filename(db.handle(), kSchema) != nullptr;
+}
+
+// Whether the notes are attached and hold their table. Without the attachment there is no "withdrawn"
+// schema to ask, so the answer is no.
 bool NotesExist(CppSQLite3DB& db) {
+  if (!Attached(db))
+    return false;
   return db.execScalar("SELECT COUNT(0) FROM withdrawn.sqlite_master WHERE type = 'table' AND name = ?",
                        {"DUR_PRSC_WITHDRAWN"}) > 0;
 }
@@ -80,17 +88,15 @@ bool WithdrawSentCheck(const std::string& unsentDbPath, const std::string& prscK
   return WriteNote(unsentDbPath, kInsertKeySql, {prscKey}, waitMs);
 }
 
-bool AttachWithdrawnChecks(CppSQLite3DB& db) {
-  if (sqlite3_db_filename(db.handle(), kSchema) != nullptr)
-    return true;
+void AttachWithdrawnChecks(CppSQLite3DB& db) {
+  if (Attached(db))
+    return;
   const char* main = sqlite3_db_filename(db.handle(), "main");
   if (main == nullptr || *main == '\0')
-    return false;
+    return;
   const std::string path = WithdrawnChecksPath(main);
-  if (!plat::FileExists(path))
-    return false;
-  db.execDML("ATTACH DATABASE ? AS withdrawn", {path});
-  return true;
+  if (plat::FileExists(path))
+    db.execDML("ATTACH DATABASE ? AS withdrawn", {path});
 }
 
 int ApplyWithdrawnChecks(CppSQLite3DB& db) {
@@ -122,10 +128,10 @@ bool IsWithdrawn(CppSQLite3DB& db, const std::string& prscKey) {
                        {prscKey}) > 0;
 }
 
-int CountNotWithdrawn(CppSQLite3DB& db, bool attached) {
+int CountNotWithdrawn(CppSQLite3DB& db) {
   if (!db.tableExists("DUR_PRSC"))
     return 0;
-  if (attached && NotesExist(db))
+  if (NotesExist(db))
     return db.execScalar(std::string("SELECT COUNT(0) FROM DUR_PRSC WHERE NOT ") + kNamed);
   return db.execScalar("SELECT COUNT(0) FROM DUR_PRSC");
 }

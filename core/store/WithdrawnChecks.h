@@ -36,17 +36,18 @@ bool WithdrawStoredChecks(const std::string& unsentDbPath, const std::string& ju
 bool WithdrawSentCheck(const std::string& unsentDbPath, const std::string& prscKey, int waitMs);
 
 // Attaches the notes' database, when one exists beside the connection's main database, as
-// "withdrawn". Call outside a transaction. Whether it is attached now. Raises the database layer's
-// exception.
-bool AttachWithdrawnChecks(CppSQLite3DB& db);
-// With the notes attached and a write transaction open on the connection: deletes the stored checks
-// the notes name (their DUR_PRSC, DUR_MEDI and DUR_RESULT rows) and the notes; the number of stored
-// checks deleted. Raises.
+// "withdrawn"; nothing when it is attached already or there is none. Call outside a transaction.
+// Raises the database layer's exception.
+void AttachWithdrawnChecks(CppSQLite3DB& db);
+// With a write transaction open on the connection: deletes the stored checks the notes name (their
+// DUR_PRSC, DUR_MEDI and DUR_RESULT rows) and the notes; the number of stored checks deleted. 0 when
+// the notes are not attached. Raises.
 int ApplyWithdrawnChecks(CppSQLite3DB& db);
-// With the notes attached: whether a note names the check stored under `prscKey`. Raises.
+// Whether a note names the check stored under `prscKey`; false when the notes are not attached.
+// Raises.
 bool IsWithdrawn(CppSQLite3DB& db, const std::string& prscKey);
-// The number of stored checks that no note names (all of them without the notes attached); 0 when the
-// store has no DUR_PRSC. Raises.
-int CountNotWithdrawn(CppSQLite3DB& db, bool attached);
+// The number of stored checks that no note names (all of them when the notes are not attached); 0
+// when the store has no DUR_PRSC. Raises.
+int CountNotWithdrawn(CppSQLite3DB& db);
 
 }  // namespace core

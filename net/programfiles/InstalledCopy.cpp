@@ -1,9 +1,7 @@
 #include "net/programfiles/InstalledCopy.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <stdio.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,30 +242,10 @@ void RemoveHalfMade(const std::string& userFolder) {
   }
 }
 
-// A shared lock on a folder, held by each start that makes a new folder in it: others may make theirs
-// at the same time, and RemoveHalfMade waits for none of them.
-class SharedFolderLock {
- public:
-  explicit SharedFolderLock(const std::string& folder)
-      : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    // Another start removes half-made folders for a moment only; the wait is bounded all the same (a
-    // start that goes on without the lock risks only its own folder, and then fails).
-    for (int tries = 0; m_fd >= 0 && tries < 500; ++tries) {
-      if (::flock(m_fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK)
-        break;
-      ::usleep(10 * 1000);
-    }
-  }
-  ~SharedFolderLock() {
-    if (m_fd >= 0)
-      ::close(m_fd);
-  }
-  SharedFolderLock(const SharedFolderLock&) = delete;
-  SharedFolderLock& operator=(const SharedFolderLock&) = delete;
-
- private:
-  int m_fd;
-};
+// How long a start waits for the shared lock of the folder it makes a new folder in. Another start
+// removes half-made folders for a moment only; the wait is bounded all the same (a start that goes on
+// without the lock risks only its own folder, and then fails).
+constexpr int kMakingLockWaitMs = 5000;
 
 enum class Laying {
   kLaid,
@@ -284,8 +262,9 @@ Laying LayFolder(const InstalledCopy& copy, const CopyFiles& files, const std::s
     why = SystemError("cannot create " + parent, errno);
     return Laying::kFailed;
   }
-  // Held until the new folder has its name or is gone (see RemoveHalfMade).
-  const SharedFolderLock making(parent);
+  // Held until the new folder has its name or is gone (see RemoveHalfMade); shared, so that other
+  // starts may make theirs at the same time.
+  const plat::FileLock making(parent, kMakingLockWaitMs, false, plat::FileLock::Mode::kShared);
   std::string made = plat::JoinPath(parent, NewFolderPrefix(target) + "XXXXXX");
   if (!::mkdtemp(made.data())) {  // owner-only, as the program's stores and keys want it
     why = SystemError("cannot create a folder in " + parent, errno);

@@ -184,23 +184,23 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsign
   return Publish(fd, temporary, path, mode) == 0;
 }
 
-FileLock::FileLock(const std::string& path, int waitMs, bool create) {
+FileLock::FileLock(const std::string& path, int waitMs, bool create, Mode mode) {
   const int fd = create ? ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)
                         : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return;
-  if (LockDescriptor(fd, waitMs))
+  if (LockDescriptor(fd, waitMs, mode))
     m_fd = fd;
   else
     ::close(fd);
 }
 
-bool FileLock::LockDescriptor(int fd, int waitMs) {
+bool FileLock::LockDescriptor(int fd, int waitMs, Mode mode) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
   auto pause = std::chrono::microseconds(200);
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    if (::flock(fd, (mode == Mode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0)
       return true;
     if (errno != EWOULDBLOCK && errno != EINTR)
       return false;

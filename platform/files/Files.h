@@ -55,14 +55,20 @@ bool MayWriteFile(const std::string& path);
 // the temporary file is removed and `path` is left as it was.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode);
 
-// An exclusive advisory lock (flock) on an open file or folder, shared by every process and thread that
-// locks the same one. Waits at most `waitMs`; Held() tells whether the lock was had. With `create`, a
+// An advisory lock (flock) on an open file or folder, shared by every process and thread that locks the
+// same one. Exclusive by default; shared locks are held by any number at once, and none of them while an
+// exclusive one is. Waits at most `waitMs`; Held() tells whether the lock was had. With `create`, a
 // missing file is made (mode 0600) to be locked; a symbolic link is never followed then.
 class FileLock {
  public:
-  explicit FileLock(const std::string& path, int waitMs = kFileLockWaitMs, bool create = false);
+  enum class Mode {
+    kExclusive,
+    kShared,
+  };
+  explicit FileLock(const std::string& path, int waitMs = kFileLockWaitMs, bool create = false,
+                    Mode mode = Mode::kExclusive);
   // Locks an already open descriptor (not closed by the lock).
-  static bool LockDescriptor(int fd, int waitMs);
+  static bool LockDescriptor(int fd, int waitMs, Mode mode = Mode::kExclusive);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

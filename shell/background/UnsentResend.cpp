@@ -221,10 +221,10 @@ UnsentResend::StoredCheck UnsentResend::ReadStoredCheck(net::CDurItem& item) {
   if (!db.Open())
     return StoredCheck::Unreadable;
   try {
-    const bool notes = core::AttachWithdrawnChecks(db);
+    core::AttachWithdrawnChecks(db);
     core::C점검일반 header;
     if (!core::SelectUnsentPrscByKey(item.m_strKeys[kPrscKey], db) || !core::ReadPrscRow(header, db) ||
-        (notes && core::IsWithdrawn(db, item.m_strKeys[kPrscKey]))) {
+        core::IsWithdrawn(db, item.m_strKeys[kPrscKey])) {
       db.Close();
       return StoredCheck::Gone;
     }

@@ -178,6 +178,31 @@ TEST_F(SharedFilesTest, AnUpdateWaitsForTheLockOfAnotherWriter) {
   EXPECT_EQ(m_home.read("shared.ini"), "[A]\r\nx=2\r\n");
 }
 
+// Shared locks of one folder are held together; an exclusive one is held alone, whichever came first.
+// (Each FileLock opens the folder anew, so two in one process meet as two holders would.)
+TEST_F(SharedFilesTest, SharedLocksAreHeldTogetherAndExclusiveOnesAlone) {
+  using Mode = FileLock::Mode;
+  struct Case {
+    const char* what;
+    Mode first;
+    Mode second;
+    bool bothHeld;
+  };
+  const Case cases[] = {
+      {"shared beside shared", Mode::kShared, Mode::kShared, true},
+      {"exclusive beside shared", Mode::kShared, Mode::kExclusive, false},
+      {"shared beside exclusive", Mode::kExclusive, Mode::kShared, false},
+      {"exclusive beside exclusive", Mode::kExclusive, Mode::kExclusive, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FileLock first(m_home.path(), 0, false, c.first);
+    ASSERT_TRUE(first.Held());
+    const FileLock second(m_home.path(), 0, false, c.second);
+    EXPECT_EQ(second.Held(), c.bothHeld);
+  }
+}
+
 TEST_F(SharedFilesTest, OnlyRegularFilesAreReadAndNothingElseIsWaitedOn) {
   m_home.write("plain.ini", "[a]\r\nk=v\r\n");
   m_home.write("folder.ini/.keep", "");
