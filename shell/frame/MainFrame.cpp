@@ -341,9 +341,11 @@ void CMainFrame::OnStartComplete(bool startedByUser) {
     m_timers.SetTimer(TIMER_LOOK_FOR_TRAY, kTrayWaitMs);
 }
 
-void CMainFrame::ShowMenuWindow() {
-  if (m_parts.menuWindow && !m_closed)
-    m_parts.menuWindow->Show();
+bool CMainFrame::ShowMenuWindow() {
+  if (!m_parts.menuWindow || m_closed)
+    return false;
+  m_parts.menuWindow->Show();
+  return true;
 }
 
 void CMainFrame::OnSyncNow() {

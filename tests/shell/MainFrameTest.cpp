@@ -248,8 +248,9 @@ TEST_F(MainFrameTest, WithoutANotificationAreaTheMenuWindowOpensOnceAfterAStartF
               c.byUser ? static_cast<int64_t>(CMainFrame::kTrayWaitMs) : -1);
     m_timers.Advance(CMainFrame::kTrayWaitMs - 1000);
     m_parts.tray.available = c.trayWithinTheWait;
-    if (c.shownBySecondStart)
-      frame.ShowMenuWindow();
+    if (c.shownBySecondStart) {
+      EXPECT_TRUE(frame.ShowMenuWindow());
+    }
     m_events.events.clear();
     m_timers.Advance(1000);
     EXPECT_EQ(m_events.Has("menuWindow.Show"), c.opens);
@@ -259,12 +260,14 @@ TEST_F(MainFrameTest, WithoutANotificationAreaTheMenuWindowOpensOnceAfterAStartF
     EXPECT_FALSE(m_events.Has("menuWindow.Show"));
     m_frame.reset();
   }
-  // A program without the window (no display) arms nothing.
+  // A program without the window (no display) arms nothing, and a second start learns it shows none.
   m_parts.tray.available = false;
   FrameParts parts = m_parts.All();
   parts.menuWindow = nullptr;
-  Loaded(parts).OnStartComplete(true);
+  CMainFrame& withoutWindow = Loaded(parts);
+  withoutWindow.OnStartComplete(true);
   EXPECT_FALSE(m_timers.IsSet(TIMER_LOOK_FOR_TRAY));
+  EXPECT_FALSE(withoutWindow.ShowMenuWindow());
 }
 
 TEST_F(MainFrameTest, ACreationThatFailsStartsNothing) {
