@@ -30,13 +30,9 @@ CMediInfoDlg::CMediInfoDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::W
 CMediInfoDlg::~CMediInfoDlg() = default;
 
 int CMediInfoDlg::DoModal() {
-  if (!m_pBrowser) {
-    // Without the web engine module the desktop's browser shows the page.
-    if (ui::OpenPageElsewhere(PageAddress()))
-      return kShownElsewhere;
-    ui::ShowWebPageUnavailable();
-    return kNotShown;
-  }
+  // Without the web engine module the desktop's browser shows the page.
+  if (!m_pBrowser)
+    return ui::ShowPageWithoutView(PageAddress()) ? kShownElsewhere : kNotShown;
   OnInitDialog();
   return exec();
 }

@@ -31,13 +31,9 @@ CMediHistNTmpCert::CMediHistNTmpCert(std::u16string address, QWidget* parent)
 }
 
 int CMediHistNTmpCert::DoModal() {
-  if (m_pView == nullptr) {
-    // Without the web engine module the desktop's browser shows the page.
-    if (ui::OpenPageElsewhere(m_strAddress))
-      return kShownElsewhere;
-    ui::ShowWebPageUnavailable();
-    return kNotShown;
-  }
+  // Without the web engine module the desktop's browser shows the page.
+  if (m_pView == nullptr)
+    return ui::ShowPageWithoutView(m_strAddress) ? kShownElsewhere : kNotShown;
   OnInitDialog();
   return exec();
 }

@@ -420,6 +420,13 @@ int UnsentResend::ResendQuota(int unsentAtStart) {
   return m_nResendQuota;
 }
 
+void UnsentResend::OnDurReply() {
+  if (!m_durThread.IsSet())
+    return;
+  m_timers.KillTimer(TIMER_TIMEOUT_RETR);
+  m_timers.SetTimer(TIMER_TIMEOUT_RETR, core::TimerMs(m_timeouts.Request()));
+}
+
 void UnsentResend::OnTimer(unsigned id) {
   switch (id) {
     case TIMER_TIMEOUT_RETR:

@@ -76,6 +76,9 @@ class UnsentResend : public ResendDriver {
   int GetInfmCode(int count, int& quota);
   // TIMER_TIMEOUT_RETR, TIMER_TIMEOUT_RETR_START or TIMER_PERIOD_RETR fired.
   void OnTimer(unsigned id) override;
+  // An answer has begun: the request's bound (TIMER_TIMEOUT_RETR) starts over with the run's own
+  // time-outs, so the settings changed during a run do not move it.
+  void OnDurReply() override;
 
   // The number of stored checks when the frame was created; returns the quota that follows from it.
   int ResendQuota(int unsentAtStart) override;

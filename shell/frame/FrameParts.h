@@ -40,6 +40,8 @@ class ResendDriver {
   virtual int ResendQuota(int unsentAtStart) = 0;
   // TIMER_TIMEOUT_RETR, TIMER_TIMEOUT_RETR_START or TIMER_PERIOD_RETR fired.
   virtual void OnTimer(unsigned id) = 0;
+  // WM_DUR_REPLY: the run's worker has begun to take an answer.
+  virtual void OnDurReply() = 0;
 };
 
 // The settings report and the keep-alive check (the latter on the frame's g_aliveThread slot).

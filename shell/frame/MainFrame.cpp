@@ -6,7 +6,6 @@
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
-#include "core/settings/ServiceTimeouts.h"
 #include "core/store/DurDb.h"
 #include "core/store/UnsentStore.h"
 #include "net/certificates/CertAccess.h"
@@ -279,11 +278,8 @@ plat::LParam CMainFrame::OnDbReply() {
 }
 
 plat::LParam CMainFrame::OnDurReply() {
-  if (m_workers.dur.IsSet()) {
-    m_timers.KillTimer(TIMER_TIMEOUT_RETR);
-    m_timers.SetTimer(TIMER_TIMEOUT_RETR,
-                      core::TimerMs(core::ServiceTimeoutsOf(*core::g_cfgDur.Get()).Request()));
-  }
+  if (m_workers.dur.IsSet() && m_parts.resend)
+    m_parts.resend->OnDurReply();
   return 0;
 }
 
@@ -341,9 +337,11 @@ void CMainFrame::OnStartComplete(bool startedByUser) {
     m_timers.SetTimer(TIMER_LOOK_FOR_TRAY, kTrayWaitMs);
 }
 
-void CMainFrame::ShowMenuWindow() {
-  if (m_parts.menuWindow && !m_closed)
-    m_parts.menuWindow->Show();
+bool CMainFrame::ShowMenuWindow() {
+  if (!m_parts.menuWindow || m_closed)
+    return false;
+  m_parts.menuWindow->Show();
+  return true;
 }
 
 void CMainFrame::OnSyncNow() {

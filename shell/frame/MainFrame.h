@@ -102,8 +102,9 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
   // area kTrayWaitMs later: when there is none then, the menu window opens, once, unless it was shown
   // already.
   void OnStartComplete(bool startedByUser);
-  // A second start of the program in this session: the menu window is shown and raised.
-  void ShowMenuWindow();
+  // A second start of the program in this session: the menu window is shown and raised. False when
+  // there is none to show (a program without a display, or a closed frame).
+  bool ShowMenuWindow();
   // Tray commands 32789, 32792 and 32805.
   void OnSyncNow();
   void OnRetransmitNow();

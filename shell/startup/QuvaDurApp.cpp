@@ -181,7 +181,9 @@ bool CQuvaDurApp::TakeInstanceLock(CommandLine::Mode mode) {
     const plat::InstanceLock::Result held = m_lock.TryAcquire();
     if (held != plat::InstanceLock::Result::Acquired) {
       m_exitCode = held == plat::InstanceLock::Result::Taken ? 0 : 1;
-      // The user started the program again (the menu entry): the one that runs shows its window.
+      // The user started the program again (the menu entry): the one that runs shows its window. When it
+      // cannot (not reached, or no display of its own) the reason goes to the error output and this
+      // start still ends with 0: the program runs.
       if (held == plat::InstanceLock::Result::Taken && m_commandLine.ByUser())
         m_services.ShowRunningProgram();
       return false;
@@ -277,10 +279,8 @@ bool CQuvaDurApp::CreateFrame() {
 
 void CQuvaDurApp::ListenForSecondStarts() {
   // A second start reaches this program by its bus name, so it listens before the name is claimed.
-  m_secondStarts = std::make_unique<SecondStartListener>(m_services.Bus(), [this] {
-    if (m_frame)
-      m_frame->ShowMenuWindow();
-  });
+  m_secondStarts = std::make_unique<SecondStartListener>(
+      m_services.Bus(), [this] { return m_frame && m_frame->ShowMenuWindow(); });
   if (!m_secondStarts->IsRegistered())
     LogError("[ERR] - InitInstance: a second start cannot reach this program");
 }

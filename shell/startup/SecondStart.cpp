@@ -1,11 +1,12 @@
 #include "shell/startup/SecondStart.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <utility>
 
 namespace shell {
 
-SecondStartListener::SecondStartListener(QDBusConnection bus, std::function<void()> show)
+SecondStartListener::SecondStartListener(QDBusConnection bus, std::function<bool()> show)
     : m_bus(std::move(bus)), m_show(std::move(show)) {
   m_registered = m_bus.registerObject(QLatin1String(kDesktopPath), QLatin1String(kDesktopInterface), this,
                                       QDBusConnection::ExportScriptableSlots);
@@ -17,8 +18,13 @@ SecondStartListener::~SecondStartListener() {
 }
 
 void SecondStartListener::ShowMenuWindow() {
-  if (m_show)
-    m_show();
+  if (m_show && m_show())
+    return;
+  // The caller would otherwise take the plain answer for a window the user sees.
+  if (calledFromDBus())
+    sendErrorReply(
+        QDBusError::Failed,
+        QStringLiteral("실행 중인 프로그램에 화면이 없습니다 (the running program has no display)"));
 }
 
 bool AskRunningProgramToShowMenuWindow(QDBusConnection bus, const QString& serviceName, QString* error) {

@@ -1,10 +1,12 @@
 #pragma once
 // How a second start of tarvenix in a session reaches the program that runs there: the running program
 // answers the call "ShowMenuWindow" of the interface "kr.quva.Tarvenix.Desktop" at the path
-// "/kr/quva/Tarvenix" of its bus name by showing and raising its menu window; a start without
-// arguments that finds the instance lock taken makes that call and ends (CQuvaDurApp). The call never
-// starts a program by bus activation: only a program that runs is asked.
+// "/kr/quva/Tarvenix" of its bus name by showing and raising its menu window, or with the error
+// org.freedesktop.DBus.Error.Failed when it has none to show (it runs without a display, or its frame
+// is closed); a start without arguments that finds the instance lock taken makes that call and ends
+// (CQuvaDurApp). The call never starts a program by bus activation: only a program that runs is asked.
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -15,13 +17,14 @@ inline constexpr char kDesktopPath[] = "/kr/quva/Tarvenix";
 inline constexpr char kDesktopInterface[] = "kr.quva.Tarvenix.Desktop";
 
 // The running program's side, registered on its bus while it lives.
-class SecondStartListener : public QObject {
+class SecondStartListener : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "kr.quva.Tarvenix.Desktop")
 
  public:
-  // `show` runs on the thread that makes the listener (the user-interface thread), once per call.
-  SecondStartListener(QDBusConnection bus, std::function<void()> show);
+  // `show` runs on the thread that makes the listener (the user-interface thread), once per call; it
+  // answers whether the menu window was shown.
+  SecondStartListener(QDBusConnection bus, std::function<bool()> show);
   ~SecondStartListener() override;
   // False when the bus refused the path.
   bool IsRegistered() const { return m_registered; }
@@ -31,7 +34,7 @@ class SecondStartListener : public QObject {
 
  private:
   QDBusConnection m_bus;
-  std::function<void()> m_show;
+  std::function<bool()> m_show;
   bool m_registered = false;
 };
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
@@ -248,8 +250,9 @@ TEST_F(MainFrameTest, WithoutANotificationAreaTheMenuWindowOpensOnceAfterAStartF
               c.byUser ? static_cast<int64_t>(CMainFrame::kTrayWaitMs) : -1);
     m_timers.Advance(CMainFrame::kTrayWaitMs - 1000);
     m_parts.tray.available = c.trayWithinTheWait;
-    if (c.shownBySecondStart)
-      frame.ShowMenuWindow();
+    if (c.shownBySecondStart) {
+      EXPECT_TRUE(frame.ShowMenuWindow());
+    }
     m_events.events.clear();
     m_timers.Advance(1000);
     EXPECT_EQ(m_events.Has("menuWindow.Show"), c.opens);
@@ -259,12 +262,14 @@ TEST_F(MainFrameTest, WithoutANotificationAreaTheMenuWindowOpensOnceAfterAStartF
     EXPECT_FALSE(m_events.Has("menuWindow.Show"));
     m_frame.reset();
   }
-  // A program without the window (no display) arms nothing.
+  // A program without the window (no display) arms nothing, and a second start learns it shows none.
   m_parts.tray.available = false;
   FrameParts parts = m_parts.All();
   parts.menuWindow = nullptr;
-  Loaded(parts).OnStartComplete(true);
+  CMainFrame& withoutWindow = Loaded(parts);
+  withoutWindow.OnStartComplete(true);
   EXPECT_FALSE(m_timers.IsSet(TIMER_LOOK_FOR_TRAY));
+  EXPECT_FALSE(withoutWindow.ShowMenuWindow());
 }
 
 TEST_F(MainFrameTest, ACreationThatFailsStartsNothing) {
@@ -423,6 +428,8 @@ TEST_F(MainFrameTest, TheSettingsWindowsMessagesApplyTheNewSettings) {
   EXPECT_EQ(CMainFrame::MinutesToMs(0xFFFFFFFFu), 0x7FFFFFFFu) << "as long as a timer can run";
 }
 
+// The resend's answer goes to the resend, which re-arms the request's bound with its run's own
+// time-outs: the frame does not take a bound from the settings for it.
 TEST_F(MainFrameTest, WorkerRepliesTouchTheirTimeOutsOnlyWhileTheirWorkerExists) {
   Configure("[Server]\r\nTimeOut=4000\r\nTimeOut_Connect=6000\r\n", "");
   CMainFrame& frame = Loaded();
@@ -431,19 +438,23 @@ TEST_F(MainFrameTest, WorkerRepliesTouchTheirTimeOutsOnlyWhileTheirWorkerExists)
     unsigned timer;
     WorkerSlot& (CMainFrame::*slot)();
     int64_t withWorker;  // the timer afterwards when the slot is taken (-1: killed)
+    const char* event;   // what the piece is told when the slot is taken, or null
   } cases[] = {
-      {plat::WM_DUR_REPLY, TIMER_TIMEOUT_RETR, &CMainFrame::DurThread, 10000},
-      {plat::WM_DUR_PINGDONE, TIMER_TIMEOUT_RETR, &CMainFrame::DurThread, -1},
+      {plat::WM_DUR_REPLY, TIMER_TIMEOUT_RETR, &CMainFrame::DurThread, 77, "resend.DurReply"},
+      {plat::WM_DUR_PINGDONE, TIMER_TIMEOUT_RETR, &CMainFrame::DurThread, -1, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(plat::MessageName(c.message));
+    m_events.events.clear();
     m_timers.SetTimer(c.timer, 77);
     Post(c.message);
     EXPECT_EQ(m_timers.Remaining(c.timer), 77) << "no worker: nothing happens";
+    EXPECT_TRUE(m_events.events.empty());
     WorkerSlot& slot = (frame.*c.slot)();
     slot.Set(std::make_unique<plat::Worker<PostingWorker>>(*frame.Window()));
     Post(c.message);
     EXPECT_EQ(m_timers.Remaining(c.timer), c.withWorker);
+    EXPECT_EQ(m_events.events, c.event ? std::vector<std::string>{c.event} : std::vector<std::string>{});
     slot.Quit();
     m_timers.KillTimer(c.timer);
   }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "core/codes/ResultCodes.h"
 #include "core/settings/DurCfg.h"
@@ -78,10 +79,11 @@ class TestServices : public StartupServices {
   void UpdateOrbalith() override { m_events.Add("update.Orbalith"); }
   plat::TimerSet& FrameTimers() override { return timers; }
   FrameParts Parts() override {
-    if (!ownBackground)
-      return parts.All();
-    FrameParts own = StartupServices::Parts();
-    own.tray = &parts.tray;
+    FrameParts own = ownBackground ? StartupServices::Parts() : parts.All();
+    if (ownBackground)
+      own.tray = &parts.tray;
+    if (!menuWindow)
+      own.menuWindow = nullptr;
     return own;
   }
   void EndLoop() override { m_events.Add("endLoop"); }
@@ -97,6 +99,7 @@ class TestServices : public StartupServices {
   std::function<bool()> stop;  // whether a stop has been asked for by now
   bool foldersOk = true, busOk = true, certOk = true;
   bool ownBackground = false;  // the program's own sync, resend, report and scheduler
+  bool menuWindow = true;      // false: a program without a display, as a bus activation starts it
   int update = 0;
 };
 
@@ -131,6 +134,21 @@ class QuvaDurAppTest : public ::testing::Test, tvxtest::WithWidgetApp {
     return fs::path(m_home.file("share/dbus-1/services")) / (m_services.name.toStdString() + ".service");
   }
   bool Autostart() const { return fs::exists(plat::AutostartEntryPath("tarvenix")); }
+  // What a second start on a connection of its own learns from the program named `name`, while this
+  // thread serves the running program: 1 shown, 0 not (with the reason).
+  std::pair<int, QString> AskAsASecondStart(const QString& name) {
+    std::atomic<int> answer{-1};
+    QString error;
+    std::thread second([&] {
+      QDBusConnection bus =
+          QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
+      answer = AskRunningProgramToShowMenuWindow(bus, name, &error) ? 1 : 0;
+    });
+    tvxtest::RunUntil([&] { return answer >= 0; }, kAskTimeoutMs + 5000);
+    second.join();
+    QDBusConnection::disconnectFromBus(QStringLiteral("second"));
+    return {answer.load(), error};
+  }
 
   tvxtest::TempHome m_home;
   std::string cwd_;
@@ -351,17 +369,7 @@ TEST_F(QuvaDurAppTest, ASecondStartReachesTheRunningProgramsMenuWindowOverItsBus
   ASSERT_TRUE(Start());
   EXPECT_EQ(m_services.timers.Remaining(TIMER_LOOK_FOR_TRAY), static_cast<int64_t>(CMainFrame::kTrayWaitMs));
   auto ask = [this](const QString& name) {
-    std::atomic<int> answer{-1};
-    QString error;
-    std::thread second([&] {
-      QDBusConnection bus =
-          QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
-      answer = AskRunningProgramToShowMenuWindow(bus, name, &error) ? 1 : 0;
-    });
-    tvxtest::RunUntil([&] { return answer >= 0; }, kAskTimeoutMs + 5000);
-    second.join();
-    QDBusConnection::disconnectFromBus(QStringLiteral("second"));
-    return std::make_pair(answer.load(), error);
+    return AskAsASecondStart(name);
   };
   EXPECT_EQ(ask(m_services.name).first, 1);
   EXPECT_TRUE(m_events.Has("menuWindow.Show"));
@@ -378,6 +386,34 @@ TEST_F(QuvaDurAppTest, ASecondStartReachesTheRunningProgramsMenuWindowOverItsBus
     ASSERT_TRUE(Start({QLatin1String(switches)}));
     EXPECT_FALSE(m_services.timers.IsSet(TIMER_LOOK_FOR_TRAY));
     m_app->ExitInstance();
+  }
+}
+
+// A running program that has no menu window to show (started by bus activation without a display) or
+// whose frame is closed answers a second start with an error, so the second start says that nothing
+// was shown instead of ending as if the window had opened.
+TEST_F(QuvaDurAppTest, ARunningProgramWithNoMenuWindowToShowAnswersASecondStartWithAnError) {
+  struct Case {
+    const char* name;
+    bool menuWindow;
+    bool frameClosed;
+  } cases[] = {
+      {"no menu window", false, false},
+      {"the frame closed", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_services.menuWindow = c.menuWindow;
+    ASSERT_TRUE(Start());
+    if (c.frameClosed)
+      m_app->MainFrame()->OnClose();
+    m_events.events.clear();
+    const auto [answer, error] = AskAsASecondStart(m_services.name);
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("org.freedesktop.DBus.Error.Failed"))) << error.toStdString();
+    EXPECT_FALSE(m_events.Has("menuWindow.Show"));
+    m_app->ExitInstance();
+    m_app.reset();
   }
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "check/records/CheckRequest.h"
 #include "check/records/CheckResult.h"
@@ -84,13 +85,16 @@ class UnsentResendTest : public shelltest::BackgroundTest {
   }
 
   plat::LParam Route(unsigned id, plat::WParam w, plat::LParam l) override {
-    // As the frame: an answer that begins starts the request's time-out over, the keep-alive's end
-    // stops it. A service that takes `answerMs` to answer lets that much virtual time pass first.
+    // As the frame: an answer that begins goes to the resend, which starts the request's time-out
+    // over (the bound it set is noted in `m_rearmed`); the keep-alive's end stops it. A service that
+    // takes `answerMs` to answer lets that much virtual time pass first.
     if (id == plat::WM_DUR_REPLY && m_durThread.IsSet()) {
       if (m_answerMs != 0)
         m_timers.Advance(m_answerMs);
-      if (m_durThread.IsSet())
-        m_timers.SetTimer(shell::TIMER_TIMEOUT_RETR, kTimeOutConnect + kTimeOut);
+      if (m_durThread.IsSet()) {
+        m_resend->OnDurReply();
+        m_rearmed.push_back(m_timers.Remaining(shell::TIMER_TIMEOUT_RETR));
+      }
     }
     if (id == plat::WM_DUR_PINGDONE && m_durThread.IsSet())
       m_timers.KillTimer(shell::TIMER_TIMEOUT_RETR);
@@ -220,6 +224,7 @@ class UnsentResendTest : public shelltest::BackgroundTest {
   std::unique_ptr<UnsentResend> m_resend = std::make_unique<UnsentResend>(m_timers, m_durThread);
   std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
   unsigned m_answerMs = 0;
+  std::vector<int64_t> m_rearmed;
 };
 
 TEST_F(UnsentResendTest, StoredChecksGoOutAsN0400WithTheResidentNumberRestored) {
@@ -502,6 +507,26 @@ TEST_F(UnsentResendTest, ASilentServiceEndsTheRunAfterOneRequestsBound) {
   EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"Retransmit Timeout"}));
   EXPECT_EQ(Stored(), 3);
   EXPECT_EQ(m_service.Script().Received("N0400").size(), 1u);
+}
+
+// A run keeps the time-outs it started with: settings changed meanwhile do not move the bound each
+// answer starts over; the next run takes the new ones.
+TEST_F(UnsentResendTest, SettingsChangedDuringARunDoNotMoveItsRequestsBound) {
+  for (int n = 1; n <= 3; ++n)
+    Store(n);
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  Ini("tarvenix.ini", "Server", "TimeOut", "20000");
+  Ini("tarvenix.ini", "Server", "TimeOut_Connect", "15000");
+  Reload();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(m_rearmed, std::vector<int64_t>(3, kTimeOutConnect + kTimeOut));
+  EXPECT_EQ(Stored(), 0);
+
+  Store(4);
+  m_rearmed.clear();
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(m_rearmed, std::vector<int64_t>{35000});
 }
 
 TEST_F(UnsentResendTest, FiftyStoredChecksDrainInOneRunAgainstAServiceAnsweringInASecond) {

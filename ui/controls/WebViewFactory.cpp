@@ -40,4 +40,11 @@ void ShowWebPageUnavailable() {
   ShowCommonMessage(kWebPageUnavailable);
 }
 
+bool ShowPageWithoutView(const std::u16string& address) {
+  if (OpenPageElsewhere(address))
+    return true;
+  ShowWebPageUnavailable();
+  return false;
+}
+
 }  // namespace ui

@@ -34,5 +34,8 @@ bool OpenPageElsewhere(const std::u16string& address);
 inline constexpr char16_t kWebPageUnavailable[] = u"웹 페이지를 표시할 수 없습니다.";
 // Tells the user, in the message dialog, that the page cannot be shown.
 void ShowWebPageUnavailable();
+// What a web dialog without a browser of its own does with its page: hands it to the desktop's
+// browser (true), or tells the user the page cannot be shown (false).
+bool ShowPageWithoutView(const std::u16string& address);
 
 }  // namespace ui

@@ -48,6 +48,7 @@ struct RecordingResend : shell::ResendDriver {
     return unsentAtStart * 10;
   }
   void OnTimer(unsigned id) override { log.Add("resend.Timer " + std::to_string(id)); }
+  void OnDurReply() override { log.Add("resend.DurReply"); }
   FrameEvents& log;
 };
 
