@@ -41,6 +41,8 @@
 
 namespace net {
 
+class CGlobalManager;
+
 // What the user's folder records of the installation that laid it: [Installation] Program, and Digest,
 // the digest of the copy's program files it was laid or last upgraded from.
 inline constexpr const char* kInstallationFile = "Installation.ini";
@@ -73,11 +75,12 @@ enum class UserFolderState {
   kFailed,
 };
 
-// Lays `userFolder` from `copy`, or brings its program files up to the copy's (see above), and records
-// the copy's program in it. Removes first what cut first starts left beside it. kFailed with the reason
-// in `why` when there is no folder or it is refused; kKept with a reason when its program files could not
-// be upgraded now (they stay as they were, whole).
-UserFolderState PrepareUserFolder(const InstalledCopy& copy, const std::string& userFolder, std::string& why);
+// Lays `userFolder` from `copy`, or brings its program files up to the copy's with the file passes of
+// `files` (see above), and records the copy's program in it. Removes first what cut first starts left
+// beside it. kFailed with the reason in `why` when there is no folder or it is refused; kKept with a reason
+// when its program files could not be upgraded now (they stay as they were, whole).
+UserFolderState PrepareUserFolder(CGlobalManager& files, const InstalledCopy& copy,
+                                  const std::string& userFolder, std::string& why);
 
 // The installation that laid `programFolder`, as the folder records it, while it is still there.
 std::optional<InstalledCopy> RecordedInstallation(const std::string& programFolder);
