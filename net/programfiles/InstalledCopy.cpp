@@ -136,8 +136,10 @@ std::vector<std::string> DefaultSettings(const InstalledCopy& copy) {
   return names;
 }
 
-// The keys the administrator preset, written over the default settings of the folder being laid. A key
-// that cannot be written is named in `why`; the folder is laid all the same.
+// The keys the administrator preset, written over the default settings of the folder being laid, in the
+// folder's encoding (CP949): a preset file may be CP949 as the folder's own, or UTF-8 as an editor of
+// today writes it (plat::ReadProfileEntries). A key that cannot be written is named in `why`; the folder
+// is laid all the same.
 void ApplyPresets(const InstalledCopy& copy, const std::string& folder, std::string& why) {
   if (copy.presetsFolder.empty())
     return;
@@ -146,13 +148,10 @@ void ApplyPresets(const InstalledCopy& copy, const std::string& folder, std::str
     const std::string settings = plat::JoinPath(folder, name);
     if (!plat::FileExists(preset) || !plat::FileExists(settings))
       continue;
-    for (const std::string& section : plat::GetProfileSections(preset)) {
-      for (const std::string& key : plat::GetProfileKeys(preset, section)) {
-        if (!plat::WriteProfileString(settings, section, key,
-                                      plat::GetProfileString(preset, section, key, "")))
-          why += (why.empty() ? "" : "; ") + std::string("the preset [") + section + "] " + key + " of " +
-                 preset + " is not taken";
-      }
+    for (const plat::ProfileEntry& entry : plat::ReadProfileEntries(preset)) {
+      if (!plat::WriteProfileString(settings, entry.section, entry.key, entry.value))
+        why += (why.empty() ? "" : "; ") + std::string("the preset [") + entry.section + "] " + entry.key +
+               " of " + preset + " is not taken";
     }
   }
 }
