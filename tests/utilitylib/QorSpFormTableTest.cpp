@@ -2,10 +2,10 @@
 // the registered libolvix.so, the table wrapped through the library's exported entry point (the
 // header's timing of the client's calls on a virtual clock). A table whose sorting is on keeps every
 // record whole under every member that writes or moves cells, also when the form's event loop runs
-// between the client's writes; a click on its header sorts it once, when the client has left the table
-// alone, and the indicator shows a column only while the rows are in its order; the form's choice of
-// showing the indicator, and its later choice of sorting, are kept. A row or column count the table
-// cannot hold is refused.
+// between the client's writes; a click on its header sorts it once, when the client waits in its own
+// event loop again (not in a DoEvents or a box it opened) and has left the table alone, and the indicator
+// shows a column only while the rows are in its order; the form's choice of showing the indicator, and its
+// later choice of sorting, are kept. A row or column count the table cannot hold is refused.
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
