@@ -18,7 +18,7 @@
 
 int main(int argc, char** argv) {
   // On X11 where the session offers it, as the resident program (DisplayPlatform.h).
-  const plat::DisplayPlatform platform(plat::DisplayPlatform::Fallback::Offscreen);
+  const plat::DisplayPlatform platform;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("wenlotrix"));
   if (const QString unopened = platform.Unopened(QGuiApplication::platformName()); !unopened.isEmpty())
