@@ -22,7 +22,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <optional>
@@ -37,6 +36,7 @@
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/programs/RunningTarvenix.h"
 #include "tests/support/widgets/X11Windows.h"
+#include "tests/support/widgets/Xdotool.h"
 
 namespace {
 
@@ -93,13 +93,6 @@ bool SaveGrab(xcb_window_t window, const std::string& path) {
   return true;
 }
 
-// xdotool with `arguments`; true when it ended with 0.
-bool Xdotool(const QStringList& arguments) {
-  QProcess tool;
-  tool.start(QStringLiteral("xdotool"), arguments);
-  return tool.waitForFinished(kBoundMs) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
 // Chooses the command `id` in the program's window with the keyboard: the window takes the focus,
 // Tab moves from its first command to the command's button, Space presses it.
 bool Choose(xcb_window_t window, const shell::TrayMenuModel& menu, unsigned id) {
@@ -110,8 +103,9 @@ bool Choose(xcb_window_t window, const shell::TrayMenuModel& menu, unsigned id) 
   for (int i = 0; i < index; ++i)
     keys << QStringLiteral("Tab");
   keys << QStringLiteral("space");
-  return Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)}) &&
-         Xdotool(keys);
+  return uitest::Xdotool(
+             {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)}) &&
+         uitest::Xdotool(keys);
 }
 
 // The menu a right click shows for a fresh program folder with these settings.
@@ -261,14 +255,8 @@ int main(int argc, char** argv) {
     Fail("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
     return 1;
   }
-  if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-    if (tvxtest::ToolsRequired()) {
-      Fail("xdotool is missing (scripts/setup installs it)");
-      return 1;
-    }
-    std::printf("menu window on X11: skipped: xdotool is not installed (scripts/setup installs it)\n");
-    return 77;
-  }
+  if (const int missing = uitest::XdotoolMissing("menu window on X11"))
+    return missing;
   const std::string out = argv[1];
   uitest::X11Windows windows;
   if (!windows.Connected()) {
