@@ -25,7 +25,6 @@
 namespace shell {
 
 using namespace cfgctl;
-using core::SettingControl;
 
 namespace {
 
@@ -223,13 +222,68 @@ void CDurConfigDlg::BuildFileBlock() {
   SetBlock(kFiles, grid);
 }
 
+std::vector<QWidget*> CDurConfigDlg::ControlWithTexts(const core::SettingKey& k) {
+  if (k.field.kind == core::SettingField::Kind::kSwitch)
+    return {m_checks[k.control.id]};
+  std::vector<QWidget*> widgets;
+  if (!k.control.label.empty())
+    widgets.push_back(NewLabel(k.control.label));
+  widgets.push_back(m_edits[k.control.id]);
+  if (!k.control.unit.empty())
+    widgets.push_back(NewLabel(k.control.unit));
+  return widgets;
+}
+
+QLayout* CDurConfigDlg::GridOf(const std::vector<const core::SettingKey*>& keys, int stretchColumn) {
+  // A line is a row: a box in column 0 has its label before it (grid column 0) and its unit after it, a
+  // box in column 1 stands after them (a port beside its host); a check box spans the rest of its row.
+  auto* grid = new QGridLayout;
+  for (const core::SettingKey* k : keys) {
+    const core::SettingControl& c = k->control;
+    if (k->field.kind == core::SettingField::Kind::kSwitch) {
+      grid->addWidget(m_checks[c.id], c.line, c.column, 1, 3 - c.column);
+    } else if (c.column > 0) {
+      grid->addWidget(m_edits[c.id], c.line, 1 + c.column);
+    } else {
+      int column = 0;
+      for (QWidget* w : ControlWithTexts(*k)) {
+        if (w == m_edits[c.id])
+          column = 1;
+        grid->addWidget(w, c.line, column++);
+      }
+    }
+  }
+  grid->setColumnStretch(stretchColumn, 1);
+  return grid;
+}
+
+QLayout* CDurConfigDlg::LinesOf(const std::vector<const core::SettingKey*>& keys, bool labelAbove,
+                                bool keepToTop) {
+  // One line under the other, the controls of a line side by side; with `labelAbove` a box's label
+  // stands on a line of its own above it.
+  auto* box = new QVBoxLayout;
+  for (size_t first = 0, next = 0; first < keys.size(); first = next) {
+    std::vector<QWidget*> line;
+    for (next = first; next < keys.size() && keys[next]->control.line == keys[first]->control.line; ++next) {
+      std::vector<QWidget*> widgets = ControlWithTexts(*keys[next]);
+      if (labelAbove && widgets.front() != m_edits[keys[next]->control.id] &&
+          keys[next]->field.kind != core::SettingField::Kind::kSwitch) {
+        box->addWidget(widgets.front());
+        widgets.erase(widgets.begin());
+      }
+      line.insert(line.end(), widgets.begin(), widgets.end());
+    }
+    if (line.size() == 1)
+      box->addWidget(line.front());
+    else
+      box->addLayout(Row(line));
+  }
+  if (keepToTop)
+    box->addStretch(1);
+  return box;
+}
+
 void CDurConfigDlg::BuildAreas() {
-  // How each area of the window lays out its keys' controls:
-  // - a grid: a line is a row; a box in column 0 has its label before it and its unit after it, a box in
-  //   column 1 stands after them; a check box spans the rest of its row from its column;
-  // - lines: one line under the other, the controls of a line side by side (a box with its label and
-  //   unit);
-  // - a label above: each box under its label, its unit after it.
   enum class Style {
     kGrid,
     kLines,
@@ -255,66 +309,10 @@ void CDurConfigDlg::BuildAreas() {
   };
   for (const Area& area : areas) {
     const std::vector<const core::SettingKey*> keys = ShownKeys(area.area);
-    auto isSwitch = [](const core::SettingKey* k) {
-      return k->field.kind == core::SettingField::Kind::kSwitch;
-    };
-    // A box with its label and unit, or a check box.
-    auto widgets = [&](const core::SettingKey* k) {
-      std::vector<QWidget*> out;
-      if (isSwitch(k))
-        return std::vector<QWidget*>{m_checks[k->control.id]};
-      if (!k->control.label.empty())
-        out.push_back(NewLabel(k->control.label));
-      out.push_back(m_edits[k->control.id]);
-      if (!k->control.unit.empty())
-        out.push_back(NewLabel(k->control.unit));
-      return out;
-    };
-    QLayout* layout = nullptr;
-    if (area.style == Style::kGrid) {
-      auto* grid = new QGridLayout;
-      for (const core::SettingKey* k : keys) {
-        const SettingControl& c = k->control;
-        if (isSwitch(k)) {
-          grid->addWidget(m_checks[c.id], c.line, c.column, 1, 3 - c.column);
-        } else if (c.column > 0) {
-          grid->addWidget(m_edits[c.id], c.line, 1 + c.column);
-        } else {
-          int column = 0;
-          for (QWidget* w : widgets(k)) {
-            if (w == m_edits[c.id])
-              column = 1;
-            grid->addWidget(w, c.line, column++);
-          }
-        }
-      }
-      grid->setColumnStretch(area.stretchColumn, 1);
-      layout = grid;
-    } else {
-      auto* box = new QVBoxLayout;
-      for (size_t i = 0; i < keys.size();) {
-        std::vector<QWidget*> line;
-        size_t next = i;
-        for (; next < keys.size() && keys[next]->control.line == keys[i]->control.line; ++next) {
-          std::vector<QWidget*> more = widgets(keys[next]);
-          if (area.style == Style::kLabelAbove && !isSwitch(keys[next]) &&
-              !keys[next]->control.label.empty()) {
-            box->addWidget(more.front());
-            more.erase(more.begin());
-          }
-          line.insert(line.end(), more.begin(), more.end());
-        }
-        if (line.size() == 1)
-          box->addWidget(line.front());
-        else
-          box->addLayout(Row(line));
-        i = next;
-      }
-      // The switches beside the time-outs keep to the top of their place.
-      if (area.groupId == 0 && area.style == Style::kLines)
-        box->addStretch(1);
-      layout = box;
-    }
+    // The switches beside the time-outs keep to the top of their place.
+    QLayout* layout = area.style == Style::kGrid ? GridOf(keys, area.stretchColumn)
+                                                 : LinesOf(keys, area.style == Style::kLabelAbove,
+                                                           area.area == core::SettingArea::kStartup);
     if (area.groupId != 0)
       SetGroup(area.block, area.groupId, area.title, layout);
     else

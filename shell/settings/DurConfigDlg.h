@@ -71,6 +71,11 @@ class CDurConfigDlg : public QDialog {
   void ConnectControls();
   // The keys with a control, of `area` (kNone: of every area), in the order of their places.
   std::vector<const core::SettingKey*> ShownKeys(core::SettingArea area) const;
+  // A key's control with its label before it and its unit after it (a check box alone).
+  std::vector<QWidget*> ControlWithTexts(const core::SettingKey& key);
+  // The controls of an area's keys laid out in a grid, or in lines.
+  QLayout* GridOf(const std::vector<const core::SettingKey*>& keys, int stretchColumn);
+  QLayout* LinesOf(const std::vector<const core::SettingKey*>& keys, bool labelAbove, bool keepToTop);
   QLabel* NewLabel(std::u16string_view text, int id = 0);
   QLineEdit* NewEdit(int id, int chars);
   QCheckBox* NewCheck(int id, std::u16string_view text);
