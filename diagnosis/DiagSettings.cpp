@@ -11,12 +11,6 @@ namespace {
 
 constexpr char kMainIni[] = "tarvenix.ini";
 
-// The text the installation's main file writes for [section] key, found through the key table.
-std::u16string FileText(const CDiagSettings& s, std::string_view section, std::string_view key) {
-  const core::SettingKey* k = core::FindSettingKey(section, key);
-  return k ? s.resident.FileText(*k) : std::u16string();
-}
-
 CDiagSettings LoadFrom(const std::string& folder) {
   CDiagSettings s;
   s.m_strInstallPath = plat::Utf8ToUtf16(folder);
@@ -24,9 +18,9 @@ CDiagSettings LoadFrom(const std::string& folder) {
     s.m_strInstallPath += u'/';
   s.resident.m_strIniPath = plat::Utf8ToUtf16(s.InstallFile(kMainIni));
   s.resident.LoadIni();
-  s.m_strPort1 = FileText(s, "Server", "Port1");
-  s.m_strPort2 = FileText(s, "Server", "Port2");
-  s.m_strBroPort1 = FileText(s, "Broker", "BRO_Port1");
+  s.m_strPort1 = s.resident.FileText(core::KnownSettingKey("Server", "Port1"));
+  s.m_strPort2 = s.resident.FileText(core::KnownSettingKey("Server", "Port2"));
+  s.m_strBroPort1 = s.resident.FileText(core::KnownSettingKey("Broker", "BRO_Port1"));
   return s;
 }
 

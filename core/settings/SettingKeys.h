@@ -300,13 +300,21 @@ constexpr const SettingKey* FindSettingKey(std::string_view section, std::string
   return nullptr;
 }
 
+// The row of [section] key; a key the table does not hold stops the compilation.
+consteval const SettingKey& KnownSettingKey(std::string_view section, std::string_view key) {
+  const SettingKey* k = FindSettingKey(section, key);
+  if (k == nullptr)
+    throw "the key table holds no such key";
+  return *k;
+}
+
 // The number of the settings window's control of [section] key; a key the window does not show stops
 // the compilation.
 consteval int SettingControlId(std::string_view section, std::string_view key) {
-  const SettingKey* k = FindSettingKey(section, key);
-  if (k == nullptr || k->control.id == 0)
+  const int id = KnownSettingKey(section, key).control.id;
+  if (id == 0)
     throw "the settings window shows no such key";
-  return k->control.id;
+  return id;
 }
 
 }  // namespace core
