@@ -11,9 +11,9 @@ int RunRow(int row, const CDiagSettings& s, const ServiceHosts& hosts, Connector
            const plat::Clock& clock, const InvalidHostFn& invalidHost) {
   switch (row) {
     case 0:
-      return s.m_bUseBroker ? kCheckOk : CheckDurServerSetting(s, hosts);
+      return s.UseBroker() ? kCheckOk : CheckDurServerSetting(s, hosts);
     case 1:
-      return s.m_bUseBroker ? kCheckOk : CheckSyncServerSetting(s, hosts);
+      return s.UseBroker() ? kCheckOk : CheckSyncServerSetting(s, hosts);
     case 2:
       return CheckDurServerConnect(s, hosts, connector, invalidHost);
     case 3:

@@ -14,6 +14,7 @@
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceEndpoint.h"
 #include "core/store/DurDb.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"
@@ -322,7 +323,7 @@ int CClient::SendRequest(C점검요청& request, const std::string& messageCode,
     return 0;
   }
 
-  const int sent = item.Send();
+  const int sent = item.Send(core::ServiceEndpointOf(*cfg));
   if (sent != 0) {
     if (!IsCheckPathMessage(number))
       return sent;

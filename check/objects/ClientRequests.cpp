@@ -19,6 +19,7 @@
 #include "core/records/Convert.h"
 #include "core/records/DailyCheckRecords.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceEndpoint.h"
 #include "core/text/WhiteSpace.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"
@@ -173,7 +174,7 @@ int CClient::MprscCancel(std::u16string_view prscMake, std::u16string_view patJu
     LogDebug("MprscCancel() - 3", core::rc::kCannotCancel);
     return net::SetLastErrorMsg(core::rc::kCannotCancel);
   }
-  int code = item.Send();
+  int code = item.Send(core::CurrentServiceEndpoint());
   // The service never saw a prescription that was only kept here, and no copy kept here will go.
   if ((deleted || perhaps) && code == core::rc::kServerFailure &&
       net::svrError == core::rc::kNotStoredAtServer)
@@ -210,7 +211,7 @@ int CClient::MprscGrantNoUpdate(std::u16string_view patJuminNo, std::u16string_v
   Prepare(item, "N1200");
   item.m_request.AddItem(change.ToItem());
   DumpRequestWhenDebugging(item);
-  const int code = net::SetLastErrorMsg(item.Send());
+  const int code = net::SetLastErrorMsg(item.Send(core::CurrentServiceEndpoint()));
   LogDebug(plat::FormatC("CClient::MprscGrantNoUpdate() : end : %d", code));
   return code;
 }
@@ -221,7 +222,7 @@ std::u16string CClient::GetHelpMessage(int32_t code) {
   net::CDurItem item;
   Prepare(item, "N0900");
   item.m_request.AddItem(help.ToItem());
-  if (item.Send() != 0 || item.m_reply.GetItemCount() != 1)
+  if (item.Send(core::CurrentServiceEndpoint()) != 0 || item.m_reply.GetItemCount() != 1)
     return {};
   std::string text;
   const core::CItemMsg& rows = *item.m_reply.Items().GetHead();
@@ -293,7 +294,7 @@ int CClient::CheckSWVersion(std::u16string_view yKiHo, std::u16string_view simVe
   Prepare(item, "N1600");
   item.m_request.AddItem(version.ToItem());
   DumpRequestWhenDebugging(item);
-  if (const int sent = item.Send(); sent != 0) {
+  if (const int sent = item.Send(core::CurrentServiceEndpoint()); sent != 0) {
     const int code = net::SetLastErrorMsg(sent);
     ShowCode(code);
     return code;
@@ -332,7 +333,7 @@ int CClient::CheckIoHspDaily(automation::AutomationObject* prescriptionObject) {
   item.m_request.AddItem(request.HeaderToItem());
   item.m_request.AddItem(request.MedicinesToItem());
   DumpRequestWhenDebugging(item);
-  const int code = net::SetLastErrorMsg(item.Send());
+  const int code = net::SetLastErrorMsg(item.Send(core::CurrentServiceEndpoint()));
   LogDebug(plat::FormatC("***** CheckIoHspDaily() end : %d", code));
   return code;
 }
@@ -367,7 +368,7 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
   Prepare(item, "N1500");
   item.m_request.AddItem(disease.ToItem());
   DumpRequestWhenDebugging(item);
-  if (const int sent = item.Send(); sent != 0) {
+  if (const int sent = item.Send(core::CurrentServiceEndpoint()); sent != 0) {
     const int code = net::SetLastErrorMsg(sent);
     LogDebug(plat::FormatC("***** ParticularDiseaseCheck() Send : %d", code));
     return code;

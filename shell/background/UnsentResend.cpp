@@ -14,6 +14,7 @@
 #include "core/records/DurTables.h"
 #include "core/records/MedicineRecords.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceEndpoint.h"
 #include "core/settings/ServiceTimeouts.h"
 #include "core/store/CommonDb.h"
 #include "core/store/DurDb.h"
@@ -129,7 +130,7 @@ int UnsentResend::CreateDurThread(const std::string& reason) {
   auto created = std::make_unique<plat::Worker<net::CDurThread>>();
   net::CDurThread* worker = created.get();
   m_durThread.Set(std::move(created));
-  if (const int e = worker->Prepare(false); e != 0) {
+  if (const int e = worker->Prepare(core::CurrentServiceEndpoint(), false); e != 0) {
     EndWorker();
     return e;
   }

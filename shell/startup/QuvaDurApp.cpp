@@ -13,6 +13,7 @@
 #include "core/reasons/ReasonInfo.h"
 #include "core/records/DurTables.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/SettingKeys.h"
 #include "core/store/DurDb.h"
 #include "core/store/TableStatements.h"
 #include "net/errors/ErrorCodeTable.h"
@@ -50,12 +51,6 @@ constexpr char16_t kExitQuestion[] =
     u"프로그램 종료시\n\n의약품 처방 조제 정보지원서비스(DUR)이 수행되지 않고\n\n사용하시는 청구S/W에서 "
     u"오류가 발생할 수 "
     u"있습니다.\n\n종료를 하시겠습니까?";
-
-// Sched.ini [Alimi] as a first start writes it.
-constexpr std::pair<const char*, const char*> kAlimiDefaults[] = {
-    {"RetryCycle", "60"},     {"ExitMsg", "1"},  {"LastMsgNo", "00000000000"},
-    {"AlimiWinTimeout", "3"}, {"UserType", "U"}, {"CheckMsg", "0"},
-    {"UseAlimi", "1"}};
 
 void LogError(const std::string& message) {
   core::g_durLogger.Log(message, nullptr, core::LOG_ERROR);
@@ -335,9 +330,12 @@ void CQuvaDurApp::StartNotices() {
     return;
   const std::string sched = plat::Utf16ToUtf8(cfg->m_strSchedIniPath);
   if (plat::GetProfileKeys(sched, "Alimi").empty()) {
-    // The defaults could not be written one by one: the section is written afresh.
-    for (const auto& [key, value] : kAlimiDefaults)
-      plat::WriteProfileString(sched, "Alimi", key, value);
+    // The defaults could not be written one by one: the section is written afresh, as the key table
+    // gives the first start's values.
+    for (const core::SettingKey& k : core::kSettingKeys) {
+      if (!k.firstRun.empty())
+        plat::WriteProfileString(sched, k.section, k.key, k.firstRun);
+    }
     return;
   }
   if (cfg->m_alimi.CheckMsg != 0)

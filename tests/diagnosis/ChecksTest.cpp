@@ -84,9 +84,9 @@ struct CountingConnector : SocketConnector {
 CDiagSettings Servers(std::u16string host1, std::u16string port1, std::u16string host2,
                       std::u16string port2) {
   CDiagSettings s;
-  s.m_strHost1 = std::move(host1);
+  s.resident.m_strHost1 = std::move(host1);
   s.m_strPort1 = std::move(port1);
-  s.m_strHost2 = std::move(host2);
+  s.resident.m_strHost2 = std::move(host2);
   s.m_strPort2 = std::move(port2);
   s.m_strInstallPath = u"/nonexistent/";
   return s;
@@ -134,8 +134,8 @@ TEST(Checks, ConnectChecksReachTheServersOrTheBroker) {
   };
   auto broker = [](std::u16string host, std::u16string port) {
     CDiagSettings s = Servers(u"x", u"1", u"x", u"1");
-    s.m_bUseBroker = true;
-    s.m_strBroHost1 = std::move(host);
+    s.resident.m_bBroker = true;
+    s.resident.m_strBroHost1 = std::move(host);
     s.m_strBroPort1 = std::move(port);
     return s;
   };
