@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include "shell/frame/MainFrame.h"
 #include "shell/tools/ToolWindowSet.h"
 #include "shell/tray/DesktopPagesOpener.h"
+#include "shell/tray/DesktopParts.h"
 #include "shell/tray/MenuWindow.h"
 #include "shell/tray/TrayCommands.h"
 #include "shell/tray/TrayIcon.h"
@@ -711,6 +713,27 @@ TEST_F(TrayTest, TheMenuWindowsButtonsRunTheMenusCommands) {
   // Closed, the full-menu command opens the menu at the pointer again.
   real.OnFullMenu();
   EXPECT_EQ(m_host.popped, &tray.PopupMenu());
+}
+
+// The program's desktop pieces make the menu window only when it is first to be shown: every start
+// makes the pieces, and most never show the window.
+TEST_F(TrayTest, TheMenuWindowIsMadeWhenItIsFirstShown) {
+  const auto windows = [] {
+    int count = 0;
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+      count += widget->windowTitle() == QStringLiteral("DUR 점검 프로그램");
+    return count;
+  };
+  DesktopParts desktop;
+  FrameParts parts;
+  desktop.AddTo(parts);
+  ASSERT_NE(parts.menuWindow, nullptr);
+  EXPECT_EQ(windows(), 0);
+  EXPECT_FALSE(parts.menuWindow->HasBeenShown());
+  parts.menuWindow->Show();
+  parts.menuWindow->Show();
+  EXPECT_EQ(windows(), 1);
+  EXPECT_TRUE(parts.menuWindow->HasBeenShown());
 }
 
 TEST_F(TrayTest, UserMenuIsSavedAndLoaded) {
