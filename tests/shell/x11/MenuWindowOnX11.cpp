@@ -9,6 +9,7 @@
 // - started for automation (-Embedding, as a billing program's call starts it) it opens no window;
 // - with a StatusNotifierWatcher on its bus, the icon registers with it, the menu it exports lists the
 //   menu's commands, and no window opens.
+// - with a StatusNotifierWatcher that comes on its bus after the start, the icon registers with it.
 // The look for a notification area comes 300 ms after a start here (TARVENIX_TIMER_MS), not 5 s.
 // Keys go to the program's window through xdotool (exit 77, skipped, without it outside CI).
 //   tvx-shell-MenuWindowOnX11 <folder>
@@ -394,6 +395,32 @@ int main(int argc, char** argv) {
     bus.unregisterObject(QLatin1String(FakeStatusNotifierWatcher::kPath));
   }
   QDBusConnection::disconnectFromBus(QStringLiteral("panel"));
+
+  // The notification area comes after the start (a panel that starts after the log-in's programs): the
+  // icon registers with its watcher once it is there.
+  {
+    tvxtest::TempHome home;
+    tvxtest::RunningTarvenix program(home);
+    Prepare(program, "12345678");
+    if (!program.Start({})) {
+      Fail("tarvenix did not start: " + program.Failure());
+    } else {
+      // The program has looked for a notification area during its start and found none.
+      QDBusConnection bus = QDBusConnection::connectToBus(program.BusAddress(), QStringLiteral("late panel"));
+      FakeStatusNotifierWatcher watcher;
+      if (!bus.registerVirtualObject(QLatin1String(FakeStatusNotifierWatcher::kPath), &watcher) ||
+          !bus.registerService(QLatin1String(FakeStatusNotifierWatcher::kService))) {
+        Fail("the watcher could not be put on the bus");
+      } else if (!tvxtest::RunUntil([&] { return !watcher.items.isEmpty(); }, kBoundMs)) {
+        Fail("the icon did not register with a watcher that came after the start:\n" + program.LogText() +
+             program.Failure());
+      }
+      program.Terminate();
+      bus.unregisterService(QLatin1String(FakeStatusNotifierWatcher::kService));
+      bus.unregisterObject(QLatin1String(FakeStatusNotifierWatcher::kPath));
+    }
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("late panel"));
 
   std::printf("menu window on X11: %s\n", g_failures == 0 ? "passed" : "FAILED");
   return g_failures == 0 ? 0 : 1;
