@@ -183,8 +183,8 @@ bool CQuvaDurApp::TakeInstanceLock(CommandLine::Mode mode) {
     if (held != plat::InstanceLock::Result::Acquired) {
       m_exitCode = held == plat::InstanceLock::Result::Taken ? 0 : 1;
       // The user started the program again (the menu entry): the one that runs shows its window. When it
-      // cannot (not reached, or no display of its own) the reason goes to the error output and this
-      // start still ends with 0: the program runs.
+      // cannot (not reached, no answer, or no display of its own) a box says what runs and how to end
+      // it, and this start still ends with 0: the program runs.
       if (held == plat::InstanceLock::Result::Taken && m_commandLine.ByUser())
         m_services.ShowRunningProgram();
       return false;

@@ -1,11 +1,13 @@
 // Shows the settings window in its full and its compact layout, the certificate selection window with
-// the box that asks for the password and its folder picker, the about box, the two message boxes and
+// the box that asks for the password and its folder picker, the about box, the two message boxes, the
+// boxes of a start from the menu that saw no window, and
 // the menu window of a desktop without a notification area (an ordinary and a reduced institution)
 // laid out in their font's dialog units on a real X server (the test runs it under xvfb-run), with
 // Qt's Korean texts installed as the program installs them, grabs each from the screen into
 //   <folder>/settings-full.png, <folder>/settings-compact.png, <folder>/cert-select.png,
 //   <folder>/cert-password-box.png, <folder>/cert-folder-picker.png, <folder>/about.png,
-//   <folder>/common-message.png, <folder>/reason-confirm.png, <folder>/menu-window.png,
+//   <folder>/common-message.png, <folder>/reason-confirm.png, <folder>/second-start-no-display.png,
+//   <folder>/second-start-no-answer.png, <folder>/second-start-not-reached.png, <folder>/menu-window.png,
 //   <folder>/menu-window-reduced.png
 // and fails when a shown control's text does not fit it or a control lies outside its window, when a
 // standard box or the folder picker shows a text that is not Korean (Qt's English "OK", "Look in:"),
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <tuple>
 
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CertFinder.h"
@@ -37,6 +40,7 @@
 #include "shell/certselect/CertSelectDlg.h"
 #include "shell/settings/ConfigControlIds.h"
 #include "shell/settings/DurConfigDlg.h"
+#include "shell/startup/SecondStart.h"
 #include "shell/tray/MenuWindow.h"
 #include "shell/tray/TrayHost.h"
 #include "shell/tray/TrayIcon.h"
@@ -48,6 +52,7 @@
 #include "tests/support/widgets/OnModal.h"
 #include "tests/support/widgets/ScreenGrab.h"
 #include "ui/messages/CommonMessage.h"
+#include "ui/messages/MessageSink.h"
 
 namespace {
 
@@ -228,6 +233,32 @@ int main(int argc, char** argv) {
     confirm.SetMessage(u"입력하신 사유 \"환자 요청\"가 짧습니다.");
     confirm.OnInitDialog();
     ok &= Grab(confirm, out + "/reason-confirm.png");
+  }
+  // The boxes of a start from the menu that saw no window: the running program has no display, it does
+  // not answer (its process known), or nothing answers at its bus name (no process known).
+  {
+    using Answer = shell::RunningProgram::Answer;
+    for (const auto& [answer, pid, picture] :
+         {std::tuple{Answer::NoWindow, 24680u, "/second-start-no-display.png"},
+          std::tuple{Answer::NoAnswer, 24680u, "/second-start-no-answer.png"},
+          std::tuple{Answer::NotReached, 0u, "/second-start-not-reached.png"}}) {
+      shell::RunningProgram running;
+      running.answer = answer;
+      running.pid = pid;
+      bool shown = false;
+      uitest::OnModal<QMessageBox>(
+          [&, picture = picture](QMessageBox& box) {
+            shown = true;
+            ok &= GrabKorean(box, out + picture,
+                             {QStringLiteral("Tarvenix"), QStringLiteral("DUR"), QStringLiteral("tarvenix"),
+                              QStringLiteral("pkill"), QStringLiteral("kill"), QStringLiteral("-KILL"),
+                              QStringLiteral("-x")});
+            box.accept();
+          },
+          [] { Fail("the box of a second start never opened"); });
+      ui::ShowMessageBox(shell::WhyNoWindowText(running), ui::MB_OK | ui::MB_ICONWARNING);
+      ok &= shown;
+    }
   }
   // The menu window of a desktop without a notification area, for an ordinary institution with
   // [Menu] Developer on (the most commands) and for a reduced one.
