@@ -436,6 +436,25 @@ TEST_F(TrayTest, RealHandlersStartSyncResendAndPages) {
   EXPECT_TRUE(m_events.Has("pages.Portal MP00000141"));
 }
 
+// "도움말 보기" opens the help's first topic; before a sync has brought the help, a box says so.
+TEST_F(TrayTest, TheHelpOpensItsFirstTopicOrSaysItIsNotThereYet) {
+  CTrayIcon tray(m_host, m_userMenu);
+  CTrayCommands commands(tray, m_userMenu, m_windows);
+  CMainFrame& frame = Frame(&commands);
+  const std::string topic = m_home.file("help/index.htm");
+  frame.WindowProc(plat::WM_COMMAND, ID_HELP_VIEW, 0);
+  EXPECT_FALSE(m_events.Has("pages.Help " + topic));
+  ASSERT_EQ(m_sink.shown.size(), 1u);
+  EXPECT_TRUE(m_sink.shown[0].common);
+  EXPECT_EQ(m_sink.shown[0].text, CTrayCommands::kNoHelpYet);
+
+  m_home.write("help/index.htm", "<html><body>도움말</body></html>");
+  m_sink.shown.clear();
+  frame.WindowProc(plat::WM_COMMAND, ID_HELP_VIEW, 0);
+  EXPECT_TRUE(m_events.Has("pages.Help " + topic));
+  EXPECT_TRUE(m_sink.shown.empty());
+}
+
 TEST_F(TrayTest, PortalAddressesAreEncodedAndRefusedOutsideWeb) {
   std::vector<std::string> opened;
   CDesktopPages pages([&](const std::string& target) {

@@ -1,12 +1,14 @@
 // Shows the settings window in its full and its compact layout, the certificate selection window with
-// the box that asks for the password and its folder picker, the about box, the two message boxes, the
+// the box that asks for the password and its folder picker, the about box, the two message boxes (one
+// of them as "도움말 보기" shows it before the help has come), the
 // boxes of a start from the menu that saw no window, and
 // the menu window of a desktop without a notification area (an ordinary and a reduced institution)
 // laid out in their font's dialog units on a real X server (the test runs it under xvfb-run), with
 // Qt's Korean texts installed as the program installs them, grabs each from the screen into
 //   <folder>/settings-full.png, <folder>/settings-compact.png, <folder>/cert-select.png,
 //   <folder>/cert-password-box.png, <folder>/cert-folder-picker.png, <folder>/about.png,
-//   <folder>/common-message.png, <folder>/reason-confirm.png, <folder>/second-start-no-display.png,
+//   <folder>/common-message.png, <folder>/help-not-yet.png, <folder>/reason-confirm.png,
+//   <folder>/second-start-no-display.png,
 //   <folder>/second-start-no-answer.png, <folder>/second-start-not-reached.png, <folder>/menu-window.png,
 //   <folder>/menu-window-reduced.png
 // and fails when a shown control's text does not fit it or a control lies outside its window, when a
@@ -42,6 +44,7 @@
 #include "shell/settings/DurConfigDlg.h"
 #include "shell/startup/SecondStart.h"
 #include "shell/tray/MenuWindow.h"
+#include "shell/tray/TrayCommands.h"
 #include "shell/tray/TrayHost.h"
 #include "shell/tray/TrayIcon.h"
 #include "shell/tray/UserMenuList.h"
@@ -227,6 +230,12 @@ int main(int argc, char** argv) {
     message.m_strMessage = u"인증서 자동로그인에 체크되어 있습니다.\n 인증서 비밀번호를 입력하세요";
     message.OnInitDialog();
     ok &= Grab(message, out + "/common-message.png");
+  }
+  {
+    ui::CCommonMessage message;
+    message.m_strMessage = shell::CTrayCommands::kNoHelpYet;
+    message.OnInitDialog();
+    ok &= Grab(message, out + "/help-not-yet.png");
   }
   {
     shell::CMSGDlg2 confirm;
