@@ -1,6 +1,7 @@
 // Shows the settings window in its full and its compact layout, the certificate selection window with
 // the box that asks for the password and its folder picker, the about box, the two message boxes (one
-// of them as "도움말 보기" shows it before the help has come), the
+// of them as "도움말 보기" shows it before the help has come), the sync history with two records (whose
+// columns must reach the list's right edge), the
 // boxes of a start from the menu that saw no window, and
 // the menu window of a desktop without a notification area (an ordinary and a reduced institution)
 // laid out in their font's dialog units on a real X server (the test runs it under xvfb-run), with
@@ -8,6 +9,7 @@
 //   <folder>/settings-full.png, <folder>/settings-compact.png, <folder>/cert-select.png,
 //   <folder>/cert-password-box.png, <folder>/cert-folder-picker.png, <folder>/about.png,
 //   <folder>/common-message.png, <folder>/help-not-yet.png, <folder>/reason-confirm.png,
+//   <folder>/sync-history.png,
 //   <folder>/second-start-no-display.png,
 //   <folder>/second-start-no-answer.png, <folder>/second-start-not-reached.png, <folder>/menu-window.png,
 //   <folder>/menu-window-reduced.png
@@ -16,6 +18,7 @@
 // when the folder picker is not Qt's own, or when the settings name Windows for the log-in start.
 //   tvx-shell-grab <folder>
 #include <QApplication>
+#include <QDate>
 #include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
@@ -27,6 +30,7 @@
 #include <string>
 #include <tuple>
 
+#include "core/logs/LogFile.h"
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CertFinder.h"
 #include "net/certificates/CertManager.h"
@@ -43,6 +47,7 @@
 #include "shell/settings/ConfigControlIds.h"
 #include "shell/settings/DurConfigDlg.h"
 #include "shell/startup/SecondStart.h"
+#include "shell/tools/DbDlg.h"
 #include "shell/tray/MenuWindow.h"
 #include "shell/tray/TrayCommands.h"
 #include "shell/tray/TrayHost.h"
@@ -54,6 +59,7 @@
 #include "tests/support/widgets/KoreanTexts.h"
 #include "tests/support/widgets/OnModal.h"
 #include "tests/support/widgets/ScreenGrab.h"
+#include "ui/controls/ExListCtrl.h"
 #include "ui/messages/CommonMessage.h"
 #include "ui/messages/MessageSink.h"
 
@@ -242,6 +248,39 @@ int main(int argc, char** argv) {
     confirm.SetMessage(u"입력하신 사유 \"환자 요청\"가 짧습니다.");
     confirm.OnInitDialog();
     ok &= Grab(confirm, out + "/reason-confirm.png");
+  }
+  // The sync history with two records of today: each column fits its contents, and the last one
+  // takes what is left of the list, so that the columns reach its right edge.
+  {
+    core::CLogFile history;
+    history.SetPath(plat::Utf8ToUtf16(home.file("log/History.Sync")));
+    const QDate today = QDate::currentDate();
+    for (const auto& [result, detail] : {std::pair{"완료/최신버전 업데이트", "HELP:2026050101"},
+                                         std::pair{"실패/서버 연결 실패", "DURMASTERDB:2026042801"}}) {
+      core::SLogOne record;
+      record.SetStart({today.year(), today.month(), today.day(), 9, 0, 0});
+      record.SetEnd({today.year(), today.month(), today.day(), 9, 0, 7});
+      record.SetLabel("기준DB이력조회화면");
+      record.SetResult(result);
+      record.SetDetail(detail);
+      history.AppendRecord(record);
+    }
+    shell::CDbDlg dialog(nullptr, history, true);
+    dialog.OnInitDialog();
+    ok &= GrabKorean(dialog, out + "/sync-history.png");
+    ui::CExListCtrl& list = dialog.List();
+    for (const std::string& problem : uitest::CellsCutOff(list)) {
+      Fail("sync-history.png: cut off: " + problem);
+      ok = false;
+    }
+    int right = 0;
+    for (int column = 0; column < list.model()->columnCount(); ++column)
+      right += list.columnWidth(column);
+    if (list.GetItemCount() != 2 || right != list.viewport()->width()) {
+      Fail("the sync history's " + std::to_string(list.GetItemCount()) + " rows' columns end at " +
+           std::to_string(right) + " of " + std::to_string(list.viewport()->width()) + " pixels");
+      ok = false;
+    }
   }
   // The boxes of a start from the menu that saw no window: the running program has no display, it does
   // not answer (its process known), or nothing answers at its bus name (no process known).
