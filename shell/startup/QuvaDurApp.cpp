@@ -28,6 +28,7 @@
 #include "shell/boxes/AboutDlg.h"
 #include "shell/frame/MainFrame.h"
 #include "shell/startup/SecondStart.h"
+#include "shell/startup/SessionBusWatch.h"
 #include "shell/startup/StartupFiles.h"
 #include "shell/startup/StartupServices.h"
 #include "ui/messages/MessageSink.h"
@@ -177,8 +178,8 @@ bool CQuvaDurApp::TakeInstanceLock(CommandLine::Mode mode) {
     if (held != plat::InstanceLock::Result::Acquired) {
       m_exitCode = held == plat::InstanceLock::Result::Taken ? 0 : 1;
       // The user started the program again (the menu entry): the one that runs shows its window. When it
-      // cannot (not reached, or no display of its own) the reason goes to the error output and this
-      // start still ends with 0: the program runs.
+      // cannot (not reached, no answer, or no display of its own) a box says what runs and how to end
+      // it, and this start still ends with 0: the program runs.
       if (held == plat::InstanceLock::Result::Taken && m_commandLine.ByUser())
         m_services.ShowRunningProgram();
       return false;
@@ -284,7 +285,19 @@ bool CQuvaDurApp::ClaimBusName() {
   if (!m_server->Start(m_services.ServiceName()))
     return FailAfterFrame(("the bus name " + m_services.ServiceName().toStdString() + " is taken").c_str());
   m_frame->OnStartComplete(m_commandLine.ByUser());
+  m_busWatch = std::make_unique<SessionBusWatch>(m_services.Bus(), [this] { OnBusLost(); });
+  if (!m_busWatch->IsWatching())
+    LogError("[ERR] - InitInstance: the end of the session bus cannot be noticed");
   return true;
+}
+
+void CQuvaDurApp::OnBusLost() {
+  core::g_durLogger.Log("the session bus has ended: the program closes", nullptr, core::LOG_INFO);
+  std::fprintf(stderr, "tarvenix: the session bus has ended: closing\n");
+  if (m_frame && m_frame->Window())
+    m_frame->Window()->Post(plat::WM_CLOSE, 0, 0);
+  else
+    m_services.EndLoop();
 }
 
 bool CQuvaDurApp::AwaitPreviousInstance() {
@@ -357,6 +370,7 @@ int CQuvaDurApp::ExitInstance() {
   if (m_frame && !m_frame->IsClosed())
     m_frame->OnClose();
   // No client reaches the program any more; then the workers end, before what they use goes.
+  m_busWatch.reset();
   m_secondStarts.reset();
   m_server.reset();
   if (m_frame) {
