@@ -191,6 +191,11 @@ class UnsentResendTest : public shelltest::BackgroundTest {
     request->results.list.AddTail(std::move(finding));
     return request;
   }
+  // A check of prescription `n` reached the service: what is kept for it goes.
+  static void Reached(int n) {
+    std::optional<core::OwedWord> before;
+    EXPECT_EQ(Check(n, 1)->DeletePending(before), core::PrescriptionLife::Taken::Applied);
+  }
   // The stored checks as "grant number: medicines, results", oldest first.
   std::vector<std::string> StoredRows() {
     std::vector<std::string> out;
@@ -555,33 +560,21 @@ TEST_F(UnsentResendTest, ChecksStoredOrDeletedDuringARunAreNeverHurt) {
   } cases[] = {
       {"the same prescription stored again with one more medicine",
        {1},
-       [&] {
-         auto again = Check(1, 2);
-         again->DeletePending(true);
-         ASSERT_TRUE(again->SaveToPending("N", failure));
-       },
+       [&] { ASSERT_TRUE(Check(1, 2)->SaveToPending("N", failure)); },
        {Grant(1) + ": 1, 1"},
        {Grant(1) + ": 2, 1"}},
       {"another prescription stored after the sent one was deleted",
        {1},
        [&] {
-         Check(1, 2)->DeletePending(true);  // its check went to the service at once
+         Reached(1);  // its check went to the service at once
          ASSERT_TRUE(Check(2, 3)->SaveToPending("N", failure));
        },
        {Grant(1) + ": 1, 1"},
        {Grant(2) + ": 3, 1"}},
-      {"a queued check sent by a check meanwhile",
-       {1, 2},
-       [&] { Check(2, 2)->DeletePending(true); },
-       {Grant(1) + ": 1, 1"},
-       {}},
+      {"a queued check sent by a check meanwhile", {1, 2}, [&] { Reached(2); }, {Grant(1) + ": 1, 1"}, {}},
       {"a queued check replaced by a newer version",
        {1, 2},
-       [&] {
-         auto again = Check(2, 2);
-         again->DeletePending(true);
-         ASSERT_TRUE(again->SaveToPending("N", failure));
-       },
+       [&] { ASSERT_TRUE(Check(2, 2)->SaveToPending("N", failure)); },
        {Grant(1) + ": 1, 1"},
        {Grant(2) + ": 2, 1"}},
   };
