@@ -163,6 +163,14 @@ TEST_F(PrescriptionLifeTest, KnownSequencesEndWithTheLastWordAnswered) {
       {"a renumbering of a prescription kept for later",
        {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1), Step(Kind::ServiceUp), Step(Kind::Renumber),
         Step(Kind::Resend)}},
+      // Random seed 6: the second program, not in unsent mode, cancels a prescription the first kept
+      // while the service is down; the cancellation fails.
+      {"a failed cancellation of a prescription another program kept",
+       {Step(Kind::Check, 0, 5), Step(Kind::ServiceUp), Step(Kind::Cancel, 1, 1, 1), Step(Kind::ServiceUp),
+        Step(Kind::Check, 0, 3), Step(Kind::ServiceDown), Step(Kind::Check, 1, 2), Step(Kind::Resend),
+        Step(Kind::Cancel, 1, 1, 1), Held(Step(Kind::Resend), LifeStep::Hold::Short, true),
+        Step(Kind::Cancel, 2), Step(Kind::Renumber, 0), Held(Step(Kind::Resend), LifeStep::Hold::Short, true),
+        Held(Step(Kind::Resend), LifeStep::Hold::Short, true)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
