@@ -141,7 +141,7 @@ std::string WithdrawnBy(const std::string& table, long long after, long long upT
   condition += std::string("(EXISTS (SELECT 1 FROM ") + kNotes + " w WHERE w.PRSC_KEY = " + table +
                ".PRSC_KEY AND w.rowid > ? AND w.rowid <= ?) OR EXISTS (SELECT 1 FROM " + kNotes +
                " w WHERE w.PAT_JUMIN_NO = " + table + ".PAT_JUMIN_NO AND w.PRSC_GRANT_NO = " + table +
-               ".PRSC_GRANT_NO AND w.PRSC_KEY IS NULL AND w.rowid > ? AND w.rowid <= ?))";
+               ".PRSC_GRANT_NO AND w.rowid > ? AND w.rowid <= ?))";
   for (int i = 0; i < 2; ++i) {
     params.push_back(std::to_string(after));
     params.push_back(std::to_string(upTo));
@@ -426,32 +426,26 @@ int ApplyNotes(CppSQLite3DB& db, PendingNotes& notes) {
 void DropAppliedNotes(CppSQLite3DB& db, const PendingNotes& notes) {
   if (notes.state != PendingNotes::State::Pending)
     return;
-  Detach(db);
-  // Only while no note is written, and only a file whose every note is applied.
-  const plat::FileLock lock(LockPath(notes.path), 0, true);
-  if (!lock.Held())
-    return;
-  try {
-    CppSQLite3DB file;
-    file.setBusyTimeout(0);
-    file.open(notes.path);
-    std::string id;
-    long long last = 0;
-    if (file.tableExists("DUR_PRSC_WITHDRAWN")) {
-      if (file.tableExists("DUR_NOTES_ID")) {
-        const CppSQLite3Table t = file.getTable("SELECT ID FROM DUR_NOTES_ID");
-        id = t.numRows() > 0 ? t.getStringField(0) : std::string();
+  // Only while no note is written, and only a file whose every note is applied: what the notes hold
+  // now is read on the attachment, which sees the file as it is since the transaction ended.
+  bool applied = false;
+  {
+    const plat::FileLock lock(LockPath(notes.path), 0, true);
+    if (lock.Held()) {
+      try {
+        applied = db.execScalar(std::string("SELECT COUNT(0) FROM ") + kNotes + " WHERE rowid > ?",
+                                {std::to_string(notes.last)}) == 0;
+      } catch (const CppSQLite3Exception&) {
+        applied = false;
       }
-      last = file.execScalar("SELECT MAX(rowid) FROM DUR_PRSC_WITHDRAWN");
+      Detach(db);
+      if (applied) {
+        ::unlink(notes.path.c_str());
+        ::unlink((notes.path + "-journal").c_str());
+      }
     }
-    file.close();
-    if (id != notes.id || last > notes.last)
-      return;
-  } catch (const CppSQLite3Exception&) {
-    return;
   }
-  ::unlink(notes.path.c_str());
-  ::unlink((notes.path + "-journal").c_str());
+  Detach(db);
 }
 
 bool MaySendKeptWord(CppSQLite3DB& db, const PendingNotes& notes, const std::string& key,
@@ -468,7 +462,7 @@ bool MaySendKeptWord(CppSQLite3DB& db, const PendingNotes& notes, const std::str
                     {after, key}) > 0)
     return false;
   if (db.execScalar(std::string("SELECT COUNT(0) FROM ") + kNotes +
-                        " WHERE rowid > ? AND PRSC_KEY IS NULL AND PAT_JUMIN_NO = ? AND PRSC_GRANT_NO = ?",
+                        " WHERE rowid > ? AND PAT_JUMIN_NO = ? AND PRSC_GRANT_NO = ?",
                     {after, prescription.juminNo, prescription.grantNo}) > 0)
     return false;
   // A renumbering onto this prescription's grant number replaces its kept word.
