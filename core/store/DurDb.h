@@ -73,7 +73,8 @@ class DbTransaction {
 };
 
 // Logs a caught database exception the way every store operation does: its message, level 2, no
-// source, code 0.
+// source, code 0; for a database held by another program past the wait, a second line says so (the code
+// the call then answers, 11003 or 11002, names damaged data).
 void LogDbException(const CppSQLite3Exception& e);
 
 }  // namespace core
