@@ -83,6 +83,21 @@ void DbTransaction::Commit() {
   m_done = true;
 }
 
+std::string SetStoreJournalMode(CppSQLite3DB& db) {
+  try {
+    const CppSQLite3Table mode = db.getTable("PRAGMA journal_mode = DELETE");
+    return mode.numRows() > 0 ? mode.getStringField(0) : std::string();
+  } catch (const CppSQLite3Exception& e) {
+    LogDbException(e);
+    try {
+      const CppSQLite3Table mode = db.getTable("PRAGMA journal_mode");
+      return mode.numRows() > 0 ? mode.getStringField(0) : std::string();
+    } catch (const CppSQLite3Exception&) {
+      return {};
+    }
+  }
+}
+
 void LogDbException(const CppSQLite3Exception& e) {
   g_durLogger.Log(e.errorMessage(), nullptr, LOG_ERROR, 0);
   // The code a call then answers names damaged data; a database that is only held is not.

@@ -382,8 +382,16 @@ PendingNotes FindNotes(CppSQLite3DB& db) {
 }
 
 int ApplyNotes(CppSQLite3DB& db, PendingNotes& notes) {
-  if (notes.state == PendingNotes::State::None)
+  if (notes.state == PendingNotes::State::None) {
+    // Notes that could not be read are gone: their floor goes too, so that notes unreadable later get
+    // a floor of their own.
+    if (db.tableExists(kStateTable)) {
+      const NotesState state = ReadState(db);
+      if (state.floor)
+        WriteState(db, state.id, state.last, std::nullopt, false);
+    }
     return 0;
+  }
   if (notes.state == PendingNotes::State::Unreadable) {
     if (!notes.floor) {
       notes.floor = HighestKeyGiven(db);

@@ -85,7 +85,8 @@ struct PendingNotes {
 // database.
 PendingNotes FindNotes(CppSQLite3DB& db);
 // With a write transaction open: applies the pending notes in their order and records them as applied
-// (a floor is then forgotten); with unreadable notes, records the floor when there is none. The number
+// (a floor is then forgotten); with unreadable notes, records the floor when there is none; without
+// notes, forgets a floor. The number
 // of kept words withdrawn. Notes that turn out unreadable on the way leave the store as it was and
 // count as unreadable (`notes` says so afterwards). Raises for the main database.
 int ApplyNotes(CppSQLite3DB& db, PendingNotes& notes);

@@ -220,10 +220,14 @@ UnsentResend::StoredCheck UnsentResend::ReadStoredCheck(net::CDurItem& item) {
     return StoredCheck::Unreadable;
   try {
     const std::optional<core::StoredPrescription> named = core::KeptWordPrescription(db, key);
-    const core::PendingNotes notes = core::FindNotes(db);
-    if (!named || !core::MaySendKeptWord(db, notes, key, *named)) {
+    if (!named) {
       db.Close();
       return StoredCheck::Gone;
+    }
+    const core::PendingNotes notes = core::FindNotes(db);
+    if (!core::MaySendKeptWord(db, notes, key, *named)) {
+      db.Close();
+      return StoredCheck::HeldBack;
     }
     if (item.m_strMsgCode == "N0500") {
       const std::optional<core::CResidentScramble> scramble = core::CResidentScramble::Load();
@@ -302,6 +306,12 @@ void UnsentResend::SendNextStored() {
       case StoredCheck::Gone:
         // Sent by a check or replaced by a newer version since the run began: not ours to send.
         Log("Resend: stored check " + item->m_strKeys[kPrscKey] + " is no longer stored; skipped",
+            core::LOG_DEBUG);
+        m_sendItemList.RemoveAt(entry);
+        continue;
+      case StoredCheck::HeldBack:
+        // It may be withdrawn: it waits for the notes to be applied or read.
+        Log("Resend: stored check " + item->m_strKeys[kPrscKey] + " waits for the notes beside the store",
             core::LOG_DEBUG);
         m_sendItemList.RemoveAt(entry);
         continue;

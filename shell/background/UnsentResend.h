@@ -57,11 +57,13 @@ class UnsentResend : public ResendDriver {
   // 11003 when the local database cannot be read.
   int RebuildUnsentRequest();
   enum class StoredCheck {
-    Read,       // the request carries the stored check whole
-    Gone,       // no check is stored under its key any more
+    Read,       // the request carries the kept word whole
+    Gone,       // no word is kept under its key any more
+    HeldBack,   // a pending note names it, or notes that cannot be read may (core/store/WithdrawnChecks.h)
     Unreadable  // the store cannot be read (logged)
   };
-  // Fills the request's three tables from the check stored under its key.
+  // Fills the request from the word kept under its key: the three tables of a check ("N0400"), or the
+  // one of a cancellation ("N0500").
   StoredCheck ReadStoredCheck(net::CDurItem& item);
   void FillRetransmitQueue();
   // Sends the next queued check that is still stored; ends the run when none is left.

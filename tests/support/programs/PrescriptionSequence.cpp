@@ -294,7 +294,7 @@ ObjectRef LifeSequence::Client(LifeProgram& program) {
 }
 
 std::string LifeSequence::Run(const std::vector<LifeStep>& steps) {
-  for (const char* suffix : {"", "-journal"}) {
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
     std::remove((m_storePath + suffix).c_str());
     std::remove((plat::FolderOf(m_storePath) + "/tarvenix-withdrawn.db" + suffix).c_str());
   }
@@ -302,6 +302,8 @@ std::string LifeSequence::Run(const std::vector<LifeStep>& steps) {
   m_service.SetDown(false);
   for (LifeProgram* program : m_programs)
     program->Restart();
+  if (m_prepare)
+    m_prepare(m_storePath);
   m_objects.clear();
   m_grants.clear();
   for (int i = 1; i <= kPrescriptions; ++i)

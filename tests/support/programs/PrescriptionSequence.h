@@ -96,6 +96,10 @@ class LifeSequence {
   // word sent with the service up. Empty when the service ends with the last word answered 0 of every
   // prescription; otherwise the differences, after the steps with their answers.
   std::string Run(const std::vector<LifeStep>& steps);
+  // Done to the store after the programs' restart at the start of every sequence, before its steps.
+  void PrepareStoreWith(std::function<void(const std::string& storePath)> prepare) {
+    m_prepare = std::move(prepare);
+  }
 
   // A sequence of `length` steps over `programs` programs, the same for the same seed. Only the first
   // program is restarted.
@@ -118,6 +122,7 @@ class LifeSequence {
   HeldPrescriptions& m_service;
   std::string m_storePath;
   int m_waitMs;
+  std::function<void(const std::string&)> m_prepare;
   std::vector<std::string> m_grants;  // each prescription's grant number now
   int m_nextGrant = 0;
 };
