@@ -47,14 +47,14 @@ ResidentKey LoadResidentKey(CDurDb& db) {
   return loaded;
 }
 
-// What the prescription owes by the store alone, read at once (no wait), when there are no pending
-// notes that could change it: nothing when that cannot be told now.
+// What the prescription owes by the store, read at once (no wait), when no pending note names it:
+// nothing when that cannot be told now.
 std::optional<OwedWord> OwedAtOnce(CDurDb& db, const StoredPrescription& prescription) {
   try {
     db.setBusyTimeout(0);
     if (!db.isOpen() && !db.Open())
       return std::nullopt;
-    if (FindNotes(db).state != PendingNotes::State::None)
+    if (NotesName(db, FindNotes(db), prescription))
       return std::nullopt;
     return KeptWordOf(db, prescription);
   } catch (const CppSQLite3Exception&) {

@@ -130,8 +130,9 @@ void WriteState(CppSQLite3DB& db, const std::string& id, long long last, KeyFloo
 }
 
 // The condition that a note pending in (after, upTo] withdraws the kept word of table `table`: it names
-// the word's key (Sent) or its prescription (Reached); the other kinds are applied one by one.
-std::string WithdrawnBy(const std::string& table, long long after, long long upTo, KeyFloor floor,
+// the word's key (Sent) or its prescription (Reached; in a file of an older version every note that
+// names a prescription is one). The other kinds are applied one by one.
+std::string WithdrawnBy(const std::string& table, long long after, long long upTo, KeyFloor floor, bool kinds,
                         SqlParams& params) {
   std::string condition;
   if (floor) {
@@ -141,7 +142,8 @@ std::string WithdrawnBy(const std::string& table, long long after, long long upT
   condition += std::string("(EXISTS (SELECT 1 FROM ") + kNotes + " w WHERE w.PRSC_KEY = " + table +
                ".PRSC_KEY AND w.rowid > ? AND w.rowid <= ?) OR EXISTS (SELECT 1 FROM " + kNotes +
                " w WHERE w.PAT_JUMIN_NO = " + table + ".PAT_JUMIN_NO AND w.PRSC_GRANT_NO = " + table +
-               ".PRSC_GRANT_NO AND w.rowid > ? AND w.rowid <= ?))";
+               ".PRSC_GRANT_NO" + (kinds ? " AND w.NOTE_KIND = 'R'" : "") +
+               " AND w.rowid > ? AND w.rowid <= ?))";
   for (int i = 0; i < 2; ++i) {
     params.push_back(std::to_string(after));
     params.push_back(std::to_string(upTo));
@@ -150,13 +152,13 @@ std::string WithdrawnBy(const std::string& table, long long after, long long upT
 }
 
 // Deletes the kept words that the Reached and Sent notes in (after, upTo] name.
-int ApplyRange(CppSQLite3DB& db, long long after, long long upTo, KeyFloor floor) {
+int ApplyRange(CppSQLite3DB& db, long long after, long long upTo, KeyFloor floor, bool kinds) {
   if (upTo <= after)
     return 0;
   int withdrawn = 0;
   if (db.tableExists("DUR_PRSC")) {
     SqlParams params;
-    const std::string condition = WithdrawnBy("DUR_PRSC", after, upTo, floor, params);
+    const std::string condition = WithdrawnBy("DUR_PRSC", after, upTo, floor, kinds, params);
     for (const char* table : {"DUR_MEDI", "DUR_RESULT"}) {
       if (db.tableExists(table))
         db.execDML(std::string("DELETE FROM ") + table +
@@ -167,7 +169,7 @@ int ApplyRange(CppSQLite3DB& db, long long after, long long upTo, KeyFloor floor
   }
   if (db.tableExists(kCancelTable)) {
     SqlParams params;
-    const std::string condition = WithdrawnBy(kCancelTable, after, upTo, floor, params);
+    const std::string condition = WithdrawnBy(kCancelTable, after, upTo, floor, kinds, params);
     withdrawn += db.execDML(std::string("DELETE FROM ") + kCancelTable + " WHERE " + condition, params);
   }
   return withdrawn;
@@ -187,7 +189,7 @@ int ApplyPending(CppSQLite3DB& db, const PendingNotes& notes) {
         {std::to_string(notes.after), std::to_string(notes.last)});
     for (; !q.eof(); q.nextRow()) {
       const long long at = std::stoll(q.getStringField(0));
-      withdrawn += ApplyRange(db, done, at - 1, notes.floor);
+      withdrawn += ApplyRange(db, done, at - 1, notes.floor, notes.kinds);
       done = at;
       const StoredPrescription prescription{q.getStringField(2), q.getStringField(3)};
       if (q.getStringField(1) == "N") {
@@ -214,7 +216,7 @@ int ApplyPending(CppSQLite3DB& db, const PendingNotes& notes) {
       InsertKeptCancel(db, cancel, *key);
     }
   }
-  withdrawn += ApplyRange(db, done, notes.last, notes.floor);
+  withdrawn += ApplyRange(db, done, notes.last, notes.floor, notes.kinds);
   return withdrawn;
 }
 
@@ -480,6 +482,33 @@ bool MaySendKeptWord(CppSQLite3DB& db, const PendingNotes& notes, const std::str
                        {after, prescription.juminNo, prescription.grantNo}) == 0;
 }
 
+bool NotesName(CppSQLite3DB& db, const PendingNotes& notes, const StoredPrescription& prescription) {
+  if (notes.state == PendingNotes::State::Unreadable)
+    return true;
+  if (!notes.Any())
+    return false;
+  const std::string after = std::to_string(notes.after);
+  if (db.execScalar(std::string("SELECT COUNT(0) FROM ") + kNotes +
+                        " WHERE rowid > ? AND PAT_JUMIN_NO = ? AND PRSC_GRANT_NO = ?",
+                    {after, prescription.juminNo, prescription.grantNo}) > 0)
+    return true;
+  if (notes.kinds &&
+      db.execScalar(std::string("SELECT COUNT(0) FROM ") + kNotes +
+                        " WHERE rowid > ? AND NOTE_KIND = 'N' AND PAT_JUMIN_NO = ? AND NEW_GRANT_NO = ?",
+                    {after, prescription.juminNo, prescription.grantNo}) > 0)
+    return true;
+  // A word of it the resend sent.
+  for (const char* table : {"DUR_PRSC", kCancelTable}) {
+    if (db.tableExists(table) &&
+        db.execScalar(std::string("SELECT COUNT(0) FROM ") + table + " t WHERE t.PAT_JUMIN_NO = ? AND " +
+                          "t.PRSC_GRANT_NO = ? AND EXISTS (SELECT 1 FROM " + kNotes +
+                          " w WHERE w.PRSC_KEY = t.PRSC_KEY AND w.rowid > ?)",
+                      {prescription.juminNo, prescription.grantNo, after}) > 0)
+      return true;
+  }
+  return false;
+}
+
 int CountOwedWords(CppSQLite3DB& db, const PendingNotes& notes) {
   if (!notes.Any())
     return CountKeptWords(db);
@@ -488,7 +517,8 @@ int CountOwedWords(CppSQLite3DB& db, const PendingNotes& notes) {
     if (!db.tableExists(table))
       continue;
     SqlParams params;
-    const std::string condition = WithdrawnBy(table, notes.after, notes.last, notes.floor, params);
+    const std::string condition =
+        WithdrawnBy(table, notes.after, notes.last, notes.floor, notes.kinds, params);
     count += db.execScalar(std::string("SELECT COUNT(0) FROM ") + table + " WHERE NOT (" + condition + ")",
                            params);
   }

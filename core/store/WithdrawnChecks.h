@@ -97,6 +97,9 @@ void DropAppliedNotes(CppSQLite3DB& db, const PendingNotes& notes);
 // with unreadable notes it was kept after their floor. Raises for the main database.
 bool MaySendKeptWord(CppSQLite3DB& db, const PendingNotes& notes, const std::string& key,
                      const StoredPrescription& prescription);
+// Whether a pending note names the prescription (or the key of a word kept for it), so that what it owes
+// cannot be told from the store alone; true with unreadable notes. Raises for the main database.
+bool NotesName(CppSQLite3DB& db, const PendingNotes& notes, const StoredPrescription& prescription);
 // The number of kept words no pending note withdraws. Raises for the main database.
 int CountOwedWords(CppSQLite3DB& db, const PendingNotes& notes);
 
