@@ -131,7 +131,8 @@ void WriteState(CppSQLite3DB& db, const std::string& id, long long last, KeyFloo
 
 // The condition that a note pending in (after, upTo] withdraws the kept word of table `table`: it names
 // the word's key (Sent) or its prescription (Reached; in a file of an older version every note that
-// names a prescription is one). The other kinds are applied one by one.
+// names a prescription is one). The other kinds are applied one by one. The notes are found by the key
+// or the prescription, whose indexes pick out a few, never by their kind, which most of them share.
 std::string WithdrawnBy(const std::string& table, long long after, long long upTo, KeyFloor floor, bool kinds,
                         SqlParams& params) {
   std::string condition;
@@ -142,7 +143,7 @@ std::string WithdrawnBy(const std::string& table, long long after, long long upT
   condition += std::string("(EXISTS (SELECT 1 FROM ") + kNotes + " w WHERE w.PRSC_KEY = " + table +
                ".PRSC_KEY AND w.rowid > ? AND w.rowid <= ?) OR EXISTS (SELECT 1 FROM " + kNotes +
                " w WHERE w.PAT_JUMIN_NO = " + table + ".PAT_JUMIN_NO AND w.PRSC_GRANT_NO = " + table +
-               ".PRSC_GRANT_NO" + (kinds ? " AND w.NOTE_KIND = 'R'" : "") +
+               ".PRSC_GRANT_NO" + (kinds ? " AND +w.NOTE_KIND = 'R'" : "") +
                " AND w.rowid > ? AND w.rowid <= ?))";
   for (int i = 0; i < 2; ++i) {
     params.push_back(std::to_string(after));
