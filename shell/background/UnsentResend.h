@@ -3,11 +3,12 @@
 // cancellations kept in unsent mode. A run connects the frame's background worker (the g_durThread
 // slot), sends one keep-alive and, when it is answered, lists up to 100 kept words (oldest first) and
 // sends them one at a time, a check as an "N0400" request and a cancellation as an "N0500", each read
-// whole from the store just before it goes: a word deleted or replaced since the run began is skipped. Each
-// stored check the server has taken is deleted by its store key (never given twice, so a check stored again
-// meanwhile keeps its rows), each reply gets one record in the transmission history (log/History.Resend), and
-// the end of the run shows a summary when [SendDur] ExitMsg is on. The keep-alive is bounded by [Server]
-// TimeOut and each request by TimeOut_Connect + TimeOut, so a run goes on while the service answers.
+// whole from the store just before it goes: a word deleted or replaced since the run began is
+// skipped. Each word the server has taken is deleted by its store key (never given twice, so a word
+// kept again meanwhile keeps its rows), each reply gets one record in the transmission history
+// (log/History.Resend), and the end of the run shows a summary when [SendDur] ExitMsg is on. The
+// keep-alive is bounded by [Server] TimeOut and each request by TimeOut_Connect + TimeOut, so a run
+// goes on while the service answers.
 // Runs start from the resend timer (TIMER_PERIOD_RETR), the tray command and the automation client.
 // One process at a time runs for a folder (the folder's resend lock; another answers 12006), and a run
 // sends only while it can change the store: the pending notes (core/store/WithdrawnChecks.h) are
