@@ -3,6 +3,7 @@
 #include "diagnosis/CheckMessages.h"
 #include "diagnosis/ErrorLog.h"
 #include "diagnosis/TrustAnchorCheck.h"
+#include "diagnosis/UnsentNotesCheck.h"
 
 namespace diag {
 namespace {
@@ -20,8 +21,10 @@ int RunRow(int row, const CDiagSettings& s, const ServiceHosts& hosts, Connector
       return CheckSyncServerConnect(s, hosts, connector, invalidHost);
     case kErrorLogRow:
       return ReadErrorLog(s.InstallFolder(), kDiagnosisLogFiles).empty() ? kCheckOk : kRecentErrors;
-    default:
+    case kTrustAnchorRow:
       return CheckTrustAnchors(s, clock);
+    default:
+      return CheckUnsentNotes(s);
   }
 }
 

@@ -325,6 +325,11 @@ bool CQuvaDurApp::PrepareLocalTables() {
   core::CDurDb db;
   if (!db.Open())
     return false;
+  // A database left in another journal mode by another program is put back in the program's own.
+  if (const std::string mode = core::SetStoreJournalMode(db); mode != "delete")
+    core::g_durLogger.Log(
+        "tarvenix.db stays in the journal mode \"" + mode + "\" while another program has it open", nullptr,
+        core::LOG_INFO, 0);
   // A table that cannot be made now is made by its first insert.
   core::CreateTableIfMissing(db, core::g_tblDurPrsc);
   core::CreateTableIfMissing(db, core::g_tblDurMedi);
