@@ -1,0 +1,335 @@
+// The bridge as a clinic has it: a fresh Wine prefix (made once for all the cases, in a temporary
+// folder), registered with tarvenix-wine register, in which Windows billing programs in miniature (a
+// MinGW program, late-bound, early-bound by the registered type library, and through the standard
+// proxy of the interfaces; a script run by Wine's cscript) run the sample check against the real
+// program on a private bus and answer exactly what the native command-line client answers; failures
+// too. Two of them at once are both served; a program of a later session serves what is started in it;
+// a billing program killed while it holds objects leaves no process in the prefix within 60 s and no
+// object in the program; and unregister takes the classes away again.
+//
+// Skipped (77) where the bridge's Windows half is not built or Wine is not installed, outside CI; under
+// CI that fails.
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "automation/client/NamedCalls.h"
+#include "platform/text/Text.h"
+#include "tests/check/SampleHeader.h"
+#include "tests/support/programs/HelperProcess.h"
+#include "tests/wine/support/ProgramForBridge.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kBoundMs = 120000;
+
+struct Ran {
+  int code = -1;  // the exit code; -1 when it crashed or did not end in time
+  std::string out;
+  std::string err;
+};
+
+// The prefix of the whole run, and how its programs are run.
+class Prefix : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(m_folder.isValid());
+    m_path = m_folder.path() + QStringLiteral("/prefix");
+    const Ran booted = Run({QStringLiteral("wineboot"), QStringLiteral("--init")}, {}, 300000);
+    ASSERT_EQ(booted.code, 0) << booted.err;
+    const Ran registered = Register(QStringLiteral("register"));
+    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+  }
+  void TearDown() override {
+    Run({QStringLiteral("wineserver"), QStringLiteral("-k")}, {}, 30000);
+    Run({QStringLiteral("wineserver"), QStringLiteral("-w")}, {}, 30000);
+  }
+
+  Ran Register(const QString& action) {
+    return Run({QStringLiteral(TVX_WINE_DIR "/tarvenix-wine"), action}, {});
+  }
+
+  // Runs a command of Wine (or any) in the prefix, its programs reaching the session bus at `bus`.
+  Ran Run(const QStringList& command, const QString& bus, int boundMs = kBoundMs) {
+    QProcess process;
+    Prepare(process, bus);
+    process.start(command.first(), command.mid(1));
+    Ran ran;
+    if (!process.waitForFinished(boundMs)) {
+      process.kill();
+      process.waitForFinished();
+      ran.err = "did not end within the bound\n";
+    } else if (process.exitStatus() == QProcess::NormalExit) {
+      ran.code = process.exitCode();
+    }
+    ran.out = process.readAllStandardOutput().toStdString();
+    ran.err += process.readAllStandardError().toStdString();
+    return ran;
+  }
+  void Prepare(QProcess& process, const QString& bus) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WINEPREFIX"), m_path);
+    env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    // No Mono or Gecko for .NET and HTML in a prefix of the tests.
+    env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+    // Arguments and files in UTF-8, whatever the machine's locale.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (!bus.isEmpty())
+      env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+    process.setProcessEnvironment(env);
+  }
+
+  // A path of the machine as the prefix names it (its drive Z: is the root).
+  static QString Windows(const QString& path) {
+    return QStringLiteral("Z:") + QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
+  }
+  QString Folder() const { return m_folder.path(); }
+
+ private:
+  QTemporaryDir m_folder;
+  QString m_path;
+};
+
+Prefix* g_prefix = nullptr;
+
+QStringList Strings(const std::vector<std::string>& words) {
+  QStringList list;
+  for (const std::string& word : words)
+    list << QString::fromStdString(word);
+  return list;
+}
+
+// The bridge's helpers of this build that serve on the session bus at `bus` (Wine starts a Linux program
+// as no child of its own, so a helper is known by the bus it was given).
+std::vector<pid_t> HelpersOn(const QString& bus) {
+  std::vector<pid_t> helpers;
+  const std::string wanted = "DBUS_SESSION_BUS_ADDRESS=" + bus.toStdString();
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
+    if (ec || exe != fs::path(TVX_WINE_DIR "/tarvenix-wine-helper"))
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+    for (const std::string& variable : tvxtest::EnvironmentOf(pid)) {
+      if (variable == wanted)
+        helpers.push_back(pid);
+    }
+  }
+  return helpers;
+}
+
+class WineBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(m_at.program.Start()) << m_at.program.Failure(); }
+
+  QString Bus() const { return m_at.program.BusAddress(); }
+
+  // The native client's answers to commands.
+  Ran Native(const std::vector<std::string>& commands) {
+    return g_prefix->Run(QStringList{QStringLiteral(TVX_QUVADUR)} + Strings(commands), Bus());
+  }
+  // The Windows client's, bound as `binding` says ("", "--early" or "--marshal").
+  Ran Windows(const std::string& binding, const std::vector<std::string>& commands) {
+    QStringList command{QStringLiteral("wine"), QStringLiteral(TVX_WINE_CLIENT)};
+    if (!binding.empty())
+      command << QString::fromStdString(binding);
+    return g_prefix->Run(command + Strings(commands), Bus());
+  }
+
+  tvxtest::ProgramForBridge m_at;
+};
+
+TEST_F(WineBridgeTest, TheSampleCheckAnswersAsForANativeClient) {
+  const Ran native = Native(tvxtest::SampleCheckCommands());
+  ASSERT_EQ(native.code, 0) << native.err;
+  ASSERT_NE(native.out.find("c.Check = I4:0\n"), std::string::npos) << native.out;
+  ASSERT_NE(native.out.find("r.NextResult = Bool:True\n"), std::string::npos) << "no finding\n" << native.out;
+  struct Case {
+    const char* binding;
+    const char* integer;
+  } const cases[] = {{"", "i2"}, {"--early", "i4"}, {"--marshal", "i4"}};
+  for (const Case& c : cases) {
+    const Ran ran = Windows(c.binding, tvxtest::SampleCheckCommands(c.integer));
+    EXPECT_EQ(ran.code, 0) << c.binding << "\n" << ran.err;
+    EXPECT_EQ(ran.out, native.out) << "bound " << c.binding;
+  }
+}
+
+TEST_F(WineBridgeTest, AScriptChecksAsANativeClient) {
+  std::vector<std::string> commands = tvxtest::SampleCheckCommands();
+  const Ran native = Native(commands);
+  ASSERT_EQ(native.code, 0) << native.err;
+  automation::ObjectRef client;
+  auto session = m_at.program.Connect();
+  ASSERT_EQ(session->CreateObject(u"QuvaDur.Client", client), 0);
+  automation::ErrorInfo readOnly;
+  quvadur::PutProperty(*client, u"LastErrorMsg", automation::Variant(u"x"), &readOnly);
+
+  const QString answers = g_prefix->Folder() + QStringLiteral("/script-answers.txt");
+  QStringList arguments{QStringLiteral("wine"), QStringLiteral("cscript"), QStringLiteral("//nologo"),
+                        Prefix::Windows(QStringLiteral(TVX_WINE_SCRIPT)), Prefix::Windows(answers)};
+  for (const auto& [name, value] : tvxtest::kSampleHeader)
+    arguments << QString::fromStdU16String(name) + QLatin1Char('=') + QString::fromStdU16String(value);
+  // The arguments of AddMedicine as the sample's commands give them.
+  for (size_t i = 0; i + 13 <= commands.size(); ++i) {
+    if (commands[i] == "call" && commands[i + 1] == "p.AddMedicine") {
+      QStringList values;
+      for (size_t k = i + 2; k < i + 13; ++k) {
+        const std::string& word = commands[k];
+        const size_t colon = word.find(':');
+        values << QString::fromStdString(colon == std::string::npos ? word : word.substr(colon + 1));
+      }
+      arguments << QStringLiteral("medicine=") + values.join(QLatin1Char('|'));
+    }
+  }
+  const Ran ran = g_prefix->Run(arguments, Bus());
+  ASSERT_EQ(ran.code, 0) << ran.err;
+  QFile file(answers);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the script wrote no answers\n" << ran.out << ran.err;
+  const QByteArray bytes = file.readAll();
+  QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+  text.remove(QChar(0xFEFF)).remove(QLatin1Char('\r'));
+  const std::string expected = native.out + "unknown member = 438\nread-only put = 383 " +
+                               plat::Utf16ToUtf8(readOnly.description) + "\n";
+  EXPECT_EQ(text.toStdString(), expected);
+}
+
+// A failed call answers the client with the result code and the texts the program gives a native
+// client: an unknown name, a put on a read-only property, an argument that cannot be converted.
+TEST_F(WineBridgeTest, FailuresAnswerAsForANativeClient) {
+  const std::vector<std::string> failures[] = {
+      {"new", "c", "QuvaDur.Client", "call", "c.NoSuchMember"},
+      {"new", "c", "QuvaDur.Client", "set", "c.LastErrorMsg", "x"},
+      {"new", "c", "QuvaDur.Client", "call", "c.ShowHelp", "str:not a number"},
+  };
+  for (const auto& commands : failures) {
+    const Ran native = Native(commands);
+    ASSERT_EQ(native.code, 1) << native.err;
+    for (const char* binding : {"", "--early"}) {
+      const Ran ran = Windows(binding, commands);
+      EXPECT_EQ(ran.code, 1) << binding;
+      EXPECT_EQ(ran.err, native.err) << binding;
+    }
+  }
+}
+
+// Two billing programs in the prefix at once, each checking while the other's check waits for the
+// service: both are served, each answered as a native client.
+TEST_F(WineBridgeTest, TwoBillingProgramsAtOnceAreBothServed) {
+  const Ran native = Native(tvxtest::SampleCheckCommands());
+  ASSERT_EQ(native.code, 0) << native.err;
+  tvxtest::Reply slow = tvxtest::EchoedFindings();
+  slow.delayMs = 1500;
+  m_at.service.Script().On("N0100", slow);
+  QProcess first, second;
+  for (QProcess* process : {&first, &second}) {
+    g_prefix->Prepare(*process, Bus());
+    process->start(QStringLiteral("wine"), QStringList{QStringLiteral(TVX_WINE_CLIENT)} +
+                                               Strings(tvxtest::SampleCheckCommands("i2")));
+  }
+  for (QProcess* process : {&first, &second}) {
+    ASSERT_TRUE(process->waitForFinished(kBoundMs));
+    EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    EXPECT_EQ(process->readAllStandardOutput().toStdString(), native.out);
+  }
+  EXPECT_EQ(m_at.service.Script().Received("N0100").size(), 3u);
+}
+
+// The session ends and another begins (its own bus and program): a billing program started in the new
+// one is served by the new program, nothing of the old one answers.
+TEST_F(WineBridgeTest, ABillingProgramIsServedByItsOwnSessionsProgram) {
+  const std::vector<std::string> commands{"new",          "c",   "QuvaDur.Client", "set", "c.AdminCode",
+                                          "str:11112222", "get", "c.AdminCode"};
+  ASSERT_EQ(Windows("", commands).code, 0);
+  ASSERT_EQ(m_at.program.Terminate(), 0);
+
+  tvxtest::ProgramForBridge later;
+  ASSERT_TRUE(later.program.Start()) << later.program.Failure();
+  const Ran ran =
+      g_prefix->Run(QStringList{QStringLiteral("wine"), QStringLiteral(TVX_WINE_CLIENT)} + Strings(commands),
+                    later.program.BusAddress());
+  EXPECT_EQ(ran.code, 0) << ran.err;
+  EXPECT_EQ(ran.out, "c.AdminCode = BSTR:11112222\n");
+  EXPECT_TRUE(later.WaitForReleased(1, kBoundMs)) << "the later program served nothing";
+}
+
+TEST_F(WineBridgeTest, UnregisterTakesTheClassesAwayAndRegisterBringsThemBack) {
+  const std::vector<std::string> commands{"new", "c", "QuvaDur.Client", "get", "c.SavedLocal"};
+  ASSERT_EQ(g_prefix->Register(QStringLiteral("unregister")).code, 0);
+  const Ran gone = Windows("", commands);
+  EXPECT_EQ(gone.code, 1);
+  EXPECT_EQ(gone.err, "quvadur: new QuvaDur.Client: 0x800401F3\n");  // CO_E_CLASSSTRING: no such ProgID
+  const Ran registered = g_prefix->Register(QStringLiteral("register"));
+  ASSERT_EQ(registered.code, 0) << registered.err;
+  const Ran back = Windows("--early", commands);
+  EXPECT_EQ(back.code, 0) << back.err;
+  EXPECT_EQ(back.out, "c.SavedLocal = Bool:False\n");
+}
+
+// Killed while it holds the program's objects: within 60 s no process is left in the prefix (Wine's own
+// end with its last program) nor any of the bridge, and the program has released the objects.
+TEST_F(WineBridgeTest, AKilledBillingProgramLeavesNothingBehind) {
+  const int before = m_at.Released();
+  QProcess billing;
+  g_prefix->Prepare(billing, Bus());
+  std::vector<std::string> commands = tvxtest::SampleCheckCommands();
+  commands.push_back("wait");
+  billing.start(QStringLiteral("wine"), QStringList{QStringLiteral(TVX_WINE_CLIENT)} + Strings(commands));
+  bool ready = false;
+  while (!ready && billing.waitForReadyRead(kBoundMs)) {
+    while (billing.canReadLine())
+      ready = ready || billing.readLine() == "ready\n";
+  }
+  ASSERT_TRUE(ready) << billing.readAllStandardError().toStdString();
+  ASSERT_EQ(HelpersOn(Bus()).size(), 1u) << "no helper serves the billing program";
+  billing.kill();
+  billing.waitForFinished();
+
+  const Ran ended = g_prefix->Run({QStringLiteral("wineserver"), QStringLiteral("-w")}, {}, 60000);
+  EXPECT_EQ(ended.code, 0) << "the prefix's processes did not end within 60 s";
+  EXPECT_TRUE(HelpersOn(Bus()).empty()) << "the helper of the killed program is still running";
+  EXPECT_TRUE(m_at.WaitForReleased(before + 3, kBoundMs)) << m_at.Released() - before << " of 3 released";
+}
+
+// What the test needs, or why it cannot run: "" when all is there.
+std::string Missing() {
+  if (std::string(TVX_WINE_CLIENT).empty())
+    return "the bridge's Windows half is not built (no MinGW or widl when the build was configured)";
+  for (const char* tool : {"wine", "wineboot", "wineserver"}) {
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+      return std::string(tool) + " is not installed";
+  }
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  const std::string missing = Missing();
+  if (!missing.empty()) {
+    if (std::getenv("CI")) {
+      std::fprintf(stderr, "wine bridge test: %s (scripts/setup installs what it needs)\n", missing.c_str());
+      return 1;
+    }
+    std::printf("wine bridge test: skipped: %s (scripts/setup installs what it needs)\n", missing.c_str());
+    return 77;
+  }
+  g_prefix = new Prefix;
+  ::testing::AddGlobalTestEnvironment(g_prefix);
+  return RUN_ALL_TESTS();
+}
