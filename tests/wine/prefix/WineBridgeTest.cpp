@@ -4,8 +4,9 @@
 // proxy of the interfaces; a script run by Wine's cscript) run the sample check against the real
 // program on a private bus and answer exactly what the native command-line client answers; failures
 // too. Two of them at once are both served; a program of a later session serves what is started in it;
-// a billing program killed while it holds objects leaves no process in the prefix within 60 s and no
-// object in the program; and unregister takes the classes away again.
+// the installed command registers the installed bridge, which serves as the build's does; unregister
+// takes the classes away again; and a billing program killed while it holds objects leaves no process in
+// the prefix within 60 s and no object in the program.
 //
 // Skipped (77) where the bridge's Windows half is not built or Wine is not installed, outside CI; under
 // CI that fails.
@@ -265,6 +266,31 @@ TEST_F(WineBridgeTest, ABillingProgramIsServedByItsOwnSessionsProgram) {
   EXPECT_EQ(ran.code, 0) << ran.err;
   EXPECT_EQ(ran.out, "c.AdminCode = BSTR:11112222\n");
   EXPECT_TRUE(later.WaitForReleased(1, kBoundMs)) << "the later program served nothing";
+}
+
+// The installed files (the install rules of the packages tarvenix and tarvenix-wine, laid into a folder of
+// the test): the installed command registers the installed bridge, whose helper finds the installed
+// client library, and a billing program is served through them.
+TEST_F(WineBridgeTest, TheInstalledCommandRegistersTheInstalledBridge) {
+  const QString root = g_prefix->Folder() + QStringLiteral("/installed");
+  for (const char* component : {"tarvenix", "wine"}) {
+    QProcess install;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DESTDIR"), root);
+    install.setProcessEnvironment(env);
+    install.start(QStringLiteral(TVX_CMAKE), {QStringLiteral("--install"), QStringLiteral(TVX_BUILD_DIR),
+                                              QStringLiteral("--component"), QString::fromLatin1(component)});
+    ASSERT_TRUE(install.waitForFinished(kBoundMs) && install.exitCode() == 0)
+        << install.readAllStandardError().toStdString();
+  }
+  const QString command = root + QStringLiteral(TVX_INSTALL_PREFIX "/bin/tarvenix-wine");
+  const Ran registered = g_prefix->Run({command, QStringLiteral("register")}, {});
+  ASSERT_EQ(registered.code, 0) << registered.err;
+  const Ran ran = Windows("", {"new", "c", "QuvaDur.Client", "get", "c.SavedLocal"});
+  EXPECT_EQ(ran.code, 0) << ran.err;
+  EXPECT_EQ(ran.out, "c.SavedLocal = Bool:False\n");
+  // The build's registration again, for the cases that follow.
+  ASSERT_EQ(g_prefix->Register(QStringLiteral("register")).code, 0);
 }
 
 TEST_F(WineBridgeTest, UnregisterTakesTheClassesAwayAndRegisterBringsThemBack) {
