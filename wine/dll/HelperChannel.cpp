@@ -223,6 +223,7 @@ HRESULT HelperChannel::Start() {
   m_socket = ours;
   m_generation = ++m_started;
   LeaveCriticalSection(&m_writeLock);
+  m_received.clear();
   std::vector<uint8_t> body;
   Hello hello;
   if (!ReadFrame(body, kHelloTimeoutMs) || !Parse(body.data(), body.size(), hello) || hello.magic != kMagic ||
@@ -288,31 +289,39 @@ bool HelperChannel::WriteFrame(const std::vector<uint8_t>& frame, bool waitForRo
 }
 
 bool HelperChannel::ReadFrame(std::vector<uint8_t>& body, DWORD timeoutMs) {
+  // What comes is taken in pieces as large as the socket holds, and a frame from the front of it: an
+  // answer costs one wait and one read, most often (each a trip to Wine's server).
   const ULONGLONG deadline = timeoutMs == INFINITE ? 0 : GetTickCount64() + timeoutMs;
-  auto readAll = [&](uint8_t* data, size_t size) {
-    while (size > 0) {
-      const int n =
-          recv(m_socket, reinterpret_cast<char*>(data), static_cast<int>(std::min<size_t>(size, 1 << 20)), 0);
-      if (n > 0) {
-        data += n;
-        size -= static_cast<size_t>(n);
-        continue;
-      }
-      if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK)
+  for (;;) {
+    if (m_received.size() >= 4) {
+      uint8_t header[4];
+      std::copy_n(m_received.begin(), 4, header);
+      const uint32_t length = FrameLength(header);
+      if (length == 0)
         return false;
-      DWORD wait = INFINITE;
-      if (deadline != 0) {
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline)
-          return false;
-        wait = static_cast<DWORD>(deadline - now);
+      if (m_received.size() - 4 >= length) {
+        body.assign(m_received.begin() + 4, m_received.begin() + 4 + length);
+        m_received.erase(m_received.begin(), m_received.begin() + 4 + length);
+        return true;
       }
-      if (!WaitServing(m_socketEvent, wait) && deadline != 0 && GetTickCount64() >= deadline)
-        return false;
     }
-    return true;
-  };
-  return ReadFrameBody(readAll, body);
+    // Nothing more has come before the socket says so (a read re-arms its signal while bytes remain).
+    DWORD wait = INFINITE;
+    if (deadline != 0) {
+      const ULONGLONG now = GetTickCount64();
+      if (now >= deadline)
+        return false;
+      wait = static_cast<DWORD>(deadline - now);
+    }
+    if (!WaitServing(m_socketEvent, wait))
+      continue;
+    char piece[1 << 16];
+    const int n = recv(m_socket, piece, sizeof piece, 0);
+    if (n > 0)
+      m_received.insert(m_received.end(), piece, piece + n);
+    else if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK)
+      return false;
+  }
 }
 
 }  // namespace bridge

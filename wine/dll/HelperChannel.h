@@ -49,7 +49,8 @@ class HelperChannel {
   CRITICAL_SECTION m_writeLock;  // frames are written whole; the socket is closed under it
   HANDLE m_turn;                 // one exchange at a time: a mutex, waited for with messages served
   std::atomic<DWORD> m_turnOwner{0};
-  HANDLE m_socketEvent;  // the socket's reads, writes and close
+  HANDLE m_socketEvent;             // the socket's reads, writes and close
+  std::vector<uint8_t> m_received;  // what came and is not yet taken as a frame (the turn's holder's)
   SOCKET m_socket = INVALID_SOCKET;
   uint32_t m_generation = 0;  // of the open socket
   uint32_t m_started = 0;     // helpers started so far

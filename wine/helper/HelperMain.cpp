@@ -2,7 +2,10 @@
 // by hand), with the library's socket as its standard input. Forwards the library's requests to the
 // resident program on the session bus until the billing program closes the socket or ends; then it
 // ends too, and with its bus connection the program releases every object the billing program held.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -28,6 +31,9 @@ int main() {
                  "register a Wine prefix with tarvenix-wine register\n");
     return 2;
   }
+  // Each frame is written whole: nothing is held back for more to come.
+  const int on = 1;
+  setsockopt(kSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   bridge::EndWhenPeerHangsUp(kSocket);
   if (!bridge::WriteFrame(kSocket, bridge::Frame(bridge::Hello{})))
     return 0;

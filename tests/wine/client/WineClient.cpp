@@ -4,7 +4,9 @@
 //   new VAR PROGID | set VAR.PROP VALUE | get VAR.PROP | call VAR.MEMBER [VALUE...] | release VAR
 //   VALUE: i2:N i4:N i8:N r4:X r8:X bool:true|false str:TEXT null empty @VAR, a bare word is text;
 //          a leading '&' passes the value by reference (VT_BYREF|VT_VARIANT) and prints it back.
-// and one more: `wait`, which prints "ready" and waits until the process is killed.
+// and, for the tests and the benchmark: `wait` prints "ready" and waits until the process is killed;
+// `repeat N ... end` runs the commands between N times; `clock` prints "clock = " and the microseconds
+// since the previous clock (or the start).
 //
 // How it binds, chosen by its first argument:
 //   (none)     late: CoCreateInstance by the ProgID's CLSID for IDispatch, names through the object;
@@ -13,6 +15,7 @@
 //              object is asked for that IID and called by those ids, never by name;
 //   --marshal  early, and every call goes through the standard proxy of the interface: the objects are
 //              made in the main thread's apartment and called from a thread of the multithreaded one.
+// A further first argument --quiet prints no answers (only the clocks and failures).
 // Output is UTF-8; a failure is printed to standard error as quvadur prints it, and ends with 1.
 #include <objbase.h>
 #include <oleauto.h>
@@ -138,8 +141,11 @@ std::wstring Text(const VARIANT& v) {
   }
 }
 
+bool g_quiet = false;
+
 void Print(const std::wstring& label, const VARIANT& v) {
-  Write(GetStdHandle(STD_OUTPUT_HANDLE), label + L" = " + TypeName(v.vt) + L":" + Text(v) + L"\n");
+  if (!g_quiet)
+    Write(GetStdHandle(STD_OUTPUT_HANDLE), label + L" = " + TypeName(v.vt) + L":" + Text(v) + L"\n");
 }
 
 // A class's early binding, from the registered type library: its interface's IID and the type
@@ -151,7 +157,11 @@ struct EarlyClass {
 
 class Client {
  public:
-  explicit Client(Binding binding) : m_binding(binding) {}
+  explicit Client(Binding binding) : m_binding(binding) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    m_clock = now.QuadPart;
+  }
   ~Client() {
     for (auto& [name, object] : m_objects)
       object->Release();
@@ -295,6 +305,28 @@ class Client {
     } else if (command == L"wait") {
       Write(GetStdHandle(STD_OUTPUT_HANDLE), L"ready\n");
       Sleep(INFINITE);
+    } else if (command == L"repeat") {
+      const long times = std::wcstol(Take(L"repeat N COMMAND... end").c_str(), nullptr, 10);
+      std::vector<std::wstring> block;
+      for (std::wstring word = Take(L"repeat N COMMAND... end"); word != L"end";
+           word = Take(L"repeat N COMMAND... end"))
+        block.push_back(word);
+      std::vector<std::wstring> outer = std::move(m_commands);
+      const size_t after = m_next;
+      for (long i = 0; i < times; ++i) {
+        m_commands = block;
+        for (m_next = 0; m_next < m_commands.size();)
+          Step();
+      }
+      m_commands = std::move(outer);
+      m_next = after;
+    } else if (command == L"clock") {
+      LARGE_INTEGER now, frequency;
+      QueryPerformanceCounter(&now);
+      QueryPerformanceFrequency(&frequency);
+      const long long micros = (now.QuadPart - m_clock) * 1000000 / frequency.QuadPart;
+      m_clock = now.QuadPart;
+      Write(GetStdHandle(STD_OUTPUT_HANDLE), L"clock = " + std::to_wstring(micros) + L"\n");
     } else {
       throw Failure{L"unknown command: " + command, 2};
     }
@@ -439,7 +471,8 @@ class Client {
   }
 
   static bool IsCommand(const std::wstring& word) {
-    for (const wchar_t* command : {L"new", L"set", L"get", L"call", L"release", L"wait"}) {
+    for (const wchar_t* command :
+         {L"new", L"set", L"get", L"call", L"release", L"wait", L"repeat", L"end", L"clock"}) {
       if (word == command)
         return true;
     }
@@ -459,6 +492,7 @@ class Client {
   std::map<std::wstring, std::wstring> m_classOf;  // variable -> ProgID
   std::map<std::wstring, EarlyClass> m_classes;    // ProgID -> its binding
   ITypeLib* m_library = nullptr;
+  long long m_clock;  // of the previous clock
 };
 
 }  // namespace
@@ -466,6 +500,10 @@ class Client {
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::wstring> commands(argv + 1, argv + argc);
   Binding binding = Binding::Late;
+  if (!commands.empty() && commands[0] == L"--quiet") {
+    g_quiet = true;
+    commands.erase(commands.begin());
+  }
   if (!commands.empty() && (commands[0] == L"--early" || commands[0] == L"--marshal")) {
     binding = commands[0] == L"--early" ? Binding::Early : Binding::Marshal;
     commands.erase(commands.begin());

@@ -14,8 +14,6 @@
 #include <sys/types.h>
 
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,80 +27,23 @@
 #include "tests/check/SampleHeader.h"
 #include "tests/support/programs/HelperProcess.h"
 #include "tests/wine/support/ProgramForBridge.h"
+#include "tests/wine/support/WinePrefix.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kBoundMs = 120000;
+using Ran = tvxtest::WineRun;
+constexpr int kBoundMs = tvxtest::WinePrefix::kBoundMs;
 
-struct Ran {
-  int code = -1;  // the exit code; -1 when it crashed or did not end in time
-  std::string out;
-  std::string err;
-};
-
-// The prefix of the whole run, and how its programs are run.
-class Prefix : public ::testing::Environment {
+// The prefix of the whole run.
+class Prefix : public ::testing::Environment, public tvxtest::WinePrefix {
  public:
   void SetUp() override {
-    ASSERT_TRUE(m_folder.isValid());
-    m_path = m_folder.path() + QStringLiteral("/prefix");
-    const Ran booted = Run({QStringLiteral("wineboot"), QStringLiteral("--init")}, {}, 300000);
-    ASSERT_EQ(booted.code, 0) << booted.err;
-    const Ran registered = Register(QStringLiteral("register"));
-    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+    std::string failure;
+    ASSERT_TRUE(Make(failure)) << failure;
   }
-  void TearDown() override {
-    Run({QStringLiteral("wineserver"), QStringLiteral("-k")}, {}, 30000);
-    Run({QStringLiteral("wineserver"), QStringLiteral("-w")}, {}, 30000);
-  }
-
-  Ran Register(const QString& action) {
-    return Run({QStringLiteral(TVX_WINE_DIR "/tarvenix-wine"), action}, {});
-  }
-
-  // Runs a command of Wine (or any) in the prefix, its programs reaching the session bus at `bus`.
-  Ran Run(const QStringList& command, const QString& bus, int boundMs = kBoundMs) {
-    QProcess process;
-    Prepare(process, bus);
-    process.start(command.first(), command.mid(1));
-    Ran ran;
-    if (!process.waitForFinished(boundMs)) {
-      process.kill();
-      process.waitForFinished();
-      ran.err = "did not end within the bound\n";
-    } else if (process.exitStatus() == QProcess::NormalExit) {
-      ran.code = process.exitCode();
-    }
-    ran.out = process.readAllStandardOutput().toStdString();
-    ran.err += process.readAllStandardError().toStdString();
-    return ran;
-  }
-  void Prepare(QProcess& process, const QString& bus) const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("WINEPREFIX"), m_path);
-    env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-    // No Mono or Gecko for .NET and HTML in a prefix of the tests.
-    env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
-    // Arguments and files in UTF-8, whatever the machine's locale.
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    if (!bus.isEmpty())
-      env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
-    process.setProcessEnvironment(env);
-  }
-
-  // A path of the machine as the prefix names it (its drive Z: is the root).
-  static QString Windows(const QString& path) {
-    return QStringLiteral("Z:") + QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
-  }
-  QString Folder() const { return m_folder.path(); }
-
- private:
-  QTemporaryDir m_folder;
-  QString m_path;
+  void TearDown() override { End(); }
 };
 
 Prefix* g_prefix = nullptr;
@@ -145,7 +86,7 @@ class WineBridgeTest : public ::testing::Test {
   }
   // The Windows client's, bound as `binding` says ("", "--early" or "--marshal").
   Ran Windows(const std::string& binding, const std::vector<std::string>& commands) {
-    QStringList command{QStringLiteral("wine"), QStringLiteral(TVX_WINE_CLIENT)};
+    QStringList command{QStringLiteral("wine"), QLatin1String(tvxtest::kWineClient)};
     if (!binding.empty())
       command << QString::fromStdString(binding);
     return g_prefix->Run(command + Strings(commands), Bus());
@@ -182,7 +123,8 @@ TEST_F(WineBridgeTest, AScriptChecksAsANativeClient) {
 
   const QString answers = g_prefix->Folder() + QStringLiteral("/script-answers.txt");
   QStringList arguments{QStringLiteral("wine"), QStringLiteral("cscript"), QStringLiteral("//nologo"),
-                        Prefix::Windows(QStringLiteral(TVX_WINE_SCRIPT)), Prefix::Windows(answers)};
+                        tvxtest::WinePrefix::Windows(QStringLiteral(TVX_WINE_SCRIPT)),
+                        tvxtest::WinePrefix::Windows(answers)};
   for (const auto& [name, value] : tvxtest::kSampleHeader)
     arguments << QString::fromStdU16String(name) + QLatin1Char('=') + QString::fromStdU16String(value);
   // The arguments of AddMedicine as the sample's commands give them.
@@ -239,7 +181,7 @@ TEST_F(WineBridgeTest, TwoBillingProgramsAtOnceAreBothServed) {
   QProcess first, second;
   for (QProcess* process : {&first, &second}) {
     g_prefix->Prepare(*process, Bus());
-    process->start(QStringLiteral("wine"), QStringList{QStringLiteral(TVX_WINE_CLIENT)} +
+    process->start(QStringLiteral("wine"), QStringList{QLatin1String(tvxtest::kWineClient)} +
                                                Strings(tvxtest::SampleCheckCommands("i2")));
   }
   for (QProcess* process : {&first, &second}) {
@@ -260,9 +202,9 @@ TEST_F(WineBridgeTest, ABillingProgramIsServedByItsOwnSessionsProgram) {
 
   tvxtest::ProgramForBridge later;
   ASSERT_TRUE(later.program.Start()) << later.program.Failure();
-  const Ran ran =
-      g_prefix->Run(QStringList{QStringLiteral("wine"), QStringLiteral(TVX_WINE_CLIENT)} + Strings(commands),
-                    later.program.BusAddress());
+  const Ran ran = g_prefix->Run(
+      QStringList{QStringLiteral("wine"), QLatin1String(tvxtest::kWineClient)} + Strings(commands),
+      later.program.BusAddress());
   EXPECT_EQ(ran.code, 0) << ran.err;
   EXPECT_EQ(ran.out, "c.AdminCode = BSTR:11112222\n");
   EXPECT_TRUE(later.WaitForReleased(1, kBoundMs)) << "the later program served nothing";
@@ -314,7 +256,7 @@ TEST_F(WineBridgeTest, AKilledBillingProgramLeavesNothingBehind) {
   g_prefix->Prepare(billing, Bus());
   std::vector<std::string> commands = tvxtest::SampleCheckCommands();
   commands.push_back("wait");
-  billing.start(QStringLiteral("wine"), QStringList{QStringLiteral(TVX_WINE_CLIENT)} + Strings(commands));
+  billing.start(QStringLiteral("wine"), QStringList{QLatin1String(tvxtest::kWineClient)} + Strings(commands));
   bool ready = false;
   while (!ready && billing.waitForReadyRead(kBoundMs)) {
     while (billing.canReadLine())
@@ -331,22 +273,11 @@ TEST_F(WineBridgeTest, AKilledBillingProgramLeavesNothingBehind) {
   EXPECT_TRUE(m_at.WaitForReleased(before + 3, kBoundMs)) << m_at.Released() - before << " of 3 released";
 }
 
-// What the test needs, or why it cannot run: "" when all is there.
-std::string Missing() {
-  if (std::string(TVX_WINE_CLIENT).empty())
-    return "the bridge's Windows half is not built (no MinGW or widl when the build was configured)";
-  for (const char* tool : {"wine", "wineboot", "wineserver"}) {
-    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-      return std::string(tool) + " is not installed";
-  }
-  return {};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  const std::string missing = Missing();
+  const std::string missing = tvxtest::WinePrefix::Missing();
   if (!missing.empty()) {
     if (std::getenv("CI")) {
       std::fprintf(stderr, "wine bridge test: %s (scripts/setup installs what it needs)\n", missing.c_str());
