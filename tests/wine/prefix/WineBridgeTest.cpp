@@ -11,9 +11,11 @@
 // Skipped (77) where the bridge's Windows half is not built or Wine is not installed, outside CI; under
 // CI that fails.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/types.h>
 
 #include <QProcess>
+#include <QThread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,23 +57,27 @@ QStringList Strings(const std::vector<std::string>& words) {
   return list;
 }
 
-// The bridge's helpers of this build that serve on the session bus at `bus` (Wine starts a Linux program
-// as no child of its own, so a helper is known by the bus it was given).
-std::vector<pid_t> HelpersOn(const QString& bus) {
-  std::vector<pid_t> helpers;
+// The processes of the program `exe` that reach the session bus at `bus` (Wine starts a Linux program as
+// no child of its own, and the bus starts a program as none of the test's: each is known by its bus).
+std::vector<pid_t> ProcessesOn(const std::string& exe, const QString& bus) {
+  std::vector<pid_t> found;
   const std::string wanted = "DBUS_SESSION_BUS_ADDRESS=" + bus.toStdString();
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
-    if (ec || exe != fs::path(TVX_WINE_DIR "/tarvenix-wine-helper"))
+    fs::path path = fs::read_symlink(entry.path() / "exe", ec);
+    if (ec || path != fs::path(exe))
       continue;
     const pid_t pid = static_cast<pid_t>(std::stol(entry.path().filename().string()));
     for (const std::string& variable : tvxtest::EnvironmentOf(pid)) {
       if (variable == wanted)
-        helpers.push_back(pid);
+        found.push_back(pid);
     }
   }
-  return helpers;
+  return found;
+}
+
+std::vector<pid_t> HelpersOn(const QString& bus) {
+  return ProcessesOn(TVX_WINE_DIR "/tarvenix-wine-helper", bus);
 }
 
 class WineBridgeTest : public ::testing::Test {
@@ -192,8 +198,9 @@ TEST_F(WineBridgeTest, TwoBillingProgramsAtOnceAreBothServed) {
   EXPECT_EQ(m_at.service.Script().Received("N0100").size(), 3u);
 }
 
-// The session ends and another begins (its own bus and program): a billing program started in the new
-// one is served by the new program, nothing of the old one answers.
+// The session ends and another begins (its own bus, whose program does not run yet): a billing program
+// started in the new one has the bus start the new program, which serves it; nothing of the old one
+// answers.
 TEST_F(WineBridgeTest, ABillingProgramIsServedByItsOwnSessionsProgram) {
   const std::vector<std::string> commands{"new",          "c",   "QuvaDur.Client", "set", "c.AdminCode",
                                           "str:11112222", "get", "c.AdminCode"};
@@ -201,13 +208,23 @@ TEST_F(WineBridgeTest, ABillingProgramIsServedByItsOwnSessionsProgram) {
   ASSERT_EQ(m_at.program.Terminate(), 0);
 
   tvxtest::ProgramForBridge later;
-  ASSERT_TRUE(later.program.Start()) << later.program.Failure();
+  ASSERT_TRUE(later.program.Launch({QStringLiteral("-Regserver")})) << later.program.Failure();
+  ASSERT_EQ(later.program.WaitForExit(), 0) << "the program did not register itself on the new bus";
   const Ran ran = g_prefix->Run(
       QStringList{QStringLiteral("wine"), QLatin1String(tvxtest::kWineClient)} + Strings(commands),
       later.program.BusAddress());
   EXPECT_EQ(ran.code, 0) << ran.err;
   EXPECT_EQ(ran.out, "c.AdminCode = BSTR:11112222\n");
   EXPECT_TRUE(later.WaitForReleased(1, kBoundMs)) << "the later program served nothing";
+  const std::vector<pid_t> started =
+      ProcessesOn(tvxtest::RunningTarvenix::ProgramPath(), later.program.BusAddress());
+  EXPECT_EQ(started.size(), 1u) << "the bus did not start the program";
+  for (pid_t pid : started)
+    kill(pid, SIGTERM);
+  for (int i = 0;
+       i < 300 && !ProcessesOn(tvxtest::RunningTarvenix::ProgramPath(), later.program.BusAddress()).empty();
+       ++i)
+    QThread::msleep(100);
 }
 
 // The installed files (the install rules of the packages tarvenix and tarvenix-wine, laid into a folder of
