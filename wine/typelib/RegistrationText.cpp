@@ -77,13 +77,14 @@ std::string WideLiteral(const std::u16string& text) {
 
 std::string RegistrationText(const automation::TypeLibrary& library,
                              const std::vector<check::QuvaDurClass>& classes, RegistryView view) {
-  const std::string root = view == RegistryView::Native ? kClasses : kWow32Classes;
+  const std::string root = view == RegistryView::Wow32 ? kWow32Classes : kClasses;
+  const bool shared = view != RegistryView::Wow32;  // the ProgIDs and the type library's own keys
   const std::string libid = Utf8(library.libid.ToString());
   std::string text = "Windows Registry Editor Version 5.00\n\n";
   for (const check::QuvaDurClass& c : classes) {
     const std::string progId = Utf8(c.progId);
     const std::string clsid = Utf8(c.clsid.ToString());
-    if (view == RegistryView::Native) {
+    if (shared) {
       text += Key(std::string(kClasses) + "\\" + progId, {{"", Str(progId)}});
       text += Key(std::string(kClasses) + "\\" + progId + "\\CLSID", {{"", Str(clsid)}});
     }
@@ -98,14 +99,13 @@ std::string RegistrationText(const automation::TypeLibrary& library,
     text += Key(iface + "\\TypeLib", {{"", Str(libid)}, {"Version", Str(Version(library))}});
   }
   const std::string version = std::string(kClasses) + "\\TypeLib\\" + libid + "\\" + Version(library);
-  if (view == RegistryView::Native) {
+  if (shared) {
     text += Key(version, {{"", Str(Utf8(library.helpString))}});
     text += Key(version + "\\FLAGS", {{"", Str("0")}});
     text += Key(version + "\\HELPDIR", {{"", Str(kHelpDirMark)}});
-    text += Key(LocaleKey(library) + "\\win64", {{"", Str(kTlbMark)}});
-  } else {
-    text += Key(LocaleKey(library) + "\\win32", {{"", Str(kTlbMark)}});
   }
+  const char* system = view == RegistryView::Native ? "\\win64" : "\\win32";
+  text += Key(LocaleKey(library) + system, {{"", Str(kTlbMark)}});
   return text;
 }
 

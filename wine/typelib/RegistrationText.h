@@ -16,11 +16,13 @@
 
 namespace bridge {
 
-// Which of the prefix's two registry views a registration serves: 64-bit programs, or 32-bit ones
-// (their CLSID and Interface keys apart under Wow6432Node; ProgIDs and type libraries are shared).
+// Which programs a registration serves: in a 64-bit prefix the 64-bit ones (its native view) or the
+// 32-bit ones (their CLSID and Interface keys apart under Wow6432Node; ProgIDs and type libraries are
+// shared between the views); in a 32-bit prefix (WINEARCH=win32) its 32-bit ones, in its only view.
 enum class RegistryView {
   Native,
   Wow32,
+  Win32Prefix,
 };
 
 inline constexpr char kDllMark[] = "@DLL@";

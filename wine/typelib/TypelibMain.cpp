@@ -1,7 +1,7 @@
 // tvx-wine-typelib <folder>: writes what the bridge takes from the resident program's own class
 // registration and type library description at build time: QuvaDur.idl (for widl), the regedit
-// templates register.reg.in and register-wow32.reg.in, unregister.reg, and ServedClasses.cpp (the
-// library's table of its classes). Each file is replaced only when its text changes.
+// templates register.reg.in, register-wow32.reg.in and register-win32.reg.in, unregister.reg, and
+// ServedClasses.cpp (the library's table of its classes). Each file is replaced only when its text changes.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
         {"QuvaDur.idl", bridge::IdlText(library)},
         {"register.reg.in", bridge::RegistrationText(library, classes, bridge::RegistryView::Native)},
         {"register-wow32.reg.in", bridge::RegistrationText(library, classes, bridge::RegistryView::Wow32)},
+        {"register-win32.reg.in",
+         bridge::RegistrationText(library, classes, bridge::RegistryView::Win32Prefix)},
         {"unregister.reg", bridge::UnregistrationText(library, classes)},
         {"ServedClasses.cpp", bridge::ServedClassesSource(classes)},
     };
