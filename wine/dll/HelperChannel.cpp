@@ -241,7 +241,7 @@ HRESULT HelperChannel::Exchange(uint32_t generation, const std::vector<uint8_t>&
     return RPC_E_SERVERCALL_RETRYLATER;
   if (m_socket == INVALID_SOCKET || generation != m_generation)
     return RPC_E_DISCONNECTED;
-  if (!WriteFrame(frame, true) || !ReadFrame(reply, INFINITE)) {
+  if (!WriteFrame(frame, generation, true) || !ReadFrame(reply, INFINITE)) {
     Close();
     return RPC_E_DISCONNECTED;
   }
@@ -249,11 +249,7 @@ HRESULT HelperChannel::Exchange(uint32_t generation, const std::vector<uint8_t>&
 }
 
 void HelperChannel::Post(uint32_t generation, const std::vector<uint8_t>& frame) {
-  EnterCriticalSection(&m_writeLock);
-  const bool current = m_socket != INVALID_SOCKET && generation == m_generation;
-  LeaveCriticalSection(&m_writeLock);
-  if (current)
-    WriteFrame(frame, false);
+  WriteFrame(frame, generation, false);
 }
 
 void HelperChannel::Close() {
@@ -265,10 +261,11 @@ void HelperChannel::Close() {
   LeaveCriticalSection(&m_writeLock);
 }
 
-bool HelperChannel::WriteFrame(const std::vector<uint8_t>& frame, bool waitForRoom) {
+bool HelperChannel::WriteFrame(const std::vector<uint8_t>& frame, uint32_t generation, bool waitForRoom) {
   EnterCriticalSection(&m_writeLock);
   size_t done = 0;
-  bool ok = m_socket != INVALID_SOCKET;
+  // A frame for the objects of a helper that has gone goes nowhere (a later helper's numbers are others).
+  bool ok = m_socket != INVALID_SOCKET && generation == m_generation;
   while (ok && done < frame.size()) {
     const int chunk = static_cast<int>(std::min<size_t>(frame.size() - done, 1 << 20));
     const int n = send(m_socket, reinterpret_cast<const char*>(frame.data() + done), chunk, 0);

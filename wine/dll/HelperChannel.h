@@ -43,7 +43,7 @@ class HelperChannel {
 
   class CallTurn;
   HRESULT Start();
-  bool WriteFrame(const std::vector<uint8_t>& frame, bool waitForRoom);
+  bool WriteFrame(const std::vector<uint8_t>& frame, uint32_t generation, bool waitForRoom);
   bool ReadFrame(std::vector<uint8_t>& body, DWORD timeoutMs);
 
   CRITICAL_SECTION m_writeLock;  // frames are written whole; the socket is closed under it
