@@ -22,9 +22,11 @@ std::string Uuid(const automation::Guid& guid) {
   return text.substr(1, text.size() - 2);
 }
 
-std::string Quoted(const std::u16string& text) {
+// A help string as the type library keeps it: in the ANSI code page (CP949), which the system's type
+// library reader takes it for, as a Korean system's compiler wrote it (widl copies the bytes).
+std::string HelpString(const std::u16string& text) {
   std::string out = "\"";
-  for (char c : Utf8(text)) {
+  for (char c : plat::Utf16ToCp949(text)) {
     if (c == '"' || c == '\\')
       out += '\\';
     out += c;
@@ -78,7 +80,7 @@ std::string Member(const MemberDescription& member) {
   else if (member.kind == MemberDescription::Kind::PropertyPut)
     attributes += ", propput";
   if (!member.helpString.empty())
-    attributes += ", helpstring(" + Quoted(member.helpString) + ")";
+    attributes += ", helpstring(" + HelpString(member.helpString) + ")";
   std::string params;
   for (const automation::ParamDescription& param : member.params) {
     if (param.optional && param.type != VarType::Variant)
@@ -103,7 +105,7 @@ std::string Interface(const automation::InterfaceDescription& iface) {
 
 std::string Enumeration(const automation::EnumDescription& e, const std::u16string& alias) {
   std::string text =
-      alias.empty() ? "enum " + Utf8(e.name) + " {\n" : "typedef enum " + Utf8(e.name) + " {\n";
+      alias.empty() ? "enum " + Utf8(e.name) + " {\n" : "typedef [public] enum " + Utf8(e.name) + " {\n";
   for (size_t i = 0; i < e.values.size(); ++i)
     text += "  " + Utf8(e.values[i].first) + " = " + std::to_string(e.values[i].second) +
             (i + 1 < e.values.size() ? ",\n" : "\n");
@@ -161,7 +163,8 @@ std::string IdlText(const automation::TypeLibrary& library) {
       "edited.\nimport \"oaidl.idl\";\n\n" +
       enumerations + "[\n  uuid(" + Uuid(library.libid) + "),\n  version(" +
       std::to_string(library.majorVersion) + "." + std::to_string(library.minorVersion) + "),\n  lcid(" +
-      lcid + ")" + (library.helpString.empty() ? "" : ",\n  helpstring(" + Quoted(library.helpString) + ")") +
+      lcid + ")" +
+      (library.helpString.empty() ? "" : ",\n  helpstring(" + HelpString(library.helpString) + ")") +
       "\n]\nlibrary " + Utf8(library.name) + "\n{\n  importlib(\"stdole2.tlb\");\n\n";
   for (const automation::TypeDescription& type : library.types) {
     if (auto* iface = std::get_if<automation::InterfaceDescription>(&type))

@@ -9,7 +9,8 @@
 
 namespace bridge {
 
-// The text (UTF-8). Throws std::invalid_argument for a description that has no such form (an
+// The text: ASCII but for the help strings, which are in the ANSI code page (CP949) as the type library
+// keeps them. Throws std::invalid_argument for a description that has no such form (an
 // optional parameter of a type other than a variant, an alias of an enumeration it does not hold).
 std::string IdlText(const automation::TypeLibrary& library);
 

@@ -6,7 +6,7 @@
 //          a leading '&' passes the value by reference (VT_BYREF|VT_VARIANT) and prints it back.
 // and, for the tests and the benchmark: `wait` prints "ready" and waits until the process is killed;
 // `repeat N ... end` runs the commands between N times; `clock` prints "clock = " and the microseconds
-// since the previous clock (or the start).
+// since the previous clock (or the start); `typelib` prints the registered type library's types.
 //
 // How it binds, chosen by its first argument:
 //   (none)     late: CoCreateInstance by the ProgID's CLSID for IDispatch, names through the object;
@@ -305,6 +305,8 @@ class Client {
     } else if (command == L"wait") {
       Write(GetStdHandle(STD_OUTPUT_HANDLE), L"ready\n");
       Sleep(INFINITE);
+    } else if (command == L"typelib") {
+      PrintTypeLibrary();
     } else if (command == L"repeat") {
       const long times = std::wcstol(Take(L"repeat N COMMAND... end").c_str(), nullptr, 10);
       std::vector<std::wstring> block;
@@ -329,6 +331,49 @@ class Client {
       Write(GetStdHandle(STD_OUTPUT_HANDLE), L"clock = " + std::to_wstring(micros) + L"\n");
     } else {
       throw Failure{L"unknown command: " + command, 2};
+    }
+  }
+
+  // The registered type library as a program's tools see it: its name, version and locale, then each
+  // type in order with its kind and, for an interface, how many functions it describes, for an
+  // enumeration how many values.
+  void PrintTypeLibrary() {
+    if (!m_library)
+      Check(LoadRegTypeLib(kLibId, 1, 0, 0x0409, &m_library), L"LoadRegTypeLib");
+    BSTR name = nullptr;
+    Check(m_library->GetDocumentation(-1, &name, nullptr, nullptr, nullptr), L"GetDocumentation");
+    TLIBATTR* library = nullptr;
+    Check(m_library->GetLibAttr(&library), L"GetLibAttr");
+    wchar_t identity[64];
+    std::swprintf(identity, 64, L" %u.%u lcid 0x%04x\n", library->wMajorVerNum, library->wMinorVerNum,
+                  static_cast<unsigned>(library->lcid));
+    Write(GetStdHandle(STD_OUTPUT_HANDLE), L"library " + std::wstring(name) + identity);
+    m_library->ReleaseTLibAttr(library);
+    SysFreeString(name);
+    for (UINT i = 0; i < m_library->GetTypeInfoCount(); ++i) {
+      ITypeInfo* info = nullptr;
+      Check(m_library->GetTypeInfo(i, &info), L"GetTypeInfo");
+      TYPEATTR* attributes = nullptr;
+      Check(info->GetTypeAttr(&attributes), L"GetTypeAttr");
+      info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
+      std::wstring line = L"type " + std::to_wstring(i) + L" = " + name;
+      switch (attributes->typekind) {
+        case TKIND_DISPATCH:
+          line += L" dispinterface " + std::to_wstring(attributes->cFuncs);
+          break;
+        case TKIND_ENUM:
+          line += L" enum " + std::to_wstring(attributes->cVars);
+          break;
+        case TKIND_ALIAS:
+          line += L" alias";
+          break;
+        default:
+          line += L" kind " + std::to_wstring(attributes->typekind);
+      }
+      Write(GetStdHandle(STD_OUTPUT_HANDLE), line + L"\n");
+      SysFreeString(name);
+      info->ReleaseTypeAttr(attributes);
+      info->Release();
     }
   }
 
@@ -472,7 +517,7 @@ class Client {
 
   static bool IsCommand(const std::wstring& word) {
     for (const wchar_t* command :
-         {L"new", L"set", L"get", L"call", L"release", L"wait", L"repeat", L"end", L"clock"}) {
+         {L"new", L"set", L"get", L"call", L"release", L"wait", L"repeat", L"end", L"clock", L"typelib"}) {
       if (word == command)
         return true;
     }

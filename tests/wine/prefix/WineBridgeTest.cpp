@@ -20,11 +20,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "automation/client/NamedCalls.h"
+#include "check/objects/QuvaDurClasses.h"
 #include "platform/text/Text.h"
 #include "tests/check/SampleHeader.h"
 #include "tests/support/programs/HelperProcess.h"
@@ -155,6 +157,44 @@ TEST_F(WineBridgeTest, AScriptChecksAsANativeClient) {
   const std::string expected = native.out + "unknown member = 438\nread-only put = 383 " +
                                plat::Utf16ToUtf8(readOnly.description) + "\n";
   EXPECT_EQ(text.toStdString(), expected);
+}
+
+// The registered type library as a developer's tools read it is the program's own description: the
+// library's identity and its types in the description's order (the three dispatch interfaces, each with
+// a function for every member and property get or put, the alias and its enumeration); its help strings
+// are in the ANSI code page (CP949), which the system's reader takes them for, as on a Korean system.
+TEST_F(WineBridgeTest, TheRegisteredTypeLibraryIsTheProgramsDescription) {
+  const automation::TypeLibrary& library = check::QuvaDurTypeLibrary();
+  char identity[64];
+  std::snprintf(identity, sizeof identity, " %u.%u lcid 0x%04x\n", library.majorVersion, library.minorVersion,
+                library.lcid);
+  std::string expected = "library " + plat::Utf16ToUtf8(library.name) + identity;
+  for (size_t i = 0; i < library.types.size(); ++i) {
+    expected += "type " + std::to_string(i) + " = ";
+    if (auto* iface = std::get_if<automation::InterfaceDescription>(&library.types[i]))
+      expected += plat::Utf16ToUtf8(iface->name) + " dispinterface " + std::to_string(iface->members.size());
+    else if (auto* alias = std::get_if<automation::AliasDescription>(&library.types[i]))
+      expected += plat::Utf16ToUtf8(alias->name) + " alias";
+    else if (auto* e = std::get_if<automation::EnumDescription>(&library.types[i]))
+      expected += plat::Utf16ToUtf8(e->name) + " enum " + std::to_string(e->values.size());
+    expected += "\n";
+  }
+  const Ran ran = Windows("", {"typelib"});
+  ASSERT_EQ(ran.code, 0) << ran.err;
+  EXPECT_EQ(ran.out, expected);
+
+  std::ifstream file(TVX_WINE_DIR "/x86_64-windows/QuvaDur.tlb", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::u16string> helpStrings{library.helpString};
+  for (const auto& member : std::get<automation::InterfaceDescription>(library.types[0]).members)
+    helpStrings.push_back(member.helpString);
+  for (const std::u16string& help : helpStrings) {
+    if (help.empty())
+      continue;
+    EXPECT_NE(bytes.find(plat::Utf16ToCp949(help)), std::string::npos) << plat::Utf16ToUtf8(help);
+    EXPECT_EQ(bytes.find(plat::Utf16ToUtf8(help)), std::string::npos)
+        << plat::Utf16ToUtf8(help) << " in UTF-8";
+  }
 }
 
 // A failed call answers the client with the result code and the texts the program gives a native
