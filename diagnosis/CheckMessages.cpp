@@ -4,6 +4,7 @@
 
 #include "diagnosis/ServiceContacts.h"
 #include "diagnosis/TrustAnchorCheck.h"
+#include "diagnosis/UnsentNotesCheck.h"
 
 namespace diag {
 namespace {
@@ -177,6 +178,46 @@ std::u16string TrustAnchorMessage(int code) {
   return text;
 }
 
+// --- The notes beside the unsent store ------------------------------------------------------------
+
+const std::u16string kHeldBack =
+    u"이 파일을 읽을 수 없는 동안 그 전에 저장된 미전송 자료는 전송되지 않습니다. 새로 저장되는 미전송 "
+    u"자료는 "
+    u"전송되며, DUR 점검서버 연결이 원활하지 않을 때 취소나 재점검이 실패할 수 있습니다.";
+const std::u16string kOwnerStep =
+    u"2. 터미널에서 파일을 이 사용자의 것으로 하고 이 사용자만 읽고 쓰게 합니다: sudo chown $USER "
+    u"tarvenix-withdrawn.db 다음 chmod 600 tarvenix-withdrawn.db";
+const std::u16string kMoveAwayStep =
+    u"2. DUR 프로그램을 종료한 뒤 tarvenix-withdrawn.db를 설치폴더 밖으로 옮기고 DUR 콜센터로 문의합니다. "
+    u"옮긴 뒤에는 보류된 미전송 자료가 그대로 전송되므로, 그 사이 취소하거나 다시 점검한 처방이 있었다면 "
+    u"청구SW에서 다시 취소하거나 점검합니다.";
+
+std::u16string NotesMessage(int code) {
+  const std::u16string file = u"DUR 설치폴더의 미전송자료 철회기록 파일(tarvenix-withdrawn.db)";
+  switch (static_cast<NotesProblem>(code)) {
+    case NotesProblem::kNone:
+      break;
+    case NotesProblem::kNotAFile:
+      return Lines(
+          {file + u" 자리에 파일이 아닌 것(폴더 등)이 있습니다.", kHeldBack, u"", u"[대처방법]", kStep1,
+           u"2. 그 자리에 있는 것을 설치폴더 밖으로 옮깁니다. 보류된 미전송 자료는 그 뒤 전송됩니다."});
+    case NotesProblem::kNotReadable:
+      return Lines(
+          {file + u"을 이 사용자가 읽을 수 없습니다.", kHeldBack, u"", u"[대처방법]", kStep1, kOwnerStep});
+    case NotesProblem::kOtherOwner:
+      return Lines({file + u"이 다른 사용자의 것입니다.",
+                    u"이 경우 DUR 프로그램이 이 파일에 기록하지 못해, DUR 점검서버 연결이 원활하지 않을 때 "
+                    u"취소나 재점검이 실패할 수 있습니다.",
+                    u"", u"[대처방법]", kStep1, kOwnerStep});
+    case NotesProblem::kDamaged:
+      return Lines({file + u"이 손상되었습니다.", kHeldBack, u"", u"[대처방법]", kStep1, kMoveAwayStep});
+    case NotesProblem::kCutShort:
+      return Lines(
+          {file + u"이 중간에서 잘려 있습니다(손상).", kHeldBack, u"", u"[대처방법]", kStep1, kMoveAwayStep});
+  }
+  return CheckMessageText(kCheckOk);
+}
+
 }  // namespace
 
 const std::array<CheckMessage, 10>& CheckMessageTable() {
@@ -185,6 +226,8 @@ const std::array<CheckMessage, 10>& CheckMessageTable() {
 }
 
 std::u16string CheckRowMessage(int row, int code) {
+  if (row == kUnsentNotesRow)
+    return NotesMessage(code);
   return row == kTrustAnchorRow ? TrustAnchorMessage(code) : CheckMessageText(code);
 }
 
@@ -202,7 +245,8 @@ const std::array<std::u16string, kCheckRows>& CheckRowLabels() {
                                                                 u"DUR 점검서버(브로커) 연결여부",
                                                                 u"기준DB 서버(브로커) 연결여부",
                                                                 u"DUR 오류코드 발생",
-                                                                u"DUR 신뢰 인증서 설치여부"};
+                                                                u"DUR 신뢰 인증서 설치여부",
+                                                                u"DUR 미전송자료 철회기록"};
   return labels;
 }
 

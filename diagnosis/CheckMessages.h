@@ -1,18 +1,21 @@
 #pragma once
-// The texts of the diagnosis page: the six rows, their verdicts, and for every result code the
+// The texts of the diagnosis page: the seven rows, their verdicts, and for every result code the
 // explanation with its remedy (lines separated by CR LF). The sixth row, the installation's trust
 // anchors, follows the five of the original page; its code is a set of findings (TrustAnchorCheck.h),
-// each explained with its own remedy.
+// each explained with its own remedy. The seventh, the notes beside the unsent store, has a code and a
+// remedy for each problem of that file (UnsentNotesCheck.h).
 #include <array>
 #include <string>
 
 namespace diag {
 
-inline constexpr int kCheckRows = 6;
+inline constexpr int kCheckRows = 7;
 // The row whose finding opens the error list.
 inline constexpr int kErrorLogRow = 4;
 // The row of the trust anchors.
 inline constexpr int kTrustAnchorRow = 5;
+// The row of the unsent store's notes.
+inline constexpr int kUnsentNotesRow = 6;
 
 // Result codes of the rows.
 enum CheckCode : int {
@@ -37,8 +40,8 @@ struct CheckMessage {
 const std::array<CheckMessage, 10>& CheckMessageTable();
 // The text of a code; empty for a code outside the table.
 std::u16string CheckMessageText(int code);
-// What a click on `row` shows for its code: the trust row's findings each with its remedy, every
-// other row the text of its code.
+// What a click on `row` shows for its code: the trust row's findings each with its remedy, the notes
+// row its problem with its remedy, every other row the text of its code.
 std::u16string CheckRowMessage(int row, int code);
 
 // Column 0 of each row.

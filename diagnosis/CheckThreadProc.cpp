@@ -3,6 +3,7 @@
 #include "diagnosis/CheckMessages.h"
 #include "diagnosis/ErrorLog.h"
 #include "diagnosis/TrustAnchorCheck.h"
+#include "diagnosis/UnsentNotesCheck.h"
 
 namespace diag {
 namespace {
@@ -11,17 +12,19 @@ int RunRow(int row, const CDiagSettings& s, const ServiceHosts& hosts, Connector
            const plat::Clock& clock, const InvalidHostFn& invalidHost) {
   switch (row) {
     case 0:
-      return s.m_bUseBroker ? kCheckOk : CheckDurServerSetting(s, hosts);
+      return s.UseBroker() ? kCheckOk : CheckDurServerSetting(s, hosts);
     case 1:
-      return s.m_bUseBroker ? kCheckOk : CheckSyncServerSetting(s, hosts);
+      return s.UseBroker() ? kCheckOk : CheckSyncServerSetting(s, hosts);
     case 2:
       return CheckDurServerConnect(s, hosts, connector, invalidHost);
     case 3:
       return CheckSyncServerConnect(s, hosts, connector, invalidHost);
     case kErrorLogRow:
       return ReadErrorLog(s.InstallFolder(), kDiagnosisLogFiles).empty() ? kCheckOk : kRecentErrors;
-    default:
+    case kTrustAnchorRow:
       return CheckTrustAnchors(s, clock);
+    default:
+      return CheckUnsentNotes(s);
   }
 }
 

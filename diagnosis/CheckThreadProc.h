@@ -1,5 +1,5 @@
 #pragma once
-// One diagnosis: the six rows in order, each reported as soon as its check ends. Runs on the
+// One diagnosis: the seven rows in order, each reported as soon as its check ends. Runs on the
 // diagnosis thread over its own copy of the settings.
 #include <atomic>
 

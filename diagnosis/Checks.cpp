@@ -2,6 +2,9 @@
 
 #include <arpa/inet.h>
 
+#include <chrono>
+
+#include "core/settings/ServiceTimeouts.h"
 #include "diagnosis/CheckMessages.h"
 #include "platform/text/Text.h"
 
@@ -28,8 +31,8 @@ bool IsDigitsAndDots(std::string_view host) {
   return true;
 }
 
-bool Reachable(const std::u16string& host16, const std::u16string& portText, uint32_t timeoutMs,
-               Connector& connector, const InvalidHostFn& invalidHost) {
+bool Reachable(const std::u16string& host16, const std::u16string& portText,
+               std::chrono::milliseconds timeout, Connector& connector, const InvalidHostFn& invalidHost) {
   const std::string host = plat::Utf16ToUtf8(host16);
   if (IsDigitsAndDots(host)) {
     in_addr address{};
@@ -43,19 +46,20 @@ bool Reachable(const std::u16string& host16, const std::u16string& portText, uin
   // An empty host or a port no TCP connection can have fails without a connection attempt.
   if (host.empty() || port <= 0 || port > 65535)
     return false;
-  return connector.TryConnect(host, static_cast<uint16_t>(port), timeoutMs);
+  return connector.TryConnect(host, static_cast<uint16_t>(port), core::TimerMs(timeout));
 }
 
 int ConnectCheck(const CDiagSettings& s, const std::u16string& serviceHost, const std::u16string& servicePort,
                  Connector& connector, const InvalidHostFn& invalidHost, int unreachable,
                  int brokerUnreachable) {
-  if (s.m_bUseBroker) {
-    return Reachable(s.m_strBroHost1, s.m_strBroPort1, s.m_nTimeOutConnect, connector, invalidHost)
+  // A connect test waits as long as the resident program's connect would.
+  const std::chrono::milliseconds timeout = core::ServiceTimeoutsOf(s.resident).connect;
+  if (s.UseBroker()) {
+    return Reachable(s.resident.m_strBroHost1, s.m_strBroPort1, timeout, connector, invalidHost)
                ? kCheckOk
                : brokerUnreachable;
   }
-  return Reachable(serviceHost, servicePort, s.m_nTimeOutConnect, connector, invalidHost) ? kCheckOk
-                                                                                          : unreachable;
+  return Reachable(serviceHost, servicePort, timeout, connector, invalidHost) ? kCheckOk : unreachable;
 }
 
 }  // namespace
@@ -77,11 +81,12 @@ long PortFromText(std::u16string_view text) {
 }
 
 int CheckDurServerSetting(const CDiagSettings& s, const ServiceHosts& hosts) {
-  return SettingCheck(s.m_strHost2, s.m_strPort2, hosts.dur, DUR_SERVER_PORT, kDurHostWrong, kDurPortWrong);
+  return SettingCheck(s.resident.m_strHost2, s.m_strPort2, hosts.dur, DUR_SERVER_PORT, kDurHostWrong,
+                      kDurPortWrong);
 }
 
 int CheckSyncServerSetting(const CDiagSettings& s, const ServiceHosts& hosts) {
-  return SettingCheck(s.m_strHost1, s.m_strPort1, hosts.sync, SYNC_SERVER_PORT, kSyncHostWrong,
+  return SettingCheck(s.resident.m_strHost1, s.m_strPort1, hosts.sync, SYNC_SERVER_PORT, kSyncHostWrong,
                       kSyncPortWrong);
 }
 

@@ -2,13 +2,14 @@
 // The installation that is being diagnosed, as the resident program leaves it: its folder from the
 // volatile registry value the program writes at every start, else (the program has not run in this
 // session, as after every log-in until a billing program first calls it) the program folder found where
-// an installation puts it; and the server and broker addresses of its main INI file. Loading reads and
-// never writes.
-#include <cstdint>
+// an installation puts it; and the settings of its main INI file, read through the resident program's
+// own key table (core/settings/SettingKeys.h), so that the diagnosis takes every key, default, range and
+// rule as the resident program does. Loading reads and never writes.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/settings/DurCfg.h"
 #include "platform/registry/Registry.h"
 
 namespace diag {
@@ -17,16 +18,20 @@ inline constexpr char kInstallKey[] = "Software\\Quva\\TARVENIX";
 inline constexpr char kInstallValue[] = "path";
 
 struct CDiagSettings {
-  bool m_bUseBroker = false;
-  std::u16string m_strBroHost1;
-  std::u16string m_strBroPort1;
-  std::u16string m_strHost2;  // check server
-  std::u16string m_strPort2;
-  std::u16string m_strHost1;  // reference-DB sync server
+  // The resident program's values for an installation whose file holds none.
+  CDiagSettings();
+
+  // The installation's "tarvenix.ini" as the resident program loads it: the servers ([Server] Host1 the
+  // reference-DB sync server, Host2 the check server), the broker and the time-outs.
+  core::CDurCfg resident;
+  // The ports as the file writes them: the setting checks compare the text, and the PC page shows it.
   std::u16string m_strPort1;
+  std::u16string m_strPort2;
+  std::u16string m_strBroPort1;
   std::u16string m_strInstallPath;  // always ends with '/'
-  // The connect bound of the resident program ([Server] TimeOut_Connect, 5000 to 20000 ms).
-  uint32_t m_nTimeOutConnect = 5000;
+
+  // [Broker] Broker: the broker is used in place of both servers.
+  bool UseBroker() const { return resident.m_bBroker; }
 
   // The install folder as a UTF-8 path, and a file in it found ASCII-case-insensitively (the
   // relative name uses '/'); the plain joined path when no spelling of it exists.

@@ -21,9 +21,9 @@ std::u16string GetComVersion(const CDiagSettings& s) {
 }
 
 std::u16string GetBrokerAddress(const CDiagSettings& s) {
-  if (!s.m_bUseBroker)
+  if (!s.UseBroker())
     return u"Broker 미사용";
-  return s.m_strBroHost1 + u" : " + s.m_strBroPort1;
+  return s.resident.m_strBroHost1 + u" : " + s.m_strBroPort1;
 }
 
 std::optional<std::time_t> FileBirthOrChangeTime(const std::string& path) {

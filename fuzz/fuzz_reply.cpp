@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   plat::Worker<FuzzThread> thread;
-  thread.Prepare(true);
+  thread.Prepare(core::ServiceEndpoint{}, true);
   net::CDurItem request;
   request.m_strMsgCode = "N0100";
   request.m_bCrypt = (flags & 1) != 0;

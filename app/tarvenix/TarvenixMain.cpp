@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   plat::KeepGivenEnvironment();
   if (!tarvenix::HandleStopSignals())
     return 1;
-  const plat::DisplayPlatform platform(plat::DisplayPlatform::Fallback::Offscreen);
+  const plat::DisplayPlatform platform;
   QApplication app(argc, argv);
   // The start opens the crypto toolkit; its setup goes on meanwhile, while the start waits on the bus.
   // (Begun before the application object, it would contend with the loading of its platform plugin.)

@@ -15,8 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "core/settings/DurCfg.h"
-#include "core/settings/ServiceTimeouts.h"
+#include "core/settings/ServiceEndpoint.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
 #include "platform/text/Text.h"
@@ -75,11 +74,10 @@ void BM_SendAgainstRawExchange(benchmark::State& state) {
   const std::string requestFrame = Frame(tvxtest::EncodeBody({tvxtest::WireTable{row}}), '0');
   const std::string replyFrame = Frame(tvxtest::EncodeBody(result), '0');
 
-  CDurCfg cfg;
-  cfg.m_strHost2 = u"127.0.0.1";
-  cfg.m_nPort2 = service.Port();
-  g_cfgDur.Publish(cfg);
-  const ServiceTimeouts timeouts{std::chrono::seconds(10), std::chrono::seconds(10)};
+  ServiceEndpoint endpoint;
+  endpoint.host = "127.0.0.1";
+  endpoint.port = service.Port();
+  endpoint.timeouts = ServiceTimeouts{std::chrono::seconds(10), std::chrono::seconds(10)};
 
   Clock::duration raw{}, send{};
   for (auto _ : state) {
@@ -95,7 +93,7 @@ void BM_SendAgainstRawExchange(benchmark::State& state) {
       fields.Add(plat::Utf8ToCp949(f));
     table->AddRow(fields);
     item.m_request.AddItem(std::move(table));
-    if (item.Send(timeouts) != 0)
+    if (item.Send(endpoint) != 0)
       state.SkipWithError("Send failed");
     const auto t2 = Clock::now();
     raw += t1 - t0;

@@ -11,6 +11,7 @@
 #include "check/engine/RuleTemplate.h"
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
+#include "net/updates/SyncClaim.h"
 
 namespace check {
 namespace {
@@ -75,9 +76,14 @@ int ReferenceNotOpened(const std::string& pathUtf8, std::string_view why) {
   // SQLite cannot open, a folder) is.
   struct stat st {};
   const bool missing = ::lstat(pathUtf8.c_str(), &st) != 0 && errno == ENOENT;
-  core::g_durLogger.Log(
-      std::string(why) + (missing ? " (no reference database yet: the sync installs it)" : ""), nullptr,
-      core::LOG_ERROR, 0);
+  // The answer's text says a sync is running; the log says whether one is.
+  const char* what = !missing ? ""
+                     : net::IsSyncRunning()
+                         ? " (no reference database yet: the sync now running installs it)"
+                         : " (no reference database yet, and no sync is running to install it: "
+                           "start one from the tray's \"기준자료 동기화\" or the billing "
+                           "program's SyncDB)";
+  core::g_durLogger.Log(std::string(why) + what, nullptr, core::LOG_ERROR, 0);
   return missing ? core::rc::kStepRunning : core::rc::kRefDbError;
 }
 

@@ -86,8 +86,9 @@ class CClient : public automation::AutomationObject {
               bool localOnly);
   // Sends one request of the check path ("N0100", "N0200", "N0300") and applies unsent mode: while
   // the mode is on (and not `force`) the request is stored instead; a listed failure stores it (unless
-  // `force`) and turns the mode on. 0, 16023 for a reason report that was stored, 11003 when a request
-  // could not be stored, or the send's code.
+  // `force`) and turns the mode on. A check or report the service took withdraws the word kept for its
+  // prescription (docs/prescription-life.md). 0, 16023 for a reason report that was stored, 11003
+  // when a request could not be stored (or a kept word not withdrawn), or the send's code.
   int SendRequest(C점검요청& request, const std::string& messageCode, bool force);
   // Whether a check whose findings `wanted` the result window ([Option] Standard_Result_Window, or a
   // class that always shows it) shows it: not while no user can see a window, which the log then says;
@@ -201,11 +202,11 @@ class CClient : public automation::AutomationObject {
   // What the unsent store keeps as the request's resend mark (`failed`: the branch of a listed
   // failure, else the branch of a request stored while the mode is on).
   static std::string ResendMark(const C점검요청& request, bool failed);
-  // Before a newer version of a prescription goes out (a check, its reasons), its stored copies go.
-  // When the store cannot be changed, a version that is to be sent notes them never to be sent; one
-  // that would be stored (unsent mode) could not be stored either, and nothing is done. 0, or 11003
-  // when the old copies stay (the call then sends and stores nothing).
-  static int RemoveStoredCopies(C점검요청& request);
+  // Once a check or its reasons reached the service, the word kept for the prescription goes (the event
+  // Reached of docs/prescription-life.md; noted when the store is held). 0, or 11003 when it could be
+  // neither deleted nor noted: then the call answers that failure, and the kept word stays the
+  // prescription's last word answered 0.
+  static int ReachedService(C점검요청& request);
 
   // The steps of DoCheck, in their order.
   enum class WindowOutcome {
@@ -216,8 +217,8 @@ class CClient : public automation::AutomationObject {
   // Validates the prescription (filling in today as its date when it has none) and fills the request
   // from it. 0, or the code of the first fault.
   int BuildRequest(CPrescription& prescription, C점검요청& request) const;
-  // Marks the request with the local findings' outcome; a check's stored copies go (0, or 11003).
-  static int MarkLocalOutcome(C점검요청& request, bool isTest);
+  // Marks the request with the local findings' outcome.
+  static void MarkLocalOutcome(C점검요청& request);
   // The request's findings, medicine count and match number into the result set.
   void FillResultSet(C점검요청& request, CResultSet& resultSet) const;
   // The result window over the findings when it is in use, the reasons of its findings offered.

@@ -1,6 +1,7 @@
 // The road of one check: validation, the local checks, the exchange with the service, unsent mode,
 // the result set, and the result window with the reason report that follows it.
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceEndpoint.h"
 #include "core/store/DurDb.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"
@@ -175,8 +177,7 @@ int CClient::DoCheck(const std::string& messageCode, CPrescription& prescription
   }
   if (local != 0)
     return local;
-  if (const int kept = MarkLocalOutcome(request, isTest); kept != 0)
-    return kept;
+  MarkLocalOutcome(request);
 
   const EnteredReasons entered = KeepEnteredReasons(request);
   const int sent = SendRequest(request, messageCode, isTest);
@@ -215,15 +216,10 @@ int CClient::BuildRequest(CPrescription& prescription, C점검요청& request) c
   return 0;
 }
 
-int CClient::MarkLocalOutcome(C점검요청& request, bool isTest) {
+void CClient::MarkLocalOutcome(C점검요청& request) {
   core::C관리정보& marks = request.header.management;
   marks.LocalMark1 = request.results.list.GetCount() > 0 ? "N" : "Y";
   marks.LocalMark2 = "D";
-  if (!isTest) {
-    if (const int kept = RemoveStoredCopies(request); kept != 0)
-      return kept;
-  }
-  return 0;
 }
 
 void CClient::FillResultSet(C점검요청& request, CResultSet& resultSet) const {
@@ -265,8 +261,6 @@ CClient::WindowOutcome CClient::ShowFindings(C점검요청& request, const CPres
 
 int CClient::ReportConfirmedReasons(C점검요청& request, CResultSet& resultSet) {
   FillResultSet(request, resultSet);  // with the reasons confirmed in the window
-  if (const int kept = RemoveStoredCopies(request); kept != 0)
-    return kept;
   core::C관리정보& marks = request.header.management;
   marks.LocalMark1 = "R";
   marks.LocalMark2 = "F";
@@ -282,19 +276,13 @@ std::string CClient::ResendMark(const C점검요청& request, bool failed) {
   return request.header.management.LocalMark1;
 }
 
-int CClient::RemoveStoredCopies(C점검요청& request) {
-  switch (request.DeletePending(!net::g_bUnsentMode)) {
-    case C점검요청::PendingRemoval::Deleted:
-    case C점검요청::PendingRemoval::NoneStored:
-    case C점검요청::PendingRemoval::Withdrawn:
-    case C점검요청::PendingRemoval::MaybeWithdrawn:
-      return 0;
-    case C점검요청::PendingRemoval::Failed:
-      break;
-  }
+int CClient::ReachedService(C점검요청& request) {
+  std::optional<core::OwedWord> before;
+  if (request.DeletePending(before) != core::PrescriptionLife::Taken::Failed)
+    return 0;
   core::g_durLogger.Log(
-      "the stored copy of the prescription cannot be replaced now; nothing is sent or stored", nullptr,
-      core::LOG_ERROR);
+      "the word kept for the prescription could be neither withdrawn nor noted; the call answers a failure",
+      nullptr, core::LOG_ERROR);
   return core::rc::kLocalDbError;
 }
 
@@ -322,7 +310,7 @@ int CClient::SendRequest(C점검요청& request, const std::string& messageCode,
     return 0;
   }
 
-  const int sent = item.Send();
+  const int sent = item.Send(core::ServiceEndpointOf(*cfg));
   if (sent != 0) {
     if (!IsCheckPathMessage(number))
       return sent;
@@ -353,9 +341,11 @@ int CClient::SendRequest(C점검요청& request, const std::string& messageCode,
         return core::rc::kItemCount;
       request.results.FromItem(findings);
     }
-    return 0;
+  } else if (number != 300) {
+    return core::rc::kNotSentMessage;
   }
-  return number == 300 ? 0 : core::rc::kNotSentMessage;
+  // The service has this version now: nothing kept before may follow it. A test tells it nothing.
+  return force ? 0 : ReachedService(request);
 }
 
 int CClient::EnterUnsentMode(C점검요청& request, int matched, bool force) {

@@ -2,6 +2,7 @@
 // number change, the help text, the version report, the inpatient daily check and the
 // infectious-disease check; and the members that do nothing.
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "core/records/Convert.h"
 #include "core/records/DailyCheckRecords.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceEndpoint.h"
+#include "core/store/PrescriptionLife.h"
 #include "core/text/WhiteSpace.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"
@@ -110,8 +113,6 @@ int CClient::DoReport(automation::AutomationObject* prescriptionObject,
     core::g_durLogger.Log("[ERR]- Resultcnt cnt", "Finish", core::LOG_ERROR, resultSet->Checkcnt());
     return core::rc::kMissingReason;
   }
-  if (const int kept = RemoveStoredCopies(request); kept != 0)
-    return kept;
   request.header.management.LocalMark1 = "R";
   request.header.management.LocalMark2 = "F";
   return SendRequest(request, "N0300", false);
@@ -137,46 +138,39 @@ int CClient::MprscCancel(std::u16string_view prscMake, std::u16string_view patJu
     return code;
   }
 
-  // A copy kept for later goes whatever the service says; it is never sent after the cancellation. A
-  // store that cannot be changed keeps it noted never to be sent; without that note nothing is sent.
-  C점검요청 stored;
-  stored.header.patient.PAT_JUMIN_NO = cancel.patJuminNo;
-  stored.header.prescription.PRSC_GRANT_NO = cancel.mprscGrantNo;
-  const C점검요청::PendingRemoval removal = stored.DeletePending(true);
-  if (removal == C점검요청::PendingRemoval::Failed) {
-    const int code = net::SetLastErrorMsg(core::rc::kLocalDbError);
-    LogDebug(plat::FormatC("***** MprscCancel() - 4 : %d", code));
-    return code;
-  }
-  const bool deleted =
-      removal == C점검요청::PendingRemoval::Deleted || removal == C점검요청::PendingRemoval::Withdrawn;
-  const bool perhaps = removal == C점검요청::PendingRemoval::MaybeWithdrawn;
-
+  core::PrescriptionLife life(cancel.patJuminNo, cancel.mprscGrantNo);
   net::CDurItem item;
   Prepare(item, "N0500");
   item.m_request.AddItem(cancel.ToItem());
   DumpRequestWhenDebugging(item);
 
+  std::optional<core::OwedWord> before;
   if (net::g_bUnsentMode) {
-    if (deleted) {
-      net::SetLastErrorMsg(0);
-      LogDebug(plat::FormatC("***** MprscCancel() - 2 : %d", 0));
-      return 0;
-    }
-    // Whether a copy was kept here cannot be told now: the cancellation is not known to be done.
-    if (perhaps) {
+    // The service may hold a version sent before this one was kept: the cancellation is kept to be
+    // sent in place of the kept word. Without a kept word there is nothing here to cancel now.
+    if (life.CancelKept(cancel, before) == core::PrescriptionLife::Taken::Failed) {
       const int code = net::SetLastErrorMsg(core::rc::kLocalDbError);
       LogDebug(plat::FormatC("***** MprscCancel() - 4 : %d", code));
       return code;
     }
+    if (before != core::OwedWord::Settled) {
+      net::SetLastErrorMsg(0);
+      LogDebug(plat::FormatC("***** MprscCancel() - 2 : %d", 0));
+      return 0;
+    }
     LogDebug("MprscCancel() - 3", core::rc::kCannotCancel);
     return net::SetLastErrorMsg(core::rc::kCannotCancel);
   }
-  int code = item.Send();
-  // The service never saw a prescription that was only kept here, and no copy kept here will go.
-  if ((deleted || perhaps) && code == core::rc::kServerFailure &&
-      net::svrError == core::rc::kNotStoredAtServer)
-    code = 0;
+  int code = item.Send(core::CurrentServiceEndpoint());
+  const bool notHeld = code == core::rc::kServerFailure && net::svrError == core::rc::kNotStoredAtServer;
+  if (code == 0 || notHeld) {
+    // Nothing kept here may go after the cancellation. The service never saw a prescription that was
+    // only kept here: that cancellation is done too, once the kept word is gone.
+    if (life.Reached(before) == core::PrescriptionLife::Taken::Failed)
+      code = code == 0 ? core::rc::kLocalDbError : code;
+    else if (notHeld && before != core::OwedWord::Settled)
+      code = 0;
+  }
   code = net::SetLastErrorMsg(code);
   LogDebug(plat::FormatC("***** MprscCancel() - end : %d", code));
   return code;
@@ -209,7 +203,13 @@ int CClient::MprscGrantNoUpdate(std::u16string_view patJuminNo, std::u16string_v
   Prepare(item, "N1200");
   item.m_request.AddItem(change.ToItem());
   DumpRequestWhenDebugging(item);
-  const int code = net::SetLastErrorMsg(item.Send());
+  int code = item.Send(core::CurrentServiceEndpoint());
+  // What the old number owes is owed under the new one, which the service now uses.
+  if (code == 0 &&
+      core::PrescriptionLife(change.patJuminNo, change.mprscGrantNo).Renumbered(change.MprscGrantNoUpdate) ==
+          core::PrescriptionLife::Taken::Failed)
+    code = core::rc::kLocalDbError;
+  code = net::SetLastErrorMsg(code);
   LogDebug(plat::FormatC("CClient::MprscGrantNoUpdate() : end : %d", code));
   return code;
 }
@@ -220,7 +220,7 @@ std::u16string CClient::GetHelpMessage(int32_t code) {
   net::CDurItem item;
   Prepare(item, "N0900");
   item.m_request.AddItem(help.ToItem());
-  if (item.Send() != 0 || item.m_reply.GetItemCount() != 1)
+  if (item.Send(core::CurrentServiceEndpoint()) != 0 || item.m_reply.GetItemCount() != 1)
     return {};
   std::string text;
   const core::CItemMsg& rows = *item.m_reply.Items().GetHead();
@@ -292,7 +292,7 @@ int CClient::CheckSWVersion(std::u16string_view yKiHo, std::u16string_view simVe
   Prepare(item, "N1600");
   item.m_request.AddItem(version.ToItem());
   DumpRequestWhenDebugging(item);
-  if (const int sent = item.Send(); sent != 0) {
+  if (const int sent = item.Send(core::CurrentServiceEndpoint()); sent != 0) {
     const int code = net::SetLastErrorMsg(sent);
     ShowCode(code);
     return code;
@@ -331,7 +331,7 @@ int CClient::CheckIoHspDaily(automation::AutomationObject* prescriptionObject) {
   item.m_request.AddItem(request.HeaderToItem());
   item.m_request.AddItem(request.MedicinesToItem());
   DumpRequestWhenDebugging(item);
-  const int code = net::SetLastErrorMsg(item.Send());
+  const int code = net::SetLastErrorMsg(item.Send(core::CurrentServiceEndpoint()));
   LogDebug(plat::FormatC("***** CheckIoHspDaily() end : %d", code));
   return code;
 }
@@ -366,7 +366,7 @@ int CClient::ParticularDiseaseCheck(automation::AutomationObject* prescriptionOb
   Prepare(item, "N1500");
   item.m_request.AddItem(disease.ToItem());
   DumpRequestWhenDebugging(item);
-  if (const int sent = item.Send(); sent != 0) {
+  if (const int sent = item.Send(core::CurrentServiceEndpoint()); sent != 0) {
     const int code = net::SetLastErrorMsg(sent);
     LogDebug(plat::FormatC("***** ParticularDiseaseCheck() Send : %d", code));
     return code;

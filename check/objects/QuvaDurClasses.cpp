@@ -37,6 +37,18 @@ void RegisterQuvaDurClasses(automation::ClassRegistry& registry) {
   CResultSet::RegisterIn(registry);
 }
 
+std::vector<QuvaDurClass> QuvaDurClassInterfaces() {
+  std::vector<QuvaDurClass> classes;
+  auto add = [&](const char16_t* progId, const automation::Guid& clsid,
+                 const automation::InterfaceDescription& iface) {
+    classes.push_back({progId, clsid, iface.name, iface.iid});
+  };
+  add(CClient::ProgId(), CClient::Clsid(), CClient::Describe());
+  add(CPrescription::ProgId(), CPrescription::Clsid(), CPrescription::Describe());
+  add(CResultSet::ProgId(), CResultSet::Clsid(), CResultSet::Describe());
+  return classes;
+}
+
 const automation::TypeLibrary& QuvaDurTypeLibrary() {
   static const automation::TypeLibrary library = BuildLibrary();
   return library;

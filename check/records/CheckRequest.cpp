@@ -1,13 +1,9 @@
 #include "check/records/CheckRequest.h"
 
-#include <optional>
 #include <vector>
 
 #include "core/records/DurTables.h"
 #include "core/settings/DurCfg.h"
-#include "core/store/DurDb.h"
-#include "core/store/UnsentStore.h"
-#include "core/store/WithdrawnChecks.h"
 #include "platform/text/Text.h"
 
 namespace check {
@@ -46,10 +42,11 @@ std::unique_ptr<core::CItemMsg> C점검요청::MedicinesToItem() {
   return item;
 }
 
+core::PrescriptionLife C점검요청::Life() const {
+  return core::PrescriptionLife(header.patient.PAT_JUMIN_NO, header.prescription.PRSC_GRANT_NO);
+}
+
 bool C점검요청::SaveToPending(const std::string& resendMark, const core::UnsentFailure& failure) {
-  core::CDurDb db(core::CDurDb::CallWaitMs());
-  if (!db.Open())
-    return false;
   header.SetMedicineCounts(medicines.GetCount());
   header.management.REQ_EXM_TP_CD = "D";
   header.management.RE_SND_IN_EXM_CD = resendMark;
@@ -67,45 +64,17 @@ bool C점검요청::SaveToPending(const std::string& resendMark, const core::Uns
     findings.push_back(result);
   }
 
-  const bool stored = core::StoreUnsentCheck(db, header, units, resultRows, failure);
-  db.Close();
-  if (stored) {
-    for (size_t i = 0; i < findings.size(); ++i) {
-      findings[i]->PRSC_KEY = header.PRSC_KEY;
-      findings[i]->RESULT_NO = resultRows[i][core::result::RESULT_NO];
-    }
+  if (Life().Kept(header, units, resultRows, failure) != core::PrescriptionLife::Taken::Applied)
+    return false;
+  for (size_t i = 0; i < findings.size(); ++i) {
+    findings[i]->PRSC_KEY = header.PRSC_KEY;
+    findings[i]->RESULT_NO = resultRows[i][core::result::RESULT_NO];
   }
-  return stored;
+  return true;
 }
 
-C점검요청::PendingRemoval C점검요청::DeletePending(bool withdraw) {
-  const std::string& path = core::g_cfgDur->m_strLocalDbPathUtf8;
-  const std::string& juminNo = header.patient.PAT_JUMIN_NO;
-  const std::string& grantNo = header.prescription.PRSC_GRANT_NO;
-  core::CDurDb db(core::CDurDb::CallWaitMs());
-  core::UnsentDeleteResult deleted = core::UnsentDeleteResult::Failed;
-  if (db.Open())
-    deleted = core::DeleteUnsentChecks(db, juminNo, grantNo);
-  if (deleted == core::UnsentDeleteResult::Failed) {
-    // Held for writing, the store may still be read (at once, the wait was had): a prescription without
-    // a stored copy needs no note.
-    db.setBusyTimeout(0);
-    const std::optional<bool> stored =
-        db.isOpen() || db.Open() ? core::FindUnsentPrsc(db, juminNo, grantNo) : std::nullopt;
-    db.Close();
-    if (stored == false)
-      deleted = core::UnsentDeleteResult::NoneStored;
-    else if (!withdraw || !core::WithdrawStoredChecks(path, juminNo, grantNo, core::CDurDb::CallWaitMs()))
-      return PendingRemoval::Failed;
-    else
-      return stored.has_value() ? PendingRemoval::Withdrawn : PendingRemoval::MaybeWithdrawn;
-  }
-  db.Close();
-  if (deleted == core::UnsentDeleteResult::NoneStored) {
-    header.patient.PAT_SERIAL = "1";
-    return PendingRemoval::NoneStored;
-  }
-  return PendingRemoval::Deleted;
+core::PrescriptionLife::Taken C점검요청::DeletePending(std::optional<core::OwedWord>& before) {
+  return Life().Reached(before);
 }
 
 }  // namespace check

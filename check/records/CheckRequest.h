@@ -5,6 +5,7 @@
 // inside calls the billing program waits for: held by another connection, it is waited for at most
 // core::CDurDb::CallWaitMs.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "check/records/CheckResults.h"
@@ -13,6 +14,7 @@
 #include "core/records/MedicineRecords.h"
 #include "core/records/PrescriptionSource.h"
 #include "core/store/DurSql.h"
+#include "core/store/PrescriptionLife.h"
 
 namespace check {
 
@@ -30,25 +32,21 @@ class C점검요청 {
   // Table 2: one 12-field row per medicine line; no rows without medicines.
   std::unique_ptr<core::CItemMsg> MedicinesToItem();
 
-  // Stores the whole request (header, medicines, findings) in the unsent store in one transaction,
-  // marked for resending with `resendMark` (RE_SND_IN_EXM_CD) and as stored (REQ_EXM_TP_CD "D"); the
-  // header row carries `failure`, the failure that entered unsent mode. On success the header and
-  // every finding carry the store key, and the findings their numbers. False (logged) when nothing
-  // could be stored.
+  // The prescription's life (docs/prescription-life.md) with this request's resident number and
+  // grant number.
+  core::PrescriptionLife Life() const;
+
+  // Kept: the whole request (header, medicines, findings) becomes the word kept for the service,
+  // replacing the one kept for its prescription, in one transaction; marked for resending with
+  // `resendMark` (RE_SND_IN_EXM_CD) and as stored (REQ_EXM_TP_CD "D"); the header row carries
+  // `failure`, the failure that entered unsent mode. On success the header and every finding carry the
+  // store key, and the findings their numbers. False (logged) when nothing could be stored; then
+  // nothing changed.
   bool SaveToPending(const std::string& resendMark, const core::UnsentFailure& failure);
 
-  // What became of the stored copies of this prescription (same resident number and grant number).
-  enum class PendingRemoval {
-    Deleted,         // copies were stored and are deleted
-    NoneStored,      // none was stored (PAT_SERIAL then becomes "1")
-    Withdrawn,       // copies are stored and the store cannot be changed: they are noted never to be sent
-    MaybeWithdrawn,  // the store can be neither changed nor read: any copy it holds is noted so
-    Failed           // the store cannot be changed and nothing could be noted (logged)
-  };
-  // Deletes every stored copy of this prescription in one transaction. When the store cannot be
-  // changed and `withdraw` is set, the copies are noted never to be sent instead
-  // (core/store/WithdrawnChecks.h), so a newer version or a cancellation may go out before them.
-  PendingRemoval DeletePending(bool withdraw);
+  // Reached: a word of this prescription reached the service, so the word kept for it goes (or is noted
+  // to go). `before`: what was kept (nothing when noted without knowing).
+  core::PrescriptionLife::Taken DeletePending(std::optional<core::OwedWord>& before);
 
   core::C점검일반 header;
   core::C점검약품목록 medicines;  // walked with the list's own cursor

@@ -42,11 +42,6 @@ int C취소요청::Validate() const {
   return 0;
 }
 
-std::unique_ptr<core::CItemMsg> C취소요청::ToItem() const {
-  return core::OneRowItem(
-      {&prscMake, &patJuminNo, &prscDate, &yKiHo, &mprscGrantNo, &reasonCd, &reasonText, &MakerCode});
-}
-
 std::unique_ptr<core::CItemMsg> C도움말요청::ToItem() const {
   return core::OneRowItem({&code});
 }

@@ -7,30 +7,20 @@
 #include <memory>
 #include <string>
 
+#include "core/records/CancelFields.h"
 #include "core/records/ItemMsg.h"
 
 namespace check {
 
-class C취소요청 {
+// The cancellation of a prescription: the eight fields of core::CancelFields.
+class C취소요청 : public core::CancelFields {
  public:
-  virtual ~C취소요청() = default;
-
   // The first failing rule's code, or 0: the kind (13019), resident number (13000), prescription
   // date (13022), institution code (13001), for "P" the dispensing institution code (13037), grant
   // number (13002), reason code (13013) and reason text length (13014). Lengths are bytes. A grant
   // number, reason text or dispensing institution code holding a byte of the message body's
   // separators fails with its field's code.
   int Validate() const;
-  std::unique_ptr<core::CItemMsg> ToItem() const;  // one row of the eight texts in member order
-
-  std::string prscMake;  // "M" prescribing side, "P" dispensing side
-  std::string patJuminNo;
-  std::string prscDate;
-  std::string yKiHo;  // institution code
-  std::string mprscGrantNo;
-  std::string reasonCd;
-  std::string reasonText;
-  std::string MakerCode;  // dispensing institution code
 };
 
 class C도움말요청 {

@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <type_traits>
 #include <utility>
-#include <variant>
 
 #include "core/logs/DurLogger.h"
+#include "core/settings/SettingKeys.h"
 #include "core/text/StringArray.h"
 #include "platform/files/Files.h"
 #include "platform/files/IniFile.h"
@@ -35,292 +34,103 @@ bool Write(const std::u16string& path, std::string_view section, std::string_vie
 }
 
 // ---- the settings keys ------------------------------------------------------------------------------
-// Every key the settings object reads or writes is declared once below: its section and name, how its
-// text is read, its default, its range, the member it fills and which save writes it. The loads, the
-// saves and the first-run defaults all walk these tables.
+// The loads, the saves and the first-run defaults walk the rows of kSettingKeys (SettingKeys.h).
 
-// How a key's text is read.
-enum class ReadAs {
-  Text,     // as read, cut to the file's read buffer
-  Number,   // the text's leading decimal number (an empty or non-numeric text is 0)
-  Integer,  // the profile-integer reader: the default only for a missing key
-  Skip,     // written only, never loaded
-};
-// How a save writes a key.
-enum class WriteAs {
-  Never,
-  Text,
-  Number,  // "%d"
-  Switch,  // "1" / "0"
-};
-// Which save writes a key.
-enum class SavedBy {
-  Nobody,
-  SaveIni,
-  SaveCertOptions,
-  SaveSched,
-};
-// A load's range: unsigned compares as 32-bit unsigned values (so -1 is above every limit).
-struct Clamp {
-  enum Kind {
-    None,
-    Signed,
-    Unsigned
-  } kind = None;
-  SettingRange range;
-};
-constexpr Clamp kNoClamp{};
-constexpr Clamp SignedClamp(SettingRange range) {
-  return {Clamp::Signed, range};
-}
-constexpr Clamp UnsignedClamp(SettingRange range) {
-  return {Clamp::Unsigned, range};
+using Kind = SettingField::Kind;
+
+const std::u16string& PathOf(const CDurCfg& cfg, SettingFile file) {
+  return file == SettingFile::kMain ? cfg.m_strIniPath : cfg.m_strSchedIniPath;
 }
 
-template <class Owner>
-using MemberOf = std::variant<std::monostate, std::u16string Owner::*, std::string Owner::*, int Owner::*,
-                              uint32_t Owner::*, bool Owner::*>;
-
-template <class Owner>
-struct SettingKey {
-  std::string_view section;  // empty: the section the caller names (the Sched.ini option groups)
-  std::string_view key;
-  ReadAs read;
-  std::string_view def;
-  Clamp clamp;
-  MemberOf<Owner> member;
-  bool isSwitch;  // the member holds "on" (the number is not 0), as bool or as 0/1
-  WriteAs write;
-  SavedBy savedBy;
-  std::string_view firstRun = {};  // what WriteAlimiDefaults writes when the key has no value
-};
-
-using MainKey = SettingKey<CDurCfg>;
-using C = CDurCfg;
-
-// "tarvenix.ini", in the order SaveIni writes its keys (the loads do not depend on the order).
-const MainKey kMainKeys[] = {
-    {"Server", "Host1", ReadAs::Text, "", kNoClamp, &C::m_strHost1, false, WriteAs::Text, SavedBy::SaveIni},
-    {"Server", "Port1", ReadAs::Number, "", kNoClamp, &C::m_nPort1, false, WriteAs::Number, SavedBy::SaveIni},
-    {"Server", "Host2", ReadAs::Text, "", kNoClamp, &C::m_strHost2, false, WriteAs::Text, SavedBy::SaveIni},
-    {"Server", "Port2", ReadAs::Number, "", kNoClamp, &C::m_nPort2, false, WriteAs::Number, SavedBy::SaveIni},
-    {"Option", "Cert_Time", ReadAs::Number, "", kNoClamp, &C::m_nCertTime, false, WriteAs::Number,
-     SavedBy::SaveIni},
-    {"Option", "Standard_Result_Window", ReadAs::Number, "1", kNoClamp, &C::m_bStandardResultWindow, true,
-     WriteAs::Switch, SavedBy::SaveIni},
-    {"Option", "Start_Cert", ReadAs::Number, "", kNoClamp, &C::m_bStartCert, true, WriteAs::Switch,
-     SavedBy::SaveIni},
-    {"Option", "LEDONOFF", ReadAs::Number, "1", kNoClamp, &C::m_bLedOnOff, true, WriteAs::Switch,
-     SavedBy::SaveIni},
-    {"Option", "OldVio", ReadAs::Number, "0", kNoClamp, &C::m_bOldVio, true, WriteAs::Switch,
-     SavedBy::SaveIni},
-    {"Option", "Windows_Start_Run", ReadAs::Number, "", kNoClamp, &C::m_bWindowsStartRun, true,
-     WriteAs::Switch, SavedBy::SaveIni},
-    {"Option", "SyncDB_Clock", ReadAs::Integer, "3", SignedClamp(kSyncDbClockRange), &C::m_nSyncDBClock,
-     false, WriteAs::Number, SavedBy::SaveIni},
-    {"Server", "TimeOut", ReadAs::Number, "10000", UnsignedClamp(kTimeOutRange), &C::m_nTimeOut, false,
-     WriteAs::Number, SavedBy::SaveIni},
-    {"Server", "TimeOut_Connect", ReadAs::Number, "5000", UnsignedClamp(kTimeOutConnectRange),
-     &C::m_nTimeOutConnect, false, WriteAs::Number, SavedBy::SaveIni},
-    {"Log", "Log", ReadAs::Number, "", kNoClamp, &C::m_bLog, true, WriteAs::Switch, SavedBy::SaveIni},
-    {"Broker", "Broker", ReadAs::Number, "", kNoClamp, &C::m_bBroker, true, WriteAs::Switch,
-     SavedBy::SaveIni},
-    {"Broker", "BRO_Host1", ReadAs::Text, "", kNoClamp, &C::m_strBroHost1, false, WriteAs::Text,
-     SavedBy::SaveIni},
-    {"Broker", "BRO_Port1", ReadAs::Number, "", kNoClamp, &C::m_nBroPort1, false, WriteAs::Number,
-     SavedBy::SaveIni},
-    {"Com", "Version", ReadAs::Skip, "", kNoClamp, &C::m_strComVersion, false, WriteAs::Text,
-     SavedBy::SaveIni},
-    {"Option", "UseCertAutoLogin", ReadAs::Number, "", kNoClamp, &C::m_bUseCertAutoLogin, true,
-     WriteAs::Switch, SavedBy::SaveCertOptions},
-    {"Option", "ComCertPath", ReadAs::Text, "", kNoClamp, &C::m_strComCertPath, false, WriteAs::Text,
-     SavedBy::SaveCertOptions},
-    {"Option", "ComKeyPath", ReadAs::Text, "", kNoClamp, &C::m_strComKeyPath, false, WriteAs::Text,
-     SavedBy::SaveCertOptions},
-    {"Option", "ComKeyPW", ReadAs::Text, "", kNoClamp, &C::m_strComKeyPW, false, WriteAs::Text,
-     SavedBy::SaveCertOptions},
-    // Read only: the settings window does not edit it, so saving leaves it as the administrator wrote it.
-    {"Server", "MaxBodyLength", ReadAs::Number, "16777216", UnsignedClamp(kMaxBodyLengthRange),
-     &C::m_nMaxBodyLength, false, WriteAs::Never, SavedBy::Nobody},
-    {"Log", "Debug", ReadAs::Number, "", kNoClamp, &C::m_bDebug, true, WriteAs::Never, SavedBy::Nobody},
-    {"Menu", "DurSetting", ReadAs::Number, "", kNoClamp, &C::m_bDurSetting, true, WriteAs::Never,
-     SavedBy::Nobody},
-    {"Menu", "Developer", ReadAs::Number, "", kNoClamp, &C::m_bDeveloper, true, WriteAs::Never,
-     SavedBy::Nobody},
-    {"Menu", "UserMenuSetting", ReadAs::Text, "", kNoClamp, &C::m_strUserMenuSetting, false, WriteAs::Text,
-     SavedBy::Nobody},
-    // Read only: a deployment value.
-    {"Server", "MediInfoURL", ReadAs::Text, "", kNoClamp, &C::m_strMediInfoUrl, false, WriteAs::Never,
-     SavedBy::Nobody},
-    // Read only: a deployment value.
-    {"Option", "SupportTel", ReadAs::Text, "", kNoClamp, &C::m_strSupportTel, false, WriteAs::Never,
-     SavedBy::Nobody},
-    {"Server", "PortalURL", ReadAs::Text, "", kNoClamp, &C::m_strPortalUrl, false, WriteAs::Never,
-     SavedBy::Nobody},
-};
-
-// "Sched.ini" [SyncDB].
-const MainKey kSyncKeys[] = {
-    {"SyncDB", "User", ReadAs::Integer, "1", kNoClamp, &C::m_bSyncUser, true, WriteAs::Switch,
-     SavedBy::SaveSched},
-};
-
-// "Sched.ini" retransmission options, in a section the caller names (kSendDurSection).
-const SettingKey<SendOptions> kSendKeys[] = {
-    {"", "Login", ReadAs::Integer, "1", kNoClamp, &SendOptions::Login, true, WriteAs::Switch,
-     SavedBy::SaveSched},
-    {"", "User", ReadAs::Integer, "1", kNoClamp, &SendOptions::User, true, WriteAs::Switch,
-     SavedBy::SaveSched},
-    {"", "ExitMsg", ReadAs::Integer, "1", kNoClamp, &SendOptions::ExitMsg, true, WriteAs::Switch,
-     SavedBy::SaveSched},
-    {"", "RetryCycle", ReadAs::Integer, "10", UnsignedClamp(kResendCycleRange), &SendOptions::RetryCycle,
-     false, WriteAs::Number, SavedBy::SaveSched},
-};
-
-// "Sched.ini" notifier options, in a section the caller names (kAlimiSection), in the order the first-run
-// defaults are written.
-const SettingKey<AlimiOptions> kAlimiKeys[] = {
-    {"", "RetryCycle", ReadAs::Integer, "60", UnsignedClamp(kAlimiRetryCycleRange), &AlimiOptions::RetryCycle,
-     false, WriteAs::Number, SavedBy::SaveSched, "60"},
-    {"", "ExitMsg", ReadAs::Integer, "1", kNoClamp, &AlimiOptions::ExitMsg, true, WriteAs::Switch,
-     SavedBy::SaveSched, "1"},
-    {"", "LastMsgNo", ReadAs::Text, "", kNoClamp, &AlimiOptions::LastMsgNo, false, WriteAs::Text,
-     SavedBy::Nobody, "00000000000"},
-    {"", "AlimiWinTimeout", ReadAs::Integer, "3", SignedClamp(kAlimiWinTimeoutRange),
-     &AlimiOptions::AlimiWinTimeout, false, WriteAs::Number, SavedBy::SaveSched, "3"},
-    {"", "UserType", ReadAs::Skip, "", kNoClamp, std::monostate{}, false, WriteAs::Never, SavedBy::Nobody,
-     "U"},
-    {"", "CheckMsg", ReadAs::Integer, "0", kNoClamp, &AlimiOptions::CheckMsg, false, WriteAs::Number,
-     SavedBy::Nobody, "0"},
-    {"", "UseAlimi", ReadAs::Integer, "1", kNoClamp, &AlimiOptions::UseAlimi, true, WriteAs::Switch,
-     SavedBy::SaveSched, "1"},
-};
-
-int64_t Clamped(int64_t value, const Clamp& clamp) {
-  switch (clamp.kind) {
-    case Clamp::None:
-      return value;
-    case Clamp::Signed:
-      return clamp.range.Clamp(value);
-    case Clamp::Unsigned:
-      return clamp.range.Clamp(static_cast<uint32_t>(value));
-  }
-  return value;
+size_t BufferOf(SettingFile file) {
+  return file == SettingFile::kMain ? kMainBuffer : kSchedBuffer;
 }
 
-// The loaded value of one key into its member of `owner`.
-template <class Owner>
-void LoadKey(Owner& owner, const SettingKey<Owner>& k, const std::u16string& path, std::string_view section,
-             size_t buffer, bool clamp) {
-  if (k.read == ReadAs::Skip)
+// A value brought into the key's range; an unsigned member's range compares unsigned 32-bit values.
+int64_t Clamped(int64_t value, const SettingKey& k) {
+  if (!k.range)
+    return value;
+  return k.field.isUnsigned ? k.range->Clamp(static_cast<uint32_t>(value)) : k.range->Clamp(value);
+}
+
+// Reads one key from `section` of `path` into its member of `cfg`, within its range when `clamp`.
+// Without a file (null) every key is missing and takes its default.
+void LoadKey(CDurCfg& cfg, const SettingKey& k, const std::u16string* path, std::string_view section,
+             bool clamp) {
+  if (!k.loaded || k.field.kind == Kind::kNone)
     return;
-  const std::string_view sec = k.section.empty() ? section : k.section;
-  std::u16string text;
+  const size_t buffer = BufferOf(k.file);
+  auto text = [&] {
+    return path ? ReadProfileText(*path, section, k.key, k.def, buffer) : plat::Utf8ToUtf16(k.def);
+  };
+  if (k.field.kind == Kind::kText) {
+    k.field.setText(cfg, text());
+    return;
+  }
   int64_t number = 0;
-  if (k.read == ReadAs::Integer) {
-    number = plat::GetProfileInt(plat::Utf16ToUtf8(path), sec, k.key, plat::ParseLeadingLong(k.def));
+  if (k.read == NumberRead::kProfileInteger) {
+    const long def = plat::ParseLeadingLong(k.def);
+    number = path ? plat::GetProfileInt(plat::Utf16ToUtf8(*path), section, k.key, def) : def;
     number = std::clamp<int64_t>(number, INT_MIN, INT_MAX);
   } else {
-    text = ReadProfileText(path, sec, k.key, k.def, buffer);
-    number = plat::ParseLeadingInt(plat::Utf16ToUtf8(text));
+    number = plat::ParseLeadingInt(plat::Utf16ToUtf8(text()));
   }
   if (clamp)
-    number = Clamped(number, k.clamp);
-  if (k.isSwitch)
+    number = Clamped(number, k);
+  if (k.field.kind == Kind::kSwitch)
     number = number != 0 ? 1 : 0;
-  std::visit(
-      [&](auto member) {
-        using M = decltype(member);
-        if constexpr (std::is_same_v<M, std::u16string Owner::*>)
-          owner.*member = std::move(text);
-        else if constexpr (std::is_same_v<M, std::string Owner::*>)
-          owner.*member = plat::Utf16ToUtf8(text);
-        else if constexpr (std::is_same_v<M, bool Owner::*>)
-          owner.*member = number != 0;
-        else if constexpr (!std::is_same_v<M, std::monostate>)
-          owner.*member = static_cast<std::remove_reference_t<decltype(owner.*member)>>(number);
-      },
-      k.member);
+  k.field.setNumber(cfg, number);
 }
 
-// Applies the key's range to a value already loaded (LoadSched after the option readers).
-template <class Owner>
-void ClampKey(Owner& owner, const SettingKey<Owner>& k) {
-  std::visit(
-      [&](auto member) {
-        using M = decltype(member);
-        if constexpr (std::is_same_v<M, int Owner::*> || std::is_same_v<M, uint32_t Owner::*>)
-          owner.*member = static_cast<std::remove_reference_t<decltype(owner.*member)>>(
-              Clamped(static_cast<int64_t>(owner.*member), k.clamp));
-      },
-      k.member);
+// The text a save writes for one key of `cfg`.
+std::string SavedText(const CDurCfg& cfg, const SettingKey& k) {
+  switch (k.field.kind) {
+    case Kind::kNone:
+      return {};
+    case Kind::kText:
+      return k.field.text(cfg);
+    case Kind::kSwitch:
+      return k.field.number(cfg) != 0 ? "1" : "0";
+    case Kind::kNumber:
+      break;
+  }
+  int64_t number = k.field.number(cfg);
+  // A signed range is kept on saving as well (SyncDB_Clock); the other numbers go as they are.
+  if (!k.field.isUnsigned)
+    number = Clamped(number, k);
+  return plat::FormatC("%d", static_cast<int>(number));
 }
 
-// The text a save writes for one key of `owner`.
-template <class Owner>
-std::string SavedText(const Owner& owner, const SettingKey<Owner>& k) {
-  return std::visit(
-      [&](auto member) -> std::string {
-        using M = decltype(member);
-        if constexpr (std::is_same_v<M, std::monostate>) {
-          return {};
-        } else if constexpr (std::is_same_v<M, std::u16string Owner::*>) {
-          return plat::Utf16ToUtf8(owner.*member);
-        } else if constexpr (std::is_same_v<M, std::string Owner::*>) {
-          return owner.*member;
-        } else {
-          int64_t number = static_cast<int64_t>(owner.*member);
-          if (k.write == WriteAs::Switch)
-            return number != 0 ? "1" : "0";
-          // A signed range is kept on saving as well (SyncDB_Clock); the other numbers go as they are.
-          if (k.clamp.kind == Clamp::Signed)
-            number = Clamped(number, k.clamp);
-          return plat::FormatC("%d", static_cast<int>(number));
-        }
-      },
-      k.member);
+// Loads the keys of `file`, or only those of the group `group` (read from `section` instead).
+void LoadKeys(CDurCfg& cfg, SettingFile file, const std::u16string* path, std::string_view group,
+              std::string_view section, bool clamp) {
+  for (const SettingKey& k : kSettingKeys) {
+    if (k.file == file && (group.empty() || k.section == group))
+      LoadKey(cfg, k, path, group.empty() ? k.section : section, clamp);
+  }
 }
 
-template <class Owner, size_t N>
-void LoadKeys(Owner& owner, const SettingKey<Owner> (&keys)[N], const std::u16string& path,
-              std::string_view section, size_t buffer, bool clamp) {
-  for (const auto& k : keys)
-    LoadKey(owner, k, path, section, buffer, clamp);
-}
-
-// Writes every key of `keys` saved by `savedBy`, in table order; true when every write succeeded.
-template <class Owner, size_t N>
-bool SaveKeys(const Owner& owner, const SettingKey<Owner> (&keys)[N], const std::u16string& path,
-              std::string_view section, SavedBy savedBy) {
+// Writes the keys saved by `savedBy` (only those of `group`, into `section`, when a group is named), in
+// table order; true when every write succeeded.
+bool SaveKeys(const CDurCfg& cfg, SavedBy savedBy, const std::u16string& path, std::string_view group = {},
+              std::string_view section = {}) {
   bool ok = true;
-  for (const auto& k : keys) {
-    if (k.savedBy == savedBy && k.write != WriteAs::Never)
-      ok &= Write(path, k.section.empty() ? section : k.section, k.key, SavedText(owner, k));
+  for (const SettingKey& k : kSettingKeys) {
+    if (k.savedBy == savedBy && (group.empty() || k.section == group))
+      ok &= Write(path, group.empty() ? k.section : section, k.key, SavedText(cfg, k));
   }
   return ok;
-}
-
-// The range of [section] key among `keys`, whose empty sections stand for `groupSection`.
-template <class Owner, size_t N>
-std::optional<SettingRange> RangeAmong(const SettingKey<Owner> (&keys)[N], std::string_view groupSection,
-                                       std::string_view section, std::string_view key) {
-  for (const auto& k : keys) {
-    if ((k.section.empty() ? groupSection : k.section) == section && k.key == key)
-      return k.clamp.kind == Clamp::None ? std::nullopt : std::optional(k.clamp.range);
-  }
-  return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<SettingRange> CDurCfg::KeyRange(std::string_view section, std::string_view key) {
-  if (auto range = RangeAmong(kMainKeys, {}, section, key))
-    return range;
-  if (auto range = RangeAmong(kSyncKeys, {}, section, key))
-    return range;
-  if (auto range = RangeAmong(kSendKeys, kSendDurSection, section, key))
-    return range;
-  return RangeAmong(kAlimiKeys, kAlimiSection, section, key);
+  const SettingKey* k = FindSettingKey(section, key);
+  return k ? k->range : std::nullopt;
+}
+
+std::u16string CDurCfg::FileText(const SettingKey& key) const {
+  return ReadProfileText(PathOf(*this, key.file), key.section, key.key, "", BufferOf(key.file));
 }
 
 std::string GetModuleDirectoryA() {
@@ -409,12 +219,16 @@ bool CDurCfg::CreateFolders() const {
 }
 
 void CDurCfg::LoadIni() {
-  LoadKeys(*this, kMainKeys, m_strIniPath, {}, kMainBuffer, true);
+  LoadKeys(*this, SettingFile::kMain, &m_strIniPath, {}, {}, true);
   m_strComVersion = ComVersionFromBuildDate(__DATE__);
 }
 
+void CDurCfg::LoadIniDefaults() {
+  LoadKeys(*this, SettingFile::kMain, nullptr, {}, {}, true);
+}
+
 bool CDurCfg::SaveIni() const {
-  return SaveKeys(*this, kMainKeys, m_strIniPath, {}, SavedBy::SaveIni);
+  return SaveKeys(*this, SavedBy::kSaveIni, m_strIniPath);
 }
 
 bool CDurCfg::SaveCertOptions(bool use, std::u16string_view certPath, std::u16string_view keyPath,
@@ -424,47 +238,48 @@ bool CDurCfg::SaveCertOptions(bool use, std::u16string_view certPath, std::u16st
   given.m_strComCertPath = plat::Utf16ToUtf8(certPath);
   given.m_strComKeyPath = plat::Utf16ToUtf8(keyPath);
   given.m_strComKeyPW = password;
-  return SaveKeys(given, kMainKeys, m_strIniPath, {}, SavedBy::SaveCertOptions);
+  return SaveKeys(given, SavedBy::kSaveCertOptions, m_strIniPath);
 }
 
 void CDurCfg::LoadSched() {
-  LoadKeys(*this, kSyncKeys, m_strSchedIniPath, {}, kSchedBuffer, true);
-  ReadSendOptions(kSendDurSection, m_sendDur);
-  for (const auto& k : kSendKeys)
-    ClampKey(m_sendDur, k);
-  ReadAlimiOptions(kAlimiSection, m_alimi);
-  for (const auto& k : kAlimiKeys)
-    ClampKey(m_alimi, k);
+  LoadKeys(*this, SettingFile::kSched, &m_strSchedIniPath, {}, {}, true);
 }
 
 bool CDurCfg::SaveSched() const {
-  bool ok = SaveKeys(*this, kSyncKeys, m_strSchedIniPath, {}, SavedBy::SaveSched);
-  ok &= WriteSendOptions(kSendDurSection, m_sendDur);
-  ok &= WriteAlimiOptions(kAlimiSection, m_alimi);
-  return ok;
+  return SaveKeys(*this, SavedBy::kSaveSched, m_strSchedIniPath);
 }
 
 void CDurCfg::ReadSendOptions(std::string_view section, SendOptions& options) const {
-  LoadKeys(options, kSendKeys, m_strSchedIniPath, section, kSchedBuffer, false);
+  CDurCfg read;
+  read.m_sendDur = options;
+  LoadKeys(read, SettingFile::kSched, &m_strSchedIniPath, kSendDurSection, section, false);
+  options = read.m_sendDur;
 }
 
 bool CDurCfg::WriteSendOptions(std::string_view section, const SendOptions& options) const {
-  return SaveKeys(options, kSendKeys, m_strSchedIniPath, section, SavedBy::SaveSched);
+  CDurCfg given;
+  given.m_sendDur = options;
+  return SaveKeys(given, SavedBy::kSaveSched, m_strSchedIniPath, kSendDurSection, section);
 }
 
 void CDurCfg::ReadAlimiOptions(std::string_view section, AlimiOptions& options) const {
-  LoadKeys(options, kAlimiKeys, m_strSchedIniPath, section, kSchedBuffer, false);
+  CDurCfg read;
+  read.m_alimi = options;
+  LoadKeys(read, SettingFile::kSched, &m_strSchedIniPath, kAlimiSection, section, false);
+  options = read.m_alimi;
 }
 
 bool CDurCfg::WriteAlimiOptions(std::string_view section, const AlimiOptions& options) const {
-  return SaveKeys(options, kAlimiKeys, m_strSchedIniPath, section, SavedBy::SaveSched);
+  CDurCfg given;
+  given.m_alimi = options;
+  return SaveKeys(given, SavedBy::kSaveSched, m_strSchedIniPath, kAlimiSection, section);
 }
 
 int CDurCfg::WriteAlimiDefaults() const {
   bool ok = true;
-  for (const auto& k : kAlimiKeys) {
-    if (ReadProfileText(m_strSchedIniPath, kAlimiSection, k.key, "", kSchedBuffer).empty())
-      ok &= Write(m_strSchedIniPath, kAlimiSection, k.key, k.firstRun);
+  for (const SettingKey& k : kSettingKeys) {
+    if (!k.firstRun.empty() && FileText(k).empty())
+      ok &= Write(PathOf(*this, k.file), k.section, k.key, k.firstRun);
   }
   if (ok)
     return 0;

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/settings/DurCfgHolder.h"
-#include "core/settings/SettingRanges.h"
+#include "core/settings/SettingKey.h"
 #include "core/settings/SharedText.h"
 
 namespace core {
@@ -97,6 +97,8 @@ class CDurCfg {
   bool CreateFolders() const;
 
   void LoadIni();
+  // The values LoadIni gives for a "tarvenix.ini" that holds none of its keys.
+  void LoadIniDefaults();
   // Writes the [Server], [Option], [Log], [Broker] and [Com] keys the program owns; true when every
   // write succeeded.
   bool SaveIni() const;
@@ -112,10 +114,12 @@ class CDurCfg {
   // Fills in the [Alimi] keys of Sched.ini that have no value yet: 0, or -1 (logged) when a write failed.
   int WriteAlimiDefaults() const;
 
-  // The range of the number key [section] key as the key table declares it (the Sched.ini option
-  // groups by their sections, "SendDur" and "Alimi"); none for a key without a range. The settings
-  // window keeps what it saves in these ranges.
+  // The range of the number key [section] key as the key table declares it; none for a key without a
+  // range.
   static std::optional<SettingRange> KeyRange(std::string_view section, std::string_view key);
+  // The text that the file of `key` holds for it (cut to the file's read buffer; empty when missing),
+  // whatever its member makes of it.
+  std::u16string FileText(const SettingKey& key) const;
 
   // Sched.ini [SyncDB] AdminCode, read afresh (the institution code kept across runs). Reads only: the
   // message headers take it by AdoptSavedAdminCode where the program asks for that.

@@ -1,5 +1,7 @@
 #include "core/store/DurDb.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
 
 #include "core/logs/DurLogger.h"
@@ -81,8 +83,29 @@ void DbTransaction::Commit() {
   m_done = true;
 }
 
+std::string SetStoreJournalMode(CppSQLite3DB& db) {
+  try {
+    const CppSQLite3Table mode = db.getTable("PRAGMA journal_mode = DELETE");
+    return mode.numRows() > 0 ? mode.getStringField(0) : std::string();
+  } catch (const CppSQLite3Exception& e) {
+    LogDbException(e);
+    try {
+      const CppSQLite3Table mode = db.getTable("PRAGMA journal_mode");
+      return mode.numRows() > 0 ? mode.getStringField(0) : std::string();
+    } catch (const CppSQLite3Exception&) {
+      return {};
+    }
+  }
+}
+
 void LogDbException(const CppSQLite3Exception& e) {
   g_durLogger.Log(e.errorMessage(), nullptr, LOG_ERROR, 0);
+  // The code a call then answers names damaged data; a database that is only held is not.
+  if (e.errorCode() == SQLITE_BUSY || e.errorCode() == SQLITE_LOCKED)
+    g_durLogger.Log(
+        "the database is held by another program (a backup, a database browser, another session's tarvenix) "
+        "past the wait: it is not damaged, and what failed may be done again once it is free",
+        nullptr, LOG_ERROR, 0);
 }
 
 }  // namespace core

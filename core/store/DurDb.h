@@ -56,6 +56,13 @@ class CDurDb : public CppSQLite3DB {
   CppSQLite3Query m_queries[4];
 };
 
+// Puts the main database in the journal mode the program keeps it in, the rollback journal ("delete"),
+// whatever mode another program left it in (a database browser switched to WAL by hand). The mode can be
+// changed only while no other connection has the database open; otherwise it stays as it is for now,
+// and the program works in it too. The mode in effect afterwards ("delete", "wal", ...); empty (logged)
+// when it cannot be read.
+std::string SetStoreJournalMode(CppSQLite3DB& db);
+
 // One transaction on a connection: rolled back when it goes out of scope without Commit, so a write
 // made of several statements is stored whole or not at all.
 class DbTransaction {
@@ -73,7 +80,8 @@ class DbTransaction {
 };
 
 // Logs a caught database exception the way every store operation does: its message, level 2, no
-// source, code 0.
+// source, code 0; for a database held by another program past the wait, a second line says so (the code
+// the call then answers, 11003 or 11002, names damaged data).
 void LogDbException(const CppSQLite3Exception& e);
 
 }  // namespace core

@@ -9,7 +9,7 @@
 namespace core {
 
 bool StoredResidentNumbersExist(CppSQLite3DB& db) {
-  for (const char* table : {"DUR_PRSC", "DUR_RSTREASON"}) {
+  for (const char* table : {"DUR_PRSC", "DUR_PRSC_CANCEL", "DUR_RSTREASON"}) {
     if (db.tableExists(table) && db.execScalar(std::string("SELECT COUNT(0) FROM ") + table + ";") > 0)
       return true;
   }

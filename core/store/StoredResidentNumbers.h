@@ -5,7 +5,8 @@ namespace core {
 
 class CppSQLite3DB;
 
-// Whether the main database holds scrambled resident numbers (the unsent store or the reason store).
+// Whether the main database holds scrambled resident numbers (the unsent store with its kept
+// cancellations, or the reason store).
 // Both stores share the key, so while either holds rows a missing key must not be made anew: the
 // rows it scrambled would become unreadable for good. Raises the database layer's exception.
 bool StoredResidentNumbersExist(CppSQLite3DB& db);

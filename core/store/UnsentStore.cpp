@@ -4,6 +4,7 @@
 #include "core/records/DurTables.h"
 #include "core/records/ResidentScramble.h"
 #include "core/store/DurSql.h"
+#include "core/store/OwedWords.h"
 #include "core/store/StoredResidentNumbers.h"
 #include "core/store/TableStatements.h"
 #include "core/store/WithdrawnChecks.h"
@@ -30,54 +31,6 @@ void LogKeyProblem() {
            "; stored checks are not read");
 }
 
-// The header is named by its store key as well as by its primary key: a check stored again under the
-// same primary key since is another check, whose rows stay.
-bool DeleteStoredCheck(CDurDb& db, const C점검일반& stored, const CResidentScramble& key) {
-  CDurRow prscRow(g_tblDurPrsc);
-  prscRow[prsc::PAT_JUMIN_NO] = key.Apply(stored.patient.PAT_JUMIN_NO);
-  prscRow[prsc::PRSC_GRANT_NO] = stored.prescription.PRSC_GRANT_NO;
-  prscRow[prsc::PAT_SERIAL] = stored.patient.PAT_SERIAL;
-  prscRow[prsc::PRSC_KEY] = stored.PRSC_KEY;
-  std::vector<int> conditions = g_tblDurPrsc.whereColumns;
-  conditions.push_back(prsc::PRSC_KEY);
-  try {
-    CDurSql sql;
-    sql.BuildDelete(g_tblDurPrsc, &conditions, prscRow);
-    db.execDML(sql.Text(), sql.Params());
-  } catch (const CppSQLite3Exception& e) {
-    LogDbException(e);
-    return false;
-  }
-  CDurRow mediRow(g_tblDurMedi);
-  mediRow[medi::PRSC_KEY] = stored.PRSC_KEY;
-  CDurRow resultRow(g_tblDurResult);
-  resultRow[result::PRSC_KEY] = stored.PRSC_KEY;
-  return DeleteRows(db, g_tblDurMedi, mediRow) && DeleteRows(db, g_tblDurResult, resultRow);
-}
-
-// The highest store key ever given: kept in a table of its own, since the rows that carried it may all
-// be gone. Store keys of rows left by older versions count as given too.
-constexpr const char* kKeyTable = "DUR_PRSC_SEQ";
-
-long long HighestKeyGiven(CppSQLite3DB& db) {
-  db.execDML(std::string("CREATE TABLE IF NOT EXISTS ") + kKeyTable + " (LAST_KEY INTEGER NOT NULL)");
-  std::string sql = std::string("SELECT MAX(LAST_KEY) AS k FROM ") + kKeyTable;
-  for (const CDurTableDef* def : {&g_tblDurPrsc, &g_tblDurMedi, &g_tblDurResult}) {
-    // The cast keeps the order numeric past 999999, where text order would not.
-    if (db.tableExists(def->name))
-      sql += " UNION ALL SELECT MAX(CAST(PRSC_KEY AS INTEGER)) FROM " + def->name;
-  }
-  const CppSQLite3Table table = db.getTable("SELECT MAX(k) FROM (" + sql + ")");
-  if (table.numRows() == 0 || table.fieldIsNull(0))
-    return 0;
-  return std::stoll(table.getStringField(0));
-}
-
-void RememberKeyGiven(CppSQLite3DB& db, long long key) {
-  db.execDML(std::string("DELETE FROM ") + kKeyTable);
-  db.execDML(std::string("INSERT INTO ") + kKeyTable + " (LAST_KEY) VALUES (?)", {std::to_string(key)});
-}
-
 }  // namespace
 
 // The precision alone pads with zeros; a '0' flag next to it would be ignored.
@@ -96,12 +49,8 @@ bool InsertUnsentPrsc(C점검일반& header, CDurDb& db, const UnsentFailure& fa
       return false;
     if (!MayStoreResidentNumbers(db))
       return false;
-    // On the caller's connection, so that the key and the insert belong to one transaction. A key is
-    // never given twice: whatever still refers to a deleted check by its key (a resend waiting for its
-    // answer) must never meet a later check under it.
-    const long long next = HighestKeyGiven(db) + 1;
-    RememberKeyGiven(db, next);
-    key = FormatUnsentKey(next);
+    // On the caller's connection, so that the key and the insert belong to one transaction.
+    key = TakeStoreKey(db);
   } catch (const CppSQLite3Exception& e) {
     LogDbException(e);
     return false;
@@ -121,93 +70,39 @@ bool InsertUnsentPrsc(C점검일반& header, CDurDb& db, const UnsentFailure& fa
   return true;
 }
 
+bool InsertUnsentCheck(CDurDb& db, C점검일반& header, const std::vector<CMediUnit*>& medicines,
+                       std::vector<CDurRow>& resultRows, const UnsentFailure& failure) {
+  const std::string oldKey = header.PRSC_KEY;
+  if (!InsertUnsentPrsc(header, db, failure))
+    return false;
+  bool stored = true;
+  for (CMediUnit* unit : medicines) {
+    unit->PRSC_KEY = header.PRSC_KEY;
+    CDurRow row(g_tblDurMedi);
+    unit->StoreToTable(row);
+    if (!(stored = InsertRow(db, g_tblDurMedi, row)))
+      break;
+  }
+  for (size_t i = 0; stored && i < resultRows.size(); ++i) {
+    CDurRow& row = resultRows[i];
+    row[result::PRSC_KEY] = header.PRSC_KEY;
+    row[result::RESULT_NO] = plat::FormatC("%d", static_cast<int>(i + 1));
+    stored = InsertRow(db, g_tblDurResult, row);
+  }
+  if (!stored)
+    header.PRSC_KEY = oldKey;
+  return stored;
+}
+
 bool StoreUnsentCheck(CDurDb& db, C점검일반& header, const std::vector<CMediUnit*>& medicines,
                       std::vector<CDurRow>& resultRows, const UnsentFailure& failure) {
   const std::string oldKey = header.PRSC_KEY;
-  try {
-    AttachWithdrawnChecks(db);
-    DbTransaction transaction(db);
-    // What was withdrawn goes before anything is stored, so a note never reaches a check stored after it.
-    ApplyWithdrawnChecks(db);
-    if (!InsertUnsentPrsc(header, db, failure))
-      return false;
-    bool stored = true;
-    for (CMediUnit* unit : medicines) {
-      unit->PRSC_KEY = header.PRSC_KEY;
-      CDurRow row(g_tblDurMedi);
-      unit->StoreToTable(row);
-      if (!(stored = InsertRow(db, g_tblDurMedi, row)))
-        break;
-    }
-    for (size_t i = 0; stored && i < resultRows.size(); ++i) {
-      CDurRow& row = resultRows[i];
-      row[result::PRSC_KEY] = header.PRSC_KEY;
-      row[result::RESULT_NO] = plat::FormatC("%d", static_cast<int>(i + 1));
-      stored = InsertRow(db, g_tblDurResult, row);
-    }
-    if (stored) {
-      transaction.Commit();
-      return true;
-    }
-  } catch (const CppSQLite3Exception& e) {
-    LogDbException(e);
-  }
+  if (ChangeKeptWords(db, [&](CDurDb& writing) {
+        return InsertUnsentCheck(writing, header, medicines, resultRows, failure);
+      }))
+    return true;
   header.PRSC_KEY = oldKey;
   return false;
-}
-
-bool DeleteUnsentCheck(CDurDb& db, const C점검일반& header) {
-  const auto key = CResidentScramble::Load();
-  if (!key) {
-    LogKeyProblem();
-    return false;
-  }
-  try {
-    AttachWithdrawnChecks(db);
-    DbTransaction transaction(db);
-    ApplyWithdrawnChecks(db);
-    if (!DeleteStoredCheck(db, header, *key))
-      return false;
-    transaction.Commit();
-    return true;
-  } catch (const CppSQLite3Exception& e) {
-    LogDbException(e);
-    return false;
-  }
-}
-
-UnsentDeleteResult DeleteUnsentChecks(CDurDb& db, const std::string& juminNo, const std::string& grantNo) {
-  const auto key = CResidentScramble::Load();
-  try {
-    if (!key) {
-      if (!HasStoredRows(db))
-        return UnsentDeleteResult::NoneStored;
-      LogKeyProblem();
-      return UnsentDeleteResult::Failed;
-    }
-    AttachWithdrawnChecks(db);
-    DbTransaction transaction(db);
-    // Copies that a note withdrew count as deleted by this call: they were stored until now.
-    const bool found = SelectUnsentPrsc(juminNo, grantNo, db);
-    std::vector<C점검일반> stored;
-    for (C점검일반 header; found && ReadPrscRow(header, db);)
-      stored.push_back(header);
-    db.PrscQuery().finalize();
-    ApplyWithdrawnChecks(db);
-    if (!found) {
-      transaction.Commit();
-      return UnsentDeleteResult::NoneStored;
-    }
-    for (const C점검일반& header : stored) {
-      if (!DeleteStoredCheck(db, header, *key))
-        return UnsentDeleteResult::Failed;
-    }
-    transaction.Commit();
-    return UnsentDeleteResult::Deleted;
-  } catch (const CppSQLite3Exception& e) {
-    LogDbException(e);
-    return UnsentDeleteResult::Failed;
-  }
 }
 
 bool ExistsUnsentPrsc(const std::string& juminNo, const std::string& grantNo) {
@@ -217,21 +112,6 @@ bool ExistsUnsentPrsc(const std::string& juminNo, const std::string& grantNo) {
   const bool found = SelectUnsentPrsc(juminNo, grantNo, db);
   db.Close();
   return found;
-}
-
-std::optional<bool> FindUnsentPrsc(CDurDb& db, const std::string& juminNo, const std::string& grantNo) {
-  try {
-    if (!db.tableExists(g_tblDurPrsc.name))
-      return false;
-    const auto key = CResidentScramble::Load();
-    if (!key)
-      return false;
-    return db.execScalar("SELECT COUNT(0) FROM DUR_PRSC WHERE PAT_JUMIN_NO = ? AND PRSC_GRANT_NO = ?",
-                         {key->Apply(juminNo), grantNo}) > 0;
-  } catch (const CppSQLite3Exception& e) {
-    LogDbException(e);
-    return std::nullopt;
-  }
 }
 
 bool SelectUnsentPrsc(const std::string& juminNo, const std::string& grantNo, CDurDb& db) {
@@ -304,29 +184,6 @@ bool ReadMediRow(CMediUnit& unit, CDurDb& db) {
   return true;
 }
 
-std::optional<int> CountUnsentChecks(CppSQLite3DB& db) {
-  try {
-    AttachWithdrawnChecks(db);
-    return CountNotWithdrawn(db);
-  } catch (const CppSQLite3Exception& e) {
-    LogDbException(e);
-    return std::nullopt;
-  }
-}
-
-bool RemoveWithdrawnChecks(CDurDb& db) {
-  try {
-    AttachWithdrawnChecks(db);
-    DbTransaction transaction(db);
-    ApplyWithdrawnChecks(db);
-    transaction.Commit();
-    return true;
-  } catch (const CppSQLite3Exception& e) {
-    LogDbException(e);
-    return false;
-  }
-}
-
 int GetUnsentCount(CppSQLite3DB& db, CppSQLite3Query& query) {
   try {
     CDurSql sql;
@@ -336,6 +193,19 @@ int GetUnsentCount(CppSQLite3DB& db, CppSQLite3Query& query) {
   } catch (const CppSQLite3Exception& e) {
     LogDbException(e);
     return 0;
+  }
+}
+
+std::optional<int> CountUnsentChecks(CDurDb& db) {
+  try {
+    // A store without its table of checks answers 0 as the count of the table does, with its line.
+    if (!db.tableExists(g_tblDurPrsc.name) && !db.tableExists(kCancelTable))
+      return GetUnsentCount(db, db.PrscQuery());
+    const PendingNotes notes = FindNotes(db);
+    return CountOwedWords(db, notes);
+  } catch (const CppSQLite3Exception& e) {
+    LogDbException(e);
+    return std::nullopt;
   }
 }
 

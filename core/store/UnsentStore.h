@@ -27,33 +27,19 @@ std::string FormatUnsentKey(long long number);
 // characters long. On failure the header keeps its old key.
 bool InsertUnsentPrsc(C점검일반& header, CDurDb& db, const UnsentFailure& failure);
 
-// Stores a whole check in one transaction: the header (InsertUnsentPrsc), its medicines (each given
-// the header's key) and its result rows (DUR_RESULT rows filled by the caller; each is given the key
-// and RESULT_NO "1", "2", ...). Either everything is stored or nothing is.
+// Inserts a whole check (the header by InsertUnsentPrsc, its medicines, each given the header's key,
+// and its result rows, DUR_RESULT rows filled by the caller, each given the key and RESULT_NO "1", "2",
+// ...) in the caller's transaction. False (logged) when a row could not be inserted; the caller rolls
+// back, and the header keeps its old key.
+bool InsertUnsentCheck(CDurDb& db, C점검일반& header, const std::vector<CMediUnit*>& medicines,
+                       std::vector<CDurRow>& resultRows, const UnsentFailure& failure);
+// InsertUnsentCheck in a transaction of its own, after the pending notes (WithdrawnChecks.h): either
+// everything is stored or nothing is.
 bool StoreUnsentCheck(CDurDb& db, C점검일반& header, const std::vector<CMediUnit*>& medicines,
                       std::vector<CDurRow>& resultRows, const UnsentFailure& failure);
 
-// Deletes one stored check (its DUR_PRSC row by resident number, grant number, serial and store key,
-// and the DUR_MEDI and DUR_RESULT rows of its key) in one transaction. A check stored since under the
-// same resident number, grant number and serial has another key and is left alone. Each writer here
-// first deletes the stored checks noted never to be sent (WithdrawnChecks.h), in its own transaction.
-bool DeleteUnsentCheck(CDurDb& db, const C점검일반& header);
-
-enum class UnsentDeleteResult {
-  Deleted,
-  NoneStored,
-  Failed
-};
-// Deletes every stored check of a patient's prescription in one transaction; those a note withdrew in
-// the same transaction count as deleted.
-UnsentDeleteResult DeleteUnsentChecks(CDurDb& db, const std::string& juminNo, const std::string& grantNo);
-
 // Whether a check of this resident number and grant number is stored; opens its own connection.
 bool ExistsUnsentPrsc(const std::string& juminNo, const std::string& grantNo);
-// Whether a check of this resident number and grant number is stored that can be read and sent (none
-// can without the installation's key); nothing (logged) when the store cannot be read.
-std::optional<bool> FindUnsentPrsc(CDurDb& db, const std::string& juminNo, const std::string& grantNo);
-
 // Selects the stored headers of a resident number and grant number into the connection's first
 // cursor, highest PAT_SERIAL first; true when there is at least one.
 bool SelectUnsentPrsc(const std::string& juminNo, const std::string& grantNo, CDurDb& db);
@@ -75,11 +61,9 @@ bool ReadMediRow(CMediUnit& unit, CDurDb& db);
 
 // The number of stored checks; 0 (logged) when they cannot be counted, for example without DUR_PRSC.
 int GetUnsentCount(CppSQLite3DB& db, CppSQLite3Query& query);
-// The number of stored checks that may still be sent (those withdrawn, WithdrawnChecks.h, are not
-// counted); 0 without DUR_PRSC, nothing (logged) when the store cannot be read.
-std::optional<int> CountUnsentChecks(CppSQLite3DB& db);
-// Deletes, in one transaction, the stored checks noted never to be sent (WithdrawnChecks.h). False
-// (logged) when the store cannot be changed.
-bool RemoveWithdrawnChecks(CDurDb& db);
+// The number of words kept for the service that may still be sent (checks and cancellations,
+// core/store/OwedWords.h; those a pending note withdraws are not counted). Without DUR_PRSC, 0 with the
+// level-2 line GetUnsentCount writes; nothing (logged) when the store cannot be read.
+std::optional<int> CountUnsentChecks(CDurDb& db);
 
 }  // namespace core

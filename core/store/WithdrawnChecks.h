@@ -1,53 +1,112 @@
 #pragma once
-// Stored unsent checks that must never be sent, noted beside the unsent store when the store itself
-// cannot be changed: "tarvenix.db" held by another process (a backup, a database browser, another
-// session's program) past the wait of a call. A prescription cancelled, or checked again in a newer
-// version, must not have its stored copy sent after the cancellation or the newer version; a check the
-// resend has sent must not be sent twice.
+// The notes beside the unsent store: events of a prescription's life (docs/prescription-life.md) that
+// the store could not take when they happened, because another process (a backup, a database browser,
+// another session's program) held "tarvenix.db" past the wait of a call. A check, a reason report or a
+// cancellation the service took must withdraw the word kept for its prescription; a word the resend sent
+// must never go twice; a cancellation kept in unsent mode must replace the kept word; a renumbering must
+// move the kept word to the new grant number.
 //
-// The notes are a database of their own, "tarvenix-withdrawn.db" in the folder of tarvenix.db, table
-// DUR_PRSC_WITHDRAWN. A note names either one stored check by its store key (PRSC_KEY, never given
-// twice: exactly the rows that were sent) or every check stored of a prescription (PAT_JUMIN_NO, as
-// DUR_PRSC stores it, and PRSC_GRANT_NO). The file is made only when a note is written; folders that
-// never needed one do not have it.
+// The notes are a database of their own, "tarvenix-withdrawn.db" in the folder of tarvenix.db (table
+// DUR_PRSC_WITHDRAWN, one row per event in order; files of older versions hold only the first two kinds
+// and read as such). The file is made when a note is written, under the lock "tarvenix-withdrawn.lock",
+// with an identity of its own, and removed once its notes are applied: folders without pending notes
+// have no file, and nothing here opens a second file then.
 //
-// Every writer of the unsent store applies the notes first, inside its own write transaction with the
-// notes' database attached, so the rows the notes name and the notes go together (one commit over both
-// files). A note of a prescription therefore covers the copies stored before it was written and none
-// stored after. Until a writer comes, the resend and the count pass over the rows a note names.
+// Every writer of the kept words applies the pending notes first, in its own write transaction and in
+// their order, and records there which notes of which file it applied (DUR_PRSC_NOTES of tarvenix.db),
+// so a note is applied once, whatever the journal mode, and reaches the words kept before it was written
+// and none kept after. Until then the resend passes over the words a pending note names, and the count
+// leaves out those it withdraws.
+//
+// A notes file that cannot be read (damaged, cut short, another user's, a folder) is named in the log
+// with what to do. Words are still kept: the first writer records the highest key given as the notes'
+// floor, and the notes, once read, reach only words at or below it; the resend sends none of those
+// until then.
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "core/records/CancelFields.h"
+#include "core/store/OwedWords.h"
 
 namespace core {
 
 class CppSQLite3DB;
+class CDurDb;
 
 // The notes' database beside the unsent store at `unsentDbPath` (UTF-8).
 std::string WithdrawnChecksPath(const std::string& unsentDbPath);
 
-// Notes that no check of this prescription stored now in the unsent store at `unsentDbPath` may be
-// sent (`juminNo` in clear). Waits at most `waitMs` for the notes' database. True when noted, and when
-// no check can be stored to be sent (the installation has no resident number key, without which none
-// is stored or read); false (logged) when the note could not be written.
-bool WithdrawStoredChecks(const std::string& unsentDbPath, const std::string& juminNo,
-                          const std::string& grantNo, int waitMs);
-// Notes that the check stored under `prscKey` was sent: its rows go and it is never sent again. True
-// when noted; false (logged) otherwise.
-bool WithdrawSentCheck(const std::string& unsentDbPath, const std::string& prscKey, int waitMs);
+// One event the store could not take.
+struct Note {
+  enum class Kind {
+    Reached,     // a word of the prescription reached the service: its kept word goes
+    Sent,        // the word kept under `prscKey` was sent: it goes
+    CancelKept,  // the cancellation `cancel` replaces the prescription's kept word
+    Renumbered   // the prescription's kept word is kept under `newGrantNo`
+  };
+  static Note Reached(const StoredPrescription& prescription);
+  static Note Sent(const std::string& prscKey);
+  static Note CancelKept(const StoredPrescription& prescription, const CancelFields& cancel);
+  static Note Renumbered(const StoredPrescription& prescription, const std::string& newGrantNo);
 
-// Attaches the notes' database, when one exists beside the connection's main database, as
-// "withdrawn"; nothing when it is attached already or there is none. Call outside a transaction.
-// Raises the database layer's exception.
-void AttachWithdrawnChecks(CppSQLite3DB& db);
-// With a write transaction open on the connection: deletes the stored checks the notes name (their
-// DUR_PRSC, DUR_MEDI and DUR_RESULT rows) and the notes; the number of stored checks deleted. 0 when
-// the notes are not attached. Raises.
-int ApplyWithdrawnChecks(CppSQLite3DB& db);
-// Whether a note names the check stored under `prscKey`; false when the notes are not attached.
-// Raises.
-bool IsWithdrawn(CppSQLite3DB& db, const std::string& prscKey);
-// The number of stored checks that no note names (all of them when the notes are not attached); 0
-// when the store has no DUR_PRSC. Raises.
-int CountNotWithdrawn(CppSQLite3DB& db);
+  Kind kind = Kind::Reached;
+  std::string prscKey;
+  StoredPrescription prescription;  // resident number scrambled
+  std::string newGrantNo;
+  CancelFields cancel;  // its resident number and grant number are the prescription's
+};
+
+// Writes `note`, waiting at most `waitMs` for the notes' lock and database. True when noted; false
+// (logged, naming the file) when not.
+bool WriteNote(const std::string& unsentDbPath, const Note& note, int waitMs);
+
+// The notes as a connection of the store finds them (FindNotes).
+struct PendingNotes {
+  enum class State {
+    None,       // no notes file: nothing is pending and nothing was opened
+    Pending,    // the notes are attached to the connection as "withdrawn"
+    Unreadable  // a notes file is there and cannot be read (logged)
+  };
+  State state = State::None;
+  std::string path;
+  std::string id;           // the file's identity ("" for a file of an older version)
+  bool kinds = false;       // the file holds the kinds of notes (else every note is Reached or Sent)
+  long long after = 0;      // the notes after this one are pending
+  long long last = 0;       // the last note of the file
+  KeyFloor floor;           // the notes reach only words kept under keys at or below it
+  bool staleFloor = false;  // a floor recorded for another file, to be forgotten
+
+  bool Any() const { return state == State::Pending && last > after; }
+};
+
+// Looks for the notes beside the connection's main database: attaches them when there is a file and it
+// can be read. Call outside a transaction. Raises the database layer's exception only for the main
+// database.
+PendingNotes FindNotes(CppSQLite3DB& db);
+// With a write transaction open: applies the pending notes in their order and records them as applied
+// (a floor is then forgotten); with unreadable notes, records the floor when there is none; without
+// notes, forgets a floor. The number
+// of kept words withdrawn. Notes that turn out unreadable on the way leave the store as it was and
+// count as unreadable (`notes` says so afterwards). Raises for the main database.
+int ApplyNotes(CppSQLite3DB& db, PendingNotes& notes);
+// After the transaction of ApplyNotes has committed: detaches the notes and removes their file when every
+// note in it is applied (nothing was noted meanwhile).
+void DropAppliedNotes(CppSQLite3DB& db, const PendingNotes& notes);
+// Whether the word kept under `key` for `prescription` may be sent now: no pending note names it, and
+// with unreadable notes it was kept after their floor. Raises for the main database.
+bool MaySendKeptWord(CppSQLite3DB& db, const PendingNotes& notes, const std::string& key,
+                     const StoredPrescription& prescription);
+// Whether a pending note names the prescription (or the key of a word kept for it), so that what it owes
+// cannot be told from the store alone; true with unreadable notes. Raises for the main database.
+bool NotesName(CppSQLite3DB& db, const PendingNotes& notes, const StoredPrescription& prescription);
+// The number of kept words no pending note withdraws. Raises for the main database.
+int CountOwedWords(CppSQLite3DB& db, const PendingNotes& notes);
+
+// A writer of the kept words: in one write transaction of `db` (open), the pending notes are applied
+// and then `change` runs; committed when `change` answers true, else rolled back, notes and all. After
+// the commit the applied notes' file goes. False (logged) when the store could not be changed (held by
+// another process past the connection's wait, for example) or `change` answered false.
+bool ChangeKeptWords(CDurDb& db, const std::function<bool(CDurDb&)>& change);
 
 }  // namespace core

@@ -20,9 +20,9 @@ CDURCheckDlg::CDURCheckDlg(DiagServices& services, SettingsLoader loadSettings, 
       m_listCheck(Place(new ReportList({{QStringLiteral("점검항목"), 275, Qt::AlignHCenter},
                                         {QStringLiteral("점검결과"), 278, Qt::AlignHCenter}},
                                        this),
-                        Du(), 7, 7, 371, 83)),
-      m_btnCheck(Place(new QPushButton(QStringLiteral("진단하기"), this), Du(), 139, 92, 114, 14)),
-      m_editHelp(Place(new QPlainTextEdit(this), Du(), 7, 109, 371, 90)),
+                        Du(), 7, 7, 371, 95)),
+      m_btnCheck(Place(new QPushButton(QStringLiteral("진단하기"), this), Du(), 139, 104, 114, 14)),
+      m_editHelp(Place(new QPlainTextEdit(this), Du(), 7, 121, 371, 90)),
       m_window([this](unsigned id, plat::WParam w, plat::LParam l) { return OnWorkerMessage(id, w, l); }),
       m_worker(m_window, services.connector, services.hosts,
                services.clock != nullptr ? *services.clock : plat::SystemClock()) {
@@ -32,6 +32,10 @@ CDURCheckDlg::CDURCheckDlg(DiagServices& services, SettingsLoader loadSettings, 
   };
   for (int row = 0; row < kCheckRows; ++row)
     m_listCheck->SetRow(row, {CheckRowLabels()[static_cast<size_t>(row)], u""});
+  // Every row in sight: the seven rows take the list's whole height, and the results column, whose
+  // texts are short and centred, may end past its right edge rather than take a row's height for a
+  // scroll bar.
+  m_listCheck->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_btnCheck->setAutoDefault(false);
   m_editHelp->setReadOnly(true);
   m_editHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -1,5 +1,5 @@
 #pragma once
-// The diagnosis page ("진단"): six rows, one button that runs the diagnosis on the diagnosis thread,
+// The diagnosis page ("진단"): seven rows, one button that runs the diagnosis on the diagnosis thread,
 // and the explanation of a clicked row. Closing the page during a run cancels the run and waits (with a
 // bound) for the thread to end; what the run would still post is dropped.
 #include <array>

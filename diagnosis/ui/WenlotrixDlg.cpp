@@ -20,9 +20,10 @@ CWenlotrixDlg::CWenlotrixDlg(DiagServices& services, const CDiagSettings& settin
   setFont(font);
   setWindowTitle(QStringLiteral("Wenlotrix"));
   setWindowIcon(ProgramIcon());
-  setFixedSize(du.X(346), du.Y(235));
-  m_tabs = Place(new QTabWidget(this), du, 7, 7, 332, 205);
-  auto* close = Place(new QPushButton(QStringLiteral("닫기"), this), du, 282, 214, 56, 14);
+  // 14 units taller than the original's dialog, for the diagnosis page's seventh row.
+  setFixedSize(du.X(346), du.Y(249));
+  m_tabs = Place(new QTabWidget(this), du, 7, 7, 332, 219);
+  auto* close = Place(new QPushButton(QStringLiteral("닫기"), this), du, 282, 228, 56, 14);
   close->setDefault(true);
   QObject::connect(close, &QPushButton::clicked, this, &QDialog::accept);
 

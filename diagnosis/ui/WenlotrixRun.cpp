@@ -1,9 +1,11 @@
 #include "diagnosis/ui/WenlotrixRun.h"
 
+#include <QGuiApplication>
 #include <cstdio>
 
 #include "diagnosis/DiagSettings.h"
 #include "diagnosis/ui/WenlotrixDlg.h"
+#include "platform/display/DisplayPlatform.h"
 #include "platform/display/QtKorean.h"
 
 namespace diag {
@@ -26,6 +28,10 @@ int RunWenlotrix(DiagServices& services) {
       break;
     case InstallState::kRanInSession:
       break;
+  }
+  if (!plat::DisplayPlatform::WindowsSeen(QGuiApplication::platformName())) {
+    std::fprintf(stderr, "wenlotrix: no display: the diagnosis window cannot be shown\n");
+    return kNoDisplay;
   }
   CWenlotrixDlg dialog(services, *found.settings);
   return dialog.exec() == CWenlotrixDlg::kNotInstalled ? 1 : 0;

@@ -8,6 +8,7 @@
 
 #include "core/records/Convert.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceEndpoint.h"
 #include "core/text/WhiteSpace.h"
 #include "dialogs/lookups/LookupRequests.h"
 #include "dialogs/lookups/LookupTransport.h"
@@ -112,7 +113,7 @@ void CInjectSMS::OnBnClickedSendCode() {
   item.m_strMsgCode = m_strMsgCode;
   item.m_bCrypt = core::g_cfgDur->IsCrypt();
   item.m_request.AddItem(row.MakeItemMsg());
-  const int code = item.Send();
+  const int code = item.Send(core::CurrentServiceEndpoint());
 
   m_lastRequestTick = m_clock.TickCount();
   m_pSend->setEnabled(true);

@@ -2,6 +2,7 @@
 
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceEndpoint.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItemDump.h"
 #include "net/transport/UnsentMode.h"
@@ -34,7 +35,7 @@ int SendLookupRequest(net::CDurItem& item, const char* msgCode, std::unique_ptr<
     net::DumpRequest(item);
   if (net::g_bUnsentMode)
     return net::SetLastErrorMsg(unsentCode);
-  if (const int code = item.Send(); code != 0)
+  if (const int code = item.Send(core::CurrentServiceEndpoint()); code != 0)
     return ShowLookupError(code);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "check/records/ServiceRequests.h"
 #include "core/codes/ResultCodes.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceEndpoint.h"
 #include "dialogs/lookups/LookupInput.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/transport/DurItem.h"
@@ -47,7 +48,7 @@ int ParticularDiseaseLookup::Check(std::u16string institution, std::u16string re
   item.m_strMsgCode = "N1500";
   item.m_bCrypt = core::g_cfgDur->IsCrypt();
   item.m_request.AddItem(disease.ToItem());
-  if (const int sent = item.Send(); sent != 0) {
+  if (const int sent = item.Send(core::CurrentServiceEndpoint()); sent != 0) {
     const int code = net::SetLastErrorMsg(sent);
     m_box.Append(plat::Utf8ToUtf16(plat::FormatC("***** ParticularDiseaseCheck() Send : %d\r\n", code)));
     End();

@@ -6,6 +6,7 @@
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceEndpoint.h"
 #include "net/certificates/CertManager.h"
 #include "net/notices/AlimiHist.h"
 #include "net/notices/AlimiNotice.h"
@@ -159,7 +160,7 @@ int TransmitAlimi(NoticeOwner& owner, const plat::Clock& clock) {
     item.m_bCrypt = cfg->IsCrypt();
     item.m_strMsgCode = "N1300";
     item.m_request.AddItem(BuildAlimiRequestItem(request));
-    item.Send();  // a failed exchange leaves the reply empty
+    item.Send(core::ServiceEndpointOf(*cfg));  // a failed exchange leaves the reply empty
     if (item.m_reply.GetItemCount() == 0)
       return 0;
     if (!ReadNotice(item.m_reply, notice))

@@ -24,8 +24,8 @@ int ServerCode(std::string_view body) {
 
 }  // namespace
 
-int CAliveThread::Prepare() {
-  return CDurThread::Prepare(false);
+int CAliveThread::Prepare(const core::ServiceEndpoint& endpoint) {
+  return CDurThread::Prepare(endpoint, false);
 }
 
 void CAliveThread::OnThreadMessage(unsigned id, plat::WParam, plat::LParam lParam) {

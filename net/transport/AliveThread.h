@@ -10,7 +10,7 @@ namespace net {
 class CAliveThread : public CDurThread {
  public:
   explicit CAliveThread(const plat::WorkerKey& key) : CDurThread(key) {}
-  int Prepare();
+  int Prepare(const core::ServiceEndpoint& endpoint);
 
  protected:
   void OnThreadMessage(unsigned id, plat::WParam wParam, plat::LParam lParam) override;

@@ -2,8 +2,7 @@
 
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
-#include "core/settings/DurCfg.h"
-#include "core/settings/ServiceTimeouts.h"
+#include "core/settings/ServiceEndpoint.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"
@@ -15,11 +14,7 @@ using namespace core;
 
 namespace net {
 
-int CDurItem::Send() {
-  return Send(ServiceTimeoutsOf(*g_cfgDur.Get()));
-}
-
-int CDurItem::Send(const ServiceTimeouts& timeouts) {
+int CDurItem::Send(const ServiceEndpoint& endpoint) {
   if (m_bCrypt) {
     CertAccess* cert = GetCertAccess();
     const int login = cert ? cert->RunCertIf() : core::rc::kNoCertModule;
@@ -32,21 +27,19 @@ int CDurItem::Send(const ServiceTimeouts& timeouts) {
   // itself on this machine's loopback. The thread object still carries the exchange's state, and a
   // Send has a connection of its own as before.
   plat::Worker<CDurThread> thread;
-  int code = thread.Prepare(true);
+  int code = thread.Prepare(endpoint, true);
   if (code == 0)
-    code = thread.ConnectHere("", SocketMs(timeouts.connect));
+    code = thread.ConnectHere("", SocketMs(endpoint.timeouts.connect));
   if (code != 0) {
-    std::string host;
-    int port = 0;
-    CDurThread::Endpoint(host, port);
-    g_durLogger.Log(plat::FormatC("DUR SERVER_IP:%s, DUR SERVER_PORT:%d", host.c_str(), port), nullptr,
-                    LOG_INFO, 0);
+    g_durLogger.Log(
+        plat::FormatC("DUR SERVER_IP:%s, DUR SERVER_PORT:%d", endpoint.host.c_str(), endpoint.port), nullptr,
+        LOG_INFO, 0);
     return code;
   }
 
-  int result = thread.ServeHere(this, SocketMs(timeouts.answer));
+  int result = thread.ServeHere(this, SocketMs(endpoint.timeouts.answer));
   if (result != core::rc::kTimeout) {
-    if (g_cfgDur->m_bDebug) {
+    if (endpoint.debug) {
       g_durLogger.Log("***** RECV", nullptr, LOG_DEBUG, 0);
       DumpReply(*this);
     }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/records/Packet.h"
-#include "core/settings/ServiceTimeouts.h"
+#include "core/settings/ServiceEndpoint.h"
 
 namespace net {
 
@@ -19,14 +19,11 @@ class CDurItem {
   CDurItem(const CDurItem&) = delete;
   CDurItem& operator=(const CDurItem&) = delete;
 
-  // Logs in when the request is protected, sends it on a connection of its own, connecting within
-  // `timeouts.connect`, and waits at most `timeouts.answer` for the answer. 0 or an error code; after
-  // 16003 the server's code and text wait in the last-error state (see ParseServerError). When Send
-  // returns, no worker touches this object.
-  int Send(const core::ServiceTimeouts& timeouts);
-  // Send with the time-outs of the current settings ([Server] TimeOut_Connect and TimeOut): a request
-  // sent on its own is a job of its own.
-  int Send();
+  // Logs in when the request is protected, sends it to `endpoint` on a connection of its own,
+  // connecting within its connect time-out, and waits at most its answer time-out for the answer. 0 or
+  // an error code; after 16003 the server's code and text wait in the last-error state (see
+  // ParseServerError). When Send returns, no worker touches this object.
+  int Send(const core::ServiceEndpoint& endpoint);
   // Reads the server's own error from a status '1' reply into svrError and g_svrErrorMsg; asks the
   // shell for a component sync on 32004. 16003, or 12011 for a malformed failure reply.
   int ParseServerError();

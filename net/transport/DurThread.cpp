@@ -56,30 +56,17 @@ bool CDurThread::EndAliveJob() {
   return true;
 }
 
-void CDurThread::Endpoint(std::string& host, int& port) {
-  const auto cfg = g_cfgDur.Get();
-  if (cfg->m_bBroker) {
-    host = plat::Utf16ToUtf8(cfg->m_strBroHost1);
-    port = cfg->m_nBroPort1;
-  } else {
-    host = plat::Utf16ToUtf8(cfg->m_strHost2);
-    port = cfg->m_nPort2;
-  }
-}
-
-int CDurThread::Prepare(bool synchronous) {
-  std::string host;
-  int port = 0;
-  Endpoint(host, port);
-  Init(host, port, &m_sock);
-  SetMaxBodyLength(g_cfgDur->m_nMaxBodyLength);
+int CDurThread::Prepare(const ServiceEndpoint& endpoint, bool synchronous) {
+  Init(endpoint.host, endpoint.port, &m_sock);
+  SetMaxBodyLength(endpoint.maxBodyLength);
+  SetDebugTrace(endpoint.debug);
   m_hOwner = g_hMainWnd.load();
   m_completeEvent.Reset();
   m_bSynchronous = synchronous;
-  if (host.empty() || port == 0) {
+  if (endpoint.host.empty() || endpoint.port == 0) {
     g_durLogger.Log("[ERR]- SERVER_IP/PORT Error", nullptr, LOG_ERROR, core::rc::kNoEndpoint);
-    g_durLogger.Log("DUR SERVER_IP", host, LOG_INFO, 0);
-    g_durLogger.Log("DUR SERVER_PORT", std::to_string(port), LOG_INFO, 0);
+    g_durLogger.Log("DUR SERVER_IP", endpoint.host, LOG_INFO, 0);
+    g_durLogger.Log("DUR SERVER_PORT", std::to_string(endpoint.port), LOG_INFO, 0);
     return core::rc::kNoEndpoint;
   }
   return 0;

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/settings/ServiceEndpoint.h"
 #include "net/certificates/CertAccess.h"
 #include "net/transport/SockThread.h"
 #include "platform/threads/Event.h"
@@ -31,10 +32,9 @@ class CDurThread : public CSockThread {
  public:
   explicit CDurThread(const plat::WorkerKey& key);
 
-  // Requester, before Resume: endpoint ([Broker] BRO_Host1/BRO_Port1 with the broker, else [Server]
-  // Host2/Port2), the reply body cap ([Server] MaxBodyLength), owner window = g_hMainWnd, a fresh
-  // completion event. 0, or 11001 without an endpoint (logged).
-  int Prepare(bool synchronous);
+  // Requester, before Resume: the endpoint's host and port, its reply body cap and debug switch, owner
+  // window = g_hMainWnd, a fresh completion event. 0, or 11001 without a host or port (logged).
+  int Prepare(const core::ServiceEndpoint& endpoint, bool synchronous);
 
   plat::Event& CompletionEvent() { return m_completeEvent; }
   // Requester, after Prepare(true) and ConnectHere: serves `request` on the calling thread and waits at
@@ -48,9 +48,6 @@ class CDurThread : public CSockThread {
   // the owner's queue and is delivered as usual. True when the worker was abandoned. A requester whose
   // time-out fires just after the answer was taken uses it, so an answer that arrived is never lost.
   bool AbandonUnlessCompleted(const CDurItem* request);
-
-  // The endpoint Prepare chooses, from the current settings.
-  static void Endpoint(std::string& host, int& port);
 
  protected:
   void OnThreadMessage(unsigned id, plat::WParam wParam, plat::LParam lParam) override;

@@ -6,7 +6,6 @@
 
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
-#include "core/settings/DurCfg.h"
 #include "net/transport/UnsentMode.h"
 #include "platform/text/Text.h"
 
@@ -217,7 +216,7 @@ void CSockThread::OnData(const char* data, size_t length) {
       m_pWrite = nullptr;
       if (m_recvHeader.GetMsgCode() == "N0100") {
         AppendTrace("점검완료");
-        if (g_cfgDur->m_bDebug)
+        if (m_bDebugTrace)
           g_durLogger.Log(plat::Utf16ToUtf8(g_durLogger.Trace()), nullptr, LOG_DEBUG, 0);
       }
       OnMessage();

@@ -57,6 +57,8 @@ class CSockThread : public plat::WorkerThread {
   int Port() const { return m_nPort; }
 
   void SetMaxBodyLength(uint32_t bytes) { m_nMaxBodyLength = bytes; }
+  // Requester, before Resume: whether a finished check's timing trace is logged (the job's [Log] Debug).
+  void SetDebugTrace(bool on) { m_bDebugTrace = on; }
   void SetClock(plat::Clock& clock) { m_pClock = &clock; }
 
   // Worker: the socket's connect outcome.
@@ -130,6 +132,7 @@ class CSockThread : public plat::WorkerThread {
   bool m_bDrivenHere = false;  // the socket is driven by the requester's waits (ConnectHere)
   ConnectState m_connectState = ConnectState::NotAsked;
   uint32_t m_nMaxBodyLength = kDefaultMaxBodyLength;
+  bool m_bDebugTrace = false;
   plat::Clock* m_pClock;
 };
 

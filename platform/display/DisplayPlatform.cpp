@@ -13,7 +13,7 @@ bool WithoutDisplay(const QString& platform) {
 
 }  // namespace
 
-DisplayPlatform::DisplayPlatform(Fallback fallback) {
+DisplayPlatform::DisplayPlatform() {
   QStringList platforms = qEnvironmentVariable("QT_QPA_PLATFORM").split(QLatin1Char(';'), Qt::SkipEmptyParts);
   // A platform named with its options ("xcb:option") counts by its name.
   for (const QString& platform : platforms) {
@@ -34,10 +34,7 @@ DisplayPlatform::DisplayPlatform(Fallback fallback) {
     if (!chosen)
       platforms << QLatin1String(platform);
   }
-  if (fallback == Fallback::Offscreen)
-    platforms << QStringLiteral("offscreen");
-  if (platforms.isEmpty())
-    return;
+  platforms << QStringLiteral("offscreen");
   if (platforms.size() > 1)
     m_named = named.join(QStringLiteral(", "));
   qputenv("QT_QPA_PLATFORM", platforms.join(QLatin1Char(';')).toLocal8Bit());

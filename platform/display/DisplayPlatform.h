@@ -4,25 +4,20 @@
 // tarvenix runs offscreen, and so it does when the display the environment names cannot be opened (a
 // bus activation can inherit DISPLAY or WAYLAND_DISPLAY from a session that has ended): the platforms
 // are tried in turn, offscreen last, and Qt takes the first that opens. The list costs nothing when the
-// first one opens. A program that needs a display (wenlotrix) gets the same order without offscreen.
+// first one opens. wenlotrix runs the same way: without a display its boxes go to standard error.
 #include <QString>
 
 namespace plat {
 
 class DisplayPlatform {
  public:
-  enum class Fallback {
-    Offscreen,  // runs without a display when none opens
-    None        // Qt's own failure when none opens
-  };
-
   // Sets QT_QPA_PLATFORM for the application object about to be made, unless it names a platform
   // already (the user's choice wins; one without a display, as "offscreen", is left alone): the
-  // platforms of the displays the environment names, then the fallback's. X11 comes first: in a
+  // platforms of the displays the environment names, then offscreen. X11 comes first: in a
   // Wayland session that offers X11 as well (XWayland), the programs run there, since they place their
   // windows (the notifier above the task bar, result windows over the billing program, boxes over
   // their owner) and raise them, which Wayland lets no program do.
-  explicit DisplayPlatform(Fallback fallback);
+  DisplayPlatform();
 
   // Whether a user can see the windows of `platformName` (the platform the application object runs
   // on, QGuiApplication::platformName()).

@@ -299,7 +299,7 @@ bool CVioDlg::OnInitDialog() {
   m_nSuggestSel = -1;
   m_bSettingText = false;
 
-  // Copies of the findings, their exclusion entries, both reason stores trimmed, row 0 current.
+  // Copies of the findings, their exclusion entries, both reason stores trimmed.
   m_session->Open();
   const int count = m_session->RowCount();
   m_list->SetItemCount(count);
@@ -308,10 +308,14 @@ bool CVioDlg::OnInitDialog() {
     if (FindResult(row)->check.EXM_RST_GRD == "C")
       m_bSendRefused = true;
   }
+  ApplyReasonControls();
   if (count > 0) {
     m_bFirstSelect = false;
     CReasonEdit::SetImeHangul(m_edit);
   }
+  // Row 0 becomes current once the list shows the rows: the refusal of a forbidden finding waits for
+  // the user above them.
+  m_session->SelectFirstRow();
   ShowRuleOutcome();
   if (count > 0)
     MoveListTo(0);

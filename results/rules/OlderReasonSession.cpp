@@ -27,8 +27,7 @@ constexpr char16_t kPreviousFirst[] =
 OlderReasonSession::OlderReasonSession(ReasonSessionInputs inputs, Services services)
     : ReasonSession(std::move(inputs), std::move(services)) {}
 
-void OlderReasonSession::Open() {
-  ReasonSession::Open();
+void OlderReasonSession::SelectFirstRow() {
   if (RowCount() > 0) {
     m_nClickedRow = 0;
     SelectResult(0);

@@ -31,8 +31,9 @@ class OlderReasonSession : public ReasonSession {
  public:
   OlderReasonSession(ReasonSessionInputs inputs, Services services);
 
-  // Opening, and row 0 made current.
-  void Open() override;
+  // After the opening (Open), once the window shows the rows: row 0 becomes the clicked row and is made
+  // current (a forbidden finding's box then stands over the rows it refuses).
+  void SelectFirstRow();
 
   // A click on a row of the list: the row becomes the clicked row (the one code R is applied to) and
   // is made current.

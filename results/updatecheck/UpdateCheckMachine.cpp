@@ -167,12 +167,14 @@ void UpdateCheckMachine::OnUpdateTick() {
   m_timers.SetTimer(TIMER_UPDATE_TICK, m_nTickMs);
   switch (m_nUpdateState) {
     case kOpened: {
+      // The opening work may wait for the user (a forbidden finding's box runs a nested loop): the
+      // tick stops and the state moves on before it, so that no tick of that loop runs it again.
+      m_timers.KillTimer(TIMER_UPDATE_TICK);
+      m_nUpdateState = kIdle;
       if (m_flavour == ResultWindowFlavour::kStandard)
         m_view.RunOpeningWork();
-      m_timers.KillTimer(TIMER_UPDATE_TICK);
       const int last = ShowLastUpdateResult();
       m_view.EnableUpdateButton(last != 7);
-      m_nUpdateState = kIdle;
       break;
     }
     case kIdle:

@@ -6,7 +6,8 @@
 // window hands to OnMessage. Everything here runs on the user-interface thread.
 //
 // States (m_nUpdateState):
-//   0 opened; the first tick shows the last sync of the program and goes to 1
+//   0 opened; the first tick stops the tick, goes to 1, runs the standard window's opening work (which
+//     may wait in a box) and shows the last sync of the program
 //   1 idle; a tick stops the tick timer and enables 1097
 //   2 check requested          3 the sync server answered, download running
 //   4 timed out (-> 1)         5 the sync thread finished; each tick shows its result (-> 6 or 7)
@@ -33,7 +34,8 @@ class UpdateCheckView {
   virtual void EnableUpdateButton(bool enable) = 0;
   // True when the window holds results (the check needs the institution of a check).
   virtual bool HasResults() const = 0;
-  // The standard window's opening work, run at its first tick before the last sync result is shown.
+  // The standard window's opening work, run once at its first tick before the last sync result is shown;
+  // the tick is stopped while it runs, so a box it shows may wait for the user.
   virtual void RunOpeningWork() {}
 };
 

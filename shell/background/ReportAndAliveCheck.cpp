@@ -6,6 +6,7 @@
 #include "core/logs/DurLogger.h"
 #include "core/records/EnvInfo.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceEndpoint.h"
 #include "core/settings/ServiceTimeouts.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
@@ -79,7 +80,7 @@ int ReportAndAliveCheck::TransmitDurCfgIni() {
     item->m_bCrypt = !cfg->m_bBroker;
     item->m_strMsgCode = "N1700";
     item->m_request.AddItem(info.MakeItemMsg());
-    const int r = item->Send();  // the answer's content is not looked at
+    const int r = item->Send(core::ServiceEndpointOf(*cfg));  // the answer's content is not looked at
     return r != 0 ? net::SetLastErrorMsg(r) : 0;
   }
   const int r = net::SetLastErrorMsg(core::rc::kBadAdminCode);
@@ -93,13 +94,14 @@ int ReportAndAliveCheck::StartAliveCheck() {
   auto created = std::make_unique<plat::Worker<net::CAliveThread>>();
   net::CAliveThread* worker = created.get();
   m_aliveThread.Set(std::move(created));
-  int error = worker->Prepare();
+  const core::ServiceEndpoint endpoint = core::CurrentServiceEndpoint();
+  int error = worker->Prepare(endpoint);
   if (error == 0) {
     if (!worker->Resume()) {
       m_aliveThread.Quit();
       return core::rc::kUnknownFailure;
     }
-    m_aliveTimeouts = core::ServiceTimeoutsOf(*core::g_cfgDur.Get());
+    m_aliveTimeouts = endpoint.timeouts;
     if (worker->Connect("스케줄러", core::SocketMs(m_aliveTimeouts.connect)) == 0) {
       worker->PostThreadMessage(plat::WM_ALIVE_SEND);
       m_timers.SetTimer(TIMER_TIMEOUT_ALIVECHK, core::TimerMs(m_aliveTimeouts.answer));

@@ -13,10 +13,14 @@
 #include "core/records/CheckRequestHeader.h"
 #include "core/records/DurTables.h"
 #include "core/records/MedicineRecords.h"
+#include "core/records/ResidentScramble.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceEndpoint.h"
 #include "core/settings/ServiceTimeouts.h"
 #include "core/store/CommonDb.h"
 #include "core/store/DurDb.h"
+#include "core/store/OwedWords.h"
+#include "core/store/PrescriptionLife.h"
 #include "core/store/TableStatements.h"
 #include "core/store/UnsentStore.h"
 #include "core/store/WithdrawnChecks.h"
@@ -129,7 +133,7 @@ int UnsentResend::CreateDurThread(const std::string& reason) {
   auto created = std::make_unique<plat::Worker<net::CDurThread>>();
   net::CDurThread* worker = created.get();
   m_durThread.Set(std::move(created));
-  if (const int e = worker->Prepare(false); e != 0) {
+  if (const int e = worker->Prepare(core::CurrentServiceEndpoint(), false); e != 0) {
     EndWorker();
     return e;
   }
@@ -180,29 +184,23 @@ void UnsentResend::BeginResendQueue() {
 int UnsentResend::RebuildUnsentRequest() {
   // Only requests of ended workers are here: Quit made each let go of its request.
   m_durItemList.RemoveAll();
+  // A run sends only while it can change the store: what it sends it must be able to delete, and the
+  // pending notes (what was withdrawn, cancelled or renumbered) go first.
+  if (!core::PrescriptionLife::ApplyPendingNotes())
+    return core::rc::kLocalDbError;
   core::CDurDb db(StoreWaitMs());
-  // A run sends only while it can change the store: what it sends it must be able to delete, and what
-  // was withdrawn (cancelled, replaced) goes first.
-  if (!db.Open() || !core::RemoveWithdrawnChecks(db))
+  if (!db.Open())
     return core::rc::kLocalDbError;
   const bool crypt = !core::g_cfgDur->m_bBroker;
   try {
-    // The run's list names the stored checks by their keys; each is read whole just before it is sent
+    // The run's list names the kept words by their keys; each is read whole just before it is sent
     // (ReadStoredCheck), so one replaced or deleted meanwhile is never sent in its old form.
-    if (core::SelectRows(db, core::g_tblDurPrsc, db.PrscQuery(), false, core::CDurRow(core::g_tblDurPrsc))) {
-      for (int taken = 0; taken < kMaxPerRun; ++taken) {
-        core::C점검일반 header;
-        if (!core::ReadPrscRow(header, db))
-          break;
-        auto item = std::make_unique<net::CDurItem>();
-        item->m_bCrypt = crypt;
-        item->m_strMsgCode = "N0400";
-        item->m_strKeys[kPrscKey] = header.PRSC_KEY;
-        item->m_strKeys[kJuminNo] = header.patient.PAT_JUMIN_NO;
-        item->m_strKeys[kGrantNo] = header.prescription.PRSC_GRANT_NO;
-        item->m_strKeys[kSerial] = header.patient.PAT_SERIAL;
-        m_durItemList.AddTail(std::move(item));
-      }
+    for (const core::KeptWordRef& word : core::ListKeptWords(db, kMaxPerRun)) {
+      auto item = std::make_unique<net::CDurItem>();
+      item->m_bCrypt = crypt;
+      item->m_strMsgCode = word.word == core::OwedWord::CancelOwed ? "N0500" : "N0400";
+      item->m_strKeys[kPrscKey] = word.key;
+      m_durItemList.AddTail(std::move(item));
     }
   } catch (const core::CppSQLite3Exception& e) {
     // A store that cannot be read counts like one that cannot be opened: nothing half-read is sent.
@@ -217,14 +215,35 @@ int UnsentResend::RebuildUnsentRequest() {
 
 UnsentResend::StoredCheck UnsentResend::ReadStoredCheck(net::CDurItem& item) {
   item.m_request.RemoveAll();
+  const std::string& key = item.m_strKeys[kPrscKey];
   core::CDurDb db(StoreWaitMs());
   if (!db.Open())
     return StoredCheck::Unreadable;
   try {
-    core::AttachWithdrawnChecks(db);
+    const std::optional<core::StoredPrescription> named = core::KeptWordPrescription(db, key);
+    if (!named) {
+      db.Close();
+      return StoredCheck::Gone;
+    }
+    const core::PendingNotes notes = core::FindNotes(db);
+    if (!core::MaySendKeptWord(db, notes, key, *named)) {
+      db.Close();
+      return StoredCheck::HeldBack;
+    }
+    if (item.m_strMsgCode == "N0500") {
+      const std::optional<core::CResidentScramble> scramble = core::CResidentScramble::Load();
+      const std::optional<core::CancelFields> cancel =
+          scramble ? core::ReadKeptCancel(db, key, *scramble) : std::nullopt;
+      if (!cancel) {
+        db.Close();
+        return StoredCheck::Gone;
+      }
+      item.m_request.AddItem(cancel->ToItem());
+      db.Close();
+      return StoredCheck::Read;
+    }
     core::C점검일반 header;
-    if (!core::SelectUnsentPrscByKey(item.m_strKeys[kPrscKey], db) || !core::ReadPrscRow(header, db) ||
-        core::IsWithdrawn(db, item.m_strKeys[kPrscKey])) {
+    if (!core::SelectUnsentPrscByKey(key, db) || !core::ReadPrscRow(header, db)) {
       db.Close();
       return StoredCheck::Gone;
     }
@@ -288,6 +307,12 @@ void UnsentResend::SendNextStored() {
       case StoredCheck::Gone:
         // Sent by a check or replaced by a newer version since the run began: not ours to send.
         Log("Resend: stored check " + item->m_strKeys[kPrscKey] + " is no longer stored; skipped",
+            core::LOG_DEBUG);
+        m_sendItemList.RemoveAt(entry);
+        continue;
+      case StoredCheck::HeldBack:
+        // It may be withdrawn: it waits for the notes to be applied or read.
+        Log("Resend: stored check " + item->m_strKeys[kPrscKey] + " waits for the notes beside the store",
             core::LOG_DEBUG);
         m_sendItemList.RemoveAt(entry);
         continue;
@@ -359,19 +384,10 @@ void UnsentResend::EndRun() {
 }
 
 int UnsentResend::MarkSent(const net::CDurItem& item) {
-  core::CDurDb db(StoreWaitMs());
-  core::C점검일반 stored;
-  stored.PRSC_KEY = item.m_strKeys[kPrscKey];
-  stored.patient.PAT_JUMIN_NO = item.m_strKeys[kJuminNo];
-  stored.prescription.PRSC_GRANT_NO = item.m_strKeys[kGrantNo];
-  stored.patient.PAT_SERIAL = item.m_strKeys[kSerial];
-  const bool deleted = db.Open() && core::DeleteUnsentCheck(db, stored);
-  db.Close();
-  // A check the service has taken is never sent again: when its rows cannot go now, they are noted to.
-  if (deleted ||
-      core::WithdrawSentCheck(core::g_cfgDur->m_strLocalDbPathUtf8, stored.PRSC_KEY, StoreWaitMs()))
+  // A word the service has taken is never sent again: when its rows cannot go now, they are noted to.
+  if (core::PrescriptionLife::Sent(item.m_strKeys[kPrscKey]) != core::PrescriptionLife::Taken::Failed)
     return 0;
-  Log("Resend: stored check " + stored.PRSC_KEY + " was sent and is still stored", core::LOG_ERROR);
+  Log("Resend: stored check " + item.m_strKeys[kPrscKey] + " was sent and is still stored", core::LOG_ERROR);
   return core::rc::kLocalDbError;
 }
 

@@ -1,17 +1,19 @@
 #pragma once
-// The resend of stored unsent checks. A run connects the frame's background worker (the g_durThread
-// slot), sends one keep-alive and, when it is answered, lists up to 100 stored checks (oldest first)
-// and sends them one at a time as "N0400" requests, each read whole from the store just before it
-// goes: a check deleted or replaced since the run began is skipped. Each stored check the server has
-// taken is deleted by its store key (never given twice, so a check stored again meanwhile keeps its
-// rows), each reply gets one record in the transmission history (log/History.Resend), and the end of
-// the run shows a summary when [SendDur] ExitMsg is on. The keep-alive is bounded by [Server]
-// TimeOut and each request by TimeOut_Connect + TimeOut, so a run goes on while the service answers.
+// The resend of the words kept for the service (docs/prescription-life.md): stored checks, and
+// cancellations kept in unsent mode. A run connects the frame's background worker (the g_durThread
+// slot), sends one keep-alive and, when it is answered, lists up to 100 kept words (oldest first) and
+// sends them one at a time, a check as an "N0400" request and a cancellation as an "N0500", each read
+// whole from the store just before it goes: a word deleted or replaced since the run began is
+// skipped. Each word the server has taken is deleted by its store key (never given twice, so a word
+// kept again meanwhile keeps its rows), each reply gets one record in the transmission history
+// (log/History.Resend), and the end of the run shows a summary when [SendDur] ExitMsg is on. The
+// keep-alive is bounded by [Server] TimeOut and each request by TimeOut_Connect + TimeOut, so a run
+// goes on while the service answers.
 // Runs start from the resend timer (TIMER_PERIOD_RETR), the tray command and the automation client.
 // One process at a time runs for a folder (the folder's resend lock; another answers 12006), and a run
-// sends only while it can change the store: a check noted never to be sent (cancelled or replaced while
-// the store was held, core/store/WithdrawnChecks.h) is deleted first or passed over, and a sent check
-// whose rows cannot be deleted is noted so, never sent twice. The store is waited for at most
+// sends only while it can change the store: the pending notes (core/store/WithdrawnChecks.h) are
+// applied first, a word a note written since names, or notes that cannot be read may, waits, and a sent
+// word whose rows cannot be deleted is noted so, never sent twice. The store is waited for at most
 // CDurDb::CallWaitMs at a time, since the user-interface thread serves every client.
 //
 // Everything here runs on the user-interface thread. A run's worker posts with a ticket of its own
@@ -57,11 +59,13 @@ class UnsentResend : public ResendDriver {
   // 11003 when the local database cannot be read.
   int RebuildUnsentRequest();
   enum class StoredCheck {
-    Read,       // the request carries the stored check whole
-    Gone,       // no check is stored under its key any more
+    Read,       // the request carries the kept word whole
+    Gone,       // no word is kept under its key any more
+    HeldBack,   // a pending note names it, or notes that cannot be read may (core/store/WithdrawnChecks.h)
     Unreadable  // the store cannot be read (logged)
   };
-  // Fills the request's three tables from the check stored under its key.
+  // Fills the request from the word kept under its key: the three tables of a check ("N0400"), or the
+  // one of a cancellation ("N0500").
   StoredCheck ReadStoredCheck(net::CDurItem& item);
   void FillRetransmitQueue();
   // Sends the next queued check that is still stored; ends the run when none is left.

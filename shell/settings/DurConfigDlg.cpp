@@ -16,6 +16,8 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 #include "shell/settings/ConfigControlIds.h"
 #include "ui/messages/QtText.h"
@@ -40,12 +42,12 @@ QFont DialogFont() {
   return font;
 }
 
-QString Q(const char16_t* text) {
-  return ui::ToQString(text);
+QString Q(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // A row of widgets and fixed texts, laid out left to right.
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch = true) {
+QHBoxLayout* Row(const std::vector<QWidget*>& widgets, bool stretch = true) {
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
   for (QWidget* w : widgets)
@@ -105,7 +107,7 @@ QWidget* CDurConfigDlg::Control(int id) const {
   return it == m_controls.end() ? nullptr : it->second;
 }
 
-QLabel* CDurConfigDlg::NewLabel(const char16_t* text, int id) {
+QLabel* CDurConfigDlg::NewLabel(std::u16string_view text, int id) {
   auto* l = new QLabel(Q(text), this);
   if (id)
     m_controls[id] = l;
@@ -121,7 +123,7 @@ QLineEdit* CDurConfigDlg::NewEdit(int id, int chars) {
   return e;
 }
 
-QCheckBox* CDurConfigDlg::NewCheck(int id, const char16_t* text) {
+QCheckBox* CDurConfigDlg::NewCheck(int id, std::u16string_view text) {
   auto* c = new QCheckBox(Q(text), this);
   c->setObjectName(QString::number(id));
   m_controls[id] = c;
@@ -136,7 +138,7 @@ void CDurConfigDlg::SetBlock(Block which, QLayout* layout) {
   m_blocks[which] = w;
 }
 
-void CDurConfigDlg::SetGroup(Block which, int id, const char16_t* title, QLayout* layout) {
+void CDurConfigDlg::SetGroup(Block which, int id, std::u16string_view title, QLayout* layout) {
   auto* g = new QGroupBox(Q(title), this);
   if (id)
     g->setObjectName(QString::number(id));
@@ -146,39 +148,39 @@ void CDurConfigDlg::SetGroup(Block which, int id, const char16_t* title, QLayout
 
 void CDurConfigDlg::Build() {
   MakeControls();
-  BuildServerBlocks();
-  BuildScheduleGroups();
+  BuildFileBlock();
+  BuildAreas();
   BuildCertificateAndButtons();
   ConnectControls();
 }
 
+std::vector<const core::SettingKey*> CDurConfigDlg::ShownKeys(core::SettingArea area) const {
+  std::vector<const core::SettingKey*> shown;
+  for (const core::SettingKey& k : m_form.Keys()) {
+    if (k.control.id != 0 && (area == core::SettingArea::kNone || k.control.area == area))
+      shown.push_back(&k);
+  }
+  std::stable_sort(shown.begin(), shown.end(), [](const core::SettingKey* a, const core::SettingKey* b) {
+    return std::tuple(a->control.area, a->control.line, a->control.column) <
+           std::tuple(b->control.area, b->control.line, b->control.column);
+  });
+  return shown;
+}
+
 void CDurConfigDlg::MakeControls() {
-  // Made in the order Tab goes through them.
+  // Made in the order Tab goes through them: the shown-only file fields, the keys' controls area by
+  // area and line by line, then the rest.
   NewEdit(kRefDbFileName, 12);
   NewEdit(kRefDbVersion, 12);
-  for (const auto& [host, port] : {std::pair{kHost1, kPort1}, {kHost2, kPort2}, {kBroHost1, kBroPort1}}) {
-    NewEdit(host, 22);
-    NewEdit(port, 6);
+  for (const core::SettingKey* k : ShownKeys(core::SettingArea::kNone)) {
+    if (k->field.kind == core::SettingField::Kind::kSwitch) {
+      NewCheck(k->control.id, k->control.label);
+      continue;
+    }
+    QLineEdit* edit = NewEdit(k->control.id, k->control.width);
+    if (k->field.kind == core::SettingField::Kind::kNumber)
+      edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
   }
-  NewCheck(kBroker, u"Broker와 연결");
-  NewEdit(kTimeOutConnect, 6);
-  NewEdit(kTimeOut, 6);
-  NewEdit(kCertTime, 4);
-  NewCheck(kStartCert, u"시작시 공인인증창 표시");
-  NewCheck(kLog, u"로그생성");
-  NewCheck(kWindowsStartRun, u"로그인시 자동실행");
-  NewEdit(kSyncDbClock, 3);
-  NewCheck(kSyncUser, u"청구 S/W 요구시");
-  NewEdit(kSendRetryCycle, 4);
-  NewCheck(kSendUser, u"청구 S/W 요구시");
-  NewCheck(kSendLogin, u"시작시");
-  NewCheck(kSendExitMsg, u"종료시 메세지 표시");
-  NewEdit(kAlimiRetryCycle, 4);
-  NewEdit(kAlimiWinTimeout, 4);
-  NewCheck(kUseAlimi, u"알리미 사용");
-  NewCheck(kStandardResultWindow, u"표준 팝업창 표시");
-  NewCheck(kLedOnOff, u"정보아이콘 점멸 ON/OFF");
-  NewCheck(kOldVio, u"구 팝업창사용");
   NewCheck(kFullMenu, u"전체 메뉴 보기");
   NewCheck(kCertAutoLogin, u"인증서 자동 로그인");
 
@@ -208,99 +210,113 @@ void CDurConfigDlg::MakeControls() {
   m_pCancel->setObjectName(QString::number(kCancel));
   m_pCancel->setAutoDefault(false);
   m_controls[kCancel] = m_pCancel;
-
-  for (int id : kNumberEdits)
-    m_edits[id]->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edits[id]));
 }
 
-void CDurConfigDlg::BuildServerBlocks() {
-  {
-    auto* grid = new QGridLayout;
-    grid->addWidget(NewLabel(u"DB파일 이름"), 0, 0);
-    grid->addWidget(m_edits[kRefDbFileName], 0, 1);
-    grid->addWidget(NewLabel(u"기준 DB 버전"), 1, 0);
-    grid->addWidget(m_edits[kRefDbVersion], 1, 1);
-    grid->setColumnStretch(2, 1);
-    SetBlock(kFiles, grid);
-  }
-  {
-    auto* grid = new QGridLayout;
-    const std::pair<const char16_t*, std::pair<int, int>> rows[] = {{u"기준 DB 서버", {kHost1, kPort1}},
-                                                                    {u"DUR 서버", {kHost2, kPort2}},
-                                                                    {u"BROKER", {kBroHost1, kBroPort1}}};
-    int r = 0;
-    for (const auto& [text, fields] : rows) {
-      grid->addWidget(NewLabel(text), r, 0);
-      grid->addWidget(m_edits[fields.first], r, 1);
-      grid->addWidget(m_edits[fields.second], r, 2);
-      ++r;
+void CDurConfigDlg::BuildFileBlock() {
+  auto* grid = new QGridLayout;
+  grid->addWidget(NewLabel(u"DB파일 이름"), 0, 0);
+  grid->addWidget(m_edits[kRefDbFileName], 0, 1);
+  grid->addWidget(NewLabel(u"기준 DB 버전"), 1, 0);
+  grid->addWidget(m_edits[kRefDbVersion], 1, 1);
+  grid->setColumnStretch(2, 1);
+  SetBlock(kFiles, grid);
+}
+
+std::vector<QWidget*> CDurConfigDlg::ControlWithTexts(const core::SettingKey& k) {
+  if (k.field.kind == core::SettingField::Kind::kSwitch)
+    return {m_checks[k.control.id]};
+  std::vector<QWidget*> widgets;
+  if (!k.control.label.empty())
+    widgets.push_back(NewLabel(k.control.label));
+  widgets.push_back(m_edits[k.control.id]);
+  if (!k.control.unit.empty())
+    widgets.push_back(NewLabel(k.control.unit));
+  return widgets;
+}
+
+QLayout* CDurConfigDlg::GridOf(const std::vector<const core::SettingKey*>& keys, int stretchColumn) {
+  // A line is a row: a box in column 0 has its label before it (grid column 0) and its unit after it, a
+  // box in column 1 stands after them (a port beside its host); a check box spans the rest of its row.
+  auto* grid = new QGridLayout;
+  for (const core::SettingKey* k : keys) {
+    const core::SettingControl& c = k->control;
+    if (k->field.kind == core::SettingField::Kind::kSwitch) {
+      grid->addWidget(m_checks[c.id], c.line, c.column, 1, 3 - c.column);
+    } else if (c.column > 0) {
+      grid->addWidget(m_edits[c.id], c.line, 1 + c.column);
+    } else {
+      int column = 0;
+      for (QWidget* w : ControlWithTexts(*k)) {
+        if (w == m_edits[c.id])
+          column = 1;
+        grid->addWidget(w, c.line, column++);
+      }
     }
-    grid->addWidget(m_checks[kBroker], r, 1, 1, 2);
-    grid->setColumnStretch(1, 1);
-    SetBlock(kServers, grid);
   }
-  {
-    auto* grid = new QGridLayout;
-    const std::pair<const char16_t*, std::pair<int, const char16_t*>> rows[] = {
-        {u"연결 Timeout", {kTimeOutConnect, u"mS"}},
-        {u"소켓 Timeout", {kTimeOut, u"mS"}},
-        {u"공인인증주기", {kCertTime, u"분"}}};
-    int r = 0;
-    for (const auto& [text, field] : rows) {
-      grid->addWidget(NewLabel(text), r, 0);
-      grid->addWidget(m_edits[field.first], r, 1);
-      grid->addWidget(NewLabel(field.second), r, 2);
-      ++r;
+  grid->setColumnStretch(stretchColumn, 1);
+  return grid;
+}
+
+QLayout* CDurConfigDlg::LinesOf(const std::vector<const core::SettingKey*>& keys, bool labelAbove,
+                                bool keepToTop) {
+  // One line under the other, the controls of a line side by side; with `labelAbove` a box's label
+  // stands on a line of its own above it.
+  auto* box = new QVBoxLayout;
+  for (size_t first = 0, next = 0; first < keys.size(); first = next) {
+    std::vector<QWidget*> line;
+    for (next = first; next < keys.size() && keys[next]->control.line == keys[first]->control.line; ++next) {
+      std::vector<QWidget*> widgets = ControlWithTexts(*keys[next]);
+      if (labelAbove && widgets.front() != m_edits[keys[next]->control.id] &&
+          keys[next]->field.kind != core::SettingField::Kind::kSwitch) {
+        box->addWidget(widgets.front());
+        widgets.erase(widgets.begin());
+      }
+      line.insert(line.end(), widgets.begin(), widgets.end());
     }
-    grid->setColumnStretch(3, 1);
-    SetBlock(kTimes, grid);
+    if (line.size() == 1)
+      box->addWidget(line.front());
+    else
+      box->addLayout(Row(line));
   }
-  {
-    auto* box = new QVBoxLayout;
-    for (int id : {kStartCert, kLog, kWindowsStartRun})
-      box->addWidget(m_checks[id]);
+  if (keepToTop)
     box->addStretch(1);
-    SetBlock(kChecks, box);
-  }
-  {
-    auto* box = new QVBoxLayout;
-    box->addWidget(NewLabel(u"24시간 가동 컴퓨터용 예약시각"));
-    box->addLayout(Row({m_edits[kSyncDbClock], NewLabel(u"시 ( 0 ~ 23 )")}));
-    SetBlock(kClock, box);
-  }
+  return box;
 }
 
-void CDurConfigDlg::BuildScheduleGroups() {
-  {
-    auto* box = new QVBoxLayout;
-    box->addWidget(m_checks[kSyncUser]);
-    SetGroup(kSyncGroup, 1110, u"DB 동기화  설정", box);
-  }
-  {
-    auto* box = new QVBoxLayout;
-    box->addLayout(Row({NewLabel(u"서버 접속 재시도 주기"), m_edits[kSendRetryCycle], NewLabel(u"분")}));
-    box->addLayout(Row({m_checks[kSendUser], m_checks[kSendLogin]}));
-    box->addWidget(m_checks[kSendExitMsg]);
-    SetGroup(kResendGroup, 1111, u"미전송 내역 송신 설정", box);
-  }
-  {
-    auto* grid = new QGridLayout;
-    grid->addWidget(NewLabel(u"서버 접속 재시도 주기"), 0, 0);
-    grid->addWidget(m_edits[kAlimiRetryCycle], 0, 1);
-    grid->addWidget(NewLabel(u"분"), 0, 2);
-    grid->addWidget(NewLabel(u"알리미 윈도우 Timeout"), 1, 0);
-    grid->addWidget(m_edits[kAlimiWinTimeout], 1, 1);
-    grid->addWidget(NewLabel(u"분"), 1, 2);
-    grid->addWidget(m_checks[kUseAlimi], 2, 0, 1, 3);
-    grid->setColumnStretch(3, 1);
-    SetGroup(kNoticeGroup, 1125, u"알리미 설정", grid);
-  }
-  {
-    auto* box = new QVBoxLayout;
-    for (int id : {kStandardResultWindow, kLedOnOff, kOldVio})
-      box->addWidget(m_checks[id]);
-    SetGroup(kPopupGroup, 1144, u"표준 팝업창 설정", box);
+void CDurConfigDlg::BuildAreas() {
+  enum class Style {
+    kGrid,
+    kLines,
+    kLabelAbove
+  };
+  struct Area {
+    core::SettingArea area;
+    Block block;
+    Style style;
+    int groupId;            // the group box's number; 0: no group box
+    const char16_t* title;  // the group box's title
+    int stretchColumn;      // a grid's column that takes the spare width
+  };
+  const Area areas[] = {
+      {core::SettingArea::kServers, kServers, Style::kGrid, 0, nullptr, 1},
+      {core::SettingArea::kTimes, kTimes, Style::kGrid, 0, nullptr, 3},
+      {core::SettingArea::kStartup, kChecks, Style::kLines, 0, nullptr, 0},
+      {core::SettingArea::kClock, kClock, Style::kLabelAbove, 0, nullptr, 0},
+      {core::SettingArea::kSync, kSyncGroup, Style::kLines, 1110, u"DB 동기화  설정", 0},
+      {core::SettingArea::kResend, kResendGroup, Style::kLines, 1111, u"미전송 내역 송신 설정", 0},
+      {core::SettingArea::kNotice, kNoticeGroup, Style::kGrid, 1125, u"알리미 설정", 3},
+      {core::SettingArea::kPopup, kPopupGroup, Style::kLines, 1144, u"표준 팝업창 설정", 0},
+  };
+  for (const Area& area : areas) {
+    const std::vector<const core::SettingKey*> keys = ShownKeys(area.area);
+    // The switches beside the time-outs keep to the top of their place.
+    QLayout* layout = area.style == Style::kGrid ? GridOf(keys, area.stretchColumn)
+                                                 : LinesOf(keys, area.style == Style::kLabelAbove,
+                                                           area.area == core::SettingArea::kStartup);
+    if (area.groupId != 0)
+      SetGroup(area.block, area.groupId, area.title, layout);
+    else
+      SetBlock(area.block, layout);
   }
 }
 

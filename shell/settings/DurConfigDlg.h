@@ -11,6 +11,8 @@
 #include <QDialog>
 
 #include <map>
+#include <string_view>
+#include <vector>
 
 #include "shell/settings/DurConfigForm.h"
 #include "ui/controls/DeleteWhenIdle.h"
@@ -59,16 +61,24 @@ class CDurConfigDlg : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // The controls, then the blocks that hold them, group by group (Build runs the steps in order).
+  // The controls, then the blocks that hold them (Build runs the steps in order): the keys' controls
+  // are made from the form's key table and placed in their areas as the table places them.
   void Build();
   void MakeControls();
-  void BuildServerBlocks();
-  void BuildScheduleGroups();
+  void BuildFileBlock();
+  void BuildAreas();
   void BuildCertificateAndButtons();
   void ConnectControls();
-  QLabel* NewLabel(const char16_t* text, int id = 0);
+  // The keys with a control, of `area` (kNone: of every area), in the order of their places.
+  std::vector<const core::SettingKey*> ShownKeys(core::SettingArea area) const;
+  // A key's control with its label before it and its unit after it (a check box alone).
+  std::vector<QWidget*> ControlWithTexts(const core::SettingKey& key);
+  // The controls of an area's keys laid out in a grid, or in lines.
+  QLayout* GridOf(const std::vector<const core::SettingKey*>& keys, int stretchColumn);
+  QLayout* LinesOf(const std::vector<const core::SettingKey*>& keys, bool labelAbove, bool keepToTop);
+  QLabel* NewLabel(std::u16string_view text, int id = 0);
   QLineEdit* NewEdit(int id, int chars);
-  QCheckBox* NewCheck(int id, const char16_t* text);
+  QCheckBox* NewCheck(int id, std::u16string_view text);
   void Arrange(CDurConfigForm::Layout layout);
   void Measure();
   void PullFromControls();
@@ -105,7 +115,7 @@ class CDurConfigDlg : public QDialog {
   };
   QWidget* m_blocks[kBlockCount] = {};
   void SetBlock(Block which, QLayout* layout);
-  void SetGroup(Block which, int id, const char16_t* title, QLayout* layout);
+  void SetGroup(Block which, int id, std::u16string_view title, QLayout* layout);
   CDurConfigForm::Layout m_arranged = CDurConfigForm::Layout::Full;
   bool m_bArranged = false;
   QSize m_normal;

@@ -20,35 +20,10 @@
 namespace shell {
 
 using namespace cfgctl;
+using Kind = core::SettingField::Kind;
 
 namespace {
 
-// The data controls that the read-only view disables.
-constexpr int kDataControls[] = {kRefDbFileName,
-                                 kRefDbVersion,
-                                 kHost1,
-                                 kPort1,
-                                 kHost2,
-                                 kPort2,
-                                 kBroHost1,
-                                 kBroPort1,
-                                 kBroker,
-                                 kTimeOutConnect,
-                                 kTimeOut,
-                                 kCertTime,
-                                 kStartCert,
-                                 kWindowsStartRun,
-                                 kLog,
-                                 kStandardResultWindow,
-                                 kSyncUser,
-                                 kSendRetryCycle,
-                                 kSendUser,
-                                 kSendLogin,
-                                 kSendExitMsg,
-                                 kAlimiRetryCycle,
-                                 kAlimiWinTimeout,
-                                 kUseAlimi,
-                                 kSyncDbClock};
 // The automatic-login controls: shown in the full layout only.
 constexpr int kCertControls[] = {kCertAutoLogin,     kCertPathLabel,     kCertPath,
                                  kSelectCertificate, kCertPasswordLabel, kCertPassword};
@@ -77,12 +52,6 @@ int ToInt(std::u16string_view text) {
   return value > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(value);
 }
 
-// A number box's value brought into the range in which the settings keep its key (the key table's own
-// range, core/settings/SettingRanges.h), so that the window saves what a load of the files would keep.
-uint32_t InKeyRange(uint32_t value, const core::SettingRange& range) {
-  return static_cast<uint32_t>(range.Clamp(value));
-}
-
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
@@ -90,7 +59,14 @@ bool IsBlank(char c) {
 }  // namespace
 
 CDurConfigForm::CDurConfigForm(ConfigServices services) : m_services(std::move(services)) {
-  for (int id : kDataControls)
+  // The data controls: the shown-only file fields and every key's control but those the read-only
+  // view leaves to the user.
+  m_dataControls = {kRefDbFileName, kRefDbVersion};
+  for (const core::SettingKey& k : m_services.keys) {
+    if (k.control.id != 0 && !k.control.readOnlyView)
+      m_dataControls.push_back(k.control.id);
+  }
+  for (int id : m_dataControls)
     m_enabled[id] = true;
   m_enabled[kRefDbFileName] = false;
   m_enabled[kRefDbVersion] = false;
@@ -109,31 +85,24 @@ void CDurConfigForm::Load(const core::CDurCfg& cfg, const std::u16string& adminC
   m_loaded = cfg;
   m_text[kRefDbFileName] = cfg.m_strRefDbFileName;
   m_text[kRefDbVersion] = cfg.m_strRefDbVersion;
-  m_text[kHost1] = cfg.m_strHost1;
-  m_text[kPort1] = Number(cfg.m_nPort1);
-  m_text[kHost2] = cfg.m_strHost2;
-  m_text[kPort2] = Number(cfg.m_nPort2);
-  m_text[kBroHost1] = cfg.m_strBroHost1;
-  m_text[kBroPort1] = Number(cfg.m_nBroPort1);
-  m_text[kTimeOutConnect] = Number(cfg.m_nTimeOutConnect);
-  m_text[kTimeOut] = Number(cfg.m_nTimeOut);
-  m_text[kCertTime] = Number(cfg.m_nCertTime);
-  m_text[kSyncDbClock] = Number(cfg.m_nSyncDBClock);
-  m_text[kSendRetryCycle] = Number(cfg.m_sendDur.RetryCycle);
-  m_text[kAlimiRetryCycle] = Number(cfg.m_alimi.RetryCycle);
-  m_text[kAlimiWinTimeout] = Number(cfg.m_alimi.AlimiWinTimeout);
-  m_check[kBroker] = cfg.m_bBroker;
-  m_check[kStartCert] = cfg.m_bStartCert;
-  m_check[kLog] = cfg.m_bLog;
-  m_check[kWindowsStartRun] = cfg.m_bWindowsStartRun;
-  m_check[kStandardResultWindow] = cfg.m_bStandardResultWindow;
-  m_check[kLedOnOff] = cfg.m_bLedOnOff != 0;
-  m_check[kOldVio] = cfg.m_bOldVio != 0;
-  m_check[kSyncUser] = cfg.m_bSyncUser;
-  m_check[kSendUser] = cfg.m_sendDur.User;
-  m_check[kSendLogin] = cfg.m_sendDur.Login;
-  m_check[kSendExitMsg] = cfg.m_sendDur.ExitMsg;
-  m_check[kUseAlimi] = cfg.m_alimi.UseAlimi;
+  for (const core::SettingKey& k : m_services.keys) {
+    const int id = k.control.id;
+    if (id == 0)
+      continue;
+    switch (k.field.kind) {
+      case Kind::kSwitch:
+        m_check[id] = k.field.number(cfg) != 0;
+        break;
+      case Kind::kText:
+        m_text[id] = plat::Utf8ToUtf16(k.field.text(cfg));
+        break;
+      case Kind::kNumber:
+        m_text[id] = Number(k.field.number(cfg));
+        break;
+      case Kind::kNone:
+        break;
+    }
+  }
   m_check[kCertAutoLogin] = cfg.m_bUseCertAutoLogin == 1;
   m_check[kFullMenu] = false;
 
@@ -235,7 +204,7 @@ void CDurConfigForm::ArrangeControls() {
     m_visible[kOk] = true;
     m_cancelCaption = u"취소";
   } else {
-    for (int id : kDataControls)
+    for (int id : m_dataControls)
       m_enabled[id] = false;
     // Nothing of the automatic login could be saved here either.
     for (int id : {kCertAutoLogin, kSelectCertificate, kCertPassword})
@@ -243,8 +212,10 @@ void CDurConfigForm::ArrangeControls() {
     m_visible[kOk] = false;
     m_cancelCaption = u"확인";
   }
-  m_enabled[kLedOnOff] = true;
-  m_enabled[kOldVio] = true;
+  for (const core::SettingKey& k : m_services.keys) {
+    if (k.control.readOnlyView)
+      m_enabled[k.control.id] = true;
+  }
 }
 
 void CDurConfigForm::OnSettingChanged() {
@@ -298,33 +269,37 @@ bool CDurConfigForm::PortsValid() const {
   return true;
 }
 
+void CDurConfigForm::StoreControl(const core::SettingKey& k, core::CDurCfg& cfg) const {
+  const int id = k.control.id;
+  switch (k.field.kind) {
+    case Kind::kSwitch:
+      k.field.setNumber(cfg, Checked(id) ? 1 : 0);
+      break;
+    case Kind::kText:
+      k.field.setText(cfg, Text(id));
+      break;
+    case Kind::kNumber:
+      k.field.setNumber(cfg, k.range ? k.range->Clamp(ToUnsigned(Text(id))) : ToInt(Text(id)));
+      break;
+    case Kind::kNone:
+      break;
+  }
+}
+
 void CDurConfigForm::StoreControls(core::CDurCfg& cfg) const {
-  cfg.m_strHost1 = Text(kHost1);
-  cfg.m_nPort1 = ToInt(Text(kPort1));
-  cfg.m_strHost2 = Text(kHost2);
-  cfg.m_nPort2 = ToInt(Text(kPort2));
-  cfg.m_strBroHost1 = Text(kBroHost1);
-  cfg.m_nBroPort1 = ToInt(Text(kBroPort1));
-  cfg.m_bBroker = Checked(kBroker);
-  cfg.m_nTimeOutConnect = InKeyRange(ToUnsigned(Text(kTimeOutConnect)), core::kTimeOutConnectRange);
-  cfg.m_nTimeOut = InKeyRange(ToUnsigned(Text(kTimeOut)), core::kTimeOutRange);
-  cfg.m_nCertTime = ToInt(Text(kCertTime));
-  cfg.m_bStartCert = Checked(kStartCert);
-  cfg.m_bLog = Checked(kLog);
-  cfg.m_bWindowsStartRun = Checked(kWindowsStartRun);
-  cfg.m_bStandardResultWindow = Checked(kStandardResultWindow);
-  cfg.m_bLedOnOff = Checked(kLedOnOff) ? 1 : 0;
-  cfg.m_bOldVio = Checked(kOldVio) ? 1 : 0;
-  cfg.m_nSyncDBClock = ToInt(Text(kSyncDbClock));  // OnOK has refused anything outside the key's range
-  cfg.m_bSyncUser = Checked(kSyncUser);
-  cfg.m_sendDur.RetryCycle = InKeyRange(ToUnsigned(Text(kSendRetryCycle)), core::kResendCycleRange);
-  cfg.m_sendDur.User = Checked(kSendUser);
-  cfg.m_sendDur.Login = Checked(kSendLogin);
-  cfg.m_sendDur.ExitMsg = Checked(kSendExitMsg);
-  cfg.m_alimi.RetryCycle = InKeyRange(ToUnsigned(Text(kAlimiRetryCycle)), core::kAlimiRetryCycleRange);
-  cfg.m_alimi.AlimiWinTimeout =
-      static_cast<int>(InKeyRange(ToUnsigned(Text(kAlimiWinTimeout)), core::kAlimiWinTimeoutRange));
-  cfg.m_alimi.UseAlimi = Checked(kUseAlimi);
+  // OnOK has refused a sync hour outside its range, which would otherwise be saved clamped.
+  for (const core::SettingKey& k : m_services.keys) {
+    if (k.control.id != 0)
+      StoreControl(k, cfg);
+  }
+}
+
+const core::SettingKey* CDurConfigForm::KeyOfControl(int id) const {
+  for (const core::SettingKey& k : m_services.keys) {
+    if (k.control.id == id)
+      return &k;
+  }
+  return nullptr;
 }
 
 bool CDurConfigForm::SaveAndPublish(const std::function<bool(core::CDurCfg&)>& change) {
@@ -347,7 +322,8 @@ bool CDurConfigForm::SaveAndPublish(const std::function<bool(core::CDurCfg&)>& c
 }
 
 bool CDurConfigForm::OnOK() {
-  if (!core::kSyncDbClockRange.Contains(ToUnsigned(Text(kSyncDbClock)))) {
+  const core::SettingKey* clock = KeyOfControl(kSyncDbClock);
+  if (clock && clock->range && !clock->range->Contains(ToUnsigned(Text(kSyncDbClock)))) {
     Message(kSyncClockText);
     return false;
   }
@@ -447,11 +423,13 @@ bool CDurConfigForm::OnOK() {
 void CDurConfigForm::OnCancel() {
   if (m_loaded.m_bDurSetting)
     return;
-  const bool led = Checked(kLedOnOff);
-  const bool oldVio = Checked(kOldVio);
+  // The read-only view saves the controls it leaves to the user (the information icon and the old
+  // result window).
   SaveAndPublish([&](core::CDurCfg& cfg) {
-    cfg.m_bLedOnOff = led ? 1 : 0;
-    cfg.m_bOldVio = oldVio ? 1 : 0;
+    for (const core::SettingKey& k : m_services.keys) {
+      if (k.control.readOnlyView)
+        StoreControl(k, cfg);
+    }
     return true;
   });
 }

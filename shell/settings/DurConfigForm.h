@@ -1,5 +1,6 @@
 #pragma once
-// What the settings window does, without the window: it loads the controls from a settings snapshot,
+// What the settings window does, without the window: it loads the controls of the settings' keys (the
+// key table's rows that have a control, SettingKeys.h) and of the automatic login from a settings snapshot,
 // decides which controls can be changed and which are shown (the full and the compact layout, the
 // read-only view without [Menu] DurSetting, the broker switch), checks the values on "저장 종료",
 // clamps them, saves the main INI file and Sched.ini, publishes the new snapshot and tells the main
@@ -14,10 +15,13 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/settings/DurCfg.h"
+#include "core/settings/SettingKeys.h"
 #include "net/certificates/SecretString.h"
 
 namespace net {
@@ -43,6 +47,8 @@ struct ConfigServices {
   plat::TimerSet& frameTimers;    // the main frame's timers
   // Shows one message in a standard message box (OK button) and returns when it is closed.
   std::function<void(const std::u16string&)> showMessage;
+  // The settings' keys: the window shows a control for each row that has one.
+  std::span<const core::SettingKey> keys = core::kSettingKeys;
 };
 
 class CDurConfigForm {
@@ -104,6 +110,8 @@ class CDurConfigForm {
   std::u16string Caption(int id) const;
   Layout CurrentLayout() const { return m_layout; }
   bool ReadOnly() const { return !m_loaded.m_bDurSetting; }
+  // The settings' keys whose controls the window shows.
+  std::span<const core::SettingKey> Keys() const { return m_services.keys; }
 
   // Events, after the window has copied the typed values in.
   void OnSettingChanged();  // a value changed: the broker switch takes effect at once
@@ -124,6 +132,11 @@ class CDurConfigForm {
   void ForgetCertificate();
   // The control values copied into `cfg`, numbers in the ranges of the settings' key table.
   void StoreControls(core::CDurCfg& cfg) const;
+  // The value of the control of `key` copied into `cfg`: a number box's value brought into the key's
+  // range, so that the window saves what a load of the files would keep.
+  void StoreControl(const core::SettingKey& key, core::CDurCfg& cfg) const;
+  // The key whose control is `id`, or null.
+  const core::SettingKey* KeyOfControl(int id) const;
   bool PortsValid() const;
   // Copies the live snapshot, lets `change` edit it, saves both files and publishes; false (with the
   // save message) when a file could not be written.
@@ -131,7 +144,8 @@ class CDurConfigForm {
   void Message(const std::u16string& text) const;
 
   ConfigServices m_services;
-  core::CDurCfg m_loaded;  // the snapshot the controls were loaded from
+  std::vector<int> m_dataControls;  // the controls that the read-only view disables
+  core::CDurCfg m_loaded;           // the snapshot the controls were loaded from
   std::map<int, std::u16string> m_text;
   std::map<int, bool> m_check;
   std::map<int, bool> m_enabled;

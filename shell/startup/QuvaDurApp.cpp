@@ -13,6 +13,7 @@
 #include "core/reasons/ReasonInfo.h"
 #include "core/records/DurTables.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/SettingKeys.h"
 #include "core/store/DurDb.h"
 #include "core/store/TableStatements.h"
 #include "net/errors/ErrorCodeTable.h"
@@ -27,6 +28,7 @@
 #include "shell/boxes/AboutDlg.h"
 #include "shell/frame/MainFrame.h"
 #include "shell/startup/SecondStart.h"
+#include "shell/startup/SessionBusWatch.h"
 #include "shell/startup/StartupFiles.h"
 #include "shell/startup/StartupServices.h"
 #include "ui/messages/MessageSink.h"
@@ -50,12 +52,6 @@ constexpr char16_t kExitQuestion[] =
     u"프로그램 종료시\n\n의약품 처방 조제 정보지원서비스(DUR)이 수행되지 않고\n\n사용하시는 청구S/W에서 "
     u"오류가 발생할 수 "
     u"있습니다.\n\n종료를 하시겠습니까?";
-
-// Sched.ini [Alimi] as a first start writes it.
-constexpr std::pair<const char*, const char*> kAlimiDefaults[] = {
-    {"RetryCycle", "60"},     {"ExitMsg", "1"},  {"LastMsgNo", "00000000000"},
-    {"AlimiWinTimeout", "3"}, {"UserType", "U"}, {"CheckMsg", "0"},
-    {"UseAlimi", "1"}};
 
 void LogError(const std::string& message) {
   core::g_durLogger.Log(message, nullptr, core::LOG_ERROR);
@@ -182,8 +178,8 @@ bool CQuvaDurApp::TakeInstanceLock(CommandLine::Mode mode) {
     if (held != plat::InstanceLock::Result::Acquired) {
       m_exitCode = held == plat::InstanceLock::Result::Taken ? 0 : 1;
       // The user started the program again (the menu entry): the one that runs shows its window. When it
-      // cannot (not reached, or no display of its own) the reason goes to the error output and this
-      // start still ends with 0: the program runs.
+      // cannot (not reached, no answer, or no display of its own) a box says what runs and how to end
+      // it, and this start still ends with 0: the program runs.
       if (held == plat::InstanceLock::Result::Taken && m_commandLine.ByUser())
         m_services.ShowRunningProgram();
       return false;
@@ -289,7 +285,19 @@ bool CQuvaDurApp::ClaimBusName() {
   if (!m_server->Start(m_services.ServiceName()))
     return FailAfterFrame(("the bus name " + m_services.ServiceName().toStdString() + " is taken").c_str());
   m_frame->OnStartComplete(m_commandLine.ByUser());
+  m_busWatch = std::make_unique<SessionBusWatch>(m_services.Bus(), [this] { OnBusLost(); });
+  if (!m_busWatch->IsWatching())
+    LogError("[ERR] - InitInstance: the end of the session bus cannot be noticed");
   return true;
+}
+
+void CQuvaDurApp::OnBusLost() {
+  core::g_durLogger.Log("the session bus has ended: the program closes", nullptr, core::LOG_INFO);
+  std::fprintf(stderr, "tarvenix: the session bus has ended: closing\n");
+  if (m_frame && m_frame->Window())
+    m_frame->Window()->Post(plat::WM_CLOSE, 0, 0);
+  else
+    m_services.EndLoop();
 }
 
 bool CQuvaDurApp::AwaitPreviousInstance() {
@@ -317,6 +325,11 @@ bool CQuvaDurApp::PrepareLocalTables() {
   core::CDurDb db;
   if (!db.Open())
     return false;
+  // A database left in another journal mode by another program is put back in the program's own.
+  if (const std::string mode = core::SetStoreJournalMode(db); mode != "delete")
+    core::g_durLogger.Log(
+        "tarvenix.db stays in the journal mode \"" + mode + "\" while another program has it open", nullptr,
+        core::LOG_INFO, 0);
   // A table that cannot be made now is made by its first insert.
   core::CreateTableIfMissing(db, core::g_tblDurPrsc);
   core::CreateTableIfMissing(db, core::g_tblDurMedi);
@@ -335,9 +348,12 @@ void CQuvaDurApp::StartNotices() {
     return;
   const std::string sched = plat::Utf16ToUtf8(cfg->m_strSchedIniPath);
   if (plat::GetProfileKeys(sched, "Alimi").empty()) {
-    // The defaults could not be written one by one: the section is written afresh.
-    for (const auto& [key, value] : kAlimiDefaults)
-      plat::WriteProfileString(sched, "Alimi", key, value);
+    // The defaults could not be written one by one: the section is written afresh, as the key table
+    // gives the first start's values.
+    for (const core::SettingKey& k : core::kSettingKeys) {
+      if (!k.firstRun.empty())
+        plat::WriteProfileString(sched, k.section, k.key, k.firstRun);
+    }
     return;
   }
   if (cfg->m_alimi.CheckMsg != 0)
@@ -359,6 +375,7 @@ int CQuvaDurApp::ExitInstance() {
   if (m_frame && !m_frame->IsClosed())
     m_frame->OnClose();
   // No client reaches the program any more; then the workers end, before what they use goes.
+  m_busWatch.reset();
   m_secondStarts.reset();
   m_server.reset();
   if (m_frame) {

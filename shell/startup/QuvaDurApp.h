@@ -15,9 +15,11 @@
 // A stop asked for during the start (SIGTERM or SIGINT) ends it after the running step; a self-update's
 // wait for the previous instance looks for it at every poll.
 //
-// Closing (the tray's exit, SIGTERM or SIGINT, or a failure once the frame exists) runs the frame's
-// close, then ExitInstance: the server, the workers joined, the open windows deleted, the certificate
-// layer, the instance lock.
+// Closing (the tray's exit, SIGTERM or SIGINT, the loss of the bus connection once the name is claimed,
+// or a failure once the frame exists) runs the frame's close, then ExitInstance: the server, the
+// workers joined, the open windows deleted, the certificate layer, the instance lock. A program whose
+// session bus has ended (the user logged out) can serve nobody any more, and its lock would keep the
+// next session's program from starting: it closes as at a log-out's SIGTERM, and ends with 0.
 #include <QStringList>
 #include <memory>
 #include <string>
@@ -34,6 +36,7 @@ namespace shell {
 
 class CMainFrame;
 class SecondStartListener;
+class SessionBusWatch;
 class StartupServices;
 
 class CQuvaDurApp {
@@ -91,8 +94,9 @@ class CQuvaDurApp {
   bool RegistrationOnly(CommandLine::Mode mode);
   bool CreateFrame();
   void ListenForSecondStarts();
-  // The bus name claimed, the frame told that the start is complete.
+  // The bus name claimed, the frame told that the start is complete, the bus watched.
   bool ClaimBusName();
+  void OnBusLost();
 
   CommandLine m_commandLine;
   StartupServices& m_services;
@@ -106,6 +110,7 @@ class CQuvaDurApp {
   std::unique_ptr<automation::bus::AutomationServer> m_server;
   std::unique_ptr<CMainFrame> m_frame;
   std::unique_ptr<SecondStartListener> m_secondStarts;
+  std::unique_ptr<SessionBusWatch> m_busWatch;
 };
 
 }  // namespace shell

@@ -1,10 +1,33 @@
 #include "shell/startup/SecondStart.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <utility>
 
 namespace shell {
+
+namespace {
+
+std::u16string Number(uint32_t value) {
+  return QString::number(value).toStdU16String();
+}
+
+// What runs: the program and, when known, its process.
+std::u16string WhatRuns(const RunningProgram& running) {
+  std::u16string text = u"DUR 점검 프로그램(tarvenix";
+  if (running.pid != 0)
+    text += u", 프로세스 번호 " + Number(running.pid);
+  return text + u")";
+}
+
+// The terminal's command that ends it: as a log-out ends it, or (`force`) at once, for one that hangs.
+std::u16string EndCommand(const RunningProgram& running, bool force) {
+  const std::u16string signal = force ? u"-KILL " : u"";
+  return running.pid != 0 ? u"kill " + signal + Number(running.pid) : u"pkill " + signal + u"-x tarvenix";
+}
+
+}  // namespace
 
 SecondStartListener::SecondStartListener(QDBusConnection bus, std::function<bool()> show)
     : m_bus(std::move(bus)), m_show(std::move(show)) {
@@ -27,18 +50,59 @@ void SecondStartListener::ShowMenuWindow() {
         QStringLiteral("실행 중인 프로그램에 화면이 없습니다 (the running program has no display)"));
 }
 
-bool AskRunningProgramToShowMenuWindow(QDBusConnection bus, const QString& serviceName, QString* error) {
+RunningProgram AskRunningProgramToShowMenuWindow(QDBusConnection bus, const QString& serviceName) {
+  RunningProgram running;
   QDBusMessage call =
       QDBusMessage::createMethodCall(serviceName, QLatin1String(kDesktopPath),
                                      QLatin1String(kDesktopInterface), QStringLiteral("ShowMenuWindow"));
   // Only a program that runs is asked; none is started for this.
   call.setAutoStartService(false);
   const QDBusMessage answer = bus.call(call, QDBus::Block, kAskTimeoutMs);
-  if (answer.type() == QDBusMessage::ReplyMessage)
-    return true;
-  if (error)
-    *error = answer.errorName() + QStringLiteral(": ") + answer.errorMessage();
-  return false;
+  if (answer.type() == QDBusMessage::ReplyMessage) {
+    running.answer = RunningProgram::Answer::Shown;
+    return running;
+  }
+  running.error = answer.errorName() + QStringLiteral(": ") + answer.errorMessage();
+  const QString name = answer.errorName();
+  if (name == QLatin1String("org.freedesktop.DBus.Error.Failed"))
+    running.answer = RunningProgram::Answer::NoWindow;
+  else if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+    running.answer = RunningProgram::Answer::NoAnswer;
+  // The bus itself answers for the program, also for one that hangs.
+  if (QDBusConnectionInterface* daemon = bus.interface()) {
+    const QDBusReply<uint> pid = daemon->servicePid(serviceName);
+    if (pid.isValid())
+      running.pid = pid.value();
+  }
+  return running;
+}
+
+std::u16string WhyNoWindowText(const RunningProgram& running) {
+  std::u16string text = WhatRuns(running) + u"이 이미 실행 중입니다.\n";
+  switch (running.answer) {
+    case RunningProgram::Answer::Shown:
+      return {};
+    case RunningProgram::Answer::NoWindow:
+      text +=
+          u"화면 없이 실행 중이어서 창을 열 수 없습니다.\n\n이 화면에서 사용하려면 실행 중인 프로그램을 "
+          u"끝낸 뒤 다시 실행해 주십시오.";
+      break;
+    case RunningProgram::Answer::NoAnswer:
+      text +=
+          u"하지만 응답하지 않습니다. 작업 중이면 작업이 끝난 뒤 창이 열립니다.\n\n창이 열리지 않으면 "
+          u"실행 중인 프로그램을 끝낸 뒤 다시 실행해 주십시오.";
+      break;
+    case RunningProgram::Answer::NotReached:
+      text +=
+          u"하지만 연결할 수 없습니다. 시작하는 중이면 잠시 후 다시 실행해 주십시오.\n\n계속 연결할 수 "
+          u"없으면 실행 중인 프로그램을 끝낸 뒤 다시 실행해 주십시오.";
+      break;
+  }
+  text += u"\n터미널에서 다음 명령으로 끝낼 수 있습니다.\n\n    " + EndCommand(running, false);
+  if (running.answer == RunningProgram::Answer::NoAnswer)
+    text += u"\n\n그래도 끝나지 않으면:\n\n    " + EndCommand(running, true);
+  return text;
 }
 
 }  // namespace shell

@@ -5,11 +5,14 @@
 // org.freedesktop.DBus.Error.Failed when it has none to show (it runs without a display, or its frame
 // is closed); a start without arguments that finds the instance lock taken makes that call and ends
 // (CQuvaDurApp). The call never starts a program by bus activation: only a program that runs is asked.
+// When no window opens, the second start tells the user in a box what runs and how to end it.
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <string>
 
 namespace shell {
 
@@ -38,9 +41,27 @@ class SecondStartListener : public QObject, protected QDBusContext {
   bool m_registered = false;
 };
 
+// What the second start learns from the program that runs.
+struct RunningProgram {
+  enum class Answer {
+    Shown,       // its menu window shows
+    NoWindow,    // it has no window to show: it runs without a display (or is closing)
+    NoAnswer,    // no answer within kAskTimeoutMs: it hangs, or is busy (the window opens when it is free)
+    NotReached,  // nothing answers at its bus name: it is starting, or it serves another bus
+  };
+  Answer answer = Answer::NotReached;
+  uint32_t pid = 0;  // its process, as the bus knows the owner of its name; 0 when unknown
+  QString error;     // the bus's error name and message, for the error output
+};
+
 // The second start's side: asks the program that owns `serviceName` on `bus` to show its menu window,
-// waiting at most kAskTimeoutMs for the answer. False with the reason in `error`.
-inline constexpr int kAskTimeoutMs = 10000;
-bool AskRunningProgramToShowMenuWindow(QDBusConnection bus, const QString& serviceName, QString* error);
+// waiting at most kAskTimeoutMs for the answer. A program that runs answers at once, also from inside
+// its modal windows; one that does not is busy in a long step or hangs.
+inline constexpr int kAskTimeoutMs = 3000;
+RunningProgram AskRunningProgramToShowMenuWindow(QDBusConnection bus, const QString& serviceName);
+
+// The text of the box a second start shows when no window opened: what runs, why nothing shows, and how
+// the user ends it (the terminal's command, by process id when it is known).
+std::u16string WhyNoWindowText(const RunningProgram& running);
 
 }  // namespace shell

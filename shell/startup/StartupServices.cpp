@@ -91,11 +91,13 @@ QString StartupServices::ServiceName() {
 }
 
 bool StartupServices::ShowRunningProgram() {
-  QString error;
-  if (AskRunningProgramToShowMenuWindow(Bus(), ServiceName(), &error))
+  const RunningProgram running = AskRunningProgramToShowMenuWindow(Bus(), ServiceName());
+  if (running.answer == RunningProgram::Answer::Shown)
     return true;
   std::fprintf(stderr, "tarvenix: the program runs already, but its window could not be shown (%s)\n",
-               qPrintable(error));
+               qPrintable(running.error));
+  // The user asked for the program and would otherwise see nothing happen.
+  ui::ShowMessageBox(WhyNoWindowText(running), ui::MB_OK | ui::MB_ICONWARNING);
   return false;
 }
 

@@ -61,7 +61,8 @@ class StartupServices {
   virtual QDBusConnection Bus();
   virtual QString ServiceName();
   // A second start without arguments: asks the program that runs in this session to show its menu
-  // window (SecondStart.h); false (said on standard error) when it could not be asked.
+  // window (SecondStart.h); false when no window opened, said on standard error and in a box that
+  // tells the user what runs and how to end it.
   virtual bool ShowRunningProgram();
   // The certificate layer: made and bound to its toolkit (false: it cannot be), and released at exit
   // after every worker has ended.

@@ -141,13 +141,8 @@ void CDbDlg::OnQuery() {
   m_history.Close();
   for (const auto& record : kept)
     ShowRecord(record);
-  // Each column fits its contents and its header.
-  m_pList->resizeColumnsToContents();
-  for (int column = 0; column < m_pList->model()->columnCount(); ++column) {
-    const QString heading = m_pList->model()->headerData(column, Qt::Horizontal).toString();
-    const int headingWidth = m_pList->horizontalHeader()->fontMetrics().horizontalAdvance(heading) + 16;
-    m_pList->setColumnWidth(column, std::max(m_pList->columnWidth(column), headingWidth));
-  }
+  // Each column fits its contents and its header; the last one takes what is left.
+  m_pList->FitColumnsToContents();
 }
 
 void CDbDlg::ShowRecord(const core::SLogOne& record) {

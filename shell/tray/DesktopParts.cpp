@@ -15,7 +15,7 @@ DesktopParts::DesktopParts()
     : m_userMenu(std::make_unique<CUserMenuList>()),
       m_host(std::make_unique<QtTrayHost>()),
       m_tray(std::make_unique<CTrayIcon>(*m_host, *m_userMenu)),
-      m_menuWindow(std::make_unique<CMenuWindow>(*m_tray)),
+      m_menuWindow(std::make_unique<CMenuWindowOnDemand>(*m_tray)),
       m_windows(std::make_unique<CToolWindowSet>()),
       m_commands(std::make_unique<CTrayCommands>(*m_tray, *m_userMenu, *m_windows)),
       m_pages(std::make_unique<CDesktopPages>()),

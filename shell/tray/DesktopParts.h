@@ -1,7 +1,8 @@
 #pragma once
 // The program's own desktop pieces of the main frame, made together: the user menu, the tray icon on
 // the desktop's notification area, the window that holds its menu, the tray's commands, the tool
-// windows, the portal and help pages and the notifier. Made only by a program with a QApplication.
+// windows, the portal and help pages and the notifier. Made only by a program with a QApplication. The
+// menu window itself is made when it is first shown.
 #include <memory>
 
 #include "shell/frame/FrameParts.h"
@@ -11,7 +12,7 @@ namespace shell {
 class CUserMenuList;
 class QtTrayHost;
 class CTrayIcon;
-class CMenuWindow;
+class CMenuWindowOnDemand;
 class CToolWindowSet;
 class CTrayCommands;
 class CDesktopPages;
@@ -31,7 +32,7 @@ class DesktopParts {
   std::unique_ptr<CUserMenuList> m_userMenu;
   std::unique_ptr<QtTrayHost> m_host;
   std::unique_ptr<CTrayIcon> m_tray;
-  std::unique_ptr<CMenuWindow> m_menuWindow;
+  std::unique_ptr<CMenuWindowOnDemand> m_menuWindow;
   std::unique_ptr<CToolWindowSet> m_windows;
   std::unique_ptr<CTrayCommands> m_commands;
   std::unique_ptr<CDesktopPages> m_pages;

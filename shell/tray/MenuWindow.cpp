@@ -148,4 +148,14 @@ int CMenuWindow::ButtonIndex(const TrayMenuModel& menu, unsigned id) {
   return -1;
 }
 
+CMenuWindowOnDemand::CMenuWindowOnDemand(CTrayIcon& tray) : m_tray(tray) {}
+
+CMenuWindowOnDemand::~CMenuWindowOnDemand() = default;
+
+void CMenuWindowOnDemand::Show() {
+  if (!m_window)
+    m_window = std::make_unique<CMenuWindow>(m_tray);
+  m_window->Show();
+}
+
 }  // namespace shell

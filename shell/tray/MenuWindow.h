@@ -6,8 +6,13 @@
 // one button each in the menu's order, a submenu as a button that opens it; a chosen command goes
 // the menu's way (CTrayIcon::OnCommand), so it does what the menu's does. Closing the window (its
 // close box, Escape) only hides it; "종료" with its confirmation ends the program.
+//
+// The window is made only when it is first to be shown (CMenuWindowOnDemand): most starts never show it
+// (a billing program's start, a desktop with a notification area), and its widgets and fonts would
+// cost each of them time and memory before the bus name is claimed.
 #include <QDialog>
 
+#include <memory>
 #include <vector>
 
 #include "shell/frame/FrameParts.h"
@@ -53,6 +58,22 @@ class CMenuWindow : public QDialog, public MenuWindow {
   TrayMenuModel m_menu;
   bool m_shown = false;
   bool m_placed = false;
+};
+
+// The frame's menu window, made at its first Show.
+class CMenuWindowOnDemand : public MenuWindow {
+ public:
+  explicit CMenuWindowOnDemand(CTrayIcon& tray);
+  ~CMenuWindowOnDemand() override;
+
+  void Show() override;
+  bool HasBeenShown() const override { return m_window && m_window->HasBeenShown(); }
+  // The window once made; null before.
+  CMenuWindow* Window() const { return m_window.get(); }
+
+ private:
+  CTrayIcon& m_tray;
+  std::unique_ptr<CMenuWindow> m_window;
 };
 
 }  // namespace shell

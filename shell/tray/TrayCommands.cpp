@@ -4,6 +4,7 @@
 
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
+#include "platform/files/Files.h"
 #include "platform/install/ProgramFolder.h"
 #include "platform/processes/Process.h"
 #include "platform/text/Text.h"
@@ -167,6 +168,12 @@ void CTrayCommands::OnConfig(CMainFrame& frame) {
 
 void CTrayCommands::OnHelp(CMainFrame& frame) {
   const std::string topic = plat::Utf16ToUtf8(core::g_cfgDur.Get()->m_strHelpPath) + "index.htm";
+  // The help folder comes with the first sync; until then the user would see nothing happen.
+  if (!plat::FileExists(topic)) {
+    core::g_durLogger.Log("OnHelp: no help yet: " + topic, nullptr, core::LOG_INFO);
+    ui::Messages().ShowCommonMessage(kNoHelpYet);
+    return;
+  }
   if (!frame.OpenHelpTopic(topic))
     core::g_durLogger.Log("OnHelp: the help cannot be shown", nullptr, core::LOG_ERROR);
 }

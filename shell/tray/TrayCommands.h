@@ -18,6 +18,10 @@ class CToolWindowSet;
 class CTrayCommands : public FrameCommands {
  public:
   static constexpr char16_t kNotReady[] = u"서비스를 준비중 입니다.";
+  // "도움말 보기" before a sync has brought the help topics (the sync's component "HELP").
+  static constexpr char16_t kNoHelpYet[] =
+      u"도움말이 아직 없습니다. 도움말은 동기화 때 함께 받습니다.\n'기준자료 동기화'가 끝난 뒤 다시 열어 "
+      u"주십시오.";
 
   CTrayCommands(CTrayIcon& tray, CUserMenuList& userMenu, CToolWindowSet& windows);
 
@@ -42,6 +46,7 @@ class CTrayCommands : public FrameCommands {
   virtual void OnSendHistory();
   virtual void OnLogView();
   virtual void OnConfig(CMainFrame& frame);
+  // The help's first topic; kNoHelpYet in the message dialog while there is none.
   virtual void OnHelp(CMainFrame& frame);
   // Starts the companion program; "서비스를 준비중 입니다." when it cannot be started.
   virtual void RunProgram(const std::string& name);

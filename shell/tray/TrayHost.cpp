@@ -1,18 +1,68 @@
 #include "shell/tray/TrayHost.h"
 
+#include <xcb/xcb.h>
+
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <cstdlib>
+#include <string>
 
 namespace shell {
+
+namespace {
+
+// Whether a StatusNotifierItem host's watcher is on the session bus.
+bool StatusNotifierWatcherOnBus() {
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  return bus.isConnected() && bus.interface() &&
+         bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+}
+
+// Whether an X11 tray owns its selection ("_NET_SYSTEM_TRAY_S<n>") on a screen of the display.
+bool X11TrayOnDisplay() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection)
+    return false;
+  const int screens = xcb_setup_roots_length(xcb_get_setup(connection));
+  for (int screen = 0; screen < screens; ++screen) {
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 1, static_cast<uint16_t>(selection.size()), selection.c_str()), nullptr);
+    if (!atom)
+      continue;
+    const xcb_atom_t name = atom->atom;
+    std::free(atom);
+    if (name == XCB_ATOM_NONE)
+      continue;  // no program ever named the selection: nobody owns it
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, name), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    if (owned)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 QtTrayHost::QtTrayHost() = default;
 QtTrayHost::~QtTrayHost() = default;
 
 bool QtTrayHost::IsAvailable() const {
+  if (!m_asked) {
+    if (!StatusNotifierWatcherOnBus() && !X11TrayOnDisplay())
+      return false;
+    m_asked = true;
+  }
   return QSystemTrayIcon::isSystemTrayAvailable();
 }
 

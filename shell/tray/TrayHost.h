@@ -2,6 +2,12 @@
 // The desktop's notification area as the tray icon uses it: whether there is one, showing the icon
 // with its tip and its context menu, changing the icon, removing it, and showing a menu again at the
 // pointer. QtTrayHost puts it on QSystemTrayIcon; tests use a fake that records the calls.
+//
+// Qt decides once per program, at its first look at a notification area, whether its icons go to a
+// StatusNotifierItem host (the watcher "org.kde.StatusNotifierWatcher" on the session bus) or to an X11
+// tray: a host that came later would never get the icon. So QtTrayHost asks Qt only once either is
+// there (the watcher's name on the bus, or the owner of an X11 tray's selection), and until then
+// answers that there is none.
 #include <QIcon>
 #include <QString>
 
@@ -37,6 +43,7 @@ class QtTrayHost : public TrayHost {
 
  private:
   std::unique_ptr<QSystemTrayIcon> m_icon;
+  mutable bool m_asked = false;  // Qt has looked for a notification area
 };
 
 // The program's icons, drawn at run time: 128 normal, 395 and 396 connection trouble.

@@ -249,13 +249,16 @@ struct Program {
     }
     return drugs;
   }
-  // Waits (bounded) until no check is stored any more; whether that came.
+  // Waits (bounded) until nothing is kept for the service any more (no check, no cancellation);
+  // whether that came.
   bool Emptied() const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
     for (;;) {
       core::CppSQLite3DB db;
       db.openReadOnly(home.file("tarvenix.db"));
-      if (db.execScalar("SELECT count(*) FROM DUR_PRSC") == 0)
+      const int cancels =
+          db.tableExists("DUR_PRSC_CANCEL") ? db.execScalar("SELECT count(*) FROM DUR_PRSC_CANCEL") : 0;
+      if (db.execScalar("SELECT count(*) FROM DUR_PRSC") + cancels == 0)
         return true;
       if (std::chrono::steady_clock::now() > until)
         return false;
@@ -271,12 +274,13 @@ struct Program {
 };
 
 // A prescription stored for later is cancelled, or checked again in a newer version, while another
-// process holds the main database past the program's wait, so its stored copy cannot be deleted then.
-// That copy is never sent after the cancellation or the newer version: the store notes it withdrawn,
-// and the resend (which runs once the store is free) passes over it. A cancellation answers 0 only
-// when the copy is gone or will never be sent; in unsent mode, with the store unreadable, whether a
-// copy was kept cannot be told, and the answer is the store's code. A newer version that would itself
-// be stored (unsent mode) cannot be, and the call changes nothing: the older version is sent as before.
+// process holds the main database past the program's wait, so its stored copy cannot be changed then.
+// The service ends with the last word answered 0 (docs/prescription-life.md): a cancellation or a newer
+// version the service took notes the stored copy withdrawn, and the resend (which runs once the store is
+// free) passes over it; a cancellation in unsent mode is noted to be kept in the copy's place and is
+// sent by the resend. In unsent mode, with the store unreadable, whether a copy was kept cannot be told:
+// the answer is the store's code and nothing changes, so the copy is sent as before. A newer version
+// that would itself be stored (unsent mode) cannot be, and the call changes nothing either.
 TEST(TarvenixBusyStoreTest, NothingStoredIsSentAfterTheCancellationOrTheNewerVersionThatReplacedIt) {
   enum class Action {
     Cancel,
@@ -294,8 +298,8 @@ TEST(TarvenixBusyStoreTest, NothingStoredIsSentAfterTheCancellationOrTheNewerVer
   } cases[] = {
       {"cancelled, held for writing", kImmediate, false, Action::Cancel, 0, 1, 0, {}},
       {"cancelled, held whole", kExclusive, false, Action::Cancel, 0, 1, 0, {}},
-      {"cancelled in unsent mode, held for writing", kImmediate, true, Action::Cancel, 0, 0, 0, {}},
-      {"cancelled in unsent mode, held whole", kExclusive, true, Action::Cancel, 11003, 0, 0, {}},
+      {"cancelled in unsent mode, held for writing", kImmediate, true, Action::Cancel, 0, 1, 0, {}},
+      {"cancelled in unsent mode, held whole", kExclusive, true, Action::Cancel, 11003, 0, 0, {1}},
       {"checked again, held whole", kExclusive, false, Action::CheckAgain, 0, 0, 1, {}},
       {"checked again in unsent mode, held whole", kExclusive, true, Action::CheckAgain, 11003, 0, 0, {1}},
   };

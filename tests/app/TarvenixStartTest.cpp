@@ -273,6 +273,27 @@ TEST(TarvenixFirstStart, FindsEveryLocalTableItReads) {
   EXPECT_EQ(tables, 4);
 }
 
+// A log-out ends the session bus: the program ends with it (with 0, its instance lock released), and on
+// the next session's bus a billing program's first call starts a new program and is served.
+TEST(TarvenixSessionBus, TheProgramEndsWithItsBusAndTheNextBusIsServedAtOnce) {
+  tvxtest::TempHome home;
+  tvxtest::RunningTarvenix program(home);
+  ASSERT_TRUE(program.Start()) << program.Failure();
+  program.EndBus();
+  EXPECT_EQ(program.WaitForExit(10000), 0) << program.Failure();
+  EXPECT_NE(program.LogText().find("the session bus has ended"), std::string::npos) << program.LogText();
+  plat::InstanceLock lock(shell::CQuvaDurApp::kInstanceLockName);
+  EXPECT_EQ(lock.TryAcquire(), plat::InstanceLock::Result::Acquired);
+  lock.Release();
+
+  // The next session: the bus starts the program by its registration for the first call.
+  ASSERT_TRUE(program.StartBus()) << program.Failure();
+  bool served = false;
+  EXPECT_TRUE(tvxtest::CallWithin(
+      20000, [&] { served = program.ServesAFreshClient(); }, [&] { program.EndBus(); }));
+  EXPECT_TRUE(served);
+}
+
 // The sample reference database keeps the layout and the rule texts of the engine's fixture, so that
 // what the engine is tested with is what the default program folder runs on.
 TEST(SampleReferenceDatabase, CarriesTheRulesOfTheEngineFixture) {

@@ -23,6 +23,7 @@
 #include "tests/check/SampleHeader.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/TempHome.h"
+#include "tests/support/fixtures/UnusedX11Display.h"
 #include "tests/support/programs/HelperProcess.h"
 #include "tests/support/programs/RunningTarvenix.h"
 
@@ -212,21 +213,10 @@ TEST_F(TarvenixWithoutDisplayTest, ASigtermDuringTheStartEndsIt) {
   EXPECT_FALSE(m_program.OwnsName());
 }
 
-// A display number no X server listens on here (no socket file, no abstract socket).
-QString UnusedX11Display() {
-  std::ostringstream sockets;
-  sockets << std::ifstream("/proc/net/unix").rdbuf();
-  for (int n = 87;; ++n) {
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (!std::filesystem::exists(socket) && sockets.str().find(socket + "\n") == std::string::npos)
-      return QStringLiteral(":%1").arg(n);
-  }
-}
-
 // The environment of an ended session: a display is named, but nothing can be opened there. The program
 // runs without windows, says so once in its log, claims its name and answers a check.
 TEST(TarvenixWithAnUnopenableDisplay, RunsWithoutWindowsAndAnswersACheck) {
-  const QString display = UnusedX11Display();
+  const QString display = tvxtest::UnusedX11Display();
   const struct {
     const char* what;
     std::vector<std::pair<QString, QString>> environment;

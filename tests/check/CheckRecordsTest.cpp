@@ -364,20 +364,27 @@ TEST_F(CheckRequestTest, SavedRequestsReadBackAsSentAndAreDeletedWhole) {
   EXPECT_EQ(sent[3].size(), 41u);
   EXPECT_EQ(rows(loaded), sent);
 
-  // A second stored copy of the same prescription goes with the first.
+  // A newer version of the same prescription replaces the stored one (the first stored takes serial
+  // "1"); once the service has a word of it, nothing is kept for it.
+  EXPECT_EQ(request.header.patient.PAT_SERIAL, "1");
   C점검요청 again;
   again.FromPrescription(p);
-  again.header.patient.PAT_SERIAL = "2";
   ASSERT_TRUE(again.SaveToPending("Y", failure));
+  ASSERT_TRUE(db.Open());
+  EXPECT_EQ(Count(db, "DUR_PRSC"), 1);
+  EXPECT_EQ(Count(db, "DUR_MEDI"), 2);
+  db.Close();
   C점검요청 probe;
   probe.header.patient.PAT_JUMIN_NO = "8001011234567";
   probe.header.prescription.PRSC_GRANT_NO = "2024010500001";
-  EXPECT_EQ(probe.DeletePending(true), C점검요청::PendingRemoval::Deleted);
+  std::optional<core::OwedWord> before;
+  EXPECT_EQ(probe.DeletePending(before), core::PrescriptionLife::Taken::Applied);
+  EXPECT_EQ(before, core::OwedWord::VersionOwed);
   ASSERT_TRUE(db.Open());
   EXPECT_EQ(Count(db, "DUR_PRSC") + Count(db, "DUR_MEDI") + Count(db, "DUR_RESULT"), 0);
   db.Close();
-  EXPECT_EQ(probe.DeletePending(true), C점검요청::PendingRemoval::NoneStored);
-  EXPECT_EQ(probe.header.patient.PAT_SERIAL, "1");
+  EXPECT_EQ(probe.DeletePending(before), core::PrescriptionLife::Taken::Applied);
+  EXPECT_EQ(before, core::OwedWord::Settled);
 }
 
 TEST_F(CheckRequestTest, ARequestThatCannotBeStoredLeavesNothingBehind) {

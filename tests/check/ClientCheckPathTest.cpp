@@ -274,6 +274,28 @@ TEST_F(ClientCheckPathTest, ACheckThatCannotBeStoredIsNotReportedAsSaved) {
   EXPECT_FALSE(inMode.savedLocal);
 }
 
+// Notes beside the store that cannot be read (here a folder in their place) never stop a check from
+// being kept for later: the service cannot be reached, so the check is stored and answered 0, in unsent
+// mode too; the log names the notes' file with what to do.
+TEST_F(ClientCheckPathTest, NotesThatCannotBeReadDoNotStopAChecksBeingKept) {
+  const std::string notes =
+      std::filesystem::path(core::g_cfgDur->m_strLocalDbPathUtf8).parent_path() / "tarvenix-withdrawn.db";
+  std::filesystem::create_directory(notes);
+  m_service.Script().On("N0100", Reply::Status('3'));
+  const Outcome out = RunCheck();
+  EXPECT_EQ(out.code, 0);
+  EXPECT_TRUE(out.savedLocal);
+  EXPECT_TRUE(net::g_bUnsentMode);
+  const Outcome again = RunCheck(u"Check", {{u"MprscGrantNo", u"2026121200002"}});
+  EXPECT_EQ(again.code, 0);
+  EXPECT_TRUE(again.savedLocal);
+  EXPECT_EQ(StoredChecks().size(), 2u);
+  bool named = false;
+  for (const auto& e : m_log->entries)
+    named |= e.level == core::LOG_ERROR && e.message.find(notes) != std::string::npos;
+  EXPECT_TRUE(named) << "the log names " << notes;
+}
+
 // A reply with findings replaces the request's findings, the local ones too: it must carry one table
 // of findings, or the check would answer success with none.
 TEST_F(ClientCheckPathTest, AReplyWithFindingsMustCarryExactlyOneTableOfFindings) {

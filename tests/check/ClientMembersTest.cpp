@@ -140,6 +140,52 @@ TEST_F(ClientMembersTest, UnsentChecksCountSendAndMode) {
   EXPECT_EQ(count, 11003);
 }
 
+// A count that has no number says why in the log: a store without its table of checks answers 0 with the
+// level-2 line of the table's count; a store another program holds past the wait answers 11003, whose
+// text (the table's, "...손상되었습니다") the log sets right: held, not damaged.
+TEST_F(ClientMembersTest, ACountWithoutANumberSaysWhyInTheLog) {
+  auto errors = [&] {
+    std::vector<std::string> lines;
+    std::lock_guard lock(m_log->mutex);
+    for (const auto& e : m_log->entries)
+      if (e.level == core::LOG_ERROR)
+        lines.push_back(e.message);
+    return lines;
+  };
+  {
+    core::CDurDb db;
+    ASSERT_TRUE(db.Open());
+    db.execDML("DROP TABLE DUR_PRSC");
+  }
+  m_log->entries.clear();
+  int count = -1;
+  WithClient([&](const ObjectRef& client) { count = Code(client, u"GetUnreportedResultsCount"); });
+  EXPECT_EQ(count, 0);
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_NE(errors()[0].find("no such table: DUR_PRSC"), std::string::npos) << errors()[0];
+
+  ResetLocalDatabase();
+  core::CDurDb::SetCallWaitMs(100);
+  core::CppSQLite3DB holder;
+  holder.open(core::g_cfgDur->m_strLocalDbPathUtf8);
+  holder.execDML("BEGIN EXCLUSIVE");
+  m_log->entries.clear();
+  std::u16string text;
+  WithClient([&](const ObjectRef& client) {
+    count = Code(client, u"GetUnreportedResultsCount");
+    text = Text(client, u"LastErrorMsg");
+  });
+  holder.execDML("ROLLBACK");
+  core::CDurDb::SetCallWaitMs(core::CDurDb::kCallWaitMs);
+  EXPECT_EQ(count, 11003);
+  EXPECT_EQ(text, plat::Utf8ToUtf16(net::GetErrorText(11003)));
+  const std::vector<std::string> lines = errors();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("database is locked"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("held by another program"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("it is not damaged"), std::string::npos) << lines[1];
+}
+
 TEST_F(ClientMembersTest, SendUnreportedResultsAsksTheShellAfterTheLogin) {
   tvxtest::FakeCert cert;
   const struct {

@@ -214,17 +214,23 @@ TEST_F(ClientRequestsTest, MprscCancelInAndOutOfUnsentMode) {
     });
     return code;
   };
-  // In unsent mode only a stored copy can be cancelled, and nothing is sent.
+  // In unsent mode only a prescription with a word kept here can be cancelled: the cancellation is
+  // kept in that word's place, to be sent later (the service may hold a version sent before); nothing
+  // is sent now.
   net::g_bUnsentMode = true;
   EXPECT_EQ(cancel(u"2026121200009"), 16028);
   EXPECT_EQ(cancel(u"2026121200001"), 0);
   EXPECT_TRUE(StoredChecks().empty());
+  EXPECT_EQ(KeptCancels(), std::vector<std::string>{"2026121200001"});
   EXPECT_TRUE(m_service.Script().Received("N0500").empty());
 
-  // Out of unsent mode the service decides; 53002 (not known there) is no failure for a stored copy.
+  // Out of unsent mode the service decides; 53002 (not known there) is no failure when a word was
+  // kept here, which then goes.
   net::g_bUnsentMode = false;
   m_service.Script().On("N0500", Reply::Failure("53002", "x"));
-  EXPECT_EQ(cancel(u"2026121200001"), 53002);
+  EXPECT_EQ(cancel(u"2026121200009"), 53002);
+  EXPECT_EQ(cancel(u"2026121200001"), 0);
+  EXPECT_TRUE(KeptCancels().empty());
   m_service.Script().On("N0100", Reply::Status('3'));
   RunClient([&] {
     Objects o = Connect();
@@ -238,8 +244,8 @@ TEST_F(ClientRequestsTest, MprscCancelInAndOutOfUnsentMode) {
   EXPECT_EQ(cancel(u"2026121200001"), 0);
 
   const auto sent = m_service.Script().Received("N0500");
-  ASSERT_EQ(sent.size(), 3u);
-  EXPECT_EQ(sent[2].tables.at(0).at(0),
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[3].tables.at(0).at(0),
             (std::vector<std::string>{"M", "8005121234567", "20261212", "11111111", "2026121200001", "M1",
                                       plat::Utf8ToCp949("취소"), ""}));
 }

@@ -358,6 +358,19 @@ class ClientBusTest : public CheckObjectTest {
     return out;
   }
 
+  // Main thread: the grant numbers of the cancellations kept for the service, in the order kept.
+  std::vector<std::string> KeptCancels() {
+    std::vector<std::string> out;
+    core::CppSQLite3DB db;
+    db.open(core::g_cfgDur->m_strLocalDbPathUtf8);
+    if (!db.tableExists("DUR_PRSC_CANCEL"))
+      return out;
+    for (auto q = db.execQuery("SELECT PRSC_GRANT_NO FROM DUR_PRSC_CANCEL ORDER BY PRSC_KEY"); !q.eof();
+         q.nextRow())
+      out.push_back(q.getStringField(0));
+    return out;
+  }
+
   FakeService m_service;
   std::shared_ptr<RecordingSink> m_log = std::make_shared<RecordingSink>();
   std::unique_ptr<ReferenceDbFixture> m_ref;

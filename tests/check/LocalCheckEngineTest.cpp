@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "core/settings/DurCfg.h"
+#include "net/updates/SyncClaim.h"
 #include "platform/text/Text.h"
 #include "tests/check/LocalCheckFixture.h"
 
@@ -66,18 +67,32 @@ TEST_F(LocalCheckEngineTest, AMissingPairRuleEndsTheWalkAtTheFirstDrug) {
 }
 
 // Before the first sync a program folder has no reference database: that is not damaged reference data
-// but data still to come, and the check says so (12005, "동기화 수행중").
+// but data still to come, and the check says so (12005, "동기화 수행중"); the log says whether a sync is
+// running to bring it, and what to do when none is.
 TEST_F(LocalCheckEngineTest, ReferenceDatabaseThatIsNotThereYet) {
   const std::string path = core::g_cfgDur->m_strRefDbPathUtf8;
   m_ref.reset();
   std::filesystem::remove(path);
   Add("A00000001", "100101ATB");
-  EXPECT_EQ(Run(), 12005);
-  EXPECT_TRUE(Findings().empty());
-  ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(Errors()[0].rfind("SQLITE_CANTOPEN[14]: ", 0), 0u) << Errors()[0];
-  EXPECT_NE(Errors()[0].find("no reference database yet"), std::string::npos) << Errors()[0];
-  EXPECT_FALSE(std::filesystem::exists(path));  // opened without create
+  const struct {
+    bool syncRunning;
+    const char* says;
+  } cases[] = {{false, "no sync is running to install it: start one from the tray's \"기준자료 동기화\""},
+               {true, "the sync now running installs it"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    net::SyncClaim sync;
+    if (c.syncRunning)
+      sync = net::SyncClaim::TryTake();
+    m_sink->entries.clear();
+    EXPECT_EQ(Run(), 12005);
+    EXPECT_TRUE(Findings().empty());
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0].rfind("SQLITE_CANTOPEN[14]: ", 0), 0u) << Errors()[0];
+    EXPECT_NE(Errors()[0].find("no reference database yet"), std::string::npos) << Errors()[0];
+    EXPECT_NE(Errors()[0].find(c.says), std::string::npos) << Errors()[0];
+    EXPECT_FALSE(std::filesystem::exists(path));  // opened without create
+  }
 
   // An m.db found elsewhere (one an earlier sync left in the unzip folder, unchecked) is never put in
   // its place: every later check says the same until the sync installs a signed one.

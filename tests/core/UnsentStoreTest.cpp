@@ -17,6 +17,7 @@
 #include "core/records/DurTables.h"
 #include "core/records/ResidentScramble.h"
 #include "core/settings/DurCfg.h"
+#include "core/store/PrescriptionLife.h"
 #include "core/store/TableStatements.h"
 #include "core/store/WithdrawnChecks.h"
 #include "tests/support/fixtures/TempHome.h"
@@ -102,6 +103,25 @@ class UnsentStoreTest : public ::testing::Test {
     return StoreUnsentCheck(m_db, h, medicines, results, m_failure);
   }
   int Count(const char* table) { return m_db.execScalar(std::string("SELECT COUNT(*) FROM ") + table); }
+  // Notes of the sample grant number.
+  static Note ReachedNote(const std::string& jumin) {
+    Note note;
+    note.kind = Note::Kind::Reached;
+    note.prescription = {CResidentScramble::Load()->Apply(jumin), kGrant};
+    return note;
+  }
+  static Note SentNote(const std::string& key) {
+    Note note;
+    note.kind = Note::Kind::Sent;
+    note.prscKey = key;
+    return note;
+  }
+  // The event Reached of the sample prescription: what it owed before.
+  static std::optional<OwedWord> Reached() {
+    std::optional<OwedWord> before;
+    EXPECT_EQ(PrescriptionLife(kJumin, kGrant).Reached(before), PrescriptionLife::Taken::Applied);
+    return before;
+  }
   size_t Errors() {
     size_t n = 0;
     for (const auto& e : m_sink->entries)
@@ -258,7 +278,8 @@ TEST_F(UnsentStoreTest, StoredRowsWithoutTheKeyAreNeitherReadNorAddedTo) {
   EXPECT_FALSE(Store(next));
   EXPECT_EQ(Errors(), 2u);
   EXPECT_FALSE(CResidentScramble::Load());  // no new key was made over the old rows
-  EXPECT_EQ(DeleteUnsentChecks(m_db, kJumin, kGrant), UnsentDeleteResult::Failed);
+  std::optional<OwedWord> before;
+  EXPECT_EQ(PrescriptionLife(kJumin, kGrant).Reached(before), PrescriptionLife::Taken::Failed);
   EXPECT_EQ(Count("DUR_PRSC"), 1);
 
   // A full read of the table (the resend) reads nothing either.
@@ -362,13 +383,13 @@ TEST_F(UnsentStoreTest, DeleteRemovesWholeChecksOfOnePrescription) {
   C점검일반 other = Header("001", "9001012345678");
   ASSERT_TRUE(Store(other, {m.get()}, {Result("1", "A")}));
 
-  EXPECT_EQ(DeleteUnsentChecks(m_db, kJumin, kGrant), UnsentDeleteResult::Deleted);
+  EXPECT_EQ(Reached(), OwedWord::VersionOwed);
   EXPECT_EQ(Count("DUR_PRSC"), 1);
   EXPECT_EQ(Count("DUR_MEDI"), 1);
   EXPECT_EQ(Count("DUR_RESULT"), 1);
-  EXPECT_EQ(DeleteUnsentChecks(m_db, kJumin, kGrant), UnsentDeleteResult::NoneStored);
+  EXPECT_EQ(Reached(), OwedWord::Settled);
 
-  ASSERT_TRUE(DeleteUnsentCheck(m_db, other));
+  ASSERT_EQ(PrescriptionLife::Sent(other.PRSC_KEY), PrescriptionLife::Taken::Applied);
   EXPECT_EQ(Count("DUR_PRSC") + Count("DUR_MEDI") + Count("DUR_RESULT"), 0);
   // A key is never given again, not even after every stored check is gone.
   C점검일반 again = Header("001");
@@ -386,12 +407,12 @@ TEST_F(UnsentStoreTest, DeletingAnOldCopyByItsKeyLeavesTheCheckStoredAfterIt) {
       m_db.execDML(std::string("DELETE FROM ") + table);
     C점검일반 old = Header("1");
     ASSERT_TRUE(Store(old, {m.get()}, {Result("1", "A")}));
-    ASSERT_EQ(DeleteUnsentChecks(m_db, kJumin, kGrant), UnsentDeleteResult::Deleted);
+    ASSERT_EQ(Reached(), OwedWord::VersionOwed);
     C점검일반 next = Header("1", jumin);
     ASSERT_TRUE(Store(next, {m.get()}, {Result("1", "A")}));
     EXPECT_NE(next.PRSC_KEY, old.PRSC_KEY);
 
-    ASSERT_TRUE(DeleteUnsentCheck(m_db, old));
+    ASSERT_EQ(PrescriptionLife::Sent(old.PRSC_KEY), PrescriptionLife::Taken::Applied);
     EXPECT_EQ(Count("DUR_PRSC"), 1);
     EXPECT_EQ(Count("DUR_MEDI"), 1);
     EXPECT_EQ(Count("DUR_RESULT"), 1);
@@ -403,9 +424,10 @@ TEST_F(UnsentStoreTest, DeletingAnOldCopyByItsKeyLeavesTheCheckStoredAfterIt) {
   EXPECT_EQ(later.PRSC_KEY, "000051");
 }
 
-// Notes written while the store could not be changed (core/store/WithdrawnChecks.h): the rows they
-// name are passed over by the count until the next writer deletes them, in its own transaction, with
-// the notes; a note of a prescription reaches the copies stored before it, never one stored after.
+// Notes written while the store could not be changed (core/store/WithdrawnChecks.h): the words they
+// withdraw are passed over by the count until the next writer applies them, in its own transaction;
+// a note of a prescription reaches the copies stored before it, never one stored after; once applied
+// the notes' file is gone.
 TEST_F(UnsentStoreTest, WithdrawnChecksGoWithTheNextWriterAndNeverReachALaterCheck) {
   const std::string path = g_cfgDur->m_strLocalDbPathUtf8;
   auto m = Medicine("1", "A");
@@ -416,8 +438,8 @@ TEST_F(UnsentStoreTest, WithdrawnChecksGoWithTheNextWriterAndNeverReachALaterChe
     ASSERT_TRUE(Store(*h, {m.get()}, {Result("1", "A")}));
   EXPECT_FALSE(std::filesystem::exists(WithdrawnChecksPath(path))) << "made only when a note is written";
 
-  ASSERT_TRUE(WithdrawStoredChecks(path, kJumin, kGrant, 1000));
-  ASSERT_TRUE(WithdrawSentCheck(path, sent.PRSC_KEY, 1000));
+  ASSERT_TRUE(WriteNote(path, ReachedNote(kJumin), 1000));
+  ASSERT_TRUE(WriteNote(path, SentNote(sent.PRSC_KEY), 1000));
   CDurDb reader;
   ASSERT_TRUE(reader.Open());
   EXPECT_EQ(CountUnsentChecks(reader), 1);
@@ -440,12 +462,14 @@ TEST_F(UnsentStoreTest, WithdrawnChecksGoWithTheNextWriterAndNeverReachALaterChe
   EXPECT_EQ(Count("DUR_MEDI"), 2);
   EXPECT_EQ(Count("DUR_RESULT"), 2);
   EXPECT_EQ(CountUnsentChecks(reader), 2);
-  EXPECT_EQ(m_db.execScalar("SELECT COUNT(*) FROM withdrawn.DUR_PRSC_WITHDRAWN"), 0);
+  EXPECT_FALSE(std::filesystem::exists(WithdrawnChecksPath(path))) << "applied notes are dropped";
 
-  // A note written after it reaches it; a delete in the same transaction counts the copy it took.
-  ASSERT_TRUE(WithdrawStoredChecks(path, kJumin, kGrant, 1000));
-  EXPECT_EQ(DeleteUnsentChecks(m_db, kJumin, kGrant), UnsentDeleteResult::Deleted);
+  // A note written after it reaches it, with the next writer.
+  ASSERT_TRUE(WriteNote(path, ReachedNote(kJumin), 1000));
+  EXPECT_EQ(CountUnsentChecks(reader), 1);
+  ASSERT_TRUE(PrescriptionLife::ApplyPendingNotes());
   EXPECT_EQ(Count("DUR_PRSC"), 1);
+  EXPECT_FALSE(std::filesystem::exists(WithdrawnChecksPath(path)));
 }
 
 TEST_F(UnsentStoreTest, CursorThatWasNeverFilledRaises) {

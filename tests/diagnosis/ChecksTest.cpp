@@ -18,6 +18,7 @@
 #include "diagnosis/CheckWorker.h"
 #include "diagnosis/SocketConnector.h"
 #include "diagnosis/TrustAnchorCheck.h"
+#include "diagnosis/UnsentNotesCheck.h"
 #include "platform/text/Text.h"
 #include "platform/threads/Event.h"
 #include "platform/threads/UiPost.h"
@@ -84,9 +85,9 @@ struct CountingConnector : SocketConnector {
 CDiagSettings Servers(std::u16string host1, std::u16string port1, std::u16string host2,
                       std::u16string port2) {
   CDiagSettings s;
-  s.m_strHost1 = std::move(host1);
+  s.resident.m_strHost1 = std::move(host1);
   s.m_strPort1 = std::move(port1);
-  s.m_strHost2 = std::move(host2);
+  s.resident.m_strHost2 = std::move(host2);
   s.m_strPort2 = std::move(port2);
   s.m_strInstallPath = u"/nonexistent/";
   return s;
@@ -134,8 +135,8 @@ TEST(Checks, ConnectChecksReachTheServersOrTheBroker) {
   };
   auto broker = [](std::u16string host, std::u16string port) {
     CDiagSettings s = Servers(u"x", u"1", u"x", u"1");
-    s.m_bUseBroker = true;
-    s.m_strBroHost1 = std::move(host);
+    s.resident.m_bBroker = true;
+    s.resident.m_strBroHost1 = std::move(host);
     s.m_strBroPort1 = std::move(port);
     return s;
   };
@@ -307,7 +308,7 @@ struct RecordingSink : DiagnosisSink {
   std::vector<int> invalid;
 };
 
-TEST(CheckThreadProc, SixRowsInOrderAndTheBrokerSkipsTheSettingRows) {
+TEST(CheckThreadProc, SevenRowsInOrderAndTheBrokerSkipsTheSettingRows) {
   tvxtest::EnsureQtApp();
   LoopbackSocket open(8);
   diagtest::TempInstall install;
@@ -320,21 +321,26 @@ TEST(CheckThreadProc, SixRowsInOrderAndTheBrokerSkipsTheSettingRows) {
   {
     RecordingSink sink;
     CheckThreadProc(install.Load(), loopback, connector, clock, sink, cancelled);
-    // Port 9201 on loopback has no listener here, the log folder and the trust anchors are missing.
+    // Port 9201 on loopback has no listener here, the log folder and the trust anchors are missing, and
+    // so are the notes beside the unsent store, as in most installations.
     const int missing = TrustAnchorCode({{kServiceCaAnchor, AnchorProblem::kMissing},
                                          {kServerCertAnchor, AnchorProblem::kMissing},
                                          {kPublisherAnchor, AnchorProblem::kMissing}});
-    const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 3}, {2, 5}, {3, 0}, {4, 0}, {5, missing}};
+    const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 3},       {2, 5}, {3, 0},
+                                                       {4, 0}, {5, missing}, {6, 0}};
     EXPECT_EQ(sink.rows, expected);
   }
   install.Write("log/log_20240101.txt", diagtest::TempInstall::LogLine(2, "[ERR] 접속 실패", 12001));
   install.Write("tarvenix.ini",
                 "[Server]\r\nHost1=wrong\r\n[Broker]\r\nBroker=1\r\nBRO_Host1=10.0.0.300\r\n");
   diagtest::InstallTrustAnchors(install);
+  install.Write(std::string(kUnsentNotesFile),
+                "not a database, and long enough to have its header: " + std::string(100, 'x'));
   {
     RecordingSink sink;
     CheckThreadProc(install.Load(), loopback, connector, clock, sink, cancelled);
-    const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 0}, {2, 6}, {3, 8}, {4, 9}, {5, 0}};
+    const std::vector<std::pair<int, int>> expected = {
+        {0, 0}, {1, 0}, {2, 6}, {3, 8}, {4, 9}, {5, 0}, {6, static_cast<int>(NotesProblem::kDamaged)}};
     EXPECT_EQ(sink.rows, expected);
     EXPECT_EQ(sink.invalid, (std::vector<int>{2, 3}));
   }

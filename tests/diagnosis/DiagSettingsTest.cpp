@@ -57,7 +57,7 @@ TEST(DiagSettings, WithoutTheRegistryValueTheFolderIsFoundWhereItLies) {
     ASSERT_EQ(found.settings.has_value(), folder);
     if (folder) {
       EXPECT_EQ(found.settings->InstallFolder(), install.folder() + "/");
-      EXPECT_EQ(found.settings->m_strHost2, u"dur.example");
+      EXPECT_EQ(found.settings->resident.m_strHost2, u"dur.example");
     }
   }
 }
@@ -72,7 +72,7 @@ TEST(DiagSettings, InstallPathIsTakenWholeWithOneSeparator) {
     install.Register(value);
     const CDiagSettings s = install.Load();
     EXPECT_EQ(s.InstallFolder(), install.folder() + "/");
-    EXPECT_EQ(s.m_strHost2, u"dur.example");  // found under its upper-case spelling
+    EXPECT_EQ(s.resident.m_strHost2, u"dur.example");  // found under its upper-case spelling
     EXPECT_EQ(s.InstallFile("tarvenix.ini"), install.folder() + "/TARVENIX.INI");
     EXPECT_EQ(s.InstallFile("missing.ini"), install.folder() + "/missing.ini");
   }
@@ -107,16 +107,30 @@ TEST(DiagSettings, ReadsServerBrokerAndConnectBound) {
     diagtest::TempInstall install;
     install.Write("tarvenix.ini", c.ini);
     const CDiagSettings s = install.Load();
-    EXPECT_EQ(s.m_bUseBroker, c.broker);
-    EXPECT_EQ(s.m_nTimeOutConnect, c.connectMs);
-    EXPECT_EQ(s.m_strHost1, u"sync.example");
+    EXPECT_EQ(s.UseBroker(), c.broker);
+    EXPECT_EQ(s.resident.m_nTimeOutConnect, c.connectMs);
+    EXPECT_EQ(s.resident.m_strHost1, u"sync.example");
     EXPECT_EQ(s.m_strPort1, u"9203");
-    EXPECT_EQ(s.m_strHost2, u"dur.example");
+    EXPECT_EQ(s.resident.m_strHost2, u"dur.example");
     EXPECT_EQ(s.m_strPort2, u"9201 ");  // the quoted blank stays: the check compares text
     const bool hasBrokerKeys = c.ini.find("BRO_Host1") != std::string::npos;
-    EXPECT_EQ(s.m_strBroHost1, hasBrokerKeys ? u"10.1.2.3" : u"");
+    EXPECT_EQ(s.resident.m_strBroHost1, hasBrokerKeys ? u"10.1.2.3" : u"");
     EXPECT_EQ(s.m_strBroPort1, hasBrokerKeys ? u"10001" : u"");
   }
+}
+
+// The file is read through the resident program's own key table, so a value is what the resident
+// program makes of it: a host past its read buffer of 520 characters is cut where the resident program
+// cuts it (and connects to), the time-outs are kept in their ranges.
+TEST(DiagSettings, ValuesAreWhatTheResidentProgramReads) {
+  diagtest::TempInstall install;
+  install.Write("tarvenix.ini", "[Server]\r\nHost2=" + std::string(600, 'h') +
+                                    "\r\nTimeOut=1\r\n[Broker]\r\nBRO_Host1=" + std::string(530, 'b') +
+                                    "\r\n");
+  const CDiagSettings s = install.Load();
+  EXPECT_EQ(s.resident.m_strHost2, std::u16string(519, u'h'));
+  EXPECT_EQ(s.resident.m_strBroHost1, std::u16string(519, u'b'));
+  EXPECT_EQ(s.resident.m_nTimeOut, 3000u);
 }
 
 TEST(DiagSettings, ValuesAreReadWholeAndMissingOnesStayEmpty) {
@@ -124,15 +138,15 @@ TEST(DiagSettings, ValuesAreReadWholeAndMissingOnesStayEmpty) {
   const std::string longHost(150, 'h');
   install.Write("tarvenix.ini", "[Server]\r\nHost2=" + longHost + "\r\n");
   const CDiagSettings s = install.Load();
-  EXPECT_EQ(s.m_strHost2, std::u16string(longHost.begin(), longHost.end()));
-  EXPECT_EQ(s.m_strHost1, u"");
+  EXPECT_EQ(s.resident.m_strHost2, std::u16string(longHost.begin(), longHost.end()));
+  EXPECT_EQ(s.resident.m_strHost1, u"");
   EXPECT_EQ(s.m_strPort2, u"");
 
   diagtest::TempInstall bare;  // no tarvenix.ini at all
   const CDiagSettings empty = bare.Load();
-  EXPECT_FALSE(empty.m_bUseBroker);
-  EXPECT_EQ(empty.m_strHost2, u"");
-  EXPECT_EQ(empty.m_nTimeOutConnect, 5000u);
+  EXPECT_FALSE(empty.UseBroker());
+  EXPECT_EQ(empty.resident.m_strHost2, u"");
+  EXPECT_EQ(empty.resident.m_nTimeOutConnect, 5000u);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "diagnosis/ServiceContacts.h"
 #include "diagnosis/SocketConnector.h"
 #include "diagnosis/TrustAnchorCheck.h"
+#include "diagnosis/UnsentNotesCheck.h"
 #include "diagnosis/ui/AboutDlg.h"
 #include "diagnosis/ui/DurCheckDlg.h"
 #include "diagnosis/ui/ErrorListDlg.h"
@@ -174,7 +175,7 @@ TEST(WenlotrixUi, TheLogosCaptionsAreKoreanAndFitTheirBoxes) {
   }
 }
 
-TEST(WenlotrixUi, ARunFillsSixRowsAndClicksExplainThem) {
+TEST(WenlotrixUi, ARunFillsItsRowsAndClicksExplainThem) {
   SocketConnector connector;
   Harness h(connector);
   Port refused(false), open(true);
@@ -191,7 +192,7 @@ TEST(WenlotrixUi, ARunFillsSixRowsAndClicksExplainThem) {
 
   ASSERT_TRUE(h.CheckThreadProc());
   EXPECT_EQ(h.Verdicts(),
-            (std::vector<std::u16string>{u"실패", u"실패", u"실패", u"정상", u"확인필요", u"실패"}));
+            (std::vector<std::u16string>{u"실패", u"실패", u"실패", u"정상", u"확인필요", u"실패", u"정상"}));
   EXPECT_TRUE(h.Dialog().DiagnosisPage()->CheckButton()->isEnabled());
   EXPECT_EQ(h.ClickRow(0), Shown(kDurPortWrong));
   EXPECT_EQ(h.ClickRow(1), Shown(kSyncPortWrong));
@@ -207,18 +208,21 @@ TEST(WenlotrixUi, ARunFillsSixRowsAndClicksExplainThem) {
   EXPECT_EQ(errorLists, 1);
   EXPECT_TRUE(h.prompter.shown.empty());
 
-  // The logs emptied and the broker turned on: a second run overwrites every row.
+  // The logs emptied, the broker turned on and a folder where the unsent store's notes go: a second run
+  // overwrites every row.
   std::filesystem::remove(h.install.folder() + "/log/log_20240101.txt");
+  std::filesystem::create_directory(h.install.folder() + "/tarvenix-withdrawn.db");
   h.install.Write("tarvenix.ini",
                   "[Broker]\r\nBroker=1\r\nBRO_Host1=10.0.0.300\r\nBRO_Port1=" + open.number() + "\r\n");
   diagtest::InstallTrustAnchors(h.install);
   ASSERT_TRUE(h.CheckThreadProc());
   EXPECT_EQ(h.Verdicts(),
-            (std::vector<std::u16string>{u"정상", u"정상", u"실패", u"실패", u"정상", u"정상"}));
+            (std::vector<std::u16string>{u"정상", u"정상", u"실패", u"실패", u"정상", u"정상", u"실패"}));
   EXPECT_EQ(h.prompter.shown, (std::vector<std::u16string>{kInvalidHostMessage, kInvalidHostMessage}));
   EXPECT_EQ(h.ClickRow(2), Shown(kDurBrokerUnreachable));
   EXPECT_EQ(h.ClickRow(3), Shown(kSyncBrokerUnreachable));
   EXPECT_EQ(h.ClickRow(4), Shown(kCheckOk));
+  EXPECT_EQ(h.ClickRow(kUnsentNotesRow), Shown(static_cast<int>(NotesProblem::kNotAFile), kUnsentNotesRow));
   EXPECT_EQ(errorLists, 1);
 }
 

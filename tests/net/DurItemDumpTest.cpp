@@ -184,7 +184,7 @@ TEST_F(DebugDumpTest, TheReplyDumpOfSendShowsNoPatientIdentity) {
   g_cfgDur.Publish(cfg);
   m_service.Script().On("N0100", Reply::Status('0', {WireTable{{"01", kNumber, kName, "ok"}}}));
   auto request = MakeRequest("N0100", {HeaderRow()}, false);
-  ASSERT_EQ(request->Send(), 0);
+  ASSERT_EQ(request->Send(core::CurrentServiceEndpoint()), 0);
 
   EXPECT_EQ(CountLog("***** RECV"), 1);
   EXPECT_EQ(DumpedFields(), (std::vector<std::string>{"Data[0-0] = <01>", "Data[0-1] = <8001011******>",

@@ -1,9 +1,10 @@
 #include "net/transport/DurItem.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
-#include "core/settings/ServiceTimeouts.h"
+#include "core/settings/ServiceEndpoint.h"
 #include "tests/net/NetFixture.h"
 #include "tests/support/fakes/FakeCertPeer.h"
 #include "tests/support/fixtures/AllocationMeter.h"
@@ -27,12 +28,21 @@ ServiceTimeouts Within(int connectMs, int answerMs) {
   return ServiceTimeouts{milliseconds(connectMs), milliseconds(answerMs)};
 }
 
+// The endpoint of the published settings, as a caller takes it where its job starts, with other
+// time-outs when given.
+ServiceEndpoint SettingsEndpoint(const std::optional<ServiceTimeouts>& timeouts = {}) {
+  ServiceEndpoint endpoint = CurrentServiceEndpoint();
+  if (timeouts)
+    endpoint.timeouts = *timeouts;
+  return endpoint;
+}
+
 class SendTest : public NetTest {
  protected:
-  // Sends with `timeouts`, or without any (the settings' then).
+  // Sends to the settings' endpoint, with `timeouts` when given.
   int SendPlain(const std::string& msgCode = "N0100", const std::optional<ServiceTimeouts>& timeouts = {}) {
     auto request = MakeRequest(msgCode, kCheckRow, false);
-    const int code = timeouts ? request->Send(*timeouts) : request->Send();
+    const int code = request->Send(SettingsEndpoint(timeouts));
     m_lastReply = Tables(request->m_reply);
     m_lastStatus = request->m_nReplyStatus;
     return code;
@@ -165,6 +175,62 @@ TEST_F(SendTest, TheBodyCapIsTheSetting) {
   }
 }
 
+// A Send takes what it needs of the settings from the endpoint it is handed where its job starts (host
+// and port, the reply body cap, the debug switch), never from the published settings, which here point
+// at a closed port, allow bodies of 256 MiB and have the debug log on.
+TEST_F(SendTest, TheHandedEndpointDecidesWhereAndHowItSendsNotThePublishedSettings) {
+  int closedPort = 0;
+  {
+    tvxtest::FakeService gone;
+    closedPort = gone.Port();
+  }
+  const uint32_t cap = 1u << 20;
+  const std::string atCap = tvxtest::EncodeBody({WireTable{{std::string(cap - 8, 'x')}}});
+  ASSERT_EQ(atCap.size(), cap);
+  const struct {
+    const char* name;
+    std::optional<uint32_t> declared;  // the reply's announced body length
+    bool debug;
+    int code;
+    int dumps;  // "***** RECV" and the check's timing trace, each
+  } cases[] = {
+      {"the handed host and port, a reply at the handed cap", {}, false, 0, 0},
+      {"one byte over the handed cap", cap + 1, false, 16005, 0},
+      {"the handed debug switch dumps the reply and logs the timing", {}, true, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Configure("127.0.0.1", closedPort);
+    g_cfgDur.Update([](CDurCfg& cfg) {
+      cfg.m_nMaxBodyLength = 256u << 20;
+      cfg.m_bDebug = true;
+      return true;
+    });
+    {
+      std::lock_guard lock(m_log->mutex);
+      m_log->entries.clear();
+    }
+    Reply reply = Reply::Status('0');
+    reply.rawBody = atCap;
+    reply.declaredLength = c.declared;
+    m_service.Script().On("N0100", reply);
+    ServiceEndpoint handed;
+    handed.host = "127.0.0.1";
+    handed.port = m_service.Port();
+    handed.maxBodyLength = cap;
+    handed.timeouts = Within(5000, 5000);
+    handed.debug = c.debug;
+    auto request = MakeRequest("N0100", kCheckRow, false);
+    EXPECT_EQ(request->Send(handed), c.code);
+    EXPECT_EQ(CountLog("***** RECV"), c.dumps);
+    std::lock_guard lock(m_log->mutex);
+    EXPECT_EQ(std::count_if(
+                  m_log->entries.begin(), m_log->entries.end(),
+                  [](const core::SLogEntry& e) { return e.message.find("점검완료") != std::string::npos; }),
+              c.dumps);
+  }
+}
+
 TEST_F(SendTest, UnsentModeEndsOnceOnAnyReplyButServiceUnavailable) {
   const struct {
     char status;
@@ -197,10 +263,11 @@ TEST_F(SendTest, NoAnswerEndsWithTheTimeOut) {
   EXPECT_EQ(m_service.Script().Count(), 1u);
 }
 
-// The time-outs handed to a Send bound its waits whatever the settings hold; a Send without any takes
-// the settings'. Each wait the settings would decide otherwise is far longer or far shorter than the
-// one expected, so a Send that took the wrong one fails the code or the bound on the time it took.
-TEST_F(SendTest, TheTimeOutsHandedToASendBoundItsWaitsAndWithoutThemTheSettings) {
+// The time-outs of the endpoint handed to a Send bound its waits whatever the settings hold; the
+// endpoint of the settings carries theirs. Each wait the settings would decide otherwise is far longer or
+// far shorter than the one expected, so a Send that took the wrong one fails the code or the bound on
+// the time it took.
+TEST_F(SendTest, TheTimeOutsHandedToASendBoundItsWaitsAndTheSettingsEndpointCarriesTheirs) {
   Reply late = Reply::Status('0', kResultTables);
   late.delayMs = 300;
   const struct {
@@ -278,7 +345,8 @@ TEST_F(SendTest, ConnectFailuresGive12001) {
 }
 
 // Every Send has a connection of its own, also when the thread it runs on was made ready while the
-// previous exchange was under way; and the settings of the moment decide its endpoint.
+// previous exchange was under way; and the endpoint taken from the settings of the moment is where it
+// goes.
 TEST_F(SendTest, EverySendConnectsAfreshToTheEndpointOfTheMoment) {
   m_service.Script().On("N0100", Reply::Status('0'));
   for (int i = 0; i < 3; ++i)
@@ -362,7 +430,7 @@ TEST_F(SendTest, ProtectedRequestsAreSealedAndTakeOnlySealedSuccess) {
     SCOPED_TRACE(c.name);
     m_service.Script().On("N0100", c.reply);
     auto request = MakeRequest("N0100", kCheckRow, true);
-    EXPECT_EQ(request->Send(), c.code);
+    EXPECT_EQ(request->Send(SettingsEndpoint()), c.code);
     EXPECT_EQ(Tables(request->m_reply), c.tables);
   }
   const auto received = m_service.Script().Received();
@@ -377,12 +445,12 @@ TEST_F(SendTest, ProtectedRequestsAreSealedAndTakeOnlySealedSuccess) {
 TEST_F(SendTest, ProtectedRequestsStopBeforeSendingWhenLoginOrSigningFails) {
   auto request = MakeRequest("N0100", kCheckRow, true);
   m_cert.seals = false;
-  EXPECT_EQ(request->Send(), 12009);
+  EXPECT_EQ(request->Send(SettingsEndpoint()), 12009);
   EXPECT_EQ(CountLog("[ERR]- SignAndEnvelopeData Error"), 1);
   m_cert.loginAnswer = 12002;
-  EXPECT_EQ(request->Send(), 12002);
+  EXPECT_EQ(request->Send(SettingsEndpoint()), 12002);
   SetCertAccess(nullptr);
-  EXPECT_EQ(request->Send(), 12004);
+  EXPECT_EQ(request->Send(SettingsEndpoint()), 12004);
   EXPECT_EQ(m_service.Script().Count(), 0u) << "nothing was sent";
 }
 
@@ -392,14 +460,14 @@ TEST_F(SendTest, HeaderCarriesTheInstitutionCodeTheRequestRefreshes) {
   row[27] = "22222222";
   auto request = MakeRequest("N0100", {row}, false);
   m_service.Script().On("N0100", Reply::Status('0'));
-  EXPECT_EQ(request->Send(), 0);
+  EXPECT_EQ(request->Send(SettingsEndpoint()), 0);
   EXPECT_EQ(g_strAdminCodeA.Get(), "22222222");
   ASSERT_EQ(m_service.Script().Count(), 1u);
   EXPECT_EQ(m_service.Script().Received()[0].adminCode, "22222222");
 
   row[27] = "";  // no code in the request: the last one stays
   auto second = MakeRequest("N0100", {row}, false);
-  EXPECT_EQ(second->Send(), 0);
+  EXPECT_EQ(second->Send(SettingsEndpoint()), 0);
   EXPECT_EQ(g_strAdminCodeA.Get(), "22222222");
   ASSERT_EQ(m_service.Script().Count(), 2u);
   EXPECT_EQ(m_service.Script().Received()[1].adminCode, "22222222");
@@ -408,7 +476,7 @@ TEST_F(SendTest, HeaderCarriesTheInstitutionCodeTheRequestRefreshes) {
 TEST_F(SendTest, WritingToAPeerThatHungUpEndsByTheTimeOutWithoutASignal) {
   m_service.SetMaxBodyLength(0);  // the fake hangs up after the header
   auto request = MakeRequest("N0100", {{std::string(4 << 20, 'x')}}, false);
-  EXPECT_EQ(request->Send(Within(5000, 200)), 16006);
+  EXPECT_EQ(request->Send(SettingsEndpoint(Within(5000, 200))), 16006);
 }
 
 // A success reply whose body holds bytes that are not whole tables is broken (16005), not an answer
@@ -437,7 +505,7 @@ TEST_F(SendTest, ASuccessBodyThatIsNotWholeTablesIsAProtocolError) {
 // A request table the counts cannot express fails before anything is sent.
 TEST_F(SendTest, ARequestTableBeyondTheCountsIsNotSent) {
   auto request = MakeRequest("N0100", std::vector<std::vector<std::string>>(1000, {"x"}), false);
-  EXPECT_EQ(request->Send(), 10001);
+  EXPECT_EQ(request->Send(SettingsEndpoint()), 10001);
   EXPECT_EQ(m_service.Script().Count(), 0u);
 }
 
@@ -455,7 +523,7 @@ TEST_F(SendTest, AReplyOfTablesThatPromiseMillionsOfFieldsStaysSmall) {
   auto request = MakeRequest("N0100", kCheckRow, false);
   const long long before = tvxtest::AllocationMeter::Held();
   tvxtest::AllocationMeter::ResetPeak();
-  EXPECT_EQ(request->Send(), 0);
+  EXPECT_EQ(request->Send(SettingsEndpoint()), 0);
   EXPECT_LT(tvxtest::AllocationMeter::PeakSince(before), 8LL << 20);
   EXPECT_EQ(request->m_reply.GetItemCount(), 1000);
 }

@@ -28,7 +28,7 @@ class MainWindowTest : public NetTest {
   }
   // Prepares an asynchronous check thread, starts it and connects it to the fake service.
   static void StartConnected(CDurThread& thread) {
-    ASSERT_EQ(thread.Prepare(false), 0);
+    ASSERT_EQ(thread.Prepare(core::CurrentServiceEndpoint(), false), 0);
     thread.Resume();
     ASSERT_EQ(thread.Connect("", 5000), 0);
   }
@@ -72,7 +72,7 @@ TEST_F(NetTest, ConnectFailuresLeaveTheirTextInTheStatusRecord) {
     Configure("127.0.0.1", c.port);
     plat::Worker<CDurThread> thread;
     thread.SetClock(clock);
-    ASSERT_EQ(thread.Prepare(true), 0);
+    ASSERT_EQ(thread.Prepare(core::CurrentServiceEndpoint(), true), 0);
     thread.Resume();
     EXPECT_EQ(thread.Connect("스케줄러", c.waitMs), 12001);
     EXPECT_EQ(thread.StatusRecord().Result(), c.text);
@@ -91,7 +91,7 @@ TEST_F(NetTest, ARequestQueuedBehindTheConnectStartsOnlyOnceConnected) {
   row[0] = "P";
   row[27] = "22222222";
   const auto queueBehindConnect = [](plat::Worker<CDurThread>& thread, CDurItem& request) {
-    ASSERT_EQ(thread.Prepare(true), 0);
+    ASSERT_EQ(thread.Prepare(core::CurrentServiceEndpoint(), true), 0);
     thread.Resume();
     thread.PostThreadMessage(plat::WM_SOCK_CONNECT);
     thread.PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(&request));
@@ -142,7 +142,7 @@ TEST_F(MainWindowTest, KeepAlivePostsItsReplyAndTheStatusByte) {
     g_bUnsentMode = true;
     m_service.Script().On("N1100", c.reply);
     plat::Worker<CAliveThread> alive;
-    ASSERT_EQ(alive.Prepare(), 0);
+    ASSERT_EQ(alive.Prepare(core::CurrentServiceEndpoint()), 0);
     alive.Resume();
     ASSERT_EQ(alive.Connect("스케줄러", 5000), 0);
     alive.PostThreadMessage(plat::WM_ALIVE_SEND);

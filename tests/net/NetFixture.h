@@ -14,6 +14,7 @@
 
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceEndpoint.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"

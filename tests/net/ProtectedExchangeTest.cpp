@@ -22,7 +22,7 @@ class ProtectedTest : public ProtectedNetTest {
  protected:
   int Send(std::vector<WireTable>* reply = nullptr) {
     auto request = MakeRequest("N0100", kCheckRow, true);
-    const int code = request->Send();
+    const int code = request->Send(core::CurrentServiceEndpoint());
     if (reply)
       *reply = Tables(request->m_reply);
     return code;
@@ -192,7 +192,7 @@ TEST_F(ProtectedTest, AReplysOtherVersionOrCodeIsLoggedButTaken) {
     r.msgCode = c.msgCode;
     m_service.Script().On("N0100", r);
     auto request = MakeRequest("N0100", kCheckRow, true);
-    EXPECT_EQ(request->Send(), 0);
+    EXPECT_EQ(request->Send(core::CurrentServiceEndpoint()), 0);
     EXPECT_EQ(Tables(request->m_reply), kResultTables);
     EXPECT_EQ(request->m_strReplyVersion, c.version);
     EXPECT_EQ(request->m_strReplyMsgCode, c.msgCode.empty() ? "N0100" : c.msgCode);
@@ -224,7 +224,8 @@ TEST_F(ProtectedTest, ConcurrentExchangesKeepTheirOwnKeysAndReplies) {
         const std::string mark = "T" + std::to_string(t) + "R" + std::to_string(round);
         plat::Worker<CDurThread> thread;
         auto request = MakeRequest("N0100", {{mark}}, true);
-        if (thread.Prepare(true) != 0 || !thread.Resume() || thread.Connect("", 5000) != 0) {
+        if (thread.Prepare(core::CurrentServiceEndpoint(), true) != 0 || !thread.Resume() ||
+            thread.Connect("", 5000) != 0) {
           ++failures[t];
           continue;
         }

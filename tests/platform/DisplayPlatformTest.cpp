@@ -1,6 +1,6 @@
 // The windowing platform the programs ask Qt for, from the session's display variables: X11 before
-// Wayland where the session offers both (XWayland), offscreen last for tarvenix, and a platform the
-// user named kept as it is.
+// Wayland where the session offers both (XWayland), offscreen last, and a platform the user named kept
+// as it is.
 #include "platform/display/DisplayPlatform.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 namespace {
 
 using plat::DisplayPlatform;
-using Fallback = DisplayPlatform::Fallback;
 
 // Sets or clears the three variables for one case and puts back what the test had.
 class DisplayEnvironment {
@@ -48,20 +47,15 @@ TEST(DisplayPlatformTest, X11ComesFirstWhereTheSessionOffersItAndTheUsersChoiceW
     const char* given;    // QT_QPA_PLATFORM before
     const char* wayland;  // WAYLAND_DISPLAY
     const char* x11;      // DISPLAY
-    Fallback fallback;
-    const char* chosen;  // QT_QPA_PLATFORM after, null when unset
+    const char* chosen;   // QT_QPA_PLATFORM after, null when unset
   };
   const Case cases[] = {
-      {"a Wayland session with XWayland", nullptr, "wayland-0", ":0", Fallback::Offscreen,
-       "xcb;wayland;offscreen"},
-      {"the same for wenlotrix", nullptr, "wayland-0", ":0", Fallback::None, "xcb;wayland"},
-      {"Wayland alone", nullptr, "wayland-0", nullptr, Fallback::Offscreen, "wayland;offscreen"},
-      {"X11 alone", nullptr, nullptr, ":0", Fallback::Offscreen, "xcb;offscreen"},
-      {"no display", nullptr, nullptr, nullptr, Fallback::Offscreen, "offscreen"},
-      {"no display for wenlotrix", nullptr, nullptr, nullptr, Fallback::None, nullptr},
-      {"the user's Wayland", "wayland", "wayland-0", ":0", Fallback::Offscreen, "wayland;offscreen"},
-      {"the user's Wayland for wenlotrix", "wayland", "wayland-0", ":0", Fallback::None, "wayland"},
-      {"the user's offscreen", "offscreen", "wayland-0", ":0", Fallback::Offscreen, "offscreen"},
+      {"a Wayland session with XWayland", nullptr, "wayland-0", ":0", "xcb;wayland;offscreen"},
+      {"Wayland alone", nullptr, "wayland-0", nullptr, "wayland;offscreen"},
+      {"X11 alone", nullptr, nullptr, ":0", "xcb;offscreen"},
+      {"no display", nullptr, nullptr, nullptr, "offscreen"},
+      {"the user's Wayland", "wayland", "wayland-0", ":0", "wayland;offscreen"},
+      {"the user's offscreen", "offscreen", "wayland-0", ":0", "offscreen"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,18 +63,18 @@ TEST(DisplayPlatformTest, X11ComesFirstWhereTheSessionOffersItAndTheUsersChoiceW
     DisplayEnvironment::Set("QT_QPA_PLATFORM", c.given);
     DisplayEnvironment::Set("WAYLAND_DISPLAY", c.wayland);
     DisplayEnvironment::Set("DISPLAY", c.x11);
-    const DisplayPlatform platform(c.fallback);
+    const DisplayPlatform platform;
     EXPECT_EQ(DisplayEnvironment::Chosen(), c.chosen ? std::optional<std::string>(c.chosen) : std::nullopt);
   }
 }
 
-// What tarvenix says when the displays the environment named could not be opened.
+// What the programs say when the displays the environment named could not be opened.
 TEST(DisplayPlatformTest, TheDisplaysThatCouldNotBeOpenedAreNamed) {
   DisplayEnvironment environment;
   DisplayEnvironment::Set("QT_QPA_PLATFORM", nullptr);
   DisplayEnvironment::Set("WAYLAND_DISPLAY", "wayland-9");
   DisplayEnvironment::Set("DISPLAY", ":87");
-  const DisplayPlatform platform(Fallback::Offscreen);
+  const DisplayPlatform platform;
   EXPECT_EQ(platform.Unopened(QStringLiteral("offscreen")).toStdString(),
             "DISPLAY=:87, WAYLAND_DISPLAY=wayland-9");
   EXPECT_TRUE(platform.Unopened(QStringLiteral("xcb")).isEmpty());

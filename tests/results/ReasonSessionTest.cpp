@@ -78,6 +78,8 @@ class ReasonSessionTest : public ::testing::Test {
     else
       m_session = std::make_unique<OlderReasonSession>(std::move(inputs), services);
     m_session->Open();
+    if (flavour == kOlder)
+      Older().SelectFirstRow();
     return *m_session;
   }
 

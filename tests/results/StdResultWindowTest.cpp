@@ -345,6 +345,52 @@ TEST_F(StdResultWindow, AForbiddenFindingDisablesConfirmation) {
   EXPECT_NE(answer, check::ResultWindowHost::kConfirmed);
 }
 
+// The refusal box of a forbidden finding waits for the user as every box does: its loop runs the
+// window's timers and posted work meanwhile. It comes once for each row change the user makes to such a
+// row (the opening makes row 0 current), never again from inside itself, and the window stays usable
+// after it: such a check can only be cancelled.
+TEST_F(StdResultWindow, AForbiddenRowsBoxComesOncePerRowChangeAndTheCheckCanBeCancelled) {
+  resultstest::AddFinding(m_caller, Finding{.grade = "C", .message = "[사용중지] 첫째"});
+  resultstest::AddFinding(m_caller, Finding{.message = "[병용금기] 둘째", .drugA = "641900030"});
+  resultstest::AddFinding(m_caller, Finding{.grade = "C", .message = "[회수] 셋째", .marker = "K"});
+  int depth = 0;
+  m_messages.onShow = [&](const tvxtest::RecordingMessageSink::Shown&) {
+    // A box opened from inside another is only counted.
+    if (depth > 0)
+      return;
+    ++depth;
+    m_timers.Advance(1000);
+    m_gridTimers.Advance(1000);
+    QCoreApplication::processEvents();
+    --depth;
+  };
+  constexpr char16_t kStopped[] = u"사용(급여)중지 의약품으로 처방ㆍ조제할 수 없음";
+  constexpr char16_t kRecalled[] = u"회수·폐기 의약품으로 처방ㆍ조제할 수 없음";
+  struct Move {
+    int row;              // the row the user clicks
+    const char16_t* box;  // the box it brings, or null
+  };
+  const Move moves[] = {{1, nullptr},   {0, kStopped}, {0, nullptr},
+                        {2, kRecalled}, {2, nullptr},  {1, nullptr}};
+  const int answer = Show([&](CVioDlg_2& window) {
+    ASSERT_EQ(m_messages.Texts(), std::vector<std::u16string>{kStopped}) << "the opening makes row 0 current";
+    for (const Move& move : moves) {
+      SCOPED_TRACE(move.row);
+      std::vector<std::u16string> expected = m_messages.Texts();
+      if (move.box != nullptr)
+        expected.push_back(move.box);
+      ClickCell(window.TopGrid(), move.row, TopGridModel::kDrugColumn);
+      EXPECT_EQ(m_messages.Texts(), expected);
+      EXPECT_EQ(g_pCurVioDlg2, &window);
+      EXPECT_FALSE(window.Control(CVioDlg_2::kOkId)->isEnabled());
+    }
+    QTest::mouseClick(qobject_cast<QPushButton*>(window.Control(CVioDlg_2::kCancelId)), Qt::LeftButton);
+    EXPECT_EQ(g_pCurVioDlg2, nullptr);
+  });
+  EXPECT_FALSE(m_leftOpen);
+  EXPECT_NE(answer, check::ResultWindowHost::kConfirmed);
+}
+
 TEST_F(StdResultWindow, PickingACodeThenTheTextEntryAgain) {
   // Eleven different "B" messages offer the batch reason, which a listed code then disables.
   static const char* kMessages[] = {"[a] 1", "[b] 2", "[c] 3", "[d] 4",  "[e] 5", "[f] 6",

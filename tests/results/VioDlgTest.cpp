@@ -285,6 +285,51 @@ TEST_F(VioDlgTest, TheReasonControlsFollowTheGrade) {
   }
 }
 
+// The refusal box of a forbidden finding waits for the user as every box does (its loop runs the
+// window's timers and posted work meanwhile), above the rows it refuses. It comes once each time the
+// user makes such a row current, never again from inside itself, and the window stays usable after it:
+// such a check can only be cancelled.
+TEST_F(VioDlgTest, AForbiddenRowsBoxComesOnceOverTheRowsEachTimeTheRowIsMadeCurrent) {
+  Add({.grade = "C", .message = "[사용중지] 첫째"});
+  Add({.message = "[병용금기] 둘째", .drugA = "641900030"});
+  Add({.grade = "C", .message = "[회수] 셋째", .drugA = "641900040", .marker = "K"});
+  int depth = 0;
+  std::vector<int> rowsShown;
+  m_messages.onShow = [&](const tvxtest::RecordingMessageSink::Shown&) {
+    rowsShown.push_back(m_window->List()->model()->rowCount());
+    // A box opened from inside another is only counted.
+    if (depth > 0)
+      return;
+    ++depth;
+    m_timers.Advance(1000);
+    QApplication::processEvents();
+    --depth;
+  };
+  constexpr char16_t kStopped[] = u"사용(급여)중지 의약품으로 처방ㆍ조제할 수 없음";
+  constexpr char16_t kRecalled[] = u"회수·폐기 의약품으로 처방ㆍ조제할 수 없음";
+  Open();
+  EXPECT_EQ(m_messages.Texts(), std::vector<std::u16string>{kStopped}) << "the opening makes row 0 current";
+  EXPECT_EQ(rowsShown, std::vector<int>{3}) << "the box stands over the rows";
+  struct Move {
+    int row;              // the row the user clicks
+    const char16_t* box;  // the box it brings, or null
+  };
+  const Move moves[] = {{1, nullptr}, {0, kStopped}, {2, kRecalled}, {1, nullptr}};
+  for (const Move& move : moves) {
+    SCOPED_TRACE(move.row);
+    std::vector<std::u16string> expected = m_messages.Texts();
+    if (move.box != nullptr)
+      expected.push_back(move.box);
+    Click(move.row);
+    EXPECT_EQ(m_messages.Texts(), expected);
+    EXPECT_EQ(m_window->Session()->CurrentRow(), move.row);
+    EXPECT_FALSE(Ended());
+    EXPECT_FALSE(Button(CVioDlg::kOkId)->isEnabled());
+  }
+  QTest::mouseClick(Button(CVioDlg::kCancelId), Qt::LeftButton);
+  EXPECT_TRUE(Cancelled());
+}
+
 TEST_F(VioDlgTest, TheStoredReasonChoosesTheComboItem) {
   struct Case {
     const char* name;

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/settings/SettingKeys.h"
 #include "platform/threads/Messages.h"
 #include "shell/settings/ConfigControlIds.h"
 #include "shell/settings/DurConfigDlg.h"
@@ -186,6 +189,67 @@ TEST_F(DurConfigDlgTest, TheCompactLayoutIsNarrowerAndLowerByTheRuleAndTheFullMe
   EXPECT_EQ(dialog->size(), normal);
   EXPECT_FALSE(Get(kFullMenu)->isVisible());
   ExpectNothingCutOff(*dialog);
+}
+
+// The window is made from the settings' key table: a row that is given a control gets its box, digits
+// only, with its label before it and its unit after it on its line of its area, loaded from the file,
+// published within the row's range, and disabled in the read-only view; nothing else names it.
+TEST_F(DurConfigDlgTest, ARowGivenAControlInTheKeyTableGetsItsBoxInItsPlace) {
+  // [Server] MaxBodyLength, which the window does not show, on a fourth line under the time-outs.
+  constexpr int kBox = 1200;
+  std::vector<core::SettingKey> keys(std::begin(core::kSettingKeys), std::end(core::kSettingKeys));
+  for (core::SettingKey& k : keys) {
+    if (k.section == "Server" && k.key == "MaxBodyLength")
+      k.control = {.id = kBox,
+                   .label = u"응답 최대 크기",
+                   .unit = u"byte",
+                   .area = core::SettingArea::kTimes,
+                   .line = 3,
+                   .width = 10};
+  }
+  SetIni("Server", "MaxBodyLength", "2097152");
+  shell::ConfigServices services = Services();
+  services.keys = keys;
+  CDurConfigDlg* dialog = CDurConfigDlg::Open(m_slot, services);
+  ASSERT_NE(dialog, nullptr);
+  auto* box = Get<QLineEdit>(kBox);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_TRUE(box->isEnabled());
+  EXPECT_EQ(box->text(), QStringLiteral("2097152"));
+  auto label = [&](const char16_t* text) -> QLabel* {
+    for (QLabel* l : dialog->findChildren<QLabel*>()) {
+      if (l->text() == QString::fromUtf16(text))
+        return l;
+    }
+    return nullptr;
+  };
+  QLabel* before = label(u"응답 최대 크기");
+  QLabel* after = label(u"byte");
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(after, nullptr);
+  const QRect at = box->geometry();
+  EXPECT_LT(before->geometry().right(), at.left());
+  EXPECT_GT(after->geometry().left(), at.right());
+  EXPECT_TRUE(before->geometry().center().y() == at.center().y() &&
+              after->geometry().center().y() == at.center().y());
+  // Under the login period's box, in its column.
+  const QRect period = Get(kCertTime)->geometry();
+  EXPECT_EQ(at.left(), period.left());
+  EXPECT_GT(at.top(), period.bottom());
+  ExpectNothingCutOff(*dialog);
+
+  Type(box, "9x9");
+  EXPECT_EQ(box->text(), QStringLiteral("99")) << "numbers only";
+  Get<QPushButton>(kOk)->click();
+  EXPECT_EQ(m_frame.posted, std::vector<unsigned>{plat::WM_CONFIG_APPLIED});
+  EXPECT_EQ(core::g_cfgDur->m_nMaxBodyLength, 1u << 20) << "the row's range";
+  delete m_slot;
+
+  WriteSettings(false, "11112345");
+  CDurConfigDlg::Open(m_slot, services);
+  ASSERT_NE(Get(kBox), nullptr);
+  EXPECT_FALSE(Get(kBox)->isEnabled()) << "the read-only view";
 }
 
 TEST_F(DurConfigDlgTest, TheSavedPasswordIsAPlaceholderAndAWrongOneEmptiesTheBox) {

@@ -215,7 +215,10 @@ TEST_F(MainFrameTest, TheStartCountsTheStoredChecksTheResendWillCount) {
       keys.push_back(header.PRSC_KEY);
     }
   }
-  ASSERT_TRUE(core::WithdrawSentCheck(core::g_cfgDur->m_strLocalDbPathUtf8, keys[1], 1000));
+  core::Note sent;
+  sent.kind = core::Note::Kind::Sent;
+  sent.prscKey = keys[1];
+  ASSERT_TRUE(core::WriteNote(core::g_cfgDur->m_strLocalDbPathUtf8, sent, 1000));
   Loaded();
   EXPECT_TRUE(m_events.Has("resend.Quota 2"));
 }

@@ -22,6 +22,7 @@
 #include "platform/install/Autostart.h"
 #include "platform/processes/InstanceLock.h"
 #include "platform/registry/Registry.h"
+#include "platform/text/Text.h"
 #include "platform/threads/TimerSet.h"
 #include "platform/time/Clock.h"
 #include "shell/background/ComponentSync.h"
@@ -135,19 +136,20 @@ class QuvaDurAppTest : public ::testing::Test, tvxtest::WithWidgetApp {
   }
   bool Autostart() const { return fs::exists(plat::AutostartEntryPath("tarvenix")); }
   // What a second start on a connection of its own learns from the program named `name`, while this
-  // thread serves the running program: 1 shown, 0 not (with the reason).
-  std::pair<int, QString> AskAsASecondStart(const QString& name) {
-    std::atomic<int> answer{-1};
-    QString error;
+  // thread serves the running program.
+  RunningProgram AskAsASecondStart(const QString& name) {
+    std::atomic<bool> answered{false};
+    RunningProgram running;
     std::thread second([&] {
       QDBusConnection bus =
           QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
-      answer = AskRunningProgramToShowMenuWindow(bus, name, &error) ? 1 : 0;
+      running = AskRunningProgramToShowMenuWindow(bus, name);
+      answered = true;
     });
-    tvxtest::RunUntil([&] { return answer >= 0; }, kAskTimeoutMs + 5000);
+    tvxtest::RunUntil([&] { return answered.load(); }, kAskTimeoutMs + 5000);
     second.join();
     QDBusConnection::disconnectFromBus(QStringLiteral("second"));
-    return {answer.load(), error};
+    return running;
   }
 
   tvxtest::TempHome m_home;
@@ -348,7 +350,14 @@ TEST_F(QuvaDurAppTest, ASecondInstanceLeavesBeforeItChangesAnything) {
     EXPECT_FALSE(Start(*switches ? QStringList{QLatin1String(switches)} : QStringList{}));
     EXPECT_EQ(m_app->ExitCode(), 0);
     EXPECT_EQ(m_services.polls, 0) << "only \"/AutoUpdate\" waits";
-    EXPECT_TRUE(m_messages.shown.empty());
+    // A start from the menu that reaches no window says so (here nothing answers at the bus name).
+    if (*switches) {
+      EXPECT_TRUE(m_messages.shown.empty());
+    } else {
+      ASSERT_EQ(m_messages.shown.size(), 1u);
+      EXPECT_NE(m_messages.shown[0].text.find(u"연결할 수 없습니다"), std::u16string::npos);
+      m_messages.shown.clear();
+    }
     EXPECT_FALSE(InstallPath().has_value());
     EXPECT_FALSE(fs::exists(ServiceFile()));
     EXPECT_FALSE(fs::exists(m_home.file("log")));
@@ -371,13 +380,14 @@ TEST_F(QuvaDurAppTest, ASecondStartReachesTheRunningProgramsMenuWindowOverItsBus
   auto ask = [this](const QString& name) {
     return AskAsASecondStart(name);
   };
-  EXPECT_EQ(ask(m_services.name).first, 1);
+  EXPECT_EQ(ask(m_services.name).answer, RunningProgram::Answer::Shown);
   EXPECT_TRUE(m_events.Has("menuWindow.Show"));
-  // A name nobody owns is not started for it: the second start learns that nothing runs.
-  const auto [answer, error] = ask(m_services.name + QStringLiteral(".none"));
-  EXPECT_EQ(answer, 0);
-  EXPECT_TRUE(error.startsWith(QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner")))
-      << error.toStdString();
+  // A name nobody owns is not started for it: the second start learns that nothing answers there.
+  const RunningProgram none = ask(m_services.name + QStringLiteral(".none"));
+  EXPECT_EQ(none.answer, RunningProgram::Answer::NotReached);
+  EXPECT_EQ(none.pid, 0u);
+  EXPECT_TRUE(none.error.startsWith(QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner")))
+      << none.error.toStdString();
   m_app->ExitInstance();
   EXPECT_FALSE(NameClaimed());
 
@@ -408,12 +418,54 @@ TEST_F(QuvaDurAppTest, ARunningProgramWithNoMenuWindowToShowAnswersASecondStartW
     if (c.frameClosed)
       m_app->MainFrame()->OnClose();
     m_events.events.clear();
-    const auto [answer, error] = AskAsASecondStart(m_services.name);
-    EXPECT_EQ(answer, 0);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("org.freedesktop.DBus.Error.Failed"))) << error.toStdString();
+    const RunningProgram running = AskAsASecondStart(m_services.name);
+    EXPECT_EQ(running.answer, RunningProgram::Answer::NoWindow);
+    EXPECT_EQ(running.pid, static_cast<uint32_t>(::getpid()));
+    EXPECT_TRUE(running.error.startsWith(QStringLiteral("org.freedesktop.DBus.Error.Failed")))
+        << running.error.toStdString();
     EXPECT_FALSE(m_events.Has("menuWindow.Show"));
     m_app->ExitInstance();
     m_app.reset();
+  }
+}
+
+// The box of a second start that saw no window says what runs (by process id when the bus knows it),
+// why nothing shows, and the command that ends it; one that hangs may need it ended at once.
+TEST(SecondStartBox, SaysWhatRunsWhyNothingShowsAndHowToEndIt) {
+  using Answer = RunningProgram::Answer;
+  const struct {
+    Answer answer;
+    uint32_t pid;
+    std::vector<std::u16string> says;
+    std::vector<std::u16string> never;
+  } cases[] = {
+      {Answer::NoWindow,
+       4321,
+       {u"tarvenix, 프로세스 번호 4321", u"화면 없이 실행 중", u"kill 4321"},
+       {u"-KILL", u"pkill"}},
+      {Answer::NoAnswer,
+       4321,
+       {u"프로세스 번호 4321", u"응답하지 않습니다", u"작업이 끝난 뒤 창이 열립니다", u"kill 4321",
+        u"kill -KILL 4321"},
+       {u"pkill"}},
+      {Answer::NotReached,
+       0,
+       {u"(tarvenix)", u"연결할 수 없습니다", u"pkill -x tarvenix"},
+       {u"프로세스 번호"}},
+      {Answer::NotReached, 77, {u"프로세스 번호 77", u"kill 77"}, {u"pkill"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    SCOPED_TRACE(c.pid);
+    RunningProgram running;
+    running.answer = c.answer;
+    running.pid = c.pid;
+    const std::u16string text = WhyNoWindowText(running);
+    EXPECT_EQ(text.rfind(u"DUR 점검 프로그램(tarvenix", 0), 0u) << plat::Utf16ToUtf8(text);
+    for (const std::u16string& part : c.says)
+      EXPECT_NE(text.find(part), std::u16string::npos) << plat::Utf16ToUtf8(part);
+    for (const std::u16string& part : c.never)
+      EXPECT_EQ(text.find(part), std::u16string::npos) << plat::Utf16ToUtf8(part);
   }
 }
 

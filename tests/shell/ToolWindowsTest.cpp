@@ -262,6 +262,16 @@ TEST_F(ToolWindowsTest, HistoryWindowListsThePeriodNewestFirst) {
   EXPECT_EQ(dialog.List().GetItemText(0, 0), u"2026/05/03");
   EXPECT_EQ(dialog.List().GetItemText(1, 5), u"실패");
 
+  // The columns fit their contents and reach the list's right edge: the last one takes what is left.
+  ui::CExListCtrl& list = dialog.List();
+  const int columns = list.model()->columnCount();
+  int total = 0;
+  for (int column = 0; column < columns; ++column)
+    total += list.columnWidth(column);
+  EXPECT_EQ(total, list.viewport()->width());
+  EXPECT_GT(list.columnWidth(columns - 1),
+            static_cast<QAbstractItemView&>(list).sizeHintForColumn(columns - 1));
+
   // The chooser's groups: the newest row of a key decides.
   CSyncDlg chooser;
   dialog.FillSyncGroups(chooser);

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include "shell/frame/MainFrame.h"
 #include "shell/tools/ToolWindowSet.h"
 #include "shell/tray/DesktopPagesOpener.h"
+#include "shell/tray/DesktopParts.h"
 #include "shell/tray/MenuWindow.h"
 #include "shell/tray/TrayCommands.h"
 #include "shell/tray/TrayIcon.h"
@@ -434,6 +436,25 @@ TEST_F(TrayTest, RealHandlersStartSyncResendAndPages) {
   EXPECT_TRUE(m_events.Has("pages.Portal MP00000141"));
 }
 
+// "도움말 보기" opens the help's first topic; before a sync has brought the help, a box says so.
+TEST_F(TrayTest, TheHelpOpensItsFirstTopicOrSaysItIsNotThereYet) {
+  CTrayIcon tray(m_host, m_userMenu);
+  CTrayCommands commands(tray, m_userMenu, m_windows);
+  CMainFrame& frame = Frame(&commands);
+  const std::string topic = m_home.file("help/index.htm");
+  frame.WindowProc(plat::WM_COMMAND, ID_HELP_VIEW, 0);
+  EXPECT_FALSE(m_events.Has("pages.Help " + topic));
+  ASSERT_EQ(m_sink.shown.size(), 1u);
+  EXPECT_TRUE(m_sink.shown[0].common);
+  EXPECT_EQ(m_sink.shown[0].text, CTrayCommands::kNoHelpYet);
+
+  m_home.write("help/index.htm", "<html><body>도움말</body></html>");
+  m_sink.shown.clear();
+  frame.WindowProc(plat::WM_COMMAND, ID_HELP_VIEW, 0);
+  EXPECT_TRUE(m_events.Has("pages.Help " + topic));
+  EXPECT_TRUE(m_sink.shown.empty());
+}
+
 TEST_F(TrayTest, PortalAddressesAreEncodedAndRefusedOutsideWeb) {
   std::vector<std::string> opened;
   CDesktopPages pages([&](const std::string& target) {
@@ -711,6 +732,27 @@ TEST_F(TrayTest, TheMenuWindowsButtonsRunTheMenusCommands) {
   // Closed, the full-menu command opens the menu at the pointer again.
   real.OnFullMenu();
   EXPECT_EQ(m_host.popped, &tray.PopupMenu());
+}
+
+// The program's desktop pieces make the menu window only when it is first to be shown: every start
+// makes the pieces, and most never show the window.
+TEST_F(TrayTest, TheMenuWindowIsMadeWhenItIsFirstShown) {
+  const auto windows = [] {
+    int count = 0;
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+      count += widget->windowTitle() == QStringLiteral("DUR 점검 프로그램");
+    return count;
+  };
+  DesktopParts desktop;
+  FrameParts parts;
+  desktop.AddTo(parts);
+  ASSERT_NE(parts.menuWindow, nullptr);
+  EXPECT_EQ(windows(), 0);
+  EXPECT_FALSE(parts.menuWindow->HasBeenShown());
+  parts.menuWindow->Show();
+  parts.menuWindow->Show();
+  EXPECT_EQ(windows(), 1);
+  EXPECT_TRUE(parts.menuWindow->HasBeenShown());
 }
 
 TEST_F(TrayTest, UserMenuIsSavedAndLoaded) {

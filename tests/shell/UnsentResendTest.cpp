@@ -191,6 +191,11 @@ class UnsentResendTest : public shelltest::BackgroundTest {
     request->results.list.AddTail(std::move(finding));
     return request;
   }
+  // A check of prescription `n` reached the service: what is kept for it goes.
+  static void Reached(int n) {
+    std::optional<core::OwedWord> before;
+    EXPECT_EQ(Check(n, 1)->DeletePending(before), core::PrescriptionLife::Taken::Applied);
+  }
   // The stored checks as "grant number: medicines, results", oldest first.
   std::vector<std::string> StoredRows() {
     std::vector<std::string> out;
@@ -555,33 +560,21 @@ TEST_F(UnsentResendTest, ChecksStoredOrDeletedDuringARunAreNeverHurt) {
   } cases[] = {
       {"the same prescription stored again with one more medicine",
        {1},
-       [&] {
-         auto again = Check(1, 2);
-         again->DeletePending(true);
-         ASSERT_TRUE(again->SaveToPending("N", failure));
-       },
+       [&] { ASSERT_TRUE(Check(1, 2)->SaveToPending("N", failure)); },
        {Grant(1) + ": 1, 1"},
        {Grant(1) + ": 2, 1"}},
       {"another prescription stored after the sent one was deleted",
        {1},
        [&] {
-         Check(1, 2)->DeletePending(true);  // its check went to the service at once
+         Reached(1);  // its check went to the service at once
          ASSERT_TRUE(Check(2, 3)->SaveToPending("N", failure));
        },
        {Grant(1) + ": 1, 1"},
        {Grant(2) + ": 3, 1"}},
-      {"a queued check sent by a check meanwhile",
-       {1, 2},
-       [&] { Check(2, 2)->DeletePending(true); },
-       {Grant(1) + ": 1, 1"},
-       {}},
+      {"a queued check sent by a check meanwhile", {1, 2}, [&] { Reached(2); }, {Grant(1) + ": 1, 1"}, {}},
       {"a queued check replaced by a newer version",
        {1, 2},
-       [&] {
-         auto again = Check(2, 2);
-         again->DeletePending(true);
-         ASSERT_TRUE(again->SaveToPending("N", failure));
-       },
+       [&] { ASSERT_TRUE(Check(2, 2)->SaveToPending("N", failure)); },
        {Grant(1) + ": 1, 1"},
        {Grant(2) + ": 2, 1"}},
   };
@@ -639,6 +632,69 @@ TEST_F(UnsentResendTest, AHeldStoreNeitherStopsTheProgramNorGetsACheckSentTwice)
   EXPECT_EQ(SentRows(), (std::vector<std::string>{Grant(1) + ": 1, 1", Grant(2) + ": 1, 1"}));
   EXPECT_EQ(Stored(), 0);
   core::CDurDb::SetCallWaitMs(core::CDurDb::kCallWaitMs);
+}
+
+// A notes file beside the store that cannot be read (damaged, cut short, a folder) blocks nothing but
+// what it may withdraw: checks are still stored, the log names the file with what to do, and a run
+// sends the checks stored after the notes became unreadable, never one stored before, until the notes
+// are gone (or can be read again).
+TEST_F(UnsentResendTest, NotesThatCannotBeReadHoldBackOnlyWhatTheyMayWithdraw) {
+  const std::string notes = m_home.file("tarvenix-withdrawn.db");
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+  } cases[] = {
+      {"damaged",
+       [&] {
+         m_home.write("tarvenix-withdrawn.db", std::string(4096, 'x'));
+       }},
+      {"cut short",
+       [&] {
+         Sql("tarvenix-withdrawn.db",
+             "CREATE TABLE DUR_PRSC_WITHDRAWN (PRSC_KEY VARCHAR2(6), PAT_JUMIN_NO VARCHAR2(13), "
+             "PRSC_GRANT_NO VARCHAR2(13), CRE_YMD_HMS DATE);"
+             "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) "
+             "INSERT INTO DUR_PRSC_WITHDRAWN (PAT_JUMIN_NO, PRSC_GRANT_NO) SELECT 'J' || x, 'G' || x FROM "
+             "n;");
+         std::filesystem::resize_file(notes, std::filesystem::file_size(notes) / 2);
+       }},
+      {"a folder",
+       [&] {
+         std::filesystem::create_directory(notes);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("tarvenix.db",
+        "DROP TABLE IF EXISTS DUR_PRSC; DROP TABLE IF EXISTS DUR_MEDI; DROP TABLE IF EXISTS DUR_RESULT;");
+    std::filesystem::remove_all(notes);
+    const size_t before = m_service.Script().Received("N0400").size();
+    Store(1);
+    Store(2);
+    c.spoil();
+    m_log->entries.clear();
+    ASSERT_FALSE(Store(3).empty()) << "a check is stored whatever the notes";
+    ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+    ASSERT_TRUE(RunToEnd());
+    auto sent = [&] {
+      const std::vector<std::string> all = SentRows();
+      return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());
+    };
+    EXPECT_EQ(sent(), std::vector<std::string>{Grant(3) + ": 1, 1"});
+    size_t naming = 0;
+    for (const auto& e : LogEntries(core::LOG_ERROR))
+      naming +=
+          e.message.find(notes) != std::string::npos && e.message.find("move it away") != std::string::npos;
+    EXPECT_EQ(naming, 1u) << "the file is named once, with what to do";
+
+    // The notes are gone: what they held back goes.
+    std::filesystem::remove_all(notes);
+    ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(sent(),
+              (std::vector<std::string>{Grant(3) + ": 1, 1", Grant(1) + ": 1, 1", Grant(2) + ": 1, 1"}));
+    EXPECT_EQ(Stored(), 0);
+  }
 }
 
 TEST_F(UnsentResendTest, TheScheduledResendFollowsTheQuota) {

@@ -100,6 +100,36 @@ TEST_F(ExListCtrlTest, SetColumnsSharesTheViewportLessTheScrollBarByRelativeWidt
   EXPECT_EQ(m_list.selectionBehavior(), QAbstractItemView::SelectRows);
 }
 
+// Fitted to their contents, the columns still reach the list's right edge, also after the list's width
+// changed: the last one takes what is left, but never less than its own contents.
+TEST_F(ExListCtrlTest, ColumnsFittedToTheirContentsReachTheRightEdge) {
+  const auto total = [this] {
+    int sum = 0;
+    for (int column = 0; column < m_list.model()->columnCount(); ++column)
+      sum += m_list.columnWidth(column);
+    return sum;
+  };
+  m_list.SetColumns(kLogColumns, false);
+  Fill({{u"12:00:00", u"1"}, {u"12:00:01", u"22"}});
+  m_list.FitColumnsToContents();
+  EXPECT_EQ(total(), m_list.viewport()->width());
+  EXPECT_LT(m_list.columnWidth(0), 200) << "the others fit their contents";
+  m_list.resize(800 + 2 * m_list.frameWidth(), 300);
+  EXPECT_EQ(total(), m_list.viewport()->width());
+
+  // A last column whose contents are wider than what is left keeps its contents' width.
+  m_list.SetItemText(0, 3, std::u16string(300, u'가'));
+  m_list.FitColumnsToContents();
+  EXPECT_GT(total(), m_list.viewport()->width());
+  EXPECT_GE(m_list.columnWidth(3), static_cast<QAbstractItemView&>(m_list).sizeHintForColumn(3));
+
+  // Columns set up again are shared by their weights; the last one no longer follows the width.
+  m_list.SetColumns(kLogColumns, false);
+  const int last = m_list.columnWidth(3);
+  m_list.resize(500 + 2 * m_list.frameWidth(), 300);
+  EXPECT_EQ(m_list.columnWidth(3), last);
+}
+
 TEST_F(ExListCtrlTest, HeaderClicksSortDescendingThenAscending) {
   m_list.SetColumns(kLogColumns, false);
   Fill({{u"b", u"9"}, {u"c", u"100"}, {u"a", u"10"}, {u"B", u"-3"}});

@@ -93,7 +93,7 @@ TEST_F(OdbcClientTest, LongDecimalsReachASqliteFileWholeOrTheCopyAnswersFalse) {
     std::vector<std::string> rows;
   } cases[] = {
       {"19 digits past 64 bits",
-       "('9223372036854775808', '12.5')",
+       "('9223372036854775809', '12.5')",
        "n NUMERIC(19,0), v NUMERIC(19,4)",
        false,
        {}},

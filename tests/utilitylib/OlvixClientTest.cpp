@@ -148,6 +148,42 @@ TEST_F(OlvixClientTest, ACopyCarriesEveryValueExactlyOrAnswersFalse) {
   }
 }
 
+// What a copy writes, a copy takes back unchanged: a float through a column of texts (its text of up
+// to 17 digits) into a REAL column again, and a text of a number past a float's range through a
+// column of texts.
+TEST_F(OlvixClientTest, EachCopyRoundTrips) {
+  const struct {
+    const char* what;
+    std::vector<const char*> columns;  // the column's type in each table the values go through
+    const char* values;
+  } cases[] = {
+      {"floats through a column of texts",
+       {"REAL", "TEXT", "REAL"},
+       "(0.1 + 0.2), (1.0 / 3), (123456789.12345678), (-2.5e-300), (1.7e308), (9007199254740993.0), (0.5)"},
+      {"texts of numbers past a float's range",
+       {"TEXT", "TEXT", "VARCHAR(400)"},
+       "('1e309'), ('-1e400'), (printf('%.*c', 310, '9')), ('0.30000000000000004')"},
+  };
+  const char* const shown =
+      "SELECT typeof(v), CASE typeof(v) WHEN 'real' THEN printf('%!.17g', v) ELSE quote(v) END FROM r "
+      "ORDER BY rowid";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> files;
+    for (const char* type : c.columns) {
+      files.push_back(m_home.file(std::string(c.what).substr(0, 5) + std::to_string(files.size()) + ".db"));
+      Exec(files.back(), (std::string("CREATE TABLE r(v ") + type + ");").c_str());
+    }
+    Exec(files.front(), (std::string("INSERT INTO r VALUES") + c.values + ";").c_str());
+    for (size_t i = 1; i < files.size(); ++i) {
+      std::vector<std::string> boxes;
+      EXPECT_TRUE(Copy(Connect(files[i - 1]), Connect(files[i]), u"r", boxes))
+          << c.columns[i - 1] << " -> " << c.columns[i] << ": " << (boxes.empty() ? "" : boxes[0]);
+    }
+    EXPECT_EQ(Rows(files.back(), shown), Rows(files.front(), shown));
+  }
+}
+
 TEST_F(OlvixClientTest, TwoNamesOfOneFileAreOneDatabase) {
   const std::string link = m_home.file("link.db");
   ASSERT_EQ(::link(m_source.c_str(), link.c_str()), 0);

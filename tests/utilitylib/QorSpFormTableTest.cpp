@@ -2,25 +2,30 @@
 // the registered libolvix.so, the table wrapped through the library's exported entry point (the
 // header's timing of the client's calls on a virtual clock). A table whose sorting is on keeps every
 // record whole under every member that writes or moves cells, also when the form's event loop runs
-// between the client's writes; a click on its header sorts it once, when the client has left the table
-// alone, and the indicator shows a column only while the rows are in its order; the form's choice of
-// showing the indicator, and its later choice of sorting, are kept. A row or column count the table
-// cannot hold is refused.
+// between the client's writes; a click on its header sorts it once, when the client waits in its own
+// event loop again (not in a DoEvents or a box it opened) and has left the table alone, and the indicator
+// shows a column only while the rows are in its order; the form's choice of showing the indicator, and its
+// later choice of sorting, are kept. A row or column count the table cannot hold is refused.
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <climits>
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include "automation/RuntimeError.h"
 #include "platform/text/Text.h"
 #include "platform/time/Clock.h"
 #include "tests/support/fixtures/QtApp.h"
+#include "tests/support/widgets/OnModal.h"
 #include "tests/utilitylib/support/RegisteredOlvix.h"
+#include "tests/utilitylib/support/SqliteFiles.h"
 #include "tests/utilitylib/support/TableRows.h"
 #include "tests/utilitylib/support/WidgetsApp.h"
 #include "utilitylib/classes/OlvixEnums.h"
@@ -100,20 +105,47 @@ class QorSpFormTableTest : public RegisteredOlvix {
     loop.exec();
   }
 
+  // Runs `code` as the client's handler of one event of its own event loop, and returns once the
+  // handler has returned and that loop waits again.
+  static void InClientsLoop(const std::function<void()>& code) {
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&loop, &code] {
+      code();
+      QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    });
+    ExecGuarded(loop, 60000, "the client's event");
+  }
+
+  // The next modal box is answered once `ms` have passed on the clock, its loop waiting meanwhile.
+  void AnswerAfter(uint64_t ms) {
+    uitest::OnModal<QMessageBox>(
+        [clock = m_clock, ms](QMessageBox& box) {
+          clock->Advance(ms);
+          QTimer::singleShot(0, &box, &QMessageBox::accept);  // its loop waits once more first
+        },
+        [] { ADD_FAILURE() << "no box was shown"; });
+  }
+
+  // The user's click on the header of `column`, after which the form's loop waits again.
+  static void UserClicksHeader(QTableWidget& table, int column) {
+    ClickHeader(table, column);
+    ClientReturnsToItsLoop();
+  }
+
   // The client has returned to its loop, and a moment has passed since its last call.
   void ClientLeavesTheTableAlone() {
     ClientReturnsToItsLoop();
-    m_clock.Advance(kClientMomentMs);
+    m_clock->Advance(kClientMomentMs);
     ClientReturnsToItsLoop();
   }
 
   Invoker Wrapper(QTableWidget& table) {
     Invoker sp = Create(u"Olvix.QorSp");
-    EXPECT_EQ(sp.Call(u"curSP", {Variant(WrapTable(&table, &m_clock))}, kPropertyPutRef), kOk);
+    EXPECT_EQ(sp.Call(u"curSP", {Variant(WrapTable(&table, m_clock))}, kPropertyPutRef), kOk);
     return sp;
   }
 
-  plat::FakeClock m_clock;  // outlives each test's table
+  std::shared_ptr<plat::FakeClock> m_clock = std::make_shared<plat::FakeClock>();  // shared with the library
 };
 
 // Each case: what the client calls, and the rows as its calls leave them (a row it names is the row it
@@ -237,7 +269,7 @@ TEST_F(QorSpFormTableTest, AHeaderClickSortsOnceAndTheFormsChoiceIsKept) {
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|100", "bravo|200", "charlie|300", "delta|150"}));
 
   ClientLeavesTheTableAlone();
-  ClickHeader(table, 1);  // the amount's
+  UserClicksHeader(table, 1);  // the amount's
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|100", "delta|150", "bravo|200", "charlie|300"}));
   EXPECT_EQ(table.horizontalHeader()->sortIndicatorSection(), 1);
   EXPECT_TRUE(table.selectedItems().isEmpty()) << "the click selected the column, as no sorting table does";
@@ -250,7 +282,7 @@ TEST_F(QorSpFormTableTest, AHeaderClickSortsOnceAndTheFormsChoiceIsKept) {
   FormLoopRuns();
   EXPECT_FALSE(table.isSortingEnabled());
   ClientLeavesTheTableAlone();
-  ClickHeader(table, 0);
+  UserClicksHeader(table, 0);
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|900", "delta|160", "bravo|200", "charlie|300"}));
   ASSERT_EQ(sp.Put(u"Cell", {int32_t{3}, int32_t{2}, xNormal, int32_t{5}}), kOk);
   FormLoopRuns();
@@ -258,10 +290,32 @@ TEST_F(QorSpFormTableTest, AHeaderClickSortsOnceAndTheFormsChoiceIsKept) {
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|900", "delta|160", "bravo|5", "charlie|300"}));
 }
 
-// The user clicks the name's header while a client fills the table by row number: during a DoEvents
-// between a record's name and its amount, or between the client's event that wrote the names and the
-// one that writes the amounts. Every record stays whole; the click waits until the client has returned
-// to its loop and a moment has passed since its last call, and then sorts the table once.
+// The clock the table is wrapped with is shared: its giver may drop its own share at once, and the
+// table's header goes on timing the client's calls by it; the library lets it go with the table and
+// the grid object.
+TEST_F(QorSpFormTableTest, TheTablesClockLivesAsLongAsTheLibraryUsesIt) {
+  const std::weak_ptr<plat::FakeClock> clock = m_clock;
+  {
+    QTableWidget table;
+    PrepareForm(table, true);
+    Invoker sp = Wrapper(table);
+    m_clock.reset();  // the giver's share
+    ASSERT_FALSE(clock.expired()) << "the library holds its own share";
+    ASSERT_EQ(sp.Put(u"Cell", {int32_t{4}, int32_t{2}, xNormal, int32_t{150}}), kOk);  // delta's
+    ClientReturnsToItsLoop();
+    clock.lock()->Advance(kClientMomentMs);
+    UserClicksHeader(table, 1);  // the amount's
+    EXPECT_EQ(RowsOf(table), (Rows{"alpha|100", "delta|150", "bravo|200", "charlie|300"}));
+  }
+  EXPECT_TRUE(clock.expired()) << "let go with the table and the grid object";
+}
+
+// The user clicks the name's header while a client fills the table by row number, its code running
+// as the handlers of events of its own event loop: during a DoEvents between a record's name and its
+// amount (with or without a modal box after it, the client's own or the library's error box, answered
+// 3 s later), or between the client's event that wrote the names and the one that writes the amounts.
+// Every record stays whole; the click waits until the client is back in its own loop and a moment has
+// passed since its last call, and then sorts the table once.
 TEST_F(QorSpFormTableTest, AHeaderClickWaitsUntilTheClientHasLeftTheTableAlone) {
   const auto ok = [](Invoker& sp, HRESULT hr) {
     EXPECT_EQ(hr, kOk) << plat::Utf16ToUtf8(sp.error.description);
@@ -271,31 +325,75 @@ TEST_F(QorSpFormTableTest, AHeaderClickWaitsUntilTheClientHasLeftTheTableAlone) 
     const Record& record = kRecords[row - 1];
     ok(sp, sp.Put(u"Cell", {row, col, xNormal, col == 1 ? Variant(record.name) : Variant(record.amount)}));
   };
+  // The records by row number; before the third one's amount, `between` runs.
+  const auto records = [write](std::function<void()> between) {
+    return [write, between](Invoker& sp, const std::function<void()>&) {
+      for (int32_t r = 1; r <= 4; ++r) {
+        write(sp, r, 1);
+        if (r == 3)
+          between();
+        write(sp, r, 2);
+        QCoreApplication::processEvents();
+      }
+    };
+  };
+  // The client's own modal box, and the one the library shows for a copy that fails.
+  const auto clientsBox = [] {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("청구"), QStringLiteral("저장할까요?"));
+    box.exec();
+  };
+  const auto librarysBox = [this] {
+    Exec(m_home.file("from.db"), "CREATE TABLE IF NOT EXISTS t(a TEXT, b INTEGER);");
+    Exec(m_home.file("to.db"), "CREATE TABLE IF NOT EXISTS t(a TEXT);");
+    Invoker db = Create(u"Olvix.QorDB"), from = Create(u"Olvix.Connection"), to = Create(u"Olvix.Connection");
+    db.Put(u"DB_Type", {int32_t{0}});
+    for (const auto& [cn, file] : {std::pair{&from, "from.db"}, std::pair{&to, "to.db"}}) {
+      db.Put(u"MDB_Path", {plat::Utf8ToUtf16(m_home.file(file))});
+      EXPECT_EQ(db.Call(u"DB_Connection", {Variant(cn->object)}), kOk);
+    }
+    EXPECT_EQ(db.Call(u"ActionTableToTableRecordIns", {Variant(from.object), Variant(to.object), u"t"}), kOk);
+    EXPECT_EQ(db.result, Variant(false));
+  };
+  using Event = std::function<void(Invoker&, const std::function<void()>& click)>;
+  const auto clickDuringDoEvents = [](const std::function<void()>& click) {
+    click();
+    QCoreApplication::processEvents();
+  };
   struct Case {
     const char* what;
-    std::function<void(Invoker&, const std::function<void()>& click)> client;
+    std::vector<Event> events;  // each the client's handler of one event of its loop
   };
   const Case cases[] = {
       {"during a DoEvents between the third record's name and its amount",
-       [write](Invoker& sp, const std::function<void()>& click) {
-         for (int32_t r = 1; r <= 4; ++r) {
-           write(sp, r, 1);
-           if (r == 3)
-             click();
-           QCoreApplication::processEvents();
-           write(sp, r, 2);
-           QCoreApplication::processEvents();
-         }
-       }},
+       {[records, clickDuringDoEvents](Invoker& sp, const std::function<void()>& click) {
+         records([&] { clickDuringDoEvents(click); })(sp, click);
+       }}},
+      {"during a DoEvents, then the client's box answered after 3 s",
+       {[this, records, clickDuringDoEvents, clientsBox](Invoker& sp, const std::function<void()>& click) {
+         records([&] {
+           clickDuringDoEvents(click);
+           AnswerAfter(3000);
+           clientsBox();
+         })(sp, click);
+       }}},
+      {"during a DoEvents, then the library's error box answered after 3 s",
+       {[this, records, clickDuringDoEvents, librarysBox](Invoker& sp, const std::function<void()>& click) {
+         records([&] {
+           clickDuringDoEvents(click);
+           AnswerAfter(3000);
+           librarysBox();
+         })(sp, click);
+       }}},
       {"between the client's event of the names and its event of the amounts",
-       [write](Invoker& sp, const std::function<void()>& click) {
-         for (int32_t r = 1; r <= 4; ++r)
-           write(sp, r, 1);
-         ClientReturnsToItsLoop();
-         click();
-         for (int32_t r = 1; r <= 4; ++r)
-           write(sp, r, 2);
-       }},
+       {[write](Invoker& sp, const std::function<void()>&) {
+          for (int32_t r = 1; r <= 4; ++r)
+            write(sp, r, 1);
+        },
+        [](Invoker&, const std::function<void()>& click) { click(); },
+        [write](Invoker& sp, const std::function<void()>&) {
+          for (int32_t r = 1; r <= 4; ++r)
+            write(sp, r, 2);
+        }}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -306,11 +404,12 @@ TEST_F(QorSpFormTableTest, AHeaderClickWaitsUntilTheClientHasLeftTheTableAlone) 
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
     Invoker sp = Wrapper(table);
     ok(sp, sp.Put(u"MaxRows", {int32_t{4}}));
-    c.client(sp, [&table] { ClickHeader(table, 0); });
+    for (const Event& event : c.events)
+      InClientsLoop([&] { event(sp, [&table] { ClickHeader(table, 0); }); });
     EXPECT_EQ(RowsOf(table), asWritten) << "as the client's calls left it";
     ClientReturnsToItsLoop();
     EXPECT_EQ(RowsOf(table), asWritten) << "within a moment of the client's last call";
-    m_clock.Advance(kClientMomentMs);
+    m_clock->Advance(kClientMomentMs);
     ClientReturnsToItsLoop();
     EXPECT_EQ(RowsOf(table), (Rows{"alpha|100", "bravo|200", "charlie|300", "delta|400"})) << "sorted once";
     EXPECT_EQ(table.horizontalHeader()->sortIndicatorSection(), 0);
@@ -344,9 +443,9 @@ TEST_F(QorSpFormTableTest, TheIndicatorShowsOnlyAnOrderTheRowsAreInAsTheFormShow
     EXPECT_EQ(header->isSortIndicatorShown(), shown);
 
     ClientLeavesTheTableAlone();
-    ClickHeader(table, 1);  // the amount's
+    UserClicksHeader(table, 1);  // the amount's
     EXPECT_EQ(RowsOf(table), (Rows{"zulu|100", "bravo|250", "charlie|300", "delta|400"}));
-    ClickHeader(table, 1);  // again: descending
+    UserClicksHeader(table, 1);  // again: descending
     EXPECT_EQ(RowsOf(table), (Rows{"delta|400", "charlie|300", "bravo|250", "zulu|100"}));
     EXPECT_EQ(header->sortIndicatorSection(), 1);
     EXPECT_EQ(header->isSortIndicatorShown(), shown);
@@ -354,7 +453,7 @@ TEST_F(QorSpFormTableTest, TheIndicatorShowsOnlyAnOrderTheRowsAreInAsTheFormShow
     table.setSortingEnabled(false);  // the form's own choice
     ASSERT_EQ(sp.Put(u"Cell", {int32_t{1}, int32_t{2}, xNormal, int32_t{5}}), kOk);
     ClientLeavesTheTableAlone();
-    ClickHeader(table, 0);
+    UserClicksHeader(table, 0);
     EXPECT_FALSE(table.isSortingEnabled());
     EXPECT_EQ(RowsOf(table), (Rows{"delta|5", "charlie|300", "bravo|250", "zulu|100"})) << "no more sorting";
   }
@@ -380,7 +479,7 @@ TEST_F(QorSpFormTableTest, AClientsSortIsTheOrderTheTableKeeps) {
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|1000", "delta|400", "charlie|300", "bravo|500"}));
 
   ClientLeavesTheTableAlone();
-  ClickHeader(table, 0);  // the user's click on the name's header
+  UserClicksHeader(table, 0);  // the user's click on the name's header
   EXPECT_EQ(RowsOf(table), (Rows{"alpha|1000", "bravo|500", "charlie|300", "delta|400"}));
 }
 

@@ -1,8 +1,10 @@
 #include "ui/controls/ExListCtrl.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QStyle>
 
+#include <algorithm>
 #include <climits>
 
 namespace ui {
@@ -60,6 +62,7 @@ void CExListCtrl::SetColumns(std::span<const ExListColumnSetup> columns, bool ch
   m_model.SetColumns(std::move(headers));
   m_model.SetCheckBoxes(checkBoxes);
   m_bCheckBoxes = checkBoxes;
+  m_bContentsFitted = false;
   FitColumns();
 
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -84,6 +87,37 @@ void CExListCtrl::FitColumns() {
     setColumnWidth(i, width);
     used += width;
   }
+}
+
+void CExListCtrl::FitColumnsToContents() {
+  resizeColumnsToContents();
+  const int count = m_model.columnCount();
+  for (int column = 0; column < count; ++column) {
+    const QString heading = m_model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int headingWidth = horizontalHeader()->fontMetrics().horizontalAdvance(heading) + 16;
+    setColumnWidth(column, std::max(columnWidth(column), headingWidth));
+  }
+  if (count == 0)
+    return;
+  m_nLastContentsWidth = columnWidth(count - 1);
+  m_bContentsFitted = true;
+  FillWithLastColumn();
+}
+
+void CExListCtrl::FillWithLastColumn() {
+  const int last = m_model.columnCount() - 1;
+  if (last < 0)
+    return;
+  int others = 0;
+  for (int column = 0; column < last; ++column)
+    others += columnWidth(column);
+  setColumnWidth(last, std::max(m_nLastContentsWidth, viewport()->width() - others));
+}
+
+bool CExListCtrl::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Resize && m_bContentsFitted)
+    FillWithLastColumn();
+  return QTableView::viewportEvent(event);
 }
 
 void CExListCtrl::SetColumnsFitted(bool on) {

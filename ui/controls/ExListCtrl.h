@@ -42,6 +42,10 @@ class CExListCtrl : public QTableView {
   // With `on`, the columns are shared out again whenever the list's width changes (a list set up before
   // its window was laid out gets its widths once it has its size).
   void SetColumnsFitted(bool on);
+  // Each column as wide as its contents and its heading, the last one at least as wide as what is left
+  // of the list's width, so that the columns reach the list's right edge; the last one keeps reaching it
+  // when the list's width changes, until the columns are set up again.
+  void FitColumnsToContents();
   // Appends a row with `text` in column 0, unchecked; returns its index.
   int AddRow(const std::u16string& text);
 
@@ -61,6 +65,8 @@ class CExListCtrl : public QTableView {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The viewport's width also changes when the vertical scroll bar comes or goes.
+  bool viewportEvent(QEvent* event) override;
 
   // The built-in comparison of two rows by `column`: equal item data compare equal; otherwise their
   // texts, as integers (kSortNumeric) or by UTF-16 code unit (kSortText); other types compare equal.
@@ -74,12 +80,16 @@ class CExListCtrl : public QTableView {
   };
 
   void FitColumns();
+  // The last column: its contents' width, or what the others leave of the viewport when that is more.
+  void FillWithLastColumn();
 
   ExListModel m_model;
   std::vector<ColumnSort> m_sorts;
   std::vector<int> m_weights;  // the relative widths of the columns set last
   bool m_bCheckBoxes = false;
   bool m_bFitted = false;
+  bool m_bContentsFitted = false;  // FitColumnsToContents ran since the columns were set up
+  int m_nLastContentsWidth = 0;    // the last column's own width then
   int m_nSortColumn = -1;
   bool m_bSortingOff = false;
 };

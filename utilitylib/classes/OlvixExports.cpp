@@ -54,10 +54,13 @@ OLVIX_EXPORT automation::HRESULT OlvixWrapTableWidget(QTableWidget* table,
 }
 
 // As OlvixWrapTableWidget; the table's header sort times the client's calls by `clock` (an embedding
-// program's, or a test's virtual time) instead of the system's. The clock must outlive the table.
-OLVIX_EXPORT automation::HRESULT OlvixWrapTableWidgetWithClock(QTableWidget* table, const plat::Clock* clock,
-                                                               automation::AutomationObject** object) {
-  if (!clock)
+// program's, or a test's virtual time) instead of the system's. The library takes its own share of the
+// clock and keeps it while the table's header sort or the grid object uses it: the caller may drop
+// its share at any time.
+OLVIX_EXPORT automation::HRESULT OlvixWrapTableWidgetWithClock(
+    QTableWidget* table, const std::shared_ptr<const plat::Clock>* clock,
+    automation::AutomationObject** object) {
+  if (!clock || !*clock)
     return automation::kInvalidArg;
   return HandOut(olvix::WrapTableWidget(table, *clock), object);
 }

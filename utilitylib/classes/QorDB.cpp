@@ -94,13 +94,15 @@ Variant Changed(const Variant& value, int32_t section) {
   return v;
 }
 
-// A number that a text field gets as its text must read back as itself (a double's text keeps 15
-// digits); a copy that would change it fails instead.
+// A float that a text field gets as its text must read back as itself (a double's text keeps 15
+// digits); a copy that would change it fails instead. A text stays the text it is, whatever number
+// it writes (one past a double's range too).
 void RequireSameNumber(const Variant& value, const std::u16string& text) {
+  if (value.type() != VarType::R8 && value.type() != VarType::R4)
+    return;
   const auto back = ParseNumberText(text);
-  const bool same = value.type() == VarType::R8   ? back && *back == value.R8()
-                    : value.type() == VarType::R4 ? back && static_cast<float>(*back) == value.R4()
-                                                  : true;
+  const bool same = value.type() == VarType::R8 ? back && *back == value.R8()
+                                                : back && static_cast<float>(*back) == value.R4();
   if (!same)
     throw DataError("the value " + plat::Utf16ToUtf8(text) + " cannot be written as text unchanged");
 }

@@ -72,6 +72,12 @@ bool KeepsDecimal(double value, const DecimalNumber& number) {
   return DecimalOf(std::string_view(text, written.ptr)) == number;
 }
 
+bool ReadsBackAs(double value, const DecimalNumber& number) {
+  char text[32];
+  const auto written = std::to_chars(std::begin(text), std::end(text), value);
+  return DecimalOf(std::string_view(text, written.ptr)) == number;
+}
+
 std::optional<automation::Variant> DecimalValue(std::string_view text) {
   const std::optional<DecimalNumber> number = DecimalOf(text);
   if (!number)

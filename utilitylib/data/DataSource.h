@@ -142,6 +142,10 @@ std::optional<DecimalNumber> DecimalOf(std::string_view text);
 // precision.
 bool KeepsDecimal(double value, const DecimalNumber& number);
 
+// True when `value`'s shortest text (the one that reads back as it, up to 17 significant digits) is
+// `number`: a float column that holds `value` gives that number back as it was written.
+bool ReadsBackAs(double value, const DecimalNumber& number);
+
 // A decimal number's text as a driver gives it ("-12.3400", "1.25E+3"), as a value that holds its
 // digits: a double when it has at most 15 significant digits and the double gives them back (zero
 // without a sign), else a whole number (I8), else a currency amount (at most four decimals), else the

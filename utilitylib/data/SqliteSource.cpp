@@ -278,8 +278,9 @@ class SqliteStatement : public IPreparedStatement {
 
   // A column of numbers turns a text that SQLite reads as a number into that number: a whole number
   // that fits 64 bits as itself (a REAL column as a float, which must be it), any other as a float,
-  // which gives back 15 significant digits. A text whose number there is not the text's own is
-  // refused; any other text stays a text.
+  // which is read back as its shortest text (up to 17 significant digits, as a copy into a column of
+  // texts writes a float). A text whose number there is not the text's own is refused; any other text
+  // stays a text.
   void RequireKept(const std::string& text, Affinity affinity) {
     if (affinity != Affinity::kNumber && affinity != Affinity::kReal)
       return;
@@ -302,7 +303,7 @@ class SqliteStatement : public IPreparedStatement {
         unchanged = given && DecimalOf(std::to_string(sqlite3_value_int64(number.get()))) == given;
         break;
       case SQLITE_FLOAT:
-        unchanged = given && KeepsDecimal(sqlite3_value_double(number.get()), *given);
+        unchanged = given && ReadsBackAs(sqlite3_value_double(number.get()), *given);
         break;
       default:
         return;

@@ -3,6 +3,8 @@
 #include <QAbstractEventDispatcher>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QThread>
+#include <algorithm>
 
 namespace olvix {
 namespace {
@@ -16,14 +18,15 @@ bool ChangesOrder(const QList<int>& roles) {
 
 }  // namespace
 
-HeaderSort::HeaderSort(QTableWidget& table, const plat::Clock& clock)
-    : QObject(&table), m_table(table), m_clock(clock) {
+HeaderSort::HeaderSort(QTableWidget& table, std::shared_ptr<const plat::Clock> clock)
+    : QObject(&table), m_table(table), m_clock(std::move(clock)) {
   setObjectName(kHeaderSortName);
+  // The retry only wakes the loop once the moment has passed: the loop then waits again, and the
+  // sort runs there if that loop is the client's own.
   m_retry.setSingleShot(true);
-  connect(&m_retry, &QTimer::timeout, this, &HeaderSort::Settle);
   connect(table.horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &HeaderSort::Clicked);
   if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance(table.thread()))
-    connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, &HeaderSort::ClientLeftTheLoop);
+    connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, &HeaderSort::LoopWaits);
   QAbstractItemModel* model = table.model();
   connect(model, &QAbstractItemModel::dataChanged, this,
           [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
@@ -39,9 +42,15 @@ HeaderSort::HeaderSort(QTableWidget& table, const plat::Clock& clock)
   });
 }
 
+// The outermost level of the calls since the client last waited in its own loop is that loop's.
 void HeaderSort::ClientCalls() {
-  m_lastCall = m_clock.TickCount();
-  m_clientInSequence = QAbstractEventDispatcher::instance(m_table.thread()) != nullptr;
+  m_lastCall = m_clock->TickCount();
+  QThread* thread = m_table.thread();
+  if (!QAbstractEventDispatcher::instance(thread))
+    return;  // no loop to wait in: nothing to hold a click for
+  const int level = std::max(1, thread->loopLevel());
+  m_clientLevel = m_clientInSequence ? std::min(m_clientLevel, level) : level;
+  m_clientInSequence = true;
 }
 
 // Not while the form's own sorting is on again: its indicator is what it sorts by.
@@ -77,22 +86,23 @@ void HeaderSort::Clicked(int column, Qt::SortOrder order) {
     Retire();
     return;
   }
-  m_pending = {column, order};
-  Settle();
+  m_pending = {column, order};  // sorted when the client's loop waits next
 }
 
-void HeaderSort::ClientLeftTheLoop() {
+// A loop the client opened inside its code (a box, a dialog) runs deeper than its own: waiting there
+// is no return to it.
+void HeaderSort::LoopWaits() {
+  if (m_table.thread()->loopLevel() > m_clientLevel)
+    return;
   m_clientInSequence = false;
   if (m_pending)
     Settle();
 }
 
-// Sorts by the waiting click once the client has left the table alone; until then, waits for its
-// return to its loop, or for the moment after its last call to pass.
+// Runs in the client's own loop as it is about to wait: sorts by the waiting click once a moment has
+// passed since the client's last call; until then, wakes the loop when it has.
 void HeaderSort::Settle() {
-  if (!m_pending || m_clientInSequence)
-    return;
-  const uint64_t since = m_lastCall ? m_clock.TickCount() - *m_lastCall : kClientMomentMs;
+  const uint64_t since = m_lastCall ? m_clock->TickCount() - *m_lastCall : kClientMomentMs;
   if (since < kClientMomentMs) {
     m_retry.start(static_cast<int>(kClientMomentMs - since));
     return;
@@ -118,7 +128,7 @@ HeaderSort* HeaderSortOf(QTableWidget& table) {
   return dynamic_cast<HeaderSort*>(table.findChild<QObject*>(kHeaderSortName, Qt::FindDirectChildrenOnly));
 }
 
-HeaderSort* TakeOverSorting(QTableWidget& table, const plat::Clock& clock) {
+HeaderSort* TakeOverSorting(QTableWidget& table, const std::shared_ptr<const plat::Clock>& clock) {
   QHeaderView* header = table.horizontalHeader();
   HeaderSort* sort = HeaderSortOf(table);
   if (sort && sort->FormTurnedSortingOff()) {

@@ -5,11 +5,20 @@
 // and a record would be written into another. A wrapped table therefore never sorts on a write: its
 // own sorting is turned off (the form's choice of showing the sort indicator kept), and a click on its
 // header sorts it once, by that column, as the user asked, but never while a client is using the
-// table: not between a client's first call through a grid object and its return to its own event loop
-// (the loop waiting for events again, which a DoEvents does not do), nor within a moment of a client's
-// call. A click then waits until the client has left the table alone, and sorts it once. The indicator
-// shows a column only while the rows are in its order: a change of that column's cells, or a row put
-// among the others, takes it away.
+// table: only when the client is back in its own event loop, waiting for events, and a moment has
+// passed since its last call. A click that comes earlier waits for that, and then sorts the table
+// once. The indicator shows a column only while the rows are in its order: a change of that column's
+// cells, or a row put among the others, takes it away.
+//
+// The client's own loop is the one its calls came from: the event loop level (QThread::loopLevel) of
+// the outermost call since it last waited there, and at least the first level (calls made before any
+// loop runs count as made from the program's loop). Any loop the client opens inside its code runs a
+// level deeper: a modal box (its own, or the library's error box), a dialog's exec, a menu. The sort
+// runs only when the event dispatcher is about to wait (aboutToBlock) at the own level or an outer
+// one, which a DoEvents (a turn of the loop that does not wait) never is; a click that a DoEvents or
+// a nested loop delivers waits for it. A program that waits for events without a QEventLoop of its
+// own (processEvents with WaitForMoreEvents in a loop of its code) is seen as waiting at the level
+// it runs in.
 //
 // The form's own later choice is kept: once it turns sorting off (its header's press selects a column
 // again) the header sorts no more, and sorting it turns on again is taken over the same way at the grid
@@ -17,6 +26,7 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -31,7 +41,7 @@ inline constexpr uint64_t kClientMomentMs = 1000;
 
 class HeaderSort : public QObject {
  public:
-  HeaderSort(QTableWidget& table, const plat::Clock& clock);
+  HeaderSort(QTableWidget& table, std::shared_ptr<const plat::Clock> clock);
 
   // A client's call through a grid object over the table is about to run.
   void ClientCalls();
@@ -43,23 +53,24 @@ class HeaderSort : public QObject {
 
  private:
   void Clicked(int column, Qt::SortOrder order);
-  void ClientLeftTheLoop();
+  void LoopWaits();
   void Settle();
   void Retire();
 
   QTableWidget& m_table;
-  const plat::Clock& m_clock;
+  const std::shared_ptr<const plat::Clock> m_clock;
   std::optional<uint64_t> m_lastCall;
-  bool m_clientInSequence = false;
+  bool m_clientInSequence = false;  // a call came since the client last waited in its own loop
+  int m_clientLevel = 1;            // the event loop level of the client's own loop
   std::optional<std::pair<int, Qt::SortOrder>> m_pending;  // the click that waits
   bool m_sorting = false;
   QTimer m_retry;
 };
 
 // Takes over the table's sorting when it is on (see above), and answers the table's header sort, or
-// none when the table does not sort by its header. `clock` times the client's calls; the first header
-// sort of a table keeps the clock it was made with, which must outlive the table.
-HeaderSort* TakeOverSorting(QTableWidget& table, const plat::Clock& clock);
+// none when the table does not sort by its header. `clock` times the client's calls; the header sort
+// holds a share of it for as long as it lives.
+HeaderSort* TakeOverSorting(QTableWidget& table, const std::shared_ptr<const plat::Clock>& clock);
 // The table's header sort, or none.
 HeaderSort* HeaderSortOf(QTableWidget& table);
 

@@ -50,7 +50,8 @@ std::u16string FromQString(const QString& text) {
 
 class TableGrid : public AutomationObject {
  public:
-  TableGrid(QTableWidget* table, const plat::Clock& clock) : m_table(table), m_clock(clock) {}
+  TableGrid(QTableWidget* table, std::shared_ptr<const plat::Clock> clock)
+      : m_table(table), m_clock(std::move(clock)) {}
   std::u16string ClassName() const override { return u"TableGrid"; }
 
   HRESULT Invoke(DispId id, uint16_t flags, std::vector<Variant>& args, Variant& result,
@@ -387,7 +388,7 @@ class TableGrid : public AutomationObject {
   }
 
   QPointer<QTableWidget> m_table;
-  const plat::Clock& m_clock;
+  const std::shared_ptr<const plat::Clock> m_clock;
   int32_t m_row = 0, m_col = 0, m_row2 = 0, m_col2 = 0;
   int32_t m_sortKey = 1, m_sortOrder = 0;
   bool m_blockMode = false;
@@ -395,9 +396,11 @@ class TableGrid : public AutomationObject {
 
 }  // namespace
 
-automation::ObjectRef WrapTableWidget(QTableWidget* table, const plat::Clock& clock) {
+automation::ObjectRef WrapTableWidget(QTableWidget* table, std::shared_ptr<const plat::Clock> clock) {
   if (!table)
     return {};
+  if (!clock)  // the system's clock lives as long as the process: no one owns it
+    clock = std::shared_ptr<const plat::Clock>(std::shared_ptr<void>(), &plat::SystemClock());
   TakeOverSorting(*table, clock);
   return automation::MakeObject<TableGrid>(table, clock);
 }

@@ -10,6 +10,8 @@
 // to turn sorting off or on again is kept); after a sort by the grid the header shows no column,
 // keeping the grid's order.
 // Row and column counts that would give the table more than 2^24 cells are refused (error 5).
+#include <memory>
+
 #include "automation/ObjectRef.h"
 #include "platform/time/Clock.h"
 
@@ -18,7 +20,8 @@ class QTableWidget;
 namespace olvix {
 
 // A grid object over `table` (which stays owned by its form; calls after it is gone fail); `clock`
-// times its calls for the table's header sort (HeaderSort.h), and must outlive the table.
-automation::ObjectRef WrapTableWidget(QTableWidget* table, const plat::Clock& clock = plat::SystemClock());
+// (the system's when none is given) times its calls for the table's header sort (HeaderSort.h). The
+// grid object and the header sort each hold a share of it, so it lives as long as either uses it.
+automation::ObjectRef WrapTableWidget(QTableWidget* table, std::shared_ptr<const plat::Clock> clock = {});
 
 }  // namespace olvix

@@ -288,8 +288,8 @@ TEST_F(InstalledPackageTest, ARevisionAndANewerPackageReachTheFolderAndAnOlderOn
 // The administrator's presets are in a new user's folder (written in UTF-8, as an editor writes them,
 // they read as they were meant from the folder's CP949 file), the user's own later changes stay the user's;
 // wenlotrix started in a fresh session (after a log-in: tarvenix has not run, the volatile registry is
-// empty) finds the folder and says that the program does not run; and once the folder is gone (a reset),
-// the next call of a billing program lays it again, with the presets, and is served.
+// empty) without a display finds the folder, says that the program does not run and ends; and once the folder
+// is gone (a reset), the next call of a billing program lays it again, with the presets, and is served.
 TEST_F(InstalledPackageTest, PresetsReachANewFolderThatWenlotrixFindsAndTheNextCallLaysAgainOnceGone) {
   PresetSettings(
       "; the clinic's own\n"
@@ -307,28 +307,28 @@ TEST_F(InstalledPackageTest, PresetsReachANewFolderThatWenlotrixFindsAndTheNextC
   EXPECT_EQ(GetOwn("tarvenix.ini", "Option", "SupportTel"), "02-000-0000") << "the user's change was undone";
   StopRunning();
 
-  // wenlotrix from the menu in the user's next session: without a display its boxes go to standard
-  // error, and its main dialog then waits for a user who is not there.
+  // wenlotrix from the menu in the user's next session, without a display (no platform chosen, as a
+  // desktop's menu starts it): its box goes to standard error, and it ends with 2 instead of showing a
+  // main dialog that nobody could see.
   fs::create_directories(m_home.file("next-session"));
   fs::permissions(m_home.file("next-session"), fs::perms::owner_all);
   QProcessEnvironment session = m_program.Environment();
   session.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_home.file("next-session")));
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    session.remove(QString::fromLatin1(name));
   QProcess wenlotrix;
   wenlotrix.setProcessEnvironment(session);
   wenlotrix.start(QStringLiteral("/usr/bin/wenlotrix"), {});
   ASSERT_TRUE(wenlotrix.waitForStarted(kBoundMs));
-  const std::string notRunning = "Tarvenix 모듈이 설치되어 있으나 지금 실행되고 있지 않습니다.";
-  std::string said;
-  for (int waited = 0; waited < kBoundMs && said.find(notRunning) == std::string::npos &&
-                       wenlotrix.state() == QProcess::Running;
-       waited += 100) {
-    wenlotrix.waitForReadyRead(100);
-    said += wenlotrix.readAllStandardError().toStdString();
-  }
-  EXPECT_NE(said.find(notRunning), std::string::npos) << said;
-  EXPECT_EQ(wenlotrix.state(), QProcess::Running) << "wenlotrix ended: " << said;
-  wenlotrix.kill();
-  wenlotrix.waitForFinished(kBoundMs);
+  const bool ended = wenlotrix.waitForFinished(kBoundMs);
+  if (!ended)
+    wenlotrix.kill();
+  const std::string said = wenlotrix.readAllStandardError().toStdString();
+  ASSERT_TRUE(ended) << "wenlotrix waits for a window nobody sees: " << said;
+  EXPECT_EQ(wenlotrix.exitStatus(), QProcess::NormalExit) << said;
+  EXPECT_EQ(wenlotrix.exitCode(), 2) << said;
+  EXPECT_NE(said.find("Tarvenix 모듈이 설치되어 있으나 지금 실행되고 있지 않습니다."), std::string::npos)
+      << said;
 
   fs::remove_all(Own(""));
   ASSERT_TRUE(Activate()) << "a call after the folder went is not served: " << m_program.Failure();

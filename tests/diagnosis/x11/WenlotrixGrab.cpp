@@ -6,8 +6,9 @@
 // - the PC environment tab (pc-environment.png), its fields filled from the installation;
 // - the support tab (support-tab.png), whose logo must be on the screen where it belongs: centred
 //   across the page, 90 pixels from its top;
-// - the diagnosis page after a run whose check server refuses the connection, its row clicked
-//   (unreachable-remedy.png): the remedy must name what a Linux desktop has and show whole in its box.
+// - the diagnosis page after a run whose check server refuses the connection and whose unsent store's
+//   notes are a folder, the two rows clicked (unreachable-remedy.png, unsent-notes-remedy.png): each
+//   remedy must name what a Linux desktop has and show whole in its box, the notes row in sight.
 // Each grab fails when a shown text does not fit its control.
 //   tvx-diagnosis-WenlotrixOnX11 <folder>
 #include <QAbstractTextDocumentLayout>
@@ -22,11 +23,13 @@
 #include <QTextDocument>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "diagnosis/CheckMessages.h"
 #include "diagnosis/DiagSettings.h"
 #include "diagnosis/SocketConnector.h"
+#include "diagnosis/UnsentNotesCheck.h"
 #include "diagnosis/ui/DurCheckDlg.h"
 #include "diagnosis/ui/LinkPages.h"
 #include "diagnosis/ui/UiServices.h"
@@ -145,9 +148,40 @@ void SupportTab(const std::string& out, const diag::CDiagSettings& settings, dia
     Fail("the logo is not where it belongs");
 }
 
-// A run whose check server refuses the connection, its row clicked: the remedy in the help box.
-void UnreachableRemedy(const std::string& out, const diag::CDiagSettings& settings,
-                       diag::DiagServices& services) {
+// A row of a finished diagnosis clicked: its remedy in the help box, grabbed into `png`, must be the row's
+// text for `code`, name nothing of Windows and show whole in its box.
+void RowRemedy(diag::CWenlotrixDlg& dialog, const std::string& png, int row, int code) {
+  diag::CDURCheckDlg* page = dialog.DiagnosisPage();
+  const diag::ReportList* list = page->List();
+  const QRect cell = list->visualRect(list->model()->index(row, 0));
+  if (!list->viewport()->rect().contains(cell))
+    Fail("row " + std::to_string(row) + " is not in sight in the list");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+  const QString shown = page->HelpText()->toPlainText();
+  const QString remedy = QString::fromStdU16String(diag::CheckRowMessage(row, code))
+                             .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (shown != remedy)
+    Fail("row " + std::to_string(row) + " shows another text than its remedy: " + shown.toStdString());
+  for (const char* windows : {"윈도우", "Windows", ".exe", "사용안함", "해제"}) {
+    if (shown.contains(QString::fromUtf8(windows)))
+      Fail(std::string("the remedy names ") + windows);
+  }
+  Grab(dialog, png);
+  // The whole remedy in its box: no line goes past its right edge and nothing is scrolled out of sight.
+  QPlainTextEdit* help = page->HelpText();
+  const int lines = static_cast<int>(help->document()->documentLayout()->documentSize().height());
+  std::printf("remedy of row %d: %d lines of the box's %d, scroll range %d\n", row, lines,
+              help->viewport()->height() / help->fontMetrics().lineSpacing(),
+              help->verticalScrollBar()->maximum());
+  if (help->horizontalScrollBar()->maximum() > 0)
+    Fail("the remedy's lines are wider than its box");
+  if (help->verticalScrollBar()->maximum() > 0)
+    Fail("the remedy does not show whole in its box");
+}
+
+// A run whose check server refuses the connection and whose unsent store's notes are a folder: the rows
+// clicked, each remedy in the help box.
+void Remedies(const std::string& out, const diag::CDiagSettings& settings, diag::DiagServices& services) {
   diag::CWenlotrixDlg dialog(services, settings);
   dialog.show();
   diag::CDURCheckDlg* page = dialog.DiagnosisPage();
@@ -157,29 +191,9 @@ void UnreachableRemedy(const std::string& out, const diag::CDiagSettings& settin
     return;
   }
   constexpr int kConnectRow = 2;
-  const diag::ReportList* list = page->List();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                    list->visualRect(list->model()->index(kConnectRow, 0)).center());
-  const QString shown = page->HelpText()->toPlainText();
-  const QString remedy = QString::fromStdU16String(diag::CheckRowMessage(kConnectRow, diag::kDurUnreachable))
-                             .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  if (shown != remedy)
-    Fail("the clicked row shows another text than the unreachable server's remedy: " + shown.toStdString());
-  for (const char* windows : {"윈도우", "Windows", ".exe", "사용안함", "해제"}) {
-    if (shown.contains(QString::fromUtf8(windows)))
-      Fail(std::string("the remedy names ") + windows);
-  }
-  Grab(dialog, out + "/unreachable-remedy.png");
-  // The whole remedy in its box: no line goes past its right edge and nothing is scrolled out of sight.
-  QPlainTextEdit* help = page->HelpText();
-  const int lines = static_cast<int>(help->document()->documentLayout()->documentSize().height());
-  std::printf("remedy: %d lines of the box's %d, scroll range %d\n", lines,
-              help->viewport()->height() / help->fontMetrics().lineSpacing(),
-              help->verticalScrollBar()->maximum());
-  if (help->horizontalScrollBar()->maximum() > 0)
-    Fail("the remedy's lines are wider than its box");
-  if (help->verticalScrollBar()->maximum() > 0)
-    Fail("the remedy does not show whole in its box");
+  RowRemedy(dialog, out + "/unreachable-remedy.png", kConnectRow, diag::kDurUnreachable);
+  RowRemedy(dialog, out + "/unsent-notes-remedy.png", diag::kUnsentNotesRow,
+            static_cast<int>(diag::NotesProblem::kNotAFile));
 }
 
 }  // namespace
@@ -207,6 +221,7 @@ int main(int argc, char** argv) {
       opener, prompter, connector, install.registry(), diag::ServiceHosts{u"127.0.0.1", u"127.0.0.1"}, {}};
   PcEnvironmentTab(out, settings, services);
   SupportTab(out, settings, services);
-  UnreachableRemedy(out, settings, services);
+  std::filesystem::create_directory(install.folder() + "/" + diag::kUnsentNotesFile);
+  Remedies(out, settings, services);
   return g_ok ? 0 : 1;
 }

@@ -9,9 +9,15 @@
 // - started for automation (-Embedding, as a billing program's call starts it) it opens no window;
 // - with a StatusNotifierWatcher on its bus, the icon registers with it, the menu it exports lists the
 //   menu's commands, and no window opens.
+// - with a StatusNotifierWatcher that comes on its bus after the start, the icon registers with it.
+// - started from the menu while the program that runs has no display, or does not answer, it shows a
+//   box that says what runs and how to end it (<folder>/second-start-no-display-program.png,
+//   <folder>/second-start-no-answer-program.png) and ends with 0 when it is closed.
 // The look for a notification area comes 300 ms after a start here (TARVENIX_TIMER_MS), not 5 s.
 // Keys go to the program's window through xdotool (exit 77, skipped, without it outside CI).
 //   tvx-shell-MenuWindowOnX11 <folder>
+#include <signal.h>
+
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -22,7 +28,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <optional>
@@ -37,6 +42,7 @@
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/programs/RunningTarvenix.h"
 #include "tests/support/widgets/X11Windows.h"
+#include "tests/support/widgets/Xdotool.h"
 
 namespace {
 
@@ -93,13 +99,6 @@ bool SaveGrab(xcb_window_t window, const std::string& path) {
   return true;
 }
 
-// xdotool with `arguments`; true when it ended with 0.
-bool Xdotool(const QStringList& arguments) {
-  QProcess tool;
-  tool.start(QStringLiteral("xdotool"), arguments);
-  return tool.waitForFinished(kBoundMs) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
 // Chooses the command `id` in the program's window with the keyboard: the window takes the focus,
 // Tab moves from its first command to the command's button, Space presses it.
 bool Choose(xcb_window_t window, const shell::TrayMenuModel& menu, unsigned id) {
@@ -110,14 +109,25 @@ bool Choose(xcb_window_t window, const shell::TrayMenuModel& menu, unsigned id) 
   for (int i = 0; i < index; ++i)
     keys << QStringLiteral("Tab");
   keys << QStringLiteral("space");
-  return Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)}) &&
-         Xdotool(keys);
+  return uitest::Xdotool(
+             {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)}) &&
+         uitest::Xdotool(keys);
 }
 
 // The menu a right click shows for a fresh program folder with these settings.
 shell::TrayMenuModel RightClickMenu(const std::string& institution) {
   std::vector<int> userMenu;
   return shell::TrimForRightClick({true, plat::Utf8ToUtf16(institution), false}, userMenu);
+}
+
+// `environment` on the X server this test runs on.
+QProcessEnvironment WithThisDisplay(QProcessEnvironment environment) {
+  const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("DISPLAY"), own.value(QStringLiteral("DISPLAY")));
+  if (own.contains(QStringLiteral("XAUTHORITY")))
+    environment.insert(QStringLiteral("XAUTHORITY"), own.value(QStringLiteral("XAUTHORITY")));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  return environment;
 }
 
 // A start of the build's program without arguments, as the menu entry starts it, while `program` runs;
@@ -261,14 +271,8 @@ int main(int argc, char** argv) {
     Fail("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
     return 1;
   }
-  if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-    if (tvxtest::ToolsRequired()) {
-      Fail("xdotool is missing (scripts/setup installs it)");
-      return 1;
-    }
-    std::printf("menu window on X11: skipped: xdotool is not installed (scripts/setup installs it)\n");
-    return 77;
-  }
+  if (const int missing = uitest::XdotoolMissing("menu window on X11"))
+    return missing;
   const std::string out = argv[1];
   uitest::X11Windows windows;
   if (!windows.Connected()) {
@@ -394,6 +398,73 @@ int main(int argc, char** argv) {
     bus.unregisterObject(QLatin1String(FakeStatusNotifierWatcher::kPath));
   }
   QDBusConnection::disconnectFromBus(QStringLiteral("panel"));
+
+  // A start from the menu while the program that runs cannot show its window (it runs without a display,
+  // as a bus activation without a desktop starts it; or it does not answer): the start shows a box that
+  // says what runs and how to end it, and ends with 0 once the user has closed it.
+  {
+    tvxtest::TempHome home;
+    tvxtest::RunningTarvenix program(home);
+    if (!program.Start()) {
+      Fail("tarvenix did not start without a display: " + program.Failure());
+    } else {
+      for (const auto& [stopped, picture] : {std::pair{false, "/second-start-no-display-program.png"},
+                                             std::pair{true, "/second-start-no-answer-program.png"}}) {
+        if (stopped)
+          program.Signal(SIGSTOP);
+        QProcess second;
+        second.setProcessEnvironment(WithThisDisplay(program.Environment()));
+        second.start(QString::fromStdString(tvxtest::RunningTarvenix::ProgramPath()), QStringList());
+        const std::optional<xcb_window_t> box = WaitForWindow(windows, "Tarvenix");
+        if (!box) {
+          Fail(std::string("no box for a start from the menu") +
+               (stopped ? " (no answer)" : " (no display)"));
+        } else {
+          if (!SaveGrab(*box, out + picture))
+            Fail("the box could not be grabbed");
+          if (second.state() == QProcess::NotRunning)
+            Fail("the start did not wait for the user to close its box");
+          windows.Close(*box);
+        }
+        if (second.state() != QProcess::NotRunning && !second.waitForFinished(kBoundMs)) {
+          Fail("the start from the menu did not end");
+          second.kill();
+          second.waitForFinished();
+        } else if (second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0) {
+          Fail("the start from the menu ended with " + std::to_string(second.exitCode()));
+        }
+        if (stopped)
+          program.Signal(SIGCONT);
+      }
+      program.Terminate();
+    }
+  }
+
+  // The notification area comes after the start (a panel that starts after the log-in's programs): the
+  // icon registers with its watcher once it is there.
+  {
+    tvxtest::TempHome home;
+    tvxtest::RunningTarvenix program(home);
+    Prepare(program, "12345678");
+    if (!program.Start({})) {
+      Fail("tarvenix did not start: " + program.Failure());
+    } else {
+      // The program has looked for a notification area during its start and found none.
+      QDBusConnection bus = QDBusConnection::connectToBus(program.BusAddress(), QStringLiteral("late panel"));
+      FakeStatusNotifierWatcher watcher;
+      if (!bus.registerVirtualObject(QLatin1String(FakeStatusNotifierWatcher::kPath), &watcher) ||
+          !bus.registerService(QLatin1String(FakeStatusNotifierWatcher::kService))) {
+        Fail("the watcher could not be put on the bus");
+      } else if (!tvxtest::RunUntil([&] { return !watcher.items.isEmpty(); }, kBoundMs)) {
+        Fail("the icon did not register with a watcher that came after the start:\n" + program.LogText() +
+             program.Failure());
+      }
+      program.Terminate();
+      bus.unregisterService(QLatin1String(FakeStatusNotifierWatcher::kService));
+      bus.unregisterObject(QLatin1String(FakeStatusNotifierWatcher::kPath));
+    }
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("late panel"));
 
   std::printf("menu window on X11: %s\n", g_failures == 0 ? "passed" : "FAILED");
   return g_failures == 0 ? 0 : 1;

@@ -1,17 +1,24 @@
 // Shows the settings window in its full and its compact layout, the certificate selection window with
-// the box that asks for the password and its folder picker, the about box, the two message boxes and
+// the box that asks for the password and its folder picker, the about box, the two message boxes (one
+// of them as "도움말 보기" shows it before the help has come), the sync history with two records (whose
+// columns must reach the list's right edge), the
+// boxes of a start from the menu that saw no window, and
 // the menu window of a desktop without a notification area (an ordinary and a reduced institution)
 // laid out in their font's dialog units on a real X server (the test runs it under xvfb-run), with
 // Qt's Korean texts installed as the program installs them, grabs each from the screen into
 //   <folder>/settings-full.png, <folder>/settings-compact.png, <folder>/cert-select.png,
 //   <folder>/cert-password-box.png, <folder>/cert-folder-picker.png, <folder>/about.png,
-//   <folder>/common-message.png, <folder>/reason-confirm.png, <folder>/menu-window.png,
+//   <folder>/common-message.png, <folder>/help-not-yet.png, <folder>/reason-confirm.png,
+//   <folder>/sync-history.png,
+//   <folder>/second-start-no-display.png,
+//   <folder>/second-start-no-answer.png, <folder>/second-start-not-reached.png, <folder>/menu-window.png,
 //   <folder>/menu-window-reduced.png
 // and fails when a shown control's text does not fit it or a control lies outside its window, when a
 // standard box or the folder picker shows a text that is not Korean (Qt's English "OK", "Look in:"),
 // when the folder picker is not Qt's own, or when the settings name Windows for the log-in start.
 //   tvx-shell-grab <folder>
 #include <QApplication>
+#include <QDate>
 #include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
@@ -21,7 +28,9 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <tuple>
 
+#include "core/logs/LogFile.h"
 #include "core/settings/DurCfg.h"
 #include "net/certificates/CertFinder.h"
 #include "net/certificates/CertManager.h"
@@ -37,7 +46,10 @@
 #include "shell/certselect/CertSelectDlg.h"
 #include "shell/settings/ConfigControlIds.h"
 #include "shell/settings/DurConfigDlg.h"
+#include "shell/startup/SecondStart.h"
+#include "shell/tools/DbDlg.h"
 #include "shell/tray/MenuWindow.h"
+#include "shell/tray/TrayCommands.h"
 #include "shell/tray/TrayHost.h"
 #include "shell/tray/TrayIcon.h"
 #include "shell/tray/UserMenuList.h"
@@ -47,7 +59,9 @@
 #include "tests/support/widgets/KoreanTexts.h"
 #include "tests/support/widgets/OnModal.h"
 #include "tests/support/widgets/ScreenGrab.h"
+#include "ui/controls/ExListCtrl.h"
 #include "ui/messages/CommonMessage.h"
+#include "ui/messages/MessageSink.h"
 
 namespace {
 
@@ -224,10 +238,75 @@ int main(int argc, char** argv) {
     ok &= Grab(message, out + "/common-message.png");
   }
   {
+    ui::CCommonMessage message;
+    message.m_strMessage = shell::CTrayCommands::kNoHelpYet;
+    message.OnInitDialog();
+    ok &= Grab(message, out + "/help-not-yet.png");
+  }
+  {
     shell::CMSGDlg2 confirm;
     confirm.SetMessage(u"입력하신 사유 \"환자 요청\"가 짧습니다.");
     confirm.OnInitDialog();
     ok &= Grab(confirm, out + "/reason-confirm.png");
+  }
+  // The sync history with two records of today: each column fits its contents, and the last one
+  // takes what is left of the list, so that the columns reach its right edge.
+  {
+    core::CLogFile history;
+    history.SetPath(plat::Utf8ToUtf16(home.file("log/History.Sync")));
+    const QDate today = QDate::currentDate();
+    for (const auto& [result, detail] : {std::pair{"완료/최신버전 업데이트", "HELP:2026050101"},
+                                         std::pair{"실패/서버 연결 실패", "DURMASTERDB:2026042801"}}) {
+      core::SLogOne record;
+      record.SetStart({today.year(), today.month(), today.day(), 9, 0, 0});
+      record.SetEnd({today.year(), today.month(), today.day(), 9, 0, 7});
+      record.SetLabel("기준DB이력조회화면");
+      record.SetResult(result);
+      record.SetDetail(detail);
+      history.AppendRecord(record);
+    }
+    shell::CDbDlg dialog(nullptr, history, true);
+    dialog.OnInitDialog();
+    ok &= GrabKorean(dialog, out + "/sync-history.png");
+    ui::CExListCtrl& list = dialog.List();
+    for (const std::string& problem : uitest::CellsCutOff(list)) {
+      Fail("sync-history.png: cut off: " + problem);
+      ok = false;
+    }
+    int right = 0;
+    for (int column = 0; column < list.model()->columnCount(); ++column)
+      right += list.columnWidth(column);
+    if (list.GetItemCount() != 2 || right != list.viewport()->width()) {
+      Fail("the sync history's " + std::to_string(list.GetItemCount()) + " rows' columns end at " +
+           std::to_string(right) + " of " + std::to_string(list.viewport()->width()) + " pixels");
+      ok = false;
+    }
+  }
+  // The boxes of a start from the menu that saw no window: the running program has no display, it does
+  // not answer (its process known), or nothing answers at its bus name (no process known).
+  {
+    using Answer = shell::RunningProgram::Answer;
+    for (const auto& [answer, pid, picture] :
+         {std::tuple{Answer::NoWindow, 24680u, "/second-start-no-display.png"},
+          std::tuple{Answer::NoAnswer, 24680u, "/second-start-no-answer.png"},
+          std::tuple{Answer::NotReached, 0u, "/second-start-not-reached.png"}}) {
+      shell::RunningProgram running;
+      running.answer = answer;
+      running.pid = pid;
+      bool shown = false;
+      uitest::OnModal<QMessageBox>(
+          [&, picture = picture](QMessageBox& box) {
+            shown = true;
+            ok &= GrabKorean(box, out + picture,
+                             {QStringLiteral("Tarvenix"), QStringLiteral("DUR"), QStringLiteral("tarvenix"),
+                              QStringLiteral("pkill"), QStringLiteral("kill"), QStringLiteral("-KILL"),
+                              QStringLiteral("-x")});
+            box.accept();
+          },
+          [] { Fail("the box of a second start never opened"); });
+      ui::ShowMessageBox(shell::WhyNoWindowText(running), ui::MB_OK | ui::MB_ICONWARNING);
+      ok &= shown;
+    }
   }
   // The menu window of a desktop without a notification area, for an ordinary institution with
   // [Menu] Developer on (the most commands) and for a reduced one.

@@ -60,6 +60,10 @@ RunningTarvenix::~RunningTarvenix() {
       m_process->waitForFinished(5000);
     }
   }
+  EndBus();
+}
+
+void RunningTarvenix::EndBus() {
   if (m_bus && m_bus->state() != QProcess::NotRunning) {
     m_bus->terminate();
     if (!m_bus->waitForFinished(5000)) {
@@ -67,6 +71,8 @@ RunningTarvenix::~RunningTarvenix() {
       m_bus->waitForFinished(5000);
     }
   }
+  m_bus.reset();
+  m_busAddress.clear();
 }
 
 void RunningTarvenix::SetIni(const std::string& file, const std::string& section, const std::string& key,

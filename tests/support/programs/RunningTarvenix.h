@@ -63,6 +63,9 @@ class RunningTarvenix {
   // Starts the private bus (once; Launch does it too), with the program's environment, which the bus
   // passes on to the programs it starts for a client (activation). False when it did not start.
   bool StartBus();
+  // Ends the private bus, as a log-out ends the session's (the program is left as it is); a later
+  // StartBus starts a new one, at a new address.
+  void EndBus();
 
   // Starts the program with `arguments` on the private bus and waits (bounded) until it owns its
   // name. False with the program's standard error in `Failure()` when it did not get there.

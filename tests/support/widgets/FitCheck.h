@@ -9,6 +9,7 @@
 // tool tip holds the whole of it.
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -43,8 +44,14 @@ inline std::vector<std::string> ControlsCutOff(const QWidget& window) {
     // A tool button that shows only its icon has no text to fit (the style scales the icon).
     if (auto* tool = qobject_cast<QToolButton*>(w); tool != nullptr && tool->text().isEmpty())
       continue;
+    // A spin box's or date field's own line edit has the room the style leaves it inside the box: the
+    // box is what must have the room it needs.
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(w->parentWidget());
+        box != nullptr && qobject_cast<QLineEdit*>(w))
+      w = box;
     const QRect at(w->mapTo(&window, QPoint(0, 0)), w->size());
-    QSize need = qobject_cast<QLineEdit*>(w) ? w->minimumSizeHint() : w->sizeHint();
+    QSize need = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ? w->minimumSizeHint()
+                                                                                   : w->sizeHint();
     if (auto* wrapped = qobject_cast<QLabel*>(w); wrapped != nullptr && wrapped->wordWrap()) {
       // A wrapping label needs the height of its lines at the width it has.
       need = QSize(wrapped->minimumSizeHint().width(), wrapped->heightForWidth(wrapped->width()));

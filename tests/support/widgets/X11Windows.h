@@ -1,7 +1,8 @@
 #pragma once
 // The top-level windows of the X server the test runs on (xvfb-run), seen from outside the program
-// that shows them: found by their title, their place and size read, closed as a window manager's close
-// button closes them. For the tests that run the real program on a display (link PkgConfig::XCB).
+// that shows them: found and counted by their title, their place and size read, closed as a window
+// manager's close button closes them. For the tests that run the real program on a display (link
+// PkgConfig::XCB).
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace uitest {
 
@@ -26,19 +28,42 @@ class X11Windows {
 
   // A mapped window below the root whose title is `title`.
   std::optional<xcb_window_t> Find(const std::string& title) {
+    const std::vector<xcb_window_t> all = FindAll(title);
+    return all.empty() ? std::nullopt : std::optional<xcb_window_t>(all.front());
+  }
+
+  // Every mapped window below the root whose title is `title`, bottom to top.
+  std::vector<xcb_window_t> FindAll(const std::string& title) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
     xcb_query_tree_reply_t* tree =
         xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
-    std::optional<xcb_window_t> found;
+    std::vector<xcb_window_t> found;
     if (!tree)
       return found;
     const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
       if (Title(children[i]) == title && IsMapped(children[i]))
-        found = children[i];
+        found.push_back(children[i]);
     }
     free(tree);
     return found;
+  }
+
+  // Where the window stands on the screen (its top-left corner in root coordinates) and its size; all
+  // zero when it cannot be read.
+  struct Place {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  Place PlaceOf(xcb_window_t window) {
+    Place place;
+    const auto [width, height] = Size(window);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    xcb_translate_coordinates_reply_t* corner = xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, window, screen->root, 0, 0), nullptr);
+    if (corner)
+      place = {corner->dst_x, corner->dst_y, width, height};
+    free(corner);
+    return place;
   }
 
   // The window's width and height, {0, 0} when it cannot be read.

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,18 +56,19 @@ class RegisteredOlvix : public ::testing::Test {
   }
 
   // The loaded library's grid object over `table`, through its exported entry point; the table's
-  // header times the client's calls by `clock` when one is given, else by the system's.
-  static automation::ObjectRef WrapTable(QTableWidget* table, const plat::Clock* clock = nullptr) {
+  // header times the client's calls by `clock` when one is given (the library takes its own share of
+  // it), else by the system's.
+  static automation::ObjectRef WrapTable(QTableWidget* table, std::shared_ptr<const plat::Clock> clock = {}) {
     using Wrap = automation::HRESULT (*)(QTableWidget*, automation::AutomationObject**);
-    using WrapWithClock =
-        automation::HRESULT (*)(QTableWidget*, const plat::Clock*, automation::AutomationObject**);
+    using WrapWithClock = automation::HRESULT (*)(QTableWidget*, const std::shared_ptr<const plat::Clock>*,
+                                                  automation::AutomationObject**);
     void* handle = dlopen(OlvixLibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
     EXPECT_NE(handle, nullptr) << "the library is loaded once an object was created";
     automation::AutomationObject* raw = nullptr;
     if (clock) {
       const auto wrap =
           handle ? reinterpret_cast<WrapWithClock>(dlsym(handle, "OlvixWrapTableWidgetWithClock")) : nullptr;
-      EXPECT_TRUE(wrap && wrap(table, clock, &raw) == automation::kOk && raw);
+      EXPECT_TRUE(wrap && wrap(table, &clock, &raw) == automation::kOk && raw);
     } else {
       const auto wrap = handle ? reinterpret_cast<Wrap>(dlsym(handle, "OlvixWrapTableWidget")) : nullptr;
       EXPECT_TRUE(wrap && wrap(table, &raw) == automation::kOk && raw);

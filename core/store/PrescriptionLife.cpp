@@ -1,0 +1,213 @@
+#include "core/store/PrescriptionLife.h"
+
+#include <utility>
+
+#include "core/logs/DurLogger.h"
+#include "core/records/ResidentScramble.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CppSQLite3.h"
+#include "core/store/DurDb.h"
+#include "core/store/UnsentStore.h"
+#include "core/store/WithdrawnChecks.h"
+
+namespace core {
+
+namespace {
+
+using Taken = PrescriptionLife::Taken;
+
+const std::string& StorePath() {
+  return g_cfgDur->m_strLocalDbPathUtf8;
+}
+
+// The installation's resident number key. Without one no word is kept or read: when it is missing and
+// no word is kept (none was ever made, or none is needed yet) nothing is owed; otherwise kept words
+// cannot be named now (logged), and nothing is known.
+struct ResidentKey {
+  std::optional<CResidentScramble> key;
+  bool known = true;
+};
+
+ResidentKey LoadResidentKey(CDurDb& db) {
+  ResidentKey loaded{CResidentScramble::Load()};
+  if (loaded.key)
+    return loaded;
+  const CResidentScramble::KeyState state = CResidentScramble::Probe();
+  if (state == CResidentScramble::KeyState::Missing) {
+    try {
+      if ((db.isOpen() || db.Open()) && CountKeptWords(db) == 0)
+        return loaded;
+    } catch (const CppSQLite3Exception& e) {
+      LogDbException(e);
+    }
+  }
+  loaded.known = false;
+  g_durLogger.Log("Unsent store: " + CResidentScramble::Describe(state) + "; stored checks are not read",
+                  nullptr, LOG_ERROR, 0);
+  return loaded;
+}
+
+// What the prescription owes by the store, read at once (no wait), when no pending note names it:
+// nothing when that cannot be told now.
+std::optional<OwedWord> OwedAtOnce(CDurDb& db, const StoredPrescription& prescription) {
+  try {
+    db.setBusyTimeout(0);
+    if (!db.isOpen() && !db.Open())
+      return std::nullopt;
+    if (NotesName(db, FindNotes(db), prescription))
+      return std::nullopt;
+    return KeptWordOf(db, prescription);
+  } catch (const CppSQLite3Exception&) {
+    return std::nullopt;
+  }
+}
+
+bool Change(CDurDb& db, const std::function<bool(CDurDb&)>& change) {
+  return (db.isOpen() || db.Open()) && ChangeKeptWords(db, change);
+}
+
+// The prescription as the store names it (its resident number scrambled with the key); nothing when
+// no word of it can be named now, with what the event then answers.
+struct Named {
+  CResidentScramble key;
+  StoredPrescription prescription;
+};
+
+std::optional<Named> NameInStore(CDurDb& db, const std::string& juminNo, const std::string& grantNo,
+                                 std::optional<OwedWord>& before, Taken& answer) {
+  before.reset();
+  const ResidentKey key = LoadResidentKey(db);
+  if (key.key)
+    return Named{*key.key, {key.key->Apply(juminNo), grantNo}};
+  // Without a key no word can be kept: nothing is owed, unless kept words wait for a key now unusable.
+  if (key.known)
+    before = OwedWord::Settled;
+  answer = key.known ? Taken::Applied : Taken::Failed;
+  return std::nullopt;
+}
+
+// The store is held: the event waits in the notes.
+Taken NoteInstead(const Note& note) {
+  return WriteNote(StorePath(), note, CDurDb::CallWaitMs()) ? Taken::Noted : Taken::Failed;
+}
+
+}  // namespace
+
+PrescriptionLife::PrescriptionLife(std::string juminNo, std::string grantNo)
+    : m_juminNo(std::move(juminNo)), m_grantNo(std::move(grantNo)) {}
+
+Taken PrescriptionLife::Kept(C점검일반& header, const std::vector<CMediUnit*>& medicines,
+                             std::vector<CDurRow>& resultRows, const UnsentFailure& failure) {
+  CDurDb db(CDurDb::CallWaitMs());
+  const ResidentKey key = LoadResidentKey(db);
+  if (!key.known)
+    return Taken::Failed;
+  const std::string oldKey = header.PRSC_KEY;
+  const std::string oldSerial = header.patient.PAT_SERIAL;
+  if (Change(db, [&](CDurDb& writing) {
+        const bool replaced = key.key && DeleteKeptWords(writing, {key.key->Apply(m_juminNo), m_grantNo}) > 0;
+        if (!replaced)
+          header.patient.PAT_SERIAL = "1";
+        return InsertUnsentCheck(writing, header, medicines, resultRows, failure);
+      }))
+    return Taken::Applied;
+  header.PRSC_KEY = oldKey;
+  header.patient.PAT_SERIAL = oldSerial;
+  return Taken::Failed;
+}
+
+Taken PrescriptionLife::Reached(std::optional<OwedWord>& before) {
+  CDurDb db(CDurDb::CallWaitMs());
+  Taken answer = Taken::Failed;
+  const std::optional<Named> named = NameInStore(db, m_juminNo, m_grantNo, before, answer);
+  if (!named)
+    return answer;
+  const StoredPrescription& prescription = named->prescription;
+  // Most prescriptions owe nothing: that is read without taking the store for writing.
+  bool readable = false;
+  try {
+    if ((db.isOpen() || db.Open()) && FindNotes(db).state == PendingNotes::State::None) {
+      readable = true;
+      if (KeptWordOf(db, prescription) == OwedWord::Settled) {
+        before = OwedWord::Settled;
+        return Taken::Applied;
+      }
+    } else {
+      readable = db.isOpen();
+    }
+  } catch (const CppSQLite3Exception& e) {
+    LogDbException(e);
+  }
+  if (readable && Change(db, [&](CDurDb& writing) {
+        before = KeptWordOf(writing, prescription);
+        DeleteKeptWords(writing, prescription);
+        return true;
+      }))
+    return Taken::Applied;
+  if (OwedAtOnce(db, prescription) == OwedWord::Settled) {
+    before = OwedWord::Settled;
+    return Taken::Applied;
+  }
+  before.reset();
+  return NoteInstead(Note::Reached(prescription));
+}
+
+Taken PrescriptionLife::CancelKept(const CancelFields& cancel, std::optional<OwedWord>& before) {
+  CDurDb db(CDurDb::CallWaitMs());
+  Taken answer = Taken::Failed;
+  const std::optional<Named> named = NameInStore(db, m_juminNo, m_grantNo, before, answer);
+  if (!named)
+    return answer;
+  const StoredPrescription& prescription = named->prescription;
+  if (Change(db, [&](CDurDb& writing) {
+        before = KeptWordOf(writing, prescription);
+        if (before == OwedWord::Settled)
+          return true;
+        DeleteKeptWords(writing, prescription);
+        InsertKeptCancel(writing, cancel, named->key);
+        return true;
+      }))
+    return Taken::Applied;
+  before = OwedAtOnce(db, prescription);
+  if (!before)
+    return Taken::Failed;  // whether a word is owed cannot be told now
+  if (before == OwedWord::Settled)
+    return Taken::Applied;
+  return NoteInstead(Note::CancelKept(prescription, cancel));
+}
+
+Taken PrescriptionLife::Renumbered(const std::string& newGrantNo) {
+  CDurDb db(CDurDb::CallWaitMs());
+  std::optional<OwedWord> before;
+  Taken answer = Taken::Failed;
+  const std::optional<Named> named = NameInStore(db, m_juminNo, m_grantNo, before, answer);
+  if (!named)
+    return answer;
+  const StoredPrescription& prescription = named->prescription;
+  const StoredPrescription renumbered{prescription.juminNo, newGrantNo};
+  if (Change(db, [&](CDurDb& writing) {
+        MoveKeptWords(writing, prescription, newGrantNo);
+        return true;
+      }))
+    return Taken::Applied;
+  if (OwedAtOnce(db, prescription) == OwedWord::Settled && OwedAtOnce(db, renumbered) == OwedWord::Settled)
+    return Taken::Applied;
+  return NoteInstead(Note::Renumbered(prescription, newGrantNo));
+}
+
+Taken PrescriptionLife::Sent(const std::string& prscKey) {
+  CDurDb db(CDurDb::CallWaitMs());
+  if (Change(db, [&](CDurDb& writing) {
+        DeleteKeptWord(writing, prscKey);
+        return true;
+      }))
+    return Taken::Applied;
+  return NoteInstead(Note::Sent(prscKey));
+}
+
+bool PrescriptionLife::ApplyPendingNotes() {
+  CDurDb db(CDurDb::CallWaitMs());
+  return Change(db, [](CDurDb&) { return true; });
+}
+
+}  // namespace core

@@ -1,0 +1,61 @@
+#pragma once
+// One prescription's life as "tarvenix.db" keeps it: what the service is still owed for it, and the
+// events that change that (docs/prescription-life.md, whose names these are). The rule they keep: the
+// service ends with exactly the billing program's last word about the prescription that was answered 0.
+//
+// Each event is one write transaction of the store, after the pending notes (WithdrawnChecks.h); when
+// another process holds the store past the wait of a call (CDurDb::CallWaitMs), the event is noted
+// instead, except a version to keep, which then is not kept at all. Everything runs on the calling
+// thread.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/records/CancelFields.h"
+#include "core/records/CheckRequestHeader.h"
+#include "core/records/DurTableDef.h"
+#include "core/records/MedicineRecords.h"
+#include "core/store/DurSql.h"
+#include "core/store/OwedWords.h"
+
+namespace core {
+
+class PrescriptionLife {
+ public:
+  // How an event was taken.
+  enum class Taken {
+    Applied,  // by the store
+    Noted,    // by the notes: the store's next writer applies it
+    Failed    // not at all (logged); nothing changed
+  };
+
+  // The prescription of a resident number (in clear) and a grant number.
+  PrescriptionLife(std::string juminNo, std::string grantNo);
+
+  // Kept: the check (header, medicines, DUR_RESULT rows filled by the caller) becomes the owed word,
+  // replacing the one owed, in one transaction; the header gets its store key, and PAT_SERIAL "1" when
+  // nothing was owed. Applied or Failed, never noted.
+  Taken Kept(C점검일반& header, const std::vector<CMediUnit*>& medicines, std::vector<CDurRow>& resultRows,
+             const UnsentFailure& failure);
+  // Reached: a word of the prescription reached the service, so nothing older may follow it.
+  // `before`: what was owed (nothing when noted without knowing).
+  Taken Reached(std::optional<OwedWord>& before);
+  // CancelKept: when a word is owed, the cancellation replaces it. `before`: what was owed; Settled
+  // means that nothing changed.
+  Taken CancelKept(const CancelFields& cancel, std::optional<OwedWord>& before);
+  // Renumbered: what the prescription owes is owed under `newGrantNo` from now on (replacing what
+  // that number owed); the old number owes nothing.
+  Taken Renumbered(const std::string& newGrantNo);
+  // Sent: the word kept under `prscKey` was sent by the resend and goes; a word kept since under
+  // another key stays.
+  static Taken Sent(const std::string& prscKey);
+  // Applies the pending notes, as every writer does first; false (logged) when the store cannot be
+  // changed now.
+  static bool ApplyPendingNotes();
+
+ private:
+  std::string m_juminNo;
+  std::string m_grantNo;
+};
+
+}  // namespace core

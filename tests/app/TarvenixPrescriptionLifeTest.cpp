@@ -1,0 +1,120 @@
+// One prescription's life through the running program (docs/prescription-life.md): tarvenix on a
+// private bus with the fake service as its broker, which keeps what it holds for each prescription. The
+// sequences that once left the service holding what the billing program had withdrawn or replaced end
+// with the service holding the billing program's last word answered 0: a cancellation in unsent mode of
+// a prescription the service held, a check again that failed while another process held the program's
+// database past its wait after a new start, and a renumbering of a prescription kept for later.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/store/CppSQLite3.h"
+#include "tests/support/fakes/FakeService.h"
+#include "tests/support/fakes/HeldPrescriptions.h"
+#include "tests/support/fixtures/ReferenceDbFixture.h"
+#include "tests/support/fixtures/TempHome.h"
+#include "tests/support/programs/PrescriptionSequence.h"
+#include "tests/support/programs/RunningTarvenix.h"
+
+namespace {
+
+using tvxtest::LifeStep;
+using Kind = LifeStep::Kind;
+
+constexpr int kWaitMs = 300;
+
+// The store's journal mode, read by another connection.
+std::string JournalMode(const std::string& path) {
+  core::CppSQLite3DB db;
+  db.open(path);
+  return db.getTable("PRAGMA journal_mode").getStringField(0);
+}
+
+// What a database browser does: the store switched to WAL (the mode stays in the file).
+void SwitchToWal(const std::string& path) {
+  core::CppSQLite3DB db;
+  db.open(path);
+  db.getTable("PRAGMA journal_mode = WAL");
+}
+
+LifeStep Step(Kind kind, unsigned drugs = 1) {
+  LifeStep step;
+  step.kind = kind;
+  step.drugs = drugs;
+  return step;
+}
+
+std::vector<std::pair<const char*, std::vector<LifeStep>>> KnownSequences() {
+  LifeStep heldCheck = Step(Kind::Check, 3);
+  heldCheck.hold = LifeStep::Hold::Long;
+  heldCheck.exclusive = true;
+  return {
+      {"a cancellation in unsent mode of a prescription the service holds",
+       {Step(Kind::Check, 1), Step(Kind::ServiceDown), Step(Kind::Check, 3), Step(Kind::Cancel),
+        Step(Kind::ServiceUp), Step(Kind::Resend)}},
+      {"a check again that fails after a new start while the store is held past the wait",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 1), Step(Kind::Restart), heldCheck, Step(Kind::ServiceUp),
+        Step(Kind::Resend)}},
+      {"a renumbering of a prescription kept for later",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 1), Step(Kind::ServiceUp), Step(Kind::Renumber),
+        Step(Kind::Resend)}},
+  };
+}
+
+// The program, started for automation on its own folder with the fake service as its broker.
+struct LifeProgramFixture {
+  LifeProgramFixture() {
+    program.UseBroker(service.Port(), "11111111");
+    program.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
+    program.Environment().insert(QStringLiteral("TARVENIX_STORE_WAIT_MS"), QString::number(kWaitMs));
+    // Reference data without findings, so that every version of the prescriptions may be kept.
+    tvxtest::ReferenceDbFixture reference(home.file("m.db"));
+  }
+  bool Start() { return program.Start() && running.Connect(); }
+
+  tvxtest::TempHome home;
+  tvxtest::FakeService service;
+  tvxtest::HeldPrescriptions held{service.Script()};
+  tvxtest::RunningTarvenix program{home};
+  tvxtest::RunningLifeProgram running{program, home.path(), true};
+  tvxtest::LifeSequence sequence{{&running}, held, home.file("tarvenix.db"), kWaitMs};
+};
+
+TEST(TarvenixPrescriptionLifeTest, TheServiceEndsWithTheLastWordAnswered) {
+  LifeProgramFixture at;
+  ASSERT_TRUE(at.Start()) << at.program.Failure();
+  for (const auto& [name, steps] : KnownSequences()) {
+    SCOPED_TRACE(name);
+    const std::string differences = at.sequence.Run(steps);
+    EXPECT_TRUE(differences.empty()) << differences << at.program.LogText();
+  }
+  EXPECT_EQ(at.program.Terminate(), 0);
+}
+
+// A store that a database browser switched to WAL is put back in the program's journal mode when the
+// program starts, and while it stays in WAL (switched again while the program runs) the sequences end
+// as well.
+TEST(TarvenixPrescriptionLifeTest, AStoreSwitchedToWalIsPutBackAndKeepsWorking) {
+  LifeProgramFixture at;
+  {
+    core::CppSQLite3DB db;
+    db.open(at.home.file("tarvenix.db"));
+    db.execDML("CREATE TABLE BROWSED (A TEXT)");
+  }
+  SwitchToWal(at.home.file("tarvenix.db"));
+  ASSERT_EQ(JournalMode(at.home.file("tarvenix.db")), "wal");
+  ASSERT_TRUE(at.Start()) << at.program.Failure();
+  EXPECT_EQ(JournalMode(at.home.file("tarvenix.db")), "delete");
+
+  at.sequence.PrepareStoreWith(SwitchToWal);
+  for (const auto& [name, steps] : KnownSequences()) {
+    SCOPED_TRACE(name);
+    const std::string differences = at.sequence.Run(steps);
+    EXPECT_TRUE(differences.empty()) << differences << at.program.LogText();
+  }
+  EXPECT_EQ(at.program.Terminate(), 0);
+}
+
+}  // namespace

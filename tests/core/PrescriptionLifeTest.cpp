@@ -1,0 +1,207 @@
+// One prescription's life on the store (core/store/PrescriptionLife.h, docs/prescription-life.md): the
+// events on a free store, the same events noted while another connection holds it and applied in their
+// order by its next writer, and notes that could not be read for a while, which then reach only what
+// was kept before them.
+#include "core/store/PrescriptionLife.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/records/DurTables.h"
+#include "core/records/ResidentScramble.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CppSQLite3.h"
+#include "core/store/DurDb.h"
+#include "core/store/OwedWords.h"
+#include "core/store/TableStatements.h"
+#include "core/store/UnsentStore.h"
+#include "core/store/WithdrawnChecks.h"
+#include "tests/support/fixtures/TempHome.h"
+
+namespace {
+
+using namespace core;
+using Taken = PrescriptionLife::Taken;
+
+const std::string kJumin = "8001011234567";
+
+std::string Grant(int n) {
+  return "20261212" + std::string(5 - std::to_string(n).size(), '0') + std::to_string(n);
+}
+
+class PrescriptionLifeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(g_cfgDur.Initialize());
+    CDurDb db;
+    ASSERT_TRUE(db.Open());
+    for (const CDurTableDef* def : {&g_tblDurPrsc, &g_tblDurMedi, &g_tblDurResult})
+      ASSERT_TRUE(CreateTableIfMissing(db, *def));
+    CDurDb::SetCallWaitMs(50);
+  }
+  void TearDown() override {
+    CDurDb::SetCallWaitMs(CDurDb::kCallWaitMs);
+    g_cfgDur.Publish(CDurCfg());
+  }
+
+  // Keeps a version of prescription `n` with `drugs` medicines; the event's answer.
+  static Taken Keep(int n, int drugs) {
+    C점검일반 header;
+    header.PRSC_CPMD_CL_TP_CD = "M";
+    header.patient.PAT_JUMIN_NO = kJumin;
+    header.prescription.PRSC_DD = "20261212";
+    header.prescription.PRSC_GRANT_NO = Grant(n);
+    std::vector<CMediUnit> units(static_cast<size_t>(drugs));
+    std::vector<CMediUnit*> medicines;
+    for (size_t i = 0; i < units.size(); ++i) {
+      units[i].MDS_TP_SNO = std::to_string(i + 1);
+      units[i].dosage.MDS_CD = "64190001" + std::to_string(i);
+      medicines.push_back(&units[i]);
+    }
+    std::vector<CDurRow> results;
+    return PrescriptionLife(kJumin, Grant(n)).Kept(header, medicines, results, {"12001", "20261212090000"});
+  }
+  static CancelFields Cancel(int n) {
+    CancelFields cancel;
+    cancel.prscMake = "M";
+    cancel.patJuminNo = kJumin;
+    cancel.prscDate = "20261212";
+    cancel.yKiHo = "11111111";
+    cancel.mprscGrantNo = Grant(n);
+    cancel.reasonCd = "M1";
+    cancel.reasonText = "x";
+    return cancel;
+  }
+  // What is kept, by grant number: "version <medicines>" or "cancel <reason code>".
+  std::map<std::string, std::string> Kept() {
+    std::map<std::string, std::string> kept;
+    CppSQLite3DB db;
+    db.open(g_cfgDur->m_strLocalDbPathUtf8);
+    for (auto q = db.execQuery("SELECT PRSC_GRANT_NO, (SELECT COUNT(*) FROM DUR_MEDI m WHERE m.PRSC_KEY = "
+                               "p.PRSC_KEY) FROM DUR_PRSC p");
+         !q.eof(); q.nextRow())
+      kept[q.getStringField(0)] = "version " + q.getStringField(1);
+    if (db.tableExists(kCancelTable)) {
+      for (auto q = db.execQuery("SELECT PRSC_GRANT_NO, RS_CD FROM DUR_PRSC_CANCEL"); !q.eof(); q.nextRow())
+        kept[q.getStringField(0)] = "cancel " + q.getStringField(1);
+    }
+    return kept;
+  }
+  std::string NotesPath() const { return WithdrawnChecksPath(g_cfgDur->m_strLocalDbPathUtf8); }
+
+  tvxtest::TempHome m_home;
+};
+
+// Another connection that holds the store: for writing only ("BEGIN IMMEDIATE"), so that it can still
+// be read.
+class Holder {
+ public:
+  Holder() {
+    m_db.open(g_cfgDur->m_strLocalDbPathUtf8);
+    m_db.execDML("BEGIN IMMEDIATE");
+  }
+  ~Holder() { m_db.execDML("ROLLBACK"); }
+
+ private:
+  CppSQLite3DB m_db;
+};
+
+TEST_F(PrescriptionLifeTest, EachEventChangesWhatIsOwedAsTheModelSays) {
+  ASSERT_EQ(Keep(1, 1), Taken::Applied);
+  ASSERT_EQ(Keep(1, 2), Taken::Applied);
+  EXPECT_EQ(Kept(), (std::map<std::string, std::string>{{Grant(1), "version 2"}}))
+      << "a newer version replaces";
+
+  std::optional<OwedWord> before;
+  EXPECT_EQ(PrescriptionLife(kJumin, Grant(2)).CancelKept(Cancel(2), before), Taken::Applied);
+  EXPECT_EQ(before, OwedWord::Settled);
+  EXPECT_EQ(Kept().size(), 1u) << "a cancellation of what owes nothing keeps nothing";
+  EXPECT_EQ(PrescriptionLife(kJumin, Grant(1)).CancelKept(Cancel(1), before), Taken::Applied);
+  EXPECT_EQ(before, OwedWord::VersionOwed);
+  EXPECT_EQ(Kept(), (std::map<std::string, std::string>{{Grant(1), "cancel M1"}}));
+
+  ASSERT_EQ(Keep(3, 1), Taken::Applied);
+  EXPECT_EQ(PrescriptionLife(kJumin, Grant(1)).Renumbered(Grant(3)), Taken::Applied);
+  EXPECT_EQ(Kept(), (std::map<std::string, std::string>{{Grant(3), "cancel M1"}}))
+      << "the new number owes what the old one did, in place of its own";
+
+  EXPECT_EQ(PrescriptionLife(kJumin, Grant(3)).Reached(before), Taken::Applied);
+  EXPECT_EQ(before, OwedWord::CancelOwed);
+  EXPECT_TRUE(Kept().empty());
+
+  // A word sent goes by its key; one kept since under another key stays.
+  ASSERT_EQ(Keep(4, 1), Taken::Applied);
+  CDurDb db;
+  ASSERT_TRUE(db.Open());
+  const std::string sentKey = ListKeptWords(db, 10).at(0).key;
+  db.Close();
+  ASSERT_EQ(Keep(4, 2), Taken::Applied);
+  EXPECT_EQ(PrescriptionLife::Sent(sentKey), Taken::Applied);
+  EXPECT_EQ(Kept(), (std::map<std::string, std::string>{{Grant(4), "version 2"}}));
+}
+
+// While the store is held, each event but a version to keep is noted; the next writer applies the
+// notes in their order, and the file goes.
+TEST_F(PrescriptionLifeTest, NotedEventsAreAppliedInTheirOrderByTheNextWriter) {
+  for (int n = 1; n <= 4; ++n)
+    ASSERT_EQ(Keep(n, n), Taken::Applied);
+  CDurDb db;
+  ASSERT_TRUE(db.Open());
+  const std::string keyOf4 = ListKeptWords(db, 10).at(3).key;
+  db.Close();
+  std::optional<OwedWord> before;
+  {
+    Holder holder;
+    EXPECT_EQ(Keep(5, 1), Taken::Failed) << "a version that cannot be kept is not noted";
+    EXPECT_EQ(PrescriptionLife(kJumin, Grant(1)).Reached(before), Taken::Noted);
+    EXPECT_EQ(PrescriptionLife(kJumin, Grant(2)).CancelKept(Cancel(2), before), Taken::Noted);
+    EXPECT_EQ(before, OwedWord::VersionOwed);
+    EXPECT_EQ(PrescriptionLife(kJumin, Grant(9)).CancelKept(Cancel(9), before), Taken::Applied);
+    EXPECT_EQ(before, OwedWord::Settled) << "what owes nothing is read, not noted";
+    EXPECT_EQ(PrescriptionLife(kJumin, Grant(3)).Renumbered(Grant(30)), Taken::Noted);
+    EXPECT_EQ(PrescriptionLife(kJumin, Grant(2)).Renumbered(Grant(20)), Taken::Noted);
+    EXPECT_EQ(PrescriptionLife::Sent(keyOf4), Taken::Noted);
+  }
+  EXPECT_TRUE(std::filesystem::exists(NotesPath()));
+  CDurDb reader;
+  ASSERT_TRUE(reader.Open());
+  EXPECT_EQ(CountUnsentChecks(reader), 2) << "the count passes over what the notes withdraw";
+  ASSERT_TRUE(PrescriptionLife::ApplyPendingNotes());
+  EXPECT_EQ(Kept(), (std::map<std::string, std::string>{{Grant(20), "cancel M1"}, {Grant(30), "version 3"}}));
+  EXPECT_FALSE(std::filesystem::exists(NotesPath()));
+}
+
+// Notes that could not be read for a while reach, once read again, only what was kept before: a version
+// kept meanwhile under a later key stays.
+TEST_F(PrescriptionLifeTest, NotesReadAgainReachOnlyWhatWasKeptBeforeThem) {
+  ASSERT_EQ(Keep(1, 1), Taken::Applied);
+  ASSERT_EQ(Keep(2, 1), Taken::Applied);
+  std::optional<OwedWord> before;
+  {
+    Holder holder;
+    ASSERT_EQ(PrescriptionLife(kJumin, Grant(1)).Reached(before), Taken::Noted);
+    ASSERT_EQ(PrescriptionLife(kJumin, Grant(2)).Reached(before), Taken::Noted);
+  }
+  // The notes cannot be read (here: moved away, a folder in their place).
+  const std::string aside = NotesPath() + ".aside";
+  std::filesystem::rename(NotesPath(), aside);
+  std::filesystem::create_directory(NotesPath());
+  ASSERT_EQ(Keep(2, 2), Taken::Applied) << "a version is kept whatever the notes";
+  ASSERT_EQ(Keep(3, 1), Taken::Applied);
+  EXPECT_EQ(Kept(), (std::map<std::string, std::string>{
+                        {Grant(1), "version 1"}, {Grant(2), "version 2"}, {Grant(3), "version 1"}}));
+
+  // They can be read again.
+  std::filesystem::remove(NotesPath());
+  std::filesystem::rename(aside, NotesPath());
+  ASSERT_TRUE(PrescriptionLife::ApplyPendingNotes());
+  EXPECT_EQ(Kept(), (std::map<std::string, std::string>{{Grant(2), "version 2"}, {Grant(3), "version 1"}}));
+  EXPECT_FALSE(std::filesystem::exists(NotesPath()));
+}
+
+}  // namespace

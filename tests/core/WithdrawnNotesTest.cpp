@@ -1,0 +1,82 @@
+// Notes beside the unsent store that an older version of the program wrote (core/store/WithdrawnChecks.h):
+// a file without an identity of its own, holding notes of two kinds (a stored check sent, by its store
+// key; every check of a prescription withdrawn, by its resident number and grant number). They are read
+// and applied as any notes, by the next writer of the store, and their file goes once they are.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/records/DurTables.h"
+#include "core/records/ResidentScramble.h"
+#include "core/settings/DurCfg.h"
+#include "core/store/CppSQLite3.h"
+#include "core/store/DurDb.h"
+#include "core/store/TableStatements.h"
+#include "core/store/UnsentStore.h"
+#include "core/store/WithdrawnChecks.h"
+#include "tests/support/fixtures/TempHome.h"
+
+namespace {
+
+using namespace core;
+
+const std::string kGrant = "2026121200001";
+
+C점검일반 Header(const std::string& jumin) {
+  C점검일반 h;
+  h.PRSC_CPMD_CL_TP_CD = "M";
+  h.patient.PAT_JUMIN_NO = jumin;
+  h.patient.PAT_SERIAL = "1";
+  h.prescription.PRSC_DD = "20261212";
+  h.prescription.PRSC_GRANT_NO = kGrant;
+  return h;
+}
+
+TEST(WithdrawnNotesTest, NotesOfAnOlderVersionAreAppliedAndDropped) {
+  tvxtest::TempHome home;
+  ASSERT_TRUE(g_cfgDur.Initialize());
+  const std::string path = g_cfgDur->m_strLocalDbPathUtf8;
+  CDurDb db;
+  ASSERT_TRUE(db.Open());
+  for (const CDurTableDef* def : {&g_tblDurPrsc, &g_tblDurMedi, &g_tblDurResult})
+    ASSERT_TRUE(CreateTableIfMissing(db, *def));
+  C점검일반 cancelled = Header("8001011234567");
+  C점검일반 sent = Header("9001012345678");
+  C점검일반 kept = Header("7001012345678");
+  for (C점검일반* h : {&cancelled, &sent, &kept}) {
+    std::vector<CDurRow> results;
+    ASSERT_TRUE(StoreUnsentCheck(db, *h, {}, results, {"12001", "20261212090000"}));
+  }
+  {
+    CppSQLite3DB notes;
+    notes.open(WithdrawnChecksPath(path));
+    notes.execDML(
+        "CREATE TABLE DUR_PRSC_WITHDRAWN (PRSC_KEY VARCHAR2(6), PAT_JUMIN_NO VARCHAR2(13), "
+        "PRSC_GRANT_NO VARCHAR2(13), CRE_YMD_HMS DATE)");
+    notes.execDML(
+        "INSERT INTO DUR_PRSC_WITHDRAWN (PAT_JUMIN_NO, PRSC_GRANT_NO, CRE_YMD_HMS) VALUES (?, ?, "
+        "datetime('now','localtime'))",
+        {CResidentScramble::Load()->Apply(cancelled.patient.PAT_JUMIN_NO), kGrant});
+    notes.execDML(
+        "INSERT INTO DUR_PRSC_WITHDRAWN (PRSC_KEY, CRE_YMD_HMS) VALUES (?, datetime('now','localtime'))",
+        {sent.PRSC_KEY});
+  }
+  CDurDb reader;
+  ASSERT_TRUE(reader.Open());
+  EXPECT_EQ(CountUnsentChecks(reader), 1) << "the count passes over what the notes withdraw";
+
+  C점검일반 later = Header("6001012345678");
+  std::vector<CDurRow> results;
+  ASSERT_TRUE(StoreUnsentCheck(db, later, {}, results, {"12001", "20261212090000"}));
+  std::vector<std::string> keys;
+  for (auto q = db.execQuery("SELECT PRSC_KEY FROM DUR_PRSC ORDER BY PRSC_KEY"); !q.eof(); q.nextRow())
+    keys.push_back(q.getStringField(0));
+  EXPECT_EQ(keys, (std::vector<std::string>{kept.PRSC_KEY, later.PRSC_KEY}));
+  EXPECT_FALSE(std::filesystem::exists(WithdrawnChecksPath(path))) << "the applied notes' file is gone";
+  g_cfgDur.Publish(CDurCfg());
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// One prescription's life over sequences of a billing program's calls (docs/prescription-life.md): the
+// real client objects and the real store of this process, with the real resend on the frame's worker,
+// and beside them the real program as a second program on the same folder, both with the fake service
+// as their broker. After each sequence the service must hold exactly the billing program's last word
+// answered 0 for every prescription; the model of those words is tests/support/programs/
+// PrescriptionSequence, written apart from the program's code.
+//
+// The random sequences are repeatable: a failure prints its seed, and TVX_LIFE_SEED=<seed> runs that one
+// sequence alone (TVX_LIFE_SEQUENCES=<n> runs n of them, from that seed or the first). A sequence that
+// ever failed is kept as a row of the table of known sequences.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check/objects/QuvaDurClasses.h"
+#include "core/store/DurDb.h"
+#include "net/program/ShellServices.h"
+#include "shell/background/UnsentResend.h"
+#include "shell/frame/MainFrame.h"
+#include "tests/shell/support/BackgroundFixture.h"
+#include "tests/support/fakes/HeldPrescriptions.h"
+#include "tests/support/fixtures/ReferenceDbFixture.h"
+#include "tests/support/programs/PrescriptionSequence.h"
+#include "tests/support/programs/RunningTarvenix.h"
+
+namespace {
+
+using tvxtest::LifeStep;
+using Kind = LifeStep::Kind;
+
+// The sequences test the order of what reaches the service, not the disk: their program folders lie in
+// memory where there is such a folder, so that a few hundred sequences take well under a minute.
+const bool kInMemory = [] {
+  if (std::getenv("TMPDIR") == nullptr && ::access("/dev/shm", W_OK) == 0)
+    ::setenv("TMPDIR", "/dev/shm", 1);
+  return true;
+}();
+
+// The programs' wait for a held database inside a call: short, so that a sequence with a hold past it
+// still takes milliseconds.
+constexpr int kWaitMs = 60;
+
+// The shell as the client objects see it: nothing is asked of it in these sequences but the resend
+// timer, which the sequences replace by their resend steps.
+class QuietShell : public net::ShellServices {
+ public:
+  int StartSyncUser(const std::string&) override { return 0; }
+  void SetResendTimer(unsigned) override {}
+  int StartRetransmit(const std::string&) override { return 0; }
+  int TransmitAlimi() override { return 0; }
+  bool OpenPortalPage(const std::string&) override { return false; }
+  bool OpenHelpTopic(const std::string&) override { return false; }
+  void ShowMessage(const std::string&) override {}
+};
+
+LifeStep Step(Kind kind, int prescription = 0, unsigned drugs = 1, int program = 0) {
+  LifeStep step;
+  step.kind = kind;
+  step.prescription = prescription;
+  step.drugs = drugs;
+  step.program = program;
+  return step;
+}
+
+LifeStep Held(LifeStep step, LifeStep::Hold hold, bool exclusive) {
+  step.hold = hold;
+  step.exclusive = exclusive;
+  return step;
+}
+
+// This process is the first program: its client objects, its store and its resend.
+class PrescriptionLifeTest : public shelltest::BackgroundTest, public tvxtest::LifeProgram {
+ protected:
+  void SetUp() override {
+    BackgroundTest::SetUp();
+    m_other.UseBroker(m_service.Port(), "11111111");
+    m_other.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
+    Reload();
+    { tvxtest::ReferenceDbFixture reference(m_home.file("m.db")); }
+    core::CDurDb::SetCallWaitMs(kWaitMs);
+    m_other.Environment().insert(QStringLiteral("TARVENIX_STORE_WAIT_MS"), QString::number(kWaitMs));
+    ASSERT_TRUE(m_other.Start()) << m_other.Failure();
+    ASSERT_TRUE(m_otherProgram.Connect());
+    check::RegisterQuvaDurClasses(m_classes);
+    net::SetShellServices(&m_shell);
+  }
+  void TearDown() override {
+    net::SetShellServices(nullptr);
+    core::CDurDb::SetCallWaitMs(core::CDurDb::kCallWaitMs);
+    EXPECT_EQ(m_other.Terminate(), 0);
+    m_resend.reset();
+    BackgroundTest::TearDown();
+  }
+
+  plat::LParam Route(unsigned id, plat::WParam w, plat::LParam l) override {
+    // As the frame: an answer that begins starts the request's bound over, the keep-alive's end stops it.
+    if (id == plat::WM_DUR_REPLY && m_durThread.IsSet() && m_resend)
+      m_resend->OnDurReply();
+    if (id == plat::WM_DUR_PINGDONE && m_durThread.IsSet())
+      m_timers.KillTimer(shell::TIMER_TIMEOUT_RETR);
+    const plat::LParam result = BackgroundTest::Route(id, w, l);
+    if (id == plat::WM_DUR_COMPLETE)
+      ++m_completions;
+    return result;
+  }
+  void OnTimer(unsigned id) override {
+    if (m_resend)
+      m_resend->OnTimer(id);
+  }
+
+  automation::HRESULT Create(std::u16string_view progId, automation::ObjectRef& object) override {
+    return m_classes.Create(progId, object);
+  }
+  void Restart() override {
+    net::g_bUnsentMode = false;
+    m_resend = std::make_unique<shell::UnsentResend>(m_timers, m_durThread);
+  }
+  void Resend(bool) override {
+    const int before = m_completions;
+    if (m_resend->StartRetransmit("트레이") != 0)
+      return;
+    // The run ends by itself once it has sent what it listed; a run with nothing to send, or whose
+    // keep-alive was not answered, ends by its bound, which the virtual clock reaches at once.
+    RunUntil([&] {
+      return !m_durThread.IsSet() || (m_completions > before && m_resend->SendItems().GetCount() == 0);
+    });
+    if (m_durThread.IsSet())
+      m_timers.Advance(kTimeOut);
+    EXPECT_TRUE(RunUntil([&] { return !m_durThread.IsSet(); }));
+  }
+
+  // Runs `steps`; the differences found (empty when none).
+  std::string Run(const std::vector<LifeStep>& steps) {
+    tvxtest::LifeSequence sequence({this, &m_otherProgram}, m_held, m_home.file("tarvenix.db"), kWaitMs);
+    return sequence.Run(steps);
+  }
+
+  tvxtest::RunningTarvenix m_other{m_home};
+  tvxtest::RunningLifeProgram m_otherProgram{m_other, m_home.path(), false};
+  tvxtest::HeldPrescriptions m_held{m_service.Script()};
+  automation::ClassRegistry m_classes;
+  QuietShell m_shell;
+  std::unique_ptr<shell::UnsentResend> m_resend;
+  int m_completions = 0;
+};
+
+// Sequences that once left the service holding what the billing program had withdrawn or replaced.
+TEST_F(PrescriptionLifeTest, KnownSequencesEndWithTheLastWordAnswered) {
+  const struct {
+    const char* name;
+    std::vector<LifeStep> steps;
+  } cases[] = {
+      {"a cancellation in unsent mode of a prescription the service holds",
+       {Step(Kind::Check, 0, 1), Step(Kind::ServiceDown), Step(Kind::Check, 0, 3), Step(Kind::Cancel),
+        Step(Kind::ServiceUp), Step(Kind::Resend)}},
+      {"a check again that fails while the store is held past the wait",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1), Step(Kind::Restart),
+        Held(Step(Kind::Check, 0, 3), LifeStep::Hold::Long, true), Step(Kind::ServiceUp),
+        Step(Kind::Resend)}},
+      {"a renumbering of a prescription kept for later",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1), Step(Kind::ServiceUp), Step(Kind::Renumber),
+        Step(Kind::Resend)}},
+      // Random seed 6: the second program, not in unsent mode, cancels a prescription the first kept
+      // while the service is down; the cancellation fails.
+      {"a failed cancellation of a prescription another program kept",
+       {Step(Kind::Check, 0, 5), Step(Kind::ServiceUp), Step(Kind::Cancel, 1, 1, 1), Step(Kind::ServiceUp),
+        Step(Kind::Check, 0, 3), Step(Kind::ServiceDown), Step(Kind::Check, 1, 2), Step(Kind::Resend),
+        Step(Kind::Cancel, 1, 1, 1), Held(Step(Kind::Resend), LifeStep::Hold::Short, true),
+        Step(Kind::Cancel, 2), Step(Kind::Renumber, 0), Held(Step(Kind::Resend), LifeStep::Hold::Short, true),
+        Held(Step(Kind::Resend), LifeStep::Hold::Short, true)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string differences = Run(c.steps);
+    EXPECT_TRUE(differences.empty()) << differences;
+  }
+}
+
+TEST_F(PrescriptionLifeTest, RandomSequencesEndWithTheLastWordAnswered) {
+  const char* seedText = std::getenv("TVX_LIFE_SEED");
+  const char* countText = std::getenv("TVX_LIFE_SEQUENCES");
+  const uint64_t first = seedText ? std::strtoull(seedText, nullptr, 10) : 1;
+  const int count = countText ? std::atoi(countText) : seedText ? 1 : 200;
+  for (int i = 0; i < count; ++i) {
+    const uint64_t seed = first + static_cast<uint64_t>(i);
+    const auto steps = tvxtest::LifeSequence::Random(seed, 2, 8 + static_cast<int>(seed % 9));
+    const std::string differences = Run(steps);
+    if (!differences.empty()) {
+      ADD_FAILURE() << "seed " << seed << " (TVX_LIFE_SEED=" << seed << "):\n" << differences;
+      return;
+    }
+  }
+}
+
+}  // namespace
