@@ -1,83 +1,118 @@
-# The program's own files (net/programfiles/ProgramFiles.def) and the administrator's preset settings
-# files (net/programfiles/PresetFiles.def), as the install rules see them.
+# The one source of three things that the install rules and the programs must see alike: the program's
+# own files, the settings files an administrator may preset, and where a system installation puts what
+# each user's program folder is laid from. The install rules (packaging/CMakeLists.txt) use these values,
+# and the programs include the headers that tvx_write_installation_headers writes from them (from the
+# templates beside the headers' places, "<header>.in"). Nothing reads these values anywhere else: change
+# them here.
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
 
-# The lines of the list `file` that name a file, one name a line in quotes (what the code includes as
-# an array's elements), comments ("//") and blank lines between. Fails the configure on any other line,
-# which the code would not read as the configure does, and when the list names nothing.
-function(tvx_read_name_lines file out)
-  file(STRINGS ${file} lines REGEX "^\"")
-  file(STRINGS ${file} stray REGEX "^[ \t]*[^\"/ \t]")
-  if(stray)
-    list(GET stray 0 line)
-    message(FATAL_ERROR "${file}: \"${line}\" is no line of the list: a name in quotes and a comma")
-  endif()
-  if(NOT lines)
-    message(FATAL_ERROR "${file} names no file")
-  endif()
-  set(${out} "${lines}" PARENT_SCOPE)
+# The program's own files: every name that the program's packages install into the programs' folder, that
+# a user's folder is laid and upgraded with, and that a self-update may replace (no other name). The
+# programs see them as net::kProgramFiles (net/programfiles/ProgramFiles.h).
+set(TVX_PROGRAM_FILES
+    tarvenix
+    tarvenix-webview.so
+    wenlotrix
+    libolvix.so
+    libquvadur-client.so
+    quvadur)
+# Those of the program's files that a build makes only where it can, each followed by its target: the
+# file is installed where the build makes the target, in the package of its own component. A target's
+# folder that does not make it says so (tvx_target_not_built), so a target that is neither made nor said
+# to be (a name mistyped here) fails the configure.
+set(TVX_OPTIONAL_PROGRAM_FILES
+    tarvenix-webview.so tarvenix-webview)
+
+# The settings files an administrator may preset keys of for every user of the machine: default settings
+# files of these names (resources/defaults), shipped into the machine's folder with every key commented
+# out, whose keys are written over the defaults when a user's program folder is laid. The programs see
+# them as net::kPresetFiles (net/programfiles/PresetFiles.h).
+set(TVX_PRESET_FILES
+    tarvenix.ini
+    Sched.ini)
+
+# Where a system installation puts the programs (the program's own files and olvixreg) and the default
+# settings, below its prefix, and the machine's folder: the trust anchors an administrator puts there and
+# the presets. The programs find the rest from their own folder, so that an installation can be moved
+# (plat::installed, platform/install/InstalledLayout.h).
+set(TVX_PROGRAM_DIR lib/tarvenix)
+set(TVX_DEFAULTS_DIR share/tarvenix/defaults)
+set(TVX_ANCHOR_DIR /etc/tarvenix)
+
+# Records that the folder of `target` does not make it in this build (an optional program file's).
+function(tvx_target_not_built target)
+  set_property(GLOBAL APPEND PROPERTY TVX_TARGETS_NOT_BUILT ${target})
 endfunction()
 
-# Reads the list `file` of program files: `names_out` every name, `optional_out` "name=target" of each
-# optional one.
-function(tvx_read_program_files file names_out optional_out)
-  tvx_read_name_lines(${file} lines)
-  set(names)
-  set(optional)
-  foreach(line IN LISTS lines)
-    if(NOT line MATCHES "^\"([^\"/]+)\",[ ]*(// optional ([A-Za-z0-9_.+-]+))?")
-      message(FATAL_ERROR "${file}: \"${line}\" is no line of the list: a name in quotes and a comma")
+# Fails the configure unless each of `ARGN` is one plain file name, none twice.
+function(tvx_check_file_names what)
+  set(seen)
+  foreach(name IN LISTS ARGN)
+    if(NOT name MATCHES "^[A-Za-z0-9_][A-Za-z0-9_.+-]*$")
+      message(FATAL_ERROR "${what}: \"${name}\" is no plain file name (letters, digits, '_', '.', '+', '-')")
     endif()
-    list(APPEND names "${CMAKE_MATCH_1}")
-    if(CMAKE_MATCH_3)
-      list(APPEND optional "${CMAKE_MATCH_1}=${CMAKE_MATCH_3}")
+    if(name IN_LIST seen)
+      message(FATAL_ERROR "${what}: ${name} is named twice")
+    endif()
+    list(APPEND seen ${name})
+  endforeach()
+  if(NOT seen)
+    message(FATAL_ERROR "${what} names no file")
+  endif()
+endfunction()
+
+# The optional program files: `names_out` their names, `targets_out` their targets, in the same order.
+function(tvx_optional_program_files names_out targets_out)
+  list(LENGTH TVX_OPTIONAL_PROGRAM_FILES length)
+  math(EXPR odd "${length} % 2")
+  if(odd)
+    message(FATAL_ERROR "TVX_OPTIONAL_PROGRAM_FILES (cmake/ProgramFiles.cmake): each name is followed by "
+                        "its target")
+  endif()
+  set(names)
+  set(targets)
+  set(rest ${TVX_OPTIONAL_PROGRAM_FILES})
+  while(rest)
+    list(POP_FRONT rest name target)
+    if(NOT name IN_LIST TVX_PROGRAM_FILES)
+      message(FATAL_ERROR "TVX_OPTIONAL_PROGRAM_FILES (cmake/ProgramFiles.cmake): ${name} is none of the "
+                          "program's files (TVX_PROGRAM_FILES)")
+    endif()
+    list(APPEND names ${name})
+    list(APPEND targets ${target})
+  endwhile()
+  set(${names_out} "${names}" PARENT_SCOPE)
+  set(${targets_out} "${targets}" PARENT_SCOPE)
+endfunction()
+
+# Fails the configure when a program file is none of `installed` (the names that the install rules put
+# into the programs' folder): a user's folder would be laid without it, and silently. An optional file may
+# be missing while its target is not built (one of `not_built`); its target must be one of `built` or of
+# `not_built`, else it is no target at all.
+function(tvx_check_program_files installed built not_built)
+  tvx_optional_program_files(optional_names optional_targets)
+  foreach(target IN LISTS optional_targets)
+    if(NOT target IN_LIST built AND NOT target IN_LIST not_built)
+      message(FATAL_ERROR "TVX_OPTIONAL_PROGRAM_FILES (cmake/ProgramFiles.cmake): ${target} is no target "
+                          "of the build (a folder says tvx_target_not_built of a target it does not make)")
     endif()
   endforeach()
-  set(${names_out} "${names}" PARENT_SCOPE)
-  set(${optional_out} "${optional}" PARENT_SCOPE)
-endfunction()
-
-# Reads the list `file` of preset settings files into `names_out`: each a file of the default settings,
-# `defaults_dir`.
-function(tvx_read_preset_files file defaults_dir names_out)
-  tvx_read_name_lines(${file} lines)
-  set(names)
-  foreach(line IN LISTS lines)
-    if(NOT line MATCHES "^\"([^\"/]+)\",[ ]*(//.*)?$")
-      message(FATAL_ERROR "${file}: \"${line}\" is no line of the list: a name in quotes and a comma")
-    endif()
-    if(NOT EXISTS ${defaults_dir}/${CMAKE_MATCH_1})
-      message(FATAL_ERROR "${file}: ${CMAKE_MATCH_1} is no default settings file of ${defaults_dir}")
-    endif()
-    list(APPEND names "${CMAKE_MATCH_1}")
-  endforeach()
-  set(${names_out} "${names}" PARENT_SCOPE)
-endfunction()
-
-# Fails the configure when a name of the list `file` is none of `installed` (the names that the install
-# rules put into the programs' folder): a user's folder would be laid without it, and silently. An optional
-# name may be missing while its target is none of `built` (the optional targets this build makes).
-function(tvx_check_program_files file installed built)
-  tvx_read_program_files(${file} names optional)
-  foreach(name IN LISTS names)
+  foreach(name IN LISTS TVX_PROGRAM_FILES)
     if(name IN_LIST installed)
       continue()
     endif()
-    set(target)
-    string(LENGTH "${name}=" length)
-    foreach(entry IN LISTS optional)
-      string(SUBSTRING "${entry}" 0 ${length} head)
-      if(head STREQUAL "${name}=")
-        string(SUBSTRING "${entry}" ${length} -1 target)
+    list(FIND optional_names ${name} at)
+    if(at GREATER -1)
+      list(GET optional_targets ${at} target)
+      if(target IN_LIST not_built)
+        continue()
       endif()
-    endforeach()
-    if(target AND NOT target IN_LIST built)
-      continue()
     endif()
-    message(FATAL_ERROR "The program file ${name} (${file}) has no install rule: packaging/CMakeLists.txt "
-                        "installs into the programs' folder only ${installed}")
+    message(FATAL_ERROR "The program file ${name} (TVX_PROGRAM_FILES, cmake/ProgramFiles.cmake) has no "
+                        "install rule: packaging/CMakeLists.txt installs into the programs' folder only "
+                        "${installed}")
   endforeach()
 endfunction()
 
@@ -106,9 +141,56 @@ function(tvx_target_file_name target out)
   set(${out} "${prefix}${name}${suffix}" PARENT_SCOPE)
 endfunction()
 
-# As a script: cmake -DLIST=<the list> -DINSTALLED=<names> -DBUILT=<optional targets> -P
-# cmake/ProgramFiles.cmake (the test of the check, which plants a name without an install rule).
+# `out` a C++ braced list of the texts of `ARGN`: {"a", "b"}.
+function(tvx_cxx_texts out)
+  list(TRANSFORM ARGN PREPEND "\"")
+  list(TRANSFORM ARGN APPEND "\"")
+  list(JOIN ARGN ", " texts)
+  set(${out} "{${texts}}" PARENT_SCOPE)
+endfunction()
+
+# Checks the values above and writes the headers the programs include into `out_dir` (an include folder
+# of the programs), each from its template "<header>.in" of `source_dir`:
+# net/programfiles/ProgramFiles.h, net/programfiles/PresetFiles.h and platform/install/InstalledLayout.h.
+# The default settings files are those of `source_dir`/resources/defaults.
+function(tvx_write_installation_headers source_dir out_dir)
+  tvx_check_file_names("TVX_PROGRAM_FILES (cmake/ProgramFiles.cmake)" ${TVX_PROGRAM_FILES})
+  tvx_optional_program_files(optional_names optional_targets)
+  tvx_check_file_names("TVX_PRESET_FILES (cmake/ProgramFiles.cmake)" ${TVX_PRESET_FILES})
+  foreach(name IN LISTS TVX_PRESET_FILES)
+    if(NOT EXISTS ${source_dir}/resources/defaults/${name})
+      message(FATAL_ERROR "TVX_PRESET_FILES (cmake/ProgramFiles.cmake): ${name} is no default settings file "
+                          "of resources/defaults")
+    endif()
+  endforeach()
+  foreach(folder TVX_PROGRAM_DIR TVX_DEFAULTS_DIR TVX_ANCHOR_DIR)
+    if("${${folder}}" STREQUAL "" OR "${${folder}}" MATCHES "[\"\\\\]|(^|/)\\.\\.?(/|$)")
+      message(FATAL_ERROR "${folder} (cmake/ProgramFiles.cmake): \"${${folder}}\" is no folder (no quote, "
+                          "backslash, '.' or '..')")
+    endif()
+  endforeach()
+  if(IS_ABSOLUTE "${TVX_PROGRAM_DIR}" OR IS_ABSOLUTE "${TVX_DEFAULTS_DIR}" OR NOT IS_ABSOLUTE "${TVX_ANCHOR_DIR}")
+    message(FATAL_ERROR "cmake/ProgramFiles.cmake: TVX_PROGRAM_DIR and TVX_DEFAULTS_DIR lie below the "
+                        "installation's prefix, TVX_ANCHOR_DIR is absolute")
+  endif()
+  tvx_cxx_texts(TVX_PROGRAM_FILES_CXX ${TVX_PROGRAM_FILES})
+  tvx_cxx_texts(TVX_PRESET_FILES_CXX ${TVX_PRESET_FILES})
+  file(RELATIVE_PATH TVX_DEFAULTS_FROM_PROGRAMS /${TVX_PROGRAM_DIR} /${TVX_DEFAULTS_DIR})
+  foreach(header net/programfiles/ProgramFiles.h net/programfiles/PresetFiles.h
+                 platform/install/InstalledLayout.h)
+    configure_file(${source_dir}/${header}.in ${out_dir}/${header} @ONLY)
+  endforeach()
+endfunction()
+
+# As a script, for the test of these values (tests/scripts/program-files-test):
+#   cmake -DSOURCE_DIR=<the repository> -DOUT_DIR=<folder> -DINSTALLED=<names> -DBUILT=<optional targets>
+#         -DNOT_BUILT=<optional targets> -P cmake/ProgramFiles.cmake
+# checks them as the configure does, writes the headers into OUT_DIR and prints the program files, the
+# preset files and the three folders as the install rules take them.
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  tvx_check_program_files(${LIST} "${INSTALLED}" "${BUILT}")
-  message(STATUS "Every program file of ${LIST} has an install rule")
+  tvx_write_installation_headers(${SOURCE_DIR} ${OUT_DIR})
+  tvx_check_program_files("${INSTALLED}" "${BUILT}" "${NOT_BUILT}")
+  message(STATUS "program files: ${TVX_PROGRAM_FILES}")
+  message(STATUS "preset files: ${TVX_PRESET_FILES}")
+  message(STATUS "folders: ${TVX_PROGRAM_DIR} ${TVX_DEFAULTS_DIR} ${TVX_ANCHOR_DIR}")
 endif()

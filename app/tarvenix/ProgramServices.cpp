@@ -45,8 +45,9 @@ std::map<unsigned, unsigned> OverriddenTimers::Parse(const char* text) {
   return periods;
 }
 
-ProgramServices::ProgramServices(bool windowsSeen, const volatile std::sig_atomic_t& stopRequested)
-    : StartupServices(windowsSeen), m_stopRequested(stopRequested) {
+ProgramServices::ProgramServices(net::CGlobalManager& programFiles, bool windowsSeen,
+                                 const volatile std::sig_atomic_t& stopRequested)
+    : StartupServices(programFiles, windowsSeen), m_stopRequested(stopRequested) {
   const char* wait = std::getenv("TARVENIX_STORE_WAIT_MS");
   char* end = nullptr;
   const unsigned long ms = wait != nullptr ? std::strtoul(wait, &end, 10) : 0;

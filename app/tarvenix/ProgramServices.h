@@ -39,9 +39,11 @@ class OverriddenTimers : public plat::TimerSet {
 
 class ProgramServices : public shell::StartupServices {
  public:
+  // `programFiles`: the program's folders and file passes, which the program owns for its whole run.
   // `stopRequested` is set by the program's signal handler once a stop is asked for.
   // Applies TARVENIX_STORE_WAIT_MS.
-  ProgramServices(bool windowsSeen, const volatile std::sig_atomic_t& stopRequested);
+  ProgramServices(net::CGlobalManager& programFiles, bool windowsSeen,
+                  const volatile std::sig_atomic_t& stopRequested);
   bool StopRequested() override { return m_stopRequested != 0; }
 
  protected:

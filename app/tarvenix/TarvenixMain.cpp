@@ -23,6 +23,7 @@
 #include "app/tarvenix/UserFolder.h"
 #include "core/logs/DurLogger.h"
 #include "net/certificates/CryptoToolkit.h"
+#include "net/programfiles/GlobalManager.h"
 #include "platform/display/DisplayPlatform.h"
 #include "platform/display/QtKorean.h"
 #include "platform/install/ProgramFolder.h"
@@ -33,8 +34,11 @@
 int main(int argc, char** argv) {
   // A relative program folder means the folder it names from here, for the whole run.
   plat::AnchorProgramFolderOverride();
+  // The program's folders and the passes that change its files, for the whole run: a user's folder is
+  // laid and upgraded with them, and the self-update and the companion update use them.
+  net::CGlobalManager programFiles;
   // Started from an installation's copy, the user's own folder runs instead.
-  if (const int ended = tarvenix::RunInUsersFolder(argv); ended >= 0)
+  if (const int ended = tarvenix::RunInUsersFolder(programFiles, argv); ended >= 0)
     return ended;
   // What the programs it starts get, before it chooses its windowing platform for itself.
   plat::KeepGivenEnvironment();
@@ -62,7 +66,7 @@ int main(int argc, char** argv) {
   // Decided once, here: every layer learns it through what is installed for it.
   const bool seen = plat::DisplayPlatform::WindowsSeen(QGuiApplication::platformName());
   tarvenix::ProgramWindows windows(seen);
-  tarvenix::ProgramServices services(seen, tarvenix::StopRequested());
+  tarvenix::ProgramServices services(programFiles, seen, tarvenix::StopRequested());
   shell::CQuvaDurApp tarvenix(QApplication::arguments(), services);
   if (!tarvenix.InitInstance())
     return tarvenix.ExitInstance();

@@ -24,7 +24,7 @@ int Exec(const std::string& program, char** argv) {
 }
 
 // A folder that an installation laid, whose program runs: the installation's upgrade first.
-int UpgradeFromInstallation(const std::string& executable, char** argv) {
+int UpgradeFromInstallation(net::CGlobalManager& programFiles, const std::string& executable, char** argv) {
   const std::string folder = plat::ProgramFolder();
   if (std::filesystem::path(executable).parent_path() != folder)
     return -1;
@@ -32,7 +32,7 @@ int UpgradeFromInstallation(const std::string& executable, char** argv) {
   if (!copy)
     return -1;
   std::string why;
-  const net::UserFolderState state = net::PrepareUserFolder(*copy, folder, why);
+  const net::UserFolderState state = net::PrepareUserFolder(programFiles, *copy, folder, why);
   if (!why.empty())
     std::fprintf(stderr, "tarvenix: %s\n", why.c_str());
   return state == net::UserFolderState::kUpgraded ? Exec(executable, argv) : -1;
@@ -40,18 +40,18 @@ int UpgradeFromInstallation(const std::string& executable, char** argv) {
 
 }  // namespace
 
-int RunInUsersFolder(char** argv) {
+int RunInUsersFolder(net::CGlobalManager& programFiles, char** argv) {
   const std::string executable = plat::ExecutablePath();
   const std::optional<net::InstalledCopy> copy = net::InstalledCopyOf(executable);
   if (!copy)
-    return UpgradeFromInstallation(executable, argv);
+    return UpgradeFromInstallation(programFiles, executable, argv);
   const std::string folder = plat::UserProgramFolder();
   std::error_code ec;
   // The user's folder set to the copy itself (TARVENIX_HOME) runs there, as any folder does.
   if (!folder.empty() && std::filesystem::equivalent(folder, copy->folder, ec))
     return -1;
   std::string why;
-  if (net::PrepareUserFolder(*copy, folder, why) == net::UserFolderState::kFailed) {
+  if (net::PrepareUserFolder(programFiles, *copy, folder, why) == net::UserFolderState::kFailed) {
     std::fprintf(stderr, "tarvenix: %s\n", why.c_str());
     return 1;
   }

@@ -6,10 +6,15 @@
 // brings the folder up to a newer installed copy and then runs the upgraded file in its place. SIGTERM
 // and SIGINT stay held across the exec (StopSignals.h): one that comes meanwhile is taken by the
 // program that runs then.
+namespace net {
+class CGlobalManager;
+}
+
 namespace tarvenix {
 
 // Returns only when this program is to start here (-1), or when the user's folder could not be made or
-// its program not run (1, said on standard error).
-int RunInUsersFolder(char** argv);
+// its program not run (1, said on standard error). The user's folder is changed with the file passes of
+// `programFiles`.
+int RunInUsersFolder(net::CGlobalManager& programFiles, char** argv);
 
 }  // namespace tarvenix

@@ -25,7 +25,6 @@
 #include "core/text/WhiteSpace.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"
-#include "net/programfiles/GlobalManager.h"
 #include "net/transport/DurItem.h"
 #include "net/transport/DurItemDump.h"
 #include "net/transport/UnsentMode.h"
@@ -272,7 +271,7 @@ int CClient::CheckSWVersion(std::u16string_view yKiHo, std::u16string_view simVe
   version.yKiHo = WireTrimmed(yKiHo);
   // The version the running program's file carried when it started (the value the self-update compared
   // it with), also after a self-update has put a newer file under its name.
-  const auto& note = net::_GetGlobalManager().GetExeFileVersion();
+  const std::optional<plat::VersionNote> note = plat::RunningProgramVersionNote();
   version.VersionDate = VersionDate(note ? note->DottedText() : std::string());
   version.SimVersion = plat::Utf16ToCp949(simVersion);
   version.Seq = plat::Utf8ToCp949(seq);

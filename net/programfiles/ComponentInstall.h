@@ -8,9 +8,10 @@
 // What may be installed at all is decided before: every package is checked by the publisher's signature
 // of its manifest (SignedPackage.h), and the executable components once more at the next start
 // (PendingUpdate.h).
-#include <array>
 #include <string>
 #include <vector>
+
+#include "net/programfiles/ProgramFiles.h"
 
 namespace net {
 
@@ -21,15 +22,12 @@ inline constexpr const char* kSignatureSuffix = ".p7s";
 // The program's executable and the companion service's (names of the program folder).
 inline constexpr const char* kProgramExecutable = "tarvenix";
 inline constexpr const char* kCompanionExecutable = "orbalith";
-// Everything the program's own packages may install (the list, ProgramFiles.def): the self-update
-// touches no other name. The web engine module goes with the program that loads it.
-inline constexpr std::array kProgramFiles = {
-#include "net/programfiles/ProgramFiles.def"
-};
 // The journal of a self-update between its first and last rename, in the backup folder.
 inline constexpr const char* kUpdateJournalFile = "ProgramUpdate.ini";
 // A new file is written beside the name it is to take: "<name>.tvxnew".
 inline constexpr const char* kNewFileSuffix = ".tvxnew";
+// One of kProgramFiles (ProgramFiles.h): everything the program's own packages may install, so the
+// self-update touches no other name. The web engine module goes with the program that loads it.
 bool IsProgramFile(const std::string& name);
 
 // The permission bits a data file (a database, the server certificate, a help topic) may keep of its

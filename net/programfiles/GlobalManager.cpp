@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/logs/DurLogger.h"
 #include "net/programfiles/ComponentInstall.h"
@@ -17,32 +18,49 @@
 
 namespace net {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr int kRecoveryTries = 10;
 
-std::string WithSlash(std::string folder) {
-  if (!folder.empty() && folder.back() != '/')
-    folder += '/';
-  return folder;
-}
-
-bool Exists(const std::string& path) {
+bool Exists(const fs::path& path) {
   return ::access(path.c_str(), F_OK) == 0;
 }
 
 // A move that replaces the target.
-bool MoveReplacing(const std::string& from, const std::string& to) {
+bool MoveReplacing(const fs::path& from, const fs::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// `name` beside its name: "<name>.tvxnew".
+fs::path NewFileOf(const fs::path& folder, const std::string& name) {
+  return folder / (name + kNewFileSuffix);
+}
+
+// Flushes `folder` itself, so that the renames and new names in it last a power cut.
+void SyncFolder(const fs::path& folder) {
+  SyncFolderOf((folder / "").string());
 }
 
 }  // namespace
 
+std::string_view FilePassText(FilePass outcome) {
+  switch (outcome) {
+    case FilePass::kDone:
+      return "done";
+    case FilePass::kNoFolder:
+      return "no folder was given";
+    case FilePass::kStepFailed:
+      return "a file could not be written, kept or moved";
+  }
+  return "?";
+}
+
 CGlobalManager::CGlobalManager(plat::Clock& clock) : m_pClock(&clock) {}
 
-CGlobalManager& _GetGlobalManager() {
-  static CGlobalManager manager;
-  return manager;
+std::string FolderText(const fs::path& folder) {
+  return (folder / "").string();
 }
 
 void GetNoPermissionText(std::string& text) {
@@ -56,16 +74,14 @@ bool CGlobalManager::Initialize() {
   const std::string folder = plat::ProgramFolder();
   if (folder.empty())
     return false;
-  m_strExePath = plat::ExecutablePath();
-  // What the running program is, whatever a self-update puts under its name later.
-  m_exeVersion = plat::ReadVersionNote(m_strExePath);
-  m_strModuleDir = WithSlash(folder);
-  m_strBackupDir = m_strModuleDir + "backup/";
-  m_strDownloadDir = m_strBackupDir + "download/";
-  m_strUnzipDir = m_strBackupDir + "unzip/";
-  plat::MakeFolders(m_strBackupDir, 0700);
-  plat::MakeFolders(m_strDownloadDir, 0700);
-  plat::MakeFolders(m_strUnzipDir, 0700);
+  m_exePath = plat::ExecutablePath();
+  m_moduleDir = folder;
+  m_backupDir = m_moduleDir / "backup";
+  m_downloadDir = m_backupDir / "download";
+  m_unzipDir = m_backupDir / "unzip";
+  plat::MakeFolders(m_backupDir.string(), 0700);
+  plat::MakeFolders(m_downloadDir.string(), 0700);
+  plat::MakeFolders(m_unzipDir.string(), 0700);
   return true;
 }
 
@@ -97,25 +113,22 @@ bool SplitString(const std::string& separator, const std::string& text, std::vec
   }
 }
 
-bool CGlobalManager::DoCompareFileVersion(const std::string& a, const std::string& b,
-                                          const std::string& separator, int& result) {
-  result = 2;
+std::optional<VersionOrder> CGlobalManager::DoCompareFileVersion(const std::string& a, const std::string& b,
+                                                                 const std::string& separator) {
   if (a.empty() || b.empty() || separator.empty())
-    return false;
+    return std::nullopt;
   std::vector<std::string> left, right;
   SplitString(separator, a, left);
   SplitString(separator, b, right);
   if (left.size() != right.size())
-    return false;
+    return std::nullopt;
   for (size_t i = 0; i < left.size(); ++i) {
     const long x = std::strtol(std::string(plat::TrimBlanks(left[i])).c_str(), nullptr, 10);
     const long y = std::strtol(std::string(plat::TrimBlanks(right[i])).c_str(), nullptr, 10);
-    if (x != y) {
-      result = x > y ? 1 : 3;
-      break;
-    }
+    if (x != y)
+      return x > y ? VersionOrder::kNewer : VersionOrder::kOlder;
   }
-  return true;
+  return VersionOrder::kSame;
 }
 
 std::string CGlobalManager::TimeStamp() const {
@@ -123,76 +136,76 @@ std::string CGlobalManager::TimeStamp() const {
   return plat::FormatC("%04d-%02d-%02d_%02d-%02d-%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
-void RenameWithTimestamp(const std::string& folder, const std::string& name) {
+void CGlobalManager::RenameWithTimestamp(const fs::path& folder, const std::string& name) const {
   if (folder.empty() || name.empty())
     return;
-  const std::string dir = WithSlash(folder);
-  const std::string retired = dir + _GetGlobalManager().TimeStamp() + "." + name;
+  const fs::path retired = folder / (TimeStamp() + "." + name);
   ::unlink(retired.c_str());
-  MoveReplacing(dir + name, retired);
+  MoveReplacing(folder / name, retired);
 }
 
 std::string CGlobalManager::BackupName(const std::string& stamp, const std::string& name) {
   return "Tarvenix." + stamp + "_" + name;
 }
 
-int CGlobalManager::CopyNewModuleFiles(const std::vector<std::string>& names,
-                                       const std::vector<StagedFile>& staged, const std::string& moduleDir) {
+FilePass CGlobalManager::CopyNewModuleFiles(const std::vector<std::string>& names,
+                                            const std::vector<StagedFile>& staged,
+                                            const fs::path& moduleDir) {
   if (moduleDir.empty())
-    return -1;
+    return FilePass::kNoFolder;
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::string target = WithSlash(moduleDir) + names[i] + kNewFileSuffix;
+    const fs::path target = NewFileOf(moduleDir, names[i]);
     ::unlink(target.c_str());
     int error = EINVAL;
     // Programs and libraries, whatever the package's attributes said.
-    if (i >= staged.size() || !staged[i].CopyTo(target, 0755, error)) {
+    if (i >= staged.size() || !staged[i].CopyTo(target.string(), 0755, error)) {
       LogError(plat::FormatC("[ERR]CopyNewModuleFiles(%s), Last=%d", target.c_str(), error), 0);
       RemoveNewModuleFiles(names, moduleDir);
       errno = error;
-      return -2;
+      return FilePass::kStepFailed;
     }
   }
   // The new files are on the disk, under their names, before anything counts on them.
-  SyncFolderOf(WithSlash(moduleDir));
-  return 1;
+  SyncFolder(moduleDir);
+  return FilePass::kDone;
 }
 
-void CGlobalManager::RemoveNewModuleFiles(const std::vector<std::string>& names,
-                                          const std::string& moduleDir) {
+void CGlobalManager::RemoveNewModuleFiles(const std::vector<std::string>& names, const fs::path& moduleDir) {
   for (const std::string& name : names)
-    ::unlink((WithSlash(moduleDir) + name + kNewFileSuffix).c_str());
+    ::unlink(NewFileOf(moduleDir, name).c_str());
 }
 
-int CGlobalManager::KeepCurrentModuleFiles(const std::string& moduleDir,
-                                           const std::vector<std::string>& names,
-                                           const std::string& backupDir, const std::string& stamp) {
+FilePass CGlobalManager::KeepCurrentModuleFiles(const fs::path& moduleDir,
+                                                const std::vector<std::string>& names,
+                                                const fs::path& backupDir, const std::string& stamp) {
   if (moduleDir.empty() || backupDir.empty())
-    return -1;
+    return FilePass::kNoFolder;
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::string current = WithSlash(moduleDir) + names[i];
-    const std::string backup = WithSlash(backupDir) + BackupName(stamp, names[i]);
+    const fs::path current = moduleDir / names[i];
+    const fs::path backup = backupDir / BackupName(stamp, names[i]);
     int error = 0;
-    if (!KeepBackup(current, backup, error)) {
+    if (!KeepBackup(current.string(), backup.string(), error)) {
       std::string text = plat::FormatC("[ERR]KeepCurrentModuleFiles(%s, %s), Last=%d", current.c_str(),
                                        backup.c_str(), error);
       GetNoPermissionText(text);
       LogError(text, 0);
       for (size_t kept = 0; kept < i; ++kept)
-        ::unlink((WithSlash(backupDir) + BackupName(stamp, names[kept])).c_str());
+        ::unlink((backupDir / BackupName(stamp, names[kept])).c_str());
       errno = error;
-      return -2;
+      return FilePass::kStepFailed;
     }
   }
-  SyncFolderOf(WithSlash(backupDir));
-  return 1;
+  SyncFolder(backupDir);
+  return FilePass::kDone;
 }
 
-int CGlobalManager::ReplaceModuleFiles(const std::vector<std::string>& names, const std::string& moduleDir) {
+FilePass CGlobalManager::ReplaceModuleFiles(const std::vector<std::string>& names,
+                                            const fs::path& moduleDir) {
   if (moduleDir.empty())
-    return -1;
+    return FilePass::kNoFolder;
   for (const std::string& name : names) {
-    const std::string target = WithSlash(moduleDir) + name;
-    const std::string fresh = target + kNewFileSuffix;
+    const fs::path target = moduleDir / name;
+    const fs::path fresh = NewFileOf(moduleDir, name);
     if (!Exists(fresh))
       continue;  // in place already
     if (!MoveReplacing(fresh, target)) {
@@ -200,20 +213,20 @@ int CGlobalManager::ReplaceModuleFiles(const std::vector<std::string>& names, co
       LogError(
           plat::FormatC("[ERR]ReplaceModuleFiles(%s, %s), Last=%d", fresh.c_str(), target.c_str(), error), 0);
       errno = error;
-      return -2;
+      return FilePass::kStepFailed;
     }
   }
-  SyncFolderOf(WithSlash(moduleDir));
-  return 1;
+  SyncFolder(moduleDir);
+  return FilePass::kDone;
 }
 
-int CGlobalManager::RecoveryModuleFiles(const std::vector<std::string>& names, const std::string& moduleDir,
-                                        const std::string& backupDir, const std::string& stamp) {
+FilePass CGlobalManager::RecoveryModuleFiles(const std::vector<std::string>& names, const fs::path& moduleDir,
+                                             const fs::path& backupDir, const std::string& stamp) {
   RemoveNewModuleFiles(names, moduleDir);
-  int result = 1;
+  FilePass result = FilePass::kDone;
   for (const std::string& name : names) {
-    const std::string target = WithSlash(moduleDir) + name;
-    const std::string backup = WithSlash(backupDir) + BackupName(stamp, name);
+    const fs::path target = moduleDir / name;
+    const fs::path backup = backupDir / BackupName(stamp, name);
     struct stat st {};
     if (::lstat(backup.c_str(), &st) != 0) {
       ::unlink(target.c_str());  // it had no file before
@@ -226,10 +239,10 @@ int CGlobalManager::RecoveryModuleFiles(const std::vector<std::string>& names, c
       LogError(
           plat::FormatC("[ERR]RecoveryModuleFiles(%s, %s), Last=%d", backup.c_str(), target.c_str(), errno),
           0);
-      result = -2;
+      result = FilePass::kStepFailed;
     }
   }
-  SyncFolderOf(WithSlash(moduleDir));
+  SyncFolder(moduleDir);
   return result;
 }
 

@@ -136,8 +136,10 @@ std::vector<std::string> DefaultSettings(const InstalledCopy& copy) {
   return names;
 }
 
-// The keys the administrator preset, written over the default settings of the folder being laid. A key
-// that cannot be written is named in `why`; the folder is laid all the same.
+// The keys the administrator preset, written over the default settings of the folder being laid, in the
+// folder's encoding (CP949): a preset file may be CP949 as the folder's own, or UTF-8 as an editor of
+// today writes it (plat::ReadProfileEntries). A key that cannot be written is named in `why`; the folder
+// is laid all the same.
 void ApplyPresets(const InstalledCopy& copy, const std::string& folder, std::string& why) {
   if (copy.presetsFolder.empty())
     return;
@@ -146,13 +148,10 @@ void ApplyPresets(const InstalledCopy& copy, const std::string& folder, std::str
     const std::string settings = plat::JoinPath(folder, name);
     if (!plat::FileExists(preset) || !plat::FileExists(settings))
       continue;
-    for (const std::string& section : plat::GetProfileSections(preset)) {
-      for (const std::string& key : plat::GetProfileKeys(preset, section)) {
-        if (!plat::WriteProfileString(settings, section, key,
-                                      plat::GetProfileString(preset, section, key, "")))
-          why += (why.empty() ? "" : "; ") + std::string("the preset [") + section + "] " + key + " of " +
-                 preset + " is not taken";
-      }
+    for (const plat::ProfileEntry& entry : plat::ReadProfileEntries(preset)) {
+      if (!plat::WriteProfileString(settings, entry.section, entry.key, entry.value))
+        why += (why.empty() ? "" : "; ") + std::string("the preset [") + entry.section + "] " + entry.key +
+               " of " + preset + " is not taken";
     }
   }
 }
@@ -357,8 +356,8 @@ std::string ProgramToRegister(const std::string& programFolder, const std::strin
   return copy ? InstalledCommand(*copy) : executable;
 }
 
-UserFolderState PrepareUserFolder(const InstalledCopy& copy, const std::string& userFolder,
-                                  std::string& why) {
+UserFolderState PrepareUserFolder(CGlobalManager& files, const InstalledCopy& copy,
+                                  const std::string& userFolder, std::string& why) {
   why.clear();
   if (userFolder.empty()) {
     why = "no folder of the user's own: HOME is not set";
@@ -371,13 +370,13 @@ UserFolderState PrepareUserFolder(const InstalledCopy& copy, const std::string& 
   }
   RemoveHalfMade(userFolder);
   const std::string signature = CopySignature(copy);
-  std::optional<CopyFiles> files;
+  std::optional<CopyFiles> copied;
   if (!Occupied(userFolder)) {
-    if (!(files = OpenCopyFiles(copy, why))) {
+    if (!(copied = OpenCopyFiles(copy, why))) {
       why = "the installation cannot be read: " + why;
       return UserFolderState::kFailed;
     }
-    switch (LayFolder(copy, *files, signature, userFolder, why)) {
+    switch (LayFolder(copy, *copied, signature, userFolder, why)) {
       case Laying::kLaid:
         return UserFolderState::kLaid;
       case Laying::kFailed:
@@ -399,26 +398,30 @@ UserFolderState PrepareUserFolder(const InstalledCopy& copy, const std::string& 
   RecordInstallation(userFolder, copy);
   // A self-update that was cut is finished by the folder's own program first; the next start compares.
   if (plat::FileExists(plat::JoinPath(plat::JoinPath(userFolder, kBackupFolder), kUpdateJournalFile)) ||
-      !BehindCopy(copy, signature, userFolder, files, why)) {
+      !BehindCopy(copy, signature, userFolder, copied, why)) {
     if (!why.empty())
       why = "not upgraded: the installation cannot be read: " + why;
     return UserFolderState::kKept;
   }
   // A folder that cannot be upgraded now still runs the program it has.
-  if (!files && !(files = OpenCopyFiles(copy, why))) {
+  if (!copied && !(copied = OpenCopyFiles(copy, why))) {
     why = "not upgraded: the installation cannot be read: " + why;
     return UserFolderState::kKept;
   }
-  CGlobalManager manager;
-  if (manager.CopyNewModuleFiles(files->names, files->files, userFolder) < 0 ||
-      manager.ReplaceModuleFiles(files->names, userFolder) < 0) {
-    why = SystemError("not upgraded: cannot replace the program files of " + userFolder, errno);
-    manager.RemoveNewModuleFiles(files->names, userFolder);
+  FilePass pass = files.CopyNewModuleFiles(copied->names, copied->files, userFolder);
+  if (pass == FilePass::kDone)
+    pass = files.ReplaceModuleFiles(copied->names, userFolder);
+  if (pass != FilePass::kDone) {
+    const int error = errno;
+    why = SystemError("not upgraded: cannot replace the program files of " + userFolder + " (" +
+                          std::string(FilePassText(pass)) + ")",
+                      error);
+    files.RemoveNewModuleFiles(copied->names, userFolder);
     return UserFolderState::kKept;
   }
-  RemoveFilesTheCopyLacks(*files, userFolder);
+  RemoveFilesTheCopyLacks(*copied, userFolder);
   // Recorded last: an upgrade cut before this is done again by the next start.
-  Record(userFolder, "Digest", files->digest);
+  Record(userFolder, "Digest", copied->digest);
   Record(userFolder, "Signature", signature);
   return UserFolderState::kUpgraded;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A system installation: a read-only copy of the program's files (`<prefix>/lib/tarvenix/`, the names
 // of kProgramFiles) with the default settings in `<prefix>/share/tarvenix/defaults/`, found relative to
-// the copy so that an installation can be moved (platform/install/InstalledLayout.h). The program never runs
+// the copy so that an installation can be moved (platform/install/InstalledLayout.h, written from
+// cmake/ProgramFiles.cmake). The program never runs
 // there: started from the copy it prepares the user's own program folder (plat::UserProgramFolder) and runs
 // the program of that folder with the same arguments, so that the self-update and the stores have a folder
 // they may write.
@@ -32,13 +33,15 @@
 // - A folder that is there but is no program folder (it holds neither tarvenix.ini nor the record of an
 //   installation: a folder of the user's own named by TARVENIX_HOME), that is not a folder, or that belongs
 //   to another user (also through a symbolic link) is refused: nothing is written into it.
-#include <array>
 #include <optional>
 #include <string>
 
+#include "net/programfiles/PresetFiles.h"
 #include "platform/files/Files.h"
 
 namespace net {
+
+class CGlobalManager;
 
 // What the user's folder records of the installation that laid it: [Installation] Program, and Digest,
 // the digest of the copy's program files it was laid or last upgraded from.
@@ -48,12 +51,6 @@ struct InstalledCopy {
   std::string folder;          // the copy's program files
   std::string defaultsFolder;  // the default settings files
   std::string presetsFolder;   // the administrator's presets (plat::MachineFolder())
-};
-
-// The settings files an administrator may preset keys of, in the presets folder (the list,
-// PresetFiles.def).
-inline constexpr std::array kPresetFiles = {
-#include "net/programfiles/PresetFiles.def"
 };
 
 // The installation whose copy `executable` is: a folder without settings of its own ("tarvenix.ini")
@@ -78,11 +75,12 @@ enum class UserFolderState {
   kFailed,
 };
 
-// Lays `userFolder` from `copy`, or brings its program files up to the copy's (see above), and records
-// the copy's program in it. Removes first what cut first starts left beside it. kFailed with the reason
-// in `why` when there is no folder or it is refused; kKept with a reason when its program files could not
-// be upgraded now (they stay as they were, whole).
-UserFolderState PrepareUserFolder(const InstalledCopy& copy, const std::string& userFolder, std::string& why);
+// Lays `userFolder` from `copy`, or brings its program files up to the copy's with the file passes of
+// `files` (see above), and records the copy's program in it. Removes first what cut first starts left
+// beside it. kFailed with the reason in `why` when there is no folder or it is refused; kKept with a reason
+// when its program files could not be upgraded now (they stay as they were, whole).
+UserFolderState PrepareUserFolder(CGlobalManager& files, const InstalledCopy& copy,
+                                  const std::string& userFolder, std::string& why);
 
 // The installation that laid `programFolder`, as the folder records it, while it is still there.
 std::optional<InstalledCopy> RecordedInstallation(const std::string& programFolder);

@@ -20,14 +20,13 @@ using namespace core;
 
 namespace net {
 
-int FindProcessByName(const std::string& name) {
-  return plat::FindProcess(_GetGlobalManager().GetModuleDir(), name);
+int FindProcessByName(const CGlobalManager& files, const std::string& name) {
+  return plat::FindProcess(files.GetModuleDir().string(), name);
 }
 
-int UpdateOrbalith(UpdateHost& host, int stopWaitMs) {
-  CGlobalManager& gm = _GetGlobalManager();
-  const std::string unzip = gm.GetUnzipDir();
-  const std::string module = gm.GetModuleDir();
+int UpdateOrbalith(UpdateHost& host, CGlobalManager& files, int stopWaitMs) {
+  const std::string unzip = FolderText(files.GetUnzipDir());
+  const std::string module = FolderText(files.GetModuleDir());
   const std::string list = unzip + kOrbalithExtractFile;
   g_durLogger.Log("UpdateOrbalith() : start", nullptr, LOG_DEBUG);
 
@@ -60,11 +59,11 @@ int UpdateOrbalith(UpdateHost& host, int stopWaitMs) {
   if (!may) {
     if (!anchorMissing)
       g_durLogger.Log("[ERR]UpdateOrbalith() : refused: " + (toolkit ? why : error), nullptr, LOG_ERROR);
-    RetirePendingList(unzip, companion);
+    RetirePendingList(files, companion);
     return 0;
   }
 
-  const int pid = FindProcessByName(name);
+  const int pid = FindProcessByName(files, name);
   const bool wasRunning = pid > 0;
   if (wasRunning) {
     host.ShowMessage("Orbalith 최신버전이 존재합니다. 프로그램을 다시 시작합니다.");
@@ -74,13 +73,13 @@ int UpdateOrbalith(UpdateHost& host, int stopWaitMs) {
     }
   }
   // Every listed name is the companion's (MayInstallPending): the first is its executable.
-  if (FileFromStaged(staged.front(), module + name, gm.GetBackupDir() + name, 0755)) {
+  if (FileFromStaged(staged.front(), module + name, (files.GetBackupDir() / name).string(), 0755)) {
     SFileInfo package;
     ReadPackageInfo(list, package);
     package.Version = plat::Utf8ToUtf16(manifest.version);  // the version the publisher signed
     RecordInstalledPackage("UpdateOrbalith() : ", CDurCfg::kOrbalith, package, package.Version,
                            plat::Utf8ToUtf16(name));
-    RetirePendingList(unzip, companion);
+    RetirePendingList(files, companion);
     ::unlink((unzip + name).c_str());
   } else {
     g_durLogger.Log(plat::FormatC("%d, Orbalith 업그레이드 Fail", core::rc::kReplaceFailed), nullptr,

@@ -14,12 +14,14 @@
 
 namespace net {
 
+class CGlobalManager;
+
 // How long the service has to end after SIGTERM.
 inline constexpr int kCompanionStopWaitMs = 10000;
 
-// Always 0.
-int UpdateOrbalith(UpdateHost& host, int stopWaitMs = kCompanionStopWaitMs);
-// The process id of the running executable `name` of the program folder, or -1.
-int FindProcessByName(const std::string& name);
+// Always 0. In the folders of `files`, with its file passes.
+int UpdateOrbalith(UpdateHost& host, CGlobalManager& files, int stopWaitMs = kCompanionStopWaitMs);
+// The process id of the running executable `name` of the program folder of `files`, or -1.
+int FindProcessByName(const CGlobalManager& files, const std::string& name);
 
 }  // namespace net

@@ -108,9 +108,9 @@ std::string PendingManifestPath(const std::string& unzipDir, const PendingCompon
   return unzipDir + component.key + kManifestSuffix;
 }
 
-void RetirePendingList(const std::string& unzipDir, const PendingComponent& component) {
-  RenameWithTimestamp(unzipDir, component.listFile);
-  const std::string manifest = PendingManifestPath(unzipDir, component);
+void RetirePendingList(const CGlobalManager& files, const PendingComponent& component) {
+  files.RenameWithTimestamp(files.GetUnzipDir(), component.listFile);
+  const std::string manifest = PendingManifestPath(FolderText(files.GetUnzipDir()), component);
   ::unlink(manifest.c_str());
   ::unlink((manifest + kSignatureSuffix).c_str());
 }

@@ -20,6 +20,7 @@
 
 namespace net {
 
+class CGlobalManager;
 class CryptoToolkit;
 struct PackageCheck;
 
@@ -77,9 +78,9 @@ bool MayInstallPending(const CryptoToolkit& toolkit, const PendingComponent& com
 // was refused or retired left it). Each removal is logged.
 void ClearUnzipLeftovers(const std::string& unzipDir);
 
-// The list of `component` is used up: it is renamed with a time stamp (as a record), its manifest and
-// the manifest's signature go.
-void RetirePendingList(const std::string& unzipDir, const PendingComponent& component);
+// The list of `component` in the unzip folder of `files` is used up: it is renamed with a time stamp (as
+// a record), its manifest and the manifest's signature go.
+void RetirePendingList(const CGlobalManager& files, const PendingComponent& component);
 
 // Whether any of `names` in `newDir` carries a version note older than its namesake's in `currentDir`
 // (both files with a note); the first such name goes to `why`.

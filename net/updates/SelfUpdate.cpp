@@ -58,8 +58,7 @@ int CheckNewProgramVersion(const std::string& newPath, const std::string& curren
   g_durLogger.Log(
       plat::FormatC("tarvenix 신규버전:%s, 현재버전:%s", newVersion.c_str(), currentVersion.c_str()), nullptr,
       LOG_INFO);
-  int order = 2;
-  if (CGlobalManager::DoCompareFileVersion(newVersion, currentVersion, ",", order) && order == 3) {
+  if (CGlobalManager::DoCompareFileVersion(newVersion, currentVersion, ",") == VersionOrder::kOlder) {
     // Never back to an older program: the package goes, so later starts do not try again.
     g_durLogger.Log("[ERR]CheckNewProgramVersion: older than the running program, not installed", nullptr,
                     LOG_ERROR);
@@ -78,14 +77,14 @@ struct Journal {
   SFileInfo package;
 };
 
-std::string JournalPath() {
-  return _GetGlobalManager().GetBackupDir() + kUpdateJournalFile;
+std::string JournalPath(const CGlobalManager& files) {
+  return (files.GetBackupDir() / kUpdateJournalFile).string();
 }
 
 // Written whole, in one step, once every new file is beside its name and every current file has its
 // second name in the backup folder.
-bool WriteJournal(const Journal& journal) {
-  const std::string path = JournalPath();
+bool WriteJournal(const CGlobalManager& files, const Journal& journal) {
+  const std::string path = JournalPath(files);
   const std::string text = ExtractListText("Stamp", journal.stamp, journal.names, &journal.package);
   if (text.empty() || !plat::WriteFileAtomically(path, text, 0600))
     return false;
@@ -93,8 +92,8 @@ bool WriteJournal(const Journal& journal) {
   return true;
 }
 
-bool ReadJournal(Journal& journal) {
-  const std::string path = JournalPath();
+bool ReadJournal(const CGlobalManager& files, Journal& journal) {
+  const std::string path = JournalPath(files);
   journal.stamp = plat::GetProfileString(path, "COMMON", "Stamp", "");
   ReadExtractList(path, journal.names);
   ReadPackageInfo(path, journal.package);
@@ -120,7 +119,7 @@ bool IsTimeStamp(const std::string& stamp) {
 // names; the version recorded is the manifest's. Without that manifest the update had retired its list, which
 // it does only once every new file has its name and the package is recorded: then no new file may wait
 // (`record` comes out false).
-bool AcceptJournal(Journal& journal, bool& record, std::string& why) {
+bool AcceptJournal(const CGlobalManager& files, Journal& journal, bool& record, std::string& why) {
   record = false;
   if (!IsTimeStamp(journal.stamp)) {
     why = "the stamp " + journal.stamp + " is not an update's";
@@ -133,8 +132,8 @@ bool AcceptJournal(Journal& journal, bool& record, std::string& why) {
       return false;
     }
   }
-  CGlobalManager& gm = _GetGlobalManager();
-  const std::string module = gm.GetModuleDir();
+  const std::string module = FolderText(files.GetModuleDir());
+  const std::string unzip = FolderText(files.GetUnzipDir());
   const PendingComponent& program = *PendingComponentOf(CDurCfg::kProgram);
   std::vector<std::string> waiting;  // whatever is beside a name under the new file's name
   for (const std::string& name : journal.names) {
@@ -142,7 +141,7 @@ bool AcceptJournal(Journal& journal, bool& record, std::string& why) {
     if (::lstat((module + name + kNewFileSuffix).c_str(), &st) == 0)
       waiting.push_back(name);
   }
-  if (!plat::FileExists(PendingManifestPath(gm.GetUnzipDir(), program))) {
+  if (!plat::FileExists(PendingManifestPath(unzip, program))) {
     if (!waiting.empty()) {
       why = waiting.front() + kNewFileSuffix + " waits without the signed manifest of its update";
       return false;
@@ -152,8 +151,7 @@ bool AcceptJournal(Journal& journal, bool& record, std::string& why) {
   PackageManifest manifest;
   bool anchorMissing = false;
   const std::unique_ptr<CryptoToolkit> toolkit = CryptoToolkit::Open(why);
-  if (!toolkit ||
-      !ReadPendingManifest(*toolkit, program, gm.GetUnzipDir(), module, manifest, why, anchorMissing))
+  if (!toolkit || !ReadPendingManifest(*toolkit, program, unzip, module, manifest, why, anchorMissing))
     return false;
   const std::vector<std::string> signedFiles = PendingFilesOf(program, manifest);
   if (std::set<std::string>(signedFiles.begin(), signedFiles.end()) != seen) {
@@ -175,12 +173,12 @@ bool AcceptJournal(Journal& journal, bool& record, std::string& why) {
 
 // The successor of an applied update, unless this program serves an automation client and keeps
 // running. -1 when this program must close.
-int StartSuccessor(UpdateHost& host, const std::string& exeName) {
+int StartSuccessor(UpdateHost& host, const CGlobalManager& files, const std::string& exeName) {
   if (g_bStartedForAutomation) {
     Debug("DoMultiUpdateTarvenix() : 5");
     return 0;
   }
-  if (!host.StartProgram(_GetGlobalManager().GetModuleDir() + exeName, {"/AutoUpdate"})) {
+  if (!host.StartProgram((files.GetModuleDir() / exeName).string(), {"/AutoUpdate"})) {
     host.ShowMessage(
         "업데이트한 새로운 DUR프로그램이 정상으로 실행되지 못했습니다.\r\n 수동으로 재 시작하여 주십시오.");
     g_durLogger.Log("[ERR]DoMultiUpdateTarvenix() : the updated program did not start", nullptr, LOG_ERROR);
@@ -194,16 +192,15 @@ int StartSuccessor(UpdateHost& host, const std::string& exeName) {
 
 // From the journal on: each new file takes its name, and the package is recorded (unless `record` is
 // false: it was already). A rename that fails puts every name back as it was.
-int ApplyJournal(UpdateHost& host, const Journal& journal, const std::string& exeName, bool record = true) {
-  CGlobalManager& gm = _GetGlobalManager();
-  const std::string unzip = gm.GetUnzipDir();
-  const std::string module = gm.GetModuleDir();
+int ApplyJournal(UpdateHost& host, CGlobalManager& files, const Journal& journal, const std::string& exeName,
+                 bool record = true) {
+  const std::string unzip = FolderText(files.GetUnzipDir());
   const PendingComponent& program = *PendingComponentOf(CDurCfg::kProgram);
-  if (gm.ReplaceModuleFiles(journal.names, module) < 0) {
+  if (files.ReplaceModuleFiles(journal.names, files.GetModuleDir()) != FilePass::kDone) {
     const int moveError = errno;
-    gm.RecoveryModuleFiles(journal.names, module, gm.GetBackupDir(), journal.stamp);
-    ::unlink(JournalPath().c_str());
-    RetirePendingList(unzip, program);
+    files.RecoveryModuleFiles(journal.names, files.GetModuleDir(), files.GetBackupDir(), journal.stamp);
+    ::unlink(JournalPath(files).c_str());
+    RetirePendingList(files, program);
     g_durLogger.Log(plat::FormatC("second MoveFile Error Code:%d,  source line:%d:", moveError, 1564),
                     nullptr, LOG_ERROR);
     Debug("DoMultiUpdateTarvenix() : 4");
@@ -212,58 +209,56 @@ int ApplyJournal(UpdateHost& host, const Journal& journal, const std::string& ex
   if (record)
     RecordInstalledPackage("DoMultiUpdateTarvenix() : ", CDurCfg::kProgram, journal.package,
                            journal.package.Version, plat::Utf8ToUtf16(exeName));
-  RetirePendingList(unzip, program);
+  RetirePendingList(files, program);
   for (const std::string& name : journal.names)
     ::unlink((unzip + name).c_str());  // installed
-  ::unlink(JournalPath().c_str());
-  return StartSuccessor(host, exeName);
+  ::unlink(JournalPath(files).c_str());
+  return StartSuccessor(host, files, exeName);
 }
 
 }  // namespace
 
-int UpdateTarvenix(UpdateHost& host) {
+int UpdateTarvenix(UpdateHost& host, CGlobalManager& files) {
   Debug("UpdateTarvenix() : start");
-  CGlobalManager& gm = _GetGlobalManager();
   // A start through an installation's copy may be bringing the same files up to the copy's version.
-  const plat::FileLock lock = LockProgramFiles(gm.GetModuleDir());
+  const plat::FileLock lock = LockProgramFiles(files.GetModuleDir().string());
   if (!lock.Held()) {
     g_durLogger.Log("UpdateTarvenix() : the program files are being changed by another start", nullptr,
                     LOG_INFO);
     return 0;
   }
-  if (plat::FileExists(JournalPath())) {
+  if (plat::FileExists(JournalPath(files))) {
     // An update was stopped (killed, a power cut) between its first and its last rename: every name
     // holds a whole file, old or new, and the new files not yet in place wait beside their names.
     Journal journal;
     std::string why = "it lists nothing";
     bool record = false;
-    if (ReadJournal(journal) && AcceptJournal(journal, record, why)) {
+    if (ReadJournal(files, journal) && AcceptJournal(files, journal, record, why)) {
       g_durLogger.Log("UpdateTarvenix() : finishing the update of " + journal.stamp, nullptr, LOG_INFO);
-      return ApplyJournal(host, journal, kProgramExecutable, record);
+      return ApplyJournal(host, files, journal, kProgramExecutable, record);
     }
     // Nothing it names is touched: the new files beside their names go below, and a list still waiting
     // is checked as every list is.
     g_durLogger.Log("[ERR]UpdateTarvenix() : the update journal is refused: " + why, nullptr, LOG_ERROR);
-    ::unlink(JournalPath().c_str());
+    ::unlink(JournalPath(files).c_str());
   }
   // New files of an update stopped before its journal: nothing counted on them.
-  gm.RemoveNewModuleFiles(std::vector<std::string>(kProgramFiles.begin(), kProgramFiles.end()),
-                          gm.GetModuleDir());
-  const std::string list = gm.GetUnzipDir() + kComExtractFile;
+  files.RemoveNewModuleFiles(std::vector<std::string>(kProgramFiles.begin(), kProgramFiles.end()),
+                             files.GetModuleDir());
+  const std::string list = (files.GetUnzipDir() / kComExtractFile).string();
   if (IsExtractListReady(list)) {
     Debug("UpdateTarvenix() : backup\\unzip\\ComExtract.ini 존재");
-    return DoMultiUpdateTarvenix(host, list, kProgramExecutable);
+    return DoMultiUpdateTarvenix(host, files, list, kProgramExecutable);
   }
   Debug("UpdateTarvenix() : backup\\unzip\\ComExtract.ini 존재하지 않음");
   return 0;
 }
 
-int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const std::string& exeName) {
+int DoMultiUpdateTarvenix(UpdateHost& host, CGlobalManager& files, const std::string& listPath,
+                          const std::string& exeName) {
   Debug("DoMultiUpdateTarvenix() : start");
-  CGlobalManager& gm = _GetGlobalManager();
-  const std::string unzip = gm.GetUnzipDir();
-  const std::string backup = gm.GetBackupDir();
-  const std::string module = gm.GetModuleDir();
+  const std::string unzip = FolderText(files.GetUnzipDir());
+  const std::string module = FolderText(files.GetModuleDir());
 
   std::vector<std::string> names;
   ReadExtractList(listPath, names);
@@ -284,7 +279,7 @@ int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const s
     if (!anchorMissing)
       g_durLogger.Log("[ERR]DoMultiUpdateTarvenix() : refused: " + (toolkit ? why : error), nullptr,
                       LOG_ERROR);
-    RetirePendingList(unzip, program);
+    RetirePendingList(files, program);
     return 0;
   }
   for (const std::string& name : names) {
@@ -296,24 +291,26 @@ int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const s
   // Never back to an older file of any of the program's executables.
   if (HasOlderExecutable(names, unzip, module, why)) {
     g_durLogger.Log("[ERR]DoMultiUpdateTarvenix() : refused: " + why, nullptr, LOG_ERROR);
-    RetirePendingList(unzip, program);
+    RetirePendingList(files, program);
     return 0;
   }
   Journal journal;
   journal.names = names;
-  journal.stamp = gm.TimeStamp();
+  journal.stamp = files.TimeStamp();
   ReadPackageInfo(listPath, journal.package);
   journal.package.Version = plat::Utf8ToUtf16(manifest.version);  // the version the publisher signed
 
   // Nothing under the program's names changes until the journal is written: a failure up to there
   // leaves the program as it was.
-  if (gm.CopyNewModuleFiles(names, staged, module) < 0 ||
-      gm.KeepCurrentModuleFiles(module, names, backup, journal.stamp) < 0 || !WriteJournal(journal)) {
+  if (files.CopyNewModuleFiles(names, staged, files.GetModuleDir()) != FilePass::kDone ||
+      files.KeepCurrentModuleFiles(files.GetModuleDir(), names, files.GetBackupDir(), journal.stamp) !=
+          FilePass::kDone ||
+      !WriteJournal(files, journal)) {
     const int moveError = errno;
-    gm.RemoveNewModuleFiles(names, module);
+    files.RemoveNewModuleFiles(names, files.GetModuleDir());
     for (const std::string& name : names)
-      ::unlink((backup + CGlobalManager::BackupName(journal.stamp, name)).c_str());
-    RetirePendingList(unzip, program);
+      ::unlink((files.GetBackupDir() / CGlobalManager::BackupName(journal.stamp, name)).c_str());
+    RetirePendingList(files, program);
     std::string text = plat::FormatC("first MoveFile Error Code:%d,  source line:%d:", moveError, 1529);
     g_durLogger.Log(text, nullptr, LOG_ERROR);
     GetNoPermissionText(text);
@@ -321,7 +318,7 @@ int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const s
     Debug("DoMultiUpdateTarvenix() : 3");
     return 0;
   }
-  return ApplyJournal(host, journal, exeName);
+  return ApplyJournal(host, files, journal, exeName);
 }
 
 }  // namespace net

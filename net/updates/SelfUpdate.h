@@ -20,13 +20,16 @@
 
 namespace net {
 
+class CGlobalManager;
+
 // Set by the start-up when the program was started for automation ("Embedding", "Automation").
 extern std::atomic<bool> g_bStartedForAutomation;
 
-// Finishes an update that its journal shows was stopped, or applies a ready list. -1 when the successor
-// was started and this program must close, else 0.
-int UpdateTarvenix(UpdateHost& host);
-int DoMultiUpdateTarvenix(UpdateHost& host, const std::string& listPath, const std::string& exeName);
+// Finishes an update that its journal shows was stopped, or applies a ready list, in the folders of
+// `files` and with its file passes. -1 when the successor was started and this program must close, else 0.
+int UpdateTarvenix(UpdateHost& host, CGlobalManager& files);
+int DoMultiUpdateTarvenix(UpdateHost& host, CGlobalManager& files, const std::string& listPath,
+                          const std::string& exeName);
 // 1 when the new executable may be installed: it exists, has a version, and is not older than the
 // one at `currentPath`. An executable without a version is deleted.
 int CheckNewProgramVersion(const std::string& newPath, const std::string& currentPath);

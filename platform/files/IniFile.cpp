@@ -1,11 +1,13 @@
 #include "platform/files/IniFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/files/FileState.h"
@@ -346,6 +348,40 @@ std::vector<std::string> GetProfileSections(const std::string& path) {
       names.push_back(l.name);
   }
   return names;
+}
+
+std::vector<ProfileEntry> ReadProfileEntries(const std::string& path) {
+  std::optional<std::string> bytes = ReadWholeFile(path);
+  if (!bytes)
+    return {};
+  static constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  const bool marked = std::string_view(*bytes).substr(0, kUtf8Mark.size()) == kUtf8Mark;
+  const std::string_view text = std::string_view(*bytes).substr(marked ? kUtf8Mark.size() : 0);
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+  // A UTF-8 file is read as the CP949 file of the same text (a character without a CP949 form becomes
+  // '?', as the program's files would keep it).
+  const Profile p = Parse(marked || (!ascii && IsUtf8(text)) ? Utf8ToCp949(text) : *bytes);
+  std::vector<ProfileEntry> entries;
+  std::vector<std::string> sections;
+  for (const Line& l : p.lines) {
+    if (l.kind != LineKind::Section ||
+        std::any_of(sections.begin(), sections.end(),
+                    [&](const std::string& n) { return AsciiIEquals(n, l.name); }))
+      continue;
+    sections.push_back(l.name);
+    const Range r = *FindSection(p, l.name);
+    std::vector<std::string> keys;
+    for (size_t i = r.begin; i < r.end; ++i) {
+      const Line& k = p.lines[i];
+      if (k.kind != LineKind::Key || std::any_of(keys.begin(), keys.end(), [&](const std::string& n) {
+            return AsciiIEquals(n, k.name);
+          }))
+        continue;
+      keys.push_back(k.name);
+      entries.push_back(ProfileEntry{l.name, k.name, ValueOf(k)});
+    }
+  }
+  return entries;
 }
 
 std::vector<std::string> GetProfileKeys(const std::string& path, std::string_view section) {

@@ -41,6 +41,19 @@ bool DeleteProfileKey(const std::string& path, std::string_view section, std::st
 std::vector<std::string> GetProfileSections(const std::string& path);
 std::vector<std::string> GetProfileKeys(const std::string& path, std::string_view section);
 
+// One key of a file and its value, as GetProfileString reads it.
+struct ProfileEntry {
+  std::string section;
+  std::string key;
+  std::string value;
+};
+// Every key of the file, section by section in file order, each once (of a section or key named twice,
+// the first, as the functions above read it). A file written in UTF-8, as an editor of today writes one
+// (it begins with UTF-8's byte order mark, or its bytes are well-formed UTF-8 and not all ASCII), is read
+// as UTF-8; any other as CP949, as the program's own files are. Empty when the file is missing or
+// cannot be read.
+std::vector<ProfileEntry> ReadProfileEntries(const std::string& path);
+
 // Where the profile functions learn a file's state and its file system's time, which decide when a file
 // parsed before may be used again: `states`, or the system's when null (as at start). Forgets every file
 // parsed before. For tests of file systems with coarse times; `states` must outlive its use.

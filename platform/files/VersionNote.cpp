@@ -180,4 +180,8 @@ std::optional<VersionNote> ReadVersionNote(const std::string& path) {
   }
 }
 
+std::optional<VersionNote> RunningProgramVersionNote() {
+  return ReadVersionNote("/proc/self/exe");
+}
+
 }  // namespace plat

@@ -31,4 +31,8 @@ struct VersionNote {
 // byte order, carries no such note, or the note is malformed.
 std::optional<VersionNote> ReadVersionNote(const std::string& path);
 
+// The version note of the running program: of the file it was started from, also once a self-update has
+// put another file under its name (the kernel keeps the running file, /proc/self/exe).
+std::optional<VersionNote> RunningProgramVersionNote();
+
 }  // namespace plat

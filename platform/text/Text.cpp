@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -162,63 +163,69 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
+namespace {
+
+// The code point of the well-formed UTF-8 sequence at `text[i]` and its length in bytes, or a length of 0
+// for a malformed one (a stray byte, a cut sequence, an overlong form, a surrogate, past U+10FFFF).
+std::pair<char32_t, size_t> DecodeUtf8(std::string_view text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  char32_t cp;
+  size_t extra;
+  if (c < 0x80) {
+    return {c, 1};
+  } else if (c >= 0xC2 && c <= 0xDF) {
+    cp = c & 0x1F;
+    extra = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    cp = c & 0x0F;
+    extra = 2;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    cp = c & 0x07;
+    extra = 3;
+  } else {
+    return {0, 0};
+  }
+  for (size_t k = 1; k <= extra; ++k) {
+    if (i + k >= text.size())
+      return {0, 0};
+    const unsigned char cc = static_cast<unsigned char>(text[i + k]);
+    if ((cc & 0xC0) != 0x80)
+      return {0, 0};
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF))
+    return {0, 0};
+  return {cp, extra + 1};
+}
+
+}  // namespace
+
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    char32_t cp;
-    size_t extra;
-    if (c < 0x80) {
-      out += static_cast<char16_t>(c);
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      cp = c & 0x1F;
-      extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      cp = c & 0x0F;
-      extra = 2;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      cp = c & 0x07;
-      extra = 3;
-    } else {
-      out += u'\uFFFD';
-      ++i;
-      continue;
-    }
-    bool valid = true;
-    size_t k = 1;
-    for (; valid && k <= extra; ++k) {
-      if (i + k >= n) {
-        valid = false;
-        break;
-      }
-      unsigned char cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (valid) {
-      // Reject overlong forms, surrogates and values past U+10FFFF.
-      if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-          (cp >= 0xD800 && cp <= 0xDFFF)) {
-        valid = false;
-      }
-    }
-    if (!valid) {
+  while (i < text.size()) {
+    const auto [cp, length] = DecodeUtf8(text, i);
+    if (length == 0) {
       out += u'\uFFFD';
       ++i;
       continue;
     }
     AppendUtf16(out, cp);
-    i += extra + 1;
+    i += length;
   }
   return out;
+}
+
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = DecodeUtf8(text, i).second;
+    if (length == 0)
+      return false;
+    i += length;
+  }
+  return true;
 }
 
 std::string Utf16ToCp949(std::u16string_view text) {

@@ -15,6 +15,9 @@ std::string Utf16ToCp949(std::u16string_view text);
 std::u16string Cp949ToUtf16(std::string_view text);
 std::string Utf8ToCp949(std::string_view text);
 std::string Cp949ToUtf8(std::string_view text);
+// Whether `text` is well-formed UTF-8 throughout (no stray or cut sequence, no overlong form, no
+// surrogate, nothing past U+10FFFF).
+bool IsUtf8(std::string_view text);
 
 // Length in bytes of the longest prefix of `text` (at most `maxBytes`) that does not end inside a
 // CP949 double-byte character.

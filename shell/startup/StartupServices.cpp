@@ -29,10 +29,22 @@
 
 namespace shell {
 
+namespace {
+
+std::mt19937::result_type RandomSeed() {
+  return static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+}  // namespace
+
 StartupServices::StartupServices(bool windowsSeen)
-    : m_windowsSeen(windowsSeen),
-      m_random(static_cast<std::mt19937::result_type>(
-          std::chrono::system_clock::now().time_since_epoch().count())) {}
+    : m_ownProgramFiles(std::make_unique<net::CGlobalManager>()),
+      m_programFiles(*m_ownProgramFiles),
+      m_windowsSeen(windowsSeen),
+      m_random(RandomSeed()) {}
+
+StartupServices::StartupServices(net::CGlobalManager& programFiles, bool windowsSeen)
+    : m_programFiles(programFiles), m_windowsSeen(windowsSeen), m_random(RandomSeed()) {}
 
 StartupServices::~StartupServices() {
   if (m_cert)
@@ -60,10 +72,9 @@ bool ShellUpdateHost::StartProgram(const std::string& path, const std::vector<st
 }
 
 bool StartupServices::InitializeFolders() {
-  net::CGlobalManager& folders = net::_GetGlobalManager();
-  if (!folders.Initialize())
+  if (!m_programFiles.Initialize())
     return false;
-  folders.SetLogger(&core::g_durLogger);
+  m_programFiles.SetLogger(&core::g_durLogger);
   return true;
 }
 
@@ -113,12 +124,12 @@ int StartupServices::UpdateTarvenix() {
   // What an earlier sync left in the unzip folder goes first, before the updates look there and before
   // any sync; now, and not earlier in the start, so that a run with [Log] Debug on has made the debug
   // log that its lines go to.
-  net::ClearUnzipLeftovers(net::_GetGlobalManager().GetUnzipDir());
-  return net::UpdateTarvenix(m_updateHost);
+  net::ClearUnzipLeftovers(net::FolderText(m_programFiles.GetUnzipDir()));
+  return net::UpdateTarvenix(m_updateHost, m_programFiles);
 }
 
 void StartupServices::UpdateOrbalith() {
-  net::UpdateOrbalith(m_updateHost);
+  net::UpdateOrbalith(m_updateHost, m_programFiles);
 }
 
 std::unique_ptr<plat::TimerSet> StartupServices::MakeFrameTimers() {

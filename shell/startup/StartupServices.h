@@ -17,7 +17,8 @@
 
 namespace net {
 class CCertManager;
-}
+class CGlobalManager;
+}  // namespace net
 
 namespace shell {
 
@@ -38,8 +39,10 @@ class ShellUpdateHost : public net::UpdateHost {
 class StartupServices {
  public:
   // `windowsSeen`: whether a user can see the program's windows. Without (no display) the certificate
-  // login asks nobody and the frame has no portal or help pages to open.
+  // login asks nobody and the frame has no portal or help pages to open. `programFiles`: the program's
+  // folders and file passes, which the program's start owns for the whole run (its own when none).
   explicit StartupServices(bool windowsSeen = true);
+  StartupServices(net::CGlobalManager& programFiles, bool windowsSeen);
   virtual ~StartupServices();
   StartupServices(const StartupServices&) = delete;
   StartupServices& operator=(const StartupServices&) = delete;
@@ -52,6 +55,7 @@ class StartupServices {
   // The program folder's working folders (backup/, backup/download/, backup/unzip/); false when there
   // is no program folder.
   virtual bool InitializeFolders();
+  net::CGlobalManager& ProgramFiles() { return m_programFiles; }
   // The bus the automation server is to serve on; false when it cannot be reached.
   virtual bool ReachBus();
   virtual QDBusConnection Bus();
@@ -84,6 +88,8 @@ class StartupServices {
   virtual std::unique_ptr<plat::TimerSet> MakeFrameTimers();
 
  private:
+  std::unique_ptr<net::CGlobalManager> m_ownProgramFiles;
+  net::CGlobalManager& m_programFiles;
   bool m_windowsSeen = true;
   ShellUpdateHost m_updateHost;
   std::unique_ptr<net::CCertManager> m_cert;

@@ -131,7 +131,7 @@ class UpdateTest : public ::testing::Test {
   tvxtest::TempHome m_home;
   std::shared_ptr<tvxtest::RecordingSink> m_log = std::make_shared<tvxtest::RecordingSink>();
   plat::FakeClock m_clock;
-  CGlobalManager& m_gm = _GetGlobalManager();
+  CGlobalManager m_gm;
   FakeHost m_host;
 };
 
@@ -189,7 +189,7 @@ TEST_F(UpdateTest, LeftoversOfAnEarlierSyncGoAndWhatWaitsWithItsManifestStays) {
 
 TEST_F(SelfUpdateTest, AReadyListIsAppliedAndTheSuccessorStarted) {
   List("ComExtract.ini", {"tarvenix", "wenlotrix"});
-  EXPECT_EQ(UpdateTarvenix(m_host), -1);
+  EXPECT_EQ(UpdateTarvenix(m_host, m_gm), -1);
   EXPECT_TRUE(m_home.read("tarvenix") == m_newProgram);
   EXPECT_EQ(m_home.read("wenlotrix"), "new wenlotrix");
   EXPECT_TRUE(m_home.read("backup/" + Renamed("tarvenix")) == m_oldProgram);
@@ -210,7 +210,7 @@ TEST_F(SelfUpdateTest, AReadyListIsAppliedAndTheSuccessorStarted) {
   EXPECT_EQ(st.st_mode & 0777, 0755u);
   EXPECT_EQ(plat::GetProfileString(m_home.file("Version.ini"), "TARVENIX", "Version", ""), "030101");
   EXPECT_TRUE(Logged("업데이트 성공", LOG_INFO));
-  EXPECT_EQ(UpdateTarvenix(m_host), 0) << "the list is used once";
+  EXPECT_EQ(UpdateTarvenix(m_host, m_gm), 0) << "the list is used once";
 }
 
 TEST_F(SelfUpdateTest, OtherWaysThroughTheUpdate) {
@@ -240,7 +240,7 @@ TEST_F(SelfUpdateTest, OtherWaysThroughTheUpdate) {
     m_host = FakeHost();
     m_host.startWorks = c.startWorks;
     g_bStartedForAutomation = c.automation;
-    EXPECT_EQ(UpdateTarvenix(m_host), c.result);
+    EXPECT_EQ(UpdateTarvenix(m_host, m_gm), c.result);
     EXPECT_EQ(m_host.starts.size(), c.starts);
     EXPECT_EQ(m_host.messages.size(), c.messages);
     const std::map<std::string, std::string> staged = {
@@ -403,7 +403,7 @@ TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
     if (c.after)
       c.after();
     m_host = FakeHost();
-    EXPECT_EQ(UpdateTarvenix(m_host), 0);
+    EXPECT_EQ(UpdateTarvenix(m_host, m_gm), 0);
     EXPECT_TRUE(m_home.read("tarvenix") == m_oldProgram);
     EXPECT_FALSE(fs::is_symlink(m_home.file("tarvenix")));
     EXPECT_EQ(m_home.read("wenlotrix"), "old wenlotrix");
@@ -417,7 +417,7 @@ TEST_F(SelfUpdateTest, RefusedPackagesChangeNothing) {
   }
   // An empty list is deleted and nothing else happens.
   m_home.write("backup/unzip/ComExtract.ini", "[COMMON]\nExtractTime=2026-12-12 09:00:00.000\n");
-  EXPECT_EQ(UpdateTarvenix(m_host), 0);
+  EXPECT_EQ(UpdateTarvenix(m_host, m_gm), 0);
   EXPECT_FALSE(fs::exists(ListPath()));
 }
 
@@ -443,7 +443,7 @@ TEST_F(SelfUpdateTest, AnOlderSignedPackageIsNotInstalled) {
       m_home.write(name, m_oldProgram);
       Stage(name, m_newProgram);
       List("ComExtract.ini", {name}, "030101");
-      EXPECT_EQ(UpdateTarvenix(m_host), 0);
+      EXPECT_EQ(UpdateTarvenix(m_host, m_gm), 0);
       EXPECT_TRUE(m_home.read(name) == m_oldProgram);
       EXPECT_TRUE(m_host.starts.empty());
       EXPECT_TRUE(Logged("[ERR]DoMultiUpdateTarvenix() : refused: version 030101 is older", LOG_ERROR));
@@ -452,7 +452,7 @@ TEST_F(SelfUpdateTest, AnOlderSignedPackageIsNotInstalled) {
   // The same package at the highest version goes in, and is recorded as the version and the highest.
   Stage("quvadur", m_newProgram);
   List("ComExtract.ini", {"quvadur"}, "030102");
-  EXPECT_EQ(UpdateTarvenix(m_host), -1);
+  EXPECT_EQ(UpdateTarvenix(m_host, m_gm), -1);
   EXPECT_TRUE(m_home.read("quvadur") == m_newProgram);
   EXPECT_EQ(plat::GetProfileString(m_home.file("Version.ini"), "TARVENIX", "Version", ""), "030102");
   EXPECT_EQ(plat::GetProfileString(m_home.file("Version.ini"), "TARVENIX", "HighestVersion", ""), "030102");
@@ -476,7 +476,7 @@ TEST_F(SelfUpdateTest, AFailureBeforeTheJournalChangesNothing) {
     fs::create_directories(m_home.file(c.blocked));
     List("ComExtract.ini", {"tarvenix", "wenlotrix"});
     m_host = FakeHost();
-    EXPECT_EQ(UpdateTarvenix(m_host), 0);
+    EXPECT_EQ(UpdateTarvenix(m_host, m_gm), 0);
     EXPECT_TRUE(m_home.read("tarvenix") == m_oldProgram);
     EXPECT_EQ(m_home.read("wenlotrix"), "old wenlotrix");
     for (const std::string& left : {std::string("tarvenix.tvxnew"), "backup/" + Renamed("tarvenix"),
@@ -513,7 +513,7 @@ TEST_F(SelfUpdateTest, AStoppedUpdateWhoseRenameFailsIsPutBack) {
   m_home.write("quvadur.tvxnew", "new client");
   fs::create_directories(m_home.file("quvadur/blocked"));
   List("ComExtract.ini", {"tarvenix", "libolvix.so", "quvadur"});
-  EXPECT_EQ(UpdateTarvenix(m_host), 0);
+  EXPECT_EQ(UpdateTarvenix(m_host, m_gm), 0);
   EXPECT_TRUE(m_home.read("tarvenix") == m_oldProgram);
   EXPECT_FALSE(fs::exists(m_home.file("libolvix.so")));
   EXPECT_FALSE(fs::exists(m_home.file("quvadur.tvxnew")));
@@ -597,7 +597,7 @@ TEST_F(SelfUpdateTest, TheUpdateJournalIsNotTakenOnItsWord) {
     List("ComExtract.ini", {"tarvenix", "wenlotrix"});
     c.damage();
     m_host = FakeHost();
-    UpdateTarvenix(m_host);
+    UpdateTarvenix(m_host, m_gm);
 
     EXPECT_EQ(m_home.read(fs::relative(victim, m_home.path()).string()), "keep me");
     EXPECT_TRUE(m_home.read("tarvenix") == (c.program == std::string("new") ? m_newProgram : m_oldProgram));
@@ -628,7 +628,7 @@ TEST_F(SelfUpdateTest, TheBuiltProgramIsComparedByTheVersionItsFileCarries) {
 
   Stage("tarvenix", Program({current[0] - 1, 65535, 65535, 65535}));
   List("ComExtract.ini", {"tarvenix"});
-  EXPECT_EQ(UpdateTarvenix(m_host), 0);
+  EXPECT_EQ(UpdateTarvenix(m_host, m_gm), 0);
   EXPECT_TRUE(m_home.read("tarvenix") == installed) << "an older program replaced the installed one";
   EXPECT_TRUE(Logged("[ERR]CheckNewProgramVersion: older than the running program", LOG_ERROR));
 
@@ -636,7 +636,7 @@ TEST_F(SelfUpdateTest, TheBuiltProgramIsComparedByTheVersionItsFileCarries) {
   const std::string newer = Program({current[0] + 1, 0, 0, 0});
   Stage("tarvenix", newer);
   List("ComExtract.ini", {"tarvenix"});
-  EXPECT_EQ(UpdateTarvenix(m_host), -1);
+  EXPECT_EQ(UpdateTarvenix(m_host, m_gm), -1);
   EXPECT_TRUE(m_home.read("tarvenix") == newer);
 }
 
@@ -694,8 +694,8 @@ TEST_F(CompanionTest, ARunningServiceIsStoppedReplacedAndStartedAgain) {
     List("OrbalithExtract.ini", {"orbalith"});
     m_host = FakeHost();
     const pid_t service = Spawn(m_home.file("orbalith"), c.args);
-    EXPECT_EQ(FindProcessByName("orbalith"), service);
-    EXPECT_EQ(UpdateOrbalith(m_host, 100), 0);
+    EXPECT_EQ(FindProcessByName(m_gm, "orbalith"), service);
+    EXPECT_EQ(UpdateOrbalith(m_host, m_gm, 100), 0);
     EXPECT_EQ(EndSignal(service), c.signal);
     EXPECT_EQ(m_host.messages,
               std::vector<std::string>{"Orbalith 최신버전이 존재합니다. 프로그램을 다시 시작합니다."});
@@ -714,7 +714,7 @@ TEST_F(CompanionTest, OnlyTheServiceItselfIsStopped) {
   tvxtest::CopyExecutable(TVX_TEST_HELPER, m_home.file("elsewhere/orbalith"));
   const pid_t decoy = Spawn(m_home.file("xorbalith"));
   const pid_t other = Spawn(m_home.file("elsewhere/orbalith"));
-  EXPECT_EQ(UpdateOrbalith(m_host, 100), 0);
+  EXPECT_EQ(UpdateOrbalith(m_host, m_gm, 100), 0);
   EXPECT_TRUE(tvxtest::IsRunning(decoy));
   EXPECT_TRUE(tvxtest::IsRunning(other));
   EXPECT_TRUE(m_home.read("orbalith") == m_newService) << "replaced: it was not running";
@@ -807,7 +807,7 @@ TEST_F(CompanionTest, WhatIsNotInstalledLeavesTheServiceAsItWas) {
       c.after();
     m_host = FakeHost();
     const pid_t service = Spawn(m_home.file("orbalith"));
-    EXPECT_EQ(UpdateOrbalith(m_host, 100), 0);
+    EXPECT_EQ(UpdateOrbalith(m_host, m_gm, 100), 0);
     EXPECT_TRUE(tvxtest::IsRunning(service));
     EXPECT_TRUE(m_home.read("orbalith") == m_oldService);
     EXPECT_TRUE(m_host.messages.empty());
@@ -818,14 +818,14 @@ TEST_F(CompanionTest, WhatIsNotInstalledLeavesTheServiceAsItWas) {
   }
   // An empty list goes.
   m_home.write("backup/unzip/OrbalithExtract.ini", "[COMMON]\nExtractTime=x\n");
-  EXPECT_EQ(UpdateOrbalith(m_host, 100), 0);
+  EXPECT_EQ(UpdateOrbalith(m_host, m_gm, 100), 0);
   EXPECT_FALSE(fs::exists(ListPath()));
 }
 
 TEST_F(CompanionTest, AFailedCopyKeepsTheOldExecutableAndRestartsTheService) {
   fs::create_directories(m_home.file("orbalith.tvxnew/blocked"));
   const pid_t service = Spawn(m_home.file("orbalith"));
-  EXPECT_EQ(UpdateOrbalith(m_host, 100), 0);
+  EXPECT_EQ(UpdateOrbalith(m_host, m_gm, 100), 0);
   EXPECT_EQ(EndSignal(service), SIGTERM);
   EXPECT_TRUE(m_home.read("orbalith") == m_oldService);
   ASSERT_EQ(m_host.starts.size(), 1u) << "the old service is started again";

@@ -105,6 +105,47 @@ TEST_F(IniFileTest, ReadsIntegersFromLeadingDigits) {
   EXPECT_EQ(GetProfileInt(m_home.file("absent.ini"), "Option", "Num", 3), 3);
 }
 
+// A file's keys as they are read, whether it is the CP949 the program writes or the UTF-8 an
+// administrator's editor writes (with or without a byte order mark): the same entries, and written into a
+// program's file they read back as they were meant.
+TEST_F(IniFileTest, ReadsEveryKeyOfACp949OrUtf8File) {
+  const std::vector<ProfileEntry> expected = {{"Option", "SupportTel", "전산실 02-123-4567"},
+                                              {"Option", "Plain", "ascii"},
+                                              {"Server", "Host2", "dur.clinic.example"}};
+  const std::string tail =
+      "Plain=ascii\r\nsupporttel=a later one\r\n[Server]\r\nHost2=dur.clinic.example\r\n"
+      "[option]\r\nLate=of a section named twice\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<ProfileEntry> entries;
+  } cases[] = {
+      {"CP949", "[Option]\r\nSupportTel=\xC0\xFC\xBB\xEA\xBD\xC7 02-123-4567\r\n" + tail, expected},
+      {"UTF-8", "[Option]\r\nSupportTel=전산실 02-123-4567\r\n" + tail, expected},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF[Option]\r\nSupportTel=전산실 02-123-4567\r\n" + tail,
+       expected},
+      {"UTF-8 names and a character without a CP949 form",
+       "[Option]\nSupportTel=☃ 전산실\n담당=김\n",
+       {{"Option", "SupportTel", "? 전산실"}, {"Option", "담당", "김"}}},
+      {"ASCII", "[A]\nx=1\n", {{"A", "x", "1"}}},
+      {"empty", "", {}},
+  };
+  for (const auto& c : cases) {
+    m_home.write("preset.ini", c.bytes);
+    const std::vector<ProfileEntry> entries = ReadProfileEntries(m_home.file("preset.ini"));
+    ASSERT_EQ(entries.size(), c.entries.size()) << c.what;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(entries[i].section, c.entries[i].section) << c.what;
+      EXPECT_EQ(entries[i].key, c.entries[i].key) << c.what;
+      EXPECT_EQ(entries[i].value, c.entries[i].value) << c.what;
+      ASSERT_TRUE(WriteProfileString(m_ini, entries[i].section, entries[i].key, entries[i].value));
+      EXPECT_EQ(GetProfileString(m_ini, entries[i].section, entries[i].key, "DEF"), c.entries[i].value)
+          << c.what;
+    }
+  }
+  EXPECT_TRUE(ReadProfileEntries(m_home.file("absent.ini")).empty());
+}
+
 TEST_F(IniFileTest, WriteChangesOnlyTheTargetLine) {
   m_home.write("test.ini", kSample);
   ASSERT_TRUE(WriteProfileString(m_ini, "server", "PORT1", "9999"));

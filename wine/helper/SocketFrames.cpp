@@ -28,14 +28,12 @@ bool ReadAll(int fd, uint8_t* data, size_t size) {
     if (n > 0) {
       data += n;
       size -= static_cast<size_t>(n);
-    } else if (n == 0) {
-      return false;
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!WaitFor(fd, POLLIN))
-        return false;
-    } else if (errno != EINTR) {
-      return false;
+      continue;
     }
+    // An end of the stream, a failure, or nothing to read that the wait does not bring ends the frame.
+    const bool wait = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (!(n < 0 && errno == EINTR) && !(wait && WaitFor(fd, POLLIN)))
+      return false;
   }
   return true;
 }

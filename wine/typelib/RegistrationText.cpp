@@ -10,8 +10,8 @@ namespace {
 
 // The automation marshaler, which makes a dispatch interface's proxy from its type library.
 constexpr char kAutomationProxy[] = "{00020424-0000-0000-C000-000000000046}";
-constexpr char kClasses[] = "HKEY_LOCAL_MACHINE\\Software\\Classes";
-constexpr char kWow32Classes[] = "HKEY_LOCAL_MACHINE\\Software\\Classes\\Wow6432Node";
+constexpr char kClasses[] = R"(HKEY_LOCAL_MACHINE\Software\Classes)";
+constexpr char kWow32Classes[] = R"(HKEY_LOCAL_MACHINE\Software\Classes\Wow6432Node)";
 
 std::string Utf8(const std::u16string& text) {
   return plat::Utf16ToUtf8(text);
@@ -64,7 +64,7 @@ std::string WideLiteral(const std::u16string& text) {
   for (char16_t c : text) {
     if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
       char escaped[16];
-      std::snprintf(escaped, sizeof escaped, "\\x%04X\" L\"", static_cast<unsigned>(c));
+      std::snprintf(escaped, sizeof escaped, R"(\x%04X" L")", static_cast<unsigned>(c));
       out += escaped;
     } else {
       out += static_cast<char>(c);

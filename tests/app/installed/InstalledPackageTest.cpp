@@ -285,7 +285,8 @@ TEST_F(InstalledPackageTest, ARevisionAndANewerPackageReachTheFolderAndAnOlderOn
   }
 }
 
-// The administrator's presets are in a new user's folder, the user's own later changes stay the user's;
+// The administrator's presets are in a new user's folder (written in UTF-8, as an editor writes them,
+// they read as they were meant from the folder's CP949 file), the user's own later changes stay the user's;
 // wenlotrix started in a fresh session (after a log-in: tarvenix has not run, the volatile registry is
 // empty) without a display finds the folder, says that the program does not run and ends; and once the folder
 // is gone (a reset), the next call of a billing program lays it again, with the presets, and is served.
@@ -293,10 +294,10 @@ TEST_F(InstalledPackageTest, PresetsReachANewFolderThatWenlotrixFindsAndTheNextC
   PresetSettings(
       "; the clinic's own\n"
       "[Server]\nHost2=dur.clinic.example\n;Port2=9999\n"
-      "[Option]\nSupportTel=02-123-4567\n");
+      "[Option]\nSupportTel=전산실 02-123-4567\n");
   ASSERT_TRUE(Activate()) << m_program.Failure();
   EXPECT_EQ(GetOwn("tarvenix.ini", "Server", "Host2"), "dur.clinic.example");
-  EXPECT_EQ(GetOwn("tarvenix.ini", "Option", "SupportTel"), "02-123-4567");
+  EXPECT_EQ(GetOwn("tarvenix.ini", "Option", "SupportTel"), "전산실 02-123-4567");
   EXPECT_EQ(GetOwn("tarvenix.ini", "Server", "Port2"), "9201") << "a commented preset was taken";
   EXPECT_EQ(GetOwn("tarvenix.ini", "Server", "Host1"), "sync.velmora.example") << "a default was lost";
   EXPECT_NE(ServiceFile().find("Exec='/usr/bin/tarvenix' -Embedding"), std::string::npos) << ServiceFile();
@@ -333,7 +334,7 @@ TEST_F(InstalledPackageTest, PresetsReachANewFolderThatWenlotrixFindsAndTheNextC
   ASSERT_TRUE(Activate()) << "a call after the folder went is not served: " << m_program.Failure();
   EXPECT_GT(Running(), 0);
   EXPECT_TRUE(ReadFile(Own("tarvenix")) == ReadFile(kInstalled + "tarvenix"));
-  EXPECT_EQ(GetOwn("tarvenix.ini", "Option", "SupportTel"), "02-123-4567");
+  EXPECT_EQ(GetOwn("tarvenix.ini", "Option", "SupportTel"), "전산실 02-123-4567");
 }
 
 // Installed without recommends there is no web view module: a drug page a billing program asks for opens
