@@ -22,10 +22,12 @@ const std::string& StorePath() {
 
 // The installation's resident number key. Without one no word is kept or read: when it is missing and
 // no word is kept (none was ever made, or none is needed yet) nothing is owed; otherwise kept words
-// cannot be named now (logged), and nothing is known.
+// cannot be named now (logged), and nothing is known. `unread`: the key file is missing and the store
+// could not be read to tell whether any word was kept (another process holds it).
 struct ResidentKey {
   std::optional<CResidentScramble> key;
   bool known = true;
+  bool unread = false;
 };
 
 ResidentKey LoadResidentKey(CDurDb& db) {
@@ -35,15 +37,19 @@ ResidentKey LoadResidentKey(CDurDb& db) {
   const CResidentScramble::KeyState state = CResidentScramble::Probe();
   if (state == CResidentScramble::KeyState::Missing) {
     try {
-      if ((db.isOpen() || db.Open()) && CountKeptWords(db) == 0)
+      if (!db.isOpen() && !db.Open())
+        loaded.unread = true;
+      else if (CountKeptWords(db) == 0)
         return loaded;
     } catch (const CppSQLite3Exception& e) {
       LogDbException(e);
+      loaded.unread = true;
     }
   }
   loaded.known = false;
-  g_durLogger.Log("Unsent store: " + CResidentScramble::Describe(state) + "; stored checks are not read",
-                  nullptr, LOG_ERROR, 0);
+  if (!loaded.unread)
+    g_durLogger.Log("Unsent store: " + CResidentScramble::Describe(state) + "; stored checks are not read",
+                    nullptr, LOG_ERROR, 0);
   return loaded;
 }
 
@@ -66,23 +72,28 @@ bool Change(CDurDb& db, const std::function<bool(CDurDb&)>& change) {
   return (db.isOpen() || db.Open()) && ChangeKeptWords(db, change);
 }
 
-// The prescription as the store names it (its resident number scrambled with the key); nothing when
-// no word of it can be named now, with what the event then answers.
 struct Named {
   CResidentScramble key;
   StoredPrescription prescription;
 };
 
+// The prescription as the store names it (its resident number scrambled with the key); nothing when
+// no word of it can be named now, with what the event then answers. `serviceTook`: the event follows a
+// message the service has taken.
 std::optional<Named> NameInStore(CDurDb& db, const std::string& juminNo, const std::string& grantNo,
-                                 std::optional<OwedWord>& before, Taken& answer) {
+                                 std::optional<OwedWord>& before, Taken& answer, bool serviceTook) {
   before.reset();
   const ResidentKey key = LoadResidentKey(db);
   if (key.key)
     return Named{*key.key, {key.key->Apply(juminNo), grantNo}};
   // Without a key no word can be kept: nothing is owed, unless kept words wait for a key now unusable.
-  if (key.known)
+  // A folder without a key file whose store another process holds has, but for one that lost its key
+  // over kept words (which are never sent without it), never kept a word: once the service took the
+  // message, the call answers what the service answered.
+  const bool settled = key.known || (serviceTook && key.unread);
+  if (settled)
     before = OwedWord::Settled;
-  answer = key.known ? Taken::Applied : Taken::Failed;
+  answer = settled ? Taken::Applied : Taken::Failed;
   return std::nullopt;
 }
 
@@ -119,7 +130,7 @@ Taken PrescriptionLife::Kept(C점검일반& header, const std::vector<CMediUnit*
 Taken PrescriptionLife::Reached(std::optional<OwedWord>& before) {
   CDurDb db(CDurDb::CallWaitMs());
   Taken answer = Taken::Failed;
-  const std::optional<Named> named = NameInStore(db, m_juminNo, m_grantNo, before, answer);
+  const std::optional<Named> named = NameInStore(db, m_juminNo, m_grantNo, before, answer, true);
   if (!named)
     return answer;
   const StoredPrescription& prescription = named->prescription;
@@ -155,7 +166,7 @@ Taken PrescriptionLife::Reached(std::optional<OwedWord>& before) {
 Taken PrescriptionLife::CancelKept(const CancelFields& cancel, std::optional<OwedWord>& before) {
   CDurDb db(CDurDb::CallWaitMs());
   Taken answer = Taken::Failed;
-  const std::optional<Named> named = NameInStore(db, m_juminNo, m_grantNo, before, answer);
+  const std::optional<Named> named = NameInStore(db, m_juminNo, m_grantNo, before, answer, false);
   if (!named)
     return answer;
   const StoredPrescription& prescription = named->prescription;
@@ -180,7 +191,7 @@ Taken PrescriptionLife::Renumbered(const std::string& newGrantNo) {
   CDurDb db(CDurDb::CallWaitMs());
   std::optional<OwedWord> before;
   Taken answer = Taken::Failed;
-  const std::optional<Named> named = NameInStore(db, m_juminNo, m_grantNo, before, answer);
+  const std::optional<Named> named = NameInStore(db, m_juminNo, m_grantNo, before, answer, true);
   if (!named)
     return answer;
   const StoredPrescription& prescription = named->prescription;

@@ -171,6 +171,10 @@ TEST_F(PrescriptionLifeTest, KnownSequencesEndWithTheLastWordAnswered) {
         Step(Kind::Cancel, 1, 1, 1), Held(Step(Kind::Resend), LifeStep::Hold::Short, true),
         Step(Kind::Cancel, 2), Step(Kind::Renumber, 0), Held(Step(Kind::Resend), LifeStep::Hold::Short, true),
         Held(Step(Kind::Resend), LifeStep::Hold::Short, true)}},
+      // Random seed 1001: the service takes a check of a folder that has kept nothing yet (it has no
+      // resident number key) while another process holds the store whole past the wait.
+      {"a check the service took before anything was kept, the store held whole",
+       {Held(Step(Kind::Check, 0, 1), LifeStep::Hold::Long, true)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

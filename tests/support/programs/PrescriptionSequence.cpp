@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "automation/client/NamedCalls.h"
+#include "core/records/ResidentScramble.h"
 #include "platform/files/Files.h"
 #include "platform/text/Text.h"
 #include "tests/check/SampleHeader.h"
@@ -294,10 +295,13 @@ ObjectRef LifeSequence::Client(LifeProgram& program) {
 }
 
 std::string LifeSequence::Run(const std::vector<LifeStep>& steps) {
+  // Each sequence starts on a folder that has kept nothing yet, the resident number key included, so
+  // that it runs alike alone (its seed) and after others.
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
     std::remove((m_storePath + suffix).c_str());
     std::remove((plat::FolderOf(m_storePath) + "/tarvenix-withdrawn.db" + suffix).c_str());
   }
+  std::remove((plat::FolderOf(m_storePath) + "/" + core::CResidentScramble::kKeyFileName).c_str());
   m_service.Clear();
   m_service.SetDown(false);
   for (LifeProgram* program : m_programs)
