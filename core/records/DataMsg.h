@@ -78,8 +78,9 @@ class CDataMsg : public CStringArrayA {
   }
   CDataMsg(CDataMsg&& other) noexcept : CStringArrayA(std::move(other)), m_nWidth(other.m_nWidth) {}
   CDataMsg& operator=(CDataMsg&& other) noexcept {
-    CStringArrayA::operator=(std::move(other));
+    // The width is this class's own: read it before the fields are moved away.
     m_nWidth = other.m_nWidth;
+    CStringArrayA::operator=(std::move(other));
     return *this;
   }
 
