@@ -285,7 +285,7 @@ CryptoStatus CryptoToolkit::SeedCbc(bool encrypt, std::string_view in, const uin
     return Fail(encrypt ? CryptoStatus::kCryptoError : CryptoStatus::kSignatureError,
                 encrypt ? "SEED-CBC encryption failed" : "SEED-CBC decryption failed");
   }
-  out.resize(static_cast<size_t>(n + tail));
+  out.resize(static_cast<size_t>(n) + static_cast<size_t>(tail));
   return CryptoStatus::Ok();
 }
 

@@ -34,7 +34,7 @@ QtKorean InstallQtKorean(const QString& folder) {
   auto translator = std::make_unique<QTranslator>(app);
   if (!translator->load(QtKoreanFile(folder)) || !QCoreApplication::installTranslator(translator.get()))
     return QtKorean::Missing;
-  translator.release();  // the application owns it now
+  (void)translator.release();  // the application owns it now
   return QtKorean::Installed;
 }
 

@@ -15,11 +15,11 @@ constexpr int kLabelWeight = 900;
 DetailGridModel::DetailGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 DetailGridModel::Cell& DetailGridModel::At(int row, int column) {
-  return m_cells[static_cast<size_t>(row * kColumns + column)];
+  return m_cells[static_cast<size_t>(row) * kColumns + static_cast<size_t>(column)];
 }
 
 const DetailGridModel::Cell& DetailGridModel::At(int row, int column) const {
-  return m_cells[static_cast<size_t>(row * kColumns + column)];
+  return m_cells[static_cast<size_t>(row) * kColumns + static_cast<size_t>(column)];
 }
 
 void DetailGridModel::Changed(int row, int column) {
