@@ -45,6 +45,7 @@
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/widgets/OnModal.h"
+#include "tests/support/widgets/XcbPlatform.h"
 #include "tests/ui/support/RecordingMessageSink.h"
 #include "tests/ui/support/WindowGrab.h"
 #include "ui/controls/MultilineList.h"
@@ -135,10 +136,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-    Fail("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
-    return 1;
-  }
+  if (const int missing = uitest::XcbMissing("dialogs grab"))
+    return missing;
   const std::string out = std::string(argv[1]) + "/";
 
   // A program folder whose look-ups go to the fake service through the broker.

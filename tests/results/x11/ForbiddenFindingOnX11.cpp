@@ -35,6 +35,7 @@
 #include "tests/support/programs/RunningTarvenix.h"
 #include "tests/support/programs/SampleCheck.h"
 #include "tests/support/widgets/X11Windows.h"
+#include "tests/support/widgets/XcbPlatform.h"
 #include "tests/support/widgets/Xdotool.h"
 #include "ui/controls/DialogUnits.h"
 
@@ -212,10 +213,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   QGuiApplication app(argc, argv);
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-    Fail("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
-    return 1;
-  }
+  if (const int missing = uitest::XcbMissing("forbidden finding on X11"))
+    return missing;
   if (const int missing = uitest::XdotoolMissing("forbidden finding on X11"))
     return missing;
   const std::string out = argv[1];

@@ -26,6 +26,7 @@
 #include "tests/support/fixtures/ReferenceDbFixture.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/widgets/FitCheck.h"
+#include "tests/support/widgets/XcbPlatform.h"
 #include "tests/ui/support/TabOrder.h"
 #include "ui/controls/ResListCtrl.h"
 #include "ui/messages/QtText.h"
@@ -89,8 +90,8 @@ int main(int argc, char** argv) {
   if (argc < 2)
     return Fail("usage: tvx-results-grab <folder>");
   QApplication app(argc, argv);
-  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-    return Fail("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
+  if (const int missing = uitest::XcbMissing("older result window grab"))
+    return missing;
   const std::string out = argv[1];
 
   const tvxtest::TempHome home;

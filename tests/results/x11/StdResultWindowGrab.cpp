@@ -25,6 +25,7 @@
 #include "tests/results/support/ResultWindowFixture.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/widgets/FitCheck.h"
+#include "tests/support/widgets/XcbPlatform.h"
 #include "tests/ui/support/TabOrder.h"
 
 namespace {
@@ -105,10 +106,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-    Fail("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
-    return 1;
-  }
+  if (const int missing = uitest::XcbMissing("result window grab"))
+    return missing;
   const std::string png = argv[1];
 
   // A program folder with the reason codes and one finding of each grade.

@@ -42,6 +42,7 @@
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/programs/RunningTarvenix.h"
 #include "tests/support/widgets/X11Windows.h"
+#include "tests/support/widgets/XcbPlatform.h"
 #include "tests/support/widgets/Xdotool.h"
 
 namespace {
@@ -267,10 +268,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-    Fail("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
-    return 1;
-  }
+  if (const int missing = uitest::XcbMissing("menu window on X11"))
+    return missing;
   if (const int missing = uitest::XdotoolMissing("menu window on X11"))
     return missing;
   const std::string out = argv[1];

@@ -26,6 +26,7 @@
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/programs/RunningTarvenix.h"
+#include "tests/support/widgets/XcbPlatform.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ int main(int argc, char** argv) {
   if (argc < 2)
     return Fail("usage: tvx-shell-NoticeOnX11 <folder>");
   QGuiApplication app(argc, argv);
-  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-    return Fail("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
+  if (const int missing = uitest::XcbMissing("notice grab"))
+    return missing;
   const std::string out = argv[1];
 
   tvxtest::FakeService service;

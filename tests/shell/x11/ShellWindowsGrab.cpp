@@ -59,6 +59,7 @@
 #include "tests/support/widgets/KoreanTexts.h"
 #include "tests/support/widgets/OnModal.h"
 #include "tests/support/widgets/ScreenGrab.h"
+#include "tests/support/widgets/XcbPlatform.h"
 #include "ui/controls/ExListCtrl.h"
 #include "ui/messages/CommonMessage.h"
 #include "ui/messages/MessageSink.h"
@@ -110,8 +111,8 @@ int main(int argc, char** argv) {
   if (argc < 2)
     return Fail("usage: tvx-shell-grab <folder>");
   QApplication app(argc, argv);
-  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-    return Fail("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
+  if (const int missing = uitest::XcbMissing("shell windows grab"))
+    return missing;
   const std::string out = argv[1];
   if (plat::InstallQtKorean() != plat::QtKorean::Installed)
     return Fail("Qt's Korean translations are missing: " + plat::QtKoreanFile().toStdString() +

@@ -30,6 +30,7 @@
 #include "tests/support/programs/HelperProcess.h"
 #include "tests/support/programs/RunningTarvenix.h"
 #include "tests/support/widgets/X11Windows.h"
+#include "tests/support/widgets/XcbPlatform.h"
 
 namespace {
 
@@ -109,10 +110,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-    Fail("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
-    return 1;
-  }
+  if (const int missing = uitest::XcbMissing("web page on X11"))
+    return missing;
   const std::string out = argv[1];
   uitest::X11Windows windows;
   if (!windows.Connected()) {
