@@ -16,6 +16,7 @@
 #include "core/logs/DurLogger.h"
 #include "core/settings/DurCfg.h"
 #include "core/settings/ServiceEndpoint.h"
+#include "core/settings/ServiceTimeouts.h"
 #include "core/store/DurDb.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"
@@ -310,6 +311,13 @@ int CClient::SendRequest(C점검요청& request, const std::string& messageCode,
     return 0;
   }
 
+  // What the service takes now must be the last word about the prescription: nothing the resend sent
+  // may still be on its way, and whatever the service answers must be able to change what is owed.
+  if (!force) {
+    if (const int notNow = request.Life().BeforeTelling(core::SocketMs(core::ServiceTimeoutsOf(*cfg).answer));
+        notNow != 0)
+      return notNow;
+  }
   const int sent = item.Send(core::ServiceEndpointOf(*cfg));
   if (sent != 0) {
     if (!IsCheckPathMessage(number))

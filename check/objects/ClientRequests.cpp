@@ -161,7 +161,13 @@ int CClient::MprscCancel(std::u16string_view prscMake, std::u16string_view patJu
     LogDebug("MprscCancel() - 3", core::rc::kCannotCancel);
     return net::SetLastErrorMsg(core::rc::kCannotCancel);
   }
-  int code = item.Send(core::CurrentServiceEndpoint());
+  const core::ServiceEndpoint endpoint = core::CurrentServiceEndpoint();
+  if (const int notNow = life.BeforeTelling(core::SocketMs(endpoint.timeouts.answer)); notNow != 0) {
+    const int code = net::SetLastErrorMsg(notNow);
+    LogDebug(plat::FormatC("***** MprscCancel() - 5 : %d", code));
+    return code;
+  }
+  int code = item.Send(endpoint);
   const bool notHeld = code == core::rc::kServerFailure && net::svrError == core::rc::kNotStoredAtServer;
   if (code == 0 || notHeld) {
     // Nothing kept here may go after the cancellation. The service never saw a prescription that was
@@ -203,11 +209,13 @@ int CClient::MprscGrantNoUpdate(std::u16string_view patJuminNo, std::u16string_v
   Prepare(item, "N1200");
   item.m_request.AddItem(change.ToItem());
   DumpRequestWhenDebugging(item);
-  int code = item.Send(core::CurrentServiceEndpoint());
+  core::PrescriptionLife life(change.patJuminNo, change.mprscGrantNo);
+  const core::ServiceEndpoint endpoint = core::CurrentServiceEndpoint();
+  int code = life.BeforeTelling(core::SocketMs(endpoint.timeouts.answer), change.MprscGrantNoUpdate);
+  if (code == 0)
+    code = item.Send(endpoint);
   // What the old number owes is owed under the new one, which the service now uses.
-  if (code == 0 &&
-      core::PrescriptionLife(change.patJuminNo, change.mprscGrantNo).Renumbered(change.MprscGrantNoUpdate) ==
-          core::PrescriptionLife::Taken::Failed)
+  if (code == 0 && life.Renumbered(change.MprscGrantNoUpdate) == core::PrescriptionLife::Taken::Failed)
     code = core::rc::kLocalDbError;
   code = net::SetLastErrorMsg(code);
   LogDebug(plat::FormatC("CClient::MprscGrantNoUpdate() : end : %d", code));

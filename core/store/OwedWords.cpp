@@ -54,10 +54,16 @@ int DeleteCancelsWhere(CppSQLite3DB& db, const std::string& condition, const Sql
 
 long long HighestKeyGiven(CppSQLite3DB& db) {
   db.execDML(std::string("CREATE TABLE IF NOT EXISTS ") + kKeyTable + " (LAST_KEY INTEGER NOT NULL)");
+  // Keys of rows left by older versions, which took no key from the sequence, count as given too. Each
+  // table's highest key is read from an index of the key as a number, so a store of thousands of kept
+  // words answers as fast as an empty one.
   std::string sql = std::string("SELECT MAX(LAST_KEY) AS k FROM ") + kKeyTable;
   for (const char* table : {"DUR_PRSC", "DUR_MEDI", "DUR_RESULT", kCancelTable}) {
-    if (db.tableExists(table))
-      sql += std::string(" UNION ALL SELECT MAX(") + kKeyNumber + ") FROM " + table;
+    if (!db.tableExists(table))
+      continue;
+    db.execDML(std::string("CREATE INDEX IF NOT EXISTS ") + table + "_KEY_NUMBER ON " + table + " (" +
+               kKeyNumber + ")");
+    sql += std::string(" UNION ALL SELECT MAX(") + kKeyNumber + ") FROM " + table;
   }
   const CppSQLite3Table table = db.getTable("SELECT MAX(k) FROM (" + sql + ")");
   if (table.numRows() == 0 || table.fieldIsNull(0))

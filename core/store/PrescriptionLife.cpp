@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/records/ResidentScramble.h"
 #include "core/settings/DurCfg.h"
@@ -9,6 +10,8 @@
 #include "core/store/DurDb.h"
 #include "core/store/UnsentStore.h"
 #include "core/store/WithdrawnChecks.h"
+#include "core/store/WordsOnTheirWay.h"
+#include "platform/text/Text.h"
 
 namespace core {
 
@@ -20,36 +23,37 @@ const std::string& StorePath() {
   return g_cfgDur->m_strLocalDbPathUtf8;
 }
 
-// The installation's resident number key. Without one no word is kept or read: when it is missing and
-// no word is kept (none was ever made, or none is needed yet) nothing is owed; otherwise kept words
-// cannot be named now (logged), and nothing is known. `unread`: the key file is missing and the store
-// could not be read to tell whether any word was kept (another process holds it).
+// The installation's resident number key. Without a usable one no word is kept or read: when no word
+// is kept (none was ever made, or none is needed yet) nothing is owed, whatever the key file holds;
+// otherwise kept words cannot be named now (logged), and nothing is known. `unread`: the store could
+// not be read to tell whether any word was kept (another process holds it); `state` is the key file's.
 struct ResidentKey {
   std::optional<CResidentScramble> key;
   bool known = true;
   bool unread = false;
+  CResidentScramble::KeyState state = CResidentScramble::KeyState::Present;
+  int kept = 0;
 };
 
 ResidentKey LoadResidentKey(CDurDb& db) {
   ResidentKey loaded{CResidentScramble::Load()};
   if (loaded.key)
     return loaded;
-  const CResidentScramble::KeyState state = CResidentScramble::Probe();
-  if (state == CResidentScramble::KeyState::Missing) {
-    try {
-      if (!db.isOpen() && !db.Open())
-        loaded.unread = true;
-      else if (CountKeptWords(db) == 0)
-        return loaded;
-    } catch (const CppSQLite3Exception& e) {
-      LogDbException(e);
+  loaded.state = CResidentScramble::Probe();
+  try {
+    if (!db.isOpen() && !db.Open())
       loaded.unread = true;
-    }
+    else if ((loaded.kept = CountKeptWords(db)) == 0)
+      return loaded;
+  } catch (const CppSQLite3Exception& e) {
+    LogDbException(e);
+    loaded.unread = true;
   }
   loaded.known = false;
   if (!loaded.unread)
-    g_durLogger.Log("Unsent store: " + CResidentScramble::Describe(state) + "; stored checks are not read",
-                    nullptr, LOG_ERROR, 0);
+    g_durLogger.Log(
+        "Unsent store: " + CResidentScramble::Describe(loaded.state) + "; stored checks are not read",
+        nullptr, LOG_ERROR, 0);
   return loaded;
 }
 
@@ -90,7 +94,8 @@ std::optional<Named> NameInStore(CDurDb& db, const std::string& juminNo, const s
   // A folder without a key file whose store another process holds has, but for one that lost its key
   // over kept words (which are never sent without it), never kept a word: once the service took the
   // message, the call answers what the service answered.
-  const bool settled = key.known || (serviceTook && key.unread);
+  const bool settled =
+      key.known || (serviceTook && key.unread && key.state == CResidentScramble::KeyState::Missing);
   if (settled)
     before = OwedWord::Settled;
   answer = settled ? Taken::Applied : Taken::Failed;
@@ -106,6 +111,34 @@ Taken NoteInstead(const Note& note) {
 
 PrescriptionLife::PrescriptionLife(std::string juminNo, std::string grantNo)
     : m_juminNo(std::move(juminNo)), m_grantNo(std::move(grantNo)) {}
+
+int PrescriptionLife::BeforeTelling(int waitMs, const std::string& otherGrantNo) const {
+  std::vector<WordsOnTheirWay::Prescription> named{{m_juminNo, m_grantNo}};
+  if (!otherGrantNo.empty())
+    named.emplace_back(m_juminNo, otherGrantNo);
+  // A word the resend has sent may still be taken by the service: what follows it must wait for it.
+  if (!WordsOnTheirWay::WaitUntilNoneOf(named, waitMs)) {
+    g_durLogger.Log(
+        "a stored word of the prescription the resend sent is still on its way; the call sends "
+        "nothing and answers that the resend is sending",
+        nullptr, LOG_ERROR, rc::kSendRunning);
+    return rc::kSendRunning;
+  }
+  // The outcome must be taken whatever the service answers: with words kept that no usable key can name,
+  // it could not be, so nothing is told. A folder that never kept a word owes nothing; one without a key
+  // file whose store is held cannot have kept a word that could ever be sent (see NameInStore).
+  CDurDb db(CDurDb::CallWaitMs());
+  const ResidentKey key = LoadResidentKey(db);
+  if (key.known || (key.unread && key.state == CResidentScramble::KeyState::Missing))
+    return 0;
+  g_durLogger.Log("Unsent store: " + CResidentScramble::Describe(key.state) +
+                      (key.unread ? " and the store cannot be read now"
+                                  : plat::FormatC(" while %d words are kept for the service", key.kept)) +
+                      "; nothing about a prescription is sent until it is given back (" +
+                      CResidentScramble::KeyPath() + ", mode 0600, owned by this user)",
+                  nullptr, LOG_ERROR, rc::kLocalDbError);
+  return rc::kLocalDbError;
+}
 
 Taken PrescriptionLife::Kept(C점검일반& header, const std::vector<CMediUnit*>& medicines,
                              std::vector<CDurRow>& resultRows, const UnsentFailure& failure) {

@@ -32,6 +32,12 @@ class PrescriptionLife {
   // The prescription of a resident number (in clear) and a grant number.
   PrescriptionLife(std::string juminNo, std::string grantNo);
 
+  // Before a message about the prescription (and about `otherGrantNo`, a renumbering's new number) goes
+  // to the service, with nothing sent yet: 0 when whatever the service answers can be taken; 12006 when
+  // a word of it the resend sent is still on its way after `waitMs`; 11003 when words are kept that the
+  // resident number key cannot name now (the key file missing, cut or unreadable). Logged; the call then
+  // answers that code and sends nothing.
+  int BeforeTelling(int waitMs, const std::string& otherGrantNo = {}) const;
   // Kept: the check (header, medicines, DUR_RESULT rows filled by the caller) becomes the owed word,
   // replacing the one owed, in one transaction; the header gets its store key, and PAT_SERIAL "1" when
   // nothing was owed. Applied or Failed, never noted.

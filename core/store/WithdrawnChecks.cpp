@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -24,14 +25,16 @@ constexpr char kFileName[] = "tarvenix-withdrawn.db";
 constexpr char kLockName[] = "tarvenix-withdrawn.lock";
 constexpr char kSchema[] = "withdrawn";
 constexpr char kNotes[] = "withdrawn.DUR_PRSC_WITHDRAWN";
-// In tarvenix.db: which notes of which file are applied, and the floor of notes that could not be read.
+// In tarvenix.db: which notes of which file are applied, and the floors of notes that could not be read
+// (the state table's own FLOOR_KEY and FLOOR_SET hold the last floor, as older versions read it).
 constexpr char kStateTable[] = "DUR_PRSC_NOTES";
+constexpr char kFloorTable[] = "DUR_PRSC_FLOORS";
 
 constexpr char kCreateNotesSql[] =
     "CREATE TABLE DUR_PRSC_WITHDRAWN (PRSC_KEY VARCHAR2(6), PAT_JUMIN_NO VARCHAR2(13), "
     "PRSC_GRANT_NO VARCHAR2(13), CRE_YMD_HMS DATE, NOTE_KIND VARCHAR2(1), NEW_GRANT_NO VARCHAR2(13), "
     "PRSC_MAKE VARCHAR2(1), PRSC_DD VARCHAR2(8), PRSC_ADM_SYM VARCHAR2(8), RS_CD VARCHAR2(2), "
-    "RS_TXT VARCHAR2(200), CPMD_ADM_SYM VARCHAR2(8))";
+    "RS_TXT VARCHAR2(200), CPMD_ADM_SYM VARCHAR2(8), NOTED_AT INTEGER)";
 // The columns a file of an older version lacks (it holds the first four).
 constexpr const char* kAddedColumns[] = {"NOTE_KIND",    "NEW_GRANT_NO", "PRSC_MAKE", "PRSC_DD",
                                          "PRSC_ADM_SYM", "RS_CD",        "RS_TXT",    "CPMD_ADM_SYM"};
@@ -73,16 +76,28 @@ void Detach(CppSQLite3DB& db) {
   }
 }
 
+// Milliseconds of the system clock since 1970: when a note was written and a floor recorded. Every
+// process of the machine reads the same clock.
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 // One line for each new reason a notes file cannot be read, naming it and saying what to do; the same
-// again is not repeated on every check.
-void LogUnreadable(const std::string& path, const std::string& why) {
+// again is not repeated on every check. A file another process holds is only busy: it is read again by
+// itself once that process lets it go.
+void LogUnreadable(const std::string& path, const std::string& why, bool busy = false) {
   static std::mutex mutex;
   static std::string logged;
   const std::string line =
-      "Unsent store: the notes of withdrawn checks " + path + " cannot be read (" + why +
-      "); new checks are still kept, the stored checks it may withdraw are not sent until it can be read. "
-      "Give it back to this user (chown, chmod 600), or move it away when it is damaged: the checks it "
-      "held back are then sent as they are";
+      busy ? "Unsent store: the notes of withdrawn checks " + path + " are held by another process (" + why +
+                 "); new checks are still kept, the stored checks they may withdraw wait until they are "
+                 "free, which needs nothing done unless that process holds them for good"
+           : "Unsent store: the notes of withdrawn checks " + path + " cannot be read (" + why +
+                 "); new checks are still kept, the stored checks it may withdraw are not sent until it can "
+                 "be read. Give it back to this user (chown, chmod 600), or move it away when it is "
+                 "damaged: the checks it held back are then sent as they are";
   {
     std::lock_guard lock(mutex);
     if (logged == line)
@@ -92,13 +107,29 @@ void LogUnreadable(const std::string& path, const std::string& why) {
   g_durLogger.Log(line, nullptr, LOG_ERROR, rc::kLocalDbError);
 }
 
+// How the notes file looks from outside, read without opening it: a note written into it changes this.
+std::string OutsideSignature(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0)
+    return {};
+  return plat::FormatC("%llu:%lld:%lld.%09ld:%lld.%09ld", static_cast<unsigned long long>(st.st_ino),
+                       static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                       st.st_mtim.tv_nsec, static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+}
+
 struct NotesState {
   std::string id;
   long long last = 0;
-  KeyFloor floor;
-  double floorSet = 0;
+  std::vector<NotesFloor> floors;
+  std::string floorSignature;
   bool present = false;
 };
+
+// A julianday time (as older versions recorded a floor, and as a notes file records when it was made)
+// in milliseconds since 1970.
+long long JulianDayMs(double julianDay) {
+  return static_cast<long long>((julianDay - 2440587.5) * 86400000.0);
+}
 
 NotesState ReadState(CppSQLite3DB& db) {
   NotesState state;
@@ -111,55 +142,114 @@ NotesState ReadState(CppSQLite3DB& db) {
   state.present = true;
   state.id = t.getStringField(0);
   state.last = t.fieldIsNull(1) ? 0 : std::stoll(t.getStringField(1));
-  if (!t.fieldIsNull(2))
-    state.floor = std::stoll(t.getStringField(2));
-  state.floorSet = t.fieldIsNull(3) ? 0 : std::stod(t.getStringField(3));
+  if (db.tableExists(kFloorTable)) {
+    for (CppSQLite3Query q = db.execQuery(std::string("SELECT FLOOR_KEY, FLOOR_AT, FILE_SIG FROM ") +
+                                          kFloorTable + " ORDER BY FLOOR_AT, FLOOR_KEY");
+         !q.eof(); q.nextRow()) {
+      state.floors.push_back({std::stoll(q.getStringField(0)), std::stoll(q.getStringField(1))});
+      state.floorSignature = q.getStringField(2);
+    }
+  } else if (!t.fieldIsNull(2)) {
+    // A floor an older version recorded: it bounds every note written before it.
+    state.floors.push_back({std::stoll(t.getStringField(2)),
+                            t.fieldIsNull(3) ? 0 : JulianDayMs(std::stod(t.getStringField(3)))});
+  }
   return state;
 }
 
-void WriteState(CppSQLite3DB& db, const std::string& id, long long last, KeyFloor floor, bool floorNow) {
+void WriteState(CppSQLite3DB& db, const std::string& id, long long last,
+                const std::vector<NotesFloor>& floors, const std::string& floorSignature) {
   db.execDML(std::string("CREATE TABLE IF NOT EXISTS ") + kStateTable +
              " (NOTES_ID TEXT, LAST_NOTE INTEGER, FLOOR_KEY INTEGER, FLOOR_SET REAL)");
+  db.execDML(std::string("CREATE TABLE IF NOT EXISTS ") + kFloorTable +
+             " (FLOOR_KEY INTEGER NOT NULL, FLOOR_AT INTEGER NOT NULL, FILE_SIG TEXT)");
   db.execDML(std::string("DELETE FROM ") + kStateTable);
+  db.execDML(std::string("DELETE FROM ") + kFloorTable);
+  // The last floor also where older versions look for the one floor they know.
+  const std::string lastKey = floors.empty() ? std::string() : std::to_string(floors.back().key);
   db.execDML(std::string("INSERT INTO ") + kStateTable +
-                 " (NOTES_ID, LAST_NOTE, FLOOR_KEY, FLOOR_SET) VALUES (?, ?, ?, " +
-                 (floorNow ? "julianday('now')" : "NULL") + ")",
-             {id, std::to_string(last), floor ? std::to_string(*floor) : std::string()});
-  if (!floor)
-    db.execDML(std::string("UPDATE ") + kStateTable + " SET FLOOR_KEY = NULL");
+                 " (NOTES_ID, LAST_NOTE, FLOOR_KEY, FLOOR_SET) VALUES (?, ?, CAST(NULLIF(?, '') AS INTEGER), "
+                 "CASE WHEN ? = '' THEN NULL ELSE julianday('now') END)",
+             {id, std::to_string(last), lastKey, lastKey});
+  for (const NotesFloor& floor : floors)
+    db.execDML(
+        std::string("INSERT INTO ") + kFloorTable + " (FLOOR_KEY, FLOOR_AT, FILE_SIG) VALUES (?, ?, ?)",
+        {std::to_string(floor.key), std::to_string(floor.at), floorSignature});
+}
+
+// The key that bounds note `w` of the notes (SQL, its values among the parameters): the first floor
+// recorded after the note was written; NULL when none was. Empty when there is no floor.
+std::string NoteBound(const PendingNotes& notes, SqlParams& params) {
+  if (notes.floors.empty())
+    return {};
+  if (!notes.stamped) {
+    params.push_back(std::to_string(notes.floors.front().key));
+    return "CAST(? AS INTEGER)";
+  }
+  std::string bound = "CASE WHEN w.NOTED_AT IS NULL THEN CAST(? AS INTEGER)";
+  params.push_back(std::to_string(notes.floors.front().key));
+  for (const NotesFloor& floor : notes.floors) {
+    // A note of the same millisecond as the floor counts as written before it.
+    bound += " WHEN w.NOTED_AT <= CAST(? AS INTEGER) THEN CAST(? AS INTEGER)";
+    params.push_back(std::to_string(floor.at));
+    params.push_back(std::to_string(floor.key));
+  }
+  return bound + " ELSE NULL END";
+}
+
+// " AND (the note's bound allows the word of `table`)", for a note `w`; empty without floors.
+std::string WithinBound(const std::string& table, const PendingNotes& notes, SqlParams& params) {
+  SqlParams boundParams;
+  const std::string bound = NoteBound(notes, boundParams);
+  if (bound.empty())
+    return {};
+  params.insert(params.end(), boundParams.begin(), boundParams.end());
+  params.insert(params.end(), boundParams.begin(), boundParams.end());
+  return " AND ((" + bound + ") IS NULL OR CAST(" + table + ".PRSC_KEY AS INTEGER) <= (" + bound + "))";
+}
+
+// The bound of one note written at `notedAt` (nothing when it carries no time), as NoteBound says.
+KeyFloor BoundOf(const PendingNotes& notes, std::optional<long long> notedAt) {
+  if (notes.floors.empty())
+    return std::nullopt;
+  if (!notedAt)
+    return notes.floors.front().key;
+  for (const NotesFloor& floor : notes.floors) {
+    if (*notedAt <= floor.at)
+      return floor.key;
+  }
+  return std::nullopt;
 }
 
 // The condition that a note pending in (after, upTo] withdraws the kept word of table `table`: it names
 // the word's key (Sent) or its prescription (Reached; in a file of an older version every note that
-// names a prescription is one). The other kinds are applied one by one. The notes are found by the key
-// or the prescription, whose indexes pick out a few, never by their kind, which most of them share.
-std::string WithdrawnBy(const std::string& table, long long after, long long upTo, KeyFloor floor, bool kinds,
+// names a prescription is one), and its floor, if any, does not keep the word from it. The other kinds
+// are applied one by one. The notes are found by the key or the prescription, whose indexes pick out a
+// few, never by their kind, which most of them share.
+std::string WithdrawnBy(const std::string& table, long long after, long long upTo, const PendingNotes& notes,
                         SqlParams& params) {
-  std::string condition;
-  if (floor) {
-    condition = "CAST(" + table + ".PRSC_KEY AS INTEGER) <= CAST(? AS INTEGER) AND ";
-    params.push_back(std::to_string(*floor));
-  }
-  condition += std::string("(EXISTS (SELECT 1 FROM ") + kNotes + " w WHERE w.PRSC_KEY = " + table +
-               ".PRSC_KEY AND w.rowid > ? AND w.rowid <= ?) OR EXISTS (SELECT 1 FROM " + kNotes +
-               " w WHERE w.PAT_JUMIN_NO = " + table + ".PAT_JUMIN_NO AND w.PRSC_GRANT_NO = " + table +
-               ".PRSC_GRANT_NO" + (kinds ? " AND +w.NOTE_KIND = 'R'" : "") +
-               " AND w.rowid > ? AND w.rowid <= ?))";
-  for (int i = 0; i < 2; ++i) {
-    params.push_back(std::to_string(after));
-    params.push_back(std::to_string(upTo));
-  }
-  return condition;
+  std::string condition = std::string("(EXISTS (SELECT 1 FROM ") + kNotes + " w WHERE w.PRSC_KEY = " + table +
+                          ".PRSC_KEY AND w.rowid > ? AND w.rowid <= ?";
+  params.push_back(std::to_string(after));
+  params.push_back(std::to_string(upTo));
+  condition += WithinBound(table, notes, params);
+  condition += std::string(") OR EXISTS (SELECT 1 FROM ") + kNotes + " w WHERE w.PAT_JUMIN_NO = " + table +
+               ".PAT_JUMIN_NO AND w.PRSC_GRANT_NO = " + table + ".PRSC_GRANT_NO" +
+               (notes.kinds ? " AND +w.NOTE_KIND = 'R'" : "") + " AND w.rowid > ? AND w.rowid <= ?";
+  params.push_back(std::to_string(after));
+  params.push_back(std::to_string(upTo));
+  condition += WithinBound(table, notes, params);
+  return condition + "))";
 }
 
 // Deletes the kept words that the Reached and Sent notes in (after, upTo] name.
-int ApplyRange(CppSQLite3DB& db, long long after, long long upTo, KeyFloor floor, bool kinds) {
+int ApplyRange(CppSQLite3DB& db, long long after, long long upTo, const PendingNotes& notes) {
   if (upTo <= after)
     return 0;
   int withdrawn = 0;
   if (db.tableExists("DUR_PRSC")) {
     SqlParams params;
-    const std::string condition = WithdrawnBy("DUR_PRSC", after, upTo, floor, kinds, params);
+    const std::string condition = WithdrawnBy("DUR_PRSC", after, upTo, notes, params);
     for (const char* table : {"DUR_MEDI", "DUR_RESULT"}) {
       if (db.tableExists(table))
         db.execDML(std::string("DELETE FROM ") + table +
@@ -170,14 +260,27 @@ int ApplyRange(CppSQLite3DB& db, long long after, long long upTo, KeyFloor floor
   }
   if (db.tableExists(kCancelTable)) {
     SqlParams params;
-    const std::string condition = WithdrawnBy(kCancelTable, after, upTo, floor, kinds, params);
+    const std::string condition = WithdrawnBy(kCancelTable, after, upTo, notes, params);
     withdrawn += db.execDML(std::string("DELETE FROM ") + kCancelTable + " WHERE " + condition, params);
   }
   return withdrawn;
 }
 
+// Whether a word of the prescription is kept under a key above `floor`.
+bool KeptAbove(CppSQLite3DB& db, const StoredPrescription& prescription, long long floor) {
+  for (const char* table : {"DUR_PRSC", kCancelTable}) {
+    if (db.tableExists(table) &&
+        db.execScalar(std::string("SELECT COUNT(0) FROM ") + table +
+                          " WHERE PAT_JUMIN_NO = ? AND PRSC_GRANT_NO = ? AND CAST(PRSC_KEY AS INTEGER) > "
+                          "CAST(? AS INTEGER)",
+                      {prescription.juminNo, prescription.grantNo, std::to_string(floor)}) > 0)
+      return true;
+  }
+  return false;
+}
+
 // Applies the notes in (after, last]: the Reached and Sent ones as sets between the others, which go
-// one by one in their places.
+// one by one in their places, each within its own floor.
 int ApplyPending(CppSQLite3DB& db, const PendingNotes& notes) {
   int withdrawn = 0;
   long long done = notes.after;
@@ -185,23 +288,33 @@ int ApplyPending(CppSQLite3DB& db, const PendingNotes& notes) {
     std::optional<CResidentScramble> key;
     CppSQLite3Query q = db.execQuery(
         std::string("SELECT rowid, NOTE_KIND, PAT_JUMIN_NO, PRSC_GRANT_NO, NEW_GRANT_NO, PRSC_MAKE, PRSC_DD, "
-                    "PRSC_ADM_SYM, RS_CD, RS_TXT, CPMD_ADM_SYM FROM ") +
-            kNotes + " WHERE NOTE_KIND IN ('C', 'N') AND rowid > ? AND rowid <= ? ORDER BY rowid",
+                    "PRSC_ADM_SYM, RS_CD, RS_TXT, CPMD_ADM_SYM, ") +
+            (notes.stamped ? "NOTED_AT" : "NULL") + " FROM " + kNotes +
+            " WHERE NOTE_KIND IN ('C', 'N') AND rowid > ? AND rowid <= ? ORDER BY rowid",
         {std::to_string(notes.after), std::to_string(notes.last)});
     for (; !q.eof(); q.nextRow()) {
       const long long at = std::stoll(q.getStringField(0));
-      withdrawn += ApplyRange(db, done, at - 1, notes.floor, notes.kinds);
+      withdrawn += ApplyRange(db, done, at - 1, notes);
       done = at;
+      const KeyFloor bound =
+          BoundOf(notes, q.fieldIsNull(11) ? std::nullopt
+                                           : std::optional<long long>(std::stoll(q.getStringField(11))));
       const StoredPrescription prescription{q.getStringField(2), q.getStringField(3)};
       if (q.getStringField(1) == "N") {
-        MoveKeptWords(db, prescription, q.getStringField(4), notes.floor);
+        // A word kept under the new number after the renumbering was noted is newer than what moves:
+        // the old number's word then only goes.
+        const StoredPrescription renumbered{prescription.juminNo, q.getStringField(4)};
+        if (bound && KeptAbove(db, renumbered, *bound))
+          withdrawn += DeleteKeptWords(db, prescription, bound) + DeleteKeptWords(db, renumbered, bound);
+        else
+          MoveKeptWords(db, prescription, renumbered.grantNo, bound);
         continue;
       }
       if (!key)
         key = CResidentScramble::Load();
       if (!key) {
         // Without the key no word can be kept or read; the cancellation goes with the rest of them.
-        withdrawn += DeleteKeptWords(db, prescription, notes.floor);
+        withdrawn += DeleteKeptWords(db, prescription, bound);
         continue;
       }
       CancelFields cancel;
@@ -213,11 +326,13 @@ int ApplyPending(CppSQLite3DB& db, const PendingNotes& notes) {
       cancel.reasonCd = q.getStringField(8);
       cancel.reasonText = q.getStringField(9);
       cancel.MakerCode = q.getStringField(10);
-      withdrawn += DeleteKeptWords(db, prescription, notes.floor);
-      InsertKeptCancel(db, cancel, *key);
+      withdrawn += DeleteKeptWords(db, prescription, bound);
+      // A word kept after the cancellation was noted is the newer word and stays the one owed.
+      if (KeptWordOf(db, prescription) == OwedWord::Settled)
+        InsertKeptCancel(db, cancel, *key);
     }
   }
-  withdrawn += ApplyRange(db, done, notes.last, notes.floor, notes.kinds);
+  withdrawn += ApplyRange(db, done, notes.last, notes);
   return withdrawn;
 }
 
@@ -303,6 +418,9 @@ bool WriteNote(const std::string& unsentDbPath, const Note& note, int waitMs) {
                           {column}) == 0)
           db.execDML(std::string("ALTER TABLE DUR_PRSC_WITHDRAWN ADD COLUMN ") + column + " VARCHAR2(200)");
       }
+      if (db.execScalar("SELECT COUNT(0) FROM pragma_table_info('DUR_PRSC_WITHDRAWN') WHERE name = ?",
+                        {"NOTED_AT"}) == 0)
+        db.execDML("ALTER TABLE DUR_PRSC_WITHDRAWN ADD COLUMN NOTED_AT INTEGER");
     }
     for (const char* sql : kIndexSql)
       db.execDML(sql);
@@ -310,20 +428,19 @@ bool WriteNote(const std::string& unsentDbPath, const Note& note, int waitMs) {
     const bool byKey = kind == Note::Kind::Sent;
     db.execDML(
         "INSERT INTO DUR_PRSC_WITHDRAWN (PRSC_KEY, PAT_JUMIN_NO, PRSC_GRANT_NO, CRE_YMD_HMS, NOTE_KIND, "
-        "NEW_GRANT_NO, PRSC_MAKE, PRSC_DD, PRSC_ADM_SYM, RS_CD, RS_TXT, CPMD_ADM_SYM) VALUES "
+        "NEW_GRANT_NO, PRSC_MAKE, PRSC_DD, PRSC_ADM_SYM, RS_CD, RS_TXT, CPMD_ADM_SYM, NOTED_AT) VALUES "
         "(NULLIF(?, ''), NULLIF(?, ''), NULLIF(?, ''), datetime('now','localtime'), ?, NULLIF(?, ''), ?, ?, "
-        "?, "
-        "?, ?, ?)",
+        "?, ?, ?, ?, CAST(? AS INTEGER))",
         {byKey ? note.prscKey : std::string(), byKey ? std::string() : note.prescription.juminNo,
          byKey ? std::string() : note.prescription.grantNo, std::string(1, KindLetter(kind)), note.newGrantNo,
          note.cancel.prscMake, note.cancel.prscDate, note.cancel.yKiHo, note.cancel.reasonCd,
-         note.cancel.reasonText, note.cancel.MakerCode});
+         note.cancel.reasonText, note.cancel.MakerCode, std::to_string(NowMs())});
     transaction.Commit();
     g_durLogger.Log("Unsent store: it cannot be changed now; the change is noted in " + path, nullptr,
                     LOG_INFO, 0);
     return true;
   } catch (const CppSQLite3Exception& e) {
-    LogUnreadable(path, e.errorMessage());
+    LogUnreadable(path, e.errorMessage(), e.isBusy());
     g_durLogger.Log("Unsent store: an event that the store could not take was not noted", nullptr, LOG_ERROR,
                     0);
     return false;
@@ -342,6 +459,7 @@ PendingNotes FindNotes(CppSQLite3DB& db) {
   if (!Exists(notes.path, why))
     return notes;
   double created = 0;
+  bool busy = false;
   if (why.empty()) {
     try {
       db.execDML("ATTACH DATABASE ? AS withdrawn", {notes.path});
@@ -359,60 +477,68 @@ PendingNotes FindNotes(CppSQLite3DB& db) {
         notes.kinds = db.execScalar(
                           "SELECT COUNT(0) FROM pragma_table_info('DUR_PRSC_WITHDRAWN', "
                           "'withdrawn') WHERE name = 'NOTE_KIND'") > 0;
+        notes.stamped = db.execScalar(
+                            "SELECT COUNT(0) FROM pragma_table_info('DUR_PRSC_WITHDRAWN', "
+                            "'withdrawn') WHERE name = 'NOTED_AT'") > 0;
         notes.last = db.execScalar(std::string("SELECT MAX(rowid) FROM ") + kNotes);
       }
     } catch (const CppSQLite3Exception& e) {
       why = e.errorMessage();
+      busy = e.isBusy();
       Detach(db);
     }
   }
   const NotesState state = ReadState(db);
+  notes.floors = state.floors;
+  notes.floorSignature = state.floorSignature;
   if (!why.empty()) {
     notes.state = PendingNotes::State::Unreadable;
-    notes.floor = state.floor;
-    LogUnreadable(notes.path, why);
+    notes.signature = OutsideSignature(notes.path);
+    LogUnreadable(notes.path, why, busy);
     return notes;
   }
   notes.after = state.present && state.id == notes.id ? state.last : 0;
-  if (state.floor) {
-    // A floor belongs to the file that could not be read; a file made after it was recorded is another.
-    if (created > state.floorSet)
-      notes.staleFloor = true;
-    else
-      notes.floor = state.floor;
+  // Floors belong to the file that could not be read; a file made after the last was recorded is
+  // another one (a millisecond either way counts as the same file, whose notes the floors then bound).
+  if (!notes.floors.empty() && created > 0 && JulianDayMs(created) > notes.floors.back().at + 1) {
+    notes.floors.clear();
+    notes.staleFloors = true;
   }
   return notes;
 }
 
 int ApplyNotes(CppSQLite3DB& db, PendingNotes& notes) {
   if (notes.state == PendingNotes::State::None) {
-    // Notes that could not be read are gone: their floor goes too, so that notes unreadable later get
-    // a floor of their own.
+    // Notes that could not be read are gone: their floors go too, so that notes unreadable later get
+    // floors of their own.
     if (db.tableExists(kStateTable)) {
       const NotesState state = ReadState(db);
-      if (state.floor)
-        WriteState(db, state.id, state.last, std::nullopt, false);
+      if (!state.floors.empty())
+        WriteState(db, state.id, state.last, {}, {});
     }
     return 0;
   }
   if (notes.state == PendingNotes::State::Unreadable) {
-    if (!notes.floor) {
-      notes.floor = HighestKeyGiven(db);
+    // A first floor; or a new one when the file changed since the last was recorded (it read again
+    // meanwhile, and notes may have been written into it that the last floor must not bound).
+    if (notes.floors.empty() || notes.signature != notes.floorSignature) {
+      notes.floors.push_back({HighestKeyGiven(db), NowMs()});
+      notes.floorSignature = notes.signature;
       const NotesState state = ReadState(db);
-      WriteState(db, state.id, state.last, notes.floor, true);
+      WriteState(db, state.id, state.last, notes.floors, notes.floorSignature);
     }
     return 0;
   }
   if (!notes.Any()) {
-    if (notes.staleFloor)
-      WriteState(db, notes.id, notes.last, std::nullopt, false);
+    if (notes.staleFloors)
+      WriteState(db, notes.id, notes.last, {}, {});
     return 0;
   }
   db.execDML("SAVEPOINT notes");
   int withdrawn = 0;
   try {
     withdrawn = ApplyPending(db, notes);
-    WriteState(db, notes.id, notes.last, std::nullopt, false);
+    WriteState(db, notes.id, notes.last, {}, {});
     db.execDML("RELEASE notes");
   } catch (const CppSQLite3Exception& e) {
     db.execDML("ROLLBACK TO notes");
@@ -421,9 +547,11 @@ int ApplyNotes(CppSQLite3DB& db, PendingNotes& notes) {
     if (NotesReadable(db, why))
       throw;
     // The notes, not the store: the store stays as it was and the notes count as unreadable.
-    LogUnreadable(notes.path, why.empty() ? e.errorMessage() : why);
+    LogUnreadable(notes.path, why.empty() ? e.errorMessage() : why, e.isBusy());
     notes.state = PendingNotes::State::Unreadable;
-    notes.floor = notes.staleFloor ? std::nullopt : notes.floor;
+    notes.signature = OutsideSignature(notes.path);
+    if (notes.staleFloors)
+      notes.floors.clear();
     return ApplyNotes(db, notes);
   }
   if (withdrawn > 0) {
@@ -459,28 +587,44 @@ void DropAppliedNotes(CppSQLite3DB& db, const PendingNotes& notes) {
   Detach(db);
 }
 
+KeyFloor PendingNotes::HeldBackUpTo() const {
+  if (floors.empty())
+    return std::nullopt;
+  return floors.back().key;
+}
+
 bool MaySendKeptWord(CppSQLite3DB& db, const PendingNotes& notes, const std::string& key,
                      const StoredPrescription& prescription) {
   if (notes.state == PendingNotes::State::None)
     return true;
-  const bool afterFloor = notes.floor && std::stoll(key) > *notes.floor;
-  if (notes.state == PendingNotes::State::Unreadable)
-    return afterFloor;
-  if (!notes.Any() || afterFloor)
+  if (notes.state == PendingNotes::State::Unreadable) {
+    // A file changed since its last floor may hold notes that floor does not bound: everything waits
+    // for the next writer's floor.
+    const KeyFloor floor = notes.HeldBackUpTo();
+    return floor && notes.signature == notes.floorSignature && std::stoll(key) > *floor;
+  }
+  if (!notes.Any())
     return true;
-  const std::string after = std::to_string(notes.after);
-  if (db.execScalar(std::string("SELECT COUNT(0) FROM ") + kNotes + " WHERE rowid > ? AND PRSC_KEY = ?",
-                    {after, key}) > 0)
-    return false;
-  if (db.execScalar(std::string("SELECT COUNT(0) FROM ") + kNotes +
-                        " WHERE rowid > ? AND PAT_JUMIN_NO = ? AND PRSC_GRANT_NO = ?",
-                    {after, prescription.juminNo, prescription.grantNo}) > 0)
-    return false;
-  // A renumbering onto this prescription's grant number replaces its kept word.
-  return !notes.kinds ||
-         db.execScalar(std::string("SELECT COUNT(0) FROM ") + kNotes +
-                           " WHERE rowid > ? AND NOTE_KIND = 'N' AND PAT_JUMIN_NO = ? AND NEW_GRANT_NO = ?",
-                       {after, prescription.juminNo, prescription.grantNo}) == 0;
+  // A pending note names it when it names its key or its prescription (a renumbering onto its grant
+  // number replaces it), and its floor, if any, does not keep the word from it.
+  SqlParams params = {std::to_string(notes.after), key, prescription.juminNo, prescription.grantNo};
+  std::string sql =
+      std::string("SELECT COUNT(0) FROM ") + kNotes +
+      " w WHERE w.rowid > ? AND (w.PRSC_KEY = ? OR (w.PAT_JUMIN_NO = ? AND w.PRSC_GRANT_NO = ?)";
+  if (notes.kinds) {
+    sql += " OR (w.NOTE_KIND = 'N' AND w.PAT_JUMIN_NO = ? AND w.NEW_GRANT_NO = ?)";
+    params.push_back(prescription.juminNo);
+    params.push_back(prescription.grantNo);
+  }
+  sql += ")";
+  SqlParams boundParams;
+  if (const std::string bound = NoteBound(notes, boundParams); !bound.empty()) {
+    sql += " AND ((" + bound + ") IS NULL OR CAST(? AS INTEGER) <= (" + bound + "))";
+    params.insert(params.end(), boundParams.begin(), boundParams.end());
+    params.push_back(key);
+    params.insert(params.end(), boundParams.begin(), boundParams.end());
+  }
+  return db.execScalar(sql, params) == 0;
 }
 
 bool NotesName(CppSQLite3DB& db, const PendingNotes& notes, const StoredPrescription& prescription) {
@@ -518,8 +662,7 @@ int CountOwedWords(CppSQLite3DB& db, const PendingNotes& notes) {
     if (!db.tableExists(table))
       continue;
     SqlParams params;
-    const std::string condition =
-        WithdrawnBy(table, notes.after, notes.last, notes.floor, notes.kinds, params);
+    const std::string condition = WithdrawnBy(table, notes.after, notes.last, notes, params);
     count += db.execScalar(std::string("SELECT COUNT(0) FROM ") + table + " WHERE NOT (" + condition + ")",
                            params);
   }

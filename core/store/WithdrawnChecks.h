@@ -18,13 +18,16 @@
 // and none kept after. Until then the resend passes over the words a pending note names, and the count
 // leaves out those it withdraws.
 //
-// A notes file that cannot be read (damaged, cut short, another user's, a folder) is named in the log
-// with what to do. Words are still kept: the first writer records the highest key given as the notes'
-// floor, and the notes, once read, reach only words at or below it; the resend sends none of those
-// until then.
+// A notes file that cannot be read (held by another process past the wait, damaged, cut short, another
+// user's, a folder) is named in the log with what to do. Words are still kept: the first writer records
+// the highest key given as a floor, and the notes written before it, once read, reach only words at or
+// below it; the resend sends none of those until then. Notes written after a floor (once the file reads
+// again) reach every word kept before them; a file found unreadable again after it changed gets a new
+// floor.
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/records/CancelFields.h"
 #include "core/store/OwedWords.h"
@@ -61,6 +64,14 @@ struct Note {
 // (logged, naming the file) when not.
 bool WriteNote(const std::string& unsentDbPath, const Note& note, int waitMs);
 
+// Notes that could not be read for a while: those written until `at` (milliseconds of the system clock
+// since 1970) reach only words kept under keys at or below `key`; words kept later stay whatever those
+// notes say. A note written after the floor was recorded is not bounded by it.
+struct NotesFloor {
+  long long key = 0;
+  long long at = 0;
+};
+
 // The notes as a connection of the store finds them (FindNotes).
 struct PendingNotes {
   enum class State {
@@ -70,14 +81,23 @@ struct PendingNotes {
   };
   State state = State::None;
   std::string path;
-  std::string id;           // the file's identity ("" for a file of an older version)
-  bool kinds = false;       // the file holds the kinds of notes (else every note is Reached or Sent)
-  long long after = 0;      // the notes after this one are pending
-  long long last = 0;       // the last note of the file
-  KeyFloor floor;           // the notes reach only words kept under keys at or below it
-  bool staleFloor = false;  // a floor recorded for another file, to be forgotten
+  std::string id;        // the file's identity ("" for a file of an older version)
+  bool kinds = false;    // the file holds the kinds of notes (else every note is Reached or Sent)
+  long long after = 0;   // the notes after this one are pending
+  long long last = 0;    // the last note of the file
+  bool stamped = false;  // the notes carry the time they were written (files of older versions do not)
+  // The floors recorded while the file could not be read, oldest first: a note is bounded by the first
+  // one recorded after it was written (a note without its time, by the first one).
+  std::vector<NotesFloor> floors;
+  bool staleFloors = false;  // floors recorded for another file, to be forgotten
+  // Unreadable: how the file looks from outside (inode, size, change time), and how it looked when the
+  // last floor was recorded: a file changed since may hold notes written after that floor.
+  std::string signature;
+  std::string floorSignature;
 
   bool Any() const { return state == State::Pending && last > after; }
+  // The key at or below which words wait while the notes cannot be read: the last floor's.
+  KeyFloor HeldBackUpTo() const;
 };
 
 // Looks for the notes beside the connection's main database: attaches them when there is a file and it

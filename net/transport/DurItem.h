@@ -2,10 +2,12 @@
 // One service request together with its reply. A builder fills the request packet and the message
 // code, calls Send on the user-interface thread, reads the reply and deletes the object.
 #include <array>
+#include <memory>
 #include <string>
 
 #include "core/records/Packet.h"
 #include "core/settings/ServiceEndpoint.h"
+#include "platform/threads/Event.h"
 
 namespace net {
 
@@ -37,6 +39,9 @@ class CDurItem {
   bool m_bCrypt = true;           // log in, sign and envelope (off with the broker)
   // Keys of a stored unsent check rebuilt for resending; the transport does not read them.
   std::array<std::string, 4> m_strKeys;
+  // Set by the worker the moment the exchange ends (answered, refused or broken off), before it tells
+  // the requester: a caller on another thread may wait for it (optional).
+  std::shared_ptr<plat::Event> m_exchangeEnded;
 };
 
 }  // namespace net

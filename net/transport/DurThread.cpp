@@ -18,7 +18,7 @@ namespace {
 
 // Column of the institution code in the first row, by message code and side; -1: no refresh.
 int AdminCodeColumn(const std::string& msgCode, bool prescribingSide) {
-  if (msgCode == "N0100" || msgCode == "N0200" || msgCode == "N0300")
+  if (msgCode == "N0100" || msgCode == "N0200" || msgCode == "N0300" || msgCode == "N0400")
     return prescribingSide ? 8 : 27;
   if (msgCode == "N0500")
     return prescribingSide ? 3 : 7;
@@ -343,6 +343,8 @@ void CDurThread::Complete(int code) {
   m_nJobState = kIdle;
   m_pCurrent = nullptr;
   m_exchange.reset();
+  if (request != nullptr && request->m_exchangeEnded)
+    request->m_exchangeEnded->Set();
   if (m_bSynchronous) {
     m_completeEvent.Set();
   } else {

@@ -14,6 +14,7 @@
 #include "core/records/DurTables.h"
 #include "core/records/MedicineRecords.h"
 #include "core/records/ResidentScramble.h"
+#include "core/records/SocketMessageHeader.h"
 #include "core/settings/DurCfg.h"
 #include "core/settings/ServiceEndpoint.h"
 #include "core/settings/ServiceTimeouts.h"
@@ -24,6 +25,7 @@
 #include "core/store/TableStatements.h"
 #include "core/store/UnsentStore.h"
 #include "core/store/WithdrawnChecks.h"
+#include "core/store/WordsOnTheirWay.h"
 #include "net/certificates/CertAccess.h"
 #include "net/transport/DurThread.h"
 #include "platform/files/Files.h"
@@ -89,6 +91,9 @@ bool UnsentResend::LoggedInOrBroker() const {
 }
 
 void UnsentResend::EndWorker() {
+  // A request given up is no longer waited for: what the service makes of it, it makes by now.
+  if (m_pSending != nullptr)
+    core::WordsOnTheirWay::Forget(m_pSending->m_strKeys[kPrscKey]);
   m_pSending = nullptr;
   m_durThread.Quit();
   m_runLock.reset();
@@ -98,9 +103,18 @@ int UnsentResend::StartRetransmit(const std::string& reason) {
   if (m_durThread.IsSet())
     return core::rc::kSendRunning;
   const auto cfg = core::g_cfgDur.Get();
-  if (core::g_strAdminCodeA.Get().empty()) {
-    if (cfg->m_sendDur.ExitMsg)
-      ui::ShowCommonMessage(u"요양기관코드 설정이 안되었습니다.");
+  if (core::g_strAdminCodeA.Get().empty() && !TakeInstitutionOfKeptWords()) {
+    // Nothing tells the code: said once a session, with what to do, not at every period.
+    if (!m_bToldNoInstitution) {
+      m_bToldNoInstitution = true;
+      Log("Resend: no institution code is set and no stored check names one; the billing program sets it "
+          "(AdminCode), or Sched.ini [SyncDB] AdminCode holds it",
+          core::LOG_ERROR, core::rc::kBadAdminCode);
+      if (cfg->m_sendDur.ExitMsg)
+        ui::ShowCommonMessage(
+            u"요양기관코드 설정이 안되었습니다.\n청구 프로그램에서 요양기관코드를 설정한 뒤 "
+            u"다시 전송하십시오.");
+    }
     return core::rc::kBadAdminCode;
   }
   if (!LoggedInOrBroker()) {
@@ -127,6 +141,37 @@ int UnsentResend::StartRetransmit(const std::string& reason) {
   m_timers.KillTimer(TIMER_TIMEOUT_RETR);
   m_timers.SetTimer(TIMER_TIMEOUT_RETR_START, core::TimerMs(m_timeouts.answer));
   return 0;
+}
+
+bool UnsentResend::TakeInstitutionOfKeptWords() {
+  // The kept words carry the institution the billing program named when it said them; without it the
+  // session would stay in unsent mode, every check kept, until a restart.
+  std::vector<core::KeptWordRef> words;
+  {
+    core::CDurDb db(StoreWaitMs());
+    if (!db.Open())
+      return false;
+    try {
+      words = core::ListKeptWords(db, kMaxPerRun);
+    } catch (const core::CppSQLite3Exception& e) {
+      core::LogDbException(e);
+    }
+    db.Close();
+  }
+  for (const core::KeptWordRef& word : words) {
+    net::CDurItem item;
+    item.m_strMsgCode = word.word == core::OwedWord::CancelOwed ? "N0500" : "N0400";
+    item.m_strKeys[kPrscKey] = word.key;
+    if (ReadStoredCheck(item) != StoredCheck::Read)
+      continue;
+    const std::string code = net::AdminCodeOfRequest(item);
+    if (code.size() != core::SocketMessageHeader::kAdminCodeSize)
+      continue;
+    core::g_strAdminCodeA.Set(code);
+    Log("Resend: the institution code " + code + " is taken from the stored checks", core::LOG_INFO);
+    return true;
+  }
+  return false;
 }
 
 int UnsentResend::CreateDurThread(const std::string& reason) {
@@ -239,6 +284,8 @@ UnsentResend::StoredCheck UnsentResend::ReadStoredCheck(net::CDurItem& item) {
         return StoredCheck::Gone;
       }
       item.m_request.AddItem(cancel->ToItem());
+      item.m_strKeys[kJuminNo] = cancel->patJuminNo;
+      item.m_strKeys[kGrantNo] = cancel->mprscGrantNo;
       db.Close();
       return StoredCheck::Read;
     }
@@ -327,6 +374,9 @@ void UnsentResend::SendNextStored() {
 
 void UnsentResend::SendNextResend(net::CDurItem* item) {
   m_pSending = item;
+  // From here until its outcome is taken the word is on its way: a call about its prescription waits.
+  item->m_exchangeEnded = core::WordsOnTheirWay::Begin(
+      item->m_strKeys[kPrscKey], {item->m_strKeys[kJuminNo], item->m_strKeys[kGrantNo]});
   m_durThread.Get()->PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(item),
                                        plat::CompletionToLParam(&UnsentResend::OnRetransmitReply));
   m_timers.SetTimer(TIMER_TIMEOUT_RETR, core::TimerMs(m_timeouts.Request()));
@@ -343,12 +393,12 @@ void UnsentResend::RetransmitReply(net::CDurItem* item) {
     return;
   m_pSending = nullptr;
   const int r = worker->GetResult();
-  if (r == 0)
-    ++m_nResendOk;
-  else
-    ++m_nResendFail;
   // The worker has posted its completion: its record is whole and it is idle until the next request.
+  // A record says 성공 or 실패 first (the history window shows that as the result) and then the answer.
   core::SLogOne record = worker->StatusRecord();
+  bool done = r == 0;
+  if (r == 0)
+    record.SetResult("성공/" + record.Result());
   if (r == 0 || r == core::rc::kServerFailure) {
     MarkSent(*item);
     if (r == core::rc::kServerFailure && item->m_reply.GetItemCount() > 0) {
@@ -356,12 +406,20 @@ void UnsentResend::RetransmitReply(net::CDurItem* item) {
       if (first->GetRowCount() > 0 && first->GetRow(0).GetSize() == 2) {
         const core::CDataMsg& row = first->GetRow(0);
         const std::string text = plat::Cp949ToUtf8(row.GetAt(1));
-        record.SetResult(text);
-        Log(text, core::LOG_ERROR, static_cast<int>(std::strtol(row.GetAt(0).c_str(), nullptr, 10)));
+        const int code = static_cast<int>(std::strtol(row.GetAt(0).c_str(), nullptr, 10));
+        // A kept cancellation of a prescription the service does not hold is done: it holds nothing.
+        done = item->m_strMsgCode == "N0500" && code == core::rc::kNotStoredAtServer;
+        record.SetResult((done ? "성공/" : "실패/") + text);
+        Log(text, done ? core::LOG_INFO : core::LOG_ERROR, code);
       }
     }
   }
+  if (done)
+    ++m_nResendOk;
+  else
+    ++m_nResendFail;
   core::g_logResend.AppendRecord(record);
+  core::WordsOnTheirWay::Forget(item->m_strKeys[kPrscKey]);
   if (const auto entry = m_sendItemList.FindItem(item))
     m_sendItemList.RemoveAt(entry);
 

@@ -102,6 +102,9 @@ class UnsentResend : public ResendDriver {
   // Ends the run's worker: it lets go of its request and nothing it posts arrives any more.
   void EndWorker();
   bool LoggedInOrBroker() const;
+  // Without an institution code: takes the one the first readable kept word names (its own request's
+  // field, as the worker takes it from every request). False when none names one.
+  bool TakeInstitutionOfKeptWords();
 
   plat::TimerSet& m_timers;
   WorkerSlot& m_durThread;
@@ -121,6 +124,7 @@ class UnsentResend : public ResendDriver {
   // The run's history record as the connect left it; a time-out writes this one, never the record
   // the worker may be filling at that moment.
   core::SLogOne m_runRecord;
+  bool m_bToldNoInstitution = false;  // the user was told that no institution code is known
 };
 
 }  // namespace shell

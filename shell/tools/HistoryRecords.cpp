@@ -1,5 +1,7 @@
 #include "shell/tools/HistoryRecords.h"
 
+#include <string_view>
+
 #include "platform/text/Text.h"
 
 namespace shell {
@@ -43,7 +45,17 @@ HistoryColumns RecordColumns(const core::SLogOne& record) {
   }
   const size_t colon = text2.find(u':');
   if (colon == std::u16string::npos) {
-    c.result = u"실패";
+    // A resend's record says its outcome first ("성공/처리 완료", "실패/<the service's text>"); records
+    // of older versions hold only the worker's text, whose success texts are known.
+    static constexpr std::u16string_view kOutcomes[] = {u"성공/", u"실패/"};
+    for (const std::u16string_view outcome : kOutcomes) {
+      if (text2.starts_with(outcome)) {
+        c.result = std::u16string(outcome.substr(0, outcome.size() - 1));
+        c.detail = text2.substr(outcome.size());
+        return c;
+      }
+    }
+    c.result = text2 == u"처리 완료" || text2 == u"처리 성공" ? u"성공" : u"실패";
     c.detail = text2;
     return c;
   }

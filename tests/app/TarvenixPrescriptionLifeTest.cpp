@@ -63,6 +63,57 @@ std::vector<std::pair<const char*, std::vector<LifeStep>>> KnownSequences() {
   };
 }
 
+LifeStep Overtaking(LifeStep step, int lagMs) {
+  step.lagMs = lagMs;
+  return step;
+}
+
+LifeStep Spoiled(Kind kind, LifeStep::Spoil spoil) {
+  LifeStep step = Step(kind);
+  step.spoil = spoil;
+  return step;
+}
+
+LifeStep HeldWhole(LifeStep step) {
+  step.hold = LifeStep::Hold::Long;
+  step.exclusive = true;
+  return step;
+}
+
+// Sequences in which something takes time or a file beside the store cannot be used: a resend's word
+// that the service takes 3 s late while the billing program calls about its prescription, notes held
+// by another process for a while, a resident number key cut or a folder, and a folder without an
+// institution code that starts while the service cannot be reached.
+std::vector<std::pair<const char*, std::vector<LifeStep>>> SequencesInTime() {
+  LifeStep unreachable = Step(Kind::ServiceDown);
+  unreachable.refused = true;
+  LifeStep withoutInstitution = Step(Kind::Restart);
+  withoutInstitution.institution = false;
+  return {
+      {"a check again while the resend's word of it is taken 3 s late",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 1), Step(Kind::ServiceUp),
+        Overtaking(Step(Kind::Check, 3), 3000)}},
+      {"a cancellation while the resend's word of it is taken 3 s late",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 1), Step(Kind::ServiceUp),
+        Overtaking(Step(Kind::Cancel), 3000)}},
+      {"a renumbering while the resend's word of it is taken 1 s late",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 1), Step(Kind::ServiceUp),
+        Overtaking(Step(Kind::Renumber), 1000)}},
+      {"a cancellation noted after the notes were held by another process",
+       {Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Busy), Step(Kind::ServiceDown), Step(Kind::Check, 3),
+        Step(Kind::NotesBack), Step(Kind::ServiceUp), HeldWhole(Step(Kind::Cancel)), Step(Kind::Resend)}},
+      {"a check with the key cut and nothing kept",
+       {Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Cut), Step(Kind::Check, 1)}},
+      {"a check again with the key a folder and a check kept",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 1), Step(Kind::ServiceUp),
+        Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Folder), Step(Kind::Check, 3), Step(Kind::KeyBack),
+        Step(Kind::Resend)}},
+      {"checks kept by a program that started without an institution code in an outage",
+       {withoutInstitution, unreachable, Step(Kind::Check, 1), Step(Kind::ServiceUp), Step(Kind::Resend),
+        Step(Kind::Check, 3)}},
+  };
+}
+
 // The program, started for automation on its own folder with the fake service as its broker.
 struct LifeProgramFixture {
   LifeProgramFixture() {
@@ -89,6 +140,28 @@ TEST(TarvenixPrescriptionLifeTest, TheServiceEndsWithTheLastWordAnswered) {
     SCOPED_TRACE(name);
     const std::string differences = at.sequence.Run(steps);
     EXPECT_TRUE(differences.empty()) << differences << at.program.LogText();
+  }
+  EXPECT_EQ(at.program.Terminate(), 0);
+}
+
+TEST(TarvenixPrescriptionLifeTest, WhatTakesTimeOrCannotBeReadEndsWithTheLastWordAnswered) {
+  LifeProgramFixture at;
+  at.sequence.RefuseThrough(at.service);
+  ASSERT_TRUE(at.Start()) << at.program.Failure();
+  for (const auto& [name, steps] : SequencesInTime()) {
+    SCOPED_TRACE(name);
+    const size_t received = at.service.Script().Count();
+    const std::string differences = at.sequence.Run(steps);
+    EXPECT_TRUE(differences.empty()) << differences << at.program.LogText();
+    if (std::string(name).starts_with("checks kept by a program that started without")) {
+      // Once the kept checks went, the session is online: the last check reached the service itself.
+      std::vector<std::string> codes = at.service.Script().Codes();
+      codes.erase(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(received));
+      std::erase(codes, "N1100");
+      ASSERT_GE(codes.size(), 2u);
+      EXPECT_EQ(codes[codes.size() - 2], "N0400") << "the kept check, sent by the resend";
+      EXPECT_EQ(codes.back(), "N0100") << "the next check, online";
+    }
   }
   EXPECT_EQ(at.program.Terminate(), 0);
 }

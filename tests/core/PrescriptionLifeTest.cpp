@@ -6,12 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/codes/ResultCodes.h"
 #include "core/records/DurTables.h"
 #include "core/records/ResidentScramble.h"
 #include "core/settings/DurCfg.h"
@@ -21,6 +29,7 @@
 #include "core/store/TableStatements.h"
 #include "core/store/UnsentStore.h"
 #include "core/store/WithdrawnChecks.h"
+#include "core/store/WordsOnTheirWay.h"
 #include "tests/support/fixtures/TempHome.h"
 
 namespace {
@@ -202,6 +211,174 @@ TEST_F(PrescriptionLifeTest, NotesReadAgainReachOnlyWhatWasKeptBeforeThem) {
   ASSERT_TRUE(PrescriptionLife::ApplyPendingNotes());
   EXPECT_EQ(Kept(), (std::map<std::string, std::string>{{Grant(2), "version 2"}, {Grant(3), "version 1"}}));
   EXPECT_FALSE(std::filesystem::exists(NotesPath()));
+}
+
+// The ways a notes file cannot be read, and how it reads again.
+struct Spoil {
+  const char* name;
+  std::function<void(const std::string& path)> spoil;
+  std::function<void(const std::string& path)> mend;
+};
+
+std::vector<Spoil> Spoils() {
+  auto holder = std::make_shared<std::unique_ptr<CppSQLite3DB>>();
+  return {
+      {"held by another process",
+       [holder](const std::string& path) {
+         *holder = std::make_unique<CppSQLite3DB>();
+         (*holder)->open(path);
+         (*holder)->execDML("BEGIN EXCLUSIVE");
+       },
+       [holder](const std::string&) {
+         holder->reset();
+       }},
+      {"damaged",
+       [](const std::string& path) {
+         std::filesystem::rename(path, path + ".aside");
+         std::FILE* f = std::fopen(path.c_str(), "wb");
+         std::fputs(std::string(2048, 'x').c_str(), f);
+         std::fclose(f);
+       },
+       [](const std::string& path) {
+         std::filesystem::rename(path + ".aside", path);
+       }},
+      {"a folder",
+       [](const std::string& path) {
+         std::filesystem::rename(path, path + ".aside");
+         std::filesystem::create_directory(path);
+       },
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         std::filesystem::rename(path + ".aside", path);
+       }},
+  };
+}
+
+// A note written once the notes read again reaches what was kept while they could not be read; a file
+// found unreadable again after such a note holds back what that note may withdraw.
+TEST_F(PrescriptionLifeTest, NotesWrittenAfterAFloorReachWhatWasKeptBeforeThem) {
+  for (const Spoil& way : Spoils()) {
+    SCOPED_TRACE(way.name);
+    std::filesystem::remove(g_cfgDur->m_strLocalDbPathUtf8);
+    std::filesystem::remove(NotesPath());
+    SetUp();
+    std::optional<OwedWord> before;
+    // A note, so that a notes file is there to be spoiled.
+    ASSERT_EQ(Keep(1, 1), Taken::Applied);
+    {
+      Holder holder;
+      ASSERT_EQ(PrescriptionLife(kJumin, Grant(9)).Reached(before), Taken::Applied) << "owes nothing";
+      ASSERT_EQ(PrescriptionLife::Sent("999999"), Taken::Noted);
+    }
+    way.spoil(NotesPath());
+    ASSERT_EQ(Keep(2, 3), Taken::Applied) << "kept while the notes cannot be read: a floor below it";
+    way.mend(NotesPath());
+    {
+      Holder holder;
+      ASSERT_EQ(PrescriptionLife(kJumin, Grant(2)).Reached(before), Taken::Noted);
+    }
+    CDurDb reader;
+    ASSERT_TRUE(reader.Open());
+    EXPECT_EQ(CountUnsentChecks(reader), 1) << "the note written after the floor withdraws the version";
+    reader.Close();
+    ASSERT_TRUE(PrescriptionLife::ApplyPendingNotes());
+    EXPECT_EQ(Kept(), (std::map<std::string, std::string>{{Grant(1), "version 1"}}));
+  }
+}
+
+TEST_F(PrescriptionLifeTest, NotesUnreadableAgainAfterANoteHoldBackWhatItMayWithdraw) {
+  const Spoil busy = Spoils().front();
+  std::optional<OwedWord> before;
+  ASSERT_EQ(Keep(1, 1), Taken::Applied);
+  {
+    Holder holder;
+    ASSERT_EQ(PrescriptionLife::Sent("999999"), Taken::Noted);
+  }
+  busy.spoil(NotesPath());
+  ASSERT_EQ(Keep(2, 3), Taken::Applied);
+  busy.mend(NotesPath());
+  {
+    Holder holder;
+    ASSERT_EQ(PrescriptionLife(kJumin, Grant(2)).Reached(before), Taken::Noted);
+  }
+  busy.spoil(NotesPath());
+  ASSERT_EQ(Keep(3, 1), Taken::Applied) << "a writer finds the changed file unreadable: a new floor";
+  CDurDb db(50);
+  ASSERT_TRUE(db.Open());
+  const std::vector<KeptWordRef> words = ListKeptWords(db, 10);
+  ASSERT_EQ(words.size(), 3u);
+  const PendingNotes notes = FindNotes(db);
+  ASSERT_EQ(notes.state, PendingNotes::State::Unreadable);
+  EXPECT_FALSE(MaySendKeptWord(db, notes, words[1].key, *KeptWordPrescription(db, words[1].key)))
+      << "the version the note withdraws waits";
+  EXPECT_TRUE(MaySendKeptWord(db, notes, words[2].key, *KeptWordPrescription(db, words[2].key)))
+      << "a version kept after the new floor goes";
+  db.Close();
+  busy.mend(NotesPath());
+  ASSERT_TRUE(PrescriptionLife::ApplyPendingNotes());
+  EXPECT_EQ(Kept(), (std::map<std::string, std::string>{{Grant(1), "version 1"}, {Grant(3), "version 1"}}));
+}
+
+// Before anything is told to the service: a word of the prescription on its way is waited for, and a
+// resident number key that cannot be used stops the call only while words are kept.
+TEST_F(PrescriptionLifeTest, BeforeTellingWaitsForAWordOnItsWayAndNeedsAUsableKeyOnlyForKeptWords) {
+  const PrescriptionLife life(kJumin, Grant(1));
+  EXPECT_EQ(life.BeforeTelling(0), 0) << "nothing on its way, nothing kept, no key yet";
+  {
+    const auto ended = WordsOnTheirWay::Begin("000001", {kJumin, Grant(1)});
+    EXPECT_EQ(life.BeforeTelling(30), rc::kSendRunning);
+    EXPECT_EQ(PrescriptionLife(kJumin, Grant(2)).BeforeTelling(0), 0) << "another prescription";
+    EXPECT_EQ(PrescriptionLife(kJumin, Grant(2)).BeforeTelling(30, Grant(1)), rc::kSendRunning)
+        << "a renumbering onto it";
+    std::thread end([ended] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ended->Set();
+    });
+    EXPECT_EQ(life.BeforeTelling(10000), 0) << "the exchange ended while the call waited";
+    end.join();
+    WordsOnTheirWay::Forget("000001");
+  }
+  const std::string keyPath = CResidentScramble::KeyPath();
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+  } keys[] = {
+      {"cut to 5 bytes",
+       [&] {
+         std::FILE* f = std::fopen(keyPath.c_str(), "wb");
+         std::fputs("12345", f);
+         std::fclose(f);
+       }},
+      {"a folder",
+       [&] {
+         std::filesystem::create_directory(keyPath);
+       }},
+      {"missing",
+       [] {
+       }},
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.name);
+    std::filesystem::remove_all(keyPath);
+    std::filesystem::remove(g_cfgDur->m_strLocalDbPathUtf8);
+    SetUp();
+    k.spoil();
+    EXPECT_EQ(life.BeforeTelling(0), 0) << "nothing kept: nothing owed";
+    std::optional<OwedWord> before;
+    EXPECT_EQ(PrescriptionLife(kJumin, Grant(1)).Reached(before), Taken::Applied);
+    std::filesystem::remove_all(keyPath);
+    ASSERT_EQ(Keep(2, 1), Taken::Applied);
+    const std::string key = [&] {
+      std::ifstream in(keyPath, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    std::filesystem::remove_all(keyPath);
+    k.spoil();
+    EXPECT_EQ(life.BeforeTelling(0), rc::kLocalDbError) << "a word kept that the key cannot name";
+    std::filesystem::remove_all(keyPath);
+    std::ofstream(keyPath, std::ios::binary) << key;
+    EXPECT_EQ(life.BeforeTelling(0), 0) << "the key given back";
+  }
 }
 
 }  // namespace

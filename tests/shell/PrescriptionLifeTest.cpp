@@ -71,6 +71,30 @@ LifeStep Held(LifeStep step, LifeStep::Hold hold, bool exclusive) {
   return step;
 }
 
+// The call comes while the program's resend has a word on its way that the service takes `lagMs` late.
+LifeStep Overtaking(LifeStep step, int lagMs) {
+  step.lagMs = lagMs;
+  return step;
+}
+
+LifeStep Spoiled(Kind kind, LifeStep::Spoil spoil) {
+  LifeStep step = Step(kind);
+  step.spoil = spoil;
+  return step;
+}
+
+LifeStep Unreachable() {
+  LifeStep step = Step(Kind::ServiceDown);
+  step.refused = true;
+  return step;
+}
+
+LifeStep RestartWithoutInstitution() {
+  LifeStep step = Step(Kind::Restart);
+  step.institution = false;
+  return step;
+}
+
 // This process is the first program: its client objects, its store and its resend.
 class PrescriptionLifeTest : public shelltest::BackgroundTest, public tvxtest::LifeProgram {
  protected:
@@ -114,8 +138,11 @@ class PrescriptionLifeTest : public shelltest::BackgroundTest, public tvxtest::L
   automation::HRESULT Create(std::u16string_view progId, automation::ObjectRef& object) override {
     return m_classes.Create(progId, object);
   }
-  void Restart() override {
+  void Restart(bool institution) override {
     net::g_bUnsentMode = false;
+    Ini("Sched.ini", "SyncDB", "AdminCode", institution ? "11111111" : "");
+    Reload();
+    core::g_strAdminCodeA.Set(institution ? "11111111" : "");
     m_resend = std::make_unique<shell::UnsentResend>(m_timers, m_durThread);
   }
   void Resend(bool) override {
@@ -132,9 +159,24 @@ class PrescriptionLifeTest : public shelltest::BackgroundTest, public tvxtest::L
     EXPECT_TRUE(RunUntil([&] { return !m_durThread.IsSet(); }));
   }
 
+  bool BeginResend() override {
+    m_resendBegan = m_completions;
+    return m_resend->StartRetransmit("트레이") == 0;
+  }
+  bool ResendRuns() override {
+    RunUntil([] { return false; }, 5);
+    // A run that has sent what it listed ends by its bound, which the virtual clock reaches at once.
+    if (m_durThread.IsSet() && m_completions > m_resendBegan && m_resend->SendItems().GetCount() == 0) {
+      m_timers.Advance(kTimeOut);
+      RunUntil([&] { return !m_durThread.IsSet(); });
+    }
+    return m_durThread.IsSet();
+  }
+
   // Runs `steps`; the differences found (empty when none).
   std::string Run(const std::vector<LifeStep>& steps) {
     tvxtest::LifeSequence sequence({this, &m_otherProgram}, m_held, m_home.file("tarvenix.db"), kWaitMs);
+    sequence.RefuseThrough(m_service);
     return sequence.Run(steps);
   }
 
@@ -145,6 +187,7 @@ class PrescriptionLifeTest : public shelltest::BackgroundTest, public tvxtest::L
   QuietShell m_shell;
   std::unique_ptr<shell::UnsentResend> m_resend;
   int m_completions = 0;
+  int m_resendBegan = 0;
 };
 
 // Sequences that once left the service holding what the billing program had withdrawn or replaced.
@@ -175,6 +218,56 @@ TEST_F(PrescriptionLifeTest, KnownSequencesEndWithTheLastWordAnswered) {
       // resident number key) while another process holds the store whole past the wait.
       {"a check the service took before anything was kept, the store held whole",
        {Held(Step(Kind::Check, 0, 1), LifeStep::Hold::Long, true)}},
+      // A word the resend has handed over is still owed until the service has answered it.
+      {"a check again while the resend's word of it is on its way",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1), Step(Kind::ServiceUp),
+        Overtaking(Step(Kind::Check, 0, 3), 400)}},
+      {"a cancellation while the resend's word of it is on its way",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1), Step(Kind::ServiceUp),
+        Overtaking(Step(Kind::Cancel, 0), 1000)}},
+      {"a renumbering while the resend's word of it is on its way",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1), Step(Kind::ServiceUp),
+        Overtaking(Step(Kind::Renumber, 0), 400)}},
+      {"a check again while the resend's cancellation of it is on its way",
+       {Step(Kind::Check, 0, 1), Step(Kind::ServiceDown), Step(Kind::Check, 0, 3), Step(Kind::Cancel, 0),
+        Step(Kind::ServiceUp), Overtaking(Step(Kind::Check, 0, 5), 400)}},
+      // Notes written once the notes file reads again reach what was kept while it could not be read.
+      {"a cancellation noted after the notes were held by another process",
+       {Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Busy), Step(Kind::ServiceDown),
+        Step(Kind::Check, 0, 3), Step(Kind::NotesBack), Step(Kind::ServiceUp),
+        Held(Step(Kind::Cancel, 0), LifeStep::Hold::Long, true), Step(Kind::Resend)}},
+      {"a cancellation noted after a damaged notes file was put back",
+       {Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Damaged), Step(Kind::ServiceDown),
+        Step(Kind::Check, 0, 3), Step(Kind::NotesBack), Step(Kind::ServiceUp),
+        Held(Step(Kind::Cancel, 0), LifeStep::Hold::Long, true), Step(Kind::Resend)}},
+      {"a check again and a renumbering noted after a folder in the notes' place was replaced",
+       {Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Folder), Step(Kind::ServiceDown),
+        Step(Kind::Check, 0, 1), Step(Kind::NotesBack), Step(Kind::ServiceUp),
+        Held(Step(Kind::Check, 0, 2), LifeStep::Hold::Long, true),
+        Held(Step(Kind::Renumber, 0), LifeStep::Hold::Long, true), Step(Kind::Resend)}},
+      {"notes that cannot be read again after a cancellation was noted in them",
+       {Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Busy), Step(Kind::ServiceDown),
+        Step(Kind::Check, 0, 3), Step(Kind::NotesBack), Step(Kind::ServiceUp),
+        Held(Step(Kind::Cancel, 0), LifeStep::Hold::Long, true),
+        Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Busy), Step(Kind::Resend), Step(Kind::NotesBack)}},
+      // A resident number key that cannot be used: with nothing kept the calls go on; with words kept a
+      // call answers failure with nothing sent.
+      {"a check with the key cut and nothing kept",
+       {Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Cut), Step(Kind::Check, 0, 1)}},
+      {"a check with the key a folder and nothing kept",
+       {Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Folder), Step(Kind::Check, 0, 1), Step(Kind::Cancel, 1)}},
+      {"a check again and a cancellation of another with the key a folder and a check kept",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1), Step(Kind::ServiceUp),
+        Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Folder), Step(Kind::Check, 0, 3), Step(Kind::Cancel, 1),
+        Step(Kind::KeyBack), Step(Kind::Resend)}},
+      {"a check of another with the key missing and a check kept",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1), Step(Kind::ServiceUp),
+        Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Missing), Step(Kind::Check, 1, 2), Step(Kind::KeyBack),
+        Step(Kind::Resend)}},
+      // A folder without an institution code that starts while the service cannot be reached.
+      {"checks kept by a program that started without an institution code in an outage",
+       {RestartWithoutInstitution(), Unreachable(), Step(Kind::Check, 0, 1), Step(Kind::Check, 1, 2),
+        Step(Kind::ServiceUp), Step(Kind::Resend)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -182,6 +182,12 @@ TEST_F(ToolWindowsTest, HistoryColumnsAndPeriod) {
       {"실패/연결:x", "", u"", u"실패", u"", u"연결"},
       {"Other:1", "", u"", u"실패", u"", u"Other"},
       {"no colon", "", u"", u"실패", u"", u"no colon"},
+      // The resend's records: what the service took reads 성공, what it refused 실패 with its text.
+      {"성공/처리 완료", "", u"", u"성공", u"", u"처리 완료"},
+      {"실패/중복 처방", "", u"", u"실패", u"", u"중복 처방"},
+      {"처리 완료", "", u"", u"성공", u"", u"처리 완료"},
+      {"처리 성공", "", u"", u"성공", u"", u"처리 성공"},
+      {"서버 불가", "", u"", u"실패", u"", u"서버 불가"},
   };
   for (const Case& c : cases) {
     const HistoryColumns columns = RecordColumns(Record(2026, 5, 1, c.result, c.detail));

@@ -18,6 +18,7 @@
 #include "core/records/DurTables.h"
 #include "core/records/MedicineRecords.h"
 #include "core/store/DurDb.h"
+#include "core/store/PrescriptionLife.h"
 #include "core/store/UnsentStore.h"
 #include "net/transport/DurThread.h"
 #include "platform/files/Files.h"
@@ -267,7 +268,7 @@ TEST_F(UnsentResendTest, StoredChecksGoOutAsN0400WithTheResidentNumberRestored) 
   EXPECT_EQ(first.tables[2][0][13], "T") << "a reason text without a code goes as T";
 
   EXPECT_EQ(Stored(), 0);
-  EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"처리 완료", "처리 완료"}));
+  EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"성공/처리 완료", "성공/처리 완료"}));
   EXPECT_EQ(History(core::g_logResend)[0].Label(), "트레이");
   EXPECT_EQ(m_messages.Texts(), (std::vector<std::u16string>{u"재전송 완료: 성공 = 2, 미완료 = 0"}));
   EXPECT_FALSE(m_timers.IsSet(shell::TIMER_TIMEOUT_RETR));
@@ -289,22 +290,22 @@ TEST_F(UnsentResendTest, EachReplyDecidesWhetherTheStoredCheckGoes) {
   } cases[] = {
       {"server failure with code and text",
        Reply::Failure("32107", "\xc1\xdf\xba\xb9"),  // CP949 "중복"
-       {"처리 완료", "중복", "처리 완료"},
+       {"성공/처리 완료", "실패/중복", "성공/처리 완료"},
        0,
        u"재전송 완료: 성공 = 2, 미완료 = 1"},
       {"server failure without the two columns",
        Reply::Status('1', {WireTable{{"32107"}}}),
-       {"처리 완료", "서버 처리 실패", "처리 완료"},
+       {"성공/처리 완료", "서버 처리 실패", "성공/처리 완료"},
        0,
        u"재전송 완료: 성공 = 2, 미완료 = 1"},
       {"a broken answer",
        Reply::Status('9'),
-       {"처리 완료", "통신 에러", "처리 완료"},
+       {"성공/처리 완료", "통신 에러", "성공/처리 완료"},
        1,
        u"재전송 완료: 성공 = 2, 미완료 = 1"},
       {"service unavailable",
        Reply::Status('3'),
-       {"처리 완료", "서버 불가"},
+       {"성공/처리 완료", "서버 불가"},
        2,
        u"재전송 완료: 성공 = 1, 미완료 = 1"},
   };
@@ -339,6 +340,36 @@ TEST_F(UnsentResendTest, EachReplyDecidesWhetherTheStoredCheckGoes) {
       std::find_if(errors.begin(), errors.end(), [](const auto& e) { return e.message == "dup"; });
   ASSERT_NE(logged, errors.end());
   EXPECT_EQ(logged->code, 32107);
+}
+
+// A kept cancellation of a prescription the service does not hold is done (it holds nothing to cancel):
+// it goes, reads 성공 in the history and counts as 성공 in the summary; a refused check reads 실패.
+TEST_F(UnsentResendTest, ACancellationTheServiceDoesNotHoldIsDone) {
+  Store(1);
+  Store(2);
+  std::optional<core::OwedWord> before;
+  core::CancelFields cancel;
+  cancel.prscMake = "M";
+  cancel.patJuminNo = Jumin(2);
+  cancel.prscDate = "20261212";
+  cancel.yKiHo = "11111111";
+  cancel.mprscGrantNo = plat::FormatC("20261212%05d", 2);
+  cancel.reasonCd = "M1";
+  cancel.reasonText = "x";
+  ASSERT_EQ(core::PrescriptionLife(cancel.patJuminNo, cancel.mprscGrantNo).CancelKept(cancel, before),
+            core::PrescriptionLife::Taken::Applied);
+  m_service.Script().OnEach("N0400", [](const tvxtest::ReceivedMessage&) {
+    return tvxtest::FakeCertPeer::Sealed(Reply::Failure("32107", "dup"));
+  });
+  m_service.Script().OnEach("N0500", [](const tvxtest::ReceivedMessage&) {
+    return tvxtest::FakeCertPeer::Sealed(Reply::Failure("53002", "none"));
+  });
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"실패/dup", "성공/none"}));
+  EXPECT_EQ(m_messages.Texts(), (std::vector<std::u16string>{u"재전송 완료: 성공 = 1, 미완료 = 1"}));
+  EXPECT_EQ(Stored(), 0);
+  EXPECT_EQ(m_service.Script().Received("N0500").size(), 1u);
 }
 
 TEST_F(UnsentResendTest, ServiceUnavailableForTheFirstRequestEndsTheRun) {
@@ -386,7 +417,6 @@ TEST_F(UnsentResendTest, OneRunTakesTheHundredOldest) {
 }
 
 TEST_F(UnsentResendTest, ARunRefusesToStartWhenItCannot) {
-  Store(1);
   const struct {
     const char* name;
     std::string adminCode;
@@ -395,7 +425,13 @@ TEST_F(UnsentResendTest, ARunRefusesToStartWhenItCannot) {
     int result;
     std::vector<std::u16string> shown;
   } cases[] = {
-      {"no institution code", "", true, true, 13001, {u"요양기관코드 설정이 안되었습니다."}},
+      {"no institution code, nothing kept to name one",
+       "",
+       true,
+       true,
+       13001,
+       {u"요양기관코드 설정이 안되었습니다.\n청구 프로그램에서 요양기관코드를 설정한 뒤 다시 전송하십시오."}},
+      {"no institution code again: the user was told", "", true, true, 13001, {}},
       {"no institution code, quietly", "", true, false, 13001, {}},
       {"not logged in", "11111111", false, true, 12002, {u"공인인증이 안되었습니다."}},
       {"not logged in, quietly", "11111111", false, false, 12002, {}},
@@ -415,14 +451,17 @@ TEST_F(UnsentResendTest, ARunRefusesToStartWhenItCannot) {
   }
   EXPECT_EQ(m_service.Connections(), 0);
 
-  // The broker needs no login.
-  core::g_strAdminCodeA.Set("11111111");
+  // The broker needs no login. Without an institution code the run takes the one its kept check names.
+  Store(1);
+  core::g_strAdminCodeA.Set("");
   UseBroker(m_service.Port());
   m_service.Script().SetDefault(Reply::Status('0'));
   ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  EXPECT_EQ(core::g_strAdminCodeA.Get(), "11111111");
   EXPECT_EQ(m_resend->StartRetransmit("트레이"), 12006) << "one run at a time";
   ASSERT_TRUE(RunToEnd());
   ASSERT_EQ(m_service.Script().Received("N0400").size(), 1u);
+  EXPECT_EQ(m_service.Script().Received("N0400")[0].adminCode, "11111111");
   EXPECT_FALSE(m_service.Script().Received("N0400")[0].opened);
   EXPECT_EQ(m_service.Script().Received("N0400")[0].signedFlag, 'F');
   EXPECT_EQ(Stored(), 0);
@@ -466,7 +505,7 @@ TEST_F(UnsentResendTest, AnAnswerTakenBeforeTheTimeOutCountsAndALaterOneReachesN
   m_timers.Advance(kTimeOutConnect + kTimeOut);
   EXPECT_TRUE(m_durThread.IsSet()) << "the answer is in: it decides";
   ASSERT_TRUE(RunToEnd());
-  EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"처리 완료", "처리 완료"}));
+  EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"성공/처리 완료", "성공/처리 완료"}));
   EXPECT_EQ(Stored(), 0);
   EXPECT_EQ(m_service.Script().Received("N0400").size(), 2u);
 

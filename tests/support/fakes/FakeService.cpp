@@ -306,11 +306,32 @@ void FakeService::Listen(int port) {
   m_acceptor = std::thread([this] { AcceptLoop(); });
 }
 
+void FakeService::SetRefusing(bool refusing) {
+  std::lock_guard<std::mutex> g(m_listenMu);
+  if (refusing == m_refusing || m_stopping)
+    return;
+  m_refusing = refusing;
+  if (refusing) {
+    // Nothing listens from now on; the acceptor closes the socket once its accept returns.
+    ::shutdown(m_listenFd, SHUT_RDWR);
+  } else {
+    int port = 0;
+    m_listenFd = ListenLoopback(m_port, 16, &port);
+  }
+  m_listenChanged.notify_all();
+}
+
 FakeService::~FakeService() {
-  m_stopping = true;
-  ::shutdown(m_listenFd, SHUT_RDWR);
+  {
+    std::lock_guard<std::mutex> g(m_listenMu);
+    m_stopping = true;
+    if (m_listenFd >= 0)
+      ::shutdown(m_listenFd, SHUT_RDWR);
+    m_listenChanged.notify_all();
+  }
   m_acceptor.join();
-  ::close(m_listenFd);
+  if (m_listenFd >= 0)
+    ::close(m_listenFd);
   std::vector<std::thread> workers;
   {
     std::lock_guard<std::mutex> g(m_mu);
@@ -333,13 +354,28 @@ FakeScript& FakeService::Route(const std::string& msgCode) {
 
 void FakeService::AcceptLoop() {
   for (;;) {
-    int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    int listenFd = -1;
+    {
+      std::lock_guard<std::mutex> g(m_listenMu);
+      listenFd = m_listenFd;
+    }
+    int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
       if (m_stopping)
         return;
       if (errno == EINTR || errno == ECONNABORTED)
         continue;
-      return;
+      std::unique_lock<std::mutex> g(m_listenMu);
+      if (listenFd == m_listenFd && !m_refusing)
+        return;
+      // Refused since: the old socket goes, and the loop waits for the port to listen again.
+      ::close(listenFd);
+      if (listenFd == m_listenFd)
+        m_listenFd = -1;
+      m_listenChanged.wait(g, [this] { return m_listenFd >= 0 || m_stopping; });
+      if (m_stopping)
+        return;
+      continue;
     }
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

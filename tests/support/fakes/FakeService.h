@@ -155,6 +155,9 @@ class FakeService {
   int Port() const { return m_port; }
   FakeScript& Script() { return m_own; }
   int Connections() const { return m_connections.load(); }
+  // Refusing: the port listens no more, so a connect is refused at once (a service that cannot be
+  // reached, as opposed to one that answers '3'); then it listens again on the same port.
+  void SetRefusing(bool refusing);
   // Bodies longer than this are not read: the connection is closed.
   void SetMaxBodyLength(uint32_t bytes) { m_maxBody = bytes; }
   // Opens enveloped requests with `protection` (not owned; null: they stay as received). Set before
@@ -179,6 +182,9 @@ class FakeService {
   std::atomic<uint32_t> m_maxBody{64u << 20};
   std::atomic<FakeProtection*> m_protection{nullptr};
   std::thread m_acceptor;
+  std::mutex m_listenMu;  // guards m_listenFd and m_refusing against the acceptor
+  std::condition_variable m_listenChanged;
+  bool m_refusing = false;
   std::mutex m_mu;
   std::condition_variable m_stopped;  // wakes a delayed answer when the service stops
   std::vector<int> m_clientFds;

@@ -1,6 +1,8 @@
 #include "tests/support/fakes/HeldPrescriptions.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace tvxtest {
 
@@ -30,8 +32,26 @@ struct HeldPrescriptions::State {
   mutable std::mutex mutex;
   bool down = false;
   std::map<Prescription, Held> held;
+  int lagMs = 0;
+  bool lagArrived = false;
+
+  // Holds a resend's word that is to be taken late, on its own connection's thread.
+  void LagIfArmed(const ReceivedMessage& m) {
+    if (m.msgCode != "N0400" && m.msgCode != "N0500")
+      return;
+    int lag = 0;
+    {
+      std::lock_guard lock(mutex);
+      if (lagMs <= 0 || lagArrived)
+        return;
+      lag = lagMs;
+      lagArrived = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(lag));
+  }
 
   Reply Answer(const ReceivedMessage& m) {
+    LagIfArmed(m);
     std::lock_guard lock(mutex);
     if (down)
       return Reply::Status('3');
@@ -80,6 +100,17 @@ std::string HeldPrescriptions::Held::Describe() const {
 HeldPrescriptions::HeldPrescriptions(FakeScript& script) : m_state(std::make_shared<State>()) {
   for (const char* code : {"N0100", "N0300", "N0400", "N0500", "N1200", "N1100"})
     script.OnEach(code, [state = m_state](const ReceivedMessage& m) { return state->Answer(m); });
+}
+
+void HeldPrescriptions::LagNextWord(int lagMs) {
+  std::lock_guard lock(m_state->mutex);
+  m_state->lagMs = lagMs;
+  m_state->lagArrived = false;
+}
+
+bool HeldPrescriptions::LaggedWordArrived() const {
+  std::lock_guard lock(m_state->mutex);
+  return m_state->lagArrived;
 }
 
 void HeldPrescriptions::SetDown(bool down) {

@@ -37,6 +37,11 @@ class HeldPrescriptions {
 
   void SetDown(bool down);
   bool Down() const;
+  // The next word of a resend ("N0400" or "N0500") that arrives is taken `lagMs` late, as over a slow
+  // link or by a busy service: it is held that long, then taken and answered. 0 disarms it.
+  void LagNextWord(int lagMs);
+  // Whether the word to be taken late has arrived (it is being held, or was taken since).
+  bool LaggedWordArrived() const;
   // What the service holds now, for every prescription it ever heard of.
   std::map<Prescription, Held> All() const;
   // Forgets everything held.

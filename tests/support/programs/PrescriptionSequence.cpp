@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <random>
@@ -59,6 +60,8 @@ int Answer(automation::HRESULT hr, const Variant& out) {
   return hr == automation::kOk && out.type() == automation::VarType::I4 ? out.I4() : -1;
 }
 
+}  // namespace
+
 // Another process's hold of the program's database: "BEGIN EXCLUSIVE" lets nobody read or write it,
 // "BEGIN IMMEDIATE" nobody write it.
 class StoreHold {
@@ -99,8 +102,6 @@ class StoreHold {
   std::thread m_releaser;
 };
 
-}  // namespace
-
 int KeptWordsIn(const std::string& storePath) {
   sqlite3* db = nullptr;
   int kept = 0;
@@ -133,7 +134,7 @@ automation::HRESULT RunningLifeProgram::Create(std::u16string_view progId, Objec
   return m_session->CreateObject(progId, object);
 }
 
-void RunningLifeProgram::Restart() {
+void RunningLifeProgram::Restart(bool institution) {
   if (!m_realRestart) {
     quvadur::CallMember(*m_client, u"CancelUnrptResultsMode", {});
     return;
@@ -141,8 +142,29 @@ void RunningLifeProgram::Restart() {
   m_client.reset();
   m_session.reset();
   m_program.Terminate();
+  m_program.SetIni("Sched.ini", "SyncDB", "AdminCode", institution ? "11111111" : "");
   if (m_program.Start())
     Connect();
+}
+
+bool RunningLifeProgram::ResendLockFree() const {
+  const std::string lock = m_folder + "/tarvenix-resend.lock";
+  const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool free = fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0)
+    ::close(fd);
+  return free;
+}
+
+bool RunningLifeProgram::BeginResend() {
+  Variant out;
+  return KeptWordsIn(m_folder + "/tarvenix.db") > 0 &&
+         Answer(quvadur::CallMember(*m_client, u"SendUnreportedResults", {}, &out), out) == 0;
+}
+
+bool RunningLifeProgram::ResendRuns() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return !ResendLockFree();
 }
 
 void RunningLifeProgram::Resend(bool serviceUp) {
@@ -154,16 +176,8 @@ void RunningLifeProgram::Resend(bool serviceUp) {
   if (Answer(quvadur::CallMember(*m_client, u"SendUnreportedResults", {}, &out), out) != 0)
     return;
   // The run holds the folder's resend lock until it ends.
-  const std::string lock = m_folder + "/tarvenix-resend.lock";
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < until) {
-    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (fd >= 0)
-      ::close(fd);
-    if (free)
-      return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (std::chrono::steady_clock::now() < until && ResendRuns()) {
   }
 }
 
@@ -188,13 +202,27 @@ std::string LifeStep::Describe() const {
       text = "resend";
       break;
     case Kind::ServiceDown:
-      return "service down";
+      return refused ? "service unreachable" : "service down";
     case Kind::ServiceUp:
       return "service up";
     case Kind::Restart:
-      return "restart program " + std::to_string(program);
+      return "restart program " + std::to_string(program) +
+             (institution ? "" : " without an institution code");
+    case Kind::NotesUnreadable:
+    case Kind::KeyUnusable: {
+      static const char* const kSpoils[] = {"held by another process", "damaged", "a folder", "cut",
+                                            "missing"};
+      return std::string(kind == Kind::NotesUnreadable ? "notes file " : "resident number key ") +
+             kSpoils[static_cast<int>(spoil)];
+    }
+    case Kind::NotesBack:
+      return "notes file readable again";
+    case Kind::KeyBack:
+      return "resident number key back";
   }
   text += " by program " + std::to_string(program);
+  if (lagMs > 0)
+    text += ", while its resend's word is on its way (taken " + std::to_string(lagMs) + " ms late)";
   if (hold != Hold::None)
     text += std::string(", tarvenix.db held ") + (exclusive ? "whole" : "for writing") +
             (hold == Hold::Short ? " within the wait" : " past the wait");
@@ -210,6 +238,11 @@ LifeSequence::LifeSequence(std::vector<LifeProgram*> programs, HeldPrescriptions
       m_storePath(std::move(storePath)),
       m_waitMs(waitMs) {}
 
+LifeSequence::~LifeSequence() {
+  NotesBack();
+  KeyBack();
+}
+
 std::vector<LifeStep> LifeSequence::Random(uint64_t seed, int programs, int length) {
   std::mt19937_64 rng(seed);
   auto pick = [&](uint64_t n) {
@@ -219,14 +252,16 @@ std::vector<LifeStep> LifeSequence::Random(uint64_t seed, int programs, int leng
     LifeStep::Kind kind;
     int weight;
   };
-  const Weighted kinds[] = {{LifeStep::Kind::Check, 34},       {LifeStep::Kind::Cancel, 14},
-                            {LifeStep::Kind::Renumber, 9},     {LifeStep::Kind::Resend, 16},
-                            {LifeStep::Kind::ServiceDown, 10}, {LifeStep::Kind::ServiceUp, 10},
-                            {LifeStep::Kind::Restart, 7}};
+  using K = LifeStep::Kind;
+  const Weighted kinds[] = {{K::Check, 34},      {K::Cancel, 14},         {K::Renumber, 9},
+                            {K::Resend, 16},     {K::ServiceDown, 10},    {K::ServiceUp, 10},
+                            {K::Restart, 7},     {K::NotesUnreadable, 3}, {K::NotesBack, 3},
+                            {K::KeyUnusable, 3}, {K::KeyBack, 3}};
   int total = 0;
   for (const auto& k : kinds)
     total += k.weight;
   std::vector<LifeStep> steps;
+  bool notesUnreadable = false;
   for (int i = 0; i < length; ++i) {
     LifeStep step;
     int roll = pick(static_cast<uint64_t>(total));
@@ -237,20 +272,35 @@ std::vector<LifeStep> LifeSequence::Random(uint64_t seed, int programs, int leng
       }
     }
     // The first program serves most steps; the others, over a bus, one in four.
-    step.program = step.kind == LifeStep::Kind::Restart || programs < 2 || pick(4) != 0
+    step.program = step.kind == K::Restart || programs < 2 || pick(4) != 0
                        ? 0
                        : 1 + pick(static_cast<uint64_t>(programs - 1));
     step.prescription = pick(kPrescriptions);
     step.drugs = 1u + static_cast<unsigned>(pick(7));
-    const bool call = step.kind == LifeStep::Kind::Check || step.kind == LifeStep::Kind::Cancel ||
-                      step.kind == LifeStep::Kind::Renumber || step.kind == LifeStep::Kind::Resend;
+    const bool call =
+        step.kind == K::Check || step.kind == K::Cancel || step.kind == K::Renumber || step.kind == K::Resend;
     // A resend of another program while the store is held past the wait would end only by its run's
-    // bound of seconds; its first program's does the same at once.
-    const bool holdable = call && !(step.kind == LifeStep::Kind::Resend && step.program != 0);
+    // bound of seconds; its first program's does the same at once. While the notes cannot be read, an
+    // event that the held store cannot take cannot be noted either: the call answers 11003 after the
+    // service took it, a limit of the model, so the store is then held only within the wait.
+    const bool holdable = call && !(step.kind == K::Resend && step.program != 0);
     if (holdable && pick(100) < 15) {
-      step.hold = pick(2) == 0 ? LifeStep::Hold::Short : LifeStep::Hold::Long;
+      step.hold = pick(2) == 0 || notesUnreadable ? LifeStep::Hold::Short : LifeStep::Hold::Long;
       step.exclusive = pick(2) == 0;
     }
+    // A call while the same program's resend has a word on its way, taken a little late.
+    if (call && step.kind != K::Resend && step.hold == LifeStep::Hold::None && pick(100) < 10)
+      step.lagMs = 40 + pick(120);
+    step.refused = step.kind == K::ServiceDown && pick(3) == 0;
+    step.institution = step.kind != K::Restart || pick(4) != 0;
+    if (step.kind == K::NotesUnreadable)
+      step.spoil = static_cast<LifeStep::Spoil>(pick(3));
+    if (step.kind == K::KeyUnusable)
+      step.spoil = static_cast<LifeStep::Spoil>(2 + pick(3));
+    if (step.kind == K::NotesUnreadable)
+      notesUnreadable = true;
+    if (step.kind == K::NotesBack)
+      notesUnreadable = false;
     steps.push_back(step);
   }
   return steps;
@@ -294,16 +344,166 @@ ObjectRef LifeSequence::Client(LifeProgram& program) {
   return o.client;
 }
 
+int LifeSequence::Call(const LifeStep& step, LifeProgram& program,
+                       std::map<HeldPrescriptions::Prescription, Word>& words) {
+  const HeldPrescriptions::Prescription p{plat::Utf16ToUtf8(Patient(step.prescription)),
+                                          m_grants[step.prescription]};
+  const std::u16string jumin = plat::Utf8ToUtf16(p.first);
+  const std::u16string grant = plat::Utf8ToUtf16(p.second);
+  Variant out;
+  int answer = 0;
+  switch (step.kind) {
+    case LifeStep::Kind::Check:
+      answer = CheckVersion(program, step.prescription, step.drugs);
+      if (answer == 0)
+        words[p] = {Word::Kind::Version, DrugCodes(step.drugs)};
+      break;
+    case LifeStep::Kind::Cancel:
+      answer =
+          Answer(quvadur::CallMember(*Client(program), u"MprscCancel",
+                                     {u"M", jumin, kDate, kInstitution, grant, u"M1", u"취소", u""}, &out),
+                 out);
+      if (answer == 0)
+        words[p] = {Word::Kind::Cancelled, {}};
+      break;
+    case LifeStep::Kind::Renumber: {
+      const std::string renumbered = Grant(m_nextGrant++);
+      answer = Answer(
+          quvadur::CallMember(*Client(program), u"MprscGrantNoUpdate",
+                              {jumin, kDate, kInstitution, grant, plat::Utf8ToUtf16(renumbered)}, &out),
+          out);
+      if (answer == 0) {
+        words[{p.first, renumbered}] = words[p];
+        words[p] = Word();
+        m_grants[step.prescription] = renumbered;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return answer;
+}
+
+namespace {
+
+std::string NotesPathBeside(const std::string& storePath) {
+  return plat::FolderOf(storePath) + "/tarvenix-withdrawn.db";
+}
+
+std::string KeyPathBeside(const std::string& storePath) {
+  return plat::FolderOf(storePath) + "/" + core::CResidentScramble::kKeyFileName;
+}
+
+// Puts `path` aside (when it is there) so that it can be given back.
+void PutAside(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored)) &&
+      !std::filesystem::exists(path + ".aside", ignored))
+    std::filesystem::rename(path, path + ".aside", ignored);
+}
+
+// Gives back what PutAside put aside, in place of whatever is at `path` now; with nothing aside, only
+// removes that.
+void GiveBack(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::exists(path + ".aside", ignored)) {
+    std::filesystem::remove_all(path, ignored);
+    std::filesystem::rename(path + ".aside", path, ignored);
+  }
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+}  // namespace
+
+void LifeSequence::SpoilNotes(LifeStep::Spoil spoil) {
+  const std::string path = NotesPathBeside(m_storePath);
+  NotesBack();
+  switch (spoil) {
+    case LifeStep::Spoil::Busy:
+      m_notesHold = std::make_unique<StoreHold>(path, true);
+      break;
+    case LifeStep::Spoil::Damaged:
+      PutAside(path);
+      WriteBytes(path, std::string(2048, 'x'));
+      break;
+    default:
+      PutAside(path);
+      std::filesystem::create_directory(path);
+      break;
+  }
+}
+
+void LifeSequence::NotesBack() {
+  const std::string path = NotesPathBeside(m_storePath);
+  std::error_code ignored;
+  if (m_notesHold) {
+    m_notesHold.reset();
+    // A hold of a file that was not there leaves it empty: it goes again.
+    if (std::filesystem::file_size(path, ignored) == 0)
+      std::filesystem::remove(path, ignored);
+  }
+  if (std::filesystem::is_directory(path, ignored) || std::filesystem::exists(path + ".aside", ignored)) {
+    std::filesystem::remove_all(path, ignored);
+    GiveBack(path);
+  } else if (std::filesystem::exists(path, ignored) && std::filesystem::file_size(path, ignored) == 2048) {
+    // Damaged without a file of its own to give back: a file that was not there is gone again.
+    std::filesystem::remove(path, ignored);
+  }
+}
+
+void LifeSequence::SpoilKey(LifeStep::Spoil spoil) {
+  const std::string path = KeyPathBeside(m_storePath);
+  KeyBack();
+  PutAside(path);
+  if (spoil == LifeStep::Spoil::Cut) {
+    std::string bytes;
+    if (FILE* f = std::fopen((path + ".aside").c_str(), "rb")) {
+      char buffer[5] = {};
+      bytes.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+      std::fclose(f);
+    }
+    WriteBytes(path, bytes.empty() ? std::string("12345") : bytes);
+  } else if (spoil == LifeStep::Spoil::Folder) {
+    std::filesystem::create_directory(path);
+  }
+}
+
+void LifeSequence::KeyBack() {
+  const std::string path = KeyPathBeside(m_storePath);
+  std::error_code ignored;
+  // A key made meanwhile (a folder that had kept nothing) stays: the one aside named nothing kept since.
+  if (core::CResidentScramble::Probe(path) == core::CResidentScramble::KeyState::Present)
+    std::filesystem::remove(path + ".aside", ignored);
+  else
+    GiveBack(path);
+}
+
+void LifeSequence::SetServiceDown(bool down, bool refused) {
+  m_service.SetDown(down && !refused);
+  if (m_listener)
+    m_listener->SetRefusing(down && refused);
+}
+
 std::string LifeSequence::Run(const std::vector<LifeStep>& steps) {
   // Each sequence starts on a folder that has kept nothing yet, the resident number key included, so
   // that it runs alike alone (its seed) and after others.
+  NotesBack();
+  KeyBack();
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
     std::remove((m_storePath + suffix).c_str());
-    std::remove((plat::FolderOf(m_storePath) + "/tarvenix-withdrawn.db" + suffix).c_str());
+    std::remove((NotesPathBeside(m_storePath) + suffix).c_str());
   }
-  std::remove((plat::FolderOf(m_storePath) + "/" + core::CResidentScramble::kKeyFileName).c_str());
+  std::remove(KeyPathBeside(m_storePath).c_str());
   m_service.Clear();
-  m_service.SetDown(false);
+  SetServiceDown(false, false);
+  m_service.LagNextWord(0);
   for (LifeProgram* program : m_programs)
     program->Restart();
   if (m_prepare)
@@ -316,9 +516,6 @@ std::string LifeSequence::Run(const std::vector<LifeStep>& steps) {
 
   // The reference: the billing program's last word answered 0, by (resident number, grant number).
   std::map<HeldPrescriptions::Prescription, Word> words;
-  auto named = [&](int prescription) {
-    return HeldPrescriptions::Prescription{plat::Utf16ToUtf8(Patient(prescription)), m_grants[prescription]};
-  };
 
   std::string transcript;
   int n = 0;
@@ -330,51 +527,53 @@ std::string LifeSequence::Run(const std::vector<LifeStep>& steps) {
       if (step.hold == LifeStep::Hold::Short)
         hold->ReleaseAfter(std::chrono::milliseconds(m_waitMs / 4));
     }
-    const HeldPrescriptions::Prescription p = named(step.prescription);
-    const std::u16string jumin = plat::Utf8ToUtf16(p.first);
-    const std::u16string grant = plat::Utf8ToUtf16(p.second);
-    Variant out;
     int answer = 0;
     switch (step.kind) {
       case LifeStep::Kind::Check:
-        answer = CheckVersion(program, step.prescription, step.drugs);
-        if (answer == 0)
-          words[p] = {Word::Kind::Version, DrugCodes(step.drugs)};
-        break;
       case LifeStep::Kind::Cancel:
-        answer =
-            Answer(quvadur::CallMember(*Client(program), u"MprscCancel",
-                                       {u"M", jumin, kDate, kInstitution, grant, u"M1", u"취소", u""}, &out),
-                   out);
-        if (answer == 0)
-          words[p] = {Word::Kind::Cancelled, {}};
-        break;
       case LifeStep::Kind::Renumber: {
-        const std::string renumbered = Grant(m_nextGrant++);
-        answer = Answer(
-            quvadur::CallMember(*Client(program), u"MprscGrantNoUpdate",
-                                {jumin, kDate, kInstitution, grant, plat::Utf8ToUtf16(renumbered)}, &out),
-            out);
-        if (answer == 0) {
-          words[{p.first, renumbered}] = words[p];
-          words[p] = Word();
-          m_grants[step.prescription] = renumbered;
+        if (step.lagMs <= 0) {
+          answer = Call(step, program, words);
+          break;
         }
+        // The program's resend hands over its first word, which the service holds a while; the call
+        // comes meanwhile.
+        m_service.LagNextWord(step.lagMs);
+        bool runs = program.BeginResend();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (runs && !m_service.LaggedWordArrived() && std::chrono::steady_clock::now() < until)
+          runs = program.ResendRuns();
+        answer = Call(step, program, words);
+        while (runs && std::chrono::steady_clock::now() < until)
+          runs = program.ResendRuns();
+        m_service.LagNextWord(0);
         break;
       }
       case LifeStep::Kind::Resend:
         program.Resend(!m_service.Down());
         break;
       case LifeStep::Kind::ServiceDown:
-        m_service.SetDown(true);
+        SetServiceDown(true, step.refused);
         break;
       case LifeStep::Kind::ServiceUp:
-        m_service.SetDown(false);
+        SetServiceDown(false, false);
         break;
       case LifeStep::Kind::Restart:
         // A restarted program has none of the objects it served before.
         std::erase_if(m_objects, [&](const auto& entry) { return entry.first.first == &program; });
-        program.Restart();
+        program.Restart(step.institution);
+        break;
+      case LifeStep::Kind::NotesUnreadable:
+        SpoilNotes(step.spoil);
+        break;
+      case LifeStep::Kind::NotesBack:
+        NotesBack();
+        break;
+      case LifeStep::Kind::KeyUnusable:
+        SpoilKey(step.spoil);
+        break;
+      case LifeStep::Kind::KeyBack:
+        KeyBack();
         break;
     }
     hold.reset();
@@ -385,8 +584,10 @@ std::string LifeSequence::Run(const std::vector<LifeStep>& steps) {
     transcript += "\n";
   }
 
-  // Whatever is kept goes to the service once it is up.
-  m_service.SetDown(false);
+  // Whatever is kept goes to the service once it is up, its files readable again.
+  NotesBack();
+  KeyBack();
+  SetServiceDown(false, false);
   for (int round = 0; round < 2 && KeptWordsIn(m_storePath) > 0; ++round)
     m_programs.front()->Resend(true);
 

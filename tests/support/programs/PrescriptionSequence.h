@@ -29,11 +29,16 @@ class LifeProgram {
   virtual ~LifeProgram() = default;
   // Makes an object of the program's QuvaDur classes.
   virtual automation::HRESULT Create(std::u16string_view progId, automation::ObjectRef& object) = 0;
-  // The program starts afresh: nothing it held in memory (unsent mode) stays.
-  virtual void Restart() = 0;
+  // The program starts afresh: nothing it held in memory (unsent mode) stays. Without `institution`, its
+  // folder has no institution code saved (Sched.ini [SyncDB] AdminCode empty) and none is set.
+  virtual void Restart(bool institution = true) = 0;
   // The kept words are sent, as the resend timer or the tray command would have them sent; returns once
   // the run has ended. `serviceUp` says whether the service answers now.
   virtual void Resend(bool serviceUp) = 0;
+  // Starts a resend as the tray command does and returns at once; false when none started.
+  virtual bool BeginResend() = 0;
+  // Lets the program do its work for a moment; whether the resend it began still runs.
+  virtual bool ResendRuns() = 0;
 };
 
 // The real program on a private bus as a LifeProgram. A restart ends unsent mode by the client's
@@ -46,10 +51,15 @@ class RunningLifeProgram : public LifeProgram {
   bool Connect();
 
   automation::HRESULT Create(std::u16string_view progId, automation::ObjectRef& object) override;
-  void Restart() override;
+  void Restart(bool institution = true) override;
   void Resend(bool serviceUp) override;
+  bool BeginResend() override;
+  bool ResendRuns() override;
 
  private:
+  // Whether the folder's resend lock is free (no run of any program goes on).
+  bool ResendLockFree() const;
+
   RunningTarvenix& m_program;
   std::string m_folder;
   bool m_realRestart;
@@ -65,7 +75,18 @@ struct LifeStep {
     Resend,
     ServiceDown,
     ServiceUp,
-    Restart
+    Restart,
+    NotesUnreadable,  // the notes file beside the store cannot be read (`spoil`: Busy, Damaged, Folder)
+    NotesBack,        // it reads again (the file as it was, or none)
+    KeyUnusable,      // the resident number key file cannot be used (`spoil`: Cut, Folder, Missing)
+    KeyBack           // it can again (the key as it was, unless a new one was made meanwhile)
+  };
+  enum class Spoil {
+    Busy,     // another process holds it
+    Damaged,  // other bytes in its place
+    Folder,   // a folder in its place
+    Cut,      // cut to 5 bytes
+    Missing   // moved away
   };
   enum class Hold {
     None,
@@ -78,6 +99,12 @@ struct LifeStep {
   unsigned drugs = 1;    // Check: the version, one bit per drug of three
   Hold hold = Hold::None;
   bool exclusive = true;  // held whole, else held for writing only
+  // Check, Cancel, Renumber: > 0: the call comes while a resend by the same program has a word on its
+  // way, which the service takes this many milliseconds late.
+  int lagMs = 0;
+  bool refused = false;       // ServiceDown: connects are refused (else the service answers '3')
+  bool institution = true;    // Restart: false: no institution code saved or set
+  Spoil spoil = Spoil::Busy;  // NotesUnreadable, KeyUnusable
 
   std::string Describe() const;
 };
@@ -85,12 +112,17 @@ struct LifeStep {
 // The words kept for the service in the program folder's "tarvenix.db" (checks and cancellations).
 int KeptWordsIn(const std::string& storePath);
 
+class StoreHold;
+
 class LifeSequence {
  public:
   // `programs` serve the steps; `storePath` is their "tarvenix.db"; `waitMs` their wait for it inside
   // a call.
   LifeSequence(std::vector<LifeProgram*> programs, HeldPrescriptions& service, std::string storePath,
                int waitMs);
+  ~LifeSequence();
+  LifeSequence(const LifeSequence&) = delete;
+  LifeSequence& operator=(const LifeSequence&) = delete;
 
   // Runs `steps` from an empty store and a service that holds nothing and is up, then has every kept
   // word sent with the service up. Empty when the service ends with the last word answered 0 of every
@@ -100,6 +132,8 @@ class LifeSequence {
   void PrepareStoreWith(std::function<void(const std::string& storePath)> prepare) {
     m_prepare = std::move(prepare);
   }
+  // The service whose port refuses connects for a ServiceDown step with `refused`.
+  void RefuseThrough(FakeService& service) { m_listener = &service; }
 
   // A sequence of `length` steps over `programs` programs, the same for the same seed. Only the first
   // program is restarted.
@@ -107,6 +141,16 @@ class LifeSequence {
 
  private:
   int CheckVersion(LifeProgram& program, int prescription, unsigned drugs);
+  // The call of a Check, Cancel or Renumber step; its answer.
+  int Call(const LifeStep& step, LifeProgram& program,
+           std::map<HeldPrescriptions::Prescription, HeldPrescriptions::Held>& words);
+  // The notes file and the key file spoiled, and put back (NotesBack, KeyBack, and before every
+  // sequence).
+  void SpoilNotes(LifeStep::Spoil spoil);
+  void NotesBack();
+  void SpoilKey(LifeStep::Spoil spoil);
+  void KeyBack();
+  void SetServiceDown(bool down, bool refused);
   // A client object of the program, kept for the sequence.
   automation::ObjectRef Client(LifeProgram& program);
 
@@ -123,7 +167,9 @@ class LifeSequence {
   std::string m_storePath;
   int m_waitMs;
   std::function<void(const std::string&)> m_prepare;
-  std::vector<std::string> m_grants;  // each prescription's grant number now
+  FakeService* m_listener = nullptr;
+  std::unique_ptr<StoreHold> m_notesHold;  // Busy: a transaction of another process on the notes
+  std::vector<std::string> m_grants;       // each prescription's grant number now
   int m_nextGrant = 0;
 };
 
