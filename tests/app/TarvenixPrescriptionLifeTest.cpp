@@ -89,6 +89,8 @@ std::vector<std::pair<const char*, std::vector<LifeStep>>> SequencesInTime() {
   unreachable.refused = true;
   LifeStep withoutInstitution = Step(Kind::Restart);
   withoutInstitution.institution = false;
+  LifeStep ofAnother = Step(Kind::Check, 3);
+  ofAnother.prescription = 1;
   return {
       {"a check again while the resend's word of it is taken 3 s late",
        {Step(Kind::ServiceDown), Step(Kind::Check, 1), Step(Kind::ServiceUp),
@@ -101,12 +103,13 @@ std::vector<std::pair<const char*, std::vector<LifeStep>>> SequencesInTime() {
         Overtaking(Step(Kind::Renumber), 1000)}},
       {"a cancellation noted after the notes were held by another process",
        {Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Busy), Step(Kind::ServiceDown), Step(Kind::Check, 3),
-        Step(Kind::NotesBack), Step(Kind::ServiceUp), HeldWhole(Step(Kind::Cancel)), Step(Kind::Resend)}},
+        Step(Kind::NotesBack), Step(Kind::Restart), Step(Kind::ServiceUp), HeldWhole(Step(Kind::Cancel)),
+        Step(Kind::Resend)}},
       {"a check with the key cut and nothing kept",
        {Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Cut), Step(Kind::Check, 1)}},
-      {"a check again with the key a folder and a check kept",
-       {Step(Kind::ServiceDown), Step(Kind::Check, 1), Step(Kind::ServiceUp),
-        Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Folder), Step(Kind::Check, 3), Step(Kind::KeyBack),
+      {"a cancellation with the key a folder while a check of another is kept",
+       {Step(Kind::Check, 1), Step(Kind::ServiceDown), ofAnother, Step(Kind::Restart), Step(Kind::ServiceUp),
+        Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Folder), Step(Kind::Cancel), Step(Kind::KeyBack),
         Step(Kind::Resend)}},
       {"checks kept by a program that started without an institution code in an outage",
        {withoutInstitution, unreachable, Step(Kind::Check, 1), Step(Kind::ServiceUp), Step(Kind::Resend),

@@ -16,6 +16,7 @@
 
 #include "automation/client/NamedCalls.h"
 #include "core/records/ResidentScramble.h"
+#include "core/store/WithdrawnChecks.h"
 #include "platform/files/Files.h"
 #include "platform/text/Text.h"
 #include "tests/check/SampleHeader.h"
@@ -425,6 +426,11 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 void LifeSequence::SpoilNotes(LifeStep::Spoil spoil) {
   const std::string path = NotesPathBeside(m_storePath);
   NotesBack();
+  // What is spoiled is a notes file as the programs made it (with its identity and a note of a word sent
+  // that nothing keeps), not one made later.
+  std::error_code ignored;
+  if (!std::filesystem::exists(path, ignored))
+    core::WriteNote(m_storePath, core::Note::Sent("999999"), 1000);
   switch (spoil) {
     case LifeStep::Spoil::Busy:
       m_notesHold = std::make_unique<StoreHold>(path, true);
