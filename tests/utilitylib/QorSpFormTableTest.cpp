@@ -160,7 +160,7 @@ class QorSpFormTableTest : public RegisteredOlvix {
     }
   }
 
-  // The client's own modal box, over whichever window is active.
+  // The client's own modal box, modal to the whole program.
   static void ClientsBox() {
     QMessageBox box(QMessageBox::Information, QStringLiteral("청구"), QStringLiteral("저장할까요?"));
     box.exec();
