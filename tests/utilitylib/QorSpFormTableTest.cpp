@@ -2,18 +2,22 @@
 // the registered libolvix.so, the table wrapped through the library's exported entry point (the
 // header's timing of the client's calls on a virtual clock). A table whose sorting is on keeps every
 // record whole under every member that writes or moves cells, also when the form's event loop runs
-// between the client's writes; a click on its header sorts it once, when the client waits in its own
-// event loop again (not in a DoEvents or a box it opened) and has left the table alone, and the indicator
-// shows a column only while the rows are in its order; the form's choice of showing the indicator, and its
-// later choice of sorting, are kept. A row or column count the table cannot hold is refused.
+// between the client's writes; a click on its header sorts it once, when the client has left the table
+// alone (not in a DoEvents, a box it opened or a loop of its own between two calls, whether its code
+// runs before its own loop does or in it) or has given it to the user in a modal dialog, and the
+// indicator shows a column only while the rows are in its order; the form's choice of showing the
+// indicator, and its later choice of sorting, are kept. A row or column count the table cannot hold is
+// refused.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -77,11 +81,13 @@ class QorSpFormTableTest : public RegisteredOlvix {
     table.setSortingEnabled(true);
   }
 
-  // The user's click on the header of `column`; the table is shown for it.
+  // The user's click on the header of `column`; a table that is a window of its own is shown for it.
   static void ClickHeader(QTableWidget& table, int column) {
-    table.resize(400, 300);
-    table.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&table));
+    if (table.isWindow()) {
+      table.resize(400, 300);
+      table.show();
+    }
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(table.window()));
     QHeaderView* header = table.horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
@@ -116,14 +122,48 @@ class QorSpFormTableTest : public RegisteredOlvix {
     ExecGuarded(loop, 60000, "the client's event");
   }
 
-  // The next modal box is answered once `ms` have passed on the clock, its loop waiting meanwhile.
-  void AnswerAfter(uint64_t ms) {
+  // Runs `code` from the loop that runs once it has waited again (a timer, which it waits for, rather
+  // than a posted event, which would keep it from waiting).
+  static void AfterAWait(QObject* context, std::function<void()> code) {
+    auto* due = new QTimer(context);
+    due->setSingleShot(true);
+    QObject::connect(due, &QTimer::timeout, context, [due, code = std::move(code)] {
+      due->deleteLater();
+      code();
+    });
+    due->start(0);
+  }
+
+  // The next modal box is answered once `ms` have passed on the clock, its loop waiting meanwhile;
+  // `during` runs in it as it shows.
+  void AnswerAfter(uint64_t ms, std::function<void()> during = {}) {
     uitest::OnModal<QMessageBox>(
-        [clock = m_clock, ms](QMessageBox& box) {
+        [clock = m_clock, ms, during](QMessageBox& box) {
+          if (during)
+            during();
           clock->Advance(ms);
-          QTimer::singleShot(0, &box, &QMessageBox::accept);  // its loop waits once more first
+          AfterAWait(&box, [&box] { box.accept(); });
         },
         [] { ADD_FAILURE() << "no box was shown"; });
+  }
+
+  // The records by row number into a table of four rows; before the third one's amount, `between`
+  // runs; a DoEvents follows each record.
+  static void WriteRecords(Invoker& sp, const std::function<void()>& between) {
+    for (int32_t r = 1; r <= 4; ++r) {
+      const Record& record = kRecords[r - 1];
+      EXPECT_EQ(sp.Put(u"Cell", {r, int32_t{1}, xNormal, record.name}), kOk);
+      if (r == 3)
+        between();
+      EXPECT_EQ(sp.Put(u"Cell", {r, int32_t{2}, xNormal, record.amount}), kOk);
+      QCoreApplication::processEvents();
+    }
+  }
+
+  // The client's own modal box, modal to the whole program.
+  static void ClientsBox() {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("청구"), QStringLiteral("저장할까요?"));
+    box.exec();
   }
 
   // The user's click on the header of `column`, after which the form's loop waits again.
@@ -311,11 +351,13 @@ TEST_F(QorSpFormTableTest, TheTablesClockLivesAsLongAsTheLibraryUsesIt) {
 }
 
 // The user clicks the name's header while a client fills the table by row number, its code running
-// as the handlers of events of its own event loop: during a DoEvents between a record's name and its
-// amount (with or without a modal box after it, the client's own or the library's error box, answered
-// 3 s later), or between the client's event that wrote the names and the one that writes the amounts.
-// Every record stays whole; the click waits until the client is back in its own loop and a moment has
-// passed since its last call, and then sorts the table once.
+// as the handlers of events of its own event loop, or as the program's start-up code before that loop
+// runs: during a DoEvents between a record's name and its amount (with or without a modal box after
+// it, the client's own or the library's error box, answered 3 s later, or a loop of the client's own
+// that waits 3 s), during a box the client shows over another of its windows (which leaves the table
+// free), or between the client's code that wrote the names and the code that writes the amounts.
+// Every record stays whole; the click waits until the client's code has returned to its own loop and
+// a moment has passed since its last call, and then sorts the table once.
 TEST_F(QorSpFormTableTest, AHeaderClickWaitsUntilTheClientHasLeftTheTableAlone) {
   const auto ok = [](Invoker& sp, HRESULT hr) {
     EXPECT_EQ(hr, kOk) << plat::Utf16ToUtf8(sp.error.description);
@@ -326,22 +368,12 @@ TEST_F(QorSpFormTableTest, AHeaderClickWaitsUntilTheClientHasLeftTheTableAlone) 
     ok(sp, sp.Put(u"Cell", {row, col, xNormal, col == 1 ? Variant(record.name) : Variant(record.amount)}));
   };
   // The records by row number; before the third one's amount, `between` runs.
-  const auto records = [write](std::function<void()> between) {
-    return [write, between](Invoker& sp, const std::function<void()>&) {
-      for (int32_t r = 1; r <= 4; ++r) {
-        write(sp, r, 1);
-        if (r == 3)
-          between();
-        write(sp, r, 2);
-        QCoreApplication::processEvents();
-      }
+  const auto records = [](std::function<void()> between) {
+    return [between](Invoker& sp, const std::function<void()>&) {
+      WriteRecords(sp, between);
     };
   };
-  // The client's own modal box, and the one the library shows for a copy that fails.
-  const auto clientsBox = [] {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("청구"), QStringLiteral("저장할까요?"));
-    box.exec();
-  };
+  // The one the library shows for a copy that fails.
   const auto librarysBox = [this] {
     Exec(m_home.file("from.db"), "CREATE TABLE IF NOT EXISTS t(a TEXT, b INTEGER);");
     Exec(m_home.file("to.db"), "CREATE TABLE IF NOT EXISTS t(a TEXT);");
@@ -354,6 +386,25 @@ TEST_F(QorSpFormTableTest, AHeaderClickWaitsUntilTheClientHasLeftTheTableAlone) 
     EXPECT_EQ(db.Call(u"ActionTableToTableRecordIns", {Variant(from.object), Variant(to.object), u"t"}), kOk);
     EXPECT_EQ(db.result, Variant(false));
   };
+  // A box over another window of the client's, modal to that window only.
+  const auto boxOverAnotherWindow = [] {
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    QMessageBox box(QMessageBox::Information, QStringLiteral("청구"), QStringLiteral("저장할까요?"),
+                    QMessageBox::Ok, &other);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+  };
+  // A loop of the client's own, without a window, that waits 3 s.
+  const auto ownLoop = [this] {
+    QEventLoop loop;
+    AfterAWait(&loop, [this, &loop] {
+      m_clock->Advance(3000);
+      AfterAWait(&loop, [&loop] { loop.quit(); });
+    });
+    ExecGuarded(loop, 60000, "the client's own loop");
+  };
   using Event = std::function<void(Invoker&, const std::function<void()>& click)>;
   const auto clickDuringDoEvents = [](const std::function<void()>& click) {
     click();
@@ -361,21 +412,25 @@ TEST_F(QorSpFormTableTest, AHeaderClickWaitsUntilTheClientHasLeftTheTableAlone) 
   };
   struct Case {
     const char* what;
-    std::vector<Event> events;  // each the client's handler of one event of its loop
+    std::vector<Event>
+        events;      // each the client's handler of one event of its loop, or in turn its start-up code
+    bool atStartUp;  // run as the start-up code too
   };
   const Case cases[] = {
       {"during a DoEvents between the third record's name and its amount",
        {[records, clickDuringDoEvents](Invoker& sp, const std::function<void()>& click) {
          records([&] { clickDuringDoEvents(click); })(sp, click);
-       }}},
+       }},
+       true},
       {"during a DoEvents, then the client's box answered after 3 s",
-       {[this, records, clickDuringDoEvents, clientsBox](Invoker& sp, const std::function<void()>& click) {
+       {[this, records, clickDuringDoEvents](Invoker& sp, const std::function<void()>& click) {
          records([&] {
            clickDuringDoEvents(click);
            AnswerAfter(3000);
-           clientsBox();
+           ClientsBox();
          })(sp, click);
-       }}},
+       }},
+       true},
       {"during a DoEvents, then the library's error box answered after 3 s",
        {[this, records, clickDuringDoEvents, librarysBox](Invoker& sp, const std::function<void()>& click) {
          records([&] {
@@ -383,8 +438,26 @@ TEST_F(QorSpFormTableTest, AHeaderClickWaitsUntilTheClientHasLeftTheTableAlone) 
            AnswerAfter(3000);
            librarysBox();
          })(sp, click);
-       }}},
-      {"between the client's event of the names and its event of the amounts",
+       }},
+       true},
+      {"during the client's box over another of its windows, answered after 3 s",
+       {[this, records, boxOverAnotherWindow](Invoker& sp, const std::function<void()>& click) {
+         records([&] {
+           AnswerAfter(3000, click);
+           boxOverAnotherWindow();
+         })(sp, click);
+       }},
+       true},
+      // Before the program's loop runs, such a loop is taken for the program's own (a limit).
+      {"during a DoEvents, then a loop of the client's own that waits 3 s",
+       {[records, clickDuringDoEvents, ownLoop](Invoker& sp, const std::function<void()>& click) {
+         records([&] {
+           clickDuringDoEvents(click);
+           ownLoop();
+         })(sp, click);
+       }},
+       false},
+      {"between the client's code of the names and its code of the amounts",
        {[write](Invoker& sp, const std::function<void()>&) {
           for (int32_t r = 1; r <= 4; ++r)
             write(sp, r, 1);
@@ -393,29 +466,137 @@ TEST_F(QorSpFormTableTest, AHeaderClickWaitsUntilTheClientHasLeftTheTableAlone) 
         [write](Invoker& sp, const std::function<void()>&) {
           for (int32_t r = 1; r <= 4; ++r)
             write(sp, r, 2);
-        }}},
+        }},
+       true},
+  };
+  for (const bool startUp : {false, true}) {
+    SCOPED_TRACE(startUp ? "the program's start-up code, before its loop runs"
+                         : "handlers of its loop's events");
+    for (const Case& c : cases) {
+      if (startUp && !c.atStartUp)
+        continue;
+      SCOPED_TRACE(c.what);
+      QTableWidget table;
+      PrepareForm(table, false);
+      table.resize(400, 300);
+      table.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+      Invoker sp = Wrapper(table);
+      ok(sp, sp.Put(u"MaxRows", {int32_t{4}}));
+      for (const Event& event : c.events) {
+        const auto code = [&] {
+          event(sp, [&table] { ClickHeader(table, 0); });
+        };
+        if (startUp)
+          code();
+        else
+          InClientsLoop(code);
+      }
+      EXPECT_EQ(RowsOf(table), asWritten) << "as the client's calls left it";
+      ClientReturnsToItsLoop();
+      EXPECT_EQ(RowsOf(table), asWritten) << "within a moment of the client's last call";
+      m_clock->Advance(kClientMomentMs);
+      ClientReturnsToItsLoop();
+      EXPECT_EQ(RowsOf(table), (Rows{"alpha|100", "bravo|200", "charlie|300", "delta|400"})) << "sorted once";
+      EXPECT_EQ(table.horizontalHeader()->sortIndicatorSection(), 0);
+      ok(sp, sp.Put(u"Cell", {int32_t{1}, int32_t{1}, xNormal, u"zulu"}));  // alpha's row
+      ClientLeavesTheTableAlone();
+      EXPECT_EQ(RowsOf(table), (Rows{"zulu|100", "bravo|200", "charlie|300", "delta|400"}))
+          << "and only once";
+    }
+  }
+}
+
+// The table of the client's modal dialog sorts on a click on its header while the dialog is open, once
+// a moment has passed since the client's last call: filled before the dialog opens, by the handler
+// that opens it or by the start-up code of a program whose main window the dialog is, or by the
+// dialog's own handler. Calls made while it is open are held to its loop: a click in a DoEvents of
+// the dialog's handler, followed by a box of 3 s between two writes, leaves every record whole and
+// sorts the table once the handler has returned.
+TEST_F(QorSpFormTableTest, AModalDialogsTableSortsOnAHeaderClick) {
+  const Rows asWritten = {"delta|400", "alpha|100", "charlie|300", "bravo|200"};
+  const Rows byName = {"alpha|100", "bravo|200", "charlie|300", "delta|400"};
+  const auto fill = [](Invoker& sp) {
+    EXPECT_EQ(sp.Put(u"MaxRows", {int32_t{4}}), kOk);
+    WriteRecords(sp, [] {});
+  };
+  using Event = std::function<void(Invoker&, const std::function<void()>& click)>;
+  const Event clickOnly = [](Invoker&, const std::function<void()>& click) {
+    click();
+  };
+  struct Case {
+    const char* what;
+    bool startUp;  // the start-up code opens the dialog, else a handler of the client's loop
+    std::function<void(Invoker&)> beforeExec;  // the opener's calls before the dialog opens
+    std::vector<Event> inDialog;               // each the dialog's handler of one event of its loop
+  };
+  const Case cases[] = {
+      {"filled by the handler that opens it", false, fill, {clickOnly}},
+      {"filled by the start-up code of a program whose main window it is", true, fill, {clickOnly}},
+      {"filled by its own handler",
+       false,
+       {},
+       {[fill](Invoker& sp, const std::function<void()>&) { fill(sp); }, clickOnly}},
+      {"its handler writes with a click in a DoEvents and its box of 3 s between two writes",
+       false,
+       [](Invoker& sp) { EXPECT_EQ(sp.Put(u"MaxRows", {int32_t{4}}), kOk); },
+       {[this](Invoker& sp, const std::function<void()>& click) {
+         WriteRecords(sp, [&] {
+           click();
+           QCoreApplication::processEvents();
+           AnswerAfter(3000);
+           ClientsBox();
+         });
+       }}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    QTableWidget table;
-    PrepareForm(table, false);
-    table.resize(400, 300);
-    table.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
-    Invoker sp = Wrapper(table);
-    ok(sp, sp.Put(u"MaxRows", {int32_t{4}}));
-    for (const Event& event : c.events)
-      InClientsLoop([&] { event(sp, [&table] { ClickHeader(table, 0); }); });
-    EXPECT_EQ(RowsOf(table), asWritten) << "as the client's calls left it";
-    ClientReturnsToItsLoop();
-    EXPECT_EQ(RowsOf(table), asWritten) << "within a moment of the client's last call";
-    m_clock->Advance(kClientMomentMs);
-    ClientReturnsToItsLoop();
-    EXPECT_EQ(RowsOf(table), (Rows{"alpha|100", "bravo|200", "charlie|300", "delta|400"})) << "sorted once";
-    EXPECT_EQ(table.horizontalHeader()->sortIndicatorSection(), 0);
-    ok(sp, sp.Put(u"Cell", {int32_t{1}, int32_t{1}, xNormal, u"zulu"}));  // alpha's row
-    ClientLeavesTheTableAlone();
-    EXPECT_EQ(RowsOf(table), (Rows{"zulu|100", "bravo|200", "charlie|300", "delta|400"})) << "and only once";
+    QDialog dialog;
+    auto* table = new QTableWidget(&dialog);
+    (new QVBoxLayout(&dialog))->addWidget(table);
+    dialog.resize(400, 300);
+    PrepareForm(*table, false);
+    Invoker sp = Wrapper(*table);
+    const std::function<void()> click = [table] {
+      ClickHeader(*table, 0);
+    };
+    Rows beforeTheMoment, whileOpen;
+    int indicatorWhileOpen = -1;
+    // The dialog's events one after another, each after its loop waited; then the user leaves it.
+    std::vector<std::function<void()>> turns;
+    for (const Event& event : c.inDialog)
+      turns.push_back([&sp, &click, &event] { event(sp, click); });
+    turns.push_back([&] {
+      beforeTheMoment = RowsOf(*table);
+      m_clock->Advance(kClientMomentMs);
+    });
+    turns.push_back([&] {
+      whileOpen = RowsOf(*table);
+      indicatorWhileOpen = table->horizontalHeader()->sortIndicatorSection();
+      dialog.accept();
+    });
+    std::function<void(size_t)> turn = [&](size_t i) {
+      AfterAWait(&dialog, [&, i] {
+        turns[i]();
+        if (i + 1 < turns.size())
+          turn(i + 1);
+      });
+    };
+    const auto opens = [&] {
+      if (c.beforeExec)
+        c.beforeExec(sp);
+      uitest::OnModal<QDialog>([&](QDialog&) { turn(0); },
+                               [] { ADD_FAILURE() << "the dialog did not open"; });
+      dialog.exec();
+    };
+    if (c.startUp)
+      opens();
+    else
+      InClientsLoop(opens);
+    EXPECT_EQ(beforeTheMoment, asWritten) << "within a moment of the client's last call";
+    EXPECT_EQ(whileOpen, byName) << "sorted while the dialog is open";
+    EXPECT_EQ(indicatorWhileOpen, 0);
+    EXPECT_EQ(RowsOf(*table), byName);
   }
 }
 

@@ -1,6 +1,8 @@
 #include "utilitylib/forms/HeaderSort.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QThread>
@@ -14,6 +16,29 @@ constexpr char kHeaderSortName[] = "olvixHeaderSort";
 // A change of these roles can change a row's place in the sort order (the text it compares by).
 bool ChangesOrder(const QList<int>& roles) {
   return roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole);
+}
+
+// The modal window the table lies in: the nearest of the table and its parents (across the windows
+// they own) that is a modal window on screen; none when it lies in none.
+QWidget* ModalHolder(QWidget& table) {
+  for (QWidget* w = &table; w; w = w->parentWidget()) {
+    if (w->isWindow() && w->isModal() && w->isVisible())
+      return w;
+  }
+  return nullptr;
+}
+
+// Whether a modal window is open on top that the table does not lie in (one that is no widget is such
+// a window too): the user cannot reach the table, and whoever opened that window is not done.
+bool Covered(const QWidget& table) {
+  if (!QGuiApplication::modalWindow())
+    return false;
+  const QWidget* top = QApplication::activeModalWidget();
+  for (const QWidget* w = &table; w; w = w->parentWidget()) {
+    if (w == top)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -42,14 +67,19 @@ HeaderSort::HeaderSort(QTableWidget& table, std::shared_ptr<const plat::Clock> c
   });
 }
 
-// The outermost level of the calls since the client last waited in its own loop is that loop's.
+// The outermost level of the calls since the client last left the table to the user is the level of
+// the loop they came from. Calls made in a modal window that holds the table, after calls made before
+// it opened, begin afresh: those were handed to the user with the window.
 void HeaderSort::ClientCalls() {
   m_lastCall = m_clock->TickCount();
   QThread* thread = m_table.thread();
   if (!QAbstractEventDispatcher::instance(thread))
     return;  // no loop to wait in: nothing to hold a click for
   const int level = std::max(1, thread->loopLevel());
-  m_clientLevel = m_clientInSequence ? std::min(m_clientLevel, level) : level;
+  QWidget* holder = ModalHolder(m_table);
+  const bool afresh = !m_clientInSequence || (holder && holder != m_clientWindow);
+  m_clientLevel = afresh ? level : std::min(m_clientLevel, level);
+  m_clientWindow = holder;
   m_clientInSequence = true;
 }
 
@@ -86,21 +116,29 @@ void HeaderSort::Clicked(int column, Qt::SortOrder order) {
     Retire();
     return;
   }
-  m_pending = {column, order};  // sorted when the client's loop waits next
+  m_pending = {column, order};  // sorted when a loop waits where it may (LoopWaits)
 }
 
-// A loop the client opened inside its code (a box, a dialog) runs deeper than its own: waiting there
-// is no return to it.
+// A modal window over the table (a box or dialog the client opened between two calls, or one the
+// user works in elsewhere) holds the click. Else the waiting loop ends the client's calls when it is
+// not deeper than the loop they came from, or when the table lies in a modal window opened after them;
+// a loop the client's code opened between two calls waits deeper, and ends nothing.
 void HeaderSort::LoopWaits() {
-  if (m_table.thread()->loopLevel() > m_clientLevel)
+  if (Covered(m_table))
     return;
-  m_clientInSequence = false;
+  if (m_clientInSequence) {
+    QWidget* holder = ModalHolder(m_table);
+    const bool handedOver = holder && holder != m_clientWindow;
+    if (!handedOver && m_table.thread()->loopLevel() > m_clientLevel)
+      return;
+    m_clientInSequence = false;
+  }
   if (m_pending)
     Settle();
 }
 
-// Runs in the client's own loop as it is about to wait: sorts by the waiting click once a moment has
-// passed since the client's last call; until then, wakes the loop when it has.
+// Runs as a loop that may sort is about to wait: sorts by the waiting click once a moment has passed
+// since the client's last call; until then, wakes the loop when it has.
 void HeaderSort::Settle() {
   const uint64_t since = m_lastCall ? m_clock->TickCount() - *m_lastCall : kClientMomentMs;
   if (since < kClientMomentMs) {

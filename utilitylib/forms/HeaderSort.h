@@ -4,26 +4,36 @@
 // within a call or across the client's events, the row a number names would change under the client
 // and a record would be written into another. A wrapped table therefore never sorts on a write: its
 // own sorting is turned off (the form's choice of showing the sort indicator kept), and a click on its
-// header sorts it once, by that column, as the user asked, but never while a client is using the
-// table: only when the client is back in its own event loop, waiting for events, and a moment has
-// passed since its last call. A click that comes earlier waits for that, and then sorts the table
-// once. The indicator shows a column only while the rows are in its order: a change of that column's
-// cells, or a row put among the others, takes it away.
+// header sorts it once, by that column, as the user asked, but only where the sort cannot fall between
+// two calls that belong together: calls made by one run of the client's code (its start-up code, or
+// its handler of one event), which may open loops of its own between two calls. A click that comes
+// earlier waits, and then sorts the table once. The indicator shows a column only while the rows are
+// in its order: a change of that column's cells, or a row put among the others, takes it away.
 //
-// The client's own loop is the one its calls came from: the event loop level (QThread::loopLevel) of
-// the outermost call since it last waited there, and at least the first level (calls made before any
-// loop runs count as made from the program's loop). Any loop the client opens inside its code runs a
-// level deeper: a modal box (its own, or the library's error box), a dialog's exec, a menu. The sort
-// runs only when the event dispatcher is about to wait (aboutToBlock) at the own level or an outer
-// one, which a DoEvents (a turn of the loop that does not wait) never is; a click that a DoEvents or
-// a nested loop delivers waits for it. A program that waits for events without a QEventLoop of its
-// own (processEvents with WaitForMoreEvents in a loop of its code) is seen as waiting at the level
-// it runs in.
+// Where it sorts: the thread's event loop is about to wait for events (aboutToBlock, which a DoEvents,
+// a turn of the loop that does not wait, never is), a moment has passed since the client's last call,
+// and
+// - no modal window is open, or the table lies in the topmost one. A box or dialog the client opens
+//   over the table between two calls (its own, or the library's error box) holds the click until it
+//   closes, wherever the client's code runs: also in the program's start-up code, before the program's
+//   own loop runs, where the box's loop is the only one;
+// - the client's calls are over: the loop that waits is not deeper than the outermost event loop level
+//   (QThread::loopLevel) of the calls since they were last over, and at least the first (calls made
+//   before any loop runs count as made from the program's loop), so a loop the client's code opens
+//   between two calls (a menu's, or one of its own) ends nothing; or the table lies in a modal window
+//   that was not open at those calls. Opening a modal dialog that holds the table gives the table to
+//   the user (one filled before the dialog's exec sorts while it is open); the calls made while it is
+//   open are held to its loop as above.
+// Not seen: a loop without a window that the program's start-up code runs between two calls before
+// the program's loop runs is taken for the program's loop (nothing that Qt shows tells the two apart);
+// a program that waits without a QEventLoop (processEvents with WaitForMoreEvents in a loop of its own
+// code) is seen as waiting in the loop it runs in.
 //
 // The form's own later choice is kept: once it turns sorting off (its header's press selects a column
 // again) the header sorts no more, and sorting it turns on again is taken over the same way at the grid
 // objects' next call. One header sort per table, a child of it, shared by every grid object over it.
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
@@ -33,6 +43,7 @@
 #include "platform/time/Clock.h"
 
 class QTableWidget;
+class QWidget;
 
 namespace olvix {
 
@@ -60,8 +71,9 @@ class HeaderSort : public QObject {
   QTableWidget& m_table;
   const std::shared_ptr<const plat::Clock> m_clock;
   std::optional<uint64_t> m_lastCall;
-  bool m_clientInSequence = false;  // a call came since the client last waited in its own loop
-  int m_clientLevel = 1;            // the event loop level of the client's own loop
+  bool m_clientInSequence = false;   // calls came since the client last left the table to the user
+  int m_clientLevel = 1;             // the outermost event loop level of those calls
+  QPointer<QWidget> m_clientWindow;  // the modal window the table lay in at those calls, or none
   std::optional<std::pair<int, Qt::SortOrder>> m_pending;  // the click that waits
   bool m_sorting = false;
   QTimer m_retry;
