@@ -149,7 +149,8 @@ NotesState ReadState(CppSQLite3DB& db) {
       state.floors.push_back({std::stoll(q.getStringField(0)), std::stoll(q.getStringField(1))});
       state.floorSignature = q.getStringField(2);
     }
-  } else if (!t.fieldIsNull(2)) {
+  }
+  if (state.floors.empty() && !t.fieldIsNull(2)) {
     // A floor an older version recorded: it bounds every note written before it.
     state.floors.push_back({std::stoll(t.getStringField(2)),
                             t.fieldIsNull(3) ? 0 : JulianDayMs(std::stod(t.getStringField(3)))});

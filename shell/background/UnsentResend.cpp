@@ -162,7 +162,8 @@ bool UnsentResend::TakeInstitutionOfKeptWords() {
     net::CDurItem item;
     item.m_strMsgCode = word.word == core::OwedWord::CancelOwed ? "N0500" : "N0400";
     item.m_strKeys[kPrscKey] = word.key;
-    if (ReadStoredCheck(item) != StoredCheck::Read)
+    // A word the notes may withdraw names the institution as well as any.
+    if (ReadStoredCheck(item, true) != StoredCheck::Read)
       continue;
     const std::string code = net::AdminCodeOfRequest(item);
     if (code.size() != core::SocketMessageHeader::kAdminCodeSize)
@@ -258,7 +259,7 @@ int UnsentResend::RebuildUnsentRequest() {
   return 0;
 }
 
-UnsentResend::StoredCheck UnsentResend::ReadStoredCheck(net::CDurItem& item) {
+UnsentResend::StoredCheck UnsentResend::ReadStoredCheck(net::CDurItem& item, bool heldBackToo) {
   item.m_request.RemoveAll();
   const std::string& key = item.m_strKeys[kPrscKey];
   core::CDurDb db(StoreWaitMs());
@@ -270,7 +271,7 @@ UnsentResend::StoredCheck UnsentResend::ReadStoredCheck(net::CDurItem& item) {
       db.Close();
       return StoredCheck::Gone;
     }
-    const core::PendingNotes notes = core::FindNotes(db);
+    const core::PendingNotes notes = heldBackToo ? core::PendingNotes() : core::FindNotes(db);
     if (!core::MaySendKeptWord(db, notes, key, *named)) {
       db.Close();
       return StoredCheck::HeldBack;

@@ -66,7 +66,8 @@ class UnsentResend : public ResendDriver {
   };
   // Fills the request from the word kept under its key: the three tables of a check ("N0400"), or the
   // one of a cancellation ("N0500").
-  StoredCheck ReadStoredCheck(net::CDurItem& item);
+  // `heldBackToo`: read also a word the notes hold back (not to send it).
+  StoredCheck ReadStoredCheck(net::CDurItem& item, bool heldBackToo = false);
   void FillRetransmitQueue();
   // Sends the next queued check that is still stored; ends the run when none is left.
   void SendNextStored();

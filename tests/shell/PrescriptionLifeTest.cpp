@@ -269,6 +269,12 @@ TEST_F(PrescriptionLifeTest, KnownSequencesEndWithTheLastWordAnswered) {
         Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Missing), Step(Kind::Check, 1, 2), Step(Kind::KeyBack),
         Step(Kind::Resend)}},
       // A folder without an institution code that starts while the service cannot be reached.
+      // Random seed 1429: the only kept word is held back by a renumbering noted while the store was
+      // held, and the program starts again without an institution code.
+      {"a kept word a note holds back names the institution",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 2, 2), Step(Kind::ServiceUp),
+        Held(Step(Kind::Renumber, 2), LifeStep::Hold::Long, true), RestartWithoutInstitution(),
+        Step(Kind::Resend)}},
       {"checks kept by a program that started without an institution code in an outage",
        {RestartWithoutInstitution(), Unreachable(), Step(Kind::Check, 0, 1), Step(Kind::Check, 1, 2),
         Step(Kind::ServiceUp), Step(Kind::Resend)}},
