@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/codes/ResultCodes.h"
+#include "core/logs/DurLogger.h"
 #include "core/records/DurTables.h"
 #include "core/records/ResidentScramble.h"
 #include "core/settings/DurCfg.h"
@@ -30,6 +32,7 @@
 #include "core/store/UnsentStore.h"
 #include "core/store/WithdrawnChecks.h"
 #include "core/store/WordsOnTheirWay.h"
+#include "tests/support/fakes/RecordingLogSink.h"
 #include "tests/support/fixtures/TempHome.h"
 
 namespace {
@@ -218,6 +221,7 @@ struct Spoil {
   const char* name;
   std::function<void(const std::string& path)> spoil;
   std::function<void(const std::string& path)> mend;
+  const char* logged;  // what the log says of the file
 };
 
 std::vector<Spoil> Spoils() {
@@ -229,9 +233,7 @@ std::vector<Spoil> Spoils() {
          (*holder)->open(path);
          (*holder)->execDML("BEGIN EXCLUSIVE");
        },
-       [holder](const std::string&) {
-         holder->reset();
-       }},
+       [holder](const std::string&) { holder->reset(); }, "are held by another process"},
       {"damaged",
        [](const std::string& path) {
          std::filesystem::rename(path, path + ".aside");
@@ -239,9 +241,7 @@ std::vector<Spoil> Spoils() {
          std::fputs(std::string(2048, 'x').c_str(), f);
          std::fclose(f);
        },
-       [](const std::string& path) {
-         std::filesystem::rename(path + ".aside", path);
-       }},
+       [](const std::string& path) { std::filesystem::rename(path + ".aside", path); }, "cannot be read"},
       {"a folder",
        [](const std::string& path) {
          std::filesystem::rename(path, path + ".aside");
@@ -250,7 +250,8 @@ std::vector<Spoil> Spoils() {
        [](const std::string& path) {
          std::filesystem::remove(path);
          std::filesystem::rename(path + ".aside", path);
-       }},
+       },
+       "cannot be read"},
   };
 }
 
@@ -271,7 +272,17 @@ TEST_F(PrescriptionLifeTest, NotesWrittenAfterAFloorReachWhatWasKeptBeforeThem) 
       ASSERT_EQ(PrescriptionLife::Sent("999999"), Taken::Noted);
     }
     way.spoil(NotesPath());
+    auto log = std::make_shared<tvxtest::RecordingSink>();
+    g_durLogger.SetSink(log);
     ASSERT_EQ(Keep(2, 3), Taken::Applied) << "kept while the notes cannot be read: a floor below it";
+    g_durLogger.SetSink(nullptr);
+    // A file another process holds is only busy: nothing is asked of the user.
+    const bool busy = std::string(way.logged) == "are held by another process";
+    const bool told = std::any_of(log->entries.begin(), log->entries.end(), [&](const SLogEntry& e) {
+      return e.message.find(way.logged) != std::string::npos &&
+             (!busy || e.message.find("chown") == std::string::npos);
+    });
+    EXPECT_TRUE(told) << "the log says the notes " << way.logged;
     way.mend(NotesPath());
     {
       Holder holder;
