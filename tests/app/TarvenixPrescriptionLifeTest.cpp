@@ -21,6 +21,8 @@
 namespace {
 
 using tvxtest::LifeStep;
+using tvxtest::Overtaking;
+using tvxtest::Spoiled;
 using Kind = LifeStep::Kind;
 
 constexpr int kWaitMs = 300;
@@ -61,17 +63,6 @@ std::vector<std::pair<const char*, std::vector<LifeStep>>> KnownSequences() {
        {Step(Kind::ServiceDown), Step(Kind::Check, 1), Step(Kind::ServiceUp), Step(Kind::Renumber),
         Step(Kind::Resend)}},
   };
-}
-
-LifeStep Overtaking(LifeStep step, int lagMs) {
-  step.lagMs = lagMs;
-  return step;
-}
-
-LifeStep Spoiled(Kind kind, LifeStep::Spoil spoil) {
-  LifeStep step = Step(kind);
-  step.spoil = spoil;
-  return step;
 }
 
 LifeStep HeldWhole(LifeStep step) {

@@ -29,6 +29,8 @@
 namespace {
 
 using tvxtest::LifeStep;
+using tvxtest::Overtaking;
+using tvxtest::Spoiled;
 using Kind = LifeStep::Kind;
 
 // The sequences test the order of what reaches the service, not the disk: their program folders lie in
@@ -68,18 +70,6 @@ LifeStep Step(Kind kind, int prescription = 0, unsigned drugs = 1, int program =
 LifeStep Held(LifeStep step, LifeStep::Hold hold, bool exclusive) {
   step.hold = hold;
   step.exclusive = exclusive;
-  return step;
-}
-
-// The call comes while the program's resend has a word on its way that the service takes `lagMs` late.
-LifeStep Overtaking(LifeStep step, int lagMs) {
-  step.lagMs = lagMs;
-  return step;
-}
-
-LifeStep Spoiled(Kind kind, LifeStep::Spoil spoil) {
-  LifeStep step = Step(kind);
-  step.spoil = spoil;
   return step;
 }
 

@@ -109,6 +109,20 @@ struct LifeStep {
   std::string Describe() const;
 };
 
+// `step` comes while the program's resend has a word on its way that the service takes `lagMs` late.
+inline LifeStep Overtaking(LifeStep step, int lagMs) {
+  step.lagMs = lagMs;
+  return step;
+}
+
+// A step of `kind` (NotesUnreadable, KeyUnusable) that spoils the file as `spoil` says.
+inline LifeStep Spoiled(LifeStep::Kind kind, LifeStep::Spoil spoil) {
+  LifeStep step;
+  step.kind = kind;
+  step.spoil = spoil;
+  return step;
+}
+
 // The words kept for the service in the program folder's "tarvenix.db" (checks and cancellations).
 int KeptWordsIn(const std::string& storePath);
 
