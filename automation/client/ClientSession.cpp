@@ -150,9 +150,11 @@ HRESULT ClientSession::CreateObject(std::u16string_view progIdOrClsid, ObjectRef
   const HRESULT hr = Call(std::move(call), out, error, &server);
   if (Failed(hr))
     return hr;
-  if (out.size() != 1 || out.at(0).metaType() != QMetaType::fromType<QDBusObjectPath>() ||
-      !server.startsWith(QLatin1Char(':')))
+  if (out.size() != 1 || out.at(0).metaType() != QMetaType::fromType<QDBusObjectPath>())
     return kUnexpected;
+  // A connection without a bus between (peer to peer) names no sender: there is one server only.
+  if (server.isEmpty())
+    server = m_serviceName;
   object = MakeObject<RemoteObject>(shared_from_this(), server, out.at(0).value<QDBusObjectPath>().path());
   return kOk;
 }
