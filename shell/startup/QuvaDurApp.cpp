@@ -183,6 +183,9 @@ bool CQuvaDurApp::TakeInstanceLock(CommandLine::Mode mode) {
       // The user started the program again (the menu entry): the one that runs shows its window. When it
       // cannot (not reached, no answer, or no display of its own) a box says what runs and how to end
       // it, and this start still ends with 0: the program runs.
+      // Started by the bus for a client: the client waits until the holder takes the bus name, or until
+      // this start ends with a failure (the bus's answer to an activated program that ends without the
+      // name and with 0 is none at all, until its activation time-out).
       if (m_commandLine.ByUser()) {
         m_services.ShowRunningProgram(static_cast<uint32_t>(m_lock.Holder()));
       } else if (m_commandLine.StartedForAutomation() && !LockHolderServesTheBus() && !Stopped()) {
