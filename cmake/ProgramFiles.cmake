@@ -18,6 +18,16 @@ set(TVX_PROGRAM_FILES
     libolvix.so
     libquvadur-client.so
     quvadur)
+# The program's files that the programs name one by one, each one of TVX_PROGRAM_FILES: the resident
+# program, the diagnosis program (the tray menu starts it) and the web view module (the program loads it
+# from beside itself). The programs see them as plat::installed::kResidentProgram, kDiagnosisProgram and
+# kWebViewModule (platform/install/ProgramNames.h).
+set(TVX_RESIDENT_PROGRAM tarvenix)
+set(TVX_DIAGNOSIS_PROGRAM wenlotrix)
+set(TVX_WEBVIEW_MODULE tarvenix-webview.so)
+# Installed into the programs' folder beside the program's files but none of them: a user's folder is laid
+# without them, and a self-update never replaces them (olvixreg registers a library for its user).
+set(TVX_PROGRAM_FOLDER_OTHERS olvixreg)
 # Those of the program's files that a build makes only where it can, each followed by its target: the
 # file is installed where the build makes the target, in the package of its own component. A target's
 # folder that does not make it says so (tvx_target_not_built), so a target that is neither made nor said
@@ -90,8 +100,17 @@ endfunction()
 # Fails the configure when a program file is none of `installed` (the names that the install rules put
 # into the programs' folder): a user's folder would be laid without it, and silently. An optional file may
 # be missing while its target is not built (one of `not_built`); its target must be one of `built` or of
-# `not_built`, else it is no target at all.
+# `not_built`, else it is no target at all. Fails it too when one of `installed` is no program file (a
+# name dropped from TVX_PROGRAM_FILES) and none of TVX_PROGRAM_FOLDER_OTHERS.
 function(tvx_check_program_files installed built not_built)
+  foreach(name IN LISTS installed)
+    if(NOT name IN_LIST TVX_PROGRAM_FILES AND NOT name IN_LIST TVX_PROGRAM_FOLDER_OTHERS)
+      message(FATAL_ERROR "${name}, which packaging/CMakeLists.txt installs into the programs' folder, is none "
+                          "of the program's files (TVX_PROGRAM_FILES, cmake/ProgramFiles.cmake): a user's "
+                          "folder would be laid without it and a self-update would never replace it. Name it "
+                          "there, or in TVX_PROGRAM_FOLDER_OTHERS when it is no program file")
+    endif()
+  endforeach()
   tvx_optional_program_files(optional_names optional_targets)
   foreach(target IN LISTS optional_targets)
     if(NOT target IN_LIST built AND NOT target IN_LIST not_built)
@@ -151,7 +170,8 @@ endfunction()
 
 # Checks the values above and writes the headers the programs include into `out_dir` (an include folder
 # of the programs), each from its template "<header>.in" of `source_dir`:
-# net/programfiles/ProgramFiles.h, net/programfiles/PresetFiles.h and platform/install/InstalledLayout.h.
+# net/programfiles/ProgramFiles.h, net/programfiles/PresetFiles.h, platform/install/InstalledLayout.h and
+# platform/install/ProgramNames.h.
 # The default settings files are those of `source_dir`/resources/defaults.
 function(tvx_write_installation_headers source_dir out_dir)
   tvx_check_file_names("TVX_PROGRAM_FILES (cmake/ProgramFiles.cmake)" ${TVX_PROGRAM_FILES})
@@ -163,10 +183,17 @@ function(tvx_write_installation_headers source_dir out_dir)
                           "of resources/defaults")
     endif()
   endforeach()
+  foreach(role TVX_RESIDENT_PROGRAM TVX_DIAGNOSIS_PROGRAM TVX_WEBVIEW_MODULE)
+    if(NOT "${${role}}" IN_LIST TVX_PROGRAM_FILES)
+      message(FATAL_ERROR "${role} (cmake/ProgramFiles.cmake): \"${${role}}\" is none of the program's files "
+                          "(TVX_PROGRAM_FILES)")
+    endif()
+  endforeach()
+  # A folder is compared and joined as it is written: "/etc/tarvenix/" would be no folder below /etc.
   foreach(folder TVX_PROGRAM_DIR TVX_DEFAULTS_DIR TVX_ANCHOR_DIR)
-    if("${${folder}}" STREQUAL "" OR "${${folder}}" MATCHES "[\"\\\\]|(^|/)\\.\\.?(/|$)")
+    if("${${folder}}" STREQUAL "" OR "${${folder}}" MATCHES "[\"\\\\]|(^|/)\\.\\.?(/|$)|/$|//")
       message(FATAL_ERROR "${folder} (cmake/ProgramFiles.cmake): \"${${folder}}\" is no folder (no quote, "
-                          "backslash, '.' or '..')")
+                          "backslash, '.' or '..', no '/' at its end or twice)")
     endif()
   endforeach()
   if(IS_ABSOLUTE "${TVX_PROGRAM_DIR}" OR IS_ABSOLUTE "${TVX_DEFAULTS_DIR}" OR NOT IS_ABSOLUTE "${TVX_ANCHOR_DIR}")
@@ -177,7 +204,7 @@ function(tvx_write_installation_headers source_dir out_dir)
   tvx_cxx_texts(TVX_PRESET_FILES_CXX ${TVX_PRESET_FILES})
   file(RELATIVE_PATH TVX_DEFAULTS_FROM_PROGRAMS /${TVX_PROGRAM_DIR} /${TVX_DEFAULTS_DIR})
   foreach(header net/programfiles/ProgramFiles.h net/programfiles/PresetFiles.h
-                 platform/install/InstalledLayout.h)
+                 platform/install/InstalledLayout.h platform/install/ProgramNames.h)
     configure_file(${source_dir}/${header}.in ${out_dir}/${header} @ONLY)
   endforeach()
 endfunction()
@@ -186,11 +213,12 @@ endfunction()
 #   cmake -DSOURCE_DIR=<the repository> -DOUT_DIR=<folder> -DINSTALLED=<names> -DBUILT=<optional targets>
 #         -DNOT_BUILT=<optional targets> -P cmake/ProgramFiles.cmake
 # checks them as the configure does, writes the headers into OUT_DIR and prints the program files, the
-# preset files and the three folders as the install rules take them.
+# preset files and the three folders as the install rules take them, and the programs named one by one.
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   tvx_write_installation_headers(${SOURCE_DIR} ${OUT_DIR})
   tvx_check_program_files("${INSTALLED}" "${BUILT}" "${NOT_BUILT}")
   message(STATUS "program files: ${TVX_PROGRAM_FILES}")
   message(STATUS "preset files: ${TVX_PRESET_FILES}")
   message(STATUS "folders: ${TVX_PROGRAM_DIR} ${TVX_DEFAULTS_DIR} ${TVX_ANCHOR_DIR}")
+  message(STATUS "named programs: ${TVX_RESIDENT_PROGRAM};${TVX_DIAGNOSIS_PROGRAM};${TVX_WEBVIEW_MODULE}")
 endif()

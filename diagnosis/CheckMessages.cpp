@@ -5,6 +5,8 @@
 #include "diagnosis/ServiceContacts.h"
 #include "diagnosis/TrustAnchorCheck.h"
 #include "diagnosis/UnsentNotesCheck.h"
+#include "platform/install/InstalledLayout.h"
+#include "platform/text/Text.h"
 
 namespace diag {
 namespace {
@@ -126,9 +128,10 @@ std::u16string WithoutAnchor(TrustAnchor anchor) {
 }
 
 // The machine's copy (an administrator's, for every user) is read before the install folder's.
-const std::u16string kMachineCopy =
-    u" 이 PC의 /etc/tarvenix 폴더에 같은 이름의 파일이 있으면 그 파일이 먼저 쓰이므로, 관리자가 그 파일을 "
-    u"바꿉니다.";
+const std::u16string kMachineFolder = plat::Utf8ToUtf16(plat::installed::kTrustAnchorFolder);
+const std::u16string kMachineCopy = u" 이 PC의 " + kMachineFolder +
+                                    u" 폴더에 같은 이름의 파일이 있으면 그 파일이 먼저 쓰이므로, 관리자가 그 "
+                                    u"파일을 바꿉니다.";
 
 std::u16string CopyStep(const std::u16string& files) {
   return u"2. 서비스와 배포처에서 받은 " + files +
@@ -139,8 +142,9 @@ std::u16string FindingText(const AnchorFinding& f) {
   const std::u16string file = FileOf(f.anchor);
   switch (f.problem) {
     case AnchorProblem::kMissing:
-      return Lines({u"신뢰 인증서 파일(" + file + u")이 DUR 설치폴더에도 /etc/tarvenix 폴더에도 없습니다.",
-                    WithoutAnchor(f.anchor), u"", u"[대처방법]", kStep1, CopyStep(file), kFingerprintStep});
+      return Lines(
+          {u"신뢰 인증서 파일(" + file + u")이 DUR 설치폴더에도 " + kMachineFolder + u" 폴더에도 없습니다.",
+           WithoutAnchor(f.anchor), u"", u"[대처방법]", kStep1, CopyStep(file), kFingerprintStep});
     case AnchorProblem::kNotCertificate:
       return Lines(
           {u"신뢰 인증서 파일(" + file + u")이 올바른 인증서가 아닙니다.",

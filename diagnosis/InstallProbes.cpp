@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "platform/files/VersionNote.h"
+#include "platform/install/ProgramNames.h"
 #include "platform/text/Text.h"
 
 namespace diag {
@@ -72,7 +73,7 @@ std::u16string CryptoToolkitVersion(const std::string& modulesFolder) {
 }
 
 std::u16string ProgramFileVersion(const CDiagSettings& s) {
-  const auto note = plat::ReadVersionNote(s.InstallFile("tarvenix"));
+  const auto note = plat::ReadVersionNote(s.InstallFile(plat::installed::kResidentProgram));
   if (!note)
     return kNoFile;
   return plat::Utf8ToUtf16(note->DottedText());

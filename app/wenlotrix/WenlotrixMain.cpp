@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("wenlotrix"));
   if (const QString unopened = platform.Unopened(QGuiApplication::platformName()); !unopened.isEmpty())
-    std::fprintf(stderr, "wenlotrix: %s could not be opened: running without a display\n",
-                 qPrintable(unopened));
+    std::fprintf(stderr, "wenlotrix: %s %s\n", qPrintable(unopened),
+                 QString::fromStdU16String(diag::kUnopenedDisplayMessage).toUtf8().constData());
 
   diag::ShellOpener opener;
   diag::MessageBoxPrompter prompter;

@@ -94,7 +94,8 @@ class CClient : public automation::AutomationObject {
   // class that always shows it) shows it: not while no user can see a window, which the log then says;
   // the check answers as with the window switched off.
   static bool ResultWindowShown(bool wanted);
-  // Shows the result window modally over the request's findings; true when the user confirmed.
+  // Shows the result window modally over the request's findings; true when the user confirmed. Closed
+  // otherwise outside a test, it records 16025 with the text that names the window closed.
   bool ShowResultWindow(C점검결과모음& results, const std::string& classCode, bool isTest, bool pregnant,
                         const std::string& requestKind, const std::u16string& residentNo,
                         const std::u16string& licenseNo, bool infectiousDisease);

@@ -119,7 +119,9 @@ int CClient::Check(automation::AutomationObject* prescription, automation::Autom
     code = DoCheck("N0100", *p, *r, false, false);
     r->RewindResult();
   }
-  code = net::SetLastErrorMsg(code);
+  // A result window closed without sending recorded its own text.
+  if (code != core::rc::kReasonsCancelled)
+    code = net::SetLastErrorMsg(code);
   LogDebug(plat::FormatC("***** Check() end : %d", code));
   return code;
 }
@@ -408,7 +410,17 @@ bool CClient::ShowResultWindow(C점검결과모음& results, const std::string& 
   window.licenseNo = licenseNo;
   window.infectiousDisease = infectiousDisease;
   g_tickResultWindow = m_clock.TickCount();
-  return ResultWindows().ShowModal(window) == ResultWindowHost::kConfirmed;
+  if (ResultWindows().ShowModal(window) == ResultWindowHost::kConfirmed)
+    return true;
+  // Closed without sending the reasons (a test's window sends none either way): the call answers 16025,
+  // whose text names the window the user closed.
+  if (!isTest) {
+    if (window.olderWindow)
+      net::SetLastErrorText(core::rc::kReasonsCancelled, net::kOlderWindowCancelledText);
+    else
+      net::SetLastErrorMsg(core::rc::kReasonsCancelled);
+  }
+  return false;
 }
 
 int CClient::InputReCheckReason(const core::C사유정보목록& reasons) {

@@ -34,8 +34,10 @@ int C취소요청::Validate() const {
     return core::rc::kBadGrantNo;
   if (!IsKnownCancelReason(reasonCd))
     return core::rc::kBadReasonCode;
-  if (reasonText.size() > 200 || HasWireControlByte(reasonText))
+  if (reasonText.size() > 200)
     return core::rc::kReasonTooLong;
+  if (HasWireControlByte(reasonText))
+    return core::rc::kBadReasonText;
   // A prescribing side's dispensing institution is not validated, but travels all the same.
   if (HasWireControlByte(MakerCode))
     return core::rc::kBadDispenserCode;

@@ -17,9 +17,9 @@ class C취소요청 : public core::CancelFields {
  public:
   // The first failing rule's code, or 0: the kind (13019), resident number (13000), prescription
   // date (13022), institution code (13001), for "P" the dispensing institution code (13037), grant
-  // number (13002), reason code (13013) and reason text length (13014). Lengths are bytes. A grant
-  // number, reason text or dispensing institution code holding a byte of the message body's
-  // separators fails with its field's code.
+  // number (13002), reason code (13013), reason text length (13014) and reason text content (13064).
+  // Lengths are bytes. A grant number, reason text or dispensing institution code holding a byte of the
+  // message body's separators fails with its field's code.
   int Validate() const;
 };
 

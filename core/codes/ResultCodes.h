@@ -79,6 +79,7 @@ inline constexpr int kClass04Issuer = 13051;
 inline constexpr int kBadInsurerKind = 13052;   // an insurer kind the service does not take
 inline constexpr int kNoAllergyRecord = 13056;  // an allergy or side-effect record without content
 inline constexpr int kBadManagementNo = 13057;  // the prescription's or dispensing's management number
+inline constexpr int kBadReasonText = 13064;    // a reason text holding what may not travel
 
 inline constexpr int kSyncStarted = 16000;    // a component sync run has started (or was queued)
 inline constexpr int kUserMayNot = 16001;     // the settings do not let the claim software ask for it
@@ -101,7 +102,7 @@ inline constexpr int kForbiddenFinding = 16021;  // a finding that no reason can
 inline constexpr int kHelpDamaged = 16022;       // no help topic for the code, or it cannot be opened
 inline constexpr int kReasonSent = 16023;
 inline constexpr int kLoginRunning = 16024;      // the certificate login window is open already
-inline constexpr int kReasonsCancelled = 16025;  // the standard result window's reasons were cancelled
+inline constexpr int kReasonsCancelled = 16025;  // a result window closed without sending its reasons
 inline constexpr int kUnzipFailed = 16026;
 inline constexpr int kReplaceFailed = 16027;      // a file could not be installed (or was refused)
 inline constexpr int kCannotCancel = 16028;       // unsent mode: no cancellation at the service

@@ -8,6 +8,7 @@
 #include "core/text/StringArray.h"
 #include "platform/files/Files.h"
 #include "platform/files/IniFile.h"
+#include "platform/install/ProgramNames.h"
 #include "platform/text/Text.h"
 
 namespace core {
@@ -21,7 +22,7 @@ constexpr std::array<std::string_view, CDurCfg::kComponentCount> kSections = {
     "DURMASTERDB", "TARVENIX", "HELP", "CERT", "ORBALITH", "MEDIDB"};
 // Executables carry no extension and the help topics are a folder (see the component name table).
 constexpr std::array<std::string_view, CDurCfg::kComponentCount> kDefaultFileNames = {
-    "m.db", "tarvenix", "help", "ViViru.der", "orbalith", "medi.db"};
+    "m.db", plat::installed::kResidentProgram, "help", "ViViru.der", "orbalith", "medi.db"};
 
 bool WriteWide(const std::u16string& path, std::string_view section, std::string_view key,
                std::u16string_view value) {

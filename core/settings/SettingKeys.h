@@ -7,6 +7,7 @@
 //
 // A new setting is a member of CDurCfg and a row here; the window shows it when the row gives it a
 // control.
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -289,6 +290,21 @@ inline constexpr SettingKey kSettingKeys[] = {
      .firstRun = "1",
      .control = {.id = 1037, .label = u"알리미 사용", .area = SettingArea::kNotice, .line = 2}},
 };
+
+// Whether no two rows of `keys` name one control of the settings window. The window finds a row's box by
+// its number and saves what that box holds: two rows of one number would show and save one value for
+// both.
+constexpr bool ControlIdsAreUnique(std::span<const SettingKey> keys) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    for (size_t j = i + 1; j < keys.size(); ++j) {
+      if (keys[i].control.id != 0 && keys[i].control.id == keys[j].control.id)
+        return false;
+    }
+  }
+  return true;
+}
+static_assert(ControlIdsAreUnique(kSettingKeys),
+              "two rows of the key table name one control of the settings window");
 
 // The row of [section] key (exact names), or null.
 constexpr const SettingKey* FindSettingKey(std::string_view section, std::string_view key,

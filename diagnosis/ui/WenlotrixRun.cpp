@@ -30,7 +30,7 @@ int RunWenlotrix(DiagServices& services) {
       break;
   }
   if (!plat::DisplayPlatform::WindowsSeen(QGuiApplication::platformName())) {
-    std::fprintf(stderr, "wenlotrix: no display: the diagnosis window cannot be shown\n");
+    services.prompter.Show(kNoDisplayMessage);
     return kNoDisplay;
   }
   CWenlotrixDlg dialog(services, *found.settings);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <utility>
 
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
@@ -189,7 +190,11 @@ int SetLastErrorMsg(int code) {
     ++g_lastErrorSerial;
     return g_lastErrorCode;
   }
-  g_lastErrorMsg = GetErrorText(code);
+  return SetLastErrorText(code, GetErrorText(code));
+}
+
+int SetLastErrorText(int code, std::string text) {
+  g_lastErrorMsg = std::move(text);
   g_lastErrorCode = code;
   ++g_lastErrorSerial;
   if (code != 0 && code != core::rc::kReasonSent)

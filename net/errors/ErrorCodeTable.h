@@ -35,6 +35,12 @@ std::string GetErrorText(int code);
 // code (16003 itself when the server's code is 0, so that a failure never reads as success). When the
 // server refused the login (32001, 32004), the installed login holder forgets it.
 int SetLastErrorMsg(int code);
+// Records `code` with `text` in place of the table's (logged as SetLastErrorMsg logs it) and returns it.
+int SetLastErrorText(int code, std::string text);
+
+// The text of 16025 when the older result window was closed without sending its reasons: the table's
+// names the standard window.
+inline constexpr char kOlderWindowCancelledText[] = "점검결과창에서 사유전송을 취소했습니다.";
 
 // Installs the login holder that SetLastErrorMsg tells (null: none): the certificate object, which
 // net::SetCertAccess installs here. Set at start-up before any request runs and cleared only after

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/programfiles/ProgramFiles.h"
+#include "platform/install/ProgramNames.h"
 
 namespace net {
 
@@ -20,7 +21,7 @@ class StagedFile;
 // A detached signature beside the file it signs: "<name>.p7s".
 inline constexpr const char* kSignatureSuffix = ".p7s";
 // The program's executable and the companion service's (names of the program folder).
-inline constexpr const char* kProgramExecutable = "tarvenix";
+inline constexpr const char* kProgramExecutable = plat::installed::kResidentProgram;
 inline constexpr const char* kCompanionExecutable = "orbalith";
 // The journal of a self-update between its first and last rename, in the backup folder.
 inline constexpr const char* kUpdateJournalFile = "ProgramUpdate.ini";

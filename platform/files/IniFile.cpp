@@ -248,6 +248,31 @@ std::optional<std::string> Lookup(const std::string& path, std::string_view sect
   return ValueOf(p->lines[*k]);
 }
 
+// Whether the text of a preset file (after a byte order mark, when `marked`) is UTF-8, as an editor of
+// today writes it, rather than CP949, the encoding of the program folder's own files; no CP949 file may
+// be misread. A byte order mark says UTF-8; text well-formed in one of the two only is of that one.
+// Short texts can be well-formed in both: "천호" in CP949 reads "õȣ" as UTF-8, and in UTF-8 it reads
+// "泥쒗샇" as CP949. Such text is UTF-8 only when that reading holds no character of two UTF-8 bytes
+// (U+0080 to U+07FF: Latin, Greek, Cyrillic letters), which is what CP949 Hangul reads as. Hangul and the
+// other East Asian characters take three bytes or four, whose first bytes are CP949's hanja: CP949 text
+// reads as such UTF-8 only when its first character beyond ASCII is a hanja.
+bool ReadsAsUtf8(std::string_view text, bool marked) {
+  if (marked)
+    return true;
+  const auto beyondAscii = [](char c) {
+    return (static_cast<unsigned char>(c) & 0x80) != 0;
+  };
+  if (std::none_of(text.begin(), text.end(), beyondAscii) || !IsUtf8(text))
+    return false;
+  if (!IsCp949(text))
+    return true;
+  // Well-formed UTF-8: a byte 0xC2 to 0xDF begins a character of two bytes.
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    return b >= 0xC2 && b <= 0xDF;
+  });
+}
+
 }  // namespace
 
 void UseFileStates(FileStates* states) {
@@ -357,10 +382,9 @@ std::vector<ProfileEntry> ReadProfileEntries(const std::string& path) {
   static constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
   const bool marked = std::string_view(*bytes).substr(0, kUtf8Mark.size()) == kUtf8Mark;
   const std::string_view text = std::string_view(*bytes).substr(marked ? kUtf8Mark.size() : 0);
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
   // A UTF-8 file is read as the CP949 file of the same text (a character without a CP949 form becomes
   // '?', as the program's files would keep it).
-  const Profile p = Parse(marked || (!ascii && IsUtf8(text)) ? Utf8ToCp949(text) : *bytes);
+  const Profile p = Parse(ReadsAsUtf8(text, marked) ? Utf8ToCp949(text) : *bytes);
   std::vector<ProfileEntry> entries;
   std::vector<std::string> sections;
   for (const Line& l : p.lines) {

@@ -48,10 +48,12 @@ struct ProfileEntry {
   std::string value;
 };
 // Every key of the file, section by section in file order, each once (of a section or key named twice,
-// the first, as the functions above read it). A file written in UTF-8, as an editor of today writes one
-// (it begins with UTF-8's byte order mark, or its bytes are well-formed UTF-8 and not all ASCII), is read
-// as UTF-8; any other as CP949, as the program's own files are. Empty when the file is missing or
-// cannot be read.
+// the first, as the functions above read it). A file written in UTF-8, as an editor of today writes one,
+// is read as UTF-8; any other as CP949, as the program's own files are. UTF-8 is a file that begins with
+// UTF-8's byte order mark, or whose bytes are well-formed UTF-8, not all ASCII and either not
+// well-formed CP949 or, read as UTF-8, without a character of U+0080 to U+07FF (the Latin, Greek and
+// Cyrillic letters that CP949 Hangul would read as): a CP949 file is never read as UTF-8 unless its first
+// character beyond ASCII is a hanja. Empty when the file is missing or cannot be read.
 std::vector<ProfileEntry> ReadProfileEntries(const std::string& path);
 
 // Where the profile functions learn a file's state and its file system's time, which decide when a file

@@ -228,6 +228,13 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
+bool IsCp949(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return true;
+  std::string units;
+  return ConvertWhole(FromCp949(), text, units, text.size() * 2);
+}
+
 std::string Utf16ToCp949(std::u16string_view text) {
   std::string out;
   // ASCII is the same in both (most settings, keys and codes): no converter is opened for it, so a

@@ -18,6 +18,9 @@ std::string Cp949ToUtf8(std::string_view text);
 // Whether `text` is well-formed UTF-8 throughout (no stray or cut sequence, no overlong form, no
 // surrogate, nothing past U+10FFFF).
 bool IsUtf8(std::string_view text);
+// Whether `text` is well-formed CP949 throughout: ASCII and characters of the code page's two bytes,
+// none undefined or cut.
+bool IsCp949(std::string_view text);
 
 // Length in bytes of the longest prefix of `text` (at most `maxBytes`) that does not end inside a
 // CP949 double-byte character.

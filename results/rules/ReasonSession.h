@@ -70,6 +70,8 @@ struct ReasonSessionEvents {
   bool focusEdit = false;        // older: the reason edit takes the focus
   bool hideSuggestions = false;  // older: the suggestion pop-up is emptied and hidden
   int detailRow = -1;            // the detail view shows this row (again)
+  // Standard: the refusal box of a forbidden finding, shown once the window shows the row's details.
+  std::u16string refusal;
 };
 
 enum class ConfirmResult {

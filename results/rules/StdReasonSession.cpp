@@ -7,7 +7,6 @@
 #include "platform/text/Text.h"
 #include "results/rules/ReasonSessionText.h"
 #include "results/rules/ResultListLock.h"
-#include "ui/messages/MessageSink.h"
 
 namespace results {
 
@@ -187,7 +186,7 @@ void StdReasonSession::RowChanged(int row, bool listsReady) {
   }
   m_events.detailRow = row;
   if (refused && !listsReady)
-    ui::ShowCommonMessage(RefusedDrugText(*r));
+    m_events.refusal = RefusedDrugText(*r);
 }
 
 int StdReasonSession::ApplyShownRowReason(int row, std::u16string text) {

@@ -28,6 +28,7 @@
 #include "results/window/GridRoles.h"
 #include "results/window/ResultWindowSteps.h"
 #include "ui/controls/QuickListCell.h"
+#include "ui/messages/MessageSink.h"
 #include "ui/messages/QtText.h"
 
 namespace results {
@@ -327,6 +328,11 @@ void CVioDlg_2::ShowRuleOutcome(const DetailRows& before, bool redrawRows, bool 
   if (events.clearTextSoon) {
     m_nClearPhase = 0;
     m_timers->SetTimer(TIMER_CLEAR_REASON, kClearReasonMs);
+  }
+  // The box comes over the row it refuses: the details are drawn first.
+  if (!events.refusal.empty()) {
+    m_detail->viewport()->repaint();
+    ui::ShowCommonMessage(events.refusal);
   }
 }
 

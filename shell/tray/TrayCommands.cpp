@@ -6,6 +6,7 @@
 #include "core/settings/DurCfg.h"
 #include "platform/files/Files.h"
 #include "platform/install/ProgramFolder.h"
+#include "platform/install/ProgramNames.h"
 #include "platform/processes/Process.h"
 #include "platform/text/Text.h"
 #include "shell/frame/MainFrame.h"
@@ -42,7 +43,7 @@ std::string CTrayCommands::CompanionProgram(unsigned id) {
     case ID_DAILY_VIEW:
       return "balmire";
     case ID_SELF_DIAGNOSIS:
-      return "wenlotrix";
+      return plat::installed::kDiagnosisProgram;
     case ID_ALIMI_HISTORY:
       return "quintrel";
     default:

@@ -442,6 +442,15 @@ TEST(ServiceRequests, CancelValidationTakesTheFirstFailingRule) {
       {"unknown reason code", [](C취소요청& r) { r.reasonCd = "M6"; }, 13013},
       {"reason code V", [](C취소요청& r) { r.reasonCd = "V"; }, 0},
       {"reason text of 201 bytes", [](C취소요청& r) { r.reasonText += "x"; }, 13014},
+      {"reason text with a field separator",
+       [](C취소요청& r) {
+         r.reasonText =
+             "a\x10"
+             "b";
+       },
+       13064},
+      {"reason text with a table separator", [](C취소요청& r) { r.reasonText = "\x01"; }, 13064},
+      {"reason text too long and with a separator", [](C취소요청& r) { r.reasonText += "\x10"; }, 13014},
       {"first failure wins",
        [](C취소요청& r) {
          r.patJuminNo = "";

@@ -534,6 +534,40 @@ TEST_F(ClientCheckPathTest, LastErrorMsgReadsTheTextOfEachOutcome) {
   EXPECT_EQ(ErrorText(9999), u"정의되지 않은 에러 코드 입니다. 9999");
 }
 
+// A result window closed without sending its reasons answers 16025, and LastErrorMsg names the window
+// the user closed: the table's text names the standard one, the older one ([Option] OldVio) has its own.
+TEST_F(ClientCheckPathTest, AWindowClosedWithoutSendingIsNamedInLastErrorMsg) {
+  PairRule("B");
+  m_service.Script().On("N0100", EchoFindings());
+  m_service.Script().On(
+      "N1500",
+      Reply::Status('2', {WireTable{ServiceFinding("1", kDrugA, kIngredientA, "30", "B", "감염병")}}));
+  m_windows.answer = 2;
+  const std::vector<std::pair<const char16_t*, std::u16string>> class84 = {{u"PrscClCode", u"84"},
+                                                                           {u"MprscIssueAdmin", u"11811111"}};
+  const struct {
+    const char* window;
+    const char* options;
+    bool older;
+    std::u16string text;
+  } windows[] = {
+      {"the standard window", "", false, u"표준결과창에서 사유전송을 취소했습니다."},
+      {"the older window", "OldVio=1\n", true, u"점검결과창에서 사유전송을 취소했습니다."},
+  };
+  for (const auto& w : windows) {
+    Reconfigure(w.options);
+    for (const char16_t* member : {u"Check", u"ParticularDiseaseCheck"}) {
+      SCOPED_TRACE(std::string(w.window) + ", " + plat::Utf16ToUtf8(member));
+      m_windows.shown.clear();
+      const Outcome out = RunCheck(member, class84);
+      EXPECT_EQ(out.code, 16025);
+      EXPECT_EQ(out.lastError, w.text);
+      ASSERT_EQ(m_windows.shown.size(), 1u);
+      EXPECT_EQ(m_windows.shown[0].request.olderWindow, w.older);
+    }
+  }
+}
+
 // The reason-entry texts of the local findings outlive the service's reply, which replaces the
 // findings: each goes to the reply's first finding about the same drug, where the result window reads
 // it (here the kind of a notice that can be silenced for the day).

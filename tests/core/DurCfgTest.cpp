@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include "core/logs/DurLogger.h"
+#include "core/settings/SettingKeys.h"
 #include "platform/files/Files.h"
 #include "platform/files/IniFile.h"
 #include "platform/install/ProgramFolder.h"
@@ -249,6 +251,36 @@ TEST_F(DurCfgTest, KeyRangeIsWhatALoadKeepsTheKeyIn) {
                                      {"Server", "NoSuchKey"},
                                      {"Alimi", "TimeOut"}})
     EXPECT_FALSE(CDurCfg::KeyRange(section, key)) << section << "." << key;
+}
+
+// The settings window finds each row's box by the control's number: a key table in which two rows name
+// one control (the build refuses one: a static_assert over kSettingKeys) would show and save one value for
+// both; rows without a control (number 0) are many.
+TEST(SettingKeysTest, TwoRowsNamingOneControlAreFound) {
+  const std::vector<SettingKey> table(std::begin(kSettingKeys), std::end(kSettingKeys));
+  const auto withControl = [&](std::string_view section, std::string_view key, int id) {
+    std::vector<SettingKey> keys = table;
+    for (SettingKey& k : keys) {
+      if (k.section == section && k.key == key)
+        k.control.id = id;
+    }
+    return keys;
+  };
+  const int timeOut = KnownSettingKey("Server", "TimeOut").control.id;
+  const struct {
+    const char* what;
+    std::vector<SettingKey> keys;
+    bool unique;
+  } cases[] = {
+      {"the program's table", table, true},
+      {"a row given the control of another", withControl("Server", "MaxBodyLength", timeOut), false},
+      {"a row's control taken away", withControl("Server", "TimeOut", 0), true},
+      {"a row given a control of its own", withControl("Server", "MaxBodyLength", 1200), true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ControlIdsAreUnique(c.keys), c.unique) << c.what;
+  EXPECT_GT(std::count_if(table.begin(), table.end(), [](const SettingKey& k) { return k.control.id == 0; }),
+            1);
 }
 
 TEST_F(DurCfgTest, ProgramVersionMustBeSixCharactersStartingWith03) {

@@ -1,9 +1,11 @@
 // The real wenlotrix where no user can see a window, as started from a terminal or a menu without a
 // display (none named, or one that cannot be opened): each box it would show goes to standard error, and
-// it ends with its code instead of waiting for a window nobody sees.
+// it ends with its code instead of waiting for a window nobody sees, saying why in Korean as its boxes.
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QString>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +51,20 @@ Ended RunWenlotrix(const std::string& home, const std::vector<std::pair<QString,
 
 std::string Utf8(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+}
+
+// The program's own lines of `said` that hold no Hangul, but the one about Qt's own translations (a
+// package's absence, said for whoever installs it). Qt's lines about its platforms are Qt's.
+std::vector<std::string> NotKorean(const std::string& said) {
+  std::vector<std::string> lines;
+  for (const QString& line : QString::fromStdString(said).split(u'\n', Qt::SkipEmptyParts)) {
+    const bool hangul = std::any_of(line.begin(), line.end(),
+                                    [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
+    if (line.startsWith(QStringLiteral("wenlotrix:")) && !hangul &&
+        !line.contains(QStringLiteral("Qt's Korean translations")))
+      lines.push_back(line.toStdString());
+  }
+  return lines;
 }
 
 TEST(WenlotrixWithoutDisplay, ItsBoxesGoToStandardErrorAndItEndsWithItsCode) {
@@ -100,11 +116,14 @@ TEST(WenlotrixWithoutDisplay, ItsBoxesGoToStandardErrorAndItEndsWithItsCode) {
         const bool expected = installation.box == box;
         EXPECT_EQ(ended.said.find("wenlotrix: " + Utf8(box)) != std::string::npos, expected) << ended.said;
       }
-      EXPECT_EQ(ended.said.find("the diagnosis window cannot be shown") != std::string::npos,
-                installation.code == diag::kNoDisplay)
-          << ended.said;
+      const size_t noWindow = ended.said.find("wenlotrix: " + Utf8(diag::kNoDisplayMessage));
+      EXPECT_EQ(noWindow != std::string::npos, installation.code == diag::kNoDisplay) << ended.said;
+      if (installation.box != nullptr && noWindow != std::string::npos) {
+        EXPECT_GT(noWindow, ended.said.find(Utf8(installation.box))) << "said before the box: " << ended.said;
+      }
+      EXPECT_EQ(NotKorean(ended.said), std::vector<std::string>{}) << ended.said;
       // The display that the environment named and that could not be opened, named.
-      const size_t said = ended.said.find("could not be opened");
+      const size_t said = ended.said.find(Utf8(diag::kUnopenedDisplayMessage));
       EXPECT_EQ(said != std::string::npos, display.unopened != nullptr) << ended.said;
       if (display.unopened && said != std::string::npos) {
         EXPECT_NE(ended.said.rfind(display.unopened, said), std::string::npos) << ended.said;

@@ -131,7 +131,8 @@ TEST(ErrorCodeTable, EveryNamedCodeHasAnEntry) {
                        core::rc::kMissingObject,       core::rc::kNotProvided,
                        core::rc::kForbiddenFinding,    core::rc::kHelpDamaged,
                        core::rc::kReasonsCancelled,    core::rc::kCannotCancel,
-                       core::rc::kMediHistoryUnsent,   core::rc::kAllergyUnsent};
+                       core::rc::kMediHistoryUnsent,   core::rc::kAllergyUnsent,
+                       core::rc::kBadReasonText};
   auto inTable = [](int code) {
     return std::any_of(std::begin(ErrorCodeTable), std::end(ErrorCodeTable),
                        [code](const ErrorCodeEntry& e) { return e.code == code; });

@@ -107,7 +107,8 @@ TEST_F(IniFileTest, ReadsIntegersFromLeadingDigits) {
 
 // A file's keys as they are read, whether it is the CP949 the program writes or the UTF-8 an
 // administrator's editor writes (with or without a byte order mark): the same entries, and written into a
-// program's file they read back as they were meant.
+// program's file they read back as they were meant. Short texts can be well-formed in both encodings
+// ("천호" in CP949 is "õȣ" in UTF-8, and in UTF-8 "泥쒗샇" in CP949): each still reads as written.
 TEST_F(IniFileTest, ReadsEveryKeyOfACp949OrUtf8File) {
   const std::vector<ProfileEntry> expected = {{"Option", "SupportTel", "전산실 02-123-4567"},
                                               {"Option", "Plain", "ascii"},
@@ -127,6 +128,15 @@ TEST_F(IniFileTest, ReadsEveryKeyOfACp949OrUtf8File) {
       {"UTF-8 names and a character without a CP949 form",
        "[Option]\nSupportTel=☃ 전산실\n담당=김\n",
        {{"Option", "SupportTel", "? 전산실"}, {"Option", "담당", "김"}}},
+      {"CP949 that is well-formed UTF-8 too",
+       "[Option]\r\nSupportTel=\xC3\xB5\xC8\xA3 02-123-4567\r\n",
+       {{"Option", "SupportTel", "천호 02-123-4567"}}},
+      {"CP949 of one syllable that is well-formed UTF-8 too",
+       "[Option]\r\n\xC8\xAB=\xC8\xB2\r\n",
+       {{"Option", "홍", "황"}}},
+      {"UTF-8 that is well-formed CP949 too",
+       "[Option]\r\nSupportTel=천호 02-123-4567\r\n병원=치과\r\n",
+       {{"Option", "SupportTel", "천호 02-123-4567"}, {"Option", "병원", "치과"}}},
       {"ASCII", "[A]\nx=1\n", {{"A", "x", "1"}}},
       {"empty", "", {}},
   };

@@ -467,13 +467,20 @@ TEST_F(ReasonSessionTest, AGradeCFindingRefusesEveryConfirmation) {
       C점검결과* first = Caller(0);
       m_messages.shown.clear();
       Open(flavour);
-      if (flavour == kStandard)
-        Std().RowChanged(1, false);
-      else
-        Older().SelectResult(1);
       const std::u16string expected = *marker == 'K' ? u"회수·폐기 의약품으로 처방ㆍ조제할 수 없음"
                                                      : u"사용(급여)중지 의약품으로 처방ㆍ조제할 수 없음";
-      EXPECT_EQ(m_messages.Texts(), std::vector<std::u16string>{expected});
+      if (flavour == kStandard) {
+        // The standard window shows the box itself, once it shows the row's details.
+        m_session->TakeEvents();
+        Std().RowChanged(1, false);
+        const ReasonSessionEvents events = m_session->TakeEvents();
+        EXPECT_EQ(events.detailRow, 1);
+        EXPECT_EQ(events.refusal, expected);
+        EXPECT_TRUE(m_messages.Texts().empty());
+      } else {
+        Older().SelectResult(1);
+        EXPECT_EQ(m_messages.Texts(), std::vector<std::u16string>{expected});
+      }
       EXPECT_FALSE(m_session->Controls().sendEnabled);
       EXPECT_EQ(m_session->Confirm(), ConfirmResult::kStay);
       if (flavour == kOlder) {

@@ -347,17 +347,19 @@ TEST_F(StdResultWindow, AForbiddenFindingDisablesConfirmation) {
 
 // The refusal box of a forbidden finding waits for the user as every box does: its loop runs the
 // window's timers and posted work meanwhile. It comes once for each row change the user makes to such a
-// row (the opening makes row 0 current), never again from inside itself, and the window stays usable
-// after it: such a check can only be cancelled.
+// row (the opening makes row 0 current), over the details of the row it refuses, never again from inside
+// itself, and the window stays usable after it: such a check can only be cancelled.
 TEST_F(StdResultWindow, AForbiddenRowsBoxComesOncePerRowChangeAndTheCheckCanBeCancelled) {
   resultstest::AddFinding(m_caller, Finding{.grade = "C", .message = "[사용중지] 첫째"});
   resultstest::AddFinding(m_caller, Finding{.message = "[병용금기] 둘째", .drugA = "641900030"});
   resultstest::AddFinding(m_caller, Finding{.grade = "C", .message = "[회수] 셋째", .marker = "K"});
   int depth = 0;
+  std::vector<const check::C점검결과*> detailed;  // what the detail grid showed as each box came
   m_messages.onShow = [&](const tvxtest::RecordingMessageSink::Shown&) {
     // A box opened from inside another is only counted.
     if (depth > 0)
       return;
+    detailed.push_back(g_pCurVioDlg2 ? g_pCurVioDlg2->DetailGrid()->ShownResult() : nullptr);
     ++depth;
     m_timers.Advance(1000);
     m_gridTimers.Advance(1000);
@@ -374,13 +376,18 @@ TEST_F(StdResultWindow, AForbiddenRowsBoxComesOncePerRowChangeAndTheCheckCanBeCa
                         {2, kRecalled}, {2, nullptr},  {1, nullptr}};
   const int answer = Show([&](CVioDlg_2& window) {
     ASSERT_EQ(m_messages.Texts(), std::vector<std::u16string>{kStopped}) << "the opening makes row 0 current";
+    EXPECT_EQ(detailed, std::vector<const check::C점검결과*>{window.Session()->FindResult(0)});
     for (const Move& move : moves) {
       SCOPED_TRACE(move.row);
       std::vector<std::u16string> expected = m_messages.Texts();
-      if (move.box != nullptr)
+      std::vector<const check::C점검결과*> expectedDetails = detailed;
+      if (move.box != nullptr) {
         expected.push_back(move.box);
+        expectedDetails.push_back(window.Session()->FindResult(move.row));
+      }
       ClickCell(window.TopGrid(), move.row, TopGridModel::kDrugColumn);
       EXPECT_EQ(m_messages.Texts(), expected);
+      EXPECT_EQ(detailed, expectedDetails) << "the box came over another row's details";
       EXPECT_EQ(g_pCurVioDlg2, &window);
       EXPECT_FALSE(window.Control(CVioDlg_2::kOkId)->isEnabled());
     }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/install/ProgramFolder.h"
+#include "platform/install/ProgramNames.h"
 #include "ui/controls/IWebView.h"
 
 namespace ui {
@@ -13,11 +14,10 @@ namespace ui {
 namespace {
 constexpr int kLogError = 2;
 constexpr int kLogInfo = 8;
-constexpr char kModuleFile[] = "tarvenix-webview.so";
 }  // namespace
 
 std::string WebViewModuleBesideProgram() {
-  return plat::BesideExecutable(kModuleFile);
+  return plat::BesideExecutable(plat::installed::kWebViewModule);
 }
 
 bool PrepareWebEngineForRoot(const WebViewModule::Log& log) {

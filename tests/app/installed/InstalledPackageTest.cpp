@@ -19,7 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
+#include <map>
 #include <string>
 #include <tuple>
 
@@ -109,8 +109,8 @@ class InstalledPackageTest : public ::testing::Test {
     StopRunning();
     if (const pid_t pid = plat::FindProcess("/usr/lib/tarvenix", "tarvenix"); pid > 0)
       plat::StopProcess(pid, kBoundMs);
-    if (m_shippedPresets)
-      tvxtest::WriteFile(kMachine + "tarvenix.ini", *m_shippedPresets);
+    for (const auto& [name, shipped] : m_shippedPresets)
+      tvxtest::WriteFile(kMachine + name, shipped);
   }
 
   std::string Own(const std::string& name) const { return m_home.file("home/.local/opt/tarvenix/" + name); }
@@ -129,13 +129,14 @@ class InstalledPackageTest : public ::testing::Test {
     return ReadFile(m_home.file("home/.local/share/dbus-1/services/") + automation::bus::kDefaultServiceName +
                     ".service");
   }
-  // The administrator's presets for every user's new folder, in place of the commented file the
+  // The administrator's presets for every user's new folder, in place of the commented file `name` the
   // package ships (put back by TearDown).
-  void PresetSettings(const std::string& text) {
-    m_shippedPresets = ReadFile(kMachine + "tarvenix.ini");
-    EXPECT_NE(m_shippedPresets->find(";Host2="), std::string::npos)
-        << "the package ships no " << kMachine << "tarvenix.ini with its keys commented out";
-    tvxtest::WriteFile(kMachine + "tarvenix.ini", text);
+  void PresetSettings(const std::string& text, const std::string& name = "tarvenix.ini") {
+    const std::string shipped = ReadFile(kMachine + name);
+    EXPECT_NE(shipped.find("\n;"), std::string::npos)
+        << "the package ships no " << kMachine << name << " with its keys commented out";
+    m_shippedPresets.emplace(name, shipped);
+    tvxtest::WriteFile(kMachine + name, text);
   }
   void SetOwn(const std::string& file, const std::string& section, const std::string& key,
               const std::string& value) const {
@@ -154,7 +155,7 @@ class InstalledPackageTest : public ::testing::Test {
 
   tvxtest::TempHome m_home;
   tvxtest::RunningTarvenix m_program{m_home};
-  std::optional<std::string> m_shippedPresets;
+  std::map<std::string, std::string> m_shippedPresets;  // by file name
 };
 
 // The first activation lays the user's folder from the installed copy and serves from it; once the
@@ -285,8 +286,9 @@ TEST_F(InstalledPackageTest, ARevisionAndANewerPackageReachTheFolderAndAnOlderOn
   }
 }
 
-// The administrator's presets are in a new user's folder (written in UTF-8, as an editor writes them,
-// they read as they were meant from the folder's CP949 file), the user's own later changes stay the user's;
+// The administrator's presets are in a new user's folder (written in UTF-8, as an editor writes them, or
+// in CP949 whose bytes are UTF-8 too, they read as they were meant from the folder's CP949 file), the user's
+// own later changes stay the user's;
 // wenlotrix started in a fresh session (after a log-in: tarvenix has not run, the volatile registry is
 // empty) without a display finds the folder, says that the program does not run and ends; and once the folder
 // is gone (a reset), the next call of a billing program lays it again, with the presets, and is served.
@@ -295,9 +297,12 @@ TEST_F(InstalledPackageTest, PresetsReachANewFolderThatWenlotrixFindsAndTheNextC
       "; the clinic's own\n"
       "[Server]\nHost2=dur.clinic.example\n;Port2=9999\n"
       "[Option]\nSupportTel=전산실 02-123-4567\n");
+  PresetSettings("[SyncDB]\r\nAdminCode=12345678\r\nContact=\xC3\xB5\xC8\xA3\r\n", "Sched.ini");  // "천호"
   ASSERT_TRUE(Activate()) << m_program.Failure();
   EXPECT_EQ(GetOwn("tarvenix.ini", "Server", "Host2"), "dur.clinic.example");
   EXPECT_EQ(GetOwn("tarvenix.ini", "Option", "SupportTel"), "전산실 02-123-4567");
+  EXPECT_EQ(GetOwn("Sched.ini", "SyncDB", "AdminCode"), "12345678");
+  EXPECT_EQ(GetOwn("Sched.ini", "SyncDB", "Contact"), "천호");
   EXPECT_EQ(GetOwn("tarvenix.ini", "Server", "Port2"), "9201") << "a commented preset was taken";
   EXPECT_EQ(GetOwn("tarvenix.ini", "Server", "Host1"), "sync.velmora.example") << "a default was lost";
   EXPECT_NE(ServiceFile().find("Exec='/usr/bin/tarvenix' -Embedding"), std::string::npos) << ServiceFile();
