@@ -169,6 +169,49 @@ TEST(BridgeWireTest, BodiesThatNoMessageIsAreRefused) {
   EXPECT_FALSE(Parse(body.data(), body.size(), read));
 }
 
+// A call's values travel on the bus in one array, in which the client library counts each as at least
+// kBusValueBytes: an array past that, alone or with the call's other values, is refused before its
+// elements take memory (each far more as a Value than the two bytes of an empty one on the wire).
+TEST(BridgeWireTest, ValuesMoreThanTheBusCarriesAreRefused) {
+  // The body of a call whose arguments are `empties` empty values, then arrays of empty values of these
+  // lengths.
+  const auto call = [](uint32_t empties, const std::vector<uint32_t>& lengths) {
+    std::vector<uint8_t> body = BodyOf(Frame(Request(InvokeRequest{1, 2, 1, {}})));
+    body.resize(body.size() - 4);  // the count of arguments, written again here
+    const auto put = [&body](uint64_t value, int bytes) {
+      for (int i = 0; i < bytes; ++i)
+        body.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    put(empties + lengths.size(), 4);
+    body.resize(body.size() + 2 * size_t{empties}, 0);
+    for (uint32_t length : lengths) {
+      put(static_cast<uint16_t>(Type::Array), 2);
+      put(1, 1);  // one dimension from 0
+      put(0, 4);
+      put(length, 4);
+      body.resize(body.size() + 2 * size_t{length}, 0);
+    }
+    return body;
+  };
+  struct Case {
+    const char* what;
+    uint32_t empties;
+    std::vector<uint32_t> lengths;
+    bool fits;
+  };
+  constexpr auto kMax = static_cast<uint32_t>(kMaxValues);
+  const Case cases[] = {
+      {"arrays the bus carries", 1, {1000, 2000}, true},
+      {"an array of as many values as the bus carries, and itself", 0, {kMax}, false},
+      {"an array of one value fewer, and the call's two other values", 2, {kMax - 1}, false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> body = call(c.empties, c.lengths);
+    Request read;
+    EXPECT_EQ(Parse(body.data(), body.size(), read), c.fits) << c.what;
+  }
+}
+
 TEST(BridgeWireTest, AFrameLengthOfNothingOrPastTheLimitIsNoFrame) {
   const uint8_t empty[4] = {0, 0, 0, 0};
   const uint32_t past = kMaxFrameBytes + 1;
