@@ -71,33 +71,60 @@ ClientSession::~ClientSession() {
 
 HRESULT ClientSession::CallMethod(const QString& path, const QString& interface, const QString& member,
                                   const QVariantList& args, QVariantList& out, ErrorInfo* error) {
-  if (!m_connection.isConnected())
-    return kServerUnavailable;
   QDBusMessage call = QDBusMessage::createMethodCall(m_serviceName, path, interface, member);
   call.setArguments(args);
+  return Call(std::move(call), out, error);
+}
+
+HRESULT ClientSession::CallMethodAt(const QString& server, const QString& path, const QString& interface,
+                                    const QString& member, const QVariantList& args, QVariantList& out,
+                                    ErrorInfo* error) {
+  QDBusMessage call = QDBusMessage::createMethodCall(server, path, interface, member);
+  call.setArguments(args);
+  // A run that has ended is not started again: the bus answers at once that its name has no owner.
+  call.setAutoStartService(false);
+  return Call(std::move(call), out, error);
+}
+
+HRESULT ClientSession::Call(QDBusMessage call, QVariantList& out, ErrorInfo* error, QString* sender) {
+  if (!m_connection.isConnected())
+    return kServerUnavailable;
   const int timeout = BusTimeout(m_callTimeout);
   QElapsedTimer waited;
   waited.start();
   const QDBusMessage reply = m_connection.call(call, QDBus::Block, timeout);
   if (reply.type() == QDBusMessage::ReplyMessage) {
     out = reply.arguments();
+    if (sender)
+      *sender = reply.service();
     return kOk;
   }
   ErrorInfo info;
   HRESULT hr = kFail;
+  const QString name = reply.errorName();
   // The bus library says NoReply both when the time-out passed and when the server left without an
   // answer; only the time waited tells them apart.
-  if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") && timeout != kNoTimeout &&
+  if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") && timeout != kNoTimeout &&
       waited.elapsed() + TimerSlackMs(timeout) >= timeout) {
     info.description = u"no answer within " + bus::FromQString(QString::number(timeout)) + u" ms";
     if (error)
       *error = info;
     return kCallTimedOut;
   }
-  const bool automationError = reply.errorName() == QLatin1String(bus::kAutomationError) &&
+  // A unique name has no owner once its connection has gone: the run that made the object has ended.
+  if (call.service().startsWith(QLatin1Char(':')) &&
+      (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+       name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))) {
+    info.description =
+        u"the object's server has ended (tarvenix was restarted or stopped since the object was made); "
+        u"create the object again";
+    if (error)
+      *error = info;
+    return kDisconnected;
+  }
+  const bool automationError = name == QLatin1String(bus::kAutomationError) &&
                                bus::ParseAutomationError(reply.errorMessage(), hr, info);
   if (!automationError) {
-    const QString name = reply.errorName();
     if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
         name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
         name == QLatin1String("org.freedesktop.DBus.Error.Disconnected") ||
@@ -114,15 +141,19 @@ HRESULT ClientSession::CallMethod(const QString& path, const QString& interface,
 
 HRESULT ClientSession::CreateObject(std::u16string_view progIdOrClsid, ObjectRef& object, ErrorInfo* error) {
   object.reset();
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(m_serviceName, QLatin1String(bus::kFactoryPath),
+                                     QLatin1String(bus::kFactoryInterface), QStringLiteral("CreateObject"));
+  call.setArguments({bus::ToQString(std::u16string(progIdOrClsid))});
   QVariantList out;
-  const HRESULT hr =
-      CallMethod(QLatin1String(bus::kFactoryPath), QLatin1String(bus::kFactoryInterface),
-                 QStringLiteral("CreateObject"), {bus::ToQString(std::u16string(progIdOrClsid))}, out, error);
+  QString server;  // the run that made the object, which alone serves its path
+  const HRESULT hr = Call(std::move(call), out, error, &server);
   if (Failed(hr))
     return hr;
-  if (out.size() != 1 || out.at(0).metaType() != QMetaType::fromType<QDBusObjectPath>())
+  if (out.size() != 1 || out.at(0).metaType() != QMetaType::fromType<QDBusObjectPath>() ||
+      !server.startsWith(QLatin1Char(':')))
     return kUnexpected;
-  object = MakeObject<RemoteObject>(shared_from_this(), out.at(0).value<QDBusObjectPath>().path());
+  object = MakeObject<RemoteObject>(shared_from_this(), server, out.at(0).value<QDBusObjectPath>().path());
   return kOk;
 }
 

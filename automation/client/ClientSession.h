@@ -8,10 +8,16 @@
 // user needs: a check's result window, the certificate login, a look-up. A caller changes it with
 // SetCallTimeout, for the calls that follow on that session; kNoCallTimeout waits without bound.
 //
+// An object's calls go to the run of the server that made it (its unique bus name), never to the
+// well-known name: a restarted server numbers its objects afresh, so an object of an ended run must not
+// reach the new run's object of the same path. After a restart such an object answers kDisconnected
+// (RPC_E_DISCONNECTED, 0x80010108) at once, and dropping it touches nothing of the new run.
+//
 // The calling program needs no application object and no event loop of its own: a plain main()
 // works (the bus library runs its connection on a thread of its own). It does compile against the
 // Qt 6 Core and DBus headers (QString names) and links libquvadur-client, which brings both.
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -53,13 +59,20 @@ class ClientSession : public std::enable_shared_from_this<ClientSession> {
   // Creates an object by ProgID or CLSID (the bus starts the server when it is not running).
   HRESULT CreateObject(std::u16string_view progIdOrClsid, ObjectRef& object, ErrorInfo* error = nullptr);
 
-  // Sends a call and waits for its answer, at most the call time-out; a failure (kCallTimedOut when
-  // the time-out passed) is turned into an automation result code and error information.
+  // Sends a call to the server's well-known name and waits for its answer, at most the call time-out;
+  // a failure (kCallTimedOut when the time-out passed) is turned into an automation result code and
+  // error information.
   HRESULT CallMethod(const QString& path, const QString& interface, const QString& member,
                      const QVariantList& args, QVariantList& out, ErrorInfo* error);
+  // The same, sent to `server`, the unique bus name of one run of the server (RemoteObject::ServerName()),
+  // and never starting one: once that run has ended, kDisconnected.
+  HRESULT CallMethodAt(const QString& server, const QString& path, const QString& interface,
+                       const QString& member, const QVariantList& args, QVariantList& out, ErrorInfo* error);
 
  private:
   ClientSession(QDBusConnection connection, QString connectionName, QString serviceName);
+  // `sender`, when given, receives the unique name of the connection that answered.
+  HRESULT Call(QDBusMessage call, QVariantList& out, ErrorInfo* error, QString* sender = nullptr);
 
   QDBusConnection m_connection;
   QString m_connectionName;

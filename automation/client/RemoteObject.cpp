@@ -16,30 +16,42 @@ using namespace automation;
 
 namespace {
 
-// Objects of the same session travel as their paths; results arrive as new references.
+// Objects of the server's run that is called travel as their paths; results arrive as new references
+// of that run.
 class SessionMapper : public bus::ObjectMapper {
  public:
-  explicit SessionMapper(std::shared_ptr<ClientSession> session) : m_session(std::move(session)) {}
+  SessionMapper(std::shared_ptr<ClientSession> session, QString server)
+      : m_session(std::move(session)), m_server(std::move(server)) {}
 
   bool ToPath(const ObjectRef& object, QDBusObjectPath& path) override {
     auto* remote = dynamic_cast<RemoteObject*>(object.get());
     if (!remote)
       return false;  // an object of this process cannot be called back
+    // Its path names another object, or none, in this run.
+    if (remote->ServerName() != m_server) {
+      m_otherRun = true;
+      return false;
+    }
     path = QDBusObjectPath(remote->path());
     return true;
   }
   ObjectRef FromPath(const QDBusObjectPath& path) override {
-    return MakeObject<RemoteObject>(m_session, path.path());
+    return MakeObject<RemoteObject>(m_session, m_server, path.path());
   }
+
+  // Whether an object refused was one of another run of the server (one that has ended).
+  bool OtherRun() const { return m_otherRun; }
 
  private:
   std::shared_ptr<ClientSession> m_session;
+  QString m_server;
+  bool m_otherRun = false;
 };
 
 }  // namespace
 
-RemoteObject::RemoteObject(std::shared_ptr<ClientSession> session, QString path)
-    : m_session(std::move(session)), m_path(std::move(path)) {}
+RemoteObject::RemoteObject(std::shared_ptr<ClientSession> session, QString server, QString path)
+    : m_session(std::move(session)), m_server(std::move(server)), m_path(std::move(path)) {}
 
 const DispatchMap& RemoteObject::GetDispatchMap() const {
   static const DispatchMap none;
@@ -47,10 +59,11 @@ const DispatchMap& RemoteObject::GetDispatchMap() const {
 }
 
 void RemoteObject::OnFinalRelease() {
-  // The server releases its object; nobody waits for the answer.
+  // The server's run that made the object releases it; nobody waits for the answer. Once that run has
+  // ended, the bus drops the call: it never reaches another run.
   if (m_session->IsConnected()) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        m_session->serviceName(), m_path, QLatin1String(bus::kObjectInterface), QStringLiteral("Release"));
+    QDBusMessage call = QDBusMessage::createMethodCall(m_server, m_path, QLatin1String(bus::kObjectInterface),
+                                                       QStringLiteral("Release"));
     call.setAutoStartService(false);
     m_session->connection().send(call);
   }
@@ -72,9 +85,9 @@ HRESULT RemoteObject::GetIDsOfNames(const std::vector<std::u16string>& names, st
     return kOk;
   QVariantList out;
   ErrorInfo error;
-  const HRESULT hr =
-      m_session->CallMethod(m_path, QLatin1String(bus::kObjectInterface), QStringLiteral("GetIDsOfNames"),
-                            {QVariant::fromValue(unresolved)}, out, &error);
+  const HRESULT hr = m_session->CallMethodAt(m_server, m_path, QLatin1String(bus::kObjectInterface),
+                                             QStringLiteral("GetIDsOfNames"),
+                                             {QVariant::fromValue(unresolved)}, out, &error);
   if (Failed(hr))
     return hr;
   const QList<int> resolved = qdbus_cast<QList<int>>(out.value(0));
@@ -101,13 +114,19 @@ HRESULT RemoteObject::Invoke(DispId id, uint16_t flags, std::vector<Variant>& ar
     error.description = u"the arguments are larger than the bus carries";
     return bus::kTooLarge;
   }
-  SessionMapper mapper(m_session);
+  SessionMapper mapper(m_session, m_server);
   bus::WireValueList wireArgs;
   for (size_t i = 0; i < args.size(); ++i) {
     bus::WireValue wire;
     const HRESULT hr = bus::Encode(args[i], mapper, wire);
     if (Failed(hr)) {
       error.argIndex = static_cast<int32_t>(i);
+      if (mapper.OtherRun()) {
+        error.description =
+            u"the argument is an object of a server that has ended (tarvenix was restarted since it was "
+            u"made); create it again";
+        return kDisconnected;
+      }
       error.description = u"argument cannot travel to the server";
       return hr;
     }
@@ -116,9 +135,9 @@ HRESULT RemoteObject::Invoke(DispId id, uint16_t flags, std::vector<Variant>& ar
     wireArgs.append(wire);
   }
   QVariantList out;
-  HRESULT hr =
-      m_session->CallMethod(m_path, QLatin1String(bus::kObjectInterface), QStringLiteral("Invoke"),
-                            {qint32(id), quint32(flags), QVariant::fromValue(wireArgs)}, out, &error);
+  HRESULT hr = m_session->CallMethodAt(
+      m_server, m_path, QLatin1String(bus::kObjectInterface), QStringLiteral("Invoke"),
+      {qint32(id), quint32(flags), QVariant::fromValue(wireArgs)}, out, &error);
   if (Failed(hr))
     return hr;
   if (out.size() != 2)

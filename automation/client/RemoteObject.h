@@ -3,6 +3,10 @@
 // over the bus. Arguments passed by reference are written back when the call returns; objects in
 // arguments and results travel as the paths of the server's objects. Dropping the last reference
 // releases the server's object.
+//
+// An object is reached at the unique bus name of the server's run that made it (`server`), so that
+// after a restart it answers kDisconnected instead of reaching the new run's object of the same path;
+// as an argument it travels only to objects of that same run.
 #include <QString>
 #include <map>
 #include <memory>
@@ -15,8 +19,10 @@ class ClientSession;
 
 class RemoteObject : public automation::AutomationObject {
  public:
-  RemoteObject(std::shared_ptr<ClientSession> session, QString path);
+  // `server`: the unique bus name of the run that handed out `path`.
+  RemoteObject(std::shared_ptr<ClientSession> session, QString server, QString path);
 
+  const QString& ServerName() const { return m_server; }
   const QString& path() const { return m_path; }
   const std::shared_ptr<ClientSession>& session() const { return m_session; }
 
@@ -32,6 +38,7 @@ class RemoteObject : public automation::AutomationObject {
 
  private:
   std::shared_ptr<ClientSession> m_session;
+  QString m_server;
   QString m_path;
   std::map<std::u16string, automation::DispId> m_names;  // resolved names (ASCII-lowercased)
 };

@@ -63,7 +63,31 @@ InstanceLock::Result InstanceLock::TryAcquire() {
     return error == EWOULDBLOCK ? Result::Taken : Result::Failed;
   }
   m_fd = fd;
+  // The file keeps only the present holder's id (a later read may still see it half written).
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) == 0) {
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
+  }
   return Result::Acquired;
+}
+
+pid_t InstanceLock::Holder() const {
+  const std::string path = PathFor(m_name);
+  if (path.empty())
+    return 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0)
+    return 0;
+  char text[24] = {};
+  const ssize_t size = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  pid_t pid = 0;
+  for (ssize_t i = 0; i < size && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (pid > 100000000)
+      return 0;
+    pid = pid * 10 + (text[i] - '0');
+  }
+  return pid;
 }
 
 void InstanceLock::Release() {

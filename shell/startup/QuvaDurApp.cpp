@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QDBusConnectionInterface>
 #include <cstdio>
 #include <future>
 
@@ -177,17 +178,52 @@ bool CQuvaDurApp::TakeInstanceLock(CommandLine::Mode mode) {
     const plat::InstanceLock::Result held = m_lock.TryAcquire();
     if (held != plat::InstanceLock::Result::Acquired) {
       m_exitCode = held == plat::InstanceLock::Result::Taken ? 0 : 1;
+      if (held != plat::InstanceLock::Result::Taken)
+        return false;
       // The user started the program again (the menu entry): the one that runs shows its window. When it
       // cannot (not reached, no answer, or no display of its own) a box says what runs and how to end
       // it, and this start still ends with 0: the program runs.
-      if (held == plat::InstanceLock::Result::Taken && m_commandLine.ByUser())
-        m_services.ShowRunningProgram();
+      if (m_commandLine.ByUser()) {
+        m_services.ShowRunningProgram(static_cast<uint32_t>(m_lock.Holder()));
+      } else if (m_commandLine.StartedForAutomation() && !LockHolderServesTheBus() && !Stopped()) {
+        ReportLockHolder();
+        m_exitCode = 1;
+      }
       return false;
     }
   } else {
     m_lock.Release();
   }
   return true;
+}
+
+bool CQuvaDurApp::LockHolderServesTheBus() {
+  QDBusConnection bus = m_services.Bus();
+  const QString name = m_services.ServiceName();
+  plat::Clock& clock = m_services.Clock();
+  const uint64_t deadline = clock.TickCount() + kLockHolderWaitMs;
+  for (;;) {
+    if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(name).value())
+      return true;
+    if (clock.TickCount() >= deadline || m_services.StopRequested())
+      return false;
+    m_services.Sleep(kAutoUpdatePollMs);
+  }
+}
+
+void CQuvaDurApp::ReportLockHolder() {
+  const auto holder = static_cast<uint32_t>(m_lock.Holder());
+  const std::string who = holder != 0 ? "process " + std::to_string(holder) : std::string("another process");
+  const std::string message =
+      who + " holds the instance lock " + kInstanceLockName +
+      " but does not serve this session's bus (it is stopped, hangs, or serves another session), so the "
+      "program cannot start for the billing program; end it with \"" +
+      plat::Utf16ToUtf8(EndCommand(holder, Ending::MayBeStopped)) + "\", or with \"" +
+      plat::Utf16ToUtf8(EndCommand(holder, Ending::Forced)) + "\" when it does not end";
+  // Read only for the log's folder and switches: without them the line would be held and lost.
+  core::g_cfgDur.Initialize();
+  LogError("[ERR] - InitInstance: " + message);
+  std::fprintf(stderr, "tarvenix: %s\n", message.c_str());
 }
 
 std::string CQuvaDurApp::EnterProgramFolder() {

@@ -8,7 +8,12 @@
 // One resident program runs per user session: the instance lock "TARVENIX-Mutex" is taken right after
 // the wait of a self-update's start, so a second instance leaves before it changes anything (the
 // registration runs take no lock); one started without arguments (the menu entry, a terminal, the
-// log-in start) first asks the program that runs to show its menu window (SecondStart.h). The bus
+// log-in start) first asks the program that runs to show its menu window (SecondStart.h). One the bus
+// started for a client ("Embedding") waits a little for the program that holds the lock to take the
+// bus name (it may be starting): then the bus hands the client to it, and this one ends with 0. When
+// it does not (it is stopped, hangs, or serves another session's bus), this one ends with 1, which
+// the bus answers to the waiting client at once (with an exit code of 0 the client would wait for the
+// bus's activation time-out), and its log says which process holds the lock and how to end it. The bus
 // name is claimed last, when everything it serves is ready. A start from the menu or the log-in then
 // has the frame look for a notification area (CMainFrame::OnStartComplete).
 //
@@ -45,6 +50,10 @@ class CQuvaDurApp {
   // How long a self-update's start waits for the previous instance, and how often it looks.
   static constexpr uint64_t kAutoUpdateWaitMs = 300000;
   static constexpr unsigned kAutoUpdatePollMs = 200;
+  // How long a copy the bus started waits for the lock's holder to take the bus name (at the same
+  // pace): longer than the holder's start from its lock to its name takes, and well below what a
+  // client can be kept waiting.
+  static constexpr uint64_t kLockHolderWaitMs = 5000;
 
   CQuvaDurApp(QStringList arguments, StartupServices& services);
   ~CQuvaDurApp();
@@ -56,8 +65,9 @@ class CQuvaDurApp {
   bool InitInstance();
   // Releases what the start acquired (once; the destructor calls it too); returns the exit code.
   int ExitInstance();
-  // 0 for a resident program that closed, a registration run done, or a second instance; 1 for a
-  // failed start or a failed registration.
+  // 0 for a resident program that closed, a registration run done, or a second instance (one the bus
+  // started: when the holder of the lock serves the bus); 1 for a failed start or a failed
+  // registration, or a second instance the bus started that no program serves.
   int ExitCode() const { return m_exitCode; }
 
   // The application's commands: the about box, and the exit after the user confirms.
@@ -84,6 +94,10 @@ class CQuvaDurApp {
   // A self-update's start: the previous instance has ended.
   bool WaitOutPreviousInstance();
   bool TakeInstanceLock(CommandLine::Mode mode);
+  // Started by the bus while another holds the lock: whether the holder serves this bus by now.
+  bool LockHolderServesTheBus();
+  // Says that this copy, started by the bus, cannot serve: which process holds the lock, how to end it.
+  void ReportLockHolder();
   // Records the program folder as the installation's and makes it the working folder.
   std::string EnterProgramFolder();
   bool ConnectToBus();

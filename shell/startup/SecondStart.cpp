@@ -21,13 +21,21 @@ std::u16string WhatRuns(const RunningProgram& running) {
   return text + u")";
 }
 
-// The terminal's command that ends it: as a log-out ends it, or (`force`) at once, for one that hangs.
-std::u16string EndCommand(const RunningProgram& running, bool force) {
-  const std::u16string signal = force ? u"-KILL " : u"";
-  return running.pid != 0 ? u"kill " + signal + Number(running.pid) : u"pkill " + signal + u"-x tarvenix";
-}
-
 }  // namespace
+
+std::u16string EndCommand(uint32_t pid, Ending how) {
+  const std::u16string target = pid != 0 ? Number(pid) : u"-x tarvenix";
+  const std::u16string kill = pid != 0 ? u"kill " : u"pkill ";
+  switch (how) {
+    case Ending::Answers:
+      break;
+    case Ending::MayBeStopped:
+      return kill + u"-CONT " + target + u"; " + kill + target;
+    case Ending::Forced:
+      return kill + u"-KILL " + target;
+  }
+  return kill + target;
+}
 
 SecondStartListener::SecondStartListener(QDBusConnection bus, std::function<bool()> show)
     : m_bus(std::move(bus)), m_show(std::move(show)) {
@@ -99,9 +107,12 @@ std::u16string WhyNoWindowText(const RunningProgram& running) {
           u"없으면 실행 중인 프로그램을 끝낸 뒤 다시 실행해 주십시오.";
       break;
   }
-  text += u"\n터미널에서 다음 명령으로 끝낼 수 있습니다.\n\n    " + EndCommand(running, false);
-  if (running.answer == RunningProgram::Answer::NoAnswer)
-    text += u"\n\n그래도 끝나지 않으면:\n\n    " + EndCommand(running, true);
+  // Only one that answered is known to be neither stopped nor hung.
+  const bool answers = running.answer == RunningProgram::Answer::NoWindow;
+  text += u"\n터미널에서 다음 명령으로 끝낼 수 있습니다.\n\n    " +
+          EndCommand(running.pid, answers ? Ending::Answers : Ending::MayBeStopped);
+  if (!answers)
+    text += u"\n\n그래도 끝나지 않으면:\n\n    " + EndCommand(running.pid, Ending::Forced);
   return text;
 }
 

@@ -60,8 +60,19 @@ struct RunningProgram {
 inline constexpr int kAskTimeoutMs = 3000;
 RunningProgram AskRunningProgramToShowMenuWindow(QDBusConnection bus, const QString& serviceName);
 
+// The terminal's command that ends the program `pid` (by name, every tarvenix of the user, when 0): as a
+// log-out ends one that answers; continued first for one that may be stopped (a stopped process acts on
+// no signal but SIGCONT and SIGKILL until it is continued); at once for one that does not end so (it
+// hangs).
+enum class Ending {
+  Answers,
+  MayBeStopped,
+  Forced
+};
+std::u16string EndCommand(uint32_t pid, Ending how);
+
 // The text of the box a second start shows when no window opened: what runs, why nothing shows, and how
-// the user ends it (the terminal's command, by process id when it is known).
+// the user ends it (the terminal's commands, by process id when it is known).
 std::u16string WhyNoWindowText(const RunningProgram& running);
 
 }  // namespace shell

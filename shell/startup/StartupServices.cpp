@@ -90,10 +90,12 @@ QString StartupServices::ServiceName() {
   return QLatin1String(automation::bus::kDefaultServiceName);
 }
 
-bool StartupServices::ShowRunningProgram() {
-  const RunningProgram running = AskRunningProgramToShowMenuWindow(Bus(), ServiceName());
+bool StartupServices::ShowRunningProgram(uint32_t lockHolder) {
+  RunningProgram running = AskRunningProgramToShowMenuWindow(Bus(), ServiceName());
   if (running.answer == RunningProgram::Answer::Shown)
     return true;
+  if (running.pid == 0)
+    running.pid = lockHolder;
   std::fprintf(stderr, "tarvenix: the program runs already, but its window could not be shown (%s)\n",
                qPrintable(running.error));
   // The user asked for the program and would otherwise see nothing happen.

@@ -4,6 +4,7 @@
 // pieces of the frame, virtual-time timers, a bus name of their own).
 #include <QDBusConnection>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -62,8 +63,10 @@ class StartupServices {
   virtual QString ServiceName();
   // A second start without arguments: asks the program that runs in this session to show its menu
   // window (SecondStart.h); false when no window opened, said on standard error and in a box that
-  // tells the user what runs and how to end it.
-  virtual bool ShowRunningProgram();
+  // tells the user what runs and how to end it. `lockHolder`: the process that holds the instance lock
+  // (0 when unknown), named when the bus knows no owner of the program's name (it serves another
+  // session's bus, or it is stopped before it took the name).
+  virtual bool ShowRunningProgram(uint32_t lockHolder);
   // The certificate layer: made and bound to its toolkit (false: it cannot be), and released at exit
   // after every worker has ended.
   virtual bool InitializeCertificates(const std::string& programFolder);

@@ -294,6 +294,39 @@ TEST(TarvenixSessionBus, TheProgramEndsWithItsBusAndTheNextBusIsServedAtOnce) {
   EXPECT_TRUE(served);
 }
 
+// A program that holds the instance lock but serves no bus any more (stopped here, as a hung one or one
+// left from an earlier session is): on the next session's bus a billing program's call fails at once
+// instead of waiting for the bus's activation time-out (two minutes), because the copy the bus starts
+// ends with a failure; its log names the holder and how to end it, also while it is stopped.
+TEST(TarvenixSessionBus, ACallOnTheNextBusFailsAtOnceWhileAStoppedProgramHoldsTheLock) {
+  tvxtest::TempHome home;
+  tvxtest::RunningTarvenix program(home);
+  ASSERT_TRUE(program.Start()) << program.Failure();
+  const std::string pid = std::to_string(program.Process().processId());
+  program.Signal(SIGSTOP);
+  program.EndBus();
+  ASSERT_TRUE(program.StartBus()) << program.Failure();
+
+  automation::HRESULT hr = automation::kOk;
+  // Far more than the start-up and the copy's wait take, far less than the bus's time-out.
+  EXPECT_TRUE(tvxtest::CallWithin(
+      30000,
+      [&] {
+        ObjectRef client;
+        hr = program.Connect()->CreateObject(u"QuvaDur.Client", client);
+      },
+      [&] { program.EndBus(); }));
+  EXPECT_EQ(hr, automation::kServerUnavailable);
+  const std::string log = program.LogText();
+  for (const std::string& part : {"process " + pid + " holds the instance lock",
+                                  "kill -CONT " + pid + "; kill " + pid, "kill -KILL " + pid})
+    EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+
+  // Continued, it notices that its bus has ended and closes.
+  program.Signal(SIGCONT);
+  EXPECT_EQ(program.WaitForExit(20000), 0) << program.Failure();
+}
+
 // The sample reference database keeps the layout and the rule texts of the engine's fixture, so that
 // what the engine is tested with is what the default program folder runs on.
 TEST(SampleReferenceDatabase, CarriesTheRulesOfTheEngineFixture) {

@@ -36,7 +36,7 @@ TEST_F(InstanceLockTest, OneHolderAtATimeAlsoInsideOneProcess) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(InstanceLockTest, AnotherProcessHoldsItUntilItEnds) {
+TEST_F(InstanceLockTest, AnotherProcessHoldsItUntilItEndsAndIsNamedMeanwhile) {
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t child = ::fork();
@@ -53,10 +53,12 @@ TEST_F(InstanceLockTest, AnotherProcessHoldsItUntilItEnds) {
   ASSERT_EQ(byte, 'y');
   InstanceLock lock("TARVENIX-Mutex");
   EXPECT_EQ(lock.TryAcquire(), Result::Taken);
+  EXPECT_EQ(lock.Holder(), child) << "who holds it can be named";
   // However the holder ends, the lock is free afterwards.
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   EXPECT_EQ(lock.TryAcquire(), Result::Acquired);
+  EXPECT_EQ(lock.Holder(), ::getpid()) << "the new holder replaces the old one's id";
   ::close(ready[0]);
   ::close(ready[1]);
 }

@@ -67,9 +67,9 @@ class TestServices : public StartupServices {
   bool ReachBus() override { return busOk && StartupServices::ReachBus(); }
   QDBusConnection Bus() override { return QDBusConnection::sessionBus(); }
   QString ServiceName() override { return name; }
-  bool ShowRunningProgram() override {
+  bool ShowRunningProgram(uint32_t lockHolder) override {
     m_events.Add("showRunning");
-    return StartupServices::ShowRunningProgram();
+    return StartupServices::ShowRunningProgram(lockHolder);
   }
   bool InitializeCertificates(const std::string& folder) override {
     m_events.Add("cert.Init " + folder);
@@ -103,6 +103,14 @@ class TestServices : public StartupServices {
   bool menuWindow = true;      // false: a program without a display, as a bus activation starts it
   int update = 0;
 };
+
+// What the log files of the program folder hold, in one text.
+std::string LogFiles(const tvxtest::TempHome& home) {
+  std::string text;
+  for (const auto& file : fs::directory_iterator(home.file("log")))
+    text += home.read("log/" + file.path().filename().string());
+  return text;
+}
 
 class QuvaDurAppTest : public ::testing::Test, tvxtest::WithWidgetApp {
  public:
@@ -345,17 +353,34 @@ TEST_F(QuvaDurAppTest, ATakenBusNameEndsTheStartAfterEverythingElseWithoutAMessa
 TEST_F(QuvaDurAppTest, ASecondInstanceLeavesBeforeItChangesAnything) {
   plat::InstanceLock first(CQuvaDurApp::kInstanceLockName);
   ASSERT_EQ(first.TryAcquire(), plat::InstanceLock::Result::Acquired);
-  for (const char* switches : {"", "-Embedding", "/autoupdate"}) {
-    SCOPED_TRACE(switches);
-    EXPECT_FALSE(Start(*switches ? QStringList{QLatin1String(switches)} : QStringList{}));
-    EXPECT_EQ(m_app->ExitCode(), 0);
-    EXPECT_EQ(m_services.polls, 0) << "only \"/AutoUpdate\" waits";
-    // A start from the menu that reaches no window says so (here nothing answers at the bus name).
-    if (*switches) {
+  const std::u16string holder = QString::number(::getpid()).toStdU16String();
+  const struct {
+    const char* switches;
+    int exitCode;
+    int polls;
+  } cases[] = {
+      {"", 0, 0},
+      // Started by the bus, it waits for the holder to take the bus name; nobody does here.
+      {"-Embedding", 1, CQuvaDurApp::kLockHolderWaitMs / CQuvaDurApp::kAutoUpdatePollMs},
+      {"/autoupdate", 0, 0},  // only "/AutoUpdate" waits for the previous instance
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.switches);
+    m_services.polls = 0;
+    EXPECT_FALSE(Start(*c.switches ? QStringList{QLatin1String(c.switches)} : QStringList{}));
+    EXPECT_EQ(m_app->ExitCode(), c.exitCode);
+    EXPECT_EQ(m_services.polls, c.polls);
+    // A start from the menu that reaches no window says so (here nothing answers at the bus name), naming
+    // the process that holds the lock and how to end it, also when it is stopped or hangs.
+    if (*c.switches) {
       EXPECT_TRUE(m_messages.shown.empty());
     } else {
       ASSERT_EQ(m_messages.shown.size(), 1u);
-      EXPECT_NE(m_messages.shown[0].text.find(u"연결할 수 없습니다"), std::u16string::npos);
+      const std::u16string& text = m_messages.shown[0].text;
+      for (const std::u16string& part :
+           {std::u16string(u"연결할 수 없습니다"), u"프로세스 번호 " + holder,
+            u"kill -CONT " + holder + u"; kill " + holder, u"kill -KILL " + holder})
+        EXPECT_NE(text.find(part), std::u16string::npos) << plat::Utf16ToUtf8(text);
       m_messages.shown.clear();
     }
     EXPECT_FALSE(InstallPath().has_value());
@@ -364,11 +389,56 @@ TEST_F(QuvaDurAppTest, ASecondInstanceLeavesBeforeItChangesAnything) {
     EXPECT_FALSE(NameClaimed());
     EXPECT_FALSE(m_events.Has("cert.Init " + m_home.path()));
     // Only a start without arguments (the menu entry) asks the running program to show its window.
-    EXPECT_EQ(m_events.Has("showRunning"), !*switches);
+    EXPECT_EQ(m_events.Has("showRunning"), !*c.switches);
     EXPECT_TRUE(first.IsHeld());
     m_events.events.clear();
     m_app.reset();
   }
+}
+
+// A copy the bus started for a client while another program holds the lock ends with 0 as soon as that
+// program owns the bus name (the bus hands the client to it); when it does not within the wait (stopped,
+// hung, or on another session's bus), with 1, which the bus answers the client at once, and its log
+// names the holder and how to end it.
+TEST_F(QuvaDurAppTest, ACopyTheBusStartedEndsWithAFailureWhenTheLockHolderDoesNotServeTheBus) {
+  plat::InstanceLock first(CQuvaDurApp::kInstanceLockName);
+  ASSERT_EQ(first.TryAcquire(), plat::InstanceLock::Result::Acquired);
+  m_home.write("tarvenix.ini", "[Log]\r\nLog=1\r\n");
+  fs::create_directories(m_home.file("log"));
+  const std::string pid = std::to_string(::getpid());
+  QDBusConnection holder =
+      QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("lock-holder"));
+  const struct {
+    const char* name;
+    bool served;
+    int exitCode;
+    int polls;
+  } cases[] = {
+      {"the holder owns the name", true, 0, 0},
+      {"nobody owns the name", false, 1, CQuvaDurApp::kLockHolderWaitMs / CQuvaDurApp::kAutoUpdatePollMs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.served) {
+      ASSERT_TRUE(holder.registerService(m_services.name));
+    }
+    m_services.polls = 0;
+    EXPECT_FALSE(Start({QStringLiteral("-Embedding")}));
+    EXPECT_EQ(m_app->ExitCode(), c.exitCode);
+    EXPECT_EQ(m_services.polls, c.polls);
+    EXPECT_TRUE(m_messages.shown.empty());
+    EXPECT_FALSE(m_events.Has("cert.Init " + m_home.path()));
+    const std::string log = LogFiles(m_home);
+    EXPECT_EQ(log.find("holds the instance lock") != std::string::npos, !c.served) << log;
+    if (!c.served) {
+      for (const std::string& part :
+           {"process " + pid, "\"kill -CONT " + pid + "; kill " + pid + "\"", "\"kill -KILL " + pid + "\""})
+        EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+    }
+    holder.unregisterService(m_services.name);
+    m_app.reset();
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("lock-holder"));
 }
 
 // The running program answers a second start over its bus name: its menu window shows. A start from
@@ -429,8 +499,9 @@ TEST_F(QuvaDurAppTest, ARunningProgramWithNoMenuWindowToShowAnswersASecondStartW
   }
 }
 
-// The box of a second start that saw no window says what runs (by process id when the bus knows it),
-// why nothing shows, and the command that ends it; one that hangs may need it ended at once.
+// The box of a second start that saw no window says what runs (by process id when it is known), why
+// nothing shows, and the command that ends it; one that did not answer may be stopped (continued first,
+// or it would not act on the signal) or hang (then ended at once).
 TEST(SecondStartBox, SaysWhatRunsWhyNothingShowsAndHowToEndIt) {
   using Answer = RunningProgram::Answer;
   const struct {
@@ -441,18 +512,22 @@ TEST(SecondStartBox, SaysWhatRunsWhyNothingShowsAndHowToEndIt) {
   } cases[] = {
       {Answer::NoWindow,
        4321,
-       {u"tarvenix, 프로세스 번호 4321", u"화면 없이 실행 중", u"kill 4321"},
-       {u"-KILL", u"pkill"}},
+       {u"tarvenix, 프로세스 번호 4321", u"화면 없이 실행 중", u"\n    kill 4321"},
+       {u"-KILL", u"-CONT", u"pkill"}},
       {Answer::NoAnswer,
        4321,
-       {u"프로세스 번호 4321", u"응답하지 않습니다", u"작업이 끝난 뒤 창이 열립니다", u"kill 4321",
-        u"kill -KILL 4321"},
+       {u"프로세스 번호 4321", u"응답하지 않습니다", u"작업이 끝난 뒤 창이 열립니다",
+        u"\n    kill -CONT 4321; kill 4321\n", u"\n    kill -KILL 4321"},
        {u"pkill"}},
       {Answer::NotReached,
        0,
-       {u"(tarvenix)", u"연결할 수 없습니다", u"pkill -x tarvenix"},
+       {u"(tarvenix)", u"연결할 수 없습니다", u"\n    pkill -CONT -x tarvenix; pkill -x tarvenix\n",
+        u"\n    pkill -KILL -x tarvenix"},
        {u"프로세스 번호"}},
-      {Answer::NotReached, 77, {u"프로세스 번호 77", u"kill 77"}, {u"pkill"}},
+      {Answer::NotReached,
+       77,
+       {u"프로세스 번호 77", u"kill -CONT 77; kill 77", u"kill -KILL 77"},
+       {u"pkill"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.answer));
@@ -500,8 +575,9 @@ TEST_F(QuvaDurAppTest, ASelfUpdatesStartWaitsForThePreviousInstance) {
   // The switch counts only first and spelled exactly so.
   m_services.polls = 0;
   EXPECT_FALSE(Start({QStringLiteral("-Embedding"), QStringLiteral("/AutoUpdate")}));
-  EXPECT_EQ(m_services.polls, 0);
-  EXPECT_EQ(m_app->ExitCode(), 0) << "a second instance";
+  EXPECT_EQ(m_services.polls, CQuvaDurApp::kLockHolderWaitMs / CQuvaDurApp::kAutoUpdatePollMs)
+      << "a second instance started by the bus, which waits for the name only";
+  EXPECT_EQ(m_app->ExitCode(), 1) << "nobody serves the bus";
 }
 
 // A stop asked for during the start (a signal) ends it after the running step, with 0 and no message:

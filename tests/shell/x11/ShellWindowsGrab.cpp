@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
             ok &= GrabKorean(box, out + picture,
                              {QStringLiteral("Tarvenix"), QStringLiteral("DUR"), QStringLiteral("tarvenix"),
                               QStringLiteral("pkill"), QStringLiteral("kill"), QStringLiteral("-KILL"),
-                              QStringLiteral("-x")});
+                              QStringLiteral("-CONT"), QStringLiteral("-x")});
             box.accept();
           },
           [] { Fail("the box of a second start never opened"); });
