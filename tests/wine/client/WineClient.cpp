@@ -10,10 +10,10 @@
 // `pause` prints "paused" and goes on when a line comes on standard input; `try COMMAND` prints a
 // failure of the command as "failed: MESSAGE" on standard output and goes on; `release-by-messages
 // VAR...` hands the objects to window messages that another thread sends this one during the next
-// call, which release them as the call's wait serves them, and prints after the call how many it
-// released before the call returned; `repeat N ... end` runs the commands between N times; `clock`
-// prints "clock = " and the microseconds since the previous clock (or the start); `typelib` prints the
-// registered type library's types.
+// call, which release them as the call's wait serves them (each prints "released by a message"), and
+// prints after the call how many it released before the call returned; `repeat N ... end` runs the commands
+// between N times; `clock` prints "clock = " and the microseconds since the previous clock (or the start);
+// `typelib` prints the registered type library's types.
 //
 // How it binds, chosen by its first argument:
 //   (none)     late: CoCreateInstance by the ProgID's CLSID for IDispatch, names through the object;
@@ -160,6 +160,7 @@ LRESULT CALLBACK ReleasingWindow(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(window, message, wParam, lParam);
   reinterpret_cast<IDispatch*>(lParam)->Release();
   ++g_releasedByMessages;
+  Write(GetStdHandle(STD_OUTPUT_HANDLE), L"released by a message\n");
   return 0;
 }
 

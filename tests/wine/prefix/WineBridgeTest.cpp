@@ -88,6 +88,16 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
+// Reads the output of a running `process` until `count` lines were `line` (other lines are dropped);
+// false when it ended or printed nothing for the bound first.
+bool ReadLines(QProcess& process, const char* line, int count) {
+  while (count > 0 && (process.canReadLine() || process.waitForReadyRead(kBoundMs))) {
+    while (count > 0 && process.canReadLine())
+      count -= process.readLine() == line ? 1 : 0;
+  }
+  return count == 0;
+}
+
 std::vector<pid_t> HelpersOn(const QString& bus) {
   return ProcessesOn(TVX_WINE_DIR "/tarvenix-wine-helper", bus);
 }
@@ -236,21 +246,40 @@ TEST_F(WineBridgeTest, AnArrayLongerThanTheBusCarriesIsRefusedBeforeItTakesMemor
   EXPECT_EQ(ran.out, "failed: PatNm: 0x80070057\np.CountMedicine = I4:0\n");
 }
 
-// While the library writes a long request (a text of 12 MiB, which the program refuses as too large),
-// the billing program's thread serves its window messages, and their handlers drop objects: each release
-// follows the request whole, and every answer is the one the program gives, round after round.
+// While the library writes a long request (a text of 12 MiB, which the program refuses as too large)
+// and waits for room in the socket (its helper is stopped meanwhile, so that it surely waits), the
+// billing program's thread serves its window messages, whose handlers drop objects: each release
+// follows the request whole, and every answer is the one the program gives.
 TEST_F(WineBridgeTest, ReleasesByMessagesDuringALongRequestFollowIt) {
   const int before = m_at.Released();
-  const Ran ran = Windows(
-      "",
-      Words("new c QuvaDur.Client new p QuvaDur.Prescription set p.PatNm str:홍길동 repeat 3 "
-            "new a QuvaDur.Prescription new b QuvaDur.ResultSet new d QuvaDur.Client "
-            "release-by-messages a b d try set p.PatNm long:6291456:가 get p.PatNm end get c.SavedLocal"));
-  EXPECT_EQ(ran.code, 0) << ran.err;
-  const std::string round =
-      "released by messages during the call: 3 of 3\nfailed: PatNm: 0x80070057\np.PatNm = BSTR:홍길동\n";
-  EXPECT_EQ(ran.out, round + round + round + "c.SavedLocal = Bool:False\n");
-  EXPECT_TRUE(m_at.WaitForReleased(before + 11, kBoundMs)) << m_at.Released() - before << " of 11 released";
+  QProcess billing;
+  g_prefix->Prepare(billing, Bus());
+  billing.start(
+      QStringLiteral("wine"),
+      QStringList{QLatin1String(tvxtest::kWineClient)} +
+          Strings(Words("new c QuvaDur.Client new p QuvaDur.Prescription set p.PatNm str:홍길동 "
+                        "new a QuvaDur.Prescription new b QuvaDur.ResultSet new d QuvaDur.Client pause "
+                        "release-by-messages a b d try set p.PatNm long:6291456:a get p.PatNm "
+                        "get c.SavedLocal")));
+  ASSERT_TRUE(ReadLines(billing, "paused\n", 1)) << billing.readAllStandardError().toStdString();
+  const std::vector<pid_t> helpers = HelpersOn(Bus());
+  ASSERT_EQ(helpers.size(), 1u);
+  struct Stopped {
+    explicit Stopped(pid_t pid) : pid(pid) { kill(pid, SIGSTOP); }
+    ~Stopped() { kill(pid, SIGCONT); }
+    pid_t pid;
+  };
+  {
+    Stopped stopped(helpers[0]);
+    billing.write("\n");
+    EXPECT_TRUE(ReadLines(billing, "released by a message\n", 3)) << "the messages were not served";
+  }
+  ASSERT_TRUE(billing.waitForFinished(kBoundMs)) << "the program hangs";
+  EXPECT_EQ(billing.exitCode(), 0) << billing.readAllStandardError().toStdString();
+  EXPECT_EQ(billing.readAllStandardOutput().toStdString(),
+            "released by messages during the call: 3 of 3\nfailed: PatNm: 0x80070057\n"
+            "p.PatNm = BSTR:홍길동\nc.SavedLocal = Bool:False\n");
+  EXPECT_TRUE(m_at.WaitForReleased(before + 5, kBoundMs)) << m_at.Released() - before << " of 5 released";
 }
 
 // A billing program keeps its objects while what served them ends: tarvenix restarts (its self-update
@@ -285,10 +314,8 @@ TEST_F(WineBridgeTest, ObjectsKeptAcrossTheEndOfWhatServedThemHarmNothing) {
     g_prefix->Prepare(billing, Bus());
     billing.start(QStringLiteral("wine"),
                   QStringList{QLatin1String(tvxtest::kWineClient)} + Strings(commands));
-    bool paused = false;
-    while (!paused && (billing.canReadLine() || billing.waitForReadyRead(kBoundMs)))
-      paused = billing.canReadLine() && billing.readLine() == "paused\n";
-    ASSERT_TRUE(paused) << c.what << "\n" << billing.readAllStandardError().toStdString();
+    ASSERT_TRUE(ReadLines(billing, "paused\n", 1)) << c.what << "\n"
+                                                   << billing.readAllStandardError().toStdString();
     c.end();
     billing.write("\n");
     ASSERT_TRUE(billing.waitForFinished(kBoundMs)) << c.what;
