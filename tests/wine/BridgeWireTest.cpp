@@ -1,9 +1,12 @@
 // The bridge's wire: every message and every kind of value comes back as it was sent, and a body that
-// is not exactly one message of its kind is refused without allocating what it merely announces.
+// is not exactly one message of its kind, or holds more values than the bus carries, is refused without
+// allocating what it merely announces.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "automation/dbus/BusLimits.h"
+#include "automation/dbus/WireVariant.h"
 #include "tests/wine/support/WireValues.h"
 #include "wine/wire/BridgeWire.h"
 
@@ -210,6 +213,24 @@ TEST(BridgeWireTest, ValuesMoreThanTheBusCarriesAreRefused) {
     Request read;
     EXPECT_EQ(Parse(body.data(), body.size(), read), c.fits) << c.what;
   }
+}
+
+// The wire refuses nothing the client library would send: the bus's limit is the same, and the client
+// library counts no value as fewer bytes on the bus than the wire does.
+TEST(BridgeWireTest, TheClientLibraryCountsNoValueBelowTheWiresCount) {
+  static_assert(kBusArrayBytes == automation::bus::kBusArrayLimit);
+  using automation::Variant;
+  const Variant values[] = {Variant(),
+                            Variant::Null(),
+                            Variant(int16_t{1}),
+                            Variant(true),
+                            Variant(1.5f),
+                            Variant(std::u16string()),
+                            Variant(std::vector<uint8_t>()),
+                            Variant(automation::ObjectRef()),
+                            Variant(automation::SafeArray({{0, 0}}))};
+  for (const Variant& value : values)
+    EXPECT_GE(automation::bus::EncodedSize(value), kBusValueBytes) << static_cast<int>(value.type());
 }
 
 TEST(BridgeWireTest, AFrameLengthOfNothingOrPastTheLimitIsNoFrame) {

@@ -24,12 +24,12 @@ inline constexpr uint16_t kProtocolVersion = 1;
 // No frame is longer: the bus itself carries no call or reply near it.
 inline constexpr uint32_t kMaxFrameBytes = 64u << 20;
 // The values of one call or reply travel on the bus in one array, at most 64 MiB, and the client
-// library counts each value there as at least 40 bytes (its type, its variant's signature and payload,
+// library counts each value there as at least 36 bytes (its type, its variant's signature and payload,
 // their alignment) before it sends: so many values at most are a message of the wire. Arrays are
 // counted against it before their elements take any memory (each takes far more as a Value than the
 // two bytes of an empty one on the wire).
 inline constexpr uint64_t kBusArrayBytes = 64u << 20;
-inline constexpr uint64_t kBusValueBytes = 40;
+inline constexpr uint64_t kBusValueBytes = 36;
 inline constexpr uint64_t kMaxValues = kBusArrayBytes / kBusValueBytes;
 inline constexpr uint16_t kByRefBit = 0x4000;
 // How deep arrays may hold arrays.
