@@ -35,7 +35,7 @@ class HelperChannel {
   // for an answer (a message it served while waiting called again).
   HRESULT Exchange(uint32_t generation, const std::vector<uint8_t>& frame, std::vector<uint8_t>& reply);
   // Sends a frame that has no reply (a release); nothing when the helper of `generation` is gone. Made
-  // while the same thread writes a frame (by a message it serves meanwhile), it follows that frame.
+  // while the same thread writes a request (by a message it serves meanwhile), it follows that request.
   void Post(uint32_t generation, std::vector<uint8_t> frame);
   // Closes the connection: the helper ends and its server objects are released.
   void Close();
