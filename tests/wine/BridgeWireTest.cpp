@@ -1,9 +1,12 @@
 // The bridge's wire: every message and every kind of value comes back as it was sent, and a body that
-// is not exactly one message of its kind is refused without allocating what it merely announces.
+// is not exactly one message of its kind, or holds more values than the bus carries, is refused without
+// allocating what it merely announces.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "automation/dbus/BusLimits.h"
+#include "automation/dbus/WireVariant.h"
 #include "tests/wine/support/WireValues.h"
 #include "wine/wire/BridgeWire.h"
 
@@ -167,6 +170,67 @@ TEST(BridgeWireTest, BodiesThatNoMessageIsAreRefused) {
   const std::vector<uint8_t> body = BodyOf(Frame(Request(InvokeRequest{1, 1, 1, {deep}})));
   Request read;
   EXPECT_FALSE(Parse(body.data(), body.size(), read));
+}
+
+// A call's values travel on the bus in one array, in which the client library counts each as at least
+// kBusValueBytes: an array past that, alone or with the call's other values, is refused before its
+// elements take memory (each far more as a Value than the two bytes of an empty one on the wire).
+TEST(BridgeWireTest, ValuesMoreThanTheBusCarriesAreRefused) {
+  // The body of a call whose arguments are `empties` empty values, then arrays of empty values of these
+  // lengths.
+  const auto call = [](uint32_t empties, const std::vector<uint32_t>& lengths) {
+    std::vector<uint8_t> body = BodyOf(Frame(Request(InvokeRequest{1, 2, 1, {}})));
+    body.resize(body.size() - 4);  // the count of arguments, written again here
+    const auto put = [&body](uint64_t value, int bytes) {
+      for (int i = 0; i < bytes; ++i)
+        body.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    put(empties + lengths.size(), 4);
+    body.resize(body.size() + 2 * size_t{empties}, 0);
+    for (uint32_t length : lengths) {
+      put(static_cast<uint16_t>(Type::Array), 2);
+      put(1, 1);  // one dimension from 0
+      put(0, 4);
+      put(length, 4);
+      body.resize(body.size() + 2 * size_t{length}, 0);
+    }
+    return body;
+  };
+  struct Case {
+    const char* what;
+    uint32_t empties;
+    std::vector<uint32_t> lengths;
+    bool fits;
+  };
+  constexpr auto kMax = static_cast<uint32_t>(kMaxValues);
+  const Case cases[] = {
+      {"arrays the bus carries", 1, {1000, 2000}, true},
+      {"an array of as many values as the bus carries, and itself", 0, {kMax}, false},
+      {"an array of one value fewer, and the call's two other values", 2, {kMax - 1}, false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> body = call(c.empties, c.lengths);
+    Request read;
+    EXPECT_EQ(Parse(body.data(), body.size(), read), c.fits) << c.what;
+  }
+}
+
+// The wire refuses nothing the client library would send: the bus's limit is the same, and the client
+// library counts no value as fewer bytes on the bus than the wire does.
+TEST(BridgeWireTest, TheClientLibraryCountsNoValueBelowTheWiresCount) {
+  static_assert(kBusArrayBytes == automation::bus::kBusArrayLimit);
+  using automation::Variant;
+  const Variant values[] = {Variant(),
+                            Variant::Null(),
+                            Variant(int16_t{1}),
+                            Variant(true),
+                            Variant(1.5f),
+                            Variant(std::u16string()),
+                            Variant(std::vector<uint8_t>()),
+                            Variant(automation::ObjectRef()),
+                            Variant(automation::SafeArray({{0, 0}}))};
+  for (const Variant& value : values)
+    EXPECT_GE(automation::bus::EncodedSize(value), kBusValueBytes) << static_cast<int>(value.type());
 }
 
 TEST(BridgeWireTest, AFrameLengthOfNothingOrPastTheLimitIsNoFrame) {

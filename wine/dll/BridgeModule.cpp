@@ -6,6 +6,7 @@
 #include "wine/dll/ClassFactory.h"
 #include "wine/dll/HelperChannel.h"
 #include "wine/dll/ModuleState.h"
+#include "wine/dll/NoThrow.h"
 #include "wine/dll/ServedClasses.h"
 
 namespace bridge {
@@ -38,10 +39,12 @@ extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** 
   const bridge::ServedClass* served = bridge::FindServedClass(clsid);
   if (!served)
     return CLASS_E_CLASSNOTAVAILABLE;
-  auto* factory = new bridge::ClassFactory(*served);
-  const HRESULT hr = factory->QueryInterface(riid, object);
-  factory->Release();
-  return hr;
+  return bridge::NoThrow([&] {
+    auto* factory = new bridge::ClassFactory(*served);
+    const HRESULT hr = factory->QueryInterface(riid, object);
+    factory->Release();
+    return hr;
+  });
 }
 
 extern "C" HRESULT WINAPI DllCanUnloadNow() {

@@ -7,6 +7,8 @@
 #include "wine/dll/HelperChannel.h"
 #include "wine/dll/ModuleState.h"
 #include "wine/dll/NameCache.h"
+#include "wine/dll/NoThrow.h"
+#include "wine/dll/SectionLock.h"
 #include "wine/dll/VariantWire.h"
 #include "wine/wire/BridgeWire.h"
 
@@ -57,8 +59,12 @@ ULONG BridgeObject::AddRef() {
 ULONG BridgeObject::Release() {
   const ULONG left = --m_refs;
   if (left == 0) {
-    // The program's object goes when the helper drops it; nobody waits for that.
-    HelperChannel::Instance().Post(m_generation, Frame(Request(ReleaseRequest{m_number})));
+    // The program's object goes when the helper drops it; nobody waits for that. Without the memory to
+    // say so, it goes when the helper ends.
+    NoThrow([this] {
+      HelperChannel::Instance().Post(m_generation, Frame(Request(ReleaseRequest{m_number})));
+      return S_OK;
+    });
     delete this;
   }
   return left;
@@ -82,6 +88,10 @@ HRESULT BridgeObject::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LC
     return DISP_E_UNKNOWNINTERFACE;
   if (!names || !ids)
     return E_INVALIDARG;
+  return NoThrow([&] { return Resolve(names, count, ids); });
+}
+
+HRESULT BridgeObject::Resolve(LPOLESTR* names, UINT count, DISPID* ids) {
   // One name is looked up where it was kept: the class's names, or this object's own.
   std::wstring key;
   if (count == 1) {
@@ -89,14 +99,12 @@ HRESULT BridgeObject::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LC
     if (m_served && FindClassName(*m_served, key, ids[0]))
       return S_OK;
     if (!m_served) {
-      EnterCriticalSection(&m_namesLock);
+      SectionLock lock(m_namesLock);
       auto it = m_names.find(key);
-      const bool found = it != m_names.end();
-      if (found)
+      if (it != m_names.end()) {
         ids[0] = it->second;
-      LeaveCriticalSection(&m_namesLock);
-      if (found)
         return S_OK;
+      }
     }
   }
   NamesRequest request{m_number, {}};
@@ -119,9 +127,8 @@ HRESULT BridgeObject::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LC
     if (m_served) {
       KeepClassName(*m_served, key, ids[0]);
     } else {
-      EnterCriticalSection(&m_namesLock);
+      SectionLock lock(m_namesLock);
       m_names[key] = ids[0];
-      LeaveCriticalSection(&m_namesLock);
     }
   }
   return reply.hr;
@@ -134,6 +141,11 @@ HRESULT BridgeObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAM
   DISPPARAMS none{};
   if (!params)
     params = &none;
+  return NoThrow([&] { return Call(id, flags, params, result, exception, argError); });
+}
+
+HRESULT BridgeObject::Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                           UINT* argError) {
   if (params->cArgs > 0 && !params->rgvarg)
     return E_INVALIDARG;
   // Named arguments: only the value of a property put, which comes last among the parameters.
@@ -153,8 +165,11 @@ HRESULT BridgeObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAM
 
   InvokeRequest request{m_number, id, flags, {}};
   request.args.resize(args.size());
+  ValueBudget budget;
+  if (!budget.Take(args.size()))
+    return kTooLarge;
   for (size_t i = 0; i < args.size(); ++i) {
-    const HRESULT hr = ToWire(*args[i], m_generation, request.args[i]);
+    const HRESULT hr = ToWire(*args[i], m_generation, budget, request.args[i]);
     if (FAILED(hr)) {
       if (argError)
         *argError = position(i);

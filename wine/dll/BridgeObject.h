@@ -43,6 +43,9 @@ class BridgeObject final : public IDispatch {
 
  private:
   ~BridgeObject();
+  HRESULT Resolve(LPOLESTR* names, UINT count, DISPID* ids);
+  HRESULT Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+               UINT* argError);
 
   const uint32_t m_generation;
   const uint32_t m_number;

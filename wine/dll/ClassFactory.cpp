@@ -7,6 +7,7 @@
 #include "wine/dll/BridgeObject.h"
 #include "wine/dll/HelperChannel.h"
 #include "wine/dll/ModuleState.h"
+#include "wine/dll/NoThrow.h"
 #include "wine/wire/BridgeWire.h"
 
 namespace bridge {
@@ -48,16 +49,27 @@ HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** object
   *object = nullptr;
   if (outer)
     return CLASS_E_NOAGGREGATION;
+  return NoThrow([&] { return Create(riid, object); });
+}
+
+HRESULT ClassFactory::Create(REFIID riid, void** object) {
   HelperChannel& channel = HelperChannel::Instance();
-  uint32_t generation = 0;
-  HRESULT hr = channel.Open(generation);
-  if (FAILED(hr))
-    return hr;
   wchar_t clsid[40];
   StringFromGUID2(m_served.clsid, clsid, 40);
+  const std::vector<uint8_t> frame = Frame(Request(CreateRequest{reinterpret_cast<const char16_t*>(clsid)}));
+  uint32_t generation = 0;
   std::vector<uint8_t> body;
-  hr = channel.Exchange(generation, Frame(Request(CreateRequest{reinterpret_cast<const char16_t*>(clsid)})),
-                        body);
+  HRESULT hr = S_OK;
+  // A helper that has ended since the last call (killed, say) is found out by the first request that
+  // reaches it; a creation then starts a new one rather than failing.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    hr = channel.Open(generation);
+    if (FAILED(hr))
+      return hr;
+    hr = channel.Exchange(generation, frame, body);
+    if (hr != RPC_E_DISCONNECTED)
+      break;
+  }
   CreateReply reply;
   if (SUCCEEDED(hr) && !Parse(body.data(), body.size(), reply))
     hr = RPC_E_DISCONNECTED;

@@ -22,6 +22,7 @@ class ClassFactory final : public IClassFactory {
 
  private:
   ~ClassFactory();
+  HRESULT Create(REFIID riid, void** object);
 
   const ServedClass& m_served;
   std::atomic<ULONG> m_refs{1};

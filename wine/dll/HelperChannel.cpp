@@ -6,6 +6,7 @@
 #include <string>
 
 #include "wine/dll/ModuleState.h"
+#include "wine/dll/SectionLock.h"
 #include "wine/wire/BridgeWire.h"
 
 namespace bridge {
@@ -45,6 +46,12 @@ std::wstring HelperPath() {
     }
     path.resize(path.size() * 2);
   }
+  // A library outside every drive of the prefix (one without Z:, say) is named by Wine "unix\..." (its
+  // NT name without the \??\ before it), which a start takes as a path in the current folder; the same
+  // file is \\?\unix\....
+  const bool drive = path.size() >= 2 && path[1] == L':';
+  if (!drive && path.compare(0, 1, L"\\") != 0)
+    path.insert(0, L"\\\\?\\");
   for (int i = 0; i < 2; ++i) {
     const size_t slash = path.find_last_of(L"\\/");
     if (slash == std::wstring::npos)
@@ -219,10 +226,11 @@ HRESULT HelperChannel::Start() {
     closesocket(ours);
     return CO_E_SERVER_EXEC_FAILURE;
   }
-  EnterCriticalSection(&m_writeLock);
-  m_socket = ours;
-  m_generation = ++m_started;
-  LeaveCriticalSection(&m_writeLock);
+  {
+    SectionLock lock(m_writeLock);
+    m_socket = ours;
+    m_generation = ++m_started;
+  }
   m_received.clear();
   std::vector<uint8_t> body;
   Hello hello;
@@ -241,28 +249,46 @@ HRESULT HelperChannel::Exchange(uint32_t generation, const std::vector<uint8_t>&
     return RPC_E_SERVERCALL_RETRYLATER;
   if (m_socket == INVALID_SOCKET || generation != m_generation)
     return RPC_E_DISCONNECTED;
-  if (!WriteFrame(frame, generation, true) || !ReadFrame(reply, INFINITE)) {
+  if (!WriteFrame(frame, generation) || !ReadFrame(reply, INFINITE)) {
     Close();
     return RPC_E_DISCONNECTED;
   }
   return S_OK;
 }
 
-void HelperChannel::Post(uint32_t generation, const std::vector<uint8_t>& frame) {
-  WriteFrame(frame, generation, false);
+void HelperChannel::Post(uint32_t generation, std::vector<uint8_t> frame) {
+  SectionLock lock(m_writeLock);
+  if (m_writer == GetCurrentThreadId()) {
+    // Released by a message this thread serves while it writes a request: sent now, the frame would
+    // land inside the request's bytes.
+    m_deferred.push_back({generation, std::move(frame)});
+    return;
+  }
+  Send(frame, generation, false);
 }
 
 void HelperChannel::Close() {
-  EnterCriticalSection(&m_writeLock);
+  SectionLock lock(m_writeLock);
   if (m_socket != INVALID_SOCKET) {
     closesocket(m_socket);
     m_socket = INVALID_SOCKET;
   }
-  LeaveCriticalSection(&m_writeLock);
 }
 
-bool HelperChannel::WriteFrame(const std::vector<uint8_t>& frame, uint32_t generation, bool waitForRoom) {
-  EnterCriticalSection(&m_writeLock);
+bool HelperChannel::WriteFrame(const std::vector<uint8_t>& frame, uint32_t generation) {
+  SectionLock lock(m_writeLock);
+  m_writer = GetCurrentThreadId();
+  const bool ok = Send(frame, generation, true);
+  m_writer = 0;
+  // What the messages served meanwhile released follows, in the order it was released.
+  std::vector<Deferred> deferred;
+  deferred.swap(m_deferred);
+  for (const Deferred& release : deferred)
+    Send(release.frame, release.generation, false);
+  return ok;
+}
+
+bool HelperChannel::Send(const std::vector<uint8_t>& frame, uint32_t generation, bool waitForRoom) {
   size_t done = 0;
   // A frame for the objects of a helper that has gone goes nowhere (a later helper's numbers are others).
   bool ok = m_socket != INVALID_SOCKET && generation == m_generation;
@@ -272,7 +298,7 @@ bool HelperChannel::WriteFrame(const std::vector<uint8_t>& frame, uint32_t gener
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
-      // The helper is reading; the one waiting for an answer waits for room, a release only briefly.
+      // The helper is reading; a request waits for room serving messages, a release only briefly.
       if (waitForRoom)
         WaitServing(m_socketEvent, 100);
       else
@@ -281,7 +307,6 @@ bool HelperChannel::WriteFrame(const std::vector<uint8_t>& frame, uint32_t gener
       ok = false;
     }
   }
-  LeaveCriticalSection(&m_writeLock);
   return ok;
 }
 

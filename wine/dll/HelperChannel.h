@@ -8,7 +8,8 @@
 //
 // Requests go one at a time; a thread waiting for its answer serves its window messages meanwhile, as
 // COM does for an apartment's outgoing call, so that the billing program's windows stay alive while a
-// member keeps a window of the program open.
+// member keeps a window of the program open. Frames go one at a time too, each whole: a release that a
+// message served during the writing of a request makes is sent after that request.
 #include <windows.h>
 #include <winsock2.h>
 
@@ -33,8 +34,9 @@ class HelperChannel {
   // `generation` is gone; RPC_E_SERVERCALL_RETRYLATER for a call made on a thread that is itself waiting
   // for an answer (a message it served while waiting called again).
   HRESULT Exchange(uint32_t generation, const std::vector<uint8_t>& frame, std::vector<uint8_t>& reply);
-  // Sends a frame that has no reply (a release); nothing when the helper of `generation` is gone.
-  void Post(uint32_t generation, const std::vector<uint8_t>& frame);
+  // Sends a frame that has no reply (a release); nothing when the helper of `generation` is gone. Made
+  // while the same thread writes a request (by a message it serves meanwhile), it follows that request.
+  void Post(uint32_t generation, std::vector<uint8_t> frame);
   // Closes the connection: the helper ends and its server objects are released.
   void Close();
 
@@ -42,12 +44,19 @@ class HelperChannel {
   HelperChannel();
 
   class CallTurn;
+  struct Deferred {
+    uint32_t generation;
+    std::vector<uint8_t> frame;
+  };
   HRESULT Start();
-  bool WriteFrame(const std::vector<uint8_t>& frame, uint32_t generation, bool waitForRoom);
+  bool WriteFrame(const std::vector<uint8_t>& frame, uint32_t generation);
+  bool Send(const std::vector<uint8_t>& frame, uint32_t generation, bool waitForRoom);
   bool ReadFrame(std::vector<uint8_t>& body, DWORD timeoutMs);
 
-  CRITICAL_SECTION m_writeLock;  // frames are written whole; the socket is closed under it
-  HANDLE m_turn;                 // one exchange at a time: a mutex, waited for with messages served
+  CRITICAL_SECTION m_writeLock;      // frames are written whole; the socket is closed under it
+  DWORD m_writer = 0;                // the thread writing a request now (under the lock)
+  std::vector<Deferred> m_deferred;  // releases its messages made meanwhile (under the lock)
+  HANDLE m_turn;                     // one exchange at a time: a mutex, waited for with messages served
   std::atomic<DWORD> m_turnOwner{0};
   HANDLE m_socketEvent;             // the socket's reads, writes and close
   std::vector<uint8_t> m_received;  // what came and is not yet taken as a frame (the turn's holder's)

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "wine/dll/SectionLock.h"
+
 namespace bridge {
 
 namespace {
@@ -30,20 +32,18 @@ std::wstring NameKey(const wchar_t* name) {
 
 bool FindClassName(const ServedClass& served, const std::wstring& key, DISPID& id) {
   Cache& cache = TheCache();
-  EnterCriticalSection(&cache.lock);
+  SectionLock lock(cache.lock);
   auto it = cache.ids.find({&served, key});
-  const bool found = it != cache.ids.end();
-  if (found)
-    id = it->second;
-  LeaveCriticalSection(&cache.lock);
-  return found;
+  if (it == cache.ids.end())
+    return false;
+  id = it->second;
+  return true;
 }
 
 void KeepClassName(const ServedClass& served, const std::wstring& key, DISPID id) {
   Cache& cache = TheCache();
-  EnterCriticalSection(&cache.lock);
+  SectionLock lock(cache.lock);
   cache.ids[{&served, key}] = id;
-  LeaveCriticalSection(&cache.lock);
 }
 
 }  // namespace bridge

@@ -12,19 +12,29 @@ namespace bridge {
 
 namespace {
 
-HRESULT FromData(VARTYPE type, const void* data, uint32_t generation, Value& out, int depth);
+// Arguments larger than the bus carries, as the client library answers them.
+constexpr HRESULT kTooLarge = E_INVALIDARG;
+
+// One argument's conversion: the helper its objects must belong to, and what the call's values may
+// still number.
+struct Conversion {
+  uint32_t generation;
+  ValueBudget& budget;
+};
+
+HRESULT FromData(VARTYPE type, const void* data, Conversion& c, Value& out, int depth);
 
 // A VARIANT's own value (a typed by-reference one's target; a VT_BYREF|VT_VARIANT's variable).
-HRESULT FromVariant(const VARIANT& v, uint32_t generation, Value& out, int depth) {
+HRESULT FromVariant(const VARIANT& v, Conversion& c, Value& out, int depth) {
   if (v.vt == (VT_BYREF | VT_VARIANT))
-    return v.pvarVal ? FromVariant(*v.pvarVal, generation, out, depth) : E_INVALIDARG;
+    return v.pvarVal ? FromVariant(*v.pvarVal, c, out, depth) : E_INVALIDARG;
   if (v.vt & VT_BYREF)
-    return v.byref ? FromData(v.vt & ~VT_BYREF, v.byref, generation, out, depth) : E_INVALIDARG;
+    return v.byref ? FromData(v.vt & ~VT_BYREF, v.byref, c, out, depth) : E_INVALIDARG;
   if (v.vt & VT_ARRAY)
-    return FromData(v.vt, &v.parray, generation, out, depth);
+    return FromData(v.vt, &v.parray, c, out, depth);
   if (v.vt == VT_DECIMAL)
-    return FromData(VT_DECIMAL, &v.decVal, generation, out, depth);
-  return FromData(v.vt, &v.bVal, generation, out, depth);
+    return FromData(VT_DECIMAL, &v.decVal, c, out, depth);
+  return FromData(v.vt, &v.bVal, c, out, depth);
 }
 
 template <class T>
@@ -47,7 +57,7 @@ HRESULT FromObject(IUnknown* object, uint32_t generation, Value& out) {
   return current ? S_OK : DISP_E_TYPEMISMATCH;
 }
 
-HRESULT FromArray(VARTYPE element, SAFEARRAY* array, uint32_t generation, Value& out, int depth) {
+HRESULT FromArray(VARTYPE element, SAFEARRAY* array, Conversion& c, Value& out, int depth) {
   if (!array) {
     out.type = Type::Empty;  // an array variable that holds no array yet
     return S_OK;
@@ -68,30 +78,38 @@ HRESULT FromArray(VARTYPE element, SAFEARRAY* array, uint32_t generation, Value&
     bounds.push_back({static_cast<int32_t>(lower), count});
     total *= count;
   }
-  void* data = nullptr;
-  if (FAILED(SafeArrayAccessData(array, &data)))
-    return DISP_E_TYPEMISMATCH;
-  HRESULT hr = S_OK;
-  if (element == VT_UI1 && dims == 1) {
+  // What the bus could not carry is refused before its elements are read or take memory.
+  const bool bytes = element == VT_UI1 && dims == 1;
+  if (bytes ? total > kBusArrayBytes : !c.budget.Take(total))
+    return kTooLarge;
+  if (bytes) {
     out.type = Type::Bytes;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    out.bytes.assign(bytes, bytes + total);
+    out.bytes.resize(static_cast<size_t>(total));
   } else {
     out.type = Type::Array;
     out.bounds = std::move(bounds);
     out.elements.resize(static_cast<size_t>(total));
+  }
+  void* data = nullptr;
+  if (FAILED(SafeArrayAccessData(array, &data)))
+    return DISP_E_TYPEMISMATCH;
+  HRESULT hr = S_OK;
+  if (bytes) {
+    if (total > 0)
+      std::memcpy(out.bytes.data(), data, static_cast<size_t>(total));
+  } else {
     const auto* at = static_cast<const uint8_t*>(data);
-    for (uint64_t k = 0; k < total && SUCCEEDED(hr); ++k)
-      hr = FromData(element, at + k * array->cbElements, generation, out.elements[k], depth + 1);
+    for (uint64_t k = 0; k < out.elements.size() && SUCCEEDED(hr); ++k)
+      hr = FromData(element, at + k * array->cbElements, c, out.elements[k], depth + 1);
   }
   SafeArrayUnaccessData(array);
   return hr;
 }
 
-HRESULT FromData(VARTYPE type, const void* data, uint32_t generation, Value& out, int depth) {
+HRESULT FromData(VARTYPE type, const void* data, Conversion& c, Value& out, int depth) {
   out = Value();
   if (type & VT_ARRAY)
-    return FromArray(type & ~VT_ARRAY, Read<SAFEARRAY*>(data), generation, out, depth);
+    return FromArray(type & ~VT_ARRAY, Read<SAFEARRAY*>(data), c, out, depth);
   switch (type) {
     case VT_EMPTY:
       out.type = Type::Empty;
@@ -173,7 +191,7 @@ HRESULT FromData(VARTYPE type, const void* data, uint32_t generation, Value& out
     }
     case VT_DISPATCH:
     case VT_UNKNOWN:
-      return FromObject(Read<IUnknown*>(data), generation, out);
+      return FromObject(Read<IUnknown*>(data), c.generation, out);
     case VT_ERROR:
       out.type = Type::Error;
       out.integer = Read<SCODE>(data);
@@ -183,7 +201,7 @@ HRESULT FromData(VARTYPE type, const void* data, uint32_t generation, Value& out
       out.integer = Read<VARIANT_BOOL>(data) != VARIANT_FALSE ? 1 : 0;
       return S_OK;
     case VT_VARIANT:
-      return FromVariant(*static_cast<const VARIANT*>(data), generation, out, depth);
+      return FromVariant(*static_cast<const VARIANT*>(data), c, out, depth);
     default:
       return DISP_E_TYPEMISMATCH;
   }
@@ -219,8 +237,9 @@ size_t ScalarSize(VARTYPE type) {
 
 }  // namespace
 
-HRESULT ToWire(const VARIANT& arg, uint32_t generation, Value& out) {
-  const HRESULT hr = FromVariant(arg, generation, out, 0);
+HRESULT ToWire(const VARIANT& arg, uint32_t generation, ValueBudget& budget, Value& out) {
+  Conversion c{generation, budget};
+  const HRESULT hr = FromVariant(arg, c, out, 0);
   out.byRef = (arg.vt & VT_BYREF) != 0;
   return hr;
 }

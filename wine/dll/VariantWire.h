@@ -13,8 +13,10 @@ namespace bridge {
 // An argument as it travels: one passed by reference (VT_BYREF, or a VT_BYREF|VT_VARIANT pointing at a
 // variable) is marked so and carries the variable's value. DISP_E_TYPEMISMATCH for an object that is no
 // object of this library's helper of `generation` (as a native client's library answers for an object
-// the program does not hold) and for a type the program's variants do not hold.
-HRESULT ToWire(const VARIANT& arg, uint32_t generation, Value& out);
+// the program does not hold) and for a type the program's variants do not hold; E_INVALIDARG, as the
+// client library answers arguments larger than the bus carries, for an array past what `budget` (the
+// call's) has left, before anything is taken for its elements.
+HRESULT ToWire(const VARIANT& arg, uint32_t generation, ValueBudget& budget, Value& out);
 // A value as a new VARIANT: objects become new objects of this library.
 HRESULT FromWire(const Value& value, uint32_t generation, VARIANT& out);
 // Writes a member's value back into an argument passed by reference, in the type of the caller's

@@ -140,6 +140,13 @@ class Reader {
       m_ok = false;
     return m_ok ? count : 0;
   }
+  // The same for a count of values, which the bus must carry too.
+  uint32_t ValueCount(size_t itemBytes) {
+    const uint32_t count = Count(itemBytes);
+    if (m_ok && !m_values.Take(count))
+      m_ok = false;
+    return m_ok ? count : 0;
+  }
   std::u16string Text() {
     const uint32_t count = Count(2);
     std::u16string text;
@@ -205,8 +212,8 @@ class Reader {
             m_ok = false;
           count *= bound.count;
         }
-        if (!m_ok)
-          return false;
+        if (!m_ok || !m_values.Take(count))
+          return m_ok = false;
         value.elements.reserve(static_cast<size_t>(count));
         for (uint64_t i = 0; i < count && m_ok; ++i) {
           value.elements.emplace_back();
@@ -257,6 +264,7 @@ class Reader {
   const uint8_t* m_data;
   size_t m_left;
   bool m_ok = true;
+  ValueBudget m_values;
 };
 
 }  // namespace
@@ -367,7 +375,7 @@ bool Parse(const uint8_t* body, size_t size, Request& out) {
       invoke.object = r.U32();
       invoke.dispId = r.I32();
       invoke.flags = r.U16();
-      const uint32_t count = r.Count(2);
+      const uint32_t count = r.ValueCount(2);
       invoke.args.reserve(count);
       for (uint32_t i = 0; i < count && r.ok(); ++i) {
         invoke.args.emplace_back();
@@ -415,7 +423,7 @@ bool Parse(const uint8_t* body, size_t size, InvokeReply& out) {
   out.hr = r.I32();
   r.Get(out.result, false);
   // Each entry is at least its index and a type.
-  const uint32_t count = r.Count(6);
+  const uint32_t count = r.ValueCount(6);
   out.written.clear();
   out.written.reserve(count);
   for (uint32_t i = 0; i < count && r.ok(); ++i) {

@@ -23,6 +23,14 @@ inline constexpr uint32_t kMagic = 0x51444256;  // "VBDQ"
 inline constexpr uint16_t kProtocolVersion = 1;
 // No frame is longer: the bus itself carries no call or reply near it.
 inline constexpr uint32_t kMaxFrameBytes = 64u << 20;
+// The values of one call or reply travel on the bus in one array, at most 64 MiB, and the client
+// library counts each value there as at least 36 bytes (its type, its variant's signature and payload,
+// their alignment) before it sends: so many values at most are a message of the wire. Arrays are
+// counted against it before their elements take any memory (each takes far more as a Value than the
+// two bytes of an empty one on the wire).
+inline constexpr uint64_t kBusArrayBytes = 64u << 20;
+inline constexpr uint64_t kBusValueBytes = 36;
+inline constexpr uint64_t kMaxValues = kBusArrayBytes / kBusValueBytes;
 inline constexpr uint16_t kByRefBit = 0x4000;
 // How deep arrays may hold arrays.
 inline constexpr int kMaxNesting = 16;
@@ -122,6 +130,21 @@ struct InvokeReply {
   Failure failure;
 };
 
+// What one message's values may still number (see kMaxValues).
+class ValueBudget {
+ public:
+  // Takes `count` values; false, taking none, when they are more than are left.
+  bool Take(uint64_t count) {
+    if (count > m_left)
+      return false;
+    m_left -= count;
+    return true;
+  }
+
+ private:
+  uint64_t m_left = kMaxValues;
+};
+
 // A whole frame: the length, the kind and the fields.
 std::vector<uint8_t> Frame(const Hello& message);
 std::vector<uint8_t> Frame(const Request& message);
@@ -154,8 +177,8 @@ bool ReadFrameBody(ReadAll&& readAll, std::vector<uint8_t>& body) {
   return true;
 }
 
-// Reads a frame's body (what follows the length); false when it is not exactly one such message.
-// Nothing is allocated beyond what the body holds.
+// Reads a frame's body (what follows the length); false when it is not exactly one such message, or
+// holds more values than the bus carries. Nothing is allocated beyond what the body holds.
 bool Parse(const uint8_t* body, size_t size, Hello& out);
 bool Parse(const uint8_t* body, size_t size, Request& out);
 bool Parse(const uint8_t* body, size_t size, CreateReply& out);

@@ -3,10 +3,17 @@
 // test can run the same commands both ways and compare:
 //   new VAR PROGID | set VAR.PROP VALUE | get VAR.PROP | call VAR.MEMBER [VALUE...] | release VAR
 //   VALUE: i2:N i4:N i8:N r4:X r8:X bool:true|false str:TEXT null empty @VAR, a bare word is text;
-//          a leading '&' passes the value by reference (VT_BYREF|VT_VARIANT) and prints it back.
+//          a leading '&' passes the value by reference (VT_BYREF|VT_VARIANT) and prints it back;
+//          long:N:TEXT is TEXT N times; vastarray is an array of (2^32 - 1)^2 bytes that holds none
+//          (its bounds may be read, never an element).
 // and, for the tests and the benchmark: `wait` prints "ready" and waits until the process is killed;
-// `repeat N ... end` runs the commands between N times; `clock` prints "clock = " and the microseconds
-// since the previous clock (or the start); `typelib` prints the registered type library's types.
+// `pause` prints "paused" and goes on when a line comes on standard input; `try COMMAND` prints a
+// failure of the command as "failed: MESSAGE" on standard output and goes on; `release-by-messages
+// VAR...` hands the objects to window messages that another thread sends this one during the next
+// call, which release them as the call's wait serves them (each prints "released by a message"), and
+// prints after the call how many it released before the call returned; `repeat N ... end` runs the commands
+// between N times; `clock` prints "clock = " and the microseconds since the previous clock (or the start);
+// `typelib` prints the registered type library's types.
 //
 // How it binds, chosen by its first argument:
 //   (none)     late: CoCreateInstance by the ProgID's CLSID for IDispatch, names through the object;
@@ -142,6 +149,34 @@ std::wstring Text(const VARIANT& v) {
 }
 
 bool g_quiet = false;
+
+// A window message whose handler releases the object it carries, as a billing program's handler drops
+// an object when a window closes.
+constexpr UINT kReleaseMessage = WM_APP + 1;
+int g_releasedByMessages = 0;
+
+LRESULT CALLBACK ReleasingWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != kReleaseMessage)
+    return DefWindowProcW(window, message, wParam, lParam);
+  reinterpret_cast<IDispatch*>(lParam)->Release();
+  ++g_releasedByMessages;
+  Write(GetStdHandle(STD_OUTPUT_HANDLE), L"released by a message\n");
+  return 0;
+}
+
+// Sends each object to `window` (SendMessage: the owner's thread handles it when it serves messages).
+struct Releases {
+  HWND window;
+  std::vector<IDispatch*> objects;
+};
+
+DWORD WINAPI SendReleases(void* data) {
+  auto* releases = static_cast<Releases*>(data);
+  for (IDispatch* object : releases->objects)
+    SendMessageW(releases->window, kReleaseMessage, 0, reinterpret_cast<LPARAM>(object));
+  delete releases;
+  return 0;
+}
 
 void Print(const std::wstring& label, const VARIANT& v) {
   if (!g_quiet)
@@ -305,6 +340,28 @@ class Client {
     } else if (command == L"wait") {
       Write(GetStdHandle(STD_OUTPUT_HANDLE), L"ready\n");
       Sleep(INFINITE);
+    } else if (command == L"pause") {
+      Write(GetStdHandle(STD_OUTPUT_HANDLE), L"paused\n");
+      char c = 0;
+      DWORD read = 0;
+      while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &read, nullptr) && read == 1 && c != '\n') {
+      }
+    } else if (command == L"try") {
+      try {
+        Step();
+      } catch (const Failure& failure) {
+        if (failure.code != 1)
+          throw;
+        Write(GetStdHandle(STD_OUTPUT_HANDLE), L"failed: " + failure.message + L"\n");
+      }
+    } else if (command == L"release-by-messages") {
+      while (m_next < m_commands.size() && !IsCommand(m_commands[m_next])) {
+        auto it = m_objects.find(m_commands[m_next++]);
+        if (it == m_objects.end())
+          throw Failure{L"no object named " + m_commands[m_next - 1], 2};
+        m_byMessages.push_back(it->second);
+        m_objects.erase(it);
+      }
     } else if (command == L"typelib") {
       PrintTypeLibrary();
     } else if (command == L"repeat") {
@@ -446,9 +503,12 @@ class Client {
             VARIANT& result) {
     EXCEPINFO exception{};
     UINT argError = 0;
+    HANDLE sender = m_byMessages.empty() ? nullptr : StartReleases();
     const HRESULT hr =
         object->Invoke(id, IID_NULL, 0x0409, flags, &params,
                        flags == DISPATCH_PROPERTYPUT ? nullptr : &result, &exception, &argError);
+    if (sender)
+      FinishReleases(sender);
     if (SUCCEEDED(hr))
       return;
     std::wstring message = name + L": " + Hex(hr);
@@ -463,9 +523,59 @@ class Client {
     throw Failure{message, 1};
   }
 
+  // Starts the thread that sends the objects handed to messages to this thread's window.
+  HANDLE StartReleases() {
+    if (!m_window) {
+      WNDCLASSW type{};
+      type.lpfnWndProc = ReleasingWindow;
+      type.hInstance = GetModuleHandleW(nullptr);
+      type.lpszClassName = L"TvxReleasingWindow";
+      RegisterClassW(&type);
+      m_window = CreateWindowExW(0, type.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 type.hInstance, nullptr);
+      if (!m_window)
+        throw Failure{L"no window for the messages: " + std::to_wstring(GetLastError()), 2};
+    }
+    g_releasedByMessages = 0;
+    m_released = m_byMessages.size();
+    auto* releases = new Releases{m_window, std::move(m_byMessages)};
+    m_byMessages.clear();
+    HANDLE sender = CreateThread(nullptr, 0, SendReleases, releases, 0, nullptr);
+    if (!sender)
+      throw Failure{L"no thread for the messages", 2};
+    return sender;
+  }
+
+  // Serves the messages the call left, and says how many the call's wait served.
+  void FinishReleases(HANDLE sender) {
+    const int during = g_releasedByMessages;
+    while (MsgWaitForMultipleObjects(1, &sender, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+      MSG message;
+      PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+    }
+    CloseHandle(sender);
+    Write(GetStdHandle(STD_OUTPUT_HANDLE), L"released by messages during the call: " +
+                                               std::to_wstring(during) + L" of " +
+                                               std::to_wstring(m_released) + L"\n");
+  }
+
   VARIANT Parse(const std::wstring& text) {
     VARIANT v;
     VariantInit(&v);
+    if (text == L"vastarray") {
+      SAFEARRAY* array = nullptr;
+      if (FAILED(SafeArrayAllocDescriptorEx(VT_I1, 2, &array)))
+        throw Failure{L"no array descriptor", 2};
+      array->cbElements = 1;
+      array->pvData = CoTaskMemAlloc(1);  // freed with the descriptor; no element is in it
+      // The descriptor holds both dimensions' bounds, though its type names room for one.
+      SAFEARRAYBOUND* bounds = array->rgsabound;
+      for (int d = 0; d < 2; ++d)
+        bounds[d] = {0xFFFFFFFF, -2147483647 - 1};
+      v.vt = VT_ARRAY | VT_I1;
+      v.parray = array;
+      return v;
+    }
     if (text == L"null") {
       v.vt = VT_NULL;
       return v;
@@ -499,6 +609,16 @@ class Client {
     } else if (kind == L"r8") {
       v.vt = VT_R8;
       v.dblVal = std::wcstod(value.c_str(), nullptr);
+    } else if (kind == L"long") {
+      const size_t colon2 = value.find(L':');
+      const long times = std::wcstol(value.c_str(), nullptr, 10);
+      const std::wstring unit = colon2 == std::wstring::npos ? L"" : value.substr(colon2 + 1);
+      std::wstring text;
+      text.reserve(unit.size() * static_cast<size_t>(times));
+      for (long i = 0; i < times; ++i)
+        text += unit;
+      v.vt = VT_BSTR;
+      v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     } else if (kind == L"bool") {
       v.vt = VT_BOOL;
       v.boolVal = value == L"true" ? VARIANT_TRUE : VARIANT_FALSE;
@@ -516,8 +636,8 @@ class Client {
   }
 
   static bool IsCommand(const std::wstring& word) {
-    for (const wchar_t* command :
-         {L"new", L"set", L"get", L"call", L"release", L"wait", L"repeat", L"end", L"clock", L"typelib"}) {
+    for (const wchar_t* command : {L"new", L"set", L"get", L"call", L"release", L"wait", L"repeat", L"end",
+                                   L"clock", L"typelib", L"pause", L"try", L"release-by-messages"}) {
       if (word == command)
         return true;
     }
@@ -537,7 +657,10 @@ class Client {
   std::map<std::wstring, std::wstring> m_classOf;  // variable -> ProgID
   std::map<std::wstring, EarlyClass> m_classes;    // ProgID -> its binding
   ITypeLib* m_library = nullptr;
-  long long m_clock;  // of the previous clock
+  long long m_clock;                     // of the previous clock
+  std::vector<IDispatch*> m_byMessages;  // handed to the messages of the next call
+  size_t m_released = 0;                 // how many the messages of the last call release
+  HWND m_window = nullptr;               // the window the messages go to
 };
 
 }  // namespace

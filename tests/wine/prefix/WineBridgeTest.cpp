@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -76,6 +77,25 @@ std::vector<pid_t> ProcessesOn(const std::string& exe, const QString& bus) {
     }
   }
   return found;
+}
+
+// Commands written as one line, each word an argument.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;)
+    words.push_back(word);
+  return words;
+}
+
+// Reads the output of a running `process` until `count` lines were `line` (other lines are dropped);
+// false when it ended or printed nothing for the bound first.
+bool ReadLines(QProcess& process, const char* line, int count) {
+  while (count > 0 && (process.canReadLine() || process.waitForReadyRead(kBoundMs))) {
+    while (count > 0 && process.canReadLine())
+      count -= process.readLine() == line ? 1 : 0;
+  }
+  return count == 0;
 }
 
 std::vector<pid_t> HelpersOn(const QString& bus) {
@@ -213,6 +233,121 @@ TEST_F(WineBridgeTest, FailuresAnswerAsForANativeClient) {
       EXPECT_EQ(ran.code, 1) << binding;
       EXPECT_EQ(ran.err, native.err) << binding;
     }
+  }
+}
+
+// An array whose bounds announce more elements than the bus carries ((2^32 - 1)^2 here, in a descriptor
+// that holds none) is refused as the client library refuses arguments larger than the bus carries,
+// before the library takes memory for its elements; the program goes on.
+TEST_F(WineBridgeTest, AnArrayLongerThanTheBusCarriesIsRefusedBeforeItTakesMemory) {
+  const Ran ran =
+      Windows("", Words("new p QuvaDur.Prescription try set p.PatNm vastarray get p.CountMedicine"));
+  EXPECT_EQ(ran.code, 0) << ran.err;
+  EXPECT_EQ(ran.out, "failed: PatNm: 0x80070057\np.CountMedicine = I4:0\n");
+}
+
+// While the library writes a long request (a text of 12 MiB, which the program refuses as too large)
+// and waits for room in the socket (its helper is stopped meanwhile, so that it surely waits), the
+// billing program's thread serves its window messages, whose handlers drop objects: each release
+// follows the request whole, and every answer is the one the program gives.
+TEST_F(WineBridgeTest, ReleasesByMessagesDuringALongRequestFollowIt) {
+  const int before = m_at.Released();
+  QProcess billing;
+  g_prefix->Prepare(billing, Bus());
+  billing.start(
+      QStringLiteral("wine"),
+      QStringList{QLatin1String(tvxtest::kWineClient)} +
+          Strings(Words("new c QuvaDur.Client new p QuvaDur.Prescription set p.PatNm str:홍길동 "
+                        "new a QuvaDur.Prescription new b QuvaDur.ResultSet new d QuvaDur.Client pause "
+                        "release-by-messages a b d try set p.PatNm long:6291456:a get p.PatNm "
+                        "get c.SavedLocal")));
+  ASSERT_TRUE(ReadLines(billing, "paused\n", 1)) << billing.readAllStandardError().toStdString();
+  const std::vector<pid_t> helpers = HelpersOn(Bus());
+  ASSERT_EQ(helpers.size(), 1u);
+  struct Stopped {
+    explicit Stopped(pid_t pid) : pid(pid) { kill(pid, SIGSTOP); }
+    ~Stopped() { kill(pid, SIGCONT); }
+    pid_t pid;
+  };
+  {
+    Stopped stopped(helpers[0]);
+    billing.write("\n");
+    EXPECT_TRUE(ReadLines(billing, "released by a message\n", 3)) << "the messages were not served";
+  }
+  ASSERT_TRUE(billing.waitForFinished(kBoundMs)) << "the program hangs";
+  EXPECT_EQ(billing.exitCode(), 0) << billing.readAllStandardError().toStdString();
+  EXPECT_EQ(billing.readAllStandardOutput().toStdString(),
+            "released by messages during the call: 3 of 3\nfailed: PatNm: 0x80070057\n"
+            "p.PatNm = BSTR:홍길동\nc.SavedLocal = Bool:False\n");
+  EXPECT_TRUE(m_at.WaitForReleased(before + 5, kBoundMs)) << m_at.Released() - before << " of 5 released";
+}
+
+// A billing program keeps its objects while what served them ends: tarvenix restarts (its self-update
+// restarts it; after a crash the bus starts the next), or the program's helper ends. The first objects
+// it makes afterwards work; the old ones answer RPC_E_DISCONNECTED at once, never the new ones' data,
+// and dropping them leaves the new ones working.
+TEST_F(WineBridgeTest, ObjectsKeptAcrossTheEndOfWhatServedThemHarmNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> end;
+  } const cases[] = {
+      {"tarvenix restarts",
+       [this] {
+         ASSERT_EQ(m_at.program.Terminate(), 0);
+         ASSERT_TRUE(m_at.program.Start()) << m_at.program.Failure();
+       }},
+      {"the helper ends",
+       [this] {
+         const std::vector<pid_t> helpers = HelpersOn(Bus());
+         ASSERT_EQ(helpers.size(), 1u);
+         kill(helpers[0], SIGKILL);
+         for (int i = 0; i < 300 && !HelpersOn(Bus()).empty(); ++i)
+           QThread::msleep(10);
+       }},
+  };
+  const std::vector<std::string> commands = Words(
+      "new c QuvaDur.Client new p QuvaDur.Prescription set p.PatNm str:홍길동 pause "
+      "new c2 QuvaDur.Client new p2 QuvaDur.Prescription set p2.PatNm str:김철수 "
+      "try get p.PatNm try set p.PatNm str:이영희 release p release c get p2.PatNm get c2.SavedLocal");
+  for (const Case& c : cases) {
+    QProcess billing;
+    g_prefix->Prepare(billing, Bus());
+    billing.start(QStringLiteral("wine"),
+                  QStringList{QLatin1String(tvxtest::kWineClient)} + Strings(commands));
+    ASSERT_TRUE(ReadLines(billing, "paused\n", 1)) << c.what << "\n"
+                                                   << billing.readAllStandardError().toStdString();
+    c.end();
+    billing.write("\n");
+    ASSERT_TRUE(billing.waitForFinished(kBoundMs)) << c.what;
+    EXPECT_EQ(billing.exitCode(), 0) << c.what << "\n" << billing.readAllStandardError().toStdString();
+    EXPECT_EQ(billing.readAllStandardOutput().toStdString(),
+              "failed: PatNm: 0x80010108\nfailed: PatNm: 0x80010108\np2.PatNm = BSTR:김철수\n"
+              "c2.SavedLocal = Bool:False\n")
+        << c.what;
+  }
+}
+
+// A prefix without the drive Z: (its administrator took the machine's root away from its programs): the
+// registration names the files by their Unix paths, and the bridge serves from there, late-bound and
+// early-bound.
+TEST_F(WineBridgeTest, APrefixWithoutADriveForTheRootIsServed) {
+  const std::string drive = (g_prefix->Path() + QStringLiteral("/dosdevices/z:")).toStdString();
+  struct DriveAway {
+    explicit DriveAway(std::string path) : path(std::move(path)) {
+      fs::rename(this->path, this->path + ".away");
+    }
+    ~DriveAway() {
+      fs::rename(path + ".away", path);
+      g_prefix->Register(QStringLiteral("register"));
+    }
+    std::string path;
+  } away(drive);
+  const Ran registered = g_prefix->Register(QStringLiteral("register"));
+  ASSERT_EQ(registered.code, 0) << registered.err;
+  for (const char* binding : {"", "--early"}) {
+    const Ran ran = Windows(binding, {"new", "c", "QuvaDur.Client", "get", "c.SavedLocal"});
+    EXPECT_EQ(ran.code, 0) << binding << "\n" << ran.err;
+    EXPECT_EQ(ran.out, "c.SavedLocal = Bool:False\n") << binding;
   }
 }
 

@@ -42,6 +42,8 @@ class WinePrefix {
   // A path of the machine as the prefix names it (its drive Z: is the root).
   static QString Windows(const QString& path);
   QString Folder() const { return m_folder.path(); }
+  // The prefix's own folder.
+  const QString& Path() const { return m_path; }
 
  private:
   QTemporaryDir m_folder;
