@@ -4,6 +4,7 @@
 // statement text) and come back as the bytes that were stored, so narrow wire text (CP949) survives
 // unchanged next to UTF-8 text. The layer knows nothing of the program's files or settings.
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,7 +96,10 @@ class CppSQLite3Table {
   int m_current = 0;
 };
 
-// A connection. Every statement text must hold exactly one statement.
+// A connection. Every statement text must hold exactly one statement. The statements of execDML and
+// execScalar stay prepared on the connection while it is open, by their text, and are prepared again
+// only when the text is new (or after an ATTACH or DETACH, or a failure of that statement): a writer that
+// runs the same statements for many rows in one transaction compiles each once.
 class CppSQLite3DB {
  public:
   CppSQLite3DB() = default;
@@ -130,10 +134,16 @@ class CppSQLite3DB {
  private:
   void openWith(const std::string& pathUtf8, int flags, bool readOnly);
   sqlite3_stmt* compile(const std::string& sql, const SqlParams& params);
+  // The kept statement of `sql` (prepared and kept when new), reset, with `params` bound.
+  sqlite3_stmt* kept(const std::string& sql, const SqlParams& params);
+  // Ends a use of a kept statement: reset, so that it holds no lock; `failed`: it is dropped.
+  void release(const std::string& sql, sqlite3_stmt* stmt, bool failed);
+  void dropKept();
   void checkDb() const;
 
   sqlite3* m_db = nullptr;
   int m_busyTimeoutMs = 60000;
+  std::map<std::string, sqlite3_stmt*, std::less<>> m_kept;
 };
 
 }  // namespace core

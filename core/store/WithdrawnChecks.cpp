@@ -350,6 +350,29 @@ bool NotesReadable(CppSQLite3DB& db, std::string& why) {
   return false;
 }
 
+// The notes file as a URI that opens it for reading only.
+std::string ReadOnlyUri(const std::string& path) {
+  std::string uri = path.starts_with('/') ? "file://" : "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#')
+      uri += plat::FormatC("%%%02X", static_cast<unsigned char>(c));
+    else
+      uri += c;
+  }
+  return uri + "?mode=ro";
+}
+
+// Ends a read transaction that a failure left open (SQLite has ended it itself after some failures).
+void EndRead(CppSQLite3DB& db) {
+  if (sqlite3_get_autocommit(db.handle()) != 0)
+    return;
+  try {
+    db.execDML("ROLLBACK");
+  } catch (const CppSQLite3Exception&) {
+    // Ended meanwhile.
+  }
+}
+
 bool Exists(const std::string& path, std::string& why) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0)
@@ -460,35 +483,65 @@ PendingNotes FindNotes(CppSQLite3DB& db) {
     return notes;
   double created = 0;
   bool busy = false;
-  if (why.empty()) {
+  // The notes are attached for reading only: the store's write transactions (begun IMMEDIATE, which
+  // takes every database attached for writing into the transaction) then lock nothing of them and
+  // commit as one file, not through a super-journal with its four further syncs. A file that a writer
+  // left half-written (its hot journal) can be read only once the journal is rolled back, which needs
+  // it attached for writing: then it is. The notes and the store's record of them are read in one read
+  // transaction: each statement outside one would take and let go the shared locks of both files.
+  bool reading = false;
+  for (const bool readOnly : {true, false}) {
+    if (!why.empty())
+      break;
     try {
-      db.execDML("ATTACH DATABASE ? AS withdrawn", {notes.path});
+      db.execDML("ATTACH DATABASE ? AS withdrawn", {readOnly ? ReadOnlyUri(notes.path) : notes.path});
+      db.execDML("BEGIN");
+      reading = true;
       notes.state = PendingNotes::State::Pending;
       if (db.execScalar("SELECT COUNT(0) FROM withdrawn.sqlite_master WHERE type = 'table' AND name = ?",
                         {"DUR_PRSC_WITHDRAWN"}) > 0) {
-        if (db.execScalar("SELECT COUNT(0) FROM withdrawn.sqlite_master WHERE type = 'table' AND name = ?",
-                          {"DUR_NOTES_ID"}) > 0) {
+        // By the schema the transaction reads (the statement above made sure it is current): the
+        // columns the file has, files of older versions lacking some.
+        const auto has = [&](const char* table, const char* column) {
+          return sqlite3_table_column_metadata(db.handle(), kSchema, table, column, nullptr, nullptr, nullptr,
+                                               nullptr, nullptr) == SQLITE_OK;
+        };
+        if (has("DUR_NOTES_ID", nullptr)) {
           const CppSQLite3Table id = db.getTable("SELECT ID, CREATED FROM withdrawn.DUR_NOTES_ID");
           if (id.numRows() > 0) {
             notes.id = id.getStringField(0);
             created = id.fieldIsNull(1) ? 0 : std::stod(id.getStringField(1));
           }
         }
-        notes.kinds = db.execScalar(
-                          "SELECT COUNT(0) FROM pragma_table_info('DUR_PRSC_WITHDRAWN', "
-                          "'withdrawn') WHERE name = 'NOTE_KIND'") > 0;
-        notes.stamped = db.execScalar(
-                            "SELECT COUNT(0) FROM pragma_table_info('DUR_PRSC_WITHDRAWN', "
-                            "'withdrawn') WHERE name = 'NOTED_AT'") > 0;
+        notes.kinds = has("DUR_PRSC_WITHDRAWN", "NOTE_KIND");
+        notes.stamped = has("DUR_PRSC_WITHDRAWN", "NOTED_AT");
         notes.last = db.execScalar(std::string("SELECT MAX(rowid) FROM ") + kNotes);
       }
+      break;
     } catch (const CppSQLite3Exception& e) {
+      EndRead(db);
+      reading = false;
+      Detach(db);
+      const std::string path = notes.path;
+      notes = PendingNotes();
+      notes.path = path;
+      created = 0;
+      if (readOnly && (e.errorCode() & 0xFF) == SQLITE_READONLY)
+        continue;
       why = e.errorMessage();
       busy = e.isBusy();
-      Detach(db);
+      break;
     }
   }
-  const NotesState state = ReadState(db);
+  NotesState state;
+  try {
+    state = ReadState(db);
+  } catch (const CppSQLite3Exception&) {
+    EndRead(db);
+    throw;
+  }
+  if (reading)
+    db.execDML("COMMIT");
   notes.floors = state.floors;
   notes.floorSignature = state.floorSignature;
   if (!why.empty()) {
