@@ -45,24 +45,6 @@ int ReadOnlyAuthorizer(void*, int action, const char*, const char*, const char*,
 // At most this many statements are kept per connection; others are prepared for each run.
 constexpr size_t kMaxKept = 64;
 
-// Whether the statement changes which databases the connection has: the kept statements may name a
-// database that is gone or another one under its name, so they are prepared afresh.
-bool ChangesDatabases(const std::string& sql) {
-  size_t i = 0;
-  while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i])))
-    ++i;
-  const auto startsWith = [&](std::string_view word) {
-    if (sql.size() - i < word.size())
-      return false;
-    for (size_t k = 0; k < word.size(); ++k) {
-      if (std::toupper(static_cast<unsigned char>(sql[i + k])) != word[k])
-        return false;
-    }
-    return true;
-  };
-  return startsWith("ATTACH") || startsWith("DETACH");
-}
-
 bool OnlyBlanks(const char* text) {
   for (; text != nullptr && *text != '\0'; ++text) {
     if (!std::isspace(static_cast<unsigned char>(*text)) && *text != ';')
@@ -409,8 +391,6 @@ void CppSQLite3DB::dropKept() {
 }
 
 int CppSQLite3DB::execDML(const std::string& sql, const SqlParams& params) {
-  if (ChangesDatabases(sql))
-    dropKept();
   sqlite3_stmt* stmt = kept(sql, params);
   int rc = sqlite3_step(stmt);
   while (rc == SQLITE_ROW)
@@ -421,8 +401,6 @@ int CppSQLite3DB::execDML(const std::string& sql, const SqlParams& params) {
     Raise(rc, text);
   }
   release(sql, stmt, false);
-  if (ChangesDatabases(sql))
-    dropKept();
   return sqlite3_changes(m_db);
 }
 

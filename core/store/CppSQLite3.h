@@ -97,9 +97,11 @@ class CppSQLite3Table {
 };
 
 // A connection. Every statement text must hold exactly one statement. The statements of execDML and
-// execScalar stay prepared on the connection while it is open, by their text, and are prepared again
-// only when the text is new (or after an ATTACH or DETACH, or a failure of that statement): a writer that
-// runs the same statements for many rows in one transaction compiles each once.
+// execScalar stay prepared on the connection while it is open, by their text (at most 64 of them), and
+// are compiled again only for a new text or after that statement failed (SQLite itself compiles one
+// again when the schemas it reads changed, an ATTACH or DETACH among them): a writer that runs the same
+// statements for many rows in one transaction compiles each once. Between runs they are reset, holding
+// no lock.
 class CppSQLite3DB {
  public:
   CppSQLite3DB() = default;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
@@ -159,10 +160,13 @@ NotesState ReadState(CppSQLite3DB& db) {
 
 void WriteState(CppSQLite3DB& db, const std::string& id, long long last,
                 const std::vector<NotesFloor>& floors, const std::string& floorSignature) {
-  db.execDML(std::string("CREATE TABLE IF NOT EXISTS ") + kStateTable +
-             " (NOTES_ID TEXT, LAST_NOTE INTEGER, FLOOR_KEY INTEGER, FLOOR_SET REAL)");
-  db.execDML(std::string("CREATE TABLE IF NOT EXISTS ") + kFloorTable +
-             " (FLOOR_KEY INTEGER NOT NULL, FLOOR_AT INTEGER NOT NULL, FILE_SIG TEXT)");
+  // Looked for first: the look is a statement the connection keeps prepared, a CREATE is compiled anew.
+  if (!db.tableExists(kStateTable))
+    db.execDML(std::string("CREATE TABLE IF NOT EXISTS ") + kStateTable +
+               " (NOTES_ID TEXT, LAST_NOTE INTEGER, FLOOR_KEY INTEGER, FLOOR_SET REAL)");
+  if (!db.tableExists(kFloorTable))
+    db.execDML(std::string("CREATE TABLE IF NOT EXISTS ") + kFloorTable +
+               " (FLOOR_KEY INTEGER NOT NULL, FLOOR_AT INTEGER NOT NULL, FILE_SIG TEXT)");
   db.execDML(std::string("DELETE FROM ") + kStateTable);
   db.execDML(std::string("DELETE FROM ") + kFloorTable);
   // The last floor also where older versions look for the one floor they know.
@@ -246,8 +250,26 @@ std::string WithdrawnBy(const std::string& table, long long after, long long upT
 int ApplyRange(CppSQLite3DB& db, long long after, long long upTo, const PendingNotes& notes) {
   if (upTo <= after)
     return 0;
+  // Most notes name no kept word (checks the service took while the store was held, of prescriptions
+  // that owed nothing): one look tells, before the deletes, which are compiled only when they have
+  // something to do.
+  const bool checks = db.tableExists("DUR_PRSC");
+  const bool cancels = db.tableExists(kCancelTable);
+  {
+    SqlParams params;
+    std::string any;
+    const std::pair<const char*, bool> tables[] = {{"DUR_PRSC", checks}, {kCancelTable, cancels}};
+    for (const auto& [table, exists] : tables) {
+      if (!exists)
+        continue;
+      any += std::string(any.empty() ? "SELECT " : " OR ") + "EXISTS (SELECT 1 FROM " + table + " WHERE " +
+             WithdrawnBy(table, after, upTo, notes, params) + ")";
+    }
+    if (any.empty() || db.execScalar(any, params) == 0)
+      return 0;
+  }
   int withdrawn = 0;
-  if (db.tableExists("DUR_PRSC")) {
+  if (checks) {
     SqlParams params;
     const std::string condition = WithdrawnBy("DUR_PRSC", after, upTo, notes, params);
     for (const char* table : {"DUR_MEDI", "DUR_RESULT"}) {
@@ -258,7 +280,7 @@ int ApplyRange(CppSQLite3DB& db, long long after, long long upTo, const PendingN
     }
     withdrawn += db.execDML("DELETE FROM DUR_PRSC WHERE " + condition, params);
   }
-  if (db.tableExists(kCancelTable)) {
+  if (cancels) {
     SqlParams params;
     const std::string condition = WithdrawnBy(kCancelTable, after, upTo, notes, params);
     withdrawn += db.execDML(std::string("DELETE FROM ") + kCancelTable + " WHERE " + condition, params);
