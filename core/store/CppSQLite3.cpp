@@ -266,7 +266,7 @@ CppSQLite3DB::~CppSQLite3DB() {
 }
 
 void CppSQLite3DB::close() {
-  dropKept();
+  DropKeptStatements();
   if (m_db != nullptr) {
     // Statements still open keep the handle alive until they are finalised (close_v2).
     sqlite3_close_v2(m_db);
@@ -346,7 +346,7 @@ sqlite3_stmt* CppSQLite3DB::compile(const std::string& sql, const SqlParams& par
   return stmt;
 }
 
-sqlite3_stmt* CppSQLite3DB::kept(const std::string& sql, const SqlParams& params) {
+sqlite3_stmt* CppSQLite3DB::KeptStatement(const std::string& sql, const SqlParams& params) {
   checkDb();
   const auto found = m_kept.find(sql);
   if (found == m_kept.end()) {
@@ -369,7 +369,7 @@ sqlite3_stmt* CppSQLite3DB::kept(const std::string& sql, const SqlParams& params
   return stmt;
 }
 
-void CppSQLite3DB::release(const std::string& sql, sqlite3_stmt* stmt, bool failed) {
+void CppSQLite3DB::ReleaseStatement(const std::string& sql, sqlite3_stmt* stmt, bool failed) {
   const auto found = m_kept.find(sql);
   if (found == m_kept.end() || found->second != stmt) {
     sqlite3_finalize(stmt);
@@ -384,23 +384,23 @@ void CppSQLite3DB::release(const std::string& sql, sqlite3_stmt* stmt, bool fail
   sqlite3_clear_bindings(stmt);
 }
 
-void CppSQLite3DB::dropKept() {
+void CppSQLite3DB::DropKeptStatements() {
   for (auto& [sql, stmt] : m_kept)
     sqlite3_finalize(stmt);
   m_kept.clear();
 }
 
 int CppSQLite3DB::execDML(const std::string& sql, const SqlParams& params) {
-  sqlite3_stmt* stmt = kept(sql, params);
+  sqlite3_stmt* stmt = KeptStatement(sql, params);
   int rc = sqlite3_step(stmt);
   while (rc == SQLITE_ROW)
     rc = sqlite3_step(stmt);
   if (rc != SQLITE_DONE) {
     const std::string text = sqlite3_errmsg(m_db);
-    release(sql, stmt, true);
+    ReleaseStatement(sql, stmt, true);
     Raise(rc, text);
   }
-  release(sql, stmt, false);
+  ReleaseStatement(sql, stmt, false);
   return sqlite3_changes(m_db);
 }
 
@@ -417,19 +417,19 @@ CppSQLite3Query CppSQLite3DB::execQuery(const std::string& sql, const SqlParams&
 }
 
 int CppSQLite3DB::execScalar(const std::string& sql, const SqlParams& params, int nullValue) {
-  sqlite3_stmt* stmt = kept(sql, params);
+  sqlite3_stmt* stmt = KeptStatement(sql, params);
   const int rc = sqlite3_step(stmt);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
     const std::string text = sqlite3_errmsg(m_db);
-    release(sql, stmt, true);
+    ReleaseStatement(sql, stmt, true);
     Raise(rc, text);
   }
   if (rc == SQLITE_DONE || sqlite3_column_count(stmt) < 1) {
-    release(sql, stmt, false);
+    ReleaseStatement(sql, stmt, false);
     Raise(CPPSQLITE_ERROR, "Invalid scalar query");
   }
   const int value = sqlite3_column_type(stmt, 0) == SQLITE_NULL ? nullValue : sqlite3_column_int(stmt, 0);
-  release(sql, stmt, false);
+  ReleaseStatement(sql, stmt, false);
   return value;
 }
 

@@ -137,10 +137,10 @@ class CppSQLite3DB {
   void openWith(const std::string& pathUtf8, int flags, bool readOnly);
   sqlite3_stmt* compile(const std::string& sql, const SqlParams& params);
   // The kept statement of `sql` (prepared and kept when new), reset, with `params` bound.
-  sqlite3_stmt* kept(const std::string& sql, const SqlParams& params);
+  sqlite3_stmt* KeptStatement(const std::string& sql, const SqlParams& params);
   // Ends a use of a kept statement: reset, so that it holds no lock; `failed`: it is dropped.
-  void release(const std::string& sql, sqlite3_stmt* stmt, bool failed);
-  void dropKept();
+  void ReleaseStatement(const std::string& sql, sqlite3_stmt* stmt, bool failed);
+  void DropKeptStatements();
   void checkDb() const;
 
   sqlite3* m_db = nullptr;
