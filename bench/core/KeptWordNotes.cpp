@@ -7,8 +7,9 @@
 //
 // - a check kept in unsent mode (it replaces the word kept for its prescription): with no pending note
 //   within 1.1x of its plain way;
-// - the same check kept in a store that keeps 3,000 words (the store key taken above the highest given):
-//   within 1.1x of its plain way, and printed against the same check in a store that keeps one;
+// - the same check kept in a store that keeps 3,000 words: within 1.1x of its plain way; and the plain
+//   way in that store against the same in a store that keeps only the check's own word (the store key,
+//   taken above the highest given so far, is looked up in every table);
 // - the first check kept after 100 notes (which applies and drops them) within 1.3x, after 10,000 notes
 //   under 2x;
 // - 1,000 noted cancellations of kept checks applied by the next writer under 0.2 s, against the same
@@ -97,10 +98,11 @@ core::CancelFields Cancel(int n) {
   return cancel;
 }
 
-// The plain way of keeping a check: the same statements in one transaction, no notes looked for.
-bool KeepPlain(KeptCheck& check, int n) {
+// The plain way of keeping a check: the same statements in one transaction, no notes looked for; in the
+// store of the settings, or in the one at `path`.
+bool KeepPlain(KeptCheck& check, int n, const std::string& path = {}) {
   core::CDurDb db;
-  if (!db.Open())
+  if (!(path.empty() ? db.Open() : db.Open(path)))
     return false;
   try {
     core::DbTransaction transaction(db);
@@ -137,9 +139,10 @@ void EmptyStore() {
 }
 
 // Keeps the checks of prescriptions [from, from + count) the plain way, in one transaction.
-void KeepChecks(int from, int count) {
+void KeepChecks(int from, int count, const std::string& path = {}) {
   core::CDurDb db;
-  db.Open();
+  if (!(path.empty() ? db.Open() : db.Open(path)))
+    return;
   core::DbTransaction transaction(db);
   for (int n = from; n < from + count; ++n) {
     KeptCheck check(n);
@@ -197,7 +200,8 @@ double Ms(Clock::time_point from) {
 // the machine and its disk; each way's set-up runs, untimed, right before it. The counters are the
 // medians of each way's times (ms).
 void SideBySide(benchmark::State& state, const std::function<void()>& setUp,
-                const std::function<bool()>& plain, const std::function<bool()>& withNotes) {
+                const std::function<bool()>& plain, const std::function<bool()>& withNotes,
+                const char* plainName = "plain_ms", const char* notesName = "notes_ms") {
   std::vector<double> plainMs, notesMs;
   for (auto _ : state) {
     for (int way = 0; way < 2; ++way) {
@@ -215,8 +219,8 @@ void SideBySide(benchmark::State& state, const std::function<void()>& setUp,
       (way == 0 ? plainMs : notesMs).push_back(ms);
     }
   }
-  state.counters["plain_ms"] = tvxbench::Median(plainMs);
-  state.counters["notes_ms"] = tvxbench::Median(notesMs);
+  state.counters[plainName] = tvxbench::Median(plainMs);
+  state.counters[notesName] = tvxbench::Median(notesMs);
 }
 
 // A check kept, no pending note, in a store that keeps `state.range(0)` words besides.
@@ -229,6 +233,28 @@ void BM_Keep(benchmark::State& state) {
   EmptyStore();
 }
 BENCHMARK(BM_Keep)->Arg(0)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The store key of a kept check, the highest given so far plus one, looked up in a store that keeps
+// 3,000 words against one that keeps only the check's own: the same plain write in both, one after the
+// other.
+void BM_KeyLookup(benchmark::State& state) {
+  EmptyStore();
+  KeepChecks(10000, 3000);
+  const std::string small = core::g_cfgDur->m_strLocalDbPathUtf8 + ".small";
+  {
+    core::CDurDb db;
+    db.Open(small);
+    for (const core::CDurTableDef* def : {&core::g_tblDurPrsc, &core::g_tblDurMedi, &core::g_tblDurResult})
+      core::CreateTableIfMissing(db, *def);
+  }
+  KeptCheck check(1);
+  SideBySide(
+      state, nullptr, [&] { return KeepPlain(check, 1, small); }, [&] { return KeepPlain(check, 1); },
+      "one_ms", "many_ms");
+  EmptyStore();
+  std::filesystem::remove(small);
+}
+BENCHMARK(BM_KeyLookup)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The first check kept after `state.range(0)` notes applies and drops them. Both ways find the same
 // notes file written before they start; the plain way leaves it alone (the next set-up writes it anew).
@@ -360,13 +386,13 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatio(reporter, "A check kept, no pending note", "BM_Keep/0", 1.1, "within");
   PrintRatio(reporter, "A check kept with 3,000 words kept, no pending note", "BM_Keep/3000", 1.1, "within");
-  const double keptNone = reporter.Counter("BM_Keep/0", "notes_ms");
-  const double keptMany = reporter.Counter("BM_Keep/3000", "notes_ms");
-  if (keptNone > 0 && keptMany > 0)
+  const double keptOne = reporter.Counter("BM_KeyLookup", "one_ms");
+  const double keptMany = reporter.Counter("BM_KeyLookup", "many_ms");
+  if (keptOne > 0 && keptMany > 0)
     std::printf(
-        "A check kept with 3,000 words kept: %.2f ms, in a store that keeps only its own %.2f ms, "
-        "ratio %.2f\n",
-        keptMany, keptNone, keptMany / keptNone);
+        "A check kept in a store of 3,000 kept words: %.2f ms, in one that keeps only its own %.2f ms, "
+        "ratio %.2f (the key lookup)\n",
+        keptMany, keptOne, keptMany / keptOne);
   PrintRatio(reporter, "A check kept after 100 notes", "BM_KeepAfterNotes/100", 1.3, "within");
   PrintRatio(reporter, "A check kept after 10,000 notes", "BM_KeepAfterNotes/10000", 2.0, "under");
   const double cancelsPlain = reporter.Counter("BM_ThousandCancels", "plain_ms");
