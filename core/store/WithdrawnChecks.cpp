@@ -168,7 +168,9 @@ void WriteState(CppSQLite3DB& db, const std::string& id, long long last,
     db.execDML(std::string("CREATE TABLE IF NOT EXISTS ") + kFloorTable +
                " (FLOOR_KEY INTEGER NOT NULL, FLOOR_AT INTEGER NOT NULL, FILE_SIG TEXT)");
   db.execDML(std::string("DELETE FROM ") + kStateTable);
-  db.execDML(std::string("DELETE FROM ") + kFloorTable);
+  // Row by row (a DELETE without WHERE clears the table's page even when it holds no row, one more page
+  // for the transaction to write).
+  db.execDML(std::string("DELETE FROM ") + kFloorTable + " WHERE 1");
   // The last floor also where older versions look for the one floor they know.
   const std::string lastKey = floors.empty() ? std::string() : std::to_string(floors.back().key);
   db.execDML(std::string("INSERT INTO ") + kStateTable +
