@@ -308,7 +308,15 @@ bool KeptAbove(CppSQLite3DB& db, const StoredPrescription& prescription, long lo
 int ApplyPending(CppSQLite3DB& db, const PendingNotes& notes) {
   int withdrawn = 0;
   long long done = notes.after;
-  if (notes.kinds) {
+  // Most files hold only Reached and Sent notes: whether any of the other kinds is pending is asked first,
+  // kind by kind, each an index lookup (the ordered query below builds temporary tables for its list of
+  // kinds).
+  const SqlParams range = {std::to_string(notes.after), std::to_string(notes.last)};
+  const std::string ofKind = std::string("SELECT 1 FROM ") + kNotes + " WHERE NOTE_KIND = ";
+  if (notes.kinds &&
+      db.execScalar("SELECT EXISTS (" + ofKind + "'C' AND rowid > ?1 AND rowid <= ?2) OR EXISTS (" + ofKind +
+                        "'N' AND rowid > ?1 AND rowid <= ?2)",
+                    range) != 0) {
     std::optional<CResidentScramble> key;
     CppSQLite3Query q = db.execQuery(
         std::string("SELECT rowid, NOTE_KIND, PAT_JUMIN_NO, PRSC_GRANT_NO, NEW_GRANT_NO, PRSC_MAKE, PRSC_DD, "
