@@ -6,6 +6,7 @@
 // they are.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -131,6 +132,35 @@ TEST(WithdrawnNotesTest, NotesLeftHalfWrittenAreAppliedAsTheyStoodBefore) {
   EXPECT_EQ(KeptWordOf(db, stored(kept)), OwedWord::VersionOwed) << "a note never written withdraws nothing";
   EXPECT_FALSE(std::filesystem::exists(WithdrawnChecksPath(path))) << "the applied notes' file is gone";
   g_cfgDur.Publish(CDurCfg());
+}
+
+// The notes are read through a URI (for reading only), whose special characters the program folder's
+// name may hold: whatever it is named, the notes are read and applied.
+TEST(WithdrawnNotesTest, NotesAreReadWhateverTheProgramFolderIsNamed) {
+  for (const char* name : {"program", "DUR 프로그램", "a%41b?c#d&mode=rw"}) {
+    SCOPED_TRACE(name);
+    tvxtest::TempHome home;
+    const std::string folder = home.file(name);
+    std::filesystem::create_directory(folder);
+    setenv("TARVENIX_HOME", folder.c_str(), 1);
+    ASSERT_TRUE(g_cfgDur.Initialize());
+    const std::string path = g_cfgDur->m_strLocalDbPathUtf8;
+    ASSERT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(folder));
+    CDurDb db;
+    ASSERT_TRUE(db.Open());
+    for (const CDurTableDef* def : {&g_tblDurPrsc, &g_tblDurMedi, &g_tblDurResult})
+      ASSERT_TRUE(CreateTableIfMissing(db, *def));
+    C점검일반 reached = Header("8001011234567");
+    std::vector<CDurRow> results;
+    ASSERT_TRUE(StoreUnsentCheck(db, reached, {}, results, {"12001", "20261212090000"}));
+    const StoredPrescription stored{CResidentScramble::Load()->Apply(reached.patient.PAT_JUMIN_NO), kGrant};
+    ASSERT_TRUE(WriteNote(path, Note::Reached(stored), 1000));
+
+    ASSERT_TRUE(PrescriptionLife::ApplyPendingNotes());
+    EXPECT_EQ(KeptWordOf(db, stored), OwedWord::Settled);
+    EXPECT_FALSE(std::filesystem::exists(WithdrawnChecksPath(path)));
+    g_cfgDur.Publish(CDurCfg());
+  }
 }
 
 }  // namespace
