@@ -42,6 +42,9 @@ int ReadOnlyAuthorizer(void*, int action, const char*, const char*, const char*,
   }
 }
 
+// At most this many statements are kept per connection; others are prepared for each run.
+constexpr size_t kMaxKept = 64;
+
 bool OnlyBlanks(const char* text) {
   for (; text != nullptr && *text != '\0'; ++text) {
     if (!std::isspace(static_cast<unsigned char>(*text)) && *text != ';')
@@ -263,6 +266,7 @@ CppSQLite3DB::~CppSQLite3DB() {
 }
 
 void CppSQLite3DB::close() {
+  DropKeptStatements();
   if (m_db != nullptr) {
     // Statements still open keep the handle alive until they are finalised (close_v2).
     sqlite3_close_v2(m_db);
@@ -299,7 +303,10 @@ void CppSQLite3DB::open(const std::string& pathUtf8) {
   const int fd = ::open(pathUtf8.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0)
     ::close(fd);
-  openWith(pathUtf8, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, false);
+  // URI file names are understood where they begin with "file:" (an ATTACH may name a database to read
+  // only); a path, absolute as the program's are, is taken as it is.
+  openWith(pathUtf8, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI,
+           false);
 }
 
 void CppSQLite3DB::openReadOnly(const std::string& pathUtf8) {
@@ -339,17 +346,61 @@ sqlite3_stmt* CppSQLite3DB::compile(const std::string& sql, const SqlParams& par
   return stmt;
 }
 
+sqlite3_stmt* CppSQLite3DB::KeptStatement(const std::string& sql, const SqlParams& params) {
+  checkDb();
+  const auto found = m_kept.find(sql);
+  if (found == m_kept.end()) {
+    sqlite3_stmt* stmt = compile(sql, params);
+    if (m_kept.size() < kMaxKept)
+      m_kept.emplace(sql, stmt);
+    return stmt;
+  }
+  sqlite3_stmt* stmt = found->second;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(params.size()))
+    Raise(SQLITE_RANGE, "Parameter count does not match the statement");
+  for (size_t i = 0; i < params.size(); ++i) {
+    const int rc = sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].data(),
+                                     static_cast<int>(params[i].size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+      RaiseFromDb(m_db, rc);
+  }
+  return stmt;
+}
+
+void CppSQLite3DB::ReleaseStatement(const std::string& sql, sqlite3_stmt* stmt, bool failed) {
+  const auto found = m_kept.find(sql);
+  if (found == m_kept.end() || found->second != stmt) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  if (failed) {
+    m_kept.erase(found);
+    sqlite3_finalize(stmt);
+    return;
+  }
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+}
+
+void CppSQLite3DB::DropKeptStatements() {
+  for (auto& [sql, stmt] : m_kept)
+    sqlite3_finalize(stmt);
+  m_kept.clear();
+}
+
 int CppSQLite3DB::execDML(const std::string& sql, const SqlParams& params) {
-  sqlite3_stmt* stmt = compile(sql, params);
+  sqlite3_stmt* stmt = KeptStatement(sql, params);
   int rc = sqlite3_step(stmt);
   while (rc == SQLITE_ROW)
     rc = sqlite3_step(stmt);
   if (rc != SQLITE_DONE) {
     const std::string text = sqlite3_errmsg(m_db);
-    sqlite3_finalize(stmt);
+    ReleaseStatement(sql, stmt, true);
     Raise(rc, text);
   }
-  sqlite3_finalize(stmt);
+  ReleaseStatement(sql, stmt, false);
   return sqlite3_changes(m_db);
 }
 
@@ -366,10 +417,20 @@ CppSQLite3Query CppSQLite3DB::execQuery(const std::string& sql, const SqlParams&
 }
 
 int CppSQLite3DB::execScalar(const std::string& sql, const SqlParams& params, int nullValue) {
-  CppSQLite3Query query = execQuery(sql, params);
-  if (query.eof() || query.numFields() < 1)
+  sqlite3_stmt* stmt = KeptStatement(sql, params);
+  const int rc = sqlite3_step(stmt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    const std::string text = sqlite3_errmsg(m_db);
+    ReleaseStatement(sql, stmt, true);
+    Raise(rc, text);
+  }
+  if (rc == SQLITE_DONE || sqlite3_column_count(stmt) < 1) {
+    ReleaseStatement(sql, stmt, false);
     Raise(CPPSQLITE_ERROR, "Invalid scalar query");
-  return query.getIntField(0, nullValue);
+  }
+  const int value = sqlite3_column_type(stmt, 0) == SQLITE_NULL ? nullValue : sqlite3_column_int(stmt, 0);
+  ReleaseStatement(sql, stmt, false);
+  return value;
 }
 
 CppSQLite3Table CppSQLite3DB::getTable(const std::string& sql, const SqlParams& params) {

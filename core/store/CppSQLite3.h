@@ -4,6 +4,7 @@
 // statement text) and come back as the bytes that were stored, so narrow wire text (CP949) survives
 // unchanged next to UTF-8 text. The layer knows nothing of the program's files or settings.
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,7 +96,12 @@ class CppSQLite3Table {
   int m_current = 0;
 };
 
-// A connection. Every statement text must hold exactly one statement.
+// A connection. Every statement text must hold exactly one statement. The statements of execDML and
+// execScalar stay prepared on the connection while it is open, by their text (at most 64 of them), and
+// are compiled again only for a new text or after that statement failed (SQLite itself compiles one
+// again when the schemas it reads changed, an ATTACH or DETACH among them): a writer that runs the same
+// statements for many rows in one transaction compiles each once. Between runs they are reset, holding
+// no lock.
 class CppSQLite3DB {
  public:
   CppSQLite3DB() = default;
@@ -130,10 +136,16 @@ class CppSQLite3DB {
  private:
   void openWith(const std::string& pathUtf8, int flags, bool readOnly);
   sqlite3_stmt* compile(const std::string& sql, const SqlParams& params);
+  // The kept statement of `sql` (prepared and kept when new), reset, with `params` bound.
+  sqlite3_stmt* KeptStatement(const std::string& sql, const SqlParams& params);
+  // Ends a use of a kept statement: reset, so that it holds no lock; `failed`: it is dropped.
+  void ReleaseStatement(const std::string& sql, sqlite3_stmt* stmt, bool failed);
+  void DropKeptStatements();
   void checkDb() const;
 
   sqlite3* m_db = nullptr;
   int m_busyTimeoutMs = 60000;
+  std::map<std::string, sqlite3_stmt*, std::less<>> m_kept;
 };
 
 }  // namespace core

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
@@ -160,12 +161,17 @@ NotesState ReadState(CppSQLite3DB& db) {
 
 void WriteState(CppSQLite3DB& db, const std::string& id, long long last,
                 const std::vector<NotesFloor>& floors, const std::string& floorSignature) {
-  db.execDML(std::string("CREATE TABLE IF NOT EXISTS ") + kStateTable +
-             " (NOTES_ID TEXT, LAST_NOTE INTEGER, FLOOR_KEY INTEGER, FLOOR_SET REAL)");
-  db.execDML(std::string("CREATE TABLE IF NOT EXISTS ") + kFloorTable +
-             " (FLOOR_KEY INTEGER NOT NULL, FLOOR_AT INTEGER NOT NULL, FILE_SIG TEXT)");
+  // Looked for first: the look is a statement the connection keeps prepared, a CREATE is compiled anew.
+  if (!db.tableExists(kStateTable))
+    db.execDML(std::string("CREATE TABLE IF NOT EXISTS ") + kStateTable +
+               " (NOTES_ID TEXT, LAST_NOTE INTEGER, FLOOR_KEY INTEGER, FLOOR_SET REAL)");
+  if (!db.tableExists(kFloorTable))
+    db.execDML(std::string("CREATE TABLE IF NOT EXISTS ") + kFloorTable +
+               " (FLOOR_KEY INTEGER NOT NULL, FLOOR_AT INTEGER NOT NULL, FILE_SIG TEXT)");
   db.execDML(std::string("DELETE FROM ") + kStateTable);
-  db.execDML(std::string("DELETE FROM ") + kFloorTable);
+  // Row by row (a DELETE without WHERE clears the table's page even when it holds no row, one more page
+  // for the transaction to write).
+  db.execDML(std::string("DELETE FROM ") + kFloorTable + " WHERE 1");
   // The last floor also where older versions look for the one floor they know.
   const std::string lastKey = floors.empty() ? std::string() : std::to_string(floors.back().key);
   db.execDML(std::string("INSERT INTO ") + kStateTable +
@@ -247,8 +253,26 @@ std::string WithdrawnBy(const std::string& table, long long after, long long upT
 int ApplyRange(CppSQLite3DB& db, long long after, long long upTo, const PendingNotes& notes) {
   if (upTo <= after)
     return 0;
+  // Most notes name no kept word (checks the service took while the store was held, of prescriptions
+  // that owed nothing): one look tells, before the deletes, which are compiled only when they have
+  // something to do.
+  const bool checks = db.tableExists("DUR_PRSC");
+  const bool cancels = db.tableExists(kCancelTable);
+  {
+    SqlParams params;
+    std::string any;
+    const std::pair<const char*, bool> tables[] = {{"DUR_PRSC", checks}, {kCancelTable, cancels}};
+    for (const auto& [table, exists] : tables) {
+      if (!exists)
+        continue;
+      any += std::string(any.empty() ? "SELECT " : " OR ") + "EXISTS (SELECT 1 FROM " + table + " WHERE " +
+             WithdrawnBy(table, after, upTo, notes, params) + ")";
+    }
+    if (any.empty() || db.execScalar(any, params) == 0)
+      return 0;
+  }
   int withdrawn = 0;
-  if (db.tableExists("DUR_PRSC")) {
+  if (checks) {
     SqlParams params;
     const std::string condition = WithdrawnBy("DUR_PRSC", after, upTo, notes, params);
     for (const char* table : {"DUR_MEDI", "DUR_RESULT"}) {
@@ -259,7 +283,7 @@ int ApplyRange(CppSQLite3DB& db, long long after, long long upTo, const PendingN
     }
     withdrawn += db.execDML("DELETE FROM DUR_PRSC WHERE " + condition, params);
   }
-  if (db.tableExists(kCancelTable)) {
+  if (cancels) {
     SqlParams params;
     const std::string condition = WithdrawnBy(kCancelTable, after, upTo, notes, params);
     withdrawn += db.execDML(std::string("DELETE FROM ") + kCancelTable + " WHERE " + condition, params);
@@ -285,7 +309,15 @@ bool KeptAbove(CppSQLite3DB& db, const StoredPrescription& prescription, long lo
 int ApplyPending(CppSQLite3DB& db, const PendingNotes& notes) {
   int withdrawn = 0;
   long long done = notes.after;
-  if (notes.kinds) {
+  // Most files hold only Reached and Sent notes: whether any of the other kinds is pending is asked first,
+  // kind by kind, each an index lookup (the ordered query below builds temporary tables for its list of
+  // kinds).
+  const SqlParams range = {std::to_string(notes.after), std::to_string(notes.last)};
+  const std::string ofKind = std::string("SELECT 1 FROM ") + kNotes + " WHERE NOTE_KIND = ";
+  if (notes.kinds &&
+      db.execScalar("SELECT EXISTS (" + ofKind + "'C' AND rowid > ?1 AND rowid <= ?2) OR EXISTS (" + ofKind +
+                        "'N' AND rowid > ?1 AND rowid <= ?2)",
+                    range) != 0) {
     std::optional<CResidentScramble> key;
     CppSQLite3Query q = db.execQuery(
         std::string("SELECT rowid, NOTE_KIND, PAT_JUMIN_NO, PRSC_GRANT_NO, NEW_GRANT_NO, PRSC_MAKE, PRSC_DD, "
@@ -349,6 +381,29 @@ bool NotesReadable(CppSQLite3DB& db, std::string& why) {
     why = e.errorMessage();
   }
   return false;
+}
+
+// The notes file as a URI that opens it for reading only.
+std::string ReadOnlyUri(const std::string& path) {
+  std::string uri = path.starts_with('/') ? "file://" : "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#')
+      uri += plat::FormatC("%%%02X", static_cast<unsigned char>(c));
+    else
+      uri += c;
+  }
+  return uri + "?mode=ro";
+}
+
+// Ends a read transaction that a failure left open (SQLite has ended it itself after some failures).
+void EndRead(CppSQLite3DB& db) {
+  if (sqlite3_get_autocommit(db.handle()) != 0)
+    return;
+  try {
+    db.execDML("ROLLBACK");
+  } catch (const CppSQLite3Exception&) {
+    // Ended meanwhile.
+  }
 }
 
 bool Exists(const std::string& path, std::string& why) {
@@ -461,35 +516,65 @@ PendingNotes FindNotes(CppSQLite3DB& db) {
     return notes;
   double created = 0;
   bool busy = false;
-  if (why.empty()) {
+  // The notes are attached for reading only: the store's write transactions (begun IMMEDIATE, which
+  // takes every database attached for writing into the transaction) then lock nothing of them and
+  // commit as one file, not through a super-journal with its four further syncs. A file that a writer
+  // left half-written (its hot journal) can be read only once the journal is rolled back, which needs
+  // it attached for writing: then it is. The notes and the store's record of them are read in one read
+  // transaction: each statement outside one would take and let go the shared locks of both files.
+  bool reading = false;
+  for (const bool readOnly : {true, false}) {
+    if (!why.empty())
+      break;
     try {
-      db.execDML("ATTACH DATABASE ? AS withdrawn", {notes.path});
+      db.execDML("ATTACH DATABASE ? AS withdrawn", {readOnly ? ReadOnlyUri(notes.path) : notes.path});
+      db.execDML("BEGIN");
+      reading = true;
       notes.state = PendingNotes::State::Pending;
       if (db.execScalar("SELECT COUNT(0) FROM withdrawn.sqlite_master WHERE type = 'table' AND name = ?",
                         {"DUR_PRSC_WITHDRAWN"}) > 0) {
-        if (db.execScalar("SELECT COUNT(0) FROM withdrawn.sqlite_master WHERE type = 'table' AND name = ?",
-                          {"DUR_NOTES_ID"}) > 0) {
+        // By the schema the transaction reads (the statement above made sure it is current): the
+        // columns the file has, files of older versions lacking some.
+        const auto has = [&](const char* table, const char* column) {
+          return sqlite3_table_column_metadata(db.handle(), kSchema, table, column, nullptr, nullptr, nullptr,
+                                               nullptr, nullptr) == SQLITE_OK;
+        };
+        if (has("DUR_NOTES_ID", nullptr)) {
           const CppSQLite3Table id = db.getTable("SELECT ID, CREATED FROM withdrawn.DUR_NOTES_ID");
           if (id.numRows() > 0) {
             notes.id = id.getStringField(0);
             created = id.fieldIsNull(1) ? 0 : std::stod(id.getStringField(1));
           }
         }
-        notes.kinds = db.execScalar(
-                          "SELECT COUNT(0) FROM pragma_table_info('DUR_PRSC_WITHDRAWN', "
-                          "'withdrawn') WHERE name = 'NOTE_KIND'") > 0;
-        notes.stamped = db.execScalar(
-                            "SELECT COUNT(0) FROM pragma_table_info('DUR_PRSC_WITHDRAWN', "
-                            "'withdrawn') WHERE name = 'NOTED_AT'") > 0;
+        notes.kinds = has("DUR_PRSC_WITHDRAWN", "NOTE_KIND");
+        notes.stamped = has("DUR_PRSC_WITHDRAWN", "NOTED_AT");
         notes.last = db.execScalar(std::string("SELECT MAX(rowid) FROM ") + kNotes);
       }
+      break;
     } catch (const CppSQLite3Exception& e) {
+      EndRead(db);
+      reading = false;
+      Detach(db);
+      const std::string path = notes.path;
+      notes = PendingNotes();
+      notes.path = path;
+      created = 0;
+      if (readOnly && (e.errorCode() & 0xFF) == SQLITE_READONLY)
+        continue;
       why = e.errorMessage();
       busy = e.isBusy();
-      Detach(db);
+      break;
     }
   }
-  const NotesState state = ReadState(db);
+  NotesState state;
+  try {
+    state = ReadState(db);
+  } catch (const CppSQLite3Exception&) {
+    EndRead(db);
+    throw;
+  }
+  if (reading)
+    db.execDML("COMMIT");
   notes.floors = state.floors;
   notes.floorSignature = state.floorSignature;
   if (!why.empty()) {

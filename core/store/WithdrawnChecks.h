@@ -12,7 +12,8 @@
 // with an identity of its own, and removed once its notes are applied: folders without pending notes
 // have no file, and nothing here opens a second file then.
 //
-// Every writer of the kept words applies the pending notes first, in its own write transaction and in
+// Every writer of the kept words applies the pending notes first (read through its connection, attached
+// for reading only, so its transaction still commits as one file), in its own write transaction and in
 // their order, and records there which notes of which file it applied (DUR_PRSC_NOTES of tarvenix.db),
 // so a note is applied once, whatever the journal mode, and reaches the words kept before it was written
 // and none kept after. Until then the resend passes over the words a pending note names, and the count

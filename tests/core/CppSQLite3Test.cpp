@@ -265,6 +265,64 @@ TEST_F(CppSQLite3Test, TransactionWithoutCommitLeavesNothing) {
   EXPECT_EQ(db.execScalar("SELECT COUNT(*) FROM T"), 1);
 }
 
+// The statements of execDML and execScalar stay prepared on their connection and are run again: run,
+// they hold no lock another connection would wait for, they read what the databases hold now (a table
+// made anew by another connection, another file attached under the same name), a statement that failed
+// runs again, and closing the connection lets go of its file.
+TEST_F(CppSQLite3Test, KeptStatementsHoldNoLockAndFollowTheDatabasesTheyName) {
+  const std::string path = m_home.file("t.db");
+  CppSQLite3DB db;
+  db.open(path);
+  db.execDML("CREATE TABLE T (A PRIMARY KEY)");
+  db.execDML("INSERT INTO T VALUES (?)", {"1"});
+  EXPECT_EQ(db.execScalar("SELECT COUNT(0) FROM T"), 1);
+
+  CppSQLite3DB other;
+  other.setBusyTimeout(0);
+  other.open(path);
+  // Held by a statement that was not reset, the database would refuse the other connection's write.
+  other.execDML("BEGIN EXCLUSIVE");
+  other.execDML("DROP TABLE T");
+  other.execDML("CREATE TABLE T (A PRIMARY KEY)");
+  other.execDML("INSERT INTO T VALUES ('1'), ('2')");
+  other.execDML("COMMIT");
+  EXPECT_EQ(db.execScalar("SELECT COUNT(0) FROM T"), 2);
+  EXPECT_THROW(db.execDML("INSERT INTO T VALUES (?)", {"1"}), CppSQLite3Exception);
+  EXPECT_EQ(db.execDML("INSERT INTO T VALUES (?)", {"3"}), 1);
+
+  for (const auto& [file, rows] : {std::pair{"a.db", 1}, std::pair{"b.db", 3}}) {
+    CppSQLite3DB maker;
+    maker.open(m_home.file(file));
+    // X lies on another page in each file, so that a statement compiled for the other file reads wrong.
+    if (rows > 1)
+      maker.execDML("CREATE TABLE Y (A)");
+    maker.execDML("CREATE TABLE X (A)");
+    for (int i = 0; i < rows; ++i)
+      maker.execDML("INSERT INTO X VALUES (1)");
+  }
+  for (const auto& [file, rows] : {std::pair{"a.db", 1}, std::pair{"b.db", 3}, std::pair{"a.db", 1}}) {
+    SCOPED_TRACE(file);
+    db.execDML("ATTACH DATABASE ? AS x", {m_home.file(file)});
+    EXPECT_EQ(db.execScalar("SELECT COUNT(0) FROM x.X"), rows);
+    db.execDML("DETACH DATABASE x");
+    EXPECT_THROW(db.execScalar("SELECT COUNT(0) FROM x.X"), CppSQLite3Exception);
+  }
+
+  const auto openFiles = [&] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (std::filesystem::read_symlink(entry.path(), error) == path)
+        ++count;
+    }
+    return count;
+  };
+  EXPECT_GT(openFiles(), 0);
+  db.close();
+  other.close();
+  EXPECT_EQ(openFiles(), 0);
+}
+
 TEST(Utf8Conversion, ConvertsAndKeepsTheRestOfAMalformedText) {
   EXPECT_EQ(core::Utf8ToWide("\xea\xb8\xb0\xec\xa4\x80"), u"기준");
   EXPECT_EQ(core::WideToUtf8(u"기준"), "기준");

@@ -1,9 +1,12 @@
-// Notes beside the unsent store that an older version of the program wrote (core/store/WithdrawnChecks.h):
-// a file without an identity of its own, holding notes of two kinds (a stored check sent, by its store
-// key; every check of a prescription withdrawn, by its resident number and grant number). They are read
-// and applied as any notes, by the next writer of the store, and their file goes once they are.
+// Notes beside the unsent store as a writer may find them (core/store/WithdrawnChecks.h): written by an
+// older version of the program (a file without an identity of its own, holding notes of two kinds: a
+// stored check sent, by its store key; every check of a prescription withdrawn, by its resident number
+// and grant number), or left half-written by a note writer that stopped (its hot journal beside it).
+// They are read and applied as any notes, by the next writer of the store, and their file goes once
+// they are.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +17,8 @@
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
 #include "core/store/DurDb.h"
+#include "core/store/OwedWords.h"
+#include "core/store/PrescriptionLife.h"
 #include "core/store/TableStatements.h"
 #include "core/store/UnsentStore.h"
 #include "core/store/WithdrawnChecks.h"
@@ -77,6 +82,85 @@ TEST(WithdrawnNotesTest, NotesOfAnOlderVersionAreAppliedAndDropped) {
   EXPECT_EQ(keys, (std::vector<std::string>{kept.PRSC_KEY, later.PRSC_KEY}));
   EXPECT_FALSE(std::filesystem::exists(WithdrawnChecksPath(path))) << "the applied notes' file is gone";
   g_cfgDur.Publish(CDurCfg());
+}
+
+// A note writer that stopped in the middle of its transaction leaves the notes file with its hot
+// journal: the notes of that transaction were never written, those before it stand once the journal is
+// rolled back, which the store's writer does before it reads them.
+TEST(WithdrawnNotesTest, NotesLeftHalfWrittenAreAppliedAsTheyStoodBefore) {
+  tvxtest::TempHome home;
+  ASSERT_TRUE(g_cfgDur.Initialize());
+  const std::string path = g_cfgDur->m_strLocalDbPathUtf8;
+  CDurDb db;
+  ASSERT_TRUE(db.Open());
+  for (const CDurTableDef* def : {&g_tblDurPrsc, &g_tblDurMedi, &g_tblDurResult})
+    ASSERT_TRUE(CreateTableIfMissing(db, *def));
+  C점검일반 reached = Header("8001011234567");
+  C점검일반 kept = Header("9001012345678");
+  for (C점검일반* h : {&reached, &kept}) {
+    std::vector<CDurRow> results;
+    ASSERT_TRUE(StoreUnsentCheck(db, *h, {}, results, {"12001", "20261212090000"}));
+  }
+  const auto stored = [](const C점검일반& h) {
+    return StoredPrescription{CResidentScramble::Load()->Apply(h.patient.PAT_JUMIN_NO), kGrant};
+  };
+  // The notes as they stood, then a transaction that withdraws the other check too, stopped after its
+  // pages went to the file (the cache holds one page): the file and its journal are taken as the
+  // stopped writer left them.
+  std::filesystem::create_directory(home.file("staging"));
+  const std::string staging = home.file("staging/tarvenix.db");
+  ASSERT_TRUE(WriteNote(staging, Note::Reached(stored(reached)), 1000));
+  {
+    CppSQLite3DB writer;
+    writer.open(WithdrawnChecksPath(staging));
+    writer.execDML("PRAGMA cache_size = 1");
+    writer.execDML("BEGIN IMMEDIATE");
+    for (int i = 0; i < 20; ++i)
+      writer.execDML(
+          "INSERT INTO DUR_PRSC_WITHDRAWN (PAT_JUMIN_NO, PRSC_GRANT_NO, NOTE_KIND, RS_TXT) VALUES (?, ?, "
+          "'R', "
+          "hex(randomblob(1000)))",
+          {stored(kept).juminNo, kGrant});
+    const std::string journal = WithdrawnChecksPath(staging) + "-journal";
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    std::filesystem::copy_file(WithdrawnChecksPath(staging), WithdrawnChecksPath(path));
+    std::filesystem::copy_file(journal, WithdrawnChecksPath(path) + "-journal");
+  }
+
+  ASSERT_TRUE(PrescriptionLife::ApplyPendingNotes());
+  EXPECT_EQ(KeptWordOf(db, stored(reached)), OwedWord::Settled);
+  EXPECT_EQ(KeptWordOf(db, stored(kept)), OwedWord::VersionOwed) << "a note never written withdraws nothing";
+  EXPECT_FALSE(std::filesystem::exists(WithdrawnChecksPath(path))) << "the applied notes' file is gone";
+  g_cfgDur.Publish(CDurCfg());
+}
+
+// The notes are read through a URI (for reading only), whose special characters the program folder's
+// name may hold: whatever it is named, the notes are read and applied.
+TEST(WithdrawnNotesTest, NotesAreReadWhateverTheProgramFolderIsNamed) {
+  for (const char* name : {"program", "DUR 프로그램", "a%41b?c#d&mode=rw"}) {
+    SCOPED_TRACE(name);
+    tvxtest::TempHome home;
+    const std::string folder = home.file(name);
+    std::filesystem::create_directory(folder);
+    setenv("TARVENIX_HOME", folder.c_str(), 1);
+    ASSERT_TRUE(g_cfgDur.Initialize());
+    const std::string path = g_cfgDur->m_strLocalDbPathUtf8;
+    ASSERT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(folder));
+    CDurDb db;
+    ASSERT_TRUE(db.Open());
+    for (const CDurTableDef* def : {&g_tblDurPrsc, &g_tblDurMedi, &g_tblDurResult})
+      ASSERT_TRUE(CreateTableIfMissing(db, *def));
+    C점검일반 reached = Header("8001011234567");
+    std::vector<CDurRow> results;
+    ASSERT_TRUE(StoreUnsentCheck(db, reached, {}, results, {"12001", "20261212090000"}));
+    const StoredPrescription stored{CResidentScramble::Load()->Apply(reached.patient.PAT_JUMIN_NO), kGrant};
+    ASSERT_TRUE(WriteNote(path, Note::Reached(stored), 1000));
+
+    ASSERT_TRUE(PrescriptionLife::ApplyPendingNotes());
+    EXPECT_EQ(KeptWordOf(db, stored), OwedWord::Settled);
+    EXPECT_FALSE(std::filesystem::exists(WithdrawnChecksPath(path)));
+    g_cfgDur.Publish(CDurCfg());
+  }
 }
 
 }  // namespace
