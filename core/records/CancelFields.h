@@ -1,7 +1,7 @@
 #pragma once
 // The eight fields of a cancellation of a prescription ("N0500"), in wire order, as they travel (CP949
 // bytes): what the billing program's cancellation sends, and what the unsent store keeps of one that is
-// owed to the service (core/store/OwedCancels.h).
+// owed to the service (core/store/OwedWords.h).
 #include <memory>
 #include <string>
 
