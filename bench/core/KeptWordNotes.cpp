@@ -43,6 +43,7 @@
 #include "core/store/UnsentStore.h"
 #include "core/store/WithdrawnChecks.h"
 #include "platform/text/Text.h"
+#include "tests/support/fixtures/SampleCancel.h"
 #include "tests/support/fixtures/TempHome.h"
 
 namespace {
@@ -87,15 +88,7 @@ core::StoredPrescription Stored(int n) {
 }
 
 core::CancelFields Cancel(int n) {
-  core::CancelFields cancel;
-  cancel.prscMake = "M";
-  cancel.patJuminNo = kJumin;
-  cancel.prscDate = "20261212";
-  cancel.yKiHo = "11111111";
-  cancel.mprscGrantNo = Grant(n);
-  cancel.reasonCd = "01";
-  cancel.reasonText = "cancelled";
-  return cancel;
+  return tvxtest::SampleCancel(kJumin, Grant(n), "01");
 }
 
 // The plain way of keeping a check: the same statements in one transaction, no notes looked for; in the

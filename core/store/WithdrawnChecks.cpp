@@ -204,15 +204,18 @@ std::string NoteBound(const PendingNotes& notes, SqlParams& params) {
   return bound + " ELSE NULL END";
 }
 
-// " AND (the note's bound allows the word of `table`)", for a note `w`; empty without floors.
-std::string WithinBound(const std::string& table, const PendingNotes& notes, SqlParams& params) {
+// " AND (the bound of note `w` allows the word whose key is `key`)": `key` an SQL expression of the key
+// as a number, whose values are `keyParams`; empty without floors.
+std::string WithinBound(const PendingNotes& notes, const std::string& key, const SqlParams& keyParams,
+                        SqlParams& params) {
   SqlParams boundParams;
   const std::string bound = NoteBound(notes, boundParams);
   if (bound.empty())
     return {};
   params.insert(params.end(), boundParams.begin(), boundParams.end());
+  params.insert(params.end(), keyParams.begin(), keyParams.end());
   params.insert(params.end(), boundParams.begin(), boundParams.end());
-  return " AND ((" + bound + ") IS NULL OR CAST(" + table + ".PRSC_KEY AS INTEGER) <= (" + bound + "))";
+  return " AND ((" + bound + ") IS NULL OR " + key + " <= (" + bound + "))";
 }
 
 // The bound of one note written at `notedAt` (nothing when it carries no time), as NoteBound says.
@@ -235,17 +238,18 @@ KeyFloor BoundOf(const PendingNotes& notes, std::optional<long long> notedAt) {
 // few, never by their kind, which most of them share.
 std::string WithdrawnBy(const std::string& table, long long after, long long upTo, const PendingNotes& notes,
                         SqlParams& params) {
+  const std::string key = "CAST(" + table + ".PRSC_KEY AS INTEGER)";
   std::string condition = std::string("(EXISTS (SELECT 1 FROM ") + kNotes + " w WHERE w.PRSC_KEY = " + table +
                           ".PRSC_KEY AND w.rowid > ? AND w.rowid <= ?";
   params.push_back(std::to_string(after));
   params.push_back(std::to_string(upTo));
-  condition += WithinBound(table, notes, params);
+  condition += WithinBound(notes, key, {}, params);
   condition += std::string(") OR EXISTS (SELECT 1 FROM ") + kNotes + " w WHERE w.PAT_JUMIN_NO = " + table +
                ".PAT_JUMIN_NO AND w.PRSC_GRANT_NO = " + table + ".PRSC_GRANT_NO" +
                (notes.kinds ? " AND +w.NOTE_KIND = 'R'" : "") + " AND w.rowid > ? AND w.rowid <= ?";
   params.push_back(std::to_string(after));
   params.push_back(std::to_string(upTo));
-  condition += WithinBound(table, notes, params);
+  condition += WithinBound(notes, key, {}, params);
   return condition + "))";
 }
 
@@ -702,14 +706,7 @@ bool MaySendKeptWord(CppSQLite3DB& db, const PendingNotes& notes, const std::str
     params.push_back(prescription.juminNo);
     params.push_back(prescription.grantNo);
   }
-  sql += ")";
-  SqlParams boundParams;
-  if (const std::string bound = NoteBound(notes, boundParams); !bound.empty()) {
-    sql += " AND ((" + bound + ") IS NULL OR CAST(? AS INTEGER) <= (" + bound + "))";
-    params.insert(params.end(), boundParams.begin(), boundParams.end());
-    params.push_back(key);
-    params.insert(params.end(), boundParams.begin(), boundParams.end());
-  }
+  sql += ")" + WithinBound(notes, "CAST(? AS INTEGER)", {key}, params);
   return db.execScalar(sql, params) == 0;
 }
 

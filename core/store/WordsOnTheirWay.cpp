@@ -66,8 +66,4 @@ bool WordsOnTheirWay::WaitUntilNoneOf(const std::vector<Prescription>& prescript
   return true;
 }
 
-bool WordsOnTheirWay::Going(const Prescription& prescription) {
-  return !Pending({prescription}).empty();
-}
-
 }  // namespace core

@@ -31,8 +31,6 @@ class WordsOnTheirWay {
   // Waits at most `timeoutMs` until no exchange of a word of any of `prescriptions` is going on. True
   // when none is (at once when none was); false when one still is after the wait.
   static bool WaitUntilNoneOf(const std::vector<Prescription>& prescriptions, int timeoutMs);
-  // Whether a word of the prescription is on its way now, its exchange not ended.
-  static bool Going(const Prescription& prescription);
 };
 
 }  // namespace core

@@ -51,6 +51,11 @@ enum Key {
   kSerial
 };
 
+// How a kept word goes to the service: a check as "N0400", a cancellation as "N0500".
+const char* MessageCodeOf(const core::KeptWordRef& word) {
+  return word.word == core::OwedWord::CancelOwed ? "N0500" : "N0400";
+}
+
 unsigned PeriodMs(uint32_t minutes) {
   return CMainFrame::MinutesToMs(minutes);
 }
@@ -91,7 +96,8 @@ bool UnsentResend::LoggedInOrBroker() const {
 }
 
 void UnsentResend::EndWorker() {
-  // A request given up is no longer waited for: what the service makes of it, it makes by now.
+  // A request given up at the run's bound is no longer waited for; a service that takes it later still
+  // is a limit of the model (docs/prescription-life.md).
   if (m_pSending != nullptr)
     core::WordsOnTheirWay::Forget(m_pSending->m_strKeys[kPrscKey]);
   m_pSending = nullptr;
@@ -160,7 +166,7 @@ bool UnsentResend::TakeInstitutionOfKeptWords() {
   }
   for (const core::KeptWordRef& word : words) {
     net::CDurItem item;
-    item.m_strMsgCode = word.word == core::OwedWord::CancelOwed ? "N0500" : "N0400";
+    item.m_strMsgCode = MessageCodeOf(word);
     item.m_strKeys[kPrscKey] = word.key;
     // A word the notes may withdraw names the institution as well as any.
     if (ReadStoredCheck(item, true) != StoredCheck::Read)
@@ -244,7 +250,7 @@ int UnsentResend::RebuildUnsentRequest() {
     for (const core::KeptWordRef& word : core::ListKeptWords(db, kMaxPerRun)) {
       auto item = std::make_unique<net::CDurItem>();
       item->m_bCrypt = crypt;
-      item->m_strMsgCode = word.word == core::OwedWord::CancelOwed ? "N0500" : "N0400";
+      item->m_strMsgCode = MessageCodeOf(word);
       item->m_strKeys[kPrscKey] = word.key;
       m_durItemList.AddTail(std::move(item));
     }
@@ -271,8 +277,7 @@ UnsentResend::StoredCheck UnsentResend::ReadStoredCheck(net::CDurItem& item, boo
       db.Close();
       return StoredCheck::Gone;
     }
-    const core::PendingNotes notes = heldBackToo ? core::PendingNotes() : core::FindNotes(db);
-    if (!core::MaySendKeptWord(db, notes, key, *named)) {
+    if (!heldBackToo && !core::MaySendKeptWord(db, core::FindNotes(db), key, *named)) {
       db.Close();
       return StoredCheck::HeldBack;
     }

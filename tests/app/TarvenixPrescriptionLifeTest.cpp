@@ -6,11 +6,15 @@
 // database past its wait after a new start, and a renumbering of a prescription kept for later.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/logs/LogFile.h"
 #include "core/store/CppSQLite3.h"
+#include "platform/text/Text.h"
+#include "shell/tools/HistoryRecords.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fakes/HeldPrescriptions.h"
 #include "tests/support/fixtures/ReferenceDbFixture.h"
@@ -158,6 +162,20 @@ TEST(TarvenixPrescriptionLifeTest, WhatTakesTimeOrCannotBeReadEndsWithTheLastWor
     }
   }
   EXPECT_EQ(at.program.Terminate(), 0);
+  // The transmission history says 성공 for what the service took, as its window shows it.
+  core::CLogFile history;
+  history.SetPath(plat::Utf8ToUtf16(at.home.file("log/History.Resend")));
+  ASSERT_TRUE(history.Open());
+  std::vector<std::u16string> results;
+  for (int i = 0; i < history.CountRecords(); ++i) {
+    core::SLogOne record;
+    if (history.ReadRecord(record, i))
+      results.push_back(shell::RecordColumns(record).result);
+  }
+  history.Close();
+  EXPECT_NE(std::find(results.begin(), results.end(), u"성공"), results.end());
+  EXPECT_EQ(std::find(results.begin(), results.end(), u"실패"), results.end())
+      << "the service took every word the resends sent";
 }
 
 // A store that a database browser switched to WAL is put back in the program's journal mode when the

@@ -33,6 +33,7 @@
 #include "core/store/WithdrawnChecks.h"
 #include "core/store/WordsOnTheirWay.h"
 #include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/SampleCancel.h"
 #include "tests/support/fixtures/TempHome.h"
 
 namespace {
@@ -78,17 +79,7 @@ class PrescriptionLifeTest : public ::testing::Test {
     std::vector<CDurRow> results;
     return PrescriptionLife(kJumin, Grant(n)).Kept(header, medicines, results, {"12001", "20261212090000"});
   }
-  static CancelFields Cancel(int n) {
-    CancelFields cancel;
-    cancel.prscMake = "M";
-    cancel.patJuminNo = kJumin;
-    cancel.prscDate = "20261212";
-    cancel.yKiHo = "11111111";
-    cancel.mprscGrantNo = Grant(n);
-    cancel.reasonCd = "M1";
-    cancel.reasonText = "x";
-    return cancel;
-  }
+  static CancelFields Cancel(int n) { return tvxtest::SampleCancel(kJumin, Grant(n)); }
   // What is kept, by grant number: "version <medicines>" or "cancel <reason code>".
   std::map<std::string, std::string> Kept() {
     std::map<std::string, std::string> kept;

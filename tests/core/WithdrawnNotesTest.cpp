@@ -40,21 +40,30 @@ C점검일반 Header(const std::string& jumin) {
   return h;
 }
 
+// Opens the program folder's store with the tables of the unsent checks.
+void OpenStore(CDurDb& db) {
+  ASSERT_TRUE(db.Open());
+  for (const CDurTableDef* def : {&g_tblDurPrsc, &g_tblDurMedi, &g_tblDurResult})
+    ASSERT_TRUE(CreateTableIfMissing(db, *def));
+}
+
+// Keeps `h` as a stored check, its store key filled in.
+void Keep(CDurDb& db, C점검일반& h) {
+  std::vector<CDurRow> results;
+  ASSERT_TRUE(StoreUnsentCheck(db, h, {}, results, {"12001", "20261212090000"}));
+}
+
 TEST(WithdrawnNotesTest, NotesOfAnOlderVersionAreAppliedAndDropped) {
   tvxtest::TempHome home;
   ASSERT_TRUE(g_cfgDur.Initialize());
   const std::string path = g_cfgDur->m_strLocalDbPathUtf8;
   CDurDb db;
-  ASSERT_TRUE(db.Open());
-  for (const CDurTableDef* def : {&g_tblDurPrsc, &g_tblDurMedi, &g_tblDurResult})
-    ASSERT_TRUE(CreateTableIfMissing(db, *def));
+  OpenStore(db);
   C점검일반 cancelled = Header("8001011234567");
   C점검일반 sent = Header("9001012345678");
   C점검일반 kept = Header("7001012345678");
-  for (C점검일반* h : {&cancelled, &sent, &kept}) {
-    std::vector<CDurRow> results;
-    ASSERT_TRUE(StoreUnsentCheck(db, *h, {}, results, {"12001", "20261212090000"}));
-  }
+  for (C점검일반* h : {&cancelled, &sent, &kept})
+    Keep(db, *h);
   {
     CppSQLite3DB notes;
     notes.open(WithdrawnChecksPath(path));
@@ -74,8 +83,7 @@ TEST(WithdrawnNotesTest, NotesOfAnOlderVersionAreAppliedAndDropped) {
   EXPECT_EQ(CountUnsentChecks(reader), 1) << "the count passes over what the notes withdraw";
 
   C점검일반 later = Header("6001012345678");
-  std::vector<CDurRow> results;
-  ASSERT_TRUE(StoreUnsentCheck(db, later, {}, results, {"12001", "20261212090000"}));
+  Keep(db, later);
   std::vector<std::string> keys;
   for (auto q = db.execQuery("SELECT PRSC_KEY FROM DUR_PRSC ORDER BY PRSC_KEY"); !q.eof(); q.nextRow())
     keys.push_back(q.getStringField(0));
@@ -92,15 +100,11 @@ TEST(WithdrawnNotesTest, NotesLeftHalfWrittenAreAppliedAsTheyStoodBefore) {
   ASSERT_TRUE(g_cfgDur.Initialize());
   const std::string path = g_cfgDur->m_strLocalDbPathUtf8;
   CDurDb db;
-  ASSERT_TRUE(db.Open());
-  for (const CDurTableDef* def : {&g_tblDurPrsc, &g_tblDurMedi, &g_tblDurResult})
-    ASSERT_TRUE(CreateTableIfMissing(db, *def));
+  OpenStore(db);
   C점검일반 reached = Header("8001011234567");
   C점검일반 kept = Header("9001012345678");
-  for (C점검일반* h : {&reached, &kept}) {
-    std::vector<CDurRow> results;
-    ASSERT_TRUE(StoreUnsentCheck(db, *h, {}, results, {"12001", "20261212090000"}));
-  }
+  for (C점검일반* h : {&reached, &kept})
+    Keep(db, *h);
   const auto stored = [](const C점검일반& h) {
     return StoredPrescription{CResidentScramble::Load()->Apply(h.patient.PAT_JUMIN_NO), kGrant};
   };
@@ -147,12 +151,9 @@ TEST(WithdrawnNotesTest, NotesAreReadWhateverTheProgramFolderIsNamed) {
     const std::string path = g_cfgDur->m_strLocalDbPathUtf8;
     ASSERT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(folder));
     CDurDb db;
-    ASSERT_TRUE(db.Open());
-    for (const CDurTableDef* def : {&g_tblDurPrsc, &g_tblDurMedi, &g_tblDurResult})
-      ASSERT_TRUE(CreateTableIfMissing(db, *def));
+    OpenStore(db);
     C점검일반 reached = Header("8001011234567");
-    std::vector<CDurRow> results;
-    ASSERT_TRUE(StoreUnsentCheck(db, reached, {}, results, {"12001", "20261212090000"}));
+    Keep(db, reached);
     const StoredPrescription stored{CResidentScramble::Load()->Apply(reached.patient.PAT_JUMIN_NO), kGrant};
     ASSERT_TRUE(WriteNote(path, Note::Reached(stored), 1000));
 

@@ -25,6 +25,7 @@
 #include "shell/frame/MainFrame.h"
 #include "tests/shell/support/BackgroundFixture.h"
 #include "tests/support/fakes/FakeCertPeer.h"
+#include "tests/support/fixtures/SampleCancel.h"
 
 using shell::UnsentResend;
 using tvxtest::Reply;
@@ -348,14 +349,7 @@ TEST_F(UnsentResendTest, ACancellationTheServiceDoesNotHoldIsDone) {
   Store(1);
   Store(2);
   std::optional<core::OwedWord> before;
-  core::CancelFields cancel;
-  cancel.prscMake = "M";
-  cancel.patJuminNo = Jumin(2);
-  cancel.prscDate = "20261212";
-  cancel.yKiHo = "11111111";
-  cancel.mprscGrantNo = plat::FormatC("20261212%05d", 2);
-  cancel.reasonCd = "M1";
-  cancel.reasonText = "x";
+  const core::CancelFields cancel = tvxtest::SampleCancel(Jumin(2), plat::FormatC("20261212%05d", 2));
   ASSERT_EQ(core::PrescriptionLife(cancel.patJuminNo, cancel.mprscGrantNo).CancelKept(cancel, before),
             core::PrescriptionLife::Taken::Applied);
   m_service.Script().OnEach("N0400", [](const tvxtest::ReceivedMessage&) {

@@ -24,7 +24,7 @@ bool Unchanged(const Variant& before, const Variant& after) {
     auto* a = dynamic_cast<quvadur::RemoteObject*>(before.Object().get());
     auto* b = dynamic_cast<quvadur::RemoteObject*>(after.Object().get());
     if (a && b)
-      return a->path() == b->path();
+      return a->ServerName() == b->ServerName() && a->path() == b->path();
   }
   return before == after;
 }
