@@ -37,9 +37,9 @@ bool LocalCheck::CheckAgeLimit(const core::CMediUnit& drug, ReferenceRules& db, 
                                const std::string& checkDate, C점검결과모음& results) {
   if (IsForeignResidentNo(residentNo))
     return true;
-  RuleStatement* rule = db.FindForRun(kKind);
+  RuleStatement* rule = db.FindForRun(kKind, 4);
   if (rule == nullptr)
-    return false;
+    return !db.Unusable();  // a kind skipped for the run finds nothing
 
   const core::MediDosage& dosage = drug.dosage;
   try {

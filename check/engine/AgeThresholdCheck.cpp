@@ -19,9 +19,9 @@ bool LocalCheck::CheckAgeThreshold(const core::CMediUnit& drug, ReferenceRules& 
                                    C점검결과모음& results) {
   if (IsForeignResidentNo(residentNo))
     return true;
-  RuleStatement* rule = db.FindForRun(kKind);
+  RuleStatement* rule = db.FindForRun(kKind, 2);
   if (rule == nullptr)
-    return false;
+    return !db.Unusable();  // a kind skipped for the run finds nothing
 
   try {
     RuleRows rows = rule->Run({drug.dosage.CMPT_CD, checkDate});

@@ -57,17 +57,21 @@ bool Applies(const AgeColumns& age, ReferenceRules& db, const char* kind, const 
   return IsWithinAgeLimit(*birth, *limit, age.age, age.condition, age.unit, checkDate);
 }
 
-// The row kept of a medicine's applicable rows: a single row only when it is general; of several, the
-// first age-specific one (none when all are general).
-template <typename Row>
-const Row* Kept(const std::vector<Row>& rows) {
-  if (rows.size() == 1)
-    return rows[0].age == "0" ? &rows[0] : nullptr;
+// The row kept of a medicine's rows that apply to the patient (the age-specific rows whose condition
+// the patient does not meet are dropped before): the first age-specific row, which is written for this
+// patient and holds over a general one; else the general row whose limit is the lowest for this
+// medicine (`stricter`), the first of equal ones. A limit row that exists, applies and is exceeded is
+// never left out.
+template <typename Row, typename Stricter>
+const Row* Kept(const std::vector<Row>& rows, Stricter stricter) {
+  const Row* general = nullptr;
   for (const Row& row : rows) {
     if (row.age != "0")
       return &row;
+    if (general == nullptr || stricter(row, *general))
+      general = &row;
   }
-  return nullptr;
+  return general;
 }
 
 // Runs a limit rule for one medicine and collects its applicable rows with `make`; false (logged) when
@@ -75,9 +79,9 @@ const Row* Kept(const std::vector<Row>& rows) {
 template <typename Row, typename Make>
 bool Collect(ReferenceRules& db, const char* kind, int ageColumnsFrom, const core::CMediUnit& drug,
              const std::string& checkDate, const std::string& residentNo, std::vector<Row>& out, Make make) {
-  RuleStatement* rule = db.FindForRun(kind);
+  RuleStatement* rule = db.FindForRun(kind, 4);
   if (rule == nullptr)
-    return false;
+    return !db.Unusable();  // a kind skipped for the run finds nothing
   try {
     const core::MediDosage& d = drug.dosage;
     for (RuleRows rows = rule->Run({d.CMPT_CD, checkDate, d.MDS_CD, checkDate}); !rows.eof();
@@ -158,7 +162,13 @@ bool LocalCheck::CheckDailyDose(ReferenceRules& db, const core::CMediUnit& drug,
         row.dailyQuantity = DailyQuantity(dose, row.conversion, perDay);
         return row;
       });
-  if (const DailyDoseRow* kept = done ? Kept(rows) : nullptr)
+  // Two rows may count the medicine in different reference quantities (each row's conversion turns its
+  // dose into its group's), so their maxima compare through the medicine: the lower limit is the one
+  // that its daily quantity fills the more.
+  const auto fillsMore = [](const DailyDoseRow& a, const DailyDoseRow& b) {
+    return a.dailyQuantity * b.dailyMaximum > b.dailyQuantity * a.dailyMaximum;
+  };
+  if (const DailyDoseRow* kept = done ? Kept(rows, fillsMore) : nullptr)
     context.dailyDoses.push_back(*kept);
   return done;
 }
@@ -184,7 +194,10 @@ bool LocalCheck::CheckPeriod(ReferenceRules& db, const core::CMediUnit& drug, Lo
         row.detail = r.text(r.fieldIndex("DTL_TXT"));
         return row;
       });
-  if (const PeriodRow* kept = done ? Kept(rows) : nullptr)
+  const auto shorter = [](const PeriodRow& a, const PeriodRow& b) {
+    return a.maximumDays < b.maximumDays;
+  };
+  if (const PeriodRow* kept = done ? Kept(rows, shorter) : nullptr)
     context.periods.push_back(*kept);
   return done;
 }

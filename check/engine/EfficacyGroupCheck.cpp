@@ -37,9 +37,9 @@ std::u16string_view Right4(std::u16string_view code) {
 bool LocalCheck::CheckEfficacyDuplicates(C점검결과모음& results, const core::C점검약품목록& medicines,
                                          ReferenceRules& db, const std::string& checkDate,
                                          const C점검요청& request) {
-  RuleStatement* rule = db.FindForRun(kKind);
+  RuleStatement* rule = db.FindForRun(kKind, 2);
   if (rule == nullptr)
-    return false;
+    return !db.Unusable();  // a kind skipped for the run finds nothing
 
   CCareTogetherList items;
   for (auto pos = medicines.GetHeadPosition(); pos;) {

@@ -6,9 +6,11 @@
 // daily-dose and period kinds). Every hit becomes a C점검결과 marked "L", appended to the request's own
 // findings in the order found.
 //
-// Each per-medicine check answers true to go on and false when it could not be completed (no rule, or
-// the database failed), which ends the walk over the medicines; the evaluations after the walk still
-// run. Which failures are logged and what they answer is each check's own, as written beside it.
+// Each per-medicine check answers true to go on and false when it could not be completed (the database
+// failed), which ends the walk over the medicines; the evaluations after the walk still run. A kind
+// without a rule text, or whose text cannot be prepared, is skipped for the run with one log line, and
+// the other kinds still run (ReferenceRules::FindForRun). Which other failures are logged and what they
+// answer is each check's own, as written beside it.
 // Failures of the patient helpers (a birth date that cannot be computed, an unknown age unit) make the
 // row or pair concerned not applicable, with a level-2 log line; they never leave the engine.
 #include <string>
@@ -53,7 +55,8 @@ class LocalCheck {
   // "05": the cost-effective strength of one drug (not for prescription class "04").
   static bool CheckCostEffectiveStrength(ReferenceRules& db, const std::string& checkDate,
                                          C점검결과모음& results, const core::CMediUnit& drug);
-  // "03" and "04", first phase: keep at most one limit row of the drug in the context.
+  // "03" and "04", first phase: keep at most one limit row of the drug in the context: the first
+  // age-specific row that applies to the patient, else the general row with the lowest limit.
   static bool CheckDailyDose(ReferenceRules& db, const core::CMediUnit& drug, LocalCheckContext& context,
                              const std::string& checkDate, const std::string& residentNo);
   static bool CheckPeriod(ReferenceRules& db, const core::CMediUnit& drug, LocalCheckContext& context,

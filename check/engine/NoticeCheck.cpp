@@ -39,9 +39,9 @@ struct NoticeRow {
 bool LocalCheck::CheckDrugNotice(C점검결과모음& results, const core::CMediUnit& drug, ReferenceRules& db,
                                  const std::string& residentNo, const std::string& checkDate,
                                  LocalCheckContext& context, plat::Clock& clock) {
-  RuleStatement* rule = db.FindForRun(kKind);
+  RuleStatement* rule = db.FindForRun(kKind, 3);
   if (rule == nullptr)
-    return false;
+    return !db.Unusable();  // a kind skipped for the run finds nothing
 
   std::optional<NoticeRow> row;
   try {

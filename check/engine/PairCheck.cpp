@@ -60,9 +60,9 @@ std::string Grade(const PairRow& row, const core::CMediUnit& a, const core::CMed
 bool LocalCheck::CheckPairs(const core::CMediUnit& drug, const C점검요청& request, ReferenceRules& db,
                             const std::string& residentNo, const std::string& checkDate,
                             C점검결과모음& results, const core::C점검약품목록& medicines, int position) {
-  RuleStatement* rule = db.FindForRun(kKind);
+  RuleStatement* rule = db.FindForRun(kKind, 11);
   if (rule == nullptr)
-    return false;
+    return !db.Unusable();  // a kind skipped for the run finds nothing
 
   const DateOutcome birth = BirthDateFromResidentNo(residentNo);
   const std::string sex = SexFromResidentNo(residentNo);

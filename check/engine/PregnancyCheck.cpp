@@ -13,9 +13,9 @@ constexpr const char* kKind = "06";
 
 bool LocalCheck::CheckPregnancy(C점검결과모음& results, const core::CMediUnit& drug, ReferenceRules& db,
                                 const std::string& checkDate) {
-  RuleStatement* rule = db.FindForRun(kKind);
+  RuleStatement* rule = db.FindForRun(kKind, 3);
   if (rule == nullptr)
-    return false;
+    return !db.Unusable();  // a kind skipped for the run finds nothing
 
   RuleRows rows;
   try {

@@ -45,6 +45,12 @@ bool IsDataFault(int code) {
   }
 }
 
+// Why a rule text that reads more values than its check gives is refused.
+std::string TooFewValues(int asked, int given) {
+  return "Rule text refused: it asks for " + std::to_string(asked) + " values, " + std::to_string(given) +
+         " given";
+}
+
 // The lookup of a kind's rule text, in the same template form as the rules themselves.
 const std::string& LookupStatement() {
   static const std::string sql = CompileRuleTemplate("SELECT DSQ FROM TBDUD231 WHERE EXM_KND_CD = %Q;").sql;
@@ -273,8 +279,7 @@ RuleRows RuleStatement::Run(std::initializer_list<std::string_view> wireArgument
   if (m_running)
     Raise(CPPSQLITE_ERROR, "The rule statement is already running");
   if (static_cast<int>(wireArguments.size()) < m_arguments)
-    Raise(CPPSQLITE_ERROR, "Rule text refused: it asks for " + std::to_string(m_arguments) + " values, " +
-                               std::to_string(wireArguments.size()) + " given");
+    Raise(CPPSQLITE_ERROR, TooFewValues(m_arguments, static_cast<int>(wireArguments.size())));
   int index = 1;
   for (const std::string_view argument : wireArguments) {
     if (index > m_arguments)
@@ -319,6 +324,7 @@ ReferenceRules::Working::~Working() {
 
 void ReferenceRules::Open(const std::string& pathUtf8) {
   m_rules.clear();
+  m_skipped.clear();
   m_unusable = false;
   m_unusableLogged = false;
   m_progressCalls = 0;
@@ -498,11 +504,17 @@ RuleStatement* ReferenceRules::Find(std::string_view kind) {
   return found;
 }
 
-RuleStatement* ReferenceRules::FindForRun(std::string_view kind) {
+RuleStatement* ReferenceRules::FindForRun(std::string_view kind, int arguments) {
   if (m_unusable)
     return nullptr;
+  RuleStatement* rule = nullptr;
   try {
-    return Find(kind);
+    rule = Find(kind);
+    if (rule != nullptr && !rule->m_prepared) {
+      BeginRun();
+      const Working working(*this);
+      rule->Prepare();
+    }
   } catch (const core::CppSQLite3Exception& e) {
     // A rule table that cannot be read is not a missing rule: nothing can be checked.
     m_unusable = true;
@@ -513,6 +525,34 @@ RuleStatement* ReferenceRules::FindForRun(std::string_view kind) {
       LogFailure(kind, e.errorMessage());
     return nullptr;
   }
+  // Whatever keeps one kind's rule from running keeps it so for every drug: that kind is left out, the
+  // others still run.
+  if (rule == nullptr) {
+    Skip(kind, "TBDUD231 has no rule text for this kind");
+    return nullptr;
+  }
+  if (!rule->m_failure.empty()) {
+    const CppSQLite3Exception failure(rule->m_failureCode, rule->m_failure);
+    if (IsDataFault(rule->m_failureCode)) {
+      m_unusable = true;
+      NoteTooBig(rule->m_failureCode);
+      LogFailure(kind, failure.errorMessage());
+    } else {
+      Skip(kind, failure.errorMessage());
+    }
+    return nullptr;
+  }
+  if (rule->m_arguments > arguments) {
+    Skip(kind,
+         CppSQLite3Exception(CPPSQLITE_ERROR, TooFewValues(rule->m_arguments, arguments)).errorMessage());
+    return nullptr;
+  }
+  return rule;
+}
+
+void ReferenceRules::Skip(std::string_view kind, std::string_view message) {
+  if (m_skipped.emplace(kind).second)
+    LogFailure(kind, message);
 }
 
 void ReferenceRules::LogFailure(std::string_view kind, std::string_view message) {

@@ -28,12 +28,13 @@
 // failure, a failed look-up of a rule text and a failure that shows the file itself is damaged (not a
 // database, corrupt, unreadable) make the reference data unusable for the rest of the run (Unusable): no
 // rule runs any more. A rule that is missing, or a rule text that is refused, stays a matter of its
-// check.
+// kind: that kind is skipped for the run (FindForRun), the others run.
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,9 +154,13 @@ class ReferenceRules {
   // The rule of an exam kind ("SELECT DSQ FROM TBDUD231 WHERE EXM_KND_CD = ?"), or nullptr when the
   // table has none. Raises when the lookup itself fails.
   RuleStatement* Find(std::string_view kind);
-  // Find for a check about to run: nullptr both when the table has no rule for the kind and when the
-  // lookup fails, since either way the check cannot run.
-  RuleStatement* FindForRun(std::string_view kind);
+  // Find for a check about to run with `arguments` values, prepared: nullptr when the check cannot run.
+  // A kind without a rule text, or whose text cannot be prepared or asks for more values than its check
+  // gives, is skipped: logged at level 2 (and counted as a failure) once a run, and its check goes on
+  // as one that found nothing, so the other kinds still run. A lookup that fails, or a preparation that
+  // meets damaged data, makes the reference data unusable (then its check answers false and the walk
+  // ends).
+  RuleStatement* FindForRun(std::string_view kind, int arguments);
 
   // Logs a failure of a kind's rule (refused, failed to run or to read) at level 2, the kind in front
   // of the message, and counts it. Once the reference data is unusable only the first such failure is
@@ -216,10 +221,13 @@ class ReferenceRules {
   // functions whose work is bounded.
   void WatchProgress();
   static void Log(std::string_view kind, std::string_view message);
+  // Skips `kind` for the rest of the run, logging why the first time.
+  void Skip(std::string_view kind, std::string_view message);
 
   core::CCommonDb m_db;
   // nullptr for a kind looked up without a rule. Statements are finalised before the connection closes.
   std::map<std::string, std::unique_ptr<RuleStatement>, std::less<>> m_rules;
+  std::set<std::string, std::less<>> m_skipped;  // kinds skipped in this run (FindForRun)
   int m_failures = 0;
   int m_notApplicable = 0;
   bool m_unusable = false;

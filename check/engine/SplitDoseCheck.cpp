@@ -17,14 +17,13 @@ constexpr float kAnyFraction = 99999.0f;
 
 bool LocalCheck::CheckSplitCaution(C점검결과모음& results, const core::CMediUnit& drug, ReferenceRules& db,
                                    const std::string& checkDate) {
-  RuleStatement* rule = db.FindForRun(kKind);
-  if (rule == nullptr)
-    return false;
-
   float whole = 0;
   const float fraction = std::modf(ParseSingle(drug.dosage.FQ1_MDQTY), &whole);  // keeps the dose's sign
   if (fraction == 0.0f)
     return true;
+  RuleStatement* rule = db.FindForRun(kKind, 5);
+  if (rule == nullptr)
+    return !db.Unusable();  // a kind skipped for the run finds nothing
 
   const core::MediDosage& d = drug.dosage;
   int read = 0;

@@ -24,9 +24,9 @@ std::optional<int64_t> Thousandths(float dose) {
 
 bool LocalCheck::CheckCostEffectiveStrength(ReferenceRules& db, const std::string& checkDate,
                                             C점검결과모음& results, const core::CMediUnit& drug) {
-  RuleStatement* rule = db.FindForRun(kKind);
+  RuleStatement* rule = db.FindForRun(kKind, 2);
   if (rule == nullptr)
-    return false;
+    return !db.Unusable();  // a kind skipped for the run finds nothing
 
   const std::optional<int64_t> n = Thousandths(ParseSingle(drug.dosage.FQ1_MDQTY));
   try {

@@ -77,32 +77,128 @@ TEST_F(DoseSplitThresholdTest, DailyDoseOfAGroupAddsUp) {
   EXPECT_EQ(Notices(), (Strings{"나약  "}));
 }
 
-TEST_F(DoseSplitThresholdTest, DailyDoseRowKeeping) {
-  // Patient 40 years old. Which row of a medicine is kept decides the limit.
+// Which limit row a medicine keeps decides its limit: the first age-specific row whose condition the
+// patient meets, else the general row with the lowest limit for the medicine. A row that exists,
+// applies to the patient and is exceeded is never left out; none that applies gives no limit.
+TEST_F(DoseSplitThresholdTest, TheLimitRowThatAppliesIsKept) {
+  constexpr const char* kElderly = "5501011234567";  // 65 on the check date
+  constexpr const char* kChild = "1501013234567";    // 5
+  constexpr const char* kAdult = "8005121234567";    // 40
+  // One limit row: of the daily dose ("03", by ingredient or by drug code, with its conversion) or of
+  // the period ("04").
+  struct LimitRow {
+    const char* kind;
+    const char* limit;
+    const char* age = "0";
+    const char* condition = "";
+    bool byDrugCode = false;
+    const char* conversion = "1";
+  };
   const struct {
-    std::vector<std::vector<std::string>> rows;  // maximum, age, condition
-    const char* dailyQuantity;                   // per day of the one medicine
+    const char* name;
+    const char* residentNo;
+    std::vector<LimitRow> rows;
+    const char* dose;  // per administration; 2 administrations a day
+    const char* days;
     Strings expected;
   } cases[] = {
-      {{{"2", "0", ""}}, "3.000", {"03 1 A 1일 최대투여량: 2mg (1품목)"}},  // one general row: kept
-      {{{"2", "18", ">="}}, "3.000", {}},                                   // one age row: not kept
-      {{{"2", "0", ""}, {"1", "18", ">="}}, "3.000", {"03 1 A 1일 최대투여량: 1mg (1품목)"}},  // the age row
-      {{{"2", "0", ""}, {"1", "18", "<"}},
-       "3.000",
-       {"03 1 A 1일 최대투여량: 2mg (1품목)"}},         // one general left
-      {{{"2", "0", ""}, {"1", "0", ""}}, "3.000", {}},  // two general rows: none kept
+      {"an elderly maximum alone, 65 years old at 2,500 mg",
+       kElderly,
+       {{"03", "2000", "65", ">="}},
+       "1250",
+       "3",
+       {"03 1 A 1일 최대투여량: 2000mg (1품목)"}},
+      {"a child's longest period alone, 5 years old given 30 days",
+       kChild,
+       {{"04", "7", "12", "<"}},
+       "1",
+       "30",
+       {"04 1 A 최대투여기간: 7일 (1품목)"}},
+      {"two general maxima, by ingredient and by drug code, at 10 times the lower",
+       kAdult,
+       {{"03", "4000"}, {"03", "3000", "0", "", true}},
+       "15000",
+       "3",
+       {"03 1 A 1일 최대투여량: 3000mg (1품목)"}},
+      {"two general periods",
+       kAdult,
+       {{"04", "60"}, {"04", "30", "0", "", true}},
+       "1",
+       "45",
+       {"04 1 A 최대투여기간: 30일 (1품목)"}},
+      {"two general maxima in different reference quantities: the one the medicine fills the more",
+       kAdult,
+       {{"03", "3000"}, {"03", "4000", "0", "", true, "2"}},
+       "1500",
+       "3",
+       {"03 1 A 1일 최대투여량: 4000mg (1품목)"}},
+      {"a general maximum and a matching elderly one: the elderly one",
+       kElderly,
+       {{"03", "4000"}, {"03", "2000", "65", ">="}},
+       "1250",
+       "3",
+       {"03 1 A 1일 최대투여량: 2000mg (1품목)"}},
+      {"a general period and a matching child's one",
+       kChild,
+       {{"04", "30"}, {"04", "7", "12", "<"}},
+       "1",
+       "10",
+       {"04 1 A 최대투여기간: 7일 (1품목)"}},
+      {"a general maximum and an elderly one the patient does not meet: the general one",
+       kAdult,
+       {{"03", "4000"}, {"03", "2000", "65", ">="}},
+       "1250",
+       "3",
+       {}},
+      {"the same at 5,000 mg",
+       kAdult,
+       {{"03", "4000"}, {"03", "2000", "65", ">="}},
+       "2500",
+       "3",
+       {"03 1 A 1일 최대투여량: 4000mg (1품목)"}},
+      {"only an elderly maximum, 40 years old: none applies",
+       kAdult,
+       {{"03", "2000", "65", ">="}},
+       "1250",
+       "3",
+       {}},
+      {"only a child's period, 40 years old: none applies", kAdult, {{"04", "7", "12", "<"}}, "1", "30", {}},
+      {"no limit rows", kElderly, {}, "15000", "300", {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.rows.size());
+    SCOPED_TRACE(c.name);
     m_ref->Exec("DELETE FROM TB_DDOSE");
-    for (const auto& row : c.rows)
-      DailyLimit("100101ATB", "G1", "1", row[0], row[1], row[2]);
+    m_ref->Exec("DELETE FROM TB_PERIOD");
+    for (const LimitRow& row : c.rows) {
+      const bool dose = row.kind == std::string("03");
+      const std::pair<std::string, std::string> by =
+          row.byDrugCode ? std::pair{"MDS_CD", "A00000001"}
+                         : std::pair{dose ? "GNL_NM_CD" : "CMPT_CD", "100101ATB"};
+      if (dose)
+        m_ref->Insert("TB_DDOSE", {by,
+                                   {"SME_CMPN_GRP_TP_CD", "G1"},
+                                   {"CHC_CRTR_CMPN_QTY", row.conversion},
+                                   {"DY1_MAX_INJC_CRTR_QTY", row.limit},
+                                   {"DY1_MAX_INJC_TXT", std::string(row.limit) + "mg"},
+                                   {"PRCL_AGE", row.age},
+                                   {"PRCL_AGE_UNIT_CD", "3"},
+                                   {"CND_CD", row.condition}});
+      else
+        m_ref->Insert("TB_PERIOD", {by,
+                                    {"MAX_INJC_TRM_DDCNT", row.limit},
+                                    {"PRCL_AGE", row.age},
+                                    {"PRCL_AGE_UNIT_CD", "3"},
+                                    {"CND_CD", row.condition}});
+    }
     Reset();
-    Add("A00000001", "100101ATB", "1.0000", c.dailyQuantity);
-    Run();
+    m_request.header.patient.PAT_JUMIN_NO = c.residentNo;
+    Add("A00000001", "100101ATB", c.dose, "2.000", c.days);
+    EXPECT_EQ(Run(), 0);
     EXPECT_EQ(Summary(), c.expected);
+    EXPECT_TRUE(Errors().empty());
   }
-  // Seven columns: no age columns, every row general (two of them: none kept; one: kept).
+  // Seven columns: no age columns, every row general.
+  m_request.header.patient.PAT_JUMIN_NO = kAdult;
   m_ref->SetRule("03",
                  "SELECT D.GNL_NM_CD, D.SME_CMPN_GRP_TP_CD, D.CHC_CRTR_CMPN_QTY, D.DY1_MAX_INJC_CRTR_QTY, "
                  "D.DY1_MAX_INJC_TXT, D.DTL_TXT, D.OFFR_MSG FROM TB_DDOSE D WHERE D.GNL_NM_CD = '%s'");

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "core/settings/DurCfg.h"
 #include "net/updates/SyncClaim.h"
@@ -56,14 +57,87 @@ TEST_F(LocalCheckEngineTest, NoMedicinesNoFindings) {
   EXPECT_EQ(check::g_strLocalMark.Get(), "L");
 }
 
-TEST_F(LocalCheckEngineTest, AMissingPairRuleEndsTheWalkAtTheFirstDrug) {
-  m_ref->RemoveRule("00");
-  AgeRow("100101ATB");
-  Add("A00000001", "100101ATB");
-  Add("B00000002", "100101ATB");
+// A kind whose rule text is missing from the reference data, or cannot be prepared, is left out of the
+// check, said once in the log; every other kind still runs for every drug, and the check answers as
+// one that ran.
+TEST_F(LocalCheckEngineTest, AKindWithoutAUsableRuleIsSkippedAndTheOthersRun) {
+  // A pregnant woman of 40, and two drugs that every kind has something to say about: the first at a
+  // split dose, the second at a cost-effective strength's multiple.
+  m_request.header.patient.PAT_JUMIN_NO = "8005122234567";
+  m_request.header.patient.PAT_PW_YN = "Y";
+  const std::pair<const char*, const char*> drugs[] = {{"A00000001", "100101ATB"},
+                                                       {"B00000002", "200101ATB"}};
+  m_ref->Insert("TB_PAIR", {{"CMPT_A", "100101ATB"}, {"CMPT_B", "200101ATB"}, {"CND", "1"}, {"GRD", "C"}});
+  for (const auto& [code, ingredient] : drugs) {
+    AgeRow(ingredient);
+    m_ref->Insert("TB_NOTICE", {{"MDS_CD", code}, {"KIND", "A"}, {"MSG", "안내"}, {"GRD", "A"}});
+    m_ref->Insert("TB_DDOSE", {{"GNL_NM_CD", ingredient},
+                               {"SME_CMPN_GRP_TP_CD", ingredient},
+                               {"CHC_CRTR_CMPN_QTY", "1"},
+                               {"DY1_MAX_INJC_CRTR_QTY", "1"},
+                               {"DY1_MAX_INJC_TXT", "1mg"}});
+    m_ref->Insert("TB_PERIOD", {{"CMPT_CD", ingredient}, {"MAX_INJC_TRM_DDCNT", "2"}});
+    m_ref->Insert("TB_AGETH", {{"CMPT_CD", ingredient}, {"AGE", "18"}, {"MSG", "성인"}, {"GRD", "B"}});
+    m_ref->Insert("TB_PREG", {{"CMPT_CD", ingredient}, {"GRD", "X"}, {"MSG", "임부금기"}});
+  }
+  m_ref->Insert("TB_STRENGTH", {{"MDS_CD", "B00000002"}, {"MULTIPLE", "1"}});
+  m_ref->Insert("TB_SPLIT", {{"CMPT_CD", "100101ATB"}, {"FRACTION", "0.25"}});
+  m_ref->Insert("TB_EFFI", {{"CMPT_CD", "100101ATB"}, {"CLASS_CD", "AAAA0001"}, {"GRD", "A"}});
+  m_ref->Insert("TB_EFFI", {{"CMPT_CD", "200101ATB"}, {"CLASS_CD", "AAAA0002"}, {"GRD", "B"}});
+  Add("A00000001", "100101ATB", "0.5000");
+  Add("B00000002", "200101ATB", "2.0000");
+  const Strings everything = {
+      "00 1/2 C 병용금기",
+      "01 1 B 50세 연령금기",
+      "02 1 A 안내",
+      "24 1 A 서방형제제 등 분할 주의",
+      "25 1 B 성인",
+      "06 1 X 임부금기",
+      "01 2 B 50세 연령금기",
+      "02 2 A 안내",
+      "05 2 D 비용효과적인 함량 사용대상 의약품",
+      "25 2 B 성인",
+      "06 2 X 임부금기",
+      "03 1 A 1일 최대투여량: 1mg (1품목)",
+      "03 2 A 1일 최대투여량: 1mg (1품목)",
+      "04 1 A 최대투여기간: 2일 (1품목)",
+      "04 2 A 최대투여기간: 2일 (1품목)",
+      "20 1 A 효능군중복",
+  };
   EXPECT_EQ(Run(), 0);
-  EXPECT_TRUE(Findings().empty());
-  EXPECT_TRUE(Errors().empty());  // a missing rule is not logged
+  EXPECT_EQ(Summary(), everything);
+  EXPECT_TRUE(Errors().empty());
+
+  const struct {
+    const char* name;
+    std::function<void(const std::string& kind)> breakRule;
+    std::string logged;  // after the kind in brackets
+  } breakages[] = {
+      {"missing", [&](const std::string& kind) { m_ref->RemoveRule(kind); },
+       "TBDUD231 has no rule text for this kind"},
+      {"cannot be prepared",
+       [&](const std::string& kind) { m_ref->SetRule(kind, "SELECT * FROM NO_SUCH_TABLE"); },
+       "SQLITE_ERROR[1]: no such table: NO_SUCH_TABLE"},
+      {"refused", [&](const std::string& kind) { m_ref->SetRule(kind, "SELECT %d"); },
+       "CPPSQLITE_ERROR[1000]: Rule text refused: unknown conversion %d (at 7)"},
+  };
+  for (const std::string kind : {"00", "01", "02", "05", "03", "04", "24", "25", "06", "20"}) {
+    for (const auto& b : breakages) {
+      SCOPED_TRACE(kind + " " + b.name);
+      b.breakRule(kind);
+      m_request.results.list.RemoveAll();
+      m_sink->entries.clear();
+      EXPECT_EQ(Run(), 0);
+      Strings others;
+      for (const std::string& line : everything) {
+        if (line.rfind(kind + " ", 0) != 0)
+          others.push_back(line);
+      }
+      EXPECT_EQ(Summary(), others);
+      EXPECT_EQ(Errors(), Strings{"[" + kind + "] " + b.logged}) << "once a run";
+      m_ref->SetRule(kind, ReferenceDbFixture::DefaultRule(kind));
+    }
+  }
 }
 
 // Before the first sync a program folder has no reference database: that is not damaged reference data
@@ -182,7 +256,7 @@ TEST_F(LocalCheckEngineTest, ARuleThatDoesNotEndFailsAtItsBudget) {
     m_ref->SetRule("05", endless + "SELECT x, 'i', 1 FROM c WHERE x = 0 AND '%s' <> ''");
     m_ref->SetRule("01", endless + "SELECT x, 50, 3, 'n', 'B', '', '세', '>' FROM c WHERE '%s' <> ''");
     rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
-    check::RuleStatement* rows = rules.FindForRun("01");
+    check::RuleStatement* rows = rules.FindForRun("01", 1);
     ASSERT_NE(rows, nullptr);
     check::RuleRows read = rows->Run({"100101ATB"});
     int seen = 1;
@@ -196,13 +270,13 @@ TEST_F(LocalCheckEngineTest, ARuleThatDoesNotEndFailsAtItsBudget) {
     }
     EXPECT_EQ(seen, 6);
     EXPECT_TRUE(rules.Unusable());
-    EXPECT_EQ(rules.FindForRun("05"), nullptr) << "nothing runs after it";
+    EXPECT_EQ(rules.FindForRun("05", 1), nullptr) << "nothing runs after it";
   }
   {
     check::ReferenceRules rules;
     rules.SetBudget({1'000'000, std::chrono::minutes(1), 5});
     rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
-    check::RuleStatement* endlessRule = rules.FindForRun("05");
+    check::RuleStatement* endlessRule = rules.FindForRun("05", 1);
     ASSERT_NE(endlessRule, nullptr);
     try {
       endlessRule->Run({"A00000001"});
@@ -280,7 +354,7 @@ TEST_F(LocalCheckEngineTest, TheStatementsOfOneCheckShareOneBudget) {
     check::ReferenceRules rules(c.clock);
     rules.SetBudget(c.budget);
     rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
-    check::RuleStatement* pairs = rules.FindForRun("00");
+    check::RuleStatement* pairs = rules.FindForRun("00", 1);
     ASSERT_NE(pairs, nullptr);
     int runs = 0;
     try {
@@ -294,7 +368,7 @@ TEST_F(LocalCheckEngineTest, TheStatementsOfOneCheckShareOneBudget) {
     EXPECT_EQ(runs, 5) << "five runs fit into the budget, the sixth does not";
     EXPECT_TRUE(rules.OverBudget());
     EXPECT_TRUE(rules.Unusable());
-    EXPECT_EQ(rules.FindForRun("01"), nullptr) << "nothing runs after it";
+    EXPECT_EQ(rules.FindForRun("01", 1), nullptr) << "nothing runs after it";
   }
 }
 
@@ -396,7 +470,7 @@ TEST_F(LocalCheckEngineTest, TimeBetweenTheRulesStatementsDoesNotCountAgainstThe
   rules.Open(core::g_cfgDur->m_strRefDbPathUtf8);
   for (const char* kind : {"01", "02", "05"}) {
     SCOPED_TRACE(kind);
-    check::RuleStatement* rule = rules.FindForRun(kind);
+    check::RuleStatement* rule = rules.FindForRun(kind, 4);
     ASSERT_NE(rule, nullptr);
     EXPECT_NO_THROW(rule->Run({"A00000001", "20200601", "20200601", "20200601"}));
     m_clock.Advance(60'000);  // a minute between two rules, outside them
@@ -499,7 +573,7 @@ TEST_F(LocalCheckEngineTest, RefusedAndFailingRulesAreLoggedWithTheirKindAndNotR
     EXPECT_EQ(Run(), 0);
     // A failing strength rule lets the walk go on: the second drug's age finding is still made.
     EXPECT_EQ(Summary(), (Strings{"01 2 B 50세 연령금기"}));
-    EXPECT_EQ(Errors(), (Strings{c.logged, c.logged}));
+    EXPECT_EQ(Errors(), (Strings{c.logged}));  // once a run, not once a drug
   }
   // Nothing was deleted by the refused statements.
   m_ref->SetRule("05", ReferenceDbFixture::DefaultRule("05"));

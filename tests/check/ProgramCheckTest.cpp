@@ -14,6 +14,7 @@
 
 #include "automation/client/NamedCalls.h"
 #include "core/store/CppSQLite3.h"
+#include "platform/text/Text.h"
 #include "tests/check/SampleHeader.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/ReferenceDbFixture.h"
@@ -240,6 +241,133 @@ TEST_F(ProgramCheckTest, ACallPastTheClientLibrarysTimeOutReturnsItsTimeOutError
       [&] { Unfreeze(); }));
   EXPECT_EQ(hr, automation::kCallTimedOut);
   EXPECT_EQ(text.BStr(), u"알 수 없는 오류가 발생했습니다.") << "the check went on to its budget";
+  EXPECT_EQ(m_program.Terminate(), 0);
+}
+
+// A dose or period limit that the reference data holds for the patient is found by the running
+// program's first step: an elderly maximum alone, a child's longest period alone, two general maxima
+// (the lower one), and a general maximum beside a matching elderly one (the elderly one). A kind of
+// check without a rule text ("00" here) is left out, said in the log, and the others still run.
+TEST_F(ProgramCheckTest, ADoseOrPeriodLimitThatAppliesToThePatientIsFound) {
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+  // One limit row: of the daily dose ("03") or of the period ("04"), of the drug's ingredient or of its
+  // code.
+  struct LimitRow {
+    const char* kind;
+    const char* limit;
+    const char* age = "0";
+    const char* condition = "";
+    bool byDrugCode = false;
+  };
+  const struct {
+    const char* name;
+    const char16_t* juminNo;  // on the prescription date 2026-12-12
+    std::vector<LimitRow> rows;
+    float dose;  // per administration, twice a day
+    int32_t days;
+    const char* withoutRule;
+    std::vector<std::u16string> expected;  // type and message of each finding
+  } cases[] = {
+      {"65 years old at 2,500 mg against an elderly maximum of 2,000 mg",
+       u"6101011234567",
+       {{"03", "2000", "65", ">="}},
+       1250.0f,
+       3,
+       nullptr,
+       {u"3 1일 최대투여량: 2000mg (1품목)"}},
+      {"5 years old given 30 days against a child's period of 7",
+       u"2101013234567",
+       {{"04", "7", "12", "<"}},
+       1.0f,
+       30,
+       nullptr,
+       {u"4 최대투여기간: 7일 (1품목)"}},
+      {"two general maxima at 10 times the lower",
+       u"8005121234567",
+       {{"03", "4000"}, {"03", "3000", "0", "", true}},
+       15000.0f,
+       3,
+       nullptr,
+       {u"3 1일 최대투여량: 3000mg (1품목)"}},
+      {"a general maximum and a matching elderly one",
+       u"6101011234567",
+       {{"03", "4000"}, {"03", "2000", "65", ">="}},
+       1250.0f,
+       3,
+       nullptr,
+       {u"3 1일 최대투여량: 2000mg (1품목)"}},
+      {"the same without a pair rule",
+       u"6101011234567",
+       {{"03", "4000"}, {"03", "2000", "65", ">="}},
+       1250.0f,
+       3,
+       "00",
+       {u"3 1일 최대투여량: 2000mg (1품목)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      tvxtest::ReferenceDbFixture reference(m_home.file("m.db"));
+      for (const LimitRow& row : c.rows) {
+        const bool dose = row.kind == std::string("03");
+        const std::pair<std::string, std::string> by =
+            row.byDrugCode ? std::pair{"MDS_CD", "641900010"}
+                           : std::pair{dose ? "GNL_NM_CD" : "CMPT_CD", "111001ATB"};
+        if (dose)
+          reference.Insert("TB_DDOSE", {by,
+                                        {"SME_CMPN_GRP_TP_CD", "G1"},
+                                        {"CHC_CRTR_CMPN_QTY", "1"},
+                                        {"DY1_MAX_INJC_CRTR_QTY", row.limit},
+                                        {"DY1_MAX_INJC_TXT", std::string(row.limit) + "mg"},
+                                        {"PRCL_AGE", row.age},
+                                        {"PRCL_AGE_UNIT_CD", "3"},
+                                        {"CND_CD", row.condition}});
+        else
+          reference.Insert("TB_PERIOD", {by,
+                                         {"MAX_INJC_TRM_DDCNT", row.limit},
+                                         {"PRCL_AGE", row.age},
+                                         {"PRCL_AGE_UNIT_CD", "3"},
+                                         {"CND_CD", row.condition}});
+      }
+      if (c.withoutRule)
+        reference.RemoveRule(c.withoutRule);
+    }
+    int code = -1;
+    std::vector<std::u16string> findings;
+    EXPECT_TRUE(tvxtest::CallWithin(
+        kBoundMs,
+        [&] {
+          auto session = m_program.Connect();
+          ObjectRef client, prescription, results;
+          if (session->CreateObject(u"QuvaDur.Client", client) != automation::kOk ||
+              session->CreateObject(u"QuvaDur.Prescription", prescription) != automation::kOk ||
+              session->CreateObject(u"QuvaDur.ResultSet", results) != automation::kOk)
+            return;
+          for (const auto& [name, value] : tvxtest::kSampleHeader)
+            quvadur::PutProperty(*prescription, name, Variant(std::u16string(value)));
+          quvadur::PutProperty(*prescription, u"JuminNo", Variant(std::u16string(c.juminNo)));
+          quvadur::CallMember(*prescription, u"AddMedicine",
+                              {int32_t{3}, u"641900010", u"약", u"111001ATB", u"성분", c.dose, 2.0f, c.days,
+                               u"A", u"1", u""});
+          Variant answer;
+          if (quvadur::CallMember(*client, u"CheckOnlyFirstStep", {Variant(prescription), Variant(results)},
+                                  &answer) != automation::kOk)
+            return;
+          code = answer.I4();
+          Variant next, type, message;
+          while (quvadur::CallMember(*results, u"NextResult", {}, &next) == automation::kOk && next.Bool() &&
+                 quvadur::GetProperty(*results, u"Type", type) == automation::kOk &&
+                 quvadur::GetProperty(*results, u"Message", message) == automation::kOk)
+            findings.push_back(plat::Utf8ToUtf16(std::to_string(type.I4())) + u" " + message.BStr());
+        },
+        [&] { Unfreeze(); }));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(findings, c.expected);
+  }
+  const std::string log = m_program.LogText();
+  EXPECT_EQ(log.find("[03]"), std::string::npos) << log;
+  EXPECT_NE(log.find("[00] TBDUD231 has no rule text for this kind"), std::string::npos) << log;
+  EXPECT_EQ(m_service.Script().Received("N0100").size(), 0u) << "the first step sends nothing";
   EXPECT_EQ(m_program.Terminate(), 0);
 }
 
