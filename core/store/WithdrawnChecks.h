@@ -121,6 +121,12 @@ bool MaySendKeptWord(CppSQLite3DB& db, const PendingNotes& notes, const std::str
 // Whether a pending note names the prescription (or the key of a word kept for it), so that what it owes
 // cannot be told from the store alone; true with unreadable notes. Raises for the main database.
 bool NotesName(CppSQLite3DB& db, const PendingNotes& notes, const StoredPrescription& prescription);
+// With notes that cannot be read: whether they may withdraw or move a word kept for the patient (the
+// resident number scrambled), so that what the patient's prescriptions owe cannot be known until they
+// are read. The patient, not one prescription: a renumbering noted onto a grant number moves the word of
+// another grant number of the patient. A word kept after their floor was recorded (for the file as it
+// is now) is one they do not reach. Raises for the main database.
+bool UnreadNotesMayReach(CppSQLite3DB& db, const PendingNotes& notes, const std::string& juminNo);
 // The number of kept words no pending note withdraws. Raises for the main database.
 int CountOwedWords(CppSQLite3DB& db, const PendingNotes& notes);
 

@@ -77,8 +77,9 @@ LifeStep HeldWhole(LifeStep step) {
 
 // Sequences in which something takes time or a file beside the store cannot be used: a resend's word
 // that the service takes 3 s late while the billing program calls about its prescription, notes held
-// by another process for a while, a resident number key cut or a folder, and a folder without an
-// institution code that starts while the service cannot be reached.
+// by another process for a while or a folder in their place (a renumbering meanwhile of a prescription
+// whose kept word they withdraw answers failure with nothing sent), a resident number key cut or a
+// folder, and a folder without an institution code that starts while the service cannot be reached.
 std::vector<std::pair<const char*, std::vector<LifeStep>>> SequencesInTime() {
   LifeStep unreachable = Step(Kind::ServiceDown);
   unreachable.refused = true;
@@ -100,6 +101,14 @@ std::vector<std::pair<const char*, std::vector<LifeStep>>> SequencesInTime() {
        {Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Busy), Step(Kind::ServiceDown), Step(Kind::Check, 3),
         Step(Kind::NotesBack), Step(Kind::Restart), Step(Kind::ServiceUp), HeldWhole(Step(Kind::Cancel)),
         Step(Kind::Resend)}},
+      {"a renumbering while the notes are held by another process, of a prescription a noted check reached",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 1), Step(Kind::Restart), Step(Kind::ServiceUp),
+        HeldWhole(Step(Kind::Check, 2)), Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Busy),
+        Step(Kind::Renumber), Step(Kind::NotesBack), Step(Kind::Resend)}},
+      {"a renumbering while a folder is in the notes' place, of a prescription a noted check reached",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 1), Step(Kind::Restart), Step(Kind::ServiceUp),
+        HeldWhole(Step(Kind::Check, 2)), Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Folder),
+        Step(Kind::Renumber), Step(Kind::NotesBack), Step(Kind::Resend)}},
       {"a check with the key cut and nothing kept",
        {Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Cut), Step(Kind::Check, 1)}},
       {"a cancellation with the key a folder while a check of another is kept",
