@@ -208,9 +208,9 @@ TEST(TarvenixPrescriptionLifeTest, TheResendOfAStoreThePreviousVersionLeftSendsW
   std::map<std::string, std::string> owed;
   for (const tvxtest::PreviousMainOwed& word : tvxtest::PreviousMainStillOwed()) {
     if (!word.cancelled)
-      owed[word.grantNo] = tvxtest::HeldPrescriptions::Held{tvxtest::HeldPrescriptions::Held::Kind::Version,
-                                                             word.drugs}
-                               .Describe();
+      owed[word.grantNo] =
+          tvxtest::HeldPrescriptions::Held{tvxtest::HeldPrescriptions::Held::Kind::Version, word.drugs}
+              .Describe();
   }
   std::map<std::string, std::string> held;
   for (const auto& [prescription, word] : at.held.All()) {

@@ -9,10 +9,10 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <map>
-#include <optional>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,8 +194,9 @@ TEST(WithdrawnNotesTest, AStoreThePreviousVersionLeftIsReadInTheOrderItsNotesWer
   std::map<std::string, std::string> kept;
   CppSQLite3DB db;
   db.open(g_cfgDur->m_strLocalDbPathUtf8);
-  for (auto q = db.execQuery("SELECT PRSC_GRANT_NO, (SELECT group_concat(MDS_CD, ' ') FROM (SELECT MDS_CD "
-                             "FROM DUR_MEDI m WHERE m.PRSC_KEY = p.PRSC_KEY ORDER BY MDS_TP_SNO)) FROM DUR_PRSC p");
+  for (auto q = db.execQuery(
+           "SELECT PRSC_GRANT_NO, (SELECT group_concat(MDS_CD, ' ') FROM (SELECT MDS_CD "
+           "FROM DUR_MEDI m WHERE m.PRSC_KEY = p.PRSC_KEY ORDER BY MDS_TP_SNO)) FROM DUR_PRSC p");
        !q.eof(); q.nextRow())
     kept[q.getStringField(0)] = "version " + q.getStringField(1);
   if (db.tableExists(kCancelTable)) {

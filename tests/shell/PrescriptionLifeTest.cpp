@@ -261,7 +261,8 @@ TEST_F(PrescriptionLifeTest, KnownSequencesEndWithTheLastWordAnswered) {
       // A cancellation noted in unsent mode, then, with the notes held, a version kept in its place and a
       // check the service took: the noted cancellation is older than both and keeps nothing.
       {"a check again reached after a noted cancellation's word was replaced while the notes were held",
-       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1), Held(Step(Kind::Cancel, 0), LifeStep::Hold::Long, false),
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1),
+        Held(Step(Kind::Cancel, 0), LifeStep::Hold::Long, false),
         Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Busy), Step(Kind::Check, 0, 3), Step(Kind::Restart),
         Step(Kind::ServiceUp), Step(Kind::Check, 0, 5), Step(Kind::NotesBack), Step(Kind::Check, 1, 1),
         Step(Kind::Resend)}},
