@@ -106,9 +106,11 @@ std::optional<Named> NameInStore(CDurDb& db, const std::string& juminNo, const s
 }
 
 // Whether notes that cannot be read now may withdraw or move a word kept for the patient (resident
-// number scrambled): what the prescription owes is then not known, and an event applied now could
-// carry such a word on or leave a noted cancellation standing after a newer word. Without a notes file
-// nothing is opened. A store that cannot be read leaves the question to the event (noted, or failed).
+// number scrambled): what the prescription owes is then not known. A note may withdraw the word, or a
+// renumbering noted there move it onto this grant number or from it to another; an event applied now
+// (a renumbering, a check the service took) would carry on or take away what the notes decide. Without
+// a notes file nothing is opened. A store that cannot be read leaves the question to the event (noted,
+// or failed).
 bool NotesMayChangeWhatIsOwed(CDurDb& db, const std::string& juminNo) {
   struct stat st {};
   if (::lstat(WithdrawnChecksPath(StorePath()).c_str(), &st) != 0 && errno == ENOENT)
@@ -158,10 +160,10 @@ int PrescriptionLife::BeforeTelling(int waitMs, const std::string& otherGrantNo)
     // about a patient whose words they may reach is told.
     if (!key.key || !NotesMayChangeWhatIsOwed(db, key.key->Apply(m_juminNo)))
       return 0;
-    g_durLogger.Log(
-        "Unsent store: the notes of withdrawn checks cannot be read now and may withdraw a stored word of "
-        "the patient; the call sends nothing until they can be read",
-        nullptr, LOG_ERROR, rc::kLocalDbError);
+    g_durLogger.Log("Unsent store: the notes of withdrawn checks " + WithdrawnChecksPath(StorePath()) +
+                        " cannot be read now and may withdraw or move a stored word of the patient; the "
+                        "call sends nothing until they can be read",
+                    nullptr, LOG_ERROR, rc::kLocalDbError);
     return rc::kLocalDbError;
   }
   g_durLogger.Log("Unsent store: " + CResidentScramble::Describe(key.state) +
