@@ -24,7 +24,9 @@
 // the highest key given as a floor, and the notes written before it, once read, reach only words at or
 // below it; the resend sends none of those until then. Notes written after a floor (once the file reads
 // again) reach every word kept before them; a file found unreadable again after it changed gets a new
-// floor.
+// floor. The notes of older versions tell when they were written only by their local time to the
+// second: they are ordered with the floors by it. While the file cannot be read, nothing is told the
+// service about a patient whose kept word it may reach (UnreadNotesMayReach).
 #include <functional>
 #include <optional>
 #include <string>
