@@ -93,6 +93,18 @@ OwedWord KeptWordOf(CppSQLite3DB& db, const StoredPrescription& prescription, Ke
   return OwedWord::Settled;
 }
 
+bool KeptForPatient(CppSQLite3DB& db, const std::string& juminNo, KeyFloor floor) {
+  SqlParams params = {juminNo};
+  const std::string condition = "PAT_JUMIN_NO = ?" + FloorCondition(floor, params);
+  for (const char* table : {"DUR_PRSC", kCancelTable}) {
+    if (db.tableExists(table) &&
+        db.execScalar(std::string("SELECT EXISTS (SELECT 1 FROM ") + table + " WHERE " + condition + ")",
+                      params) != 0)
+      return true;
+  }
+  return false;
+}
+
 int DeleteKeptWords(CppSQLite3DB& db, const StoredPrescription& prescription, KeyFloor floor) {
   SqlParams params;
   const std::string condition = PrescriptionCondition(prescription, floor, params);

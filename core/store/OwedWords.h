@@ -44,6 +44,9 @@ std::string TakeStoreKey(CppSQLite3DB& db);
 
 // What the prescription owes by the words kept (at or below the floor).
 OwedWord KeptWordOf(CppSQLite3DB& db, const StoredPrescription& prescription, KeyFloor floor = {});
+// Whether a word of the patient (the resident number as the store names it) is kept under any grant
+// number (at or below the floor).
+bool KeptForPatient(CppSQLite3DB& db, const std::string& juminNo, KeyFloor floor = {});
 // Deletes the prescription's kept words (at or below the floor) with their rows; how many there were.
 int DeleteKeptWords(CppSQLite3DB& db, const StoredPrescription& prescription, KeyFloor floor = {});
 // Deletes the word kept under `key` with its rows; whether there was one.

@@ -1,5 +1,8 @@
 #include "core/store/PrescriptionLife.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <utility>
 
 #include "core/codes/ResultCodes.h"
@@ -102,6 +105,29 @@ std::optional<Named> NameInStore(CDurDb& db, const std::string& juminNo, const s
   return std::nullopt;
 }
 
+// Whether notes that cannot be read now may withdraw or move a word kept for the patient (resident
+// number scrambled): what the prescription owes is then not known. A note may withdraw the word, or a
+// renumbering noted there move it onto this grant number or from it to another; an event applied now
+// (a renumbering, a check the service took) would carry on or take away what the notes decide. Without
+// a notes file nothing is opened. A store that cannot be read leaves the question to the event (noted,
+// or failed).
+bool NotesMayChangeWhatIsOwed(CDurDb& db, const std::string& juminNo) {
+  struct stat st {};
+  if (::lstat(WithdrawnChecksPath(StorePath()).c_str(), &st) != 0 && errno == ENOENT)
+    return false;
+  try {
+    if (!db.isOpen() && !db.Open())
+      return false;
+    // Most patients keep nothing: then the notes are not even looked at.
+    if (!KeptForPatient(db, juminNo))
+      return false;
+    return UnreadNotesMayReach(db, FindNotes(db), juminNo);
+  } catch (const CppSQLite3Exception& e) {
+    LogDbException(e);
+    return false;
+  }
+}
+
 // The store is held: the event waits in the notes.
 Taken NoteInstead(const Note& note) {
   return WriteNote(StorePath(), note, CDurDb::CallWaitMs()) ? Taken::Noted : Taken::Failed;
@@ -129,8 +155,17 @@ int PrescriptionLife::BeforeTelling(int waitMs, const std::string& otherGrantNo)
   // file whose store is held cannot have kept a word that could ever be sent (see NameInStore).
   CDurDb db(CDurDb::CallWaitMs());
   const ResidentKey key = LoadResidentKey(db);
-  if (key.known || (key.unread && key.state == CResidentScramble::KeyState::Missing))
-    return 0;
+  if (key.known || (key.unread && key.state == CResidentScramble::KeyState::Missing)) {
+    // What the notes may still withdraw or move must be known too: while they cannot be read, nothing
+    // about a patient whose words they may reach is told.
+    if (!key.key || !NotesMayChangeWhatIsOwed(db, key.key->Apply(m_juminNo)))
+      return 0;
+    g_durLogger.Log("Unsent store: the notes of withdrawn checks " + WithdrawnChecksPath(StorePath()) +
+                        " cannot be read now and may withdraw or move a stored word of the patient; the "
+                        "call sends nothing until they can be read",
+                    nullptr, LOG_ERROR, rc::kLocalDbError);
+    return rc::kLocalDbError;
+  }
   g_durLogger.Log("Unsent store: " + CResidentScramble::Describe(key.state) +
                       (key.unread ? " and the store cannot be read now"
                                   : plat::FormatC(" while %d words are kept for the service", key.kept)) +

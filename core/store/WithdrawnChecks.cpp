@@ -184,20 +184,28 @@ void WriteState(CppSQLite3DB& db, const std::string& id, long long last,
         {std::to_string(floor.key), std::to_string(floor.at), floorSignature});
 }
 
+// When note `w` was written (SQL), in milliseconds of the system clock since 1970: the time it carries;
+// for a note of an older version, which carries none, the local time it was written at to the second
+// (CRE_YMD_HMS, as every version wrote it), read as the start of that second in this machine's time
+// zone, so that a note of the same second as a floor counts as written before it. NULL when neither
+// can be read.
+std::string NoteWrittenAt(const PendingNotes& notes) {
+  const std::string local = "CAST(strftime('%s', w.CRE_YMD_HMS, 'utc') AS INTEGER) * 1000";
+  return notes.stamped ? "COALESCE(w.NOTED_AT, " + local + ")" : local;
+}
+
 // The key that bounds note `w` of the notes (SQL, its values among the parameters): the first floor
-// recorded after the note was written; NULL when none was. Empty when there is no floor.
+// recorded after the note was written (the first floor when its time cannot be read); NULL when none
+// was. Empty when there is no floor.
 std::string NoteBound(const PendingNotes& notes, SqlParams& params) {
   if (notes.floors.empty())
     return {};
-  if (!notes.stamped) {
-    params.push_back(std::to_string(notes.floors.front().key));
-    return "CAST(? AS INTEGER)";
-  }
-  std::string bound = "CASE WHEN w.NOTED_AT IS NULL THEN CAST(? AS INTEGER)";
+  const std::string at = NoteWrittenAt(notes);
+  std::string bound = "CASE WHEN " + at + " IS NULL THEN CAST(? AS INTEGER)";
   params.push_back(std::to_string(notes.floors.front().key));
   for (const NotesFloor& floor : notes.floors) {
     // A note of the same millisecond as the floor counts as written before it.
-    bound += " WHEN w.NOTED_AT <= CAST(? AS INTEGER) THEN CAST(? AS INTEGER)";
+    bound += " WHEN " + at + " <= CAST(? AS INTEGER) THEN CAST(? AS INTEGER)";
     params.push_back(std::to_string(floor.at));
     params.push_back(std::to_string(floor.key));
   }
@@ -218,7 +226,8 @@ std::string WithinBound(const PendingNotes& notes, const std::string& key, const
   return " AND ((" + bound + ") IS NULL OR " + key + " <= (" + bound + "))";
 }
 
-// The bound of one note written at `notedAt` (nothing when it carries no time), as NoteBound says.
+// The bound of one note written at `notedAt` (NoteWrittenAt; nothing when that cannot be read), as
+// NoteBound says.
 KeyFloor BoundOf(const PendingNotes& notes, std::optional<long long> notedAt) {
   if (notes.floors.empty())
     return std::nullopt;
@@ -326,8 +335,8 @@ int ApplyPending(CppSQLite3DB& db, const PendingNotes& notes) {
     CppSQLite3Query q = db.execQuery(
         std::string("SELECT rowid, NOTE_KIND, PAT_JUMIN_NO, PRSC_GRANT_NO, NEW_GRANT_NO, PRSC_MAKE, PRSC_DD, "
                     "PRSC_ADM_SYM, RS_CD, RS_TXT, CPMD_ADM_SYM, ") +
-            (notes.stamped ? "NOTED_AT" : "NULL") + " FROM " + kNotes +
-            " WHERE NOTE_KIND IN ('C', 'N') AND rowid > ? AND rowid <= ? ORDER BY rowid",
+            NoteWrittenAt(notes) + " FROM " + kNotes +
+            " w WHERE NOTE_KIND IN ('C', 'N') AND rowid > ? AND rowid <= ? ORDER BY rowid",
         {std::to_string(notes.after), std::to_string(notes.last)});
     for (; !q.eof(); q.nextRow()) {
       const long long at = std::stoll(q.getStringField(0));
@@ -363,9 +372,12 @@ int ApplyPending(CppSQLite3DB& db, const PendingNotes& notes) {
       cancel.reasonCd = q.getStringField(8);
       cancel.reasonText = q.getStringField(9);
       cancel.MakerCode = q.getStringField(10);
-      withdrawn += DeleteKeptWords(db, prescription, bound);
-      // A word kept after the cancellation was noted is the newer word and stays the one owed.
-      if (KeptWordOf(db, prescription) == OwedWord::Settled)
+      // The cancellation replaces the word kept when it was noted. When that word is gone, a newer event
+      // took its place while the notes could not be read (a version kept, a check the service took),
+      // and the cancellation is older than what stands.
+      const int replaced = DeleteKeptWords(db, prescription, bound);
+      withdrawn += replaced;
+      if (replaced > 0 && KeptWordOf(db, prescription) == OwedWord::Settled)
         InsertKeptCancel(db, cancel, *key);
     }
   }
@@ -735,6 +747,15 @@ bool NotesName(CppSQLite3DB& db, const PendingNotes& notes, const StoredPrescrip
       return true;
   }
   return false;
+}
+
+bool UnreadNotesMayReach(CppSQLite3DB& db, const PendingNotes& notes, const std::string& juminNo) {
+  if (notes.state != PendingNotes::State::Unreadable)
+    return false;
+  // Without a floor for the file as it is now, every word kept so far lies below the one the next writer
+  // records.
+  const KeyFloor floor = notes.signature == notes.floorSignature ? notes.HeldBackUpTo() : std::nullopt;
+  return KeptForPatient(db, juminNo, floor);
 }
 
 int CountOwedWords(CppSQLite3DB& db, const PendingNotes& notes) {

@@ -24,7 +24,9 @@
 // the highest key given as a floor, and the notes written before it, once read, reach only words at or
 // below it; the resend sends none of those until then. Notes written after a floor (once the file reads
 // again) reach every word kept before them; a file found unreadable again after it changed gets a new
-// floor.
+// floor. The notes of older versions tell when they were written only by their local time to the
+// second: they are ordered with the floors by it. While the file cannot be read, nothing is told the
+// service about a patient whose kept word it may reach (UnreadNotesMayReach).
 #include <functional>
 #include <optional>
 #include <string>
@@ -121,6 +123,12 @@ bool MaySendKeptWord(CppSQLite3DB& db, const PendingNotes& notes, const std::str
 // Whether a pending note names the prescription (or the key of a word kept for it), so that what it owes
 // cannot be told from the store alone; true with unreadable notes. Raises for the main database.
 bool NotesName(CppSQLite3DB& db, const PendingNotes& notes, const StoredPrescription& prescription);
+// With notes that cannot be read: whether they may withdraw or move a word kept for the patient (the
+// resident number scrambled), so that what the patient's prescriptions owe cannot be known until they
+// are read. The patient, not one prescription: a renumbering noted onto a grant number moves the word of
+// another grant number of the patient. A word kept after their floor was recorded (for the file as it
+// is now) is one they do not reach. Raises for the main database.
+bool UnreadNotesMayReach(CppSQLite3DB& db, const PendingNotes& notes, const std::string& juminNo);
 // The number of kept words no pending note withdraws. Raises for the main database.
 int CountOwedWords(CppSQLite3DB& db, const PendingNotes& notes);
 

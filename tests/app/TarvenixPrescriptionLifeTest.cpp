@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "shell/tools/HistoryRecords.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fakes/HeldPrescriptions.h"
+#include "tests/support/fixtures/PreviousMainStore.h"
 #include "tests/support/fixtures/ReferenceDbFixture.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/programs/PrescriptionSequence.h"
@@ -77,8 +79,9 @@ LifeStep HeldWhole(LifeStep step) {
 
 // Sequences in which something takes time or a file beside the store cannot be used: a resend's word
 // that the service takes 3 s late while the billing program calls about its prescription, notes held
-// by another process for a while, a resident number key cut or a folder, and a folder without an
-// institution code that starts while the service cannot be reached.
+// by another process for a while or a folder in their place (a renumbering meanwhile of a prescription
+// whose kept word they withdraw answers failure with nothing sent), a resident number key cut or a
+// folder, and a folder without an institution code that starts while the service cannot be reached.
 std::vector<std::pair<const char*, std::vector<LifeStep>>> SequencesInTime() {
   LifeStep unreachable = Step(Kind::ServiceDown);
   unreachable.refused = true;
@@ -100,6 +103,14 @@ std::vector<std::pair<const char*, std::vector<LifeStep>>> SequencesInTime() {
        {Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Busy), Step(Kind::ServiceDown), Step(Kind::Check, 3),
         Step(Kind::NotesBack), Step(Kind::Restart), Step(Kind::ServiceUp), HeldWhole(Step(Kind::Cancel)),
         Step(Kind::Resend)}},
+      {"a renumbering while the notes are held by another process, of a prescription a noted check reached",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 1), Step(Kind::Restart), Step(Kind::ServiceUp),
+        HeldWhole(Step(Kind::Check, 2)), Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Busy),
+        Step(Kind::Renumber), Step(Kind::NotesBack), Step(Kind::Resend)}},
+      {"a renumbering while a folder is in the notes' place, of a prescription a noted check reached",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 1), Step(Kind::Restart), Step(Kind::ServiceUp),
+        HeldWhole(Step(Kind::Check, 2)), Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Folder),
+        Step(Kind::Renumber), Step(Kind::NotesBack), Step(Kind::Resend)}},
       {"a check with the key cut and nothing kept",
        {Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Cut), Step(Kind::Check, 1)}},
       {"a cancellation with the key a folder while a check of another is kept",
@@ -176,6 +187,39 @@ TEST(TarvenixPrescriptionLifeTest, WhatTakesTimeOrCannotBeReadEndsWithTheLastWor
   EXPECT_NE(std::find(results.begin(), results.end(), u"성공"), results.end());
   EXPECT_EQ(std::find(results.begin(), results.end(), u"실패"), results.end())
       << "the service took every word the resends sent";
+}
+
+// The store the previous version left (tests/support/fixtures/PreviousMainStore.h): its notes written
+// after the floor it recorded reach what was kept before them once the new program opens it, so its
+// resend sends exactly what is still owed. The service took the words the previous program gave it
+// online then; here it starts holding nothing, so what it holds afterwards is what the resend sent: no
+// word the notes withdrew, 7's cancellation, 8's word under 9.
+TEST(TarvenixPrescriptionLifeTest, TheResendOfAStoreThePreviousVersionLeftSendsWhatIsStillOwed) {
+  LifeProgramFixture at;
+  ASSERT_TRUE(tvxtest::WritePreviousMainStore(at.home.path()));
+  at.program.Environment().insert(QStringLiteral("TZ"), QString::fromLatin1(tvxtest::kPreviousMainTimeZone));
+  ASSERT_TRUE(at.Start()) << at.program.Failure();
+  for (int round = 0; round < 2 && tvxtest::KeptWordsIn(at.home.file("tarvenix.db")) > 0; ++round)
+    at.running.Resend(true);
+  EXPECT_EQ(tvxtest::KeptWordsIn(at.home.file("tarvenix.db")), 0) << at.program.LogText();
+
+  // By grant number; a cancellation of what the service holds nothing of is refused and done, so that
+  // it holds nothing, as for the words that are not owed.
+  std::map<std::string, std::string> owed;
+  for (const tvxtest::PreviousMainOwed& word : tvxtest::PreviousMainStillOwed()) {
+    if (!word.cancelled)
+      owed[word.grantNo] =
+          tvxtest::HeldPrescriptions::Held{tvxtest::HeldPrescriptions::Held::Kind::Version, word.drugs}
+              .Describe();
+  }
+  std::map<std::string, std::string> held;
+  for (const auto& [prescription, word] : at.held.All()) {
+    EXPECT_EQ(prescription.first, tvxtest::kPreviousMainPatient);
+    if (word.kind != tvxtest::HeldPrescriptions::Held::Kind::Nothing)
+      held[prescription.second] = word.Describe();
+  }
+  EXPECT_EQ(held, owed) << at.program.LogText();
+  EXPECT_EQ(at.program.Terminate(), 0);
 }
 
 // A store that a database browser switched to WAL is put back in the program's journal mode when the

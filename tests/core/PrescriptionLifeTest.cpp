@@ -63,10 +63,10 @@ class PrescriptionLifeTest : public ::testing::Test {
   }
 
   // Keeps a version of prescription `n` with `drugs` medicines; the event's answer.
-  static Taken Keep(int n, int drugs) {
+  static Taken Keep(int n, int drugs, const std::string& jumin = kJumin) {
     C점검일반 header;
     header.PRSC_CPMD_CL_TP_CD = "M";
-    header.patient.PAT_JUMIN_NO = kJumin;
+    header.patient.PAT_JUMIN_NO = jumin;
     header.prescription.PRSC_DD = "20261212";
     header.prescription.PRSC_GRANT_NO = Grant(n);
     std::vector<CMediUnit> units(static_cast<size_t>(drugs));
@@ -77,7 +77,7 @@ class PrescriptionLifeTest : public ::testing::Test {
       medicines.push_back(&units[i]);
     }
     std::vector<CDurRow> results;
-    return PrescriptionLife(kJumin, Grant(n)).Kept(header, medicines, results, {"12001", "20261212090000"});
+    return PrescriptionLife(jumin, Grant(n)).Kept(header, medicines, results, {"12001", "20261212090000"});
   }
   static CancelFields Cancel(int n) { return tvxtest::SampleCancel(kJumin, Grant(n)); }
   // What is kept, by grant number: "version <medicines>" or "cancel <reason code>".
@@ -319,6 +319,29 @@ TEST_F(PrescriptionLifeTest, NotesUnreadableAgainAfterANoteHoldBackWhatItMayWith
   busy.mend(NotesPath());
   ASSERT_TRUE(PrescriptionLife::ApplyPendingNotes());
   EXPECT_EQ(Kept(), (std::map<std::string, std::string>{{Grant(1), "version 1"}, {Grant(3), "version 1"}}));
+}
+
+// While the notes cannot be read, nothing is told about a patient whose kept word they may withdraw or
+// move (one kept before their floor, under any grant number: a renumbering may have been noted onto
+// another); a patient whose words were all kept after the floor, or who keeps none, is told about.
+TEST_F(PrescriptionLifeTest, BeforeTellingNeedsTheNotesThatMayReachThePatientsKeptWords) {
+  const std::string other = "9001012345678";
+  ASSERT_EQ(Keep(1, 1), Taken::Applied);
+  {
+    Holder holder;
+    ASSERT_EQ(PrescriptionLife::Sent("999999"), Taken::Noted);
+  }
+  const Spoil folder = Spoils().back();
+  folder.spoil(NotesPath());
+  EXPECT_EQ(PrescriptionLife(kJumin, Grant(2)).BeforeTelling(0), rc::kLocalDbError)
+      << "another grant number of the patient, no floor yet";
+  EXPECT_EQ(PrescriptionLife(other, Grant(1)).BeforeTelling(0), 0) << "a patient who keeps nothing";
+  ASSERT_EQ(Keep(2, 1, other), Taken::Applied) << "kept after the floor it records";
+  EXPECT_EQ(PrescriptionLife(other, Grant(1)).BeforeTelling(0), 0) << "kept after the floor";
+  EXPECT_EQ(PrescriptionLife(kJumin, Grant(1)).BeforeTelling(0, Grant(3)), rc::kLocalDbError)
+      << "kept before the floor";
+  folder.mend(NotesPath());
+  EXPECT_EQ(PrescriptionLife(kJumin, Grant(1)).BeforeTelling(0, Grant(3)), 0) << "the notes read again";
 }
 
 // Before anything is told to the service: a word of the prescription on its way is waited for, and a

@@ -3,12 +3,16 @@
 // stored check sent, by its store key; every check of a prescription withdrawn, by its resident number
 // and grant number), or left half-written by a note writer that stopped (its hot journal beside it).
 // They are read and applied as any notes, by the next writer of the store, and their file goes once
-// they are.
+// they are. A store the previous version left, with notes written before and after a floor it recorded,
+// is read in the order its notes were written.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@
 #include "core/store/TableStatements.h"
 #include "core/store/UnsentStore.h"
 #include "core/store/WithdrawnChecks.h"
+#include "tests/support/fixtures/PreviousMainStore.h"
 #include "tests/support/fixtures/TempHome.h"
 
 namespace {
@@ -162,6 +167,50 @@ TEST(WithdrawnNotesTest, NotesAreReadWhateverTheProgramFolderIsNamed) {
     EXPECT_FALSE(std::filesystem::exists(WithdrawnChecksPath(path)));
     g_cfgDur.Publish(CDurCfg());
   }
+}
+
+// The previous version recorded a floor while its notes were held, and wrote notes after it once they
+// were free, each with its local time to the second: those reach what was kept before them (the
+// cancellation replaces 7's word, the renumbering moves 8's, the check of 5 and the word sent of 6
+// withdraw theirs), while the notes written before the floor still reach only what was kept before it
+// (3's version kept after the floor stays).
+TEST(WithdrawnNotesTest, AStoreThePreviousVersionLeftIsReadInTheOrderItsNotesWereWritten) {
+  const char* zone = std::getenv("TZ");
+  const std::optional<std::string> savedZone = zone ? std::optional<std::string>(zone) : std::nullopt;
+  setenv("TZ", tvxtest::kPreviousMainTimeZone, 1);
+  tzset();
+  tvxtest::TempHome home;
+  ASSERT_TRUE(tvxtest::WritePreviousMainStore(home.path()));
+  ASSERT_TRUE(g_cfgDur.Initialize());
+  ASSERT_TRUE(PrescriptionLife::ApplyPendingNotes());
+
+  std::map<std::string, std::string> owed;
+  for (const tvxtest::PreviousMainOwed& word : tvxtest::PreviousMainStillOwed()) {
+    std::string drugs;
+    for (const std::string& drug : word.drugs)
+      drugs += " " + drug;
+    owed[word.grantNo] = word.cancelled ? "cancel" : "version" + drugs;
+  }
+  std::map<std::string, std::string> kept;
+  CppSQLite3DB db;
+  db.open(g_cfgDur->m_strLocalDbPathUtf8);
+  for (auto q = db.execQuery(
+           "SELECT PRSC_GRANT_NO, (SELECT group_concat(MDS_CD, ' ') FROM (SELECT MDS_CD "
+           "FROM DUR_MEDI m WHERE m.PRSC_KEY = p.PRSC_KEY ORDER BY MDS_TP_SNO)) FROM DUR_PRSC p");
+       !q.eof(); q.nextRow())
+    kept[q.getStringField(0)] = "version " + q.getStringField(1);
+  if (db.tableExists(kCancelTable)) {
+    for (auto q = db.execQuery("SELECT PRSC_GRANT_NO FROM DUR_PRSC_CANCEL"); !q.eof(); q.nextRow())
+      kept[q.getStringField(0)] = "cancel";
+  }
+  EXPECT_EQ(kept, owed);
+  EXPECT_FALSE(std::filesystem::exists(WithdrawnChecksPath(g_cfgDur->m_strLocalDbPathUtf8)));
+  g_cfgDur.Publish(CDurCfg());
+  if (savedZone)
+    setenv("TZ", savedZone->c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace

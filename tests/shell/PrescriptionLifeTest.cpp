@@ -240,6 +240,32 @@ TEST_F(PrescriptionLifeTest, KnownSequencesEndWithTheLastWordAnswered) {
         Step(Kind::Check, 0, 3), Step(Kind::NotesBack), Step(Kind::Restart), Step(Kind::ServiceUp),
         Held(Step(Kind::Cancel, 0), LifeStep::Hold::Long, true),
         Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Busy), Step(Kind::Resend), Step(Kind::NotesBack)}},
+      // While the notes cannot be read, what they may withdraw or move for a patient cannot be known: a
+      // renumbering of a prescription whose kept word a noted check withdrew answers failure with
+      // nothing sent, and the word is withdrawn once they read again.
+      {"a renumbering while the notes are held by another process, of a prescription a noted check reached",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1), Step(Kind::Restart), Step(Kind::ServiceUp),
+        Held(Step(Kind::Check, 0, 2), LifeStep::Hold::Long, true),
+        Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Busy), Step(Kind::Renumber, 0), Step(Kind::NotesBack),
+        Step(Kind::Resend)}},
+      {"a renumbering while the notes are damaged, of a prescription a noted check reached",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1), Step(Kind::Restart), Step(Kind::ServiceUp),
+        Held(Step(Kind::Check, 0, 2), LifeStep::Hold::Long, true),
+        Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Damaged), Step(Kind::Renumber, 0),
+        Step(Kind::NotesBack), Step(Kind::Resend)}},
+      {"a renumbering while a folder is in the notes' place, of a prescription a noted check reached",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1), Step(Kind::Restart), Step(Kind::ServiceUp),
+        Held(Step(Kind::Check, 0, 2), LifeStep::Hold::Long, true),
+        Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Folder), Step(Kind::Renumber, 0),
+        Step(Kind::NotesBack), Step(Kind::Resend)}},
+      // A cancellation noted in unsent mode, then, with the notes held, a version kept in its place and a
+      // check the service took: the noted cancellation is older than both and keeps nothing.
+      {"a check again reached after a noted cancellation's word was replaced while the notes were held",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1),
+        Held(Step(Kind::Cancel, 0), LifeStep::Hold::Long, false),
+        Spoiled(Kind::NotesUnreadable, LifeStep::Spoil::Busy), Step(Kind::Check, 0, 3), Step(Kind::Restart),
+        Step(Kind::ServiceUp), Step(Kind::Check, 0, 5), Step(Kind::NotesBack), Step(Kind::Check, 1, 1),
+        Step(Kind::Resend)}},
       // A resident number key that cannot be used: with nothing kept the calls go on; with words kept a
       // call answers failure with nothing sent.
       {"a check with the key cut and nothing kept",
