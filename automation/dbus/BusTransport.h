@@ -48,7 +48,8 @@ class BusTransport : public QDBusVirtualObject {
 
  private:
   struct Client {
-    uint32_t calls = 0;          // received, not yet answered
+    uint32_t calls = 0;          // received, not yet answered (releases apart)
+    uint32_t releases = 0;       // releases received, not yet run
     uint64_t sent = 0;           // encoded bytes of every reply sent to it
     uint64_t sentAtCheck = 0;    // `sent` when the last check of its queue was asked for
     uint64_t unreadAtCheck = 0;  // what that check found not yet read
@@ -56,12 +57,15 @@ class BusTransport : public QDBusVirtualObject {
     uint64_t Unread() const { return unreadAtCheck + (sent - sentAtCheck); }
   };
   struct Pending {
-    QDBusMessage call;
+    QDBusMessage call;  // none for a release whose answer nobody waits for
     QString client;
     uint64_t bytes = 0;
+    bool release = false;
   };
 
   bool Classify(const QDBusMessage& message, BusCall& call);
+  void QueueRelease(const QDBusMessage& message, Client& client, BusCall& call);
+  void Queue(const QString& name, BusCall& call, Pending pending);
   bool Admit(const QDBusMessage& message, Client& client);
   HRESULT Decode(const QDBusMessage& message, BusCall& call, uint64_t& bytes, ErrorInfo& error) const;
   void Send(const QString& name, const QDBusMessage& call, const QDBusMessage& reply, uint64_t bytes);
