@@ -635,7 +635,7 @@ TEST_F(SyncTest, TheStartClearsPackagesOfKilledJobsButNotADownloadInProgress) {
   }
   EXPECT_TRUE(fs::exists(m_home.file("backup/download/DURMASTERDB/20261212/FileInfo.ini")));
   EXPECT_FALSE(fs::exists(m_home.file("backup/download/HELP"))) << "its emptied folders go with it";
-  EXPECT_TRUE(Logged("ClearDownloadFolder() : removed HELP/7/help.zip", LOG_INFO));
+  EXPECT_EQ(CountLog("ClearDownloadFolder() : removed HELP/7/help.zip"), 1);
   ClearDownloadFolder(m_home.file("backup/download/"));
   EXPECT_TRUE(tvxtest::DownloadedPackages(m_home).empty()) << "once the job has ended";
   EXPECT_TRUE(fs::exists(m_home.file("backup/download")));
