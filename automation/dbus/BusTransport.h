@@ -5,7 +5,8 @@
 //    that runs, once it is answered): the bus library resumes reading a connection only when a
 //    message is freed on that thread, so the program's thread never holds one;
 //  - a call over its limits, or from a client that has used up its share, is answered at once
-//    without costing the program's thread anything;
+//    without costing the program's thread anything; a release never is (it frees what the limits
+//    protect), and it takes no share of the client's calls;
 //  - what is sent to each client is counted, and a client that does not read its replies is
 //    answered "retry later", then no more, before its unread replies can fill the bus's queue for
 //    the server (the bus stops reading from a sender whose messages it holds past its limit, and
