@@ -15,7 +15,8 @@ inline constexpr uint64_t kMiB = uint64_t{1} << 20;
 inline constexpr uint64_t kBusArrayLimit = 64 * kMiB;
 
 struct BusLimits {
-  // Objects one client holds at a time (created, or received in results).
+  // Objects one client holds at a time (created, or received in results); also the releases of one
+  // client that may wait to run (one for each object it may hold).
   uint32_t objectsPerClient = 10000;
   // What the objects one client holds keep (their texts and lists, as AutomationObject::HeldBytes
   // counts them): a call that could store its arguments past it is refused until the client frees
@@ -27,7 +28,8 @@ struct BusLimits {
   uint64_t callBytes = 4 * kMiB;
   // One reply, counted the same way; larger results are answered with an error.
   uint64_t replyBytes = 16 * kMiB;
-  // Calls of one client received and not yet answered (queued or running).
+  // Calls of one client received and not yet answered (queued or running). Releases are not counted:
+  // they free what the limits protect, and no limit of calls refuses them.
   uint32_t callsPerClient = 64;
   // Encoded size of all clients' calls received and not yet answered.
   uint64_t heldBytes = 32 * kMiB;

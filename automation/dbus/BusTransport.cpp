@@ -64,6 +64,13 @@ bool BusTransport::handleMessage(const QDBusMessage& message, const QDBusConnect
     return false;  // QtDBus answers "unknown object"
   const QString name = message.service();
   Client& client = ClientOf(name);
+  BusCall call;
+  call.objectId = objectId;
+  const bool known = Classify(message, call);
+  if (known && call.kind == BusCall::Kind::Release) {
+    QueueRelease(message, client, call);
+    return true;
+  }
   // Past twice its share of unread replies a client is sent nothing at all, not even errors.
   if (client.Unread() >= 2 * m_limits.unreadBytes) {
     StartCheck(name, client);
@@ -85,9 +92,7 @@ bool BusTransport::handleMessage(const QDBusMessage& message, const QDBusConnect
     return true;
   }
 
-  BusCall call;
-  call.objectId = objectId;
-  if (!Classify(message, call)) {
+  if (!known) {
     Send(name, message,
          message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method or signature")),
          kMessageOverhead);
@@ -108,14 +113,34 @@ bool BusTransport::handleMessage(const QDBusMessage& message, const QDBusConnect
               Described(u"the server is holding too many calls; call again later"));
     return true;
   }
-  call.handle = m_nextHandle++;
-  call.client = name;
-  call.bytes = bytes;
-  m_pending[call.handle] = Pending{message, name, bytes};
   m_heldBytes += bytes;
   ++client.calls;
-  m_calls.Push(std::move(call));
+  Queue(name, call, Pending{message, name, bytes});
   return true;
+}
+
+// A release frees what the limits protect, so none of them refuses it: neither the client's share of
+// waiting calls or of unread replies, nor what the server holds for all clients (a client that drops
+// hundreds of objects at once never reads the answers, and refused releases would keep the objects
+// for the program's life). Nor does it take a share of the calls, so a call right behind it is served.
+// What bounds the releases is the objects a client may hold: one release for each is all it can send.
+void BusTransport::QueueRelease(const QDBusMessage& message, Client& client, BusCall& call) {
+  const QString name = message.service();
+  if (client.releases >= m_limits.objectsPerClient) {
+    SendError(name, message, kQuotaExceeded, Described(u"the client releases more objects than it may hold"));
+    return;
+  }
+  ++client.releases;
+  // Nothing of a message whose answer nobody waits for is kept.
+  Queue(name, call, Pending{message.isReplyRequired() ? message : QDBusMessage(), name, 0, true});
+}
+
+void BusTransport::Queue(const QString& name, BusCall& call, Pending pending) {
+  call.handle = m_nextHandle++;
+  call.client = name;
+  call.bytes = pending.bytes;
+  m_pending[call.handle] = std::move(pending);
+  m_calls.Push(std::move(call));
 }
 
 bool BusTransport::Classify(const QDBusMessage& message, BusCall& call) {
@@ -226,7 +251,12 @@ void BusTransport::Answer(const BusAnswer& answer) {
   auto client = m_clients.find(pending.client);
   if (client == m_clients.end())
     return;  // the client has left the bus; nobody to answer
-  --client->second.calls;
+  if (pending.release)
+    --client->second.releases;
+  else
+    --client->second.calls;
+  if (!pending.call.isReplyRequired())
+    return;  // nobody waits for the answer
   // Calls it sent before it stopped reading still end here: past its share the client gets no
   // answer at all, at its share no results (failures and answers without data are small).
   const uint64_t unread = client->second.Unread();

@@ -5,7 +5,8 @@
 //    that runs, once it is answered): the bus library resumes reading a connection only when a
 //    message is freed on that thread, so the program's thread never holds one;
 //  - a call over its limits, or from a client that has used up its share, is answered at once
-//    without costing the program's thread anything;
+//    without costing the program's thread anything; a release never is (it frees what the limits
+//    protect), and it takes no share of the client's calls;
 //  - what is sent to each client is counted, and a client that does not read its replies is
 //    answered "retry later", then no more, before its unread replies can fill the bus's queue for
 //    the server (the bus stops reading from a sender whose messages it holds past its limit, and
@@ -48,7 +49,8 @@ class BusTransport : public QDBusVirtualObject {
 
  private:
   struct Client {
-    uint32_t calls = 0;          // received, not yet answered
+    uint32_t calls = 0;          // received, not yet answered (releases apart)
+    uint32_t releases = 0;       // releases received, not yet run
     uint64_t sent = 0;           // encoded bytes of every reply sent to it
     uint64_t sentAtCheck = 0;    // `sent` when the last check of its queue was asked for
     uint64_t unreadAtCheck = 0;  // what that check found not yet read
@@ -56,12 +58,15 @@ class BusTransport : public QDBusVirtualObject {
     uint64_t Unread() const { return unreadAtCheck + (sent - sentAtCheck); }
   };
   struct Pending {
-    QDBusMessage call;
+    QDBusMessage call;  // none for a release whose answer nobody waits for
     QString client;
     uint64_t bytes = 0;
+    bool release = false;
   };
 
   bool Classify(const QDBusMessage& message, BusCall& call);
+  void QueueRelease(const QDBusMessage& message, Client& client, BusCall& call);
+  void Queue(const QString& name, BusCall& call, Pending pending);
   bool Admit(const QDBusMessage& message, Client& client);
   HRESULT Decode(const QDBusMessage& message, BusCall& call, uint64_t& bytes, ErrorInfo& error) const;
   void Send(const QString& name, const QDBusMessage& call, const QDBusMessage& reply, uint64_t bytes);

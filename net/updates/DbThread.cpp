@@ -16,6 +16,7 @@
 #include "net/certificates/TrustAnchors.h"
 #include "net/programfiles/ComponentInstall.h"
 #include "net/updates/ComponentRecord.h"
+#include "net/updates/DownloadFolder.h"
 #include "net/updates/PackageFiles.h"
 #include "net/updates/PendingUpdate.h"
 #include "net/updates/SignedPackage.h"
@@ -102,8 +103,7 @@ CDbThread::CDbThread(const plat::WorkerKey& key) : CSockThread(key) {
 
 // plat::Worker has stopped the thread before this runs.
 CDbThread::~CDbThread() {
-  if (m_fdPackage >= 0)
-    ::close(m_fdPackage);
+  DiscardPackage();
 }
 
 void CDbThread::OnSocketData(ISocket::Handle socket, const char* data, size_t length) {
@@ -133,10 +133,7 @@ void CDbThread::OnThreadMessage(unsigned id, plat::WParam wParam, plat::LParam) 
 }
 
 void CDbThread::OnExitInstance() {
-  if (m_fdPackage >= 0) {
-    ::close(m_fdPackage);
-    m_fdPackage = -1;
-  }
+  DiscardPackage();  // a download broken off
   m_pDownload.reset();
   CSockThread::OnExitInstance();
 }
@@ -317,7 +314,23 @@ int CDbThread::PrepareDownloadFile(const SDownloadFile& offer) {
   if (m_fdPackage >= 0)
     ::close(m_fdPackage);
   m_fdPackage = ::open(m_strPackagePath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  return m_fdPackage < 0 ? core::rc::kNoPackageFile : 0;
+  if (m_fdPackage < 0) {
+    m_strPackagePath.clear();
+    return core::rc::kNoPackageFile;
+  }
+  HoldPackageFile(m_fdPackage);
+  return 0;
+}
+
+void CDbThread::DiscardPackage() {
+  if (m_fdPackage >= 0) {
+    ::close(m_fdPackage);
+    m_fdPackage = -1;
+  }
+  if (m_strPackagePath.empty())
+    return;
+  RemoveDownloadedPackage(plat::Utf16ToUtf8(g_cfgDur->m_strDownloadDir), m_strPackagePath);
+  m_strPackagePath.clear();
 }
 
 void CDbThread::DropDownload() {
@@ -416,8 +429,10 @@ void CDbThread::FinishPackage() {
     return;
   }
   std::string installed;
-  if (const int code = Install(check.manifest, installed)) {
-    Complete(code);
+  const int installCode = Install(check.manifest, installed);
+  DiscardPackage();  // before the package's record is written beside it
+  if (installCode) {
+    Complete(installCode);
     return;
   }
   plat::MakeFolders(plat::Utf16ToUtf8(cfg->m_strDownloadDir) + section + "/" + plat::Utf16ToUtf8(d.version),
@@ -512,6 +527,8 @@ void CDbThread::Complete(int code) {
   if (m_bCompleted)
     return;
   m_bCompleted = true;
+  // Installed, waiting unpacked for the next start, refused or broken off: the package is not needed.
+  DiscardPackage();
   SetResultCode(code);
   if (m_nIndex >= 0 && m_nIndex < kComponentCount)
     g_syncErrors[static_cast<size_t>(m_nIndex)] = code;

@@ -9,7 +9,8 @@
 // Nothing a server sends can name a path: folder, file and version names of a reply must each be
 // one plain path component (else 16016), and each component installs only its own file names
 // (ComponentInstall.h). A job completes exactly once, with a result code; replies it cannot use end
-// it instead of leaving it open.
+// it instead of leaving it open. The package stays in the download folder only while its job runs
+// (DownloadFolder.h).
 //
 // Life, seen from the requester (on its own thread): construct, Prepare with an SStartDll, SetRequester,
 // Resume, Connect, post WM_DB_CHECKVERSION with the component index, wait for the completion (event
@@ -140,6 +141,8 @@ class CDbThread : public CSockThread {
   // (a component installed at once); 0 or the code of the failure. The job's folder goes either way.
   int Install(const PackageManifest& manifest, std::string& installedName);
   void DropDownload();
+  // Closes the package file and removes it (DownloadFolder.h).
+  void DiscardPackage();
   void Complete(int code);
   void Post(unsigned id, plat::WParam wParam = 0, plat::LParam lParam = 0);
   void SetStatusText(const std::string& result, const std::u16string& version, int status);

@@ -11,6 +11,7 @@
 #include "net/certificates/CertManager.h"
 #include "net/programfiles/GlobalManager.h"
 #include "net/updates/CompanionUpdate.h"
+#include "net/updates/DownloadFolder.h"
 #include "net/updates/PendingUpdate.h"
 #include "net/updates/SelfUpdate.h"
 #include "platform/processes/Process.h"
@@ -125,8 +126,10 @@ void StartupServices::ReleaseCertificates() {
 int StartupServices::UpdateTarvenix() {
   // What an earlier sync left in the unzip folder goes first, before the updates look there and before
   // any sync; now, and not earlier in the start, so that a run with [Log] Debug on has made the debug
-  // log that its lines go to.
+  // log that its lines go to. So do the packages of jobs that were killed while they downloaded: what
+  // an update waits for is unpacked in the unzip folder.
   net::ClearUnzipLeftovers(net::FolderText(m_programFiles.GetUnzipDir()));
+  net::ClearDownloadFolder(net::FolderText(m_programFiles.GetDownloadDir()));
   return net::UpdateTarvenix(m_updateHost, m_programFiles);
 }
 

@@ -71,8 +71,8 @@ class StartupServices {
   // after every worker has ended.
   virtual bool InitializeCertificates(const std::string& programFolder);
   virtual void ReleaseCertificates();
-  // Clears what an earlier sync left in the unzip folder, then applies a self-update waiting there (or
-  // finishes one that was stopped): non-zero when the updated program was started to take over.
+  // Clears what an earlier sync left in the unzip and download folders, then applies a self-update waiting
+  // there (or finishes one that was stopped): non-zero when the updated program was started to take over.
   virtual int UpdateTarvenix();
   // Replaces and restarts the companion service when a package of it waits.
   virtual void UpdateOrbalith();

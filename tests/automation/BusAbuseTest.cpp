@@ -182,6 +182,42 @@ INSTANTIATE_TEST_SUITE_P(Buses, CarelessClientTest,
                                            CarelessCase{"WithoutStatistics", false}),
                          [](const auto& instance) { return std::string(instance.param.name); });
 
+// Fault: a release counted as one of the client's waiting calls: past 64 waiting, releases were
+// answered "retry later", which nobody reads, so their objects stayed for the program's life, and a
+// call right behind them was answered "retry later" too. A client drops 200 objects while the
+// program's thread is busy, sending the releases as the client library does (no answer wanted), and
+// calls at once: every release is taken, the call is answered, and only the object it kept is left.
+TEST_F(BusAbuseTest, ReleasesAreNeverRefusedAndTakeNoShareOfTheCalls) {
+  auto client = Script(QStringLiteral(R"PY(
+conn = async_bus()
+f = factory(conn)
+paths = [f.CreateObject("Tvx.Sample") for i in range(200)]
+kept = obj(f.CreateObject("Tvx.Sample"), conn)
+say("ready")
+sys.stdin.readline()
+def send(i, on_reply, on_error):
+    for path in paths:
+        release = dbus.lowlevel.MethodCallMessage(SERVICE, path, OBJECT_IFACE, "Release")
+        release.set_no_reply(True)
+        conn.send_message(release)
+    invoke(kept, 1, i4(40), i4(2), reply_handler=on_reply, error_handler=on_error, timeout=60)
+    conn.flush()
+    say("sent")
+collect(1, send)
+sys.stdin.readline()
+)PY"));
+  ASSERT_EQ(client->Line().value_or(QString()), QStringLiteral("ready"));
+  EXPECT_EQ(m_server->ExportedObjectCount(), 201);
+  client->Send(QStringLiteral("go"));
+  EXPECT_EQ(client->LineWhileBusy().value_or(QString()), QStringLiteral("sent"));
+  EXPECT_EQ(client->Line().value_or(QString()), QStringLiteral("ok"));
+  EXPECT_TRUE(ServeUntil([&] { return m_server->ExportedObjectCount() == 1; }))
+      << m_server->ExportedObjectCount() << " objects left";
+  client->Send(QString());
+  Output(*client);
+  ExpectFreshClientServed();
+}
+
 // Fault: overlapping modal calls nested only partly and then hung. Calls that each run a nested
 // loop (a bare loop, and a real modal dialog as the result window of a check) nest up to the bound;
 // past it, calls are answered "retry later" at once instead of nesting deeper. When the loops end,

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <random>
 
+#include "net/updates/DownloadFolder.h"
 #include "net/updates/PackageFiles.h"
 #include "net/updates/SyncStepStart.h"
+#include "platform/files/Files.h"
 #include "platform/files/IniFile.h"
 #include "tests/net/NetFixture.h"
 #include "tests/net/VersionedProgram.h"
@@ -224,7 +226,8 @@ TEST_F(SyncTest, APackageArrivesInChunksAndIsInstalled) {
     }
     EXPECT_EQ(m_home.read("m.db"), db);
     EXPECT_EQ(m_home.read("backup/m.db"), "old database");
-    EXPECT_EQ(m_home.read("backup/download/DURMASTERDB/20261212/m.zip"), zip);
+    EXPECT_TRUE(tvxtest::DownloadedPackages(m_home).empty()) << "the package goes once installed";
+    EXPECT_TRUE(fs::exists(m_home.file("backup/download/DURMASTERDB/20261212/FileInfo.ini")));
     EXPECT_EQ(out.record.Result(), "완료/최신버전 업데이트");
     EXPECT_EQ(out.record.Detail(), "DURMASTERDB:20261212");
     EXPECT_EQ(g_syncResult.Get(0).status, kSyncInstalled);
@@ -363,6 +366,7 @@ TEST_F(SyncTest, FailuresCompleteTheJobWithTheirCode) {
     EXPECT_EQ(out.record.Detail(), "DURMASTERDB:0");
     EXPECT_EQ(g_syncResult.Get(0).status, c.status);
     EXPECT_EQ(m_home.read("m.db"), "old database");
+    EXPECT_TRUE(tvxtest::DownloadedPackages(m_home).empty()) << "a failed download is not kept";
   }
 }
 
@@ -417,6 +421,7 @@ TEST_F(SyncTest, PackagesThatAreNotSignedAsTheyClaimOrCannotBeUnpackedAreRefused
     EXPECT_EQ(m_home.read("m.db"), "old database");
     EXPECT_EQ(VersionIni("DURMASTERDB", "Version"), "");
     EXPECT_TRUE(UnzipFolder().empty()) << "nothing of a refused package is unpacked";
+    EXPECT_TRUE(tvxtest::DownloadedPackages(m_home).empty()) << "nor is it kept";
   }
   EXPECT_FALSE(fs::exists(m_home.file("backup/m.db"))) << "nothing escaped the unzip folder";
 
@@ -518,7 +523,7 @@ TEST_F(SyncTest, AnInterruptedDownloadLeavesTheInstalledFileWhole) {
     thread.Stop();
   }
   EXPECT_EQ(m_home.read("m.db"), "old database");
-  EXPECT_LT(m_home.read("backup/download/DURMASTERDB/20261212/m.zip").size(), zip.size());
+  EXPECT_TRUE(tvxtest::DownloadedPackages(m_home).empty()) << "a download broken off is not kept";
   for (const auto& entry : fs::directory_iterator(m_home.path()))
     EXPECT_EQ(entry.path().filename().string().find(".tvxnew"), std::string::npos) << entry.path();
 
@@ -606,11 +611,34 @@ TEST_F(SyncTest, EachComponentInstallsOnlyItsOwnFiles) {
     EXPECT_EQ(fs::exists(m_home.file("backup/unzip/tarvenix")), c.code == 0);
     EXPECT_EQ(fs::exists(m_home.file("backup/unzip/TARVENIX.manifest")), c.code == 0);
     EXPECT_FALSE(fs::exists(m_home.file("backup/unzip/evil.so")));
+    EXPECT_TRUE(tvxtest::DownloadedPackages(m_home).empty())
+        << "what waits for the next start is in backup/unzip";
   }
   core::SFileInfo package;
   ASSERT_TRUE(ReadPackageInfo(list, package));
   EXPECT_EQ(package.Version, u"030102");
   EXPECT_EQ(VersionIni("TARVENIX", "Version"), "") << "recorded once the update has put it in place";
+}
+
+// The start removes what jobs killed during their downloads left, never the records of installed
+// packages, nor a package another program's job on the same folder is still downloading.
+TEST_F(SyncTest, TheStartClearsPackagesOfKilledJobsButNotADownloadInProgress) {
+  m_home.write("backup/download/DURMASTERDB/20261212/m.zip", "part of a package");
+  m_home.write("backup/download/DURMASTERDB/20261212/FileInfo.ini", "[General]\nVersion=20261212\n");
+  m_home.write("backup/download/HELP/7/help.zip", "part of another");
+  m_home.write("backup/download/MEDIDB/3/medi.zip", "a download in progress");
+  {
+    plat::FileLock job(m_home.file("backup/download/MEDIDB/3/medi.zip"), 0);
+    ASSERT_TRUE(job.Held());
+    ClearDownloadFolder(m_home.file("backup/download/"));
+    EXPECT_EQ(tvxtest::DownloadedPackages(m_home), std::vector<std::string>{"MEDIDB/3/medi.zip"});
+  }
+  EXPECT_TRUE(fs::exists(m_home.file("backup/download/DURMASTERDB/20261212/FileInfo.ini")));
+  EXPECT_FALSE(fs::exists(m_home.file("backup/download/HELP"))) << "its emptied folders go with it";
+  EXPECT_EQ(CountLog("ClearDownloadFolder() : removed HELP/7/help.zip"), 1);
+  ClearDownloadFolder(m_home.file("backup/download/"));
+  EXPECT_TRUE(tvxtest::DownloadedPackages(m_home).empty()) << "once the job has ended";
+  EXPECT_TRUE(fs::exists(m_home.file("backup/download")));
 }
 
 // No executable component goes back to an older version: not by a signed package of an older version

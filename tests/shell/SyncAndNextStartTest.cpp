@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "automation/client/NamedCalls.h"
 #include "core/logs/LogFile.h"
@@ -21,6 +23,7 @@
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/PublishedPackage.h"
 #include "tests/support/fixtures/TempHome.h"
+#include "tests/support/fixtures/ZipBuilder.h"
 #include "tests/support/programs/RunningTarvenix.h"
 
 namespace {
@@ -210,6 +213,35 @@ TEST_F(SyncAndNextStart, WithoutTheReferenceDatabaseOnlyTheSameOrANewerPackageIs
   EXPECT_EQ(m_service.Script().VersionsAsked("DURMASTERDB"),
             (std::vector<std::string>{"DURMASTERDB:0", "DURMASTERDB:0"}))
       << "without its file the component asks for the whole package";
+}
+
+// Fault: every downloaded package stayed in backup/download for good, refused ones too, one per version
+// the server named (up to 2 GiB each, and a forged answer to any check starts a sync). A package goes
+// once its job has refused or installed it, and the start removes what a killed download left.
+TEST_F(SyncAndNextStart, RefusedAndInstalledPackagesLeaveNothingInTheDownloadFolder) {
+  const std::string unsigned2Mb = tvxtest::MakeZip({PackageFile("m.db", std::string(2 << 20, 'u'))});
+  for (const char* version : {"20261201", "20261202", "20261203"}) {
+    SCOPED_TRACE(version);
+    Offer("DURMASTERDB", version, unsigned2Mb);
+    SyncOnce();
+    EXPECT_EQ(LastHistoryResult("DURMASTERDB"), "실패/업데이트 실패") << m_program.LogText();
+    EXPECT_EQ(tvxtest::DownloadedPackages(m_home), std::vector<std::string>{}) << "a refused package is kept";
+  }
+  Offer("DURMASTERDB", "20261212",
+        tvxtest::SignedPackage("DURMASTERDB", "20261212", {PackageFile("m.db", "new reference data")}));
+  SyncOnce();
+  EXPECT_EQ(m_home.read("m.db"), "new reference data") << m_program.LogText();
+  EXPECT_EQ(tvxtest::DownloadedPackages(m_home), std::vector<std::string>{})
+      << "an installed package is kept";
+  EXPECT_TRUE(fs::exists(m_home.file("backup/download/DURMASTERDB/20261212/FileInfo.ini")));
+
+  // A download the program was killed in.
+  m_home.write("backup/download/DURMASTERDB/20261213/p.zip", "the first chunks of a package");
+  ASSERT_TRUE(m_program.Start()) << m_program.Failure();
+  EXPECT_EQ(m_program.Terminate(), 0);
+  EXPECT_EQ(tvxtest::DownloadedPackages(m_home), std::vector<std::string>{})
+      << "the start leaves a killed download";
+  EXPECT_TRUE(fs::exists(m_home.file("backup/download/DURMASTERDB/20261212/FileInfo.ini")));
 }
 
 // A help package's items may carry execute bits (made on a system that marks every file so); the help

@@ -21,6 +21,7 @@
 #include "tests/utilitylib/support/Invoker.h"
 #include "tests/utilitylib/support/LoopbackListener.h"
 #include "tests/utilitylib/support/SqliteFiles.h"
+#include "tests/utilitylib/support/TdsLoginRecorder.h"
 #include "utilitylib/basic/ErrorBox.h"
 #include "utilitylib/classes/OlvixEnums.h"
 #include "utilitylib/classes/OlvixLibrary.h"
@@ -358,6 +359,22 @@ TEST_F(QorDBTest, ALoginToAServerThatNeverAnswersEndsWithinItsBound) {
   EXPECT_EQ(cn.result, Variant(int32_t{1}));
 }
 
+// Fault: left to choose its protocol, the driver met a pre-login that got no answer with a second login
+// in the older protocol, whose password travels as typed, to whatever listened. A server that closes
+// the connection on the pre-login gets pre-logins only, and the password never in clear.
+TEST_F(QorDBTest, APreLoginWithoutAnAnswerIsNeverFollowedByALoginInTheOlderProtocol) {
+  TdsLoginRecorder server(false);
+  Invoker cn = SqlServer(server.Port(), u"SQL_PassWord", u"plain-secret");
+  ASSERT_EQ(m_db.Call(u"DB_Connection", {Variant(cn.object)}), kOk);
+  EXPECT_EQ(m_db.result, Variant(false));
+  const auto packets = server.Packets();
+  ASSERT_FALSE(packets.empty()) << "the login went to the server";
+  for (const TdsLoginRecorder::Packet& packet : packets) {
+    EXPECT_EQ(packet.type, 0x12) << "a packet other than the pre-login";
+    EXPECT_EQ(packet.body.find("plain-secret"), std::string::npos) << "the password in clear";
+  }
+}
+
 TEST(DriverConnectionTextTest, ValuesTheDriverWouldReadAsMoreThanOneValueAreRefused) {
   struct FreeTdsCase {
     SqlServerLogin login;
@@ -365,9 +382,11 @@ TEST(DriverConnectionTextTest, ValuesTheDriverWouldReadAsMoreThanOneValueAreRefu
   };
   const FreeTdsCase freeTds[] = {
       {{u"db1", u"1433", u"dur", u"sa", u"p;w={x"},
-       "DRIVER={FreeTDS};SERVER={db1};PORT=1433;DATABASE={dur};UID={sa};PWD={p;w={x};ClientCharset=UTF-8;"},
+       "DRIVER={FreeTDS};SERVER={db1};PORT=1433;DATABASE={dur};UID={sa};PWD={p;w={x};ClientCharset=UTF-8;"
+       "TDS_Version=7.4;Encryption=request;"},
       {{u"db1", u"", u"", u"", u""},
-       "DRIVER={FreeTDS};SERVER={db1};PORT=1433;DATABASE={};UID={};PWD={};ClientCharset=UTF-8;"},
+       "DRIVER={FreeTDS};SERVER={db1};PORT=1433;DATABASE={};UID={};PWD={};ClientCharset=UTF-8;"
+       "TDS_Version=7.4;Encryption=request;"},
       {{u"db1", u"1433", u"dur", u"sa", u"a}b"}, ""},
       {{u"db1", u"1433", u"d}", u"sa", u"pw"}, ""},
       {{u"db1", u"1433", u"dur", std::u16string(u"s\0a", 3), u"pw"}, ""},

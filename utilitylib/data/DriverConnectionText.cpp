@@ -49,7 +49,8 @@ std::string FreeTdsConnectionText(const SqlServerLogin& login) {
     throw DataError("no server is named");
   return "DRIVER={FreeTDS};" + Braced("SERVER", login.host) + "PORT=" + std::to_string(ServerPort(login)) +
          ";" + Braced("DATABASE", login.database) + Braced("UID", login.user) +
-         Braced("PWD", login.password) + "ClientCharset=UTF-8;";
+         Braced("PWD", login.password) + "ClientCharset=UTF-8;TDS_Version=" + kFreeTdsProtocol +
+         ";Encryption=request;";
 }
 
 std::string MdbToolsConnectionText(const std::string& path) {

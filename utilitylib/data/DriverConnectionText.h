@@ -27,9 +27,15 @@ SqlServerLogin SplitServer(const std::u16string& server);
 // server's browser before). A port that is not a number from 1 to 65535 is refused.
 int ServerPort(const SqlServerLogin& login);
 
+// The one protocol version the login speaks. Left to choose ("auto"), the driver tries TDS 7 and, when
+// that pre-login gets no answer, logs in again with TDS 5.0, which carries the password unscrambled to
+// whatever listens; SQL Server answers a 7.4 login at its own version, so nothing older is needed.
+inline constexpr const char* kFreeTdsProtocol = "7.4";
+
 // For the FreeTDS driver, always with the port (the driver's automatic protocol version has no port
-// of its own): every value in braces; a value holding '}' or a NUL, a host that is empty and a port
-// that is not a number from 1 to 65535 are refused. The instance is not in the text: the port names it.
+// of its own), the protocol version above, and encryption asked for (used where the server offers it):
+// every value in braces; a value holding '}' or a NUL, a host that is empty and a port that is not a
+// number from 1 to 65535 are refused. The instance is not in the text: the port names it.
 std::string FreeTdsConnectionText(const SqlServerLogin& login);
 
 // For the MDBTools driver: the file's path as it stands; a path holding ';', a NUL or "DSN" (which

@@ -279,6 +279,27 @@ std::string RunningTarvenix::LogText() const {
   return text;
 }
 
+int RunningTarvenix::FinalReleases() const {
+  const std::string log = LogText();
+  int count = 0;
+  for (const char* line : {"***** CClient::OnFinalRelease()", "***** CPrescription::OnFinalRelease()",
+                           "***** CResultSet::OnFinalRelease()"}) {
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+      ++count;
+  }
+  return count;
+}
+
+bool RunningTarvenix::WaitForFinalReleases(int count, int boundMs) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  while (FinalReleases() < count) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
 bool CallWithin(int boundMs, const std::function<void()>& call, const std::function<void()>& unblock) {
   std::promise<void> finished;
   std::future<void> done = finished.get_future();

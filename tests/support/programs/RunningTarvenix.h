@@ -100,6 +100,11 @@ class RunningTarvenix {
   const TempHome& Home() const { return m_home; }
   // The text of the program's log files (log/*.log, in name order) as UTF-8.
   std::string LogText() const;
+  // How many objects of the QuvaDur classes the program has finally released so far, as its debug log
+  // records them (set [Log] Log and Debug to 1 before the start).
+  int FinalReleases() const;
+  // Waits (bounded) until it has finally released at least `count`.
+  bool WaitForFinalReleases(int count, int boundMs) const;
   // What the program wrote to standard error so far (and why Start failed, when it did).
   std::string Failure();
 

@@ -2,7 +2,8 @@
 // A loopback stand-in for SQL Server that reads the login a client sends and records its user name and
 // password, then closes the connection (the login fails). It answers the client's pre-login with "no
 // encryption", so that the login (TDS 7, user and password in UTF-16, the password scrambled by
-// swapping each byte's halves and XOR 0xA5) arrives as the client wrote it.
+// swapping each byte's halves and XOR 0xA5) arrives as the client wrote it; or, made to answer no
+// pre-login, it closes the connection on it. Either way it keeps every packet it read, whole.
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -24,7 +25,13 @@ class TdsLoginRecorder {
     std::u16string password;
   };
 
-  TdsLoginRecorder() : m_listener([this](int connection) { Answer(connection); }) {}
+  struct Packet {
+    uint8_t type;      // 0x12 pre-login, 0x10 TDS 7 login, 0x02 the older protocols' login
+    std::string body;  // what follows the 8-byte header
+  };
+
+  explicit TdsLoginRecorder(bool answerPreLogin = true)
+      : m_answerPreLogin(answerPreLogin), m_listener([this](int connection) { Answer(connection); }) {}
   TdsLoginRecorder(const TdsLoginRecorder&) = delete;
   TdsLoginRecorder& operator=(const TdsLoginRecorder&) = delete;
 
@@ -34,6 +41,11 @@ class TdsLoginRecorder {
     std::lock_guard lock(m_mutex);
     return m_logins;
   }
+  // The packets read so far, in order.
+  std::vector<Packet> Packets() {
+    std::lock_guard lock(m_mutex);
+    return m_packets;
+  }
 
  private:
   static constexpr uint8_t kPreLogin = 0x12, kLogin7 = 0x10, kReply = 0x04;
@@ -42,7 +54,7 @@ class TdsLoginRecorder {
     timeval bound{10, 0};  // a client that stops sending does not hold the recorder
     ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
     auto packet = Read(connection);
-    if (packet && packet->first == kPreLogin) {
+    if (packet && packet->first == kPreLogin && m_answerPreLogin) {
       // VERSION (6 bytes at 11), ENCRYPTION (1 byte at 17: not supported), terminator.
       const uint8_t answer[] = {kReply, 1, 0,  8 + 18, 0, 0,    1,  0, 0,    0,    11, 0, 6,
                                 1,      0, 17, 0,      1, 0xFF, 15, 0, 0x07, 0xD0, 0,  0, 2};
@@ -53,8 +65,8 @@ class TdsLoginRecorder {
       Record(packet->second);
   }
 
-  // One packet: its type and what follows its 8-byte header.
-  static std::optional<std::pair<uint8_t, std::string>> Read(int connection) {
+  // One packet: its type and what follows its 8-byte header (kept).
+  std::optional<std::pair<uint8_t, std::string>> Read(int connection) {
     std::string header;
     if (!ReadExactly(connection, 8, header))
       return std::nullopt;
@@ -62,6 +74,8 @@ class TdsLoginRecorder {
     std::string body;
     if (length < 8 || !ReadExactly(connection, length - 8, body))
       return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    m_packets.push_back({static_cast<uint8_t>(header[0]), body});
     return std::make_pair(static_cast<uint8_t>(header[0]), body);
   }
 
@@ -104,8 +118,10 @@ class TdsLoginRecorder {
     m_logins.push_back({Field(login, 40, false), Field(login, 44, true)});
   }
 
+  const bool m_answerPreLogin;
   std::mutex m_mutex;
   std::vector<Login> m_logins;
+  std::vector<Packet> m_packets;
   LoopbackListener m_listener;  // last: its thread ends before what it records into goes
 };
 

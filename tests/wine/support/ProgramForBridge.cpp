@@ -1,8 +1,5 @@
 #include "tests/wine/support/ProgramForBridge.h"
 
-#include <chrono>
-#include <thread>
-
 #include "platform/text/Text.h"
 #include "tests/check/SampleHeader.h"
 
@@ -17,24 +14,11 @@ ProgramForBridge::ProgramForBridge() {
 }
 
 int ProgramForBridge::Released() const {
-  const std::string log = program.LogText();
-  int count = 0;
-  for (const char* line : {"***** CClient::OnFinalRelease()", "***** CPrescription::OnFinalRelease()",
-                           "***** CResultSet::OnFinalRelease()"}) {
-    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-      ++count;
-  }
-  return count;
+  return program.FinalReleases();
 }
 
 bool ProgramForBridge::WaitForReleased(int count, int boundMs) const {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  while (Released() < count) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
+  return program.WaitForFinalReleases(count, boundMs);
 }
 
 std::vector<std::string> SampleCheckCommands(const std::string& integer) {
