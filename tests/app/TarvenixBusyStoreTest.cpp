@@ -83,6 +83,7 @@ struct Outcome {
   int findings = -1;
   std::u16string message;
   bool savedLocal = false;
+  std::u16string lastError;
 };
 
 TEST(TarvenixBusyStoreTest, ACheckWhileTheMainDatabaseIsHeldAnswersItsFindingsAndIsNotLost) {
@@ -160,9 +161,10 @@ TEST(TarvenixBusyStoreTest, ACheckWhileTheMainDatabaseIsHeldAnswersItsFindingsAn
       answered = tvxtest::CallWithin(
           kBoundMs,
           [&] {
-            Variant answer, count, message, saved;
+            Variant answer, count, message, saved, lastError;
             if (quvadur::CallMember(*client, c.member, {Variant(prescription), Variant(results)}, &answer) !=
                     automation::kOk ||
+                quvadur::GetProperty(*client, u"LastErrorMsg", lastError) != automation::kOk ||
                 quvadur::GetProperty(*results, u"Totalcnt", count) != automation::kOk ||
                 quvadur::CallMember(*results, u"NextResult", {}) != automation::kOk ||
                 quvadur::GetProperty(*results, u"Message", message) != automation::kOk ||
@@ -172,6 +174,7 @@ TEST(TarvenixBusyStoreTest, ACheckWhileTheMainDatabaseIsHeldAnswersItsFindingsAn
             out.findings = count.I4();
             out.message = message.BStr();
             out.savedLocal = saved.Bool();
+            out.lastError = lastError.BStr();
             out.read = true;
           },
           [&] { program.Terminate(); });
@@ -187,6 +190,9 @@ TEST(TarvenixBusyStoreTest, ACheckWhileTheMainDatabaseIsHeldAnswersItsFindingsAn
       EXPECT_EQ(out.message, plat::Utf8ToUtf16(kNoticeMessage)) << "the notice is shown";
     }
     EXPECT_EQ(out.savedLocal, c.savedLocal);
+    if (c.code == 11003) {
+      EXPECT_EQ(out.lastError, plat::Utf8ToUtf16(net::kStoreHeldText)) << "held, not damaged";
+    }
     EXPECT_EQ(service.Script().Received("N0100").size(), c.sent);
     core::CppSQLite3DB db;
     db.openReadOnly(home.file("tarvenix.db"));
@@ -415,7 +421,7 @@ TEST(TarvenixBusyStoreTest, AReadOfAHeldStoreAnswersItsCodeAndOtherClientsAreSer
     EXPECT_TRUE(otherServed) << "another client was not served while the store was held";
     EXPECT_EQ(answer, 11003);
     if (!c.withVariant) {
-      EXPECT_EQ(message, plat::Utf8ToUtf16(net::GetErrorText(11003)));
+      EXPECT_EQ(message, plat::Utf8ToUtf16(net::kStoreHeldText));
     }
     EXPECT_EQ(read(), c.freeAnswer) << "once the store is free";
     EXPECT_EQ(at.program.Terminate(), 0);
