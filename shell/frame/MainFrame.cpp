@@ -401,14 +401,16 @@ void CMainFrame::WaitForStore() {
   if (!m_storeWaitLogged) {
     Log(("the start waits for " + m_storeHeldPath +
          ", which another process holds (a backup, a database browser, another session's tarvenix): the "
-         "local tables and the count of the words kept for the service are made once it is free, tried "
-         "every " +
-         std::to_string(kStoreRetryMs / 1000) + " s; billing programs are served meanwhile, as while it is held")
+         "local tables and the count of the words kept for the service are made once it is free, looked "
+         "at again within " +
+         std::to_string(kStoreRetryMaxMs / 60000) +
+         " minutes; billing programs are served meanwhile, as while it is held")
             .c_str(),
         core::LOG_INFO);
     m_storeWaitLogged = true;
   }
-  m_timers.SetTimer(TIMER_PREPARE_STORE, kStoreRetryMs);
+  m_timers.SetTimer(TIMER_PREPARE_STORE, m_storeRetryMs);
+  m_storeRetryMs = std::min(m_storeRetryMs * 2, kStoreRetryMaxMs);
 }
 
 bool CMainFrame::ShowMenuWindow() {

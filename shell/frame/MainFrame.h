@@ -66,8 +66,11 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
   // How long after a start from the menu or the log-in a notification area may take to appear before
   // the menu window opens by itself.
   static constexpr unsigned kTrayWaitMs = 5000;
-  // How often the start's work on the store is tried again while another process holds it.
+  // When the start's work on the store is tried again while another process holds it: after
+  // kStoreRetryMs, then after twice the time before, at most kStoreRetryMaxMs (a store held for hours
+  // writes a few lines to the log, not thousands).
   static constexpr unsigned kStoreRetryMs = 10000;
+  static constexpr unsigned kStoreRetryMaxMs = 300000;
 
   // Tray commands the frame carries out itself.
   static constexpr unsigned kCmdSyncNow = 32789;        // "기준자료 동기화"
@@ -111,8 +114,8 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
   // (`startedByUser`: no arguments; not for automation, not a self-update's) looks for a notification
   // area kTrayWaitMs later: when there is none then, the menu window opens, once, unless it was shown
   // already. The start's work on the store that another process held meanwhile is logged with what it
-  // waits for and tried again every kStoreRetryMs, with the wait of a call, until it is done: the
-  // billing programs are served meanwhile, as while the store is held.
+  // waits for and tried again later, with the wait of a call, until it is done: the billing programs are
+  // served meanwhile, as while the store is held.
   void OnStartComplete(bool startedByUser);
   // A second start of the program in this session: the menu window is shown and raised. False when
   // there is none to show (a program without a display, or a closed frame).
@@ -179,6 +182,7 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
   bool m_storePrepared = false;
   std::string m_storeHeldPath;  // the file another process held at the last try of PrepareStore
   bool m_storeWaitLogged = false;
+  unsigned m_storeRetryMs = kStoreRetryMs;
   net::CAlimiList m_alimiList;
 };
 

@@ -18,6 +18,7 @@
 
 #include "automation/client/NamedCalls.h"
 #include "core/store/CppSQLite3.h"
+#include "core/store/WithdrawnChecks.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "platform/text/Text.h"
 #include "tests/check/SampleHeader.h"
@@ -424,6 +425,58 @@ TEST(TarvenixBusyStoreTest, AReadOfAHeldStoreAnswersItsCodeAndOtherClientsAreSer
       EXPECT_EQ(message, plat::Utf8ToUtf16(net::kStoreHeldText));
     }
     EXPECT_EQ(read(), c.freeAnswer) << "once the store is free";
+    EXPECT_EQ(at.program.Terminate(), 0);
+  }
+}
+
+// Waits (bounded by kBoundMs) until the program's log holds `text`; whether it came.
+bool Logs(const tvxtest::RunningTarvenix& program, const std::string& text) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+  while (program.LogText().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > until)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+// A start while another process holds the notes beside the store, or the store itself, for 40 s: the
+// program takes its bus name while they are held and serves the billing programs meanwhile; its log says
+// what it waits for; once they are free it makes its tables and counts the kept words as any start does.
+TEST(TarvenixBusyStoreTest, AStartWhileTheStoreOrItsNotesAreHeldTakesItsNameAndCountsOnceTheyAreFree) {
+  constexpr int kHoldMs = 40000;
+  for (const bool notes : {true, false}) {
+    SCOPED_TRACE(notes ? "the notes held" : "the store held");
+    Program at(200);
+    at.service.Script().On("N0100", tvxtest::Reply::Status('3'));
+    ASSERT_TRUE(at.Start()) << at.program.Failure();
+    int kept = -1;
+    ASSERT_TRUE(tvxtest::CallWithin(kBoundMs, [&] { kept = at.Check(kFirst, 1); }, [&] { at.program.Terminate(); }));
+    ASSERT_EQ(kept, 0);
+    at.session.reset();
+    ASSERT_EQ(at.program.Terminate(), 0);
+    const std::string store = at.home.file("tarvenix.db");
+    if (notes) {
+      // A note about a word that is not kept: the file is there and withdraws nothing.
+      ASSERT_TRUE(core::WriteNote(store, core::Note::Sent("999999"), 1000));
+    }
+    const std::string held = notes ? core::WithdrawnChecksPath(store) : store;
+
+    bool owned = false, served = false, waiting = false;
+    {
+      StoreHolder holder(held, kExclusive);
+      owned = at.program.Start({QStringLiteral("-Embedding")}, kHoldMs);
+      if (owned) {
+        served = at.program.ServesAFreshClient();
+        waiting = Logs(at.program, "the start waits for " + held + ", which another process holds");
+      }
+    }
+    EXPECT_TRUE(owned) << "no bus name while " << held << " was held\n" << at.program.Failure();
+    EXPECT_TRUE(served) << "no billing program served while " << held << " was held";
+    EXPECT_TRUE(waiting) << at.program.LogText();
+    EXPECT_TRUE(Logs(at.program, "the start's work on the store is done, " + held +
+                                     " being free again: 1 words kept for the service"))
+        << at.program.LogText();
     EXPECT_EQ(at.program.Terminate(), 0);
   }
 }
