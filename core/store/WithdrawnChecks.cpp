@@ -415,8 +415,8 @@ void EndRead(CppSQLite3DB& db) {
 // A write that failed for want of room: the disk full, the user's quota or file size limit reached.
 bool NoSpaceLeft(const CppSQLite3Exception& e, int systemErrno) {
   const int primary = e.errorCode() & 0xFF;
-  return primary == SQLITE_FULL ||
-         (primary == SQLITE_IOERR && (systemErrno == ENOSPC || systemErrno == EDQUOT || systemErrno == EFBIG));
+  return primary == SQLITE_FULL || (primary == SQLITE_IOERR &&
+                                    (systemErrno == ENOSPC || systemErrno == EDQUOT || systemErrno == EFBIG));
 }
 
 bool Exists(const std::string& path, std::string& why) {

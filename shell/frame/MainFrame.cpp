@@ -5,13 +5,13 @@
 
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
+#include "core/reasons/ReasonInfo.h"
+#include "core/records/DurTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
+#include "core/store/TableStatements.h"
 #include "core/store/UnsentStore.h"
 #include "core/store/WithdrawnChecks.h"
-#include "core/store/TableStatements.h"
-#include "core/records/DurTables.h"
-#include "core/reasons/ReasonInfo.h"
 #include "net/certificates/CertAccess.h"
 #include "net/programfiles/InstalledCopy.h"
 #include "platform/install/Autostart.h"
@@ -368,8 +368,9 @@ bool CMainFrame::PrepareStore(int waitMs) {
     // A database left in another journal mode by another program is put back in the program's own. The
     // mode stays while another program has it open, which holds nothing back.
     if (const std::string mode = core::SetStoreJournalMode(db); mode != "delete")
-      core::g_durLogger.Log("tarvenix.db stays in the journal mode \"" + mode + "\" while another program has it open",
-                            nullptr, core::LOG_INFO, 0);
+      core::g_durLogger.Log(
+          "tarvenix.db stays in the journal mode \"" + mode + "\" while another program has it open", nullptr,
+          core::LOG_INFO, 0);
     heldBefore = core::StoreHeldCount();
     // The result windows read the reasons stored for a patient from the first check on.
     core::CreateRstReasonTableIfMissing(store);

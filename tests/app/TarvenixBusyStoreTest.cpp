@@ -451,7 +451,8 @@ TEST(TarvenixBusyStoreTest, AStartWhileTheStoreOrItsNotesAreHeldTakesItsNameAndC
     at.service.Script().On("N0100", tvxtest::Reply::Status('3'));
     ASSERT_TRUE(at.Start()) << at.program.Failure();
     int kept = -1;
-    ASSERT_TRUE(tvxtest::CallWithin(kBoundMs, [&] { kept = at.Check(kFirst, 1); }, [&] { at.program.Terminate(); }));
+    ASSERT_TRUE(tvxtest::CallWithin(
+        kBoundMs, [&] { kept = at.Check(kFirst, 1); }, [&] { at.program.Terminate(); }));
     ASSERT_EQ(kept, 0);
     at.session.reset();
     ASSERT_EQ(at.program.Terminate(), 0);

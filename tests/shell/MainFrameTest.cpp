@@ -263,19 +263,20 @@ TEST_F(MainFrameTest, TheStartsWorkOnAHeldStoreWaitsForItAndIsDoneOnceItIsFree) 
       m_timers.Advance(after);
     }
     EXPECT_FALSE(m_events.Has("resend.Quota 1")) << "counted while held";
-    EXPECT_TRUE(Logged(waiting + " (a backup, a database browser, another session's tarvenix): the local tables "
-                                 "and the count of the words kept for the service are made once it is free, "
-                                 "looked at again within 5 minutes; billing programs are served meanwhile, as "
-                                 "while it is held",
+    EXPECT_TRUE(Logged(waiting +
+                           " (a backup, a database browser, another session's tarvenix): the local tables "
+                           "and the count of the words kept for the service are made once it is free, "
+                           "looked at again within 5 minutes; billing programs are served meanwhile, as "
+                           "while it is held",
                        core::LOG_INFO));
 
     holder.reset();
     m_timers.Advance(CMainFrame::kStoreRetryMaxMs);
     EXPECT_TRUE(m_events.Has("resend.Quota 1"));
     EXPECT_EQ(frame.UnsentAtStart(), 1);
-    EXPECT_TRUE(Logged("the start's work on the store is done, " + held +
-                           " being free again: 1 words kept for the service",
-                       core::LOG_INFO));
+    EXPECT_TRUE(Logged(
+        "the start's work on the store is done, " + held + " being free again: 1 words kept for the service",
+        core::LOG_INFO));
     EXPECT_FALSE(m_timers.IsSet(TIMER_PREPARE_STORE));
     size_t waits = 0;
     for (const core::SLogEntry& e : m_sink->entries)
