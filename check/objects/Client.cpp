@@ -31,7 +31,7 @@ Variant I4(int code) {
 // whatever path the member took (a server's own text for its own code stays).
 template <class Call>
 Variant AnswerCode(Call&& call) {
-  const uint64_t mark = net::LastErrorSerial();
+  const net::CallMark mark = net::BeginCall();
   const int code = call();
   net::KeepAnsweredCode(code, mark);
   return I4(code);
@@ -80,8 +80,12 @@ void AddCode(DispatchMap& map, DispId id, const char16_t* name, int (CClient::*m
 
 // A member without parameters -> I4, a number that is no result code (a count, a mode).
 void AddNumber(DispatchMap& map, DispId id, const char16_t* name, int (CClient::*member)()) {
-  AddMethod(map, id, name, {}, VarType::I4,
-            [member](AutomationObject& o, DispatchArgs&) { return I4((Self(o).*member)()); });
+  AddMethod(map, id, name, {}, VarType::I4, [member](AutomationObject& o, DispatchArgs&) {
+    const net::CallMark mark = net::BeginCall();
+    const int number = (Self(o).*member)();
+    net::EndCall(mark);
+    return I4(number);
+  });
 }
 
 // A look-up member for a patient: (patJuminNo, IssueAdmin, LicenseNo) -> I4.

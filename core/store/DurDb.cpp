@@ -12,6 +12,7 @@ namespace {
 
 std::atomic<int> callWaitMs{CDurDb::kCallWaitMs};
 thread_local bool insideCall = false;
+thread_local uint64_t storeHeld = 0;
 
 }  // namespace
 
@@ -98,14 +99,24 @@ std::string SetStoreJournalMode(CppSQLite3DB& db) {
   }
 }
 
+uint64_t StoreHeldCount() {
+  return storeHeld;
+}
+
+void CountStoreHeld() {
+  ++storeHeld;
+}
+
 void LogDbException(const CppSQLite3Exception& e) {
   g_durLogger.Log(e.errorMessage(), nullptr, LOG_ERROR, 0);
-  // The code a call then answers names damaged data; a database that is only held is not.
-  if (e.errorCode() == SQLITE_BUSY || e.errorCode() == SQLITE_LOCKED)
+  // A database that is only held is not damaged, whatever the code of the failure.
+  if (e.isBusy()) {
+    CountStoreHeld();
     g_durLogger.Log(
         "the database is held by another program (a backup, a database browser, another session's tarvenix) "
         "past the wait: it is not damaged, and what failed may be done again once it is free",
         nullptr, LOG_ERROR, 0);
+  }
 }
 
 }  // namespace core

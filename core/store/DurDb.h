@@ -3,6 +3,7 @@
 // statements and closes it; a connection is never kept between operations or shared between threads.
 // The four cursors belong to the connection and are used by convention: DUR_PRSC rows, DUR_MEDI rows,
 // DUR_RESULT rows, DUR_EXP_MDS rows.
+#include <cstdint>
 #include <string>
 
 #include "core/store/CppSQLite3.h"
@@ -80,8 +81,15 @@ class DbTransaction {
 };
 
 // Logs a caught database exception the way every store operation does: its message, level 2, no
-// source, code 0; for a database held by another program past the wait, a second line says so (the code
-// the call then answers, 11003 or 11002, names damaged data).
+// source, code 0; for a database held by another program past the wait, a second line says so, and the
+// time is counted (StoreHeldCount).
 void LogDbException(const CppSQLite3Exception& e);
+
+// How many times this thread found a database of the store (tarvenix.db, its notes) held by another
+// program past the wait. A call that then answers 11003 says that the store is busy, not damaged; the
+// start knows that its work on the store waits for that program.
+uint64_t StoreHeldCount();
+// Counts one more such time (LogDbException does for the database layer's busy errors).
+void CountStoreHeld();
 
 }  // namespace core

@@ -89,6 +89,8 @@ long long NowMs() {
 // again is not repeated on every check. A file another process holds is only busy: it is read again by
 // itself once that process lets it go.
 void LogUnreadable(const std::string& path, const std::string& why, bool busy = false) {
+  if (busy)
+    CountStoreHeld();
   static std::mutex mutex;
   static std::string logged;
   const std::string line =
@@ -422,6 +424,13 @@ void EndRead(CppSQLite3DB& db) {
   }
 }
 
+// A write that failed for want of room: the disk full, the user's quota or file size limit reached.
+bool NoSpaceLeft(const CppSQLite3Exception& e, int systemErrno) {
+  const int primary = e.errorCode() & 0xFF;
+  return primary == SQLITE_FULL || (primary == SQLITE_IOERR &&
+                                    (systemErrno == ENOSPC || systemErrno == EDQUOT || systemErrno == EFBIG));
+}
+
 bool Exists(const std::string& path, std::string& why) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0)
@@ -474,8 +483,10 @@ bool WriteNote(const std::string& unsentDbPath, const Note& note, int waitMs) {
                     0);
     return false;
   }
+  std::string why;
+  const bool existed = Exists(path, why);
+  CppSQLite3DB db;
   try {
-    CppSQLite3DB db;
     db.setBusyTimeout(waitMs);
     db.open(path);
     DbTransaction transaction(db);
@@ -512,7 +523,25 @@ bool WriteNote(const std::string& unsentDbPath, const Note& note, int waitMs) {
                     LOG_INFO, 0);
     return true;
   } catch (const CppSQLite3Exception& e) {
-    LogUnreadable(path, e.errorMessage(), e.isBusy());
+    // The system's reason of a failed write: SQLite keeps it for most statements, not for a commit, whose
+    // failed write is the last failure of the thread then.
+    const int failure = errno;
+    const int recorded = db.isOpen() ? sqlite3_system_errno(db.handle()) : 0;
+    const bool full = NoSpaceLeft(e, recorded != 0 ? recorded : failure);
+    db.close();
+    // A file made for this note and left without it holds nothing: it goes, and the next note makes it
+    // anew (the lock keeps every other writer and the remover out meanwhile).
+    if (!existed) {
+      ::unlink(path.c_str());
+      ::unlink((path + "-journal").c_str());
+    }
+    if (full)
+      g_durLogger.Log("Unsent store: the notes of withdrawn checks " + path +
+                          " cannot be written: the disk has no space left for them (" + e.errorMessage() +
+                          "). Make room on the disk; nothing has to be done with the file",
+                      nullptr, LOG_ERROR, rc::kLocalDbError);
+    else
+      LogUnreadable(path, e.errorMessage(), e.isBusy());
     g_durLogger.Log("Unsent store: an event that the store could not take was not noted", nullptr, LOG_ERROR,
                     0);
     return false;

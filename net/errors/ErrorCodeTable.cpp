@@ -6,6 +6,7 @@
 
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
+#include "core/store/DurDb.h"
 #include "platform/text/Text.h"
 
 using namespace core;
@@ -141,6 +142,8 @@ namespace {
 // The code whose text g_lastErrorMsg holds, and how often it was recorded.
 int g_lastErrorCode = 0;
 uint64_t g_lastErrorSerial = 0;
+// core::StoreHeldCount when the call under way began.
+uint64_t g_heldAtCall = 0;
 std::atomic<LoginHolder*> g_loginHolder{nullptr};
 }  // namespace
 
@@ -149,6 +152,13 @@ namespace {
 std::map<int, std::string>& ErrorMap() {
   static std::map<int, std::string> map;
   return map;
+}
+
+// The text of `code` as the call under way answers it.
+std::string AnsweredText(int code) {
+  if (code == core::rc::kLocalDbError && core::StoreHeldCount() != g_heldAtCall)
+    return kStoreHeldText;
+  return GetErrorText(code);
 }
 
 }  // namespace
@@ -160,6 +170,7 @@ void InitErrorState() {
   g_lastErrorMsg = "****";
   g_lastErrorCode = 0;
   ++g_lastErrorSerial;
+  g_heldAtCall = core::StoreHeldCount();
 }
 
 void LoadErrorCodeTable() {
@@ -190,7 +201,7 @@ int SetLastErrorMsg(int code) {
     ++g_lastErrorSerial;
     return g_lastErrorCode;
   }
-  return SetLastErrorText(code, GetErrorText(code));
+  return SetLastErrorText(code, AnsweredText(code));
 }
 
 int SetLastErrorText(int code, std::string text) {
@@ -202,20 +213,27 @@ int SetLastErrorText(int code, std::string text) {
   return code;
 }
 
-uint64_t LastErrorSerial() {
-  return g_lastErrorSerial;
+CallMark BeginCall() {
+  const CallMark mark{g_lastErrorSerial, g_heldAtCall};
+  g_heldAtCall = core::StoreHeldCount();
+  return mark;
+}
+
+void EndCall(const CallMark& mark) {
+  g_heldAtCall = mark.outerHeld;
 }
 
 void SetLoginHolder(LoginHolder* holder) {
   g_loginHolder.store(holder);
 }
 
-void KeepAnsweredCode(int code, uint64_t serialBefore) {
-  if (g_lastErrorSerial != serialBefore && g_lastErrorCode == code)
-    return;
-  g_lastErrorMsg = GetErrorText(code);
-  g_lastErrorCode = code;
-  ++g_lastErrorSerial;
+void KeepAnsweredCode(int code, const CallMark& mark) {
+  if (g_lastErrorSerial == mark.serial || g_lastErrorCode != code) {
+    g_lastErrorMsg = AnsweredText(code);
+    g_lastErrorCode = code;
+    ++g_lastErrorSerial;
+  }
+  EndCall(mark);
 }
 
 }  // namespace net

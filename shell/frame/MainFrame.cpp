@@ -5,9 +5,13 @@
 
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
+#include "core/reasons/ReasonInfo.h"
+#include "core/records/DurTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
+#include "core/store/TableStatements.h"
 #include "core/store/UnsentStore.h"
+#include "core/store/WithdrawnChecks.h"
 #include "net/certificates/CertAccess.h"
 #include "net/programfiles/InstalledCopy.h"
 #include "platform/install/Autostart.h"
@@ -24,7 +28,7 @@ namespace {
 constexpr unsigned kAllTimers[] = {TIMER_TIMEOUT_SYNC,     TIMER_TIMEOUT_RETR,  TIMER_TIMEOUT_RETR_START,
                                    TIMER_SCHEDULE_SYNC,    TIMER_PERIOD_RETR,   TIMER_START_CERT,
                                    TIMER_PERIOD_ALIMI,     TIMER_PERIOD_DURCFG, TIMER_PERIOD_ALIVECHK,
-                                   TIMER_TIMEOUT_ALIVECHK, TIMER_LOOK_FOR_TRAY};
+                                   TIMER_TIMEOUT_ALIVECHK, TIMER_LOOK_FOR_TRAY, TIMER_PREPARE_STORE};
 
 void Log(const char* message, int level, int code = 0) {
   core::g_durLogger.Log(message, nullptr, level, code);
@@ -142,10 +146,8 @@ int CMainFrame::OnCreate() {
   if (!db.Open())
     return core::rc::kLocalDbError;
   Log("CMainFrame::OnCreate() - e", core::LOG_DEBUG);
-  // Counted as the scheduled resend counts them later (withdrawn checks left out), so that the
-  // difference of the two is what was sent.
-  m_nUnsentAtStart = core::CountUnsentChecks(db).value_or(0);
-  m_nResendQuota = m_parts.resend ? m_parts.resend->ResendQuota(m_nUnsentAtStart) : 0;
+  // The stored checks are counted by the start's work on the store (PrepareStore), which another
+  // process holding the store must not keep from claiming the bus name.
   Log("CMainFrame::OnCreate() - f", core::LOG_DEBUG);
   if (m_parts.userMenu)
     m_parts.userMenu->LoadUserMenu(4);
@@ -238,6 +240,9 @@ void CMainFrame::OnTimer(unsigned id) {
         m_timers.SetTimer(TIMER_PERIOD_ALIMI, period);
       break;
     }
+    case TIMER_PREPARE_STORE:
+      WaitForStore();
+      break;
     case TIMER_LOOK_FOR_TRAY:
       // Without a notification area the user would not see that the program runs, nor reach it.
       if (m_parts.menuWindow && !m_parts.menuWindow->HasBeenShown() &&
@@ -335,6 +340,78 @@ void CMainFrame::OnStartComplete(bool startedByUser) {
   // A billing program's start opens nothing: the user did not ask for the program.
   if (startedByUser && m_parts.menuWindow && !m_closed)
     m_timers.SetTimer(TIMER_LOOK_FOR_TRAY, kTrayWaitMs);
+  if (!m_storePrepared && !m_closed)
+    WaitForStore();
+}
+
+bool CMainFrame::PrepareStore(int waitMs) {
+  const auto cfg = core::g_cfgDur.Get();
+  const std::string& store = cfg->m_strLocalDbPathUtf8;
+  // Connections made on the way (the reason table's) wait no longer than a call would.
+  const core::CDurDb::CallWaitScope bounded;
+  uint64_t heldBefore = core::StoreHeldCount();
+  const auto held = [&](const std::string& file) {
+    if (core::StoreHeldCount() == heldBefore)
+      return false;
+    m_storeHeldPath = file;
+    return true;
+  };
+  core::CDurDb db(waitMs);
+  if (db.Open()) {
+    // A table that cannot be made now is made by its first insert; the first look at the store tells
+    // whether another process holds it.
+    for (const core::CDurTableDef* def : {&core::g_tblDurPrsc, &core::g_tblDurMedi, &core::g_tblDurResult}) {
+      core::CreateTableIfMissing(db, *def);
+      if (held(store))
+        return false;
+    }
+    // A database left in another journal mode by another program is put back in the program's own. The
+    // mode stays while another program has it open, which holds nothing back.
+    if (const std::string mode = core::SetStoreJournalMode(db); mode != "delete")
+      core::g_durLogger.Log(
+          "tarvenix.db stays in the journal mode \"" + mode + "\" while another program has it open", nullptr,
+          core::LOG_INFO, 0);
+    heldBefore = core::StoreHeldCount();
+    // The result windows read the reasons stored for a patient from the first check on.
+    core::CreateRstReasonTableIfMissing(store);
+    if (held(store))
+      return false;
+    // Counted as the scheduled resend counts them later (withdrawn checks left out), so that the
+    // difference of the two is what was sent; the notes a held file keeps unread would leave withdrawn
+    // checks in.
+    const std::optional<int> counted = core::CountUnsentChecks(db);
+    if (held(counted ? core::WithdrawnChecksPath(store) : store))
+      return false;
+    m_nUnsentAtStart = counted.value_or(0);
+    m_nResendQuota = m_parts.resend ? m_parts.resend->ResendQuota(m_nUnsentAtStart) : 0;
+  }
+  m_storePrepared = true;
+  return true;
+}
+
+void CMainFrame::WaitForStore() {
+  if (PrepareStore(core::CDurDb::CallWaitMs())) {
+    if (m_storeWaitLogged)
+      Log(plat::FormatC("the start's work on the store is done, %s being free again: %d words kept for the "
+                        "service",
+                        m_storeHeldPath.c_str(), m_nUnsentAtStart)
+              .c_str(),
+          core::LOG_INFO);
+    return;
+  }
+  if (!m_storeWaitLogged) {
+    Log(("the start waits for " + m_storeHeldPath +
+         ", which another process holds (a backup, a database browser, another session's tarvenix): the "
+         "local tables and the count of the words kept for the service are made once it is free, looked "
+         "at again within " +
+         std::to_string(kStoreRetryMaxMs / 60000) +
+         " minutes; billing programs are served meanwhile, as while it is held")
+            .c_str(),
+        core::LOG_INFO);
+    m_storeWaitLogged = true;
+  }
+  m_timers.SetTimer(TIMER_PREPARE_STORE, m_storeRetryMs);
+  m_storeRetryMs = std::min(m_storeRetryMs * 2, kStoreRetryMaxMs);
 }
 
 bool CMainFrame::ShowMenuWindow() {

@@ -35,6 +35,8 @@ inline constexpr unsigned TIMER_PERIOD_ALIVECHK = 100009;
 inline constexpr unsigned TIMER_TIMEOUT_ALIVECHK = 100010;
 // Ours: the look for a notification area a few seconds after a start from the menu or the log-in.
 inline constexpr unsigned TIMER_LOOK_FOR_TRAY = 100011;
+// Ours: the start's work on the store, tried again while another process holds the store or its notes.
+inline constexpr unsigned TIMER_PREPARE_STORE = 100012;
 
 // Application commands that reach the frame as WM_COMMAND (the tray menu's about and exit).
 inline constexpr unsigned ID_APP_ABOUT = 57664;
@@ -64,6 +66,11 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
   // How long after a start from the menu or the log-in a notification area may take to appear before
   // the menu window opens by itself.
   static constexpr unsigned kTrayWaitMs = 5000;
+  // When the start's work on the store is tried again while another process holds it: after
+  // kStoreRetryMs, then after twice the time before, at most kStoreRetryMaxMs (a store held for hours
+  // writes a few lines to the log, not thousands).
+  static constexpr unsigned kStoreRetryMs = 10000;
+  static constexpr unsigned kStoreRetryMaxMs = 300000;
 
   // Tray commands the frame carries out itself.
   static constexpr unsigned kCmdSyncNow = 32789;        // "기준자료 동기화"
@@ -97,10 +104,18 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
   plat::LParam OnAliveReply();
   plat::LParam AliveCheckComplete();
   plat::LParam OnComponentUpdated(plat::LParam lParam);
+  // The start's work on tarvenix.db: the local tables (and the store's journal mode), then the count of
+  // the words kept for the service (UnsentAtStart) and the resend quota from it. `waitMs`: how long a
+  // statement waits for the store or its notes when another process holds them. True once done (also
+  // when the store cannot be used at all: nothing is counted then); false, with nothing counted, while
+  // another process holds them past the wait.
+  bool PrepareStore(int waitMs);
   // The start has finished (the bus name is claimed). A start from the menu or the log-in
   // (`startedByUser`: no arguments; not for automation, not a self-update's) looks for a notification
   // area kTrayWaitMs later: when there is none then, the menu window opens, once, unless it was shown
-  // already.
+  // already. The start's work on the store that another process held meanwhile is logged with what it
+  // waits for and tried again later, with the wait of a call, until it is done: the billing programs are
+  // served meanwhile, as while the store is held.
   void OnStartComplete(bool startedByUser);
   // A second start of the program in this session: the menu window is shown and raised. False when
   // there is none to show (a program without a display, or a closed frame).
@@ -134,7 +149,7 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
   WorkerSlot& DbThread() { return m_workers.db; }
   WorkerSlot& DurThread() { return m_workers.dur; }
   WorkerSlot& AliveThread() { return m_workers.alive; }
-  // Stored unsent checks when the frame was created, and the scheduled-resend quota from them.
+  // Stored unsent checks at the start (PrepareStore), and the scheduled-resend quota from them.
   int UnsentAtStart() const { return m_nUnsentAtStart; }
   int ResendQuota() const { return m_nResendQuota; }
 
@@ -147,6 +162,8 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
 
  private:
   void KillAllTimers();
+  // PrepareStore with the wait of a call; while the store stays held, logged once and tried again later.
+  void WaitForStore();
 
   plat::TimerSet& m_timers;
   std::mt19937& m_random;
@@ -162,6 +179,10 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
   bool m_closed = false;
   int m_nUnsentAtStart = 0;
   int m_nResendQuota = 0;
+  bool m_storePrepared = false;
+  std::string m_storeHeldPath;  // the file another process held at the last try of PrepareStore
+  bool m_storeWaitLogged = false;
+  unsigned m_storeRetryMs = kStoreRetryMs;
   net::CAlimiList m_alimiList;
 };
 

@@ -11,12 +11,9 @@
 #include "check/objects/QuvaDurClasses.h"
 #include "core/logs/DurLogger.h"
 #include "core/logs/LogFile.h"
-#include "core/reasons/ReasonInfo.h"
-#include "core/records/DurTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/settings/SettingKeys.h"
 #include "core/store/DurDb.h"
-#include "core/store/TableStatements.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/programfiles/InstalledCopy.h"
 #include "net/transport/DurItem.h"
@@ -133,14 +130,17 @@ bool CQuvaDurApp::InitInstance() {
   const auto cfg = core::g_cfgDur.Get();
   ApplySettings(*cfg, folder);
 
-  // The frame's creation reads the unsent store already: the tables come first.
-  if (!PrepareLocalTables()) {
+  if (!OpenLocalDatabase()) {
     LogError("[ERR] - InitInstance: local tables");
     std::fprintf(stderr, "tarvenix: the start failed: local tables\n");
     return Fail();
   }
   if (!CreateFrame() || Stopped())
     return false;
+  // The local tables and the count of the stored checks, when another process does not hold the store or
+  // its notes now: that process must not keep the billing programs from the bus name, so the work then
+  // waits until the name is claimed (the frame's OnStartComplete).
+  m_frame->PrepareStore(0);
 
   PruneDailyLogs(plat::Utf16ToUtf8(cfg->m_strLogDir), m_services.Clock().Now());
   StartNotices();
@@ -360,23 +360,10 @@ bool CQuvaDurApp::Register(const QString& serviceName) const {
   return done;
 }
 
-bool CQuvaDurApp::PrepareLocalTables() {
+bool CQuvaDurApp::OpenLocalDatabase() {
+  // Opening takes no lock: a store that another process holds opens, one that cannot be used does not.
   core::CDurDb db;
-  if (!db.Open())
-    return false;
-  // A database left in another journal mode by another program is put back in the program's own.
-  if (const std::string mode = core::SetStoreJournalMode(db); mode != "delete")
-    core::g_durLogger.Log(
-        "tarvenix.db stays in the journal mode \"" + mode + "\" while another program has it open", nullptr,
-        core::LOG_INFO, 0);
-  // A table that cannot be made now is made by its first insert.
-  core::CreateTableIfMissing(db, core::g_tblDurPrsc);
-  core::CreateTableIfMissing(db, core::g_tblDurMedi);
-  core::CreateTableIfMissing(db, core::g_tblDurResult);
-  db.Close();
-  // The result windows read the reasons stored for a patient from the first check on.
-  core::CreateRstReasonTableIfMissing(core::g_cfgDur->m_strLocalDbPathUtf8);
-  return true;
+  return db.Open();
 }
 
 void CQuvaDurApp::StartNotices() {

@@ -86,7 +86,7 @@ class CQuvaDurApp {
   bool FailAfterFrame(const char* what);
   bool AwaitPreviousInstance();
   bool Register(const QString& serviceName) const;
-  bool PrepareLocalTables();
+  bool OpenLocalDatabase();
   void StartNotices();
 
   // The steps of InitInstance, in their order; each false ends the start (its exit code set).

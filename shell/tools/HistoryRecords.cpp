@@ -43,18 +43,19 @@ HistoryColumns RecordColumns(const core::SLogOne& record) {
     }
     return c;
   }
+  // A resend's record says its outcome first ("성공/처리 완료", "실패/<the service's text>"), and the
+  // service's text is shown whole, whatever it holds ("처방전 오류: 투약일수(3)가 올바르지 않습니다").
+  static constexpr std::u16string_view kOutcomes[] = {u"성공/", u"실패/"};
+  for (const std::u16string_view outcome : kOutcomes) {
+    if (text2.starts_with(outcome)) {
+      c.result = std::u16string(outcome.substr(0, outcome.size() - 1));
+      c.detail = text2.substr(outcome.size());
+      return c;
+    }
+  }
   const size_t colon = text2.find(u':');
   if (colon == std::u16string::npos) {
-    // A resend's record says its outcome first ("성공/처리 완료", "실패/<the service's text>"); records
-    // of older versions hold only the worker's text, whose success texts are known.
-    static constexpr std::u16string_view kOutcomes[] = {u"성공/", u"실패/"};
-    for (const std::u16string_view outcome : kOutcomes) {
-      if (text2.starts_with(outcome)) {
-        c.result = std::u16string(outcome.substr(0, outcome.size() - 1));
-        c.detail = text2.substr(outcome.size());
-        return c;
-      }
-    }
+    // Records of older versions hold only the worker's text, whose success texts are known.
     c.result = text2 == u"처리 완료" || text2 == u"처리 성공" ? u"성공" : u"실패";
     c.detail = text2;
     return c;

@@ -18,6 +18,7 @@
 
 #include "automation/client/NamedCalls.h"
 #include "core/store/CppSQLite3.h"
+#include "core/store/WithdrawnChecks.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "platform/text/Text.h"
 #include "tests/check/SampleHeader.h"
@@ -83,6 +84,7 @@ struct Outcome {
   int findings = -1;
   std::u16string message;
   bool savedLocal = false;
+  std::u16string lastError;
 };
 
 TEST(TarvenixBusyStoreTest, ACheckWhileTheMainDatabaseIsHeldAnswersItsFindingsAndIsNotLost) {
@@ -160,9 +162,10 @@ TEST(TarvenixBusyStoreTest, ACheckWhileTheMainDatabaseIsHeldAnswersItsFindingsAn
       answered = tvxtest::CallWithin(
           kBoundMs,
           [&] {
-            Variant answer, count, message, saved;
+            Variant answer, count, message, saved, lastError;
             if (quvadur::CallMember(*client, c.member, {Variant(prescription), Variant(results)}, &answer) !=
                     automation::kOk ||
+                quvadur::GetProperty(*client, u"LastErrorMsg", lastError) != automation::kOk ||
                 quvadur::GetProperty(*results, u"Totalcnt", count) != automation::kOk ||
                 quvadur::CallMember(*results, u"NextResult", {}) != automation::kOk ||
                 quvadur::GetProperty(*results, u"Message", message) != automation::kOk ||
@@ -172,6 +175,7 @@ TEST(TarvenixBusyStoreTest, ACheckWhileTheMainDatabaseIsHeldAnswersItsFindingsAn
             out.findings = count.I4();
             out.message = message.BStr();
             out.savedLocal = saved.Bool();
+            out.lastError = lastError.BStr();
             out.read = true;
           },
           [&] { program.Terminate(); });
@@ -187,6 +191,9 @@ TEST(TarvenixBusyStoreTest, ACheckWhileTheMainDatabaseIsHeldAnswersItsFindingsAn
       EXPECT_EQ(out.message, plat::Utf8ToUtf16(kNoticeMessage)) << "the notice is shown";
     }
     EXPECT_EQ(out.savedLocal, c.savedLocal);
+    if (c.code == 11003) {
+      EXPECT_EQ(out.lastError, plat::Utf8ToUtf16(net::kStoreHeldText)) << "held, not damaged";
+    }
     EXPECT_EQ(service.Script().Received("N0100").size(), c.sent);
     core::CppSQLite3DB db;
     db.openReadOnly(home.file("tarvenix.db"));
@@ -415,9 +422,62 @@ TEST(TarvenixBusyStoreTest, AReadOfAHeldStoreAnswersItsCodeAndOtherClientsAreSer
     EXPECT_TRUE(otherServed) << "another client was not served while the store was held";
     EXPECT_EQ(answer, 11003);
     if (!c.withVariant) {
-      EXPECT_EQ(message, plat::Utf8ToUtf16(net::GetErrorText(11003)));
+      EXPECT_EQ(message, plat::Utf8ToUtf16(net::kStoreHeldText));
     }
     EXPECT_EQ(read(), c.freeAnswer) << "once the store is free";
+    EXPECT_EQ(at.program.Terminate(), 0);
+  }
+}
+
+// Waits (bounded by kBoundMs) until the program's log holds `text`; whether it came.
+bool Logs(const tvxtest::RunningTarvenix& program, const std::string& text) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+  while (program.LogText().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > until)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+// A start while another process holds the notes beside the store, or the store itself, for 40 s: the
+// program takes its bus name while they are held and serves the billing programs meanwhile; its log says
+// what it waits for; once they are free it makes its tables and counts the kept words as any start does.
+TEST(TarvenixBusyStoreTest, AStartWhileTheStoreOrItsNotesAreHeldTakesItsNameAndCountsOnceTheyAreFree) {
+  constexpr int kHoldMs = 40000;
+  for (const bool notes : {true, false}) {
+    SCOPED_TRACE(notes ? "the notes held" : "the store held");
+    Program at(200);
+    at.service.Script().On("N0100", tvxtest::Reply::Status('3'));
+    ASSERT_TRUE(at.Start()) << at.program.Failure();
+    int kept = -1;
+    ASSERT_TRUE(tvxtest::CallWithin(
+        kBoundMs, [&] { kept = at.Check(kFirst, 1); }, [&] { at.program.Terminate(); }));
+    ASSERT_EQ(kept, 0);
+    at.session.reset();
+    ASSERT_EQ(at.program.Terminate(), 0);
+    const std::string store = at.home.file("tarvenix.db");
+    if (notes) {
+      // A note about a word that is not kept: the file is there and withdraws nothing.
+      ASSERT_TRUE(core::WriteNote(store, core::Note::Sent("999999"), 1000));
+    }
+    const std::string held = notes ? core::WithdrawnChecksPath(store) : store;
+
+    bool owned = false, served = false, waiting = false;
+    {
+      StoreHolder holder(held, kExclusive);
+      owned = at.program.Start({QStringLiteral("-Embedding")}, kHoldMs);
+      if (owned) {
+        served = at.program.ServesAFreshClient();
+        waiting = Logs(at.program, "the start waits for " + held + ", which another process holds");
+      }
+    }
+    EXPECT_TRUE(owned) << "no bus name while " << held << " was held\n" << at.program.Failure();
+    EXPECT_TRUE(served) << "no billing program served while " << held << " was held";
+    EXPECT_TRUE(waiting) << at.program.LogText();
+    EXPECT_TRUE(Logs(at.program, "the start's work on the store is done, " + held +
+                                     " being free again: 1 words kept for the service"))
+        << at.program.LogText();
     EXPECT_EQ(at.program.Terminate(), 0);
   }
 }

@@ -136,13 +136,18 @@ TEST_F(ClientMembersTest, UnsentChecksCountSendAndMode) {
   // A main database that cannot be opened is no empty one: the answer is the store's code.
   fs::remove(core::g_cfgDur->m_strLocalDbPathUtf8);
   fs::create_directory(core::g_cfgDur->m_strLocalDbPathUtf8);
-  WithClient([&](const ObjectRef& client) { count = Code(client, u"GetUnreportedResultsCount"); });
+  std::u16string text;
+  WithClient([&](const ObjectRef& client) {
+    count = Code(client, u"GetUnreportedResultsCount");
+    text = Text(client, u"LastErrorMsg");
+  });
   EXPECT_EQ(count, 11003);
+  EXPECT_EQ(text, plat::Utf8ToUtf16(net::GetErrorText(11003))) << "not held: the table's text";
 }
 
 // A count that has no number says why in the log: a store without its table of checks answers 0 with the
 // level-2 line of the table's count; a store another program holds past the wait answers 11003, whose
-// text (the table's, "...손상되었습니다") the log sets right: held, not damaged.
+// text says so (busy, not damaged), as the log does.
 TEST_F(ClientMembersTest, ACountWithoutANumberSaysWhyInTheLog) {
   auto errors = [&] {
     std::vector<std::string> lines;
@@ -178,7 +183,7 @@ TEST_F(ClientMembersTest, ACountWithoutANumberSaysWhyInTheLog) {
   holder.execDML("ROLLBACK");
   core::CDurDb::SetCallWaitMs(core::CDurDb::kCallWaitMs);
   EXPECT_EQ(count, 11003);
-  EXPECT_EQ(text, plat::Utf8ToUtf16(net::GetErrorText(11003)));
+  EXPECT_EQ(text, plat::Utf8ToUtf16(net::kStoreHeldText));
   const std::vector<std::string> lines = errors();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_NE(lines[0].find("database is locked"), std::string::npos) << lines[0];

@@ -6,7 +6,11 @@
 // they are. A store the previous version left, with notes written before and after a floor it recorded,
 // is read in the order its notes were written.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/logs/DurLogger.h"
 #include "core/records/DurTables.h"
 #include "core/records/ResidentScramble.h"
 #include "core/settings/DurCfg.h"
@@ -26,6 +31,7 @@
 #include "core/store/TableStatements.h"
 #include "core/store/UnsentStore.h"
 #include "core/store/WithdrawnChecks.h"
+#include "tests/support/fakes/RecordingLogSink.h"
 #include "tests/support/fixtures/PreviousMainStore.h"
 #include "tests/support/fixtures/TempHome.h"
 
@@ -56,6 +62,65 @@ void OpenStore(CDurDb& db) {
 void Keep(CDurDb& db, C점검일반& h) {
   std::vector<CDurRow> results;
   ASSERT_TRUE(StoreUnsentCheck(db, h, {}, results, {"12001", "20261212090000"}));
+}
+
+// Writes `note` in a child process whose files may not grow past 1 KiB (RLIMIT_FSIZE: the kernel refuses
+// the write as it does on a full disk or a spent quota). Whether it was noted; what it logged, a line each.
+bool WriteNoteWithoutRoom(const std::string& storePath, const Note& note, std::string& logged) {
+  int out[2];
+  if (::pipe(out) != 0)
+    return false;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const auto sink = std::make_shared<tvxtest::RecordingSink>();
+    g_durLogger.SetSink(sink);
+    const bool noted = WriteNote(storePath, note, 1000);
+    for (const SLogEntry& e : sink->entries) {
+      const std::string line = e.message + "\n";
+      [[maybe_unused]] const ssize_t written = ::write(out[1], line.data(), line.size());
+    }
+    ::_exit(noted ? 0 : 1);
+  }
+  ::close(out[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    logged.append(buffer, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A note the disk has no room for is not written: it leaves no notes file of its own behind, a file of
+// earlier notes keeps them, and the log says that room is wanting, not that the file is damaged and must
+// be moved away.
+TEST(WithdrawnNotesTest, ANoteWithoutRoomOnTheDiskLeavesNoFileBehindAndSaysWhy) {
+  for (const bool notedBefore : {false, true}) {
+    SCOPED_TRACE(notedBefore ? "notes written before" : "no notes file before");
+    tvxtest::TempHome home;
+    const std::string store = home.file("tarvenix.db");
+    const std::string notes = WithdrawnChecksPath(store);
+    if (notedBefore) {
+      ASSERT_TRUE(WriteNote(store, Note::Sent("000001"), 1000));
+    }
+    std::string logged;
+    EXPECT_FALSE(WriteNoteWithoutRoom(store, Note::Sent("000002"), logged));
+    EXPECT_EQ(std::filesystem::exists(notes), notedBefore);
+    EXPECT_FALSE(std::filesystem::exists(notes + "-journal"));
+    if (notedBefore) {
+      CppSQLite3DB db;
+      db.open(notes);
+      EXPECT_EQ(db.execScalar("SELECT COUNT(0) FROM DUR_PRSC_WITHDRAWN"), 1);
+    }
+    EXPECT_NE(logged.find(notes + " cannot be written: the disk has no space left"), std::string::npos)
+        << logged;
+    EXPECT_EQ(logged.find("move it away"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("was not noted"), std::string::npos) << logged;
+  }
 }
 
 TEST(WithdrawnNotesTest, NotesOfAnOlderVersionAreAppliedAndDropped) {

@@ -165,9 +165,9 @@ TEST_F(MainFrameTest, LoadFrameCreatesThePiecesAndArmsTheStartTimers) {
     for (unsigned id : {TIMER_TIMEOUT_SYNC, TIMER_TIMEOUT_RETR, TIMER_TIMEOUT_RETR_START, TIMER_SCHEDULE_SYNC,
                         TIMER_PERIOD_RETR, TIMER_TIMEOUT_ALIVECHK})
       EXPECT_FALSE(m_timers.IsSet(id)) << id;
-    const std::vector<std::string> expected = {"tray.Create",     "scheduler.Start",
-                                               "notifier.Create", "notifier.StayTime 180000",
-                                               "resend.Quota 0",  "menu.Load 4"};
+    // The stored checks are counted by the start's work on the store, which comes later (PrepareStore).
+    const std::vector<std::string> expected = {"tray.Create", "scheduler.Start", "notifier.Create",
+                                               "notifier.StayTime 180000", "menu.Load 4"};
     EXPECT_EQ(m_events.events, expected);
     EXPECT_EQ(g_pMainFrame, &frame);
     EXPECT_EQ(net::g_hMainWnd.load(), frame.Window());
@@ -219,8 +219,74 @@ TEST_F(MainFrameTest, TheStartCountsTheStoredChecksTheResendWillCount) {
   sent.kind = core::Note::Kind::Sent;
   sent.prscKey = keys[1];
   ASSERT_TRUE(core::WriteNote(core::g_cfgDur->m_strLocalDbPathUtf8, sent, 1000));
-  Loaded();
+  EXPECT_TRUE(Loaded().PrepareStore(0));
   EXPECT_TRUE(m_events.Has("resend.Quota 2"));
+}
+
+// Another process holds the store or its notes when the program starts: the start's work on the store
+// (the tables, the count of the stored checks) does not keep the start from its end (the bus name); once
+// the start has ended, the log says what it waits for, once, and the work is tried again, with the wait
+// of a call, until it is done.
+TEST_F(MainFrameTest, TheStartsWorkOnAHeldStoreWaitsForItAndIsDoneOnceItIsFree) {
+  for (const bool notes : {false, true}) {
+    SCOPED_TRACE(notes ? "the notes held" : "the store held");
+    const std::string store = core::g_cfgDur->m_strLocalDbPathUtf8;
+    {
+      core::CDurDb db;
+      ASSERT_TRUE(db.Open());
+      core::C점검일반 header;
+      header.PRSC_CPMD_CL_TP_CD = "M";
+      header.patient.PAT_JUMIN_NO = notes ? "8001011000002" : "8001011000001";
+      header.patient.PAT_SERIAL = "1";
+      header.prescription.PRSC_DD = "20261212";
+      header.prescription.PRSC_GRANT_NO = "2026121200001";
+      std::vector<core::CDurRow> results;
+      ASSERT_TRUE(core::StoreUnsentCheck(db, header, {}, results, {"12001", "20261212090000"}));
+    }
+    // A note about a word that is not kept: the file is there and withdraws nothing.
+    ASSERT_TRUE(core::WriteNote(store, core::Note::Sent("999999"), 1000));
+    const std::string held = notes ? core::WithdrawnChecksPath(store) : store;
+    const std::string waiting = "the start waits for " + held + ", which another process holds";
+    core::CDurDb::SetCallWaitMs(50);
+    auto holder = std::make_unique<core::CppSQLite3DB>();
+    holder->open(held);
+    holder->execDML("BEGIN EXCLUSIVE");
+
+    m_events.events.clear();
+    m_sink->entries.clear();
+    CMainFrame& frame = Loaded();
+    EXPECT_FALSE(frame.PrepareStore(0));
+    frame.OnStartComplete(false);
+    // Looked at again after 10 s, 20 s, 40 s, ... and then every 5 minutes.
+    for (const unsigned after : {10000u, 20000u, 40000u, 80000u, 160000u, 300000u, 300000u}) {
+      EXPECT_EQ(m_timers.Remaining(TIMER_PREPARE_STORE), static_cast<int64_t>(after));
+      m_timers.Advance(after);
+    }
+    EXPECT_FALSE(m_events.Has("resend.Quota 1")) << "counted while held";
+    EXPECT_TRUE(Logged(waiting +
+                           " (a backup, a database browser, another session's tarvenix): the local tables "
+                           "and the count of the words kept for the service are made once it is free, "
+                           "looked at again within 5 minutes; billing programs are served meanwhile, as "
+                           "while it is held",
+                       core::LOG_INFO));
+
+    holder.reset();
+    m_timers.Advance(CMainFrame::kStoreRetryMaxMs);
+    EXPECT_TRUE(m_events.Has("resend.Quota 1"));
+    EXPECT_EQ(frame.UnsentAtStart(), 1);
+    EXPECT_TRUE(Logged(
+        "the start's work on the store is done, " + held + " being free again: 1 words kept for the service",
+        core::LOG_INFO));
+    EXPECT_FALSE(m_timers.IsSet(TIMER_PREPARE_STORE));
+    size_t waits = 0;
+    for (const core::SLogEntry& e : m_sink->entries)
+      waits += e.message.starts_with(waiting) ? 1 : 0;
+    EXPECT_EQ(waits, 1u) << "logged once";
+    core::CDurDb::SetCallWaitMs(core::CDurDb::kCallWaitMs);
+    m_frame.reset();
+    std::filesystem::remove(store);
+    std::filesystem::remove(core::WithdrawnChecksPath(store));
+  }
 }
 
 // A start from the menu or the log-in on a desktop without a notification area opens the menu window

@@ -179,12 +179,15 @@ TEST_F(ToolWindowsTest, HistoryColumnsAndPeriod) {
       {"CONNECT fail", "HELP:1", u"HELP", u"실패", u"1", u"CONNECT fail"},
       {"성공/동일 버전", "CERT", u"", u"성공", u"", u"동일 버전"},
       {"Sync COMPLETED:3", "", u"", u"완료", u"", u"Sync COMPLETED"},
-      {"실패/연결:x", "", u"", u"실패", u"", u"연결"},
       {"Other:1", "", u"", u"실패", u"", u"Other"},
       {"no colon", "", u"", u"실패", u"", u"no colon"},
       // The resend's records: what the service took reads 성공, what it refused 실패 with its text.
       {"성공/처리 완료", "", u"", u"성공", u"", u"처리 완료"},
       {"실패/중복 처방", "", u"", u"실패", u"", u"중복 처방"},
+      // The service's text whole, also past a colon in it.
+      {"실패/처방전 오류: 투약일수(3)가 올바르지 않습니다", "", u"", u"실패", u"",
+       u"처방전 오류: 투약일수(3)가 올바르지 않습니다"},
+      {"성공/처리 완료: 1건", "", u"", u"성공", u"", u"처리 완료: 1건"},
       {"처리 완료", "", u"", u"성공", u"", u"처리 완료"},
       {"처리 성공", "", u"", u"성공", u"", u"처리 성공"},
       {"서버 불가", "", u"", u"실패", u"", u"서버 불가"},

@@ -283,6 +283,34 @@ int main(int argc, char** argv) {
       ok = false;
     }
   }
+  // The transmission history with a refusal whose text holds a colon: the service's text is shown whole,
+  // and each column fits its contents.
+  {
+    core::CLogFile history;
+    history.SetPath(plat::Utf8ToUtf16(home.file("log/History.Resend")));
+    const QDate today = QDate::currentDate();
+    for (const char* result : {"성공/처리 완료", "실패/처방전 오류: 투약일수(3)가 올바르지 않습니다"}) {
+      core::SLogOne record;
+      record.SetStart({today.year(), today.month(), today.day(), 9, 0, 0});
+      record.SetEnd({today.year(), today.month(), today.day(), 9, 0, 1});
+      record.SetLabel("스케줄러");
+      record.SetResult(result);
+      history.AppendRecord(record);
+    }
+    shell::CDbDlg dialog(nullptr, history, false);
+    dialog.OnInitDialog();
+    ok &= GrabKorean(dialog, out + "/transmission-history.png");
+    ui::CExListCtrl& list = dialog.List();
+    for (const std::string& problem : uitest::CellsCutOff(list)) {
+      Fail("transmission-history.png: cut off: " + problem);
+      ok = false;
+    }
+    const QString refused = list.model()->index(0, 7).data().toString();
+    if (refused != QStringLiteral("처방전 오류: 투약일수(3)가 올바르지 않습니다")) {
+      Fail("the transmission history's refusal reads \"" + refused.toStdString() + "\"");
+      ok = false;
+    }
+  }
   // The boxes of a start from the menu that saw no window: the running program has no display, it does
   // not answer (its process known), or nothing answers at its bus name (no process known).
   {
