@@ -255,10 +255,14 @@ std::string Serialize(const Profile& p) {
     text += l.raw;
     text += l.ending;
   }
-  // A UTF-8 file without a mark that a written value would leave reading as CP949 gets the mark, so it
-  // still reads as written.
-  const bool marked = p.encoding.marked || (p.encoding.utf8 && !IsAscii(text) && !ReadsAsUtf8(text, false));
-  return marked ? std::string(kUtf8Mark) + text : text;
+  // The file must still read as written. A UTF-8 file without a mark that a written value would leave
+  // reading as CP949 gets the mark; a CP949 file that would read as UTF-8 (its first character beyond
+  // ASCII a hanja) is kept as UTF-8 with the mark, which holds every CP949 character.
+  if (p.encoding.marked)
+    return std::string(kUtf8Mark) + text;
+  if (p.encoding.utf8)
+    return IsAscii(text) || ReadsAsUtf8(text, false) ? text : std::string(kUtf8Mark) + text;
+  return ReadsAsUtf8(text, false) ? std::string(kUtf8Mark) + Cp949ToUtf8(text) : text;
 }
 
 // Changes the file under the cross-process lock of its folder (UpdateFile): read, edit, replace. A

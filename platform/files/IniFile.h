@@ -6,8 +6,8 @@
 //
 // The program writes its files in CP949; a file an editor saved in UTF-8 (with or without a byte order
 // mark) reads whole all the same: a file's bytes tell its encoding (see ReadProfileEntries), and a
-// write keeps it (and the mark). A UTF-8 file without a mark that a written value would leave reading
-// as CP949 gets the mark.
+// write keeps it (and the mark). A file that a written value would leave reading in the other encoding
+// gets the mark (a CP949 one is then kept in UTF-8): it still reads as written.
 //
 // Several programs share the files: every write is one read-modify-write under the cross-process lock
 // of the file's folder (plat::UpdateFile), so concurrent writers never lose each other's keys. A file

@@ -202,12 +202,26 @@ TEST_F(IniFileTest, ReadsAndWritesAFileInItsOwnEncoding) {
     EXPECT_EQ(m_home.read("test.ini").substr(0, 3) == mark, c.written.substr(0, 3) == mark);
   }
 
-  m_home.write("test.ini", "[A]\nx=천호\n");
-  ASSERT_EQ(GetProfileString(m_ini, "A", "x", "DEF"), "천호");
-  ASSERT_TRUE(WriteProfileString(m_ini, "A", "y", "café"));
-  EXPECT_EQ(m_home.read("test.ini"), mark + "[A]\nx=천호\ny=café\n");
-  EXPECT_EQ(GetProfileString(m_ini, "A", "x", "DEF"), "천호");
-  EXPECT_EQ(GetProfileString(m_ini, "A", "y", "DEF"), "café");
+  // Either way a file would come to read in the other encoding, it gets the mark and stays as written.
+  const struct {
+    const char* what;
+    std::string before;
+    const char* value;
+    std::string after;
+  } turns[] = {
+      {"UTF-8 given a character of two bytes", "[A]\nx=천호\n", "café", mark + "[A]\nx=천호\ny=café\n"},
+      // "胥갂" in CP949 (E0 A1 81 41) is well-formed UTF-8 too, without a character of two bytes.
+      {"CP949 given a hanja first", "[A]\nx=1\n", "胥갂", mark + "[A]\nx=1\ny=胥갂\n"},
+  };
+  for (const auto& t : turns) {
+    SCOPED_TRACE(t.what);
+    m_home.write("test.ini", t.before);
+    const std::string x = GetProfileString(m_ini, "A", "x", "DEF");
+    ASSERT_TRUE(WriteProfileString(m_ini, "A", "y", t.value));
+    EXPECT_EQ(m_home.read("test.ini"), t.after);
+    EXPECT_EQ(GetProfileString(m_ini, "A", "x", "DEF"), x);
+    EXPECT_EQ(GetProfileString(m_ini, "A", "y", "DEF"), t.value);
+  }
 }
 
 TEST_F(IniFileTest, WriteChangesOnlyTheTargetLine) {
