@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/files/Files.h"
 #include "platform/files/IniFile.h"
@@ -44,12 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string key = bytes.substr(2 + sectionLength, keyLength);
   const std::string value = bytes.substr(2 + sectionLength + keyLength, 24);
   if (plat::WriteProfileString(path, section, key, value)) {
-    // What is read back is the value as the reader strips it: blanks and one pair of quotes.
-    std::string expected(plat::TrimBlanks(plat::Cp949ToUtf8(plat::Utf8ToCp949(value))));
-    if (expected.size() >= 2 && (expected.front() == '"' || expected.front() == '\'') &&
-        expected.back() == expected.front())
-      expected = expected.substr(1, expected.size() - 2);
-    if (plat::GetProfileString(path, section, key, "\x01missing") != expected)
+    // What is read back is the value as the file's encoding keeps it (CP949: a character without a
+    // CP949 form as '?'; UTF-8: malformed bytes replaced) and as the reader strips it: blanks and one
+    // pair of quotes.
+    const auto stripped = [](std::string_view kept) {
+      std::string text(plat::TrimBlanks(kept));
+      if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+        text = text.substr(1, text.size() - 2);
+      return text;
+    };
+    const std::string read = plat::GetProfileString(path, section, key, "\x01missing");
+    if (read != stripped(plat::Cp949ToUtf8(plat::Utf8ToCp949(value))) &&
+        read != stripped(plat::Utf16ToUtf8(plat::Utf8ToUtf16(value))))
       std::abort();
   }
   (void)plat::DeleteProfileKey(path, section, key);

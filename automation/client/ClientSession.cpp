@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QUuid>
 #include <climits>
+#include <string>
+#include <string_view>
 
 #include "automation/client/RemoteObject.h"
 #include "automation/dbus/BusLimits.h"
@@ -18,6 +20,13 @@ namespace quvadur {
 using namespace automation;
 
 namespace {
+
+// What a billing program reads when the program the bus started for it ended without serving.
+constexpr std::u16string_view kStartFailedText =
+    u"DUR 점검 프로그램(tarvenix)을 시작하지 못했습니다. 이미 실행 중인 tarvenix가 멈추어 있거나 다른 "
+    u"로그인 세션에서 실행 중이면 이 청구 프로그램에 응답할 수 없습니다. 그 tarvenix를 끝내거나 "
+    u"로그아웃 후 다시 로그인한 뒤 다시 시도하십시오. 끝내는 명령과 다른 원인은 프로그램 폴더의 log 폴더에 "
+    u"있는 오늘 로그에 적혀 있습니다.";
 
 // libdbus reads INT_MAX as "wait for ever".
 constexpr int kNoTimeout = INT_MAX;
@@ -133,6 +142,11 @@ HRESULT ClientSession::Call(QDBusMessage call, QVariantList& out, ErrorInfo* err
       hr = kServerUnavailable;
     }
     info.description = bus::FromQString(name + QStringLiteral(": ") + reply.errorMessage());
+    // The copy the bus started for this call ended without serving: most often because another copy
+    // holds the instance lock but serves no billing program of this session (stopped, or left from an
+    // earlier session). Said to the user, in Korean, with what to do; the bus's words follow.
+    if (name == QLatin1String("org.freedesktop.DBus.Error.Spawn.ChildExited"))
+      info.description = std::u16string(kStartFailedText) + u" (" + info.description + u")";
   }
   if (error)
     *error = info;

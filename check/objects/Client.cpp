@@ -1,5 +1,6 @@
 #include "check/objects/Client.h"
 
+#include "automation/ErrorInfo.h"
 #include "check/objects/Prescription.h"
 #include "check/objects/ResultSet.h"
 #include "core/logs/DurLogger.h"
@@ -152,7 +153,11 @@ DispatchMap BuildMap() {
   AddProperty(
       m, 12, u"AdminCode", VarType::BStr,
       [](AutomationObject& o, DispatchArgs&) { return Variant(Self(o).GetAdminCode()); },
-      [](AutomationObject& o, DispatchArgs&, const Variant& value) { Self(o).SetAdminCode(value.BStr()); });
+      [](AutomationObject& o, DispatchArgs&, const Variant& value) {
+        // A code the program cannot keep is a failed put, with the text LastErrorMsg holds.
+        if (Self(o).SetAdminCode(value.BStr()) != 0)
+          throw automation::AutomationException(automation::kAccessDenied, Self(o).LastErrorMsg());
+      });
   AddProperty(m, 13, u"LastErrorMsg", VarType::BStr,
               [](AutomationObject& o, DispatchArgs&) { return Variant(Self(o).LastErrorMsg()); });
   AddMethod(m, 14, u"ShowHelp", {P(VarType::I4, false, u"nDurCode")}, VarType::I4,

@@ -172,9 +172,11 @@ class CClient : public automation::AutomationObject {
 
   // --- Institution code, unsent mode, background requests ----------------------------------------
   std::u16string GetAdminCode() const;
-  // Takes an institution code of 8 ASCII digits (trimmed); anything else is ignored.
-  void SetAdminCode(std::u16string_view code);
-  // Stores the code and asks the shell for a reference-data sync. 13001, 16001 or the start's code.
+  // Takes an institution code of 8 ASCII digits (trimmed); anything else is ignored (0). 11001 (its
+  // text in LastErrorMsg, logged) when Sched.ini cannot keep it: the code then holds for this run only.
+  int SetAdminCode(std::u16string_view code);
+  // Stores the code and asks the shell for a reference-data sync. 13001, 11001 (Sched.ini cannot keep
+  // the code: no sync), 16001 or the start's code.
   int SyncDB(std::u16string_view yKiHo);
   // The text of the last recorded outcome ("****" before the first), UTF-16.
   std::u16string LastErrorMsg() const;

@@ -30,25 +30,35 @@ std::u16string CClient::GetAdminCode() const {
   return plat::Cp949ToUtf16(core::g_strAdminCodeA.Get());
 }
 
-void CClient::SetAdminCode(std::u16string_view value) {
+int CClient::SetAdminCode(std::u16string_view value) {
   const std::u16string code = core::TrimWide(value);
   // Only an institution code (8 ASCII digits) goes into the message headers.
   if (code.size() != 8 || !core::IsAllDigits(code))
-    return;
+    return 0;
   core::g_strAdminCodeA.Set(plat::Utf16ToCp949(code));
   const auto cfg = core::g_cfgDur.Get();
   if (cfg->m_sendDur.Login)
     SendUnreportedResults();
   net::Shell().SetResendTimer(cfg->m_sendDur.RetryCycle * 60000u);
-  plat::WriteProfileString(plat::Utf16ToUtf8(cfg->m_strSchedIniPath), "SyncDB", "AdminCode",
-                           plat::Utf16ToUtf8(code));
+  // Kept for the next start; a file that already holds the code (one the user may not write, set up by
+  // an administrator) needs no write.
+  const std::string sched = plat::Utf16ToUtf8(cfg->m_strSchedIniPath);
+  const std::string codeText = plat::Utf16ToUtf8(code);
+  if (plat::GetProfileString(sched, "SyncDB", "AdminCode", "") == codeText ||
+      plat::WriteProfileString(sched, "SyncDB", "AdminCode", codeText))
+    return 0;
+  core::g_durLogger.Log("[ERR]CClient::SetAdminCode: " + sched + " cannot be written: the institution code " +
+                            codeText + " holds for this run only",
+                        nullptr, core::LOG_ERROR, core::rc::kSettingsFileError);
+  return net::SetLastErrorMsg(core::rc::kSettingsFileError);
 }
 
 int CClient::SyncDB(std::u16string_view yKiHo) {
   LogDebug("***** SyncDB() start");
   if (yKiHo.size() != 8)
     return core::rc::kBadAdminCode;
-  SetAdminCode(yKiHo);
+  if (const int stored = SetAdminCode(yKiHo); stored != 0)
+    return stored;
   if (!core::g_cfgDur->m_bSyncUser)
     return core::rc::kUserMayNot;
   const int code = net::SetLastErrorMsg(net::Shell().StartSyncUser(kRequester));

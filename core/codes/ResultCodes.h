@@ -7,10 +7,11 @@
 namespace core::rc {
 
 inline constexpr int kUnknownFailure = 10001;
-inline constexpr int kEmptyReason = 11000;   // a reason text to keep that is empty
-inline constexpr int kNoEndpoint = 11001;    // no host or port configured
-inline constexpr int kRefDbError = 11002;    // the reference database cannot be read
-inline constexpr int kLocalDbError = 11003;  // the local database (unsent checks) cannot be used
+inline constexpr int kEmptyReason = 11000;        // a reason text to keep that is empty
+inline constexpr int kNoEndpoint = 11001;         // no host or port configured
+inline constexpr int kSettingsFileError = 11001;  // a settings file cannot keep what was set in it
+inline constexpr int kRefDbError = 11002;         // the reference database cannot be read
+inline constexpr int kLocalDbError = 11003;       // the local database (unsent checks) cannot be used
 inline constexpr int kConnectFailed = 12001;
 inline constexpr int kNotLoggedIn = 12002;  // no valid certificate login outside broker mode
 inline constexpr int kNoCertModule = 12004;

@@ -49,6 +49,7 @@ bool ReadCandidate(const CryptoToolkit& toolkit, const fs::path& folder, CertCan
   c.notBefore = cert.NotBefore();
   c.notAfter = cert.NotAfter();
   c.expired = !cert.IsValidAt(nowUnix);
+  c.notYetValid = cert.IsNotYetValidAt(nowUnix);
   c.media = media;
   c.commonName = cert.SubjectField("CN");
   c.issuerName = cert.IssuerField("O");

@@ -30,6 +30,18 @@ int64_t UnixNow() {
   return static_cast<int64_t>(std::time(nullptr));
 }
 
+// The log line of a certificate refused for its validity period, and the code it carries.
+std::string OutsideValidityText(const char* routine, const std::string& certPath, const Certificate& cert,
+                                bool notYet) {
+  return std::string("[ERR]") + routine + ": the certificate " + certPath +
+         (notYet ? " is not valid yet (" : " is outside its validity period (") + cert.NotBefore() + " - " +
+         cert.NotAfter() + ")";
+}
+
+int OutsideValidityCode(bool notYet) {
+  return notYet ? CryptoStatus::kNotYetValidError : CryptoStatus::kExpiredError;
+}
+
 }  // namespace
 
 // The secret of one protected exchange: the session key its reply is encrypted with.
@@ -109,16 +121,16 @@ std::string CCertManager::ServiceCertPath(const CDurCfg& cfg) const {
 }
 
 bool CCertManager::RefuseExpired(const char* routine, const std::string& certPath, const Certificate& cert) {
-  if (cert.IsValidAt(UnixNow()))
+  const int64_t now = UnixNow();
+  if (cert.IsValidAt(now))
     return false;
-  const std::string text = std::string("[ERR]") + routine + ": the certificate " + certPath +
-                           " is outside its validity period (" + cert.NotBefore() + " - " + cert.NotAfter() +
-                           ")";
+  const bool notYet = cert.IsNotYetValidAt(now);
+  const std::string text = OutsideValidityText(routine, certPath, cert, notYet);
   // Told once, as the selection window would; a login asked before every request asks again silently.
   if (m_strExpiredTold != certPath) {
     m_strExpiredTold = certPath;
-    g_durLogger.Log(text, nullptr, LOG_ERROR, CryptoStatus::kExpiredError);
-    Shell().ShowMessage(kExpiredCertText);
+    g_durLogger.Log(text, nullptr, LOG_ERROR, OutsideValidityCode(notYet));
+    Shell().ShowMessage(notYet ? kNotYetValidCertText : kExpiredCertText);
   } else {
     Trace(text);
   }
@@ -312,12 +324,11 @@ int CCertManager::ValidatePwd(const std::string& certPath, const std::string& ke
     CryptoStatus st = m_toolkit->ReadCert(certPath, cert);
     if (!st.ok()) {
       ReportToolkitError(st);
-    } else if (!cert.IsValidAt(UnixNow())) {
+    } else if (const int64_t now = UnixNow(); !cert.IsValidAt(now)) {
       // The settings window tells the user, as the selection window would.
-      g_durLogger.Log("[ERR]ValidatePwd: the certificate " + certPath + " is outside its validity period (" +
-                          cert.NotBefore() + " - " + cert.NotAfter() + ")",
-                      nullptr, LOG_ERROR, CryptoStatus::kExpiredError);
-      result = CryptoStatus::kExpiredError;
+      const bool notYet = cert.IsNotYetValidAt(now);
+      result = OutsideValidityCode(notYet);
+      g_durLogger.Log(OutsideValidityText("ValidatePwd", certPath, cert, notYet), nullptr, LOG_ERROR, result);
     } else {
       st = m_toolkit->ReadPriKey(keyPath, password, key);
       if (st.ok() && !CryptoToolkit::KeyMatches(cert, key))

@@ -40,10 +40,12 @@ class CCertManager : public CertAccess {
   static constexpr const char* kServiceCaFile = kServiceCaAnchor;
   static constexpr const char* kLogoFile = "ruzizavi_rir.ire";
   static constexpr const char* kKorIniFile = "Kor.ini";
-  // What the user is told, once, when the saved certificate of the automatic login has expired: the
-  // selection window's own words for an expired certificate.
+  // What the user is told, once, when the saved certificate of the automatic login has expired, or is
+  // not valid yet: the selection window's own words.
   static constexpr const char* kExpiredCertText =
       "만료된 인증서는 사용할 수 없습니다.\n다른 인증서를 선택하십시오.";
+  static constexpr const char* kNotYetValidCertText =
+      "아직 유효기간이 시작되지 않은 인증서입니다.\n컴퓨터의 날짜와 시각이 맞는지 확인하십시오.";
 
   explicit CCertManager(plat::Clock& clock = plat::SystemClock());
   ~CCertManager() override;
@@ -77,7 +79,8 @@ class CCertManager : public CertAccess {
   // Interactive login through the selection window: 0 or 12002.
   int RunCert();
   // Login from [Option] ComCertPath, ComKeyPath and the saved password ComKeyPW: 0 or 12002. A
-  // certificate outside its validity period is refused; the user is told once (kExpiredCertText).
+  // certificate outside its validity period is refused; the user is told once (kExpiredCertText, or
+  // kNotYetValidCertText for one whose period has not begun).
   int RunCertAutoLogin();
   // Lets the user choose the certificate of the automatic login (the window's choice-only mode: the
   // password is typed and checked in the settings window): its path and the key file beside it
@@ -85,8 +88,8 @@ class CCertManager : public CertAccess {
   // is refused with 16024, and while a login runs the choice is refused.
   int SetCertAutoLogin(std::string& certPath, std::string& keyPath);
   // 0 when `password` opens the key at `keyPath` and the key belongs to the certificate at `certPath`;
-  // 12002 when the certificate cannot be read; CryptoStatus::kExpiredError when it is outside its
-  // validity period; else the toolkit's failure code.
+  // 12002 when the certificate cannot be read; CryptoStatus::kExpiredError when its validity period
+  // has ended, kNotYetValidError when it has not begun; else the toolkit's failure code.
   int ValidatePwd(const std::string& certPath, const std::string& keyPath, const SecretString& password);
 
   int SignAndEnvelopeData(std::string_view body, std::string& out,

@@ -37,7 +37,8 @@ struct CertCandidate {
   std::string issuer;     // one-line issuer name
   std::string notBefore;  // "YYYY-MM-DD HH:MM:SS" UTC
   std::string notAfter;
-  bool expired = false;  // outside its validity period now
+  bool expired = false;      // outside its validity period now
+  bool notYetValid = false;  // of those, one whose period has not begun (the computer's clock may be behind)
   Media media = Media::HardDisk;
   // For the list and the details view.
   std::string commonName;             // the subject's CN

@@ -42,6 +42,13 @@ bool Certificate::IsValidAt(int64_t unixTime) const {
          X509_cmp_time(X509_get0_notAfter(m_x509.get()), &t) > 0;
 }
 
+bool Certificate::IsNotYetValidAt(int64_t unixTime) const {
+  if (!m_x509)
+    return false;
+  time_t t = static_cast<time_t>(unixTime);
+  return X509_cmp_time(X509_get0_notBefore(m_x509.get()), &t) >= 0;
+}
+
 namespace {
 
 std::string NameField(const X509_NAME* name, const char* shortName) {

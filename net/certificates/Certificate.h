@@ -26,8 +26,10 @@ class Certificate {
   // Validity bounds as "YYYY-MM-DD HH:MM:SS" (UTC).
   std::string NotBefore() const;
   std::string NotAfter() const;
-  // Whether `unixTime` lies inside the validity period.
+  // Whether `unixTime` lies inside the validity period, and whether it lies before its start (a
+  // certificate issued for later, or a computer clock behind).
   bool IsValidAt(int64_t unixTime) const;
+  bool IsNotYetValidAt(int64_t unixTime) const;
   // The first value of one attribute of the subject or the issuer (by its short name: "CN", "O",
   // "OU"), UTF-8; empty when the name has none.
   std::string SubjectField(const char* shortName) const;

@@ -33,14 +33,15 @@ namespace net {
 struct CryptoStatus {
   // Failure codes (the toolkit's own, not codes of the error-code table).
   static constexpr int kOk = 0;
-  static constexpr int kFileError = 1001;       // a file could not be read
-  static constexpr int kFormatError = 1002;     // bytes that are not what the profile expects
-  static constexpr int kPasswordError = 1003;   // the password does not open the private key
-  static constexpr int kCryptoError = 1004;     // an operation of the library failed
-  static constexpr int kSignatureError = 1005;  // a signature or a decryption did not check out
-  static constexpr int kTrustError = 1006;      // a signer that is not the trusted one
-  static constexpr int kExpiredError = 1007;    // a certificate outside its validity period now
-  static constexpr int kAnchorMissing = 1008;   // a trust anchor is missing from the program folder
+  static constexpr int kFileError = 1001;         // a file could not be read
+  static constexpr int kFormatError = 1002;       // bytes that are not what the profile expects
+  static constexpr int kPasswordError = 1003;     // the password does not open the private key
+  static constexpr int kCryptoError = 1004;       // an operation of the library failed
+  static constexpr int kSignatureError = 1005;    // a signature or a decryption did not check out
+  static constexpr int kTrustError = 1006;        // a signer that is not the trusted one
+  static constexpr int kExpiredError = 1007;      // a certificate outside its validity period now
+  static constexpr int kAnchorMissing = 1008;     // a trust anchor is missing from the program folder
+  static constexpr int kNotYetValidError = 1009;  // a certificate whose validity period has not begun
 
   int code = kOk;
   std::string text;

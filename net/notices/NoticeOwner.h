@@ -1,6 +1,7 @@
 #pragma once
 // What the notice fetch needs of the main frame: whether its background send thread is taken, its
-// notice list, its slide-out notifier and the program's message box. The main frame implements both
+// notice list, its slide-out notifier, the program's message box and the number of the last notice
+// shown in the session. The main frame implements both
 // interfaces; tests use fakes.
 #include <cstdint>
 #include <string>
@@ -35,6 +36,9 @@ class NoticeOwner {
   virtual NoticeNotifier& Notifier() = 0;
   // The program's modal message box with one text; returns when the user has closed it.
   virtual void ShowMessage(const std::u16string& text) = 0;
+  // The number of the newest notice shown in this session (empty: none yet), which the fetch counts as
+  // shown also when Sched.ini could not record it.
+  virtual std::string& SessionLastMsgNo() = 0;
 };
 
 }  // namespace net

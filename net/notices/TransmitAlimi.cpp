@@ -1,7 +1,9 @@
 #include "net/notices/TransmitAlimi.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
@@ -74,6 +76,26 @@ bool ReadNotice(core::CPacket& reply, AlimiNotice& notice) {
   return true;
 }
 
+// A message number: one or more ASCII digits.
+bool IsMsgNo(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The number of the last notice shown: Sched.ini's, or the session's when that is greater (a number
+// Sched.ini could not record). A stored number that is not one (written by an earlier version, or by
+// hand) counts as none, so that it cannot hold back every notice; it is logged.
+std::string LastShownMsgNo(const std::string& stored, const std::string& session) {
+  std::string last = stored;
+  if (!last.empty() && !IsMsgNo(last)) {
+    g_durLogger.Log(
+        plat::FormatC("Sched.ini [Alimi] LastMsgNo(%s)는 알리미 메시지번호가 아니어서 무시합니다.",
+                      plat::Cp949ToUtf8(last).c_str()),
+        nullptr, LOG_ERROR);
+    last.clear();
+  }
+  return session.compare(last) > 0 ? session : last;
+}
+
 // The acceptance rules, in order; the first that fails is logged and refuses the notice.
 // `lastMsgNo` and `userType` are the Sched.ini values as read, before any default.
 bool AcceptNotice(const AlimiNotice& notice, const std::string& adminCode, const std::string& lastMsgNo,
@@ -90,8 +112,13 @@ bool AcceptNotice(const AlimiNotice& notice, const std::string& adminCode, const
         "수신받은 알리미 AdminCode가 불일치합니다. Registered AdminCode(%s) Received Admincode(%s)",
         plat::Cp949ToUtf8(adminCode).c_str(), plat::Utf16ToUtf8(notice.m_strAdminCode).c_str()));
   }
-  // Message numbers are ordered as text, byte by byte.
+  // Message numbers are digits, ordered as text, byte by byte: a number of other characters ("zzz")
+  // would stand above every later one, and one with a line break could never be recorded.
   const std::string msgNo = plat::Utf16ToCp949(notice.m_strMsgNo);
+  if (!IsMsgNo(msgNo)) {
+    return refuse(plat::FormatC("수신받은 알리미 메시지번호가 숫자가 아닙니다. 수신.LastMsgNum(%s)",
+                                plat::Utf16ToUtf8(notice.m_strMsgNo).c_str()));
+  }
   const int order = msgNo.compare(lastMsgNo);
   if (order < 0) {
     return refuse(
@@ -148,7 +175,7 @@ int TransmitAlimi(NoticeOwner& owner, const plat::Clock& clock) {
       core::ReadProfileText(cfg->m_strSchedIniPath, "Alimi", "LastMsgNo", "", kSchedBuffer);
   const std::u16string userType =
       core::ReadProfileText(cfg->m_strSchedIniPath, "Alimi", "UserType", "", kSchedBuffer);
-  const std::string lastMsgNo = plat::Utf16ToCp949(lastMsgNoText);
+  const std::string lastMsgNo = LastShownMsgNo(plat::Utf16ToCp949(lastMsgNoText), owner.SessionLastMsgNo());
   AlimiRequest request;
   request.m_strAdminCode = adminCode;
   request.m_strLastMsgNo = lastMsgNo.empty() ? "00000000000" : lastMsgNo;
@@ -179,8 +206,17 @@ int TransmitAlimi(NoticeOwner& owner, const plat::Clock& clock) {
   const int archived = AppendAlimiHist(AlimiHistPath(), record, owner.AlimiList());
   if (archived != 0)
     return archived;
-  plat::WriteProfileString(plat::Utf16ToUtf8(cfg->m_strSchedIniPath), "Alimi", "LastMsgNo",
-                           plat::Utf16ToUtf8(notice.m_strMsgNo));
+  // Shown once a session, also when Sched.ini cannot record it (the user may not write the file): then
+  // the next start shows it again.
+  owner.SessionLastMsgNo() = plat::Utf16ToCp949(notice.m_strMsgNo);
+  if (!plat::WriteProfileString(plat::Utf16ToUtf8(cfg->m_strSchedIniPath), "Alimi", "LastMsgNo",
+                                plat::Utf16ToUtf8(notice.m_strMsgNo))) {
+    g_durLogger.Log(
+        plat::FormatC("알리미 메시지번호를 Sched.ini에 기록할 수 없습니다. 수신.LastMsgNum(%s) : %s",
+                      plat::Utf16ToUtf8(notice.m_strMsgNo).c_str(),
+                      plat::Utf16ToUtf8(cfg->m_strSchedIniPath).c_str()),
+        nullptr, LOG_ERROR);
+  }
 
   ShowNotice(owner.Notifier(), notice, cfg->m_alimi.AlimiWinTimeout);
   return 0;

@@ -1,9 +1,10 @@
 #pragma once
 // The notice fetch: asks the service for the newest notice after the last one shown here ("N1300"),
 // checks it, archives it in "Alimi.Hist", advances Sched.ini [Alimi] LastMsgNo and shows it in the
-// main frame's notifier. The notice timer runs it every [Alimi] RetryCycle minutes and the automation
-// method RequestAlimi on demand, both on the user-interface thread; the exchange blocks that thread
-// for at most the request's time-outs.
+// main frame's notifier. Only numbers of digits are taken; a notice whose number Sched.ini cannot
+// record (a file the user may not write) is shown once a session, and the failed write logged. The notice
+// timer runs it every [Alimi] RetryCycle minutes and the automation method RequestAlimi on demand, both on
+// the user-interface thread; the exchange blocks that thread for at most the request's time-outs.
 #include "net/notices/NoticeOwner.h"
 #include "platform/time/Clock.h"
 

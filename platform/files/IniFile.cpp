@@ -23,9 +23,10 @@ enum class LineKind {
   Key
 };
 
-// One line of the file as it is on disk (CP949 bytes), with what it means. Delimiters ('[', ']', '=',
-// blanks, quotes) never occur as the trail byte of a CP949 double-byte character, so the raw bytes
-// can be split directly; names are compared only after conversion to UTF-8.
+// One line of the file as it is on disk (bytes in the file's encoding, CP949 or UTF-8), with what it
+// means. Delimiters ('[', ']', '=', blanks, quotes) never occur inside a CP949 double-byte character or
+// a UTF-8 sequence, so the raw bytes can be split directly; names are compared only after conversion
+// to UTF-8.
 struct Line {
   std::string raw;     // without the line end
   std::string ending;  // "\r\n", "\n" or "" (last line without one)
@@ -34,12 +35,30 @@ struct Line {
   size_t valueStart = 0;  // key lines: offset just after '=' in raw
 };
 
+// The encoding of a file's text. The program writes CP949; an editor of today saves UTF-8, often with
+// a byte order mark. Whatever is written into a file keeps the file's encoding (and its mark).
+struct Encoding {
+  bool utf8 = false;    // the text is UTF-8, not CP949
+  bool marked = false;  // the file begins with UTF-8's byte order mark
+};
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// File bytes in `encoding` as UTF-8 (malformed UTF-8 replaced character by character), and back.
+std::string DecodeText(std::string_view bytes, Encoding encoding) {
+  return encoding.utf8 ? Utf16ToUtf8(Utf8ToUtf16(bytes)) : Cp949ToUtf8(bytes);
+}
+std::string EncodeText(std::string_view utf8, Encoding encoding) {
+  return encoding.utf8 ? Utf16ToUtf8(Utf8ToUtf16(utf8)) : Utf8ToCp949(utf8);
+}
+
 struct Profile {
   std::vector<Line> lines;
   std::string newline = "\r\n";  // what new lines end with: the file's own convention
+  Encoding encoding;
 };
 
-Line ParseLine(std::string raw, std::string ending) {
+Line ParseLine(std::string raw, std::string ending, Encoding encoding) {
   Line line;
   line.raw = std::move(raw);
   line.ending = std::move(ending);
@@ -51,7 +70,7 @@ Line ParseLine(std::string raw, std::string ending) {
     if (close == std::string_view::npos)
       return line;
     line.kind = LineKind::Section;
-    line.name = Cp949ToUtf8(TrimBlanks(text.substr(1, close - 1)));
+    line.name = DecodeText(TrimBlanks(text.substr(1, close - 1)), encoding);
     return line;
   }
   size_t eq = line.raw.find('=');
@@ -61,23 +80,53 @@ Line ParseLine(std::string raw, std::string ending) {
   if (key.empty())
     return line;
   line.kind = LineKind::Key;
-  line.name = Cp949ToUtf8(key);
+  line.name = DecodeText(key, encoding);
   line.valueStart = eq + 1;
   return line;
 }
 
-Profile Parse(const std::string& bytes) {
+bool IsAscii(std::string_view text) {
+  return std::none_of(text.begin(), text.end(),
+                      [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
+}
+
+// Whether the text of a file (after a byte order mark, when `marked`) is UTF-8, as an editor of today
+// writes it, rather than CP949, the encoding the program writes; no CP949 file may be misread. A byte
+// order mark says UTF-8; text well-formed in one of the two only is of that one.
+// Short texts can be well-formed in both: "천호" in CP949 reads "õȣ" as UTF-8, and in UTF-8 it reads
+// "泥쒗샇" as CP949. Such text is UTF-8 only when that reading holds no character of two UTF-8 bytes
+// (U+0080 to U+07FF: Latin, Greek, Cyrillic letters), which is what CP949 Hangul reads as. Hangul and the
+// other East Asian characters take three bytes or four, whose first bytes are CP949's hanja: CP949 text
+// reads as such UTF-8 only when its first character beyond ASCII is a hanja.
+bool ReadsAsUtf8(std::string_view text, bool marked) {
+  if (marked)
+    return true;
+  if (IsAscii(text) || !IsUtf8(text))
+    return false;
+  if (!IsCp949(text))
+    return true;
+  // Well-formed UTF-8: a byte 0xC2 to 0xDF begins a character of two bytes.
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    return b >= 0xC2 && b <= 0xDF;
+  });
+}
+
+Profile Parse(std::string_view file) {
   Profile p;
+  p.encoding.marked = file.substr(0, kUtf8Mark.size()) == kUtf8Mark;
+  const std::string_view bytes = file.substr(p.encoding.marked ? kUtf8Mark.size() : 0);
+  p.encoding.utf8 = ReadsAsUtf8(bytes, p.encoding.marked);
   bool sawEnding = false;
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t lf = bytes.find('\n', pos);
     std::string raw, ending;
     if (lf == std::string::npos) {
-      raw = bytes.substr(pos);
+      raw = std::string(bytes.substr(pos));
       pos = bytes.size();
     } else {
-      raw = bytes.substr(pos, lf - pos);
+      raw = std::string(bytes.substr(pos, lf - pos));
       ending = "\n";
       if (!raw.empty() && raw.back() == '\r') {
         raw.pop_back();
@@ -89,17 +138,17 @@ Profile Parse(const std::string& bytes) {
       }
       pos = lf + 1;
     }
-    p.lines.push_back(ParseLine(std::move(raw), std::move(ending)));
+    p.lines.push_back(ParseLine(std::move(raw), std::move(ending), p.encoding));
   }
   return p;
 }
 
 // Value of a key line as the reader returns it: blanks trimmed, then one pair of matching quotes removed.
-std::string ValueOf(const Line& line) {
+std::string ValueOf(const Line& line, Encoding encoding) {
   std::string_view v = TrimBlanks(std::string_view(line.raw).substr(line.valueStart));
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
     v = v.substr(1, v.size() - 2);
-  return Cp949ToUtf8(v);
+  return DecodeText(v, encoding);
 }
 
 // Line range [begin, end) of the first section called `section` (its header excluded); nullopt when
@@ -201,12 +250,19 @@ std::shared_ptr<const Profile> Load(const std::string& path) {
 }
 
 std::string Serialize(const Profile& p) {
-  std::string out;
+  std::string text;
   for (const Line& l : p.lines) {
-    out += l.raw;
-    out += l.ending;
+    text += l.raw;
+    text += l.ending;
   }
-  return out;
+  // The file must still read as written. A UTF-8 file without a mark that a written value would leave
+  // reading as CP949 gets the mark; a CP949 file that would read as UTF-8 (its first character beyond
+  // ASCII a hanja) is kept as UTF-8 with the mark, which holds every CP949 character.
+  if (p.encoding.marked)
+    return std::string(kUtf8Mark) + text;
+  if (p.encoding.utf8)
+    return IsAscii(text) || ReadsAsUtf8(text, false) ? text : std::string(kUtf8Mark) + text;
+  return ReadsAsUtf8(text, false) ? std::string(kUtf8Mark) + Cp949ToUtf8(text) : text;
 }
 
 // Changes the file under the cross-process lock of its folder (UpdateFile): read, edit, replace. A
@@ -245,32 +301,7 @@ std::optional<std::string> Lookup(const std::string& path, std::string_view sect
   std::optional<size_t> k = FindKey(*p, *r, key);
   if (!k)
     return std::nullopt;
-  return ValueOf(p->lines[*k]);
-}
-
-// Whether the text of a preset file (after a byte order mark, when `marked`) is UTF-8, as an editor of
-// today writes it, rather than CP949, the encoding of the program folder's own files; no CP949 file may
-// be misread. A byte order mark says UTF-8; text well-formed in one of the two only is of that one.
-// Short texts can be well-formed in both: "천호" in CP949 reads "õȣ" as UTF-8, and in UTF-8 it reads
-// "泥쒗샇" as CP949. Such text is UTF-8 only when that reading holds no character of two UTF-8 bytes
-// (U+0080 to U+07FF: Latin, Greek, Cyrillic letters), which is what CP949 Hangul reads as. Hangul and the
-// other East Asian characters take three bytes or four, whose first bytes are CP949's hanja: CP949 text
-// reads as such UTF-8 only when its first character beyond ASCII is a hanja.
-bool ReadsAsUtf8(std::string_view text, bool marked) {
-  if (marked)
-    return true;
-  const auto beyondAscii = [](char c) {
-    return (static_cast<unsigned char>(c) & 0x80) != 0;
-  };
-  if (std::none_of(text.begin(), text.end(), beyondAscii) || !IsUtf8(text))
-    return false;
-  if (!IsCp949(text))
-    return true;
-  // Well-formed UTF-8: a byte 0xC2 to 0xDF begins a character of two bytes.
-  return std::none_of(text.begin(), text.end(), [](char c) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    return b >= 0xC2 && b <= 0xDF;
-  });
+  return ValueOf(p->lines[*k], p->encoding);
 }
 
 }  // namespace
@@ -305,10 +336,10 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
   if (!HasCp949Form(sec) || !HasCp949Form(k))
     return false;
 
-  const std::string valueBytes = Utf8ToCp949(value);
   return Edit(path, [&](Profile& profile) {
     Profile* p = &profile;
     const std::string nl = p->newline;
+    const std::string valueBytes = EncodeText(value, p->encoding);
     std::optional<Range> r = FindSection(*p, sec);
     if (r) {
       if (std::optional<size_t> at = FindKey(*p, *r, k)) {
@@ -321,14 +352,14 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
           --insert;
         if (insert > 0 && p->lines[insert - 1].ending.empty())
           p->lines[insert - 1].ending = nl;
-        Line line = ParseLine(Utf8ToCp949(k) + "=" + valueBytes, nl);
+        Line line = ParseLine(EncodeText(k, p->encoding) + "=" + valueBytes, nl, p->encoding);
         p->lines.insert(p->lines.begin() + static_cast<std::ptrdiff_t>(insert), std::move(line));
       }
     } else {
       if (!p->lines.empty() && p->lines.back().ending.empty())
         p->lines.back().ending = nl;
-      p->lines.push_back(ParseLine("[" + Utf8ToCp949(sec) + "]", nl));
-      p->lines.push_back(ParseLine(Utf8ToCp949(k) + "=" + valueBytes, nl));
+      p->lines.push_back(ParseLine("[" + EncodeText(sec, p->encoding) + "]", nl, p->encoding));
+      p->lines.push_back(ParseLine(EncodeText(k, p->encoding) + "=" + valueBytes, nl, p->encoding));
     }
     return true;
   });
@@ -379,12 +410,7 @@ std::vector<ProfileEntry> ReadProfileEntries(const std::string& path) {
   std::optional<std::string> bytes = ReadWholeFile(path);
   if (!bytes)
     return {};
-  static constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-  const bool marked = std::string_view(*bytes).substr(0, kUtf8Mark.size()) == kUtf8Mark;
-  const std::string_view text = std::string_view(*bytes).substr(marked ? kUtf8Mark.size() : 0);
-  // A UTF-8 file is read as the CP949 file of the same text (a character without a CP949 form becomes
-  // '?', as the program's files would keep it).
-  const Profile p = Parse(ReadsAsUtf8(text, marked) ? Utf8ToCp949(text) : *bytes);
+  const Profile p = Parse(*bytes);
   std::vector<ProfileEntry> entries;
   std::vector<std::string> sections;
   for (const Line& l : p.lines) {
@@ -402,7 +428,7 @@ std::vector<ProfileEntry> ReadProfileEntries(const std::string& path) {
           }))
         continue;
       keys.push_back(k.name);
-      entries.push_back(ProfileEntry{l.name, k.name, ValueOf(k)});
+      entries.push_back(ProfileEntry{l.name, k.name, ValueOf(k, p.encoding)});
     }
   }
   return entries;

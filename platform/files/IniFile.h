@@ -1,8 +1,13 @@
 #pragma once
 // INI profile functions with the semantics the settings files are written for: sections and keys
 // are matched case-insensitively, blanks and one pair of surrounding quotes are stripped from values,
-// defaults apply only to missing keys, integers are read from their leading digits, and the file
-// bytes are CP949. Paths and returned/accepted texts are UTF-8.
+// defaults apply only to missing keys, integers are read from their leading digits. Paths and
+// returned/accepted texts are UTF-8.
+//
+// The program writes its files in CP949; a file an editor saved in UTF-8 (with or without a byte order
+// mark) reads whole all the same: a file's bytes tell its encoding (see ReadProfileEntries), and a
+// write keeps it (and the mark). A file that a written value would leave reading in the other encoding
+// gets the mark (a CP949 one is then kept in UTF-8): it still reads as written.
 //
 // Several programs share the files: every write is one read-modify-write under the cross-process lock
 // of the file's folder (plat::UpdateFile), so concurrent writers never lose each other's keys. A file
@@ -28,9 +33,10 @@ std::string GetProfileString(const std::string& path, std::string_view section, 
 // `def` only when the key is missing.
 long GetProfileInt(const std::string& path, std::string_view section, std::string_view key, long def);
 
-// Writes [section] key=value, creating the file and the section when needed and leaving every other
-// line unchanged. Refuses (returns false, writes nothing) when section, key or value holds CR or LF,
-// when the section or key name has no CP949 form, or when the file may not be written.
+// Writes [section] key=value in the file's encoding (a new file: CP949), creating the file and the
+// section when needed and leaving every other line unchanged. Refuses (returns false, writes nothing) when
+// section, key or value holds CR or LF, when the section or key name has no CP949 form, or when the file may
+// not be written.
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
 
@@ -48,12 +54,14 @@ struct ProfileEntry {
   std::string value;
 };
 // Every key of the file, section by section in file order, each once (of a section or key named twice,
-// the first, as the functions above read it). A file written in UTF-8, as an editor of today writes one,
-// is read as UTF-8; any other as CP949, as the program's own files are. UTF-8 is a file that begins with
+// the first, as the functions above read it). Empty when the file is missing or cannot be read.
+//
+// How every function here reads a file: one written in UTF-8, as an editor of today writes one, is
+// read as UTF-8; any other as CP949, as the program's own files are. UTF-8 is a file that begins with
 // UTF-8's byte order mark, or whose bytes are well-formed UTF-8, not all ASCII and either not
 // well-formed CP949 or, read as UTF-8, without a character of U+0080 to U+07FF (the Latin, Greek and
 // Cyrillic letters that CP949 Hangul would read as): a CP949 file is never read as UTF-8 unless its first
-// character beyond ASCII is a hanja. Empty when the file is missing or cannot be read.
+// character beyond ASCII is a hanja.
 std::vector<ProfileEntry> ReadProfileEntries(const std::string& path);
 
 // Where the profile functions learn a file's state and its file system's time, which decide when a file

@@ -179,7 +179,8 @@ void CertSelectDlg::AddRows(const std::vector<net::CertCandidate>& candidates) {
     item->setText(kIssuerColumn, QString::fromStdString(c.issuerName.empty() ? c.issuer : c.issuerName));
     QString expiry = Day(c.notAfter);
     if (c.expired) {
-      expiry += QStringLiteral(" (") + T(m_texts.expired) + QStringLiteral(")");
+      expiry += QStringLiteral(" (") + T(c.notYetValid ? m_texts.notYetValid : m_texts.expired) +
+                QStringLiteral(")");
       for (int column = 0; column < kColumnCount; ++column)
         item->setForeground(column, QColor(0xB0, 0x20, 0x20));
     }
@@ -229,7 +230,7 @@ void CertSelectDlg::ShowDetails() {
   QString validity = QString::fromStdString(c.notBefore) + QStringLiteral(" ~ ") +
                      QString::fromStdString(c.notAfter) + QStringLiteral(" (UTC)");
   if (c.expired)
-    validity += QStringLiteral(" ") + T(m_texts.expired);
+    validity += QStringLiteral(" ") + T(c.notYetValid ? m_texts.notYetValid : m_texts.expired);
   lines << T(m_texts.detailValidity) + separator + validity;
   lines << T(m_texts.detailPurpose) + separator + Purpose(c.keyUsage);
   QStringList policies;
@@ -276,8 +277,8 @@ void CertSelectDlg::accept() {
     Message(m_texts.chooseOne);
     return;
   }
-  if (m_found[static_cast<size_t>(index)].expired) {
-    Message(m_texts.refuseExpired);
+  if (const net::CertCandidate& c = m_found[static_cast<size_t>(index)]; c.expired) {
+    Message(c.notYetValid ? m_texts.refuseNotYetValid : m_texts.refuseExpired);
     return;
   }
   if (m_options.mode == net::CertSelectorOptions::Mode::Login) {

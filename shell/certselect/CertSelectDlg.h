@@ -1,7 +1,8 @@
 #pragma once
 // The certificate selection window: the user's certificates (hard disk and removable disks, and any
 // folder the user browses to) with their user, purpose, issuer and expiry, the chosen one's details,
-// and in the login mode a masked password box. An expired certificate is marked and refused. OK in the
+// and in the login mode a masked password box. An expired certificate, or one not valid yet, is marked
+// and refused with words of its own (one not valid yet may mean the computer's clock is behind). OK in the
 // login mode tries the password through the certificate layer's `unlock` (which opens signPri.key and
 // checks that it belongs to the certificate); a wrong password is said and the window stays. The
 // window never sees a private key and keeps no password: the typed one is wiped after each try.

@@ -14,6 +14,7 @@ struct CertSelectTexts {
   const char16_t* columnIssuer;
   const char16_t* columnExpiry;
   const char16_t* expired;
+  const char16_t* notYetValid;
   const char16_t* hardDisk;
   const char16_t* removableDisk;
   const char16_t* browse;
@@ -31,6 +32,7 @@ struct CertSelectTexts {
   const char16_t* noneFound;
   const char16_t* chooseOne;
   const char16_t* refuseExpired;
+  const char16_t* refuseNotYetValid;
   const char16_t* typePassword;
   const char16_t* wrongPassword;
   const char16_t* noneInFolder;
@@ -48,6 +50,7 @@ inline constexpr CertSelectTexts kKoreanCertTexts = {
     u"발급자",
     u"만료일",
     u"만료",
+    u"유효기간 전",
     u"하드디스크",
     u"이동식 디스크",
     u"찾아보기...",
@@ -65,6 +68,7 @@ inline constexpr CertSelectTexts kKoreanCertTexts = {
     u"인증서가 없습니다. [찾아보기...]로 인증서가 있는 폴더를 선택하십시오.",
     u"인증서를 선택하십시오.",
     u"만료된 인증서는 사용할 수 없습니다.\n다른 인증서를 선택하십시오.",
+    u"아직 유효기간이 시작되지 않은 인증서입니다.\n컴퓨터의 날짜와 시각이 맞는지 확인하십시오.",
     u"인증서 암호를 입력하십시오.",
     u"인증서 암호가 올바르지 않습니다.\n다시 입력하십시오.",
     u"선택한 폴더에 인증서가 없습니다.",
@@ -81,6 +85,7 @@ inline constexpr CertSelectTexts kEnglishCertTexts = {
     u"Issuer",
     u"Expires",
     u"expired",
+    u"not valid yet",
     u"Hard disk",
     u"Removable disk",
     u"Browse...",
@@ -98,6 +103,7 @@ inline constexpr CertSelectTexts kEnglishCertTexts = {
     u"No certificate found. Use [Browse...] to choose a folder that holds one.",
     u"Select a certificate.",
     u"An expired certificate cannot be used.\nSelect another certificate.",
+    u"The certificate is not valid yet.\nCheck the computer's date and time.",
     u"Type the certificate's password.",
     u"The password is not correct.\nType it again.",
     u"The folder holds no certificate.",

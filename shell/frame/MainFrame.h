@@ -136,11 +136,13 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
   void ShowMessage(const std::string& text) override;
 
   // What the notice fetch uses of the frame: the background send slot (g_durThread), the notice list,
-  // the notifier (one that shows nothing when the program has none) and the message dialog.
+  // the notifier (one that shows nothing when the program has none), the message dialog and the number
+  // of the last notice shown while the frame lives.
   bool HasBackgroundSendThread() const override;
   net::CAlimiList& AlimiList() override { return m_alimiList; }
   net::NoticeNotifier& Notifier() override;
   void ShowMessage(const std::u16string& text) override;
+  std::string& SessionLastMsgNo() override { return m_strSessionLastMsgNo; }
 
   // The window worker threads post to; null before LoadFrame.
   plat::UiWindow* Window() const { return m_window.get(); }
@@ -184,6 +186,7 @@ class CMainFrame : public net::ShellServices, public net::NoticeOwner {
   bool m_storeWaitLogged = false;
   unsigned m_storeRetryMs = kStoreRetryMs;
   net::CAlimiList m_alimiList;
+  std::string m_strSessionLastMsgNo;
 };
 
 // The frame while it exists (set when its creation has made the window, cleared by its destructor).

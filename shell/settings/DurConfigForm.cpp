@@ -357,7 +357,10 @@ bool CDurConfigForm::OnOK() {
                                         : core::rc::kNotLoggedIn;
       if (valid != 0) {
         m_password.Wipe();
-        Message(valid == net::CryptoStatus::kExpiredError ? kExpiredCertText : kWrongPasswordText);
+        if (valid == net::CryptoStatus::kNotYetValidError)
+          Message(plat::Utf8ToUtf16(net::CCertManager::kNotYetValidCertText));
+        else
+          Message(valid == net::CryptoStatus::kExpiredError ? kExpiredCertText : kWrongPasswordText);
         return false;
       }
       if (password.empty()) {

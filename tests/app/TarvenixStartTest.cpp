@@ -297,7 +297,8 @@ TEST(TarvenixSessionBus, TheProgramEndsWithItsBusAndTheNextBusIsServedAtOnce) {
 // A program that holds the instance lock but serves no bus any more (stopped here, as a hung one or one
 // left from an earlier session is): on the next session's bus a billing program's call fails at once
 // instead of waiting for the bus's activation time-out (two minutes), because the copy the bus starts
-// ends with a failure; its log names the holder and how to end it, also while it is stopped.
+// ends with a failure; its log names the holder and how to end it, also while it is stopped. The billing
+// program reads why in Korean, with what to do, before the bus's own words.
 TEST(TarvenixSessionBus, ACallOnTheNextBusFailsAtOnceWhileAStoppedProgramHoldsTheLock) {
   tvxtest::TempHome home;
   tvxtest::RunningTarvenix program(home);
@@ -308,15 +309,20 @@ TEST(TarvenixSessionBus, ACallOnTheNextBusFailsAtOnceWhileAStoppedProgramHoldsTh
   ASSERT_TRUE(program.StartBus()) << program.Failure();
 
   automation::HRESULT hr = automation::kOk;
+  automation::ErrorInfo error;
   // Far more than the start-up and the copy's wait take, far less than the bus's time-out.
   EXPECT_TRUE(tvxtest::CallWithin(
       30000,
       [&] {
         ObjectRef client;
-        hr = program.Connect()->CreateObject(u"QuvaDur.Client", client);
+        hr = program.Connect()->CreateObject(u"QuvaDur.Client", client, &error);
       },
       [&] { program.EndBus(); }));
   EXPECT_EQ(hr, automation::kServerUnavailable);
+  const std::string said = plat::Utf16ToUtf8(error.description);
+  EXPECT_EQ(said.rfind("DUR 점검 프로그램(tarvenix)을 시작하지 못했습니다.", 0), 0u) << said;
+  for (const char* part : {"그 tarvenix를 끝내거나", "(org.freedesktop.DBus.Error.Spawn.ChildExited: "})
+    EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
   const std::string log = program.LogText();
   for (const std::string& part : {"process " + pid + " holds the instance lock",
                                   "kill -CONT " + pid + "; kill " + pid, "kill -KILL " + pid})

@@ -109,6 +109,43 @@ TEST_F(ClientMembersTest, SyncDBStoresTheCodeAndAsksForASync) {
   EXPECT_TRUE(m_shell.retransmitReasons.empty());  // [SendDur] Login off
 }
 
+// A Sched.ini the user may not write cannot keep the code for the next start: the put fails with the
+// settings file's code (11001) and its text, which LastErrorMsg holds too, the failure is logged, and
+// SyncDB answers it without asking for a sync. The code still holds for this run. A file that holds the
+// code already needs no write: the put succeeds.
+TEST_F(ClientMembersTest, ACodeThatSchedIniCannotKeepIsAFailure) {
+  m_home.write("Sched.ini", "[SyncDB]\nUser=1\nAdminCode=11111111\n");
+  ASSERT_TRUE(core::g_cfgDur.Initialize());
+  const std::string sched = m_home.file("Sched.ini");
+  ASSERT_EQ(::chmod(sched.c_str(), 0444), 0);
+  const std::u16string text = plat::Utf8ToUtf16(net::GetErrorText(11001));
+  automation::HRESULT put = automation::kOk, same = automation::kFail;
+  automation::ErrorInfo error;
+  int sync = -1;
+  std::u16string lastError;
+  WithClient([&](const ObjectRef& client) {
+    put = quvadur::PutProperty(*client, u"AdminCode", Variant(u"12345678"), &error);
+    lastError = Text(client, u"LastErrorMsg");
+    sync = Code(client, u"SyncDB", {u"87654321"});
+    same = quvadur::PutProperty(*client, u"AdminCode", Variant(u"11111111"));
+  });
+  ::chmod(sched.c_str(), 0644);
+  EXPECT_EQ(put, automation::kException);
+  EXPECT_EQ(error.scode, automation::kAccessDenied);
+  EXPECT_EQ(error.description, text);
+  EXPECT_EQ(lastError, text);
+  EXPECT_EQ(sync, 11001);
+  EXPECT_TRUE(m_shell.syncReasons.empty());
+  EXPECT_EQ(same, automation::kOk);
+  EXPECT_EQ(core::g_strAdminCodeA.Get(), "11111111");
+  EXPECT_EQ(SchedAdminCode(), "11111111");
+  std::lock_guard lock(m_log->mutex);
+  const size_t failures = std::count_if(m_log->entries.begin(), m_log->entries.end(), [&](const auto& e) {
+    return e.level == core::LOG_ERROR && e.message.find(sched + " cannot be written") != std::string::npos;
+  });
+  EXPECT_EQ(failures, 2u);
+}
+
 TEST_F(ClientMembersTest, UnsentChecksCountSendAndMode) {
   // Two checks kept for later.
   m_service.Script().On("N0100", tvxtest::Reply::Status('3'));

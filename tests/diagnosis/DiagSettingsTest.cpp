@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "diagnosis/InstallProbes.h"
 #include "tests/diagnosis/DiagFixture.h"
+#include "tests/support/programs/RunningTarvenix.h"
 
 using namespace diag;
 
@@ -131,6 +135,52 @@ TEST(DiagSettings, ValuesAreWhatTheResidentProgramReads) {
   EXPECT_EQ(s.resident.m_strHost2, std::u16string(519, u'h'));
   EXPECT_EQ(s.resident.m_strBroHost1, std::u16string(519, u'b'));
   EXPECT_EQ(s.resident.m_nTimeOut, 3000u);
+}
+
+// The shipped tarvenix.ini and Sched.ini as an editor saves them in UTF-8, with or without a byte order
+// mark: read whole, the first sections ([Server] with the hosts, [SyncDB] with the institution code)
+// included, as from the files the resident program writes (CP949).
+TEST(DiagSettings, TheShippedFilesSavedInUtf8ReadWhole) {
+  const auto shipped = [](const char* file) {
+    std::ifstream in(tvxtest::RunningTarvenix::DefaultsFolder() + "/" + file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // The shipped files, with an institution code and, when `korean`, a Korean value in UTF-8.
+  const auto with = [](std::string text, const std::string& key, const std::string& value) {
+    const size_t at = text.find("\n" + key + "=");
+    return at == std::string::npos ? std::string() : text.insert(at + key.size() + 2, value);
+  };
+  const std::string main = shipped("tarvenix.ini");
+  const std::string sched = with(shipped("Sched.ini"), "AdminCode", "12345678");
+  ASSERT_EQ(main.rfind("[Server]", 0), 0u);
+  ASSERT_EQ(sched.rfind("[SyncDB]", 0), 0u);
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    const char* what;
+    std::string prefix;
+    bool korean;
+  } cases[] = {
+      {"as shipped", "", false},
+      {"with a byte order mark", mark, false},
+      {"UTF-8 with a Korean value", "", true},
+      {"UTF-8 with a byte order mark and a Korean value", mark, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    diagtest::TempInstall install;
+    install.Write("tarvenix.ini",
+                  c.prefix + (c.korean ? with(main, "SupportTel", "전산실 02-123-4567") : main));
+    install.Write("Sched.ini", c.prefix + sched);
+    const CDiagSettings s = install.Load();
+    EXPECT_EQ(s.resident.m_strHost1, u"sync.velmora.example");
+    EXPECT_EQ(s.m_strPort1, u"9203");
+    EXPECT_EQ(s.resident.m_strHost2, u"dur.velmora.example");
+    EXPECT_EQ(s.m_strPort2, u"9201");
+    EXPECT_FALSE(s.UseBroker());
+    EXPECT_EQ(GetAdminCode(s), u"12345678");
+    EXPECT_EQ(ReadInstallIni(s, "tarvenix.ini", "Option", "SupportTel"),
+              c.korean ? u"전산실 02-123-4567" : u"");
+  }
 }
 
 TEST(DiagSettings, ValuesAreReadWholeAndMissingOnesStayEmpty) {

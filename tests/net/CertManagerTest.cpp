@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -366,6 +367,52 @@ TEST_F(CertManagerTest, AnExpiredCertificateIsRefusedOnEveryPathAndTheUserToldOn
   std::string sealed;
   std::unique_ptr<CertExchange> exchange;
   EXPECT_LT(m_manager->SignAndEnvelopeData("body", sealed, exchange), 1) << "nothing is signed";
+  SetShellServices(nullptr);
+}
+
+// A certificate whose validity period has not begun (issued for later, or the computer's clock behind)
+// is refused on the same paths, in words of its own that tell the user to check the clock, never in
+// the words for an expired one; the window's list marks it apart from the expired ones.
+TEST_F(CertManagerTest, ACertificateNotValidYetIsRefusedInItsOwnWords) {
+  class TellingShell : public HeadlessShell {
+   public:
+    void ShowMessage(const std::string& text) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+  } shell;
+  SetShellServices(&shell);
+  const std::string newCert = m_pki.InstallUser(npki(), "zfuture", m_pki.futureUser, "x");
+  const std::string newKey = m_home.path() + "/NPKI/TestCA/USER/zfuture/signPri.key";
+
+  EXPECT_EQ(m_manager->ValidatePwd(newCert, newKey, SecretString("x")), CryptoStatus::kNotYetValidError);
+  Edit([&](CDurCfg& cfg) {
+    cfg.m_bBroker = false;
+    cfg.m_bUseCertAutoLogin = 1;
+    cfg.m_strComCertPath = newCert;
+    cfg.m_strComKeyPath = newKey;
+    cfg.m_strComKeyPW = Saved("x");
+  });
+  EXPECT_EQ(m_manager->RunCertIf(), 12002);
+  EXPECT_EQ(m_manager->RunCertIf(), 12002);
+  EXPECT_EQ(shell.shown, std::vector<std::string>{CCertManager::kNotYetValidCertText});
+  EXPECT_EQ(CountLog("[ERR]RunCertAutoLogin: the certificate " + newCert + " is not valid yet (" +
+                         m_pki.futureUser.cert.NotBefore() + " - " + m_pki.futureUser.cert.NotAfter() + ")",
+                     LOG_ERROR),
+            1);
+
+  const std::vector<CertCandidate> found = FindUserCertificates(
+      *m_manager->Toolkit(), {{npki(), CertCandidate::Media::HardDisk}}, std::time(nullptr));
+  ASSERT_EQ(found.size(), 4u);
+  const struct {
+    const char* user;
+    bool expired, notYetValid;
+  } rows[] = {
+      {"old", true, false}, {"user1", false, false}, {"user2", false, false}, {"zfuture", true, true}};
+  for (size_t i = 0; i < found.size(); ++i) {
+    SCOPED_TRACE(rows[i].user);
+    EXPECT_NE(found[i].certPath.find(rows[i].user), std::string::npos) << found[i].certPath;
+    EXPECT_EQ(found[i].expired, rows[i].expired);
+    EXPECT_EQ(found[i].notYetValid, rows[i].notYetValid);
+  }
   SetShellServices(nullptr);
 }
 

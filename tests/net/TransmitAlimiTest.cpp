@@ -34,8 +34,10 @@ class FakeOwner : public NoticeOwner {
   CAlimiList& AlimiList() override { return list; }
   NoticeNotifier& Notifier() override { return notifier; }
   void ShowMessage(const std::u16string& text) override { messages.push_back(plat::Utf16ToUtf8(text)); }
+  std::string& SessionLastMsgNo() override { return sessionLastMsgNo; }
 
   bool sendThread = false;
+  std::string sessionLastMsgNo;
   CAlimiList list;
   FakeNotifier notifier;
   std::vector<std::string> messages;
@@ -130,6 +132,7 @@ class NoticeTest : public Base {
     ::unlink(m_hist.c_str());
     SetSched("LastMsgNo", "00000000000");
     m_owner.list.RemoveAll();
+    m_owner.sessionLastMsgNo.clear();
     m_owner.notifier.calls.clear();
     ClearLog();
   }
@@ -241,6 +244,11 @@ TEST_F(AlimiFetchTest, AcceptanceRules) {
       {"ten zeros", with([](Row& r) { r.msgNo = "0000000000"; }), "U",
        "수신받은 알리미 메시지번호 정합성 Error. ini.LastMsgNum(00000000000), 수신.LastMsgNum(0000000000)"},
       {"ten digits ending in 1", with([](Row& r) { r.msgNo = "0000000001"; }), "U", ""},
+      // Only digits: letters would stand above every later number, a line break could not be recorded.
+      {"letters", with([](Row& r) { r.msgNo = "zzz"; }), "U",
+       "수신받은 알리미 메시지번호가 숫자가 아닙니다. 수신.LastMsgNum(zzz)"},
+      {"a line break", with([](Row& r) { r.msgNo = "00000000002\r\n"; }), "U",
+       "수신받은 알리미 메시지번호가 숫자가 아닙니다. 수신.LastMsgNum(00000000002  )"},
       {"user type UA matches U", with([](Row& r) { r.userType = "UA"; }), "U", ""},
       {"other user type", with([](Row& r) { r.userType = "P"; }), "U",
        "수신받은 알리미 사용자등급이 불일치합니다. 동일한 등급의 메시지인 경우만 출력합니다. ini(U) 수신(P)"},
@@ -393,6 +401,45 @@ TEST_F(AlimiFetchTest, ADamagedArchiveIsLoggedAndTheNoticeStillShown) {
   EXPECT_EQ(LoadAlimiHist(m_hist, archived), 0);
   ASSERT_EQ(archived.GetCount(), 1);
   EXPECT_EQ(*archived.GetHead(), Row().Data());
+}
+
+// A Sched.ini the user may not write cannot record the number: the notice is shown and archived once in
+// the session (the failed write logged), not again at every fetch; the next session shows it once more.
+// A stored number that is not one (left by an earlier version) holds back no notice.
+TEST_F(AlimiFetchTest, ANumberThatCannotBeRecordedIsShownOnceASession) {
+  Answer({Row()});
+  ASSERT_EQ(::chmod(m_sched.c_str(), 0444), 0);
+  for (int fetch = 0; fetch < 3; ++fetch) {
+    SCOPED_TRACE(fetch);
+    EXPECT_EQ(Fetch(), 0);
+    EXPECT_EQ(m_owner.notifier.calls, fetch == 0 ? Shown(Row()) : std::vector<std::string>{});
+    m_owner.notifier.calls.clear();
+  }
+  EXPECT_EQ(Sched("LastMsgNo"), "00000000000");
+  CAlimiList archived;
+  EXPECT_EQ(LoadAlimiHist(m_hist, archived), 0);
+  EXPECT_EQ(archived.GetCount(), 1);
+  const std::vector<std::string> errors = Lines(LOG_ERROR);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front(),
+            "알리미 메시지번호를 Sched.ini에 기록할 수 없습니다. 수신.LastMsgNum(00000000001) : " + m_sched);
+  // The next fetch asks for the notices after the one shown.
+  EXPECT_EQ(m_service.Script().Received().back().tables,
+            (std::vector<WireTable>{WireTable{{"11111111", "00000000001", "U"}}}));
+
+  FakeOwner nextSession;
+  EXPECT_EQ(TransmitAlimi(nextSession, m_clock), 0);
+  EXPECT_EQ(nextSession.notifier.calls, Shown(Row()));
+  ASSERT_EQ(::chmod(m_sched.c_str(), 0644), 0);
+
+  Reset();
+  SetSched("LastMsgNo", "zzz");
+  EXPECT_EQ(Fetch(), 0);
+  EXPECT_EQ(m_owner.notifier.calls, Shown(Row()));
+  EXPECT_EQ(Sched("LastMsgNo"), "00000000001");
+  EXPECT_EQ(Lines(LOG_ERROR),
+            std::vector<std::string>{
+                "Sched.ini [Alimi] LastMsgNo(zzz)는 알리미 메시지번호가 아니어서 무시합니다."});
 }
 
 TEST_F(AlimiFetchTest, OnlyWebAddressesBecomeTheLink) {

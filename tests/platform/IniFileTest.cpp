@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/files/FileState.h"
+#include "platform/text/Text.h"
 #include "tests/support/fixtures/TempHome.h"
 
 using namespace plat;
@@ -127,7 +128,7 @@ TEST_F(IniFileTest, ReadsEveryKeyOfACp949OrUtf8File) {
        expected},
       {"UTF-8 names and a character without a CP949 form",
        "[Option]\nSupportTel=☃ 전산실\n담당=김\n",
-       {{"Option", "SupportTel", "? 전산실"}, {"Option", "담당", "김"}}},
+       {{"Option", "SupportTel", "☃ 전산실"}, {"Option", "담당", "김"}}},
       {"CP949 that is well-formed UTF-8 too",
        "[Option]\r\nSupportTel=\xC3\xB5\xC8\xA3 02-123-4567\r\n",
        {{"Option", "SupportTel", "천호 02-123-4567"}}},
@@ -148,12 +149,79 @@ TEST_F(IniFileTest, ReadsEveryKeyOfACp949OrUtf8File) {
       EXPECT_EQ(entries[i].section, c.entries[i].section) << c.what;
       EXPECT_EQ(entries[i].key, c.entries[i].key) << c.what;
       EXPECT_EQ(entries[i].value, c.entries[i].value) << c.what;
+      // The program's file is CP949: a character without a CP949 form is written as '?'.
       ASSERT_TRUE(WriteProfileString(m_ini, entries[i].section, entries[i].key, entries[i].value));
-      EXPECT_EQ(GetProfileString(m_ini, entries[i].section, entries[i].key, "DEF"), c.entries[i].value)
+      EXPECT_EQ(GetProfileString(m_ini, entries[i].section, entries[i].key, "DEF"),
+                Cp949ToUtf8(Utf8ToCp949(c.entries[i].value)))
           << c.what;
     }
   }
   EXPECT_TRUE(ReadProfileEntries(m_home.file("absent.ini")).empty());
+}
+
+// A settings file an editor saved in UTF-8, with a byte order mark or without, reads whole through every
+// profile function (the first section too, Korean values as written), and a written value goes into the
+// file in its own encoding, the mark kept. A UTF-8 file without a mark that a written value would leave
+// reading as CP949 (a character of two UTF-8 bytes beside short Hangul) gets the mark.
+TEST_F(IniFileTest, ReadsAndWritesAFileInItsOwnEncoding) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string cp949Path = "/home/\xC8\xAB\xB1\xE6\xB5\xBF/signCert.der";  // 홍길동 in CP949
+  auto file = [](const std::string& path, const std::string& holder) {
+    return "[Server]\r\nHost1=sync.example\r\nPort1=9203\r\n[Option]\r\nComCertPath=" + path +
+           "\r\nHolder=" + holder + "\r\n";
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string written;  // after Host1=other, Holder=김철수 and a new [Log] Log=1
+  } cases[] = {
+      {"CP949", file(cp949Path, "x"),
+       "[Server]\r\nHost1=other\r\nPort1=9203\r\n[Option]\r\nComCertPath=" + cp949Path +
+           "\r\nHolder=\xB1\xE8\xC3\xB6\xBC\xF6\r\n[Log]\r\nLog=1\r\n"},
+      {"UTF-8 with a byte order mark", mark + file("/home/홍길동/signCert.der", "x"),
+       mark + "[Server]\r\nHost1=other\r\nPort1=9203\r\n[Option]\r\nComCertPath=/home/홍길동/signCert.der"
+              "\r\nHolder=김철수\r\n[Log]\r\nLog=1\r\n"},
+      {"UTF-8", file("/home/홍길동/signCert.der", "x"),
+       "[Server]\r\nHost1=other\r\nPort1=9203\r\n[Option]\r\nComCertPath=/home/홍길동/signCert.der"
+       "\r\nHolder=김철수\r\n[Log]\r\nLog=1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_home.write("test.ini", c.bytes);
+    EXPECT_EQ(GetProfileString(m_ini, "Server", "Host1", "DEF"), "sync.example");
+    EXPECT_EQ(GetProfileInt(m_ini, "Server", "Port1", -1), 9203);
+    EXPECT_EQ(GetProfileString(m_ini, "Option", "ComCertPath", "DEF"), "/home/홍길동/signCert.der");
+    EXPECT_EQ(GetProfileSections(m_ini), (std::vector<std::string>{"Server", "Option"}));
+    EXPECT_EQ(GetProfileKeys(m_ini, "Server"), (std::vector<std::string>{"Host1", "Port1"}));
+    ASSERT_TRUE(WriteProfileString(m_ini, "Server", "Host1", "other"));
+    ASSERT_TRUE(WriteProfileString(m_ini, "Option", "Holder", "김철수"));
+    ASSERT_TRUE(WriteProfileString(m_ini, "Log", "Log", "1"));
+    EXPECT_EQ(m_home.read("test.ini"), c.written);
+    EXPECT_EQ(GetProfileString(m_ini, "Option", "Holder", "DEF"), "김철수");
+    ASSERT_TRUE(DeleteProfileKey(m_ini, "Log", "Log"));
+    EXPECT_EQ(m_home.read("test.ini").substr(0, 3) == mark, c.written.substr(0, 3) == mark);
+  }
+
+  // Either way a file would come to read in the other encoding, it gets the mark and stays as written.
+  const struct {
+    const char* what;
+    std::string before;
+    const char* value;
+    std::string after;
+  } turns[] = {
+      {"UTF-8 given a character of two bytes", "[A]\nx=천호\n", "café", mark + "[A]\nx=천호\ny=café\n"},
+      // "胥갂" in CP949 (E0 A1 81 41) is well-formed UTF-8 too, without a character of two bytes.
+      {"CP949 given a hanja first", "[A]\nx=1\n", "胥갂", mark + "[A]\nx=1\ny=胥갂\n"},
+  };
+  for (const auto& t : turns) {
+    SCOPED_TRACE(t.what);
+    m_home.write("test.ini", t.before);
+    const std::string x = GetProfileString(m_ini, "A", "x", "DEF");
+    ASSERT_TRUE(WriteProfileString(m_ini, "A", "y", t.value));
+    EXPECT_EQ(m_home.read("test.ini"), t.after);
+    EXPECT_EQ(GetProfileString(m_ini, "A", "x", "DEF"), x);
+    EXPECT_EQ(GetProfileString(m_ini, "A", "y", "DEF"), t.value);
+  }
 }
 
 TEST_F(IniFileTest, WriteChangesOnlyTheTargetLine) {

@@ -114,6 +114,29 @@ TEST_F(CertSelectDlgTest, ListsTheCertificatesRefusesAnExpiredOneAndRetriesAWron
   EXPECT_EQ(m_manager->ValidatePwd(m_userCert, KeyOf(m_userCert), net::SecretString(kUserPassword)), 0);
 }
 
+// A certificate whose validity period has not begun is marked and refused in words of its own, which
+// tell the user to check the computer's clock, not in those for an expired one.
+TEST_F(CertSelectDlgTest, ACertificateNotValidYetIsMarkedAndRefusedInItsOwnWords) {
+  m_pki.InstallUser(Npki(), "zfuture", m_pki.futureUser, "x");
+  WhenOpen([&](CertSelectDlg& dialog) {
+    ASSERT_EQ(dialog.List()->topLevelItemCount(), 4);
+    EXPECT_EQ(Cell(dialog, 3, 1), QStringLiteral("박민수()0007777777777777"));
+    EXPECT_TRUE(Cell(dialog, 3, 4).endsWith(QStringLiteral("(유효기간 전)")))
+        << Cell(dialog, 3, 4).toStdString();
+    EXPECT_TRUE(Cell(dialog, 0, 4).endsWith(QStringLiteral("(만료)")));
+    ASSERT_TRUE(dialog.SelectCandidate(3));
+    EXPECT_TRUE(dialog.Details()->toPlainText().contains(QStringLiteral("(UTC) 유효기간 전")));
+    Confirm(dialog, "x");
+    EXPECT_EQ(m_said, std::vector<QString>{ui::ToQString(shell::kKoreanCertTexts.refuseNotYetValid)});
+    EXPECT_EQ(m_said.front(),
+              QStringLiteral("아직 유효기간이 시작되지 않은 인증서입니다.\n컴퓨터의 날짜와 시각이 맞는지 "
+                             "확인하십시오."));
+    EXPECT_TRUE(dialog.isVisible());
+  });
+  EXPECT_EQ(m_manager->RunCertIf(), 12002);
+  EXPECT_EQ(m_shown, 1);
+}
+
 TEST_F(CertSelectDlgTest, CancellingAndAnEmptyListLogNobodyIn) {
   WhenOpen([](CertSelectDlg& dialog) { dialog.reject(); });
   EXPECT_EQ(m_manager->RunCertIf(), 12002);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/settings/DurCfg.h"
+#include "net/certificates/CertManager.h"
 #include "net/certificates/CertPassword.h"
 #include "platform/text/Text.h"
 #include "platform/threads/Messages.h"
@@ -524,16 +525,30 @@ TEST_F(DurConfigFormTest, ANewlyTypedPasswordIsCheckedEncryptedAndSaved) {
   EXPECT_EQ(m_manager->RunCertIf(), 0) << "and it does, automatically";
 }
 
-// A saved certificate that has expired since: a newly typed password is not taken, and the user is told
-// why, as the selection window would.
-TEST_F(DurConfigFormTest, APasswordForAnExpiredCertificateIsRefusedWithTheWindowsWords) {
-  SaveAutoLogin(m_expiredCert, Encrypted("x"));
-  CDurConfigForm& f = Open();
-  const std::string ini = m_home.read("tarvenix.ini");
-  ASSERT_TRUE(f.SetPassword("x"));
-  EXPECT_FALSE(f.OnOK());
-  EXPECT_EQ(m_messages, std::vector<std::u16string>{CDurConfigForm::kExpiredCertText});
-  EXPECT_EQ(m_home.read("tarvenix.ini"), ini);
+// A saved certificate that has expired since, or whose validity period has not begun: a newly typed
+// password is not taken, and the user is told why, as the selection window would (for one not valid
+// yet, to check the computer's clock).
+TEST_F(DurConfigFormTest, APasswordForACertificateOutsideItsPeriodIsRefusedWithTheWindowsWords) {
+  const std::string notYetValid = m_pki.InstallUser(Npki(), "zfuture", m_pki.futureUser, "x");
+  const struct {
+    const char* what;
+    std::string cert;
+    std::u16string message;
+  } cases[] = {
+      {"expired", m_expiredCert, CDurConfigForm::kExpiredCertText},
+      {"not valid yet", notYetValid, plat::Utf8ToUtf16(net::CCertManager::kNotYetValidCertText)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_messages.clear();
+    SaveAutoLogin(c.cert, Encrypted("x"));
+    CDurConfigForm& f = Open();
+    const std::string ini = m_home.read("tarvenix.ini");
+    ASSERT_TRUE(f.SetPassword("x"));
+    EXPECT_FALSE(f.OnOK());
+    EXPECT_EQ(m_messages, std::vector<std::u16string>{c.message});
+    EXPECT_EQ(m_home.read("tarvenix.ini"), ini);
+  }
 }
 
 TEST_F(DurConfigFormTest, TheSavedPasswordIsNeverShownAndStaysUntilANewOneIsTyped) {

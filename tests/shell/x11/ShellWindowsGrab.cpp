@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
   pki.InstallUser(npki, "old", pki.expiredUser, "x");
   const std::string cert = pki.InstallUser(npki, "user1", pki.user, "grab-pw");
   pki.InstallUser(npki, "user2", pki.secondUser, "grab-pw2", tvxtest::TestPki::KeyScheme::SeedSha1);
+  pki.InstallUser(npki, "zfuture", pki.futureUser, "x");
   pki.InstallUser(usb, "user1", pki.user, "grab-pw");
   home.write("Kor.ini", "");
   plat::FakeClock clock;
@@ -226,6 +227,20 @@ int main(int argc, char** argv) {
         [] { Fail("the folder picker never opened"); });
     dialog.BrowseButton()->click();
     ok &= picked;
+
+    // A certificate not valid yet: marked apart from the expired one, and the box that refuses it.
+    dialog.SelectCandidate(3);
+    ok &= Grab(dialog, out + "/cert-select-not-yet.png");
+    bool refused = false;
+    uitest::OnModal<QMessageBox>(
+        [&](QMessageBox& box) {
+          refused = true;
+          ok &= GrabKorean(box, out + "/cert-not-yet-box.png");
+          box.accept();
+        },
+        [] { Fail("the box refusing a certificate not valid yet never opened"); });
+    dialog.OkButton()->click();
+    ok &= refused;
   }
   {
     shell::CAboutDlg about;

@@ -77,7 +77,7 @@ void RunningTarvenix::EndBus() {
 
 void RunningTarvenix::SetIni(const std::string& file, const std::string& section, const std::string& key,
                              const std::string& value) const {
-  plat::WriteProfileString(m_home.file(file), section, key, plat::Utf8ToCp949(value));
+  plat::WriteProfileString(m_home.file(file), section, key, value);
 }
 
 void RunningTarvenix::UseBroker(int port, const std::string& institutionCode) const {

@@ -37,7 +37,8 @@ class RunningTarvenix {
   RunningTarvenix(const RunningTarvenix&) = delete;
   RunningTarvenix& operator=(const RunningTarvenix&) = delete;
 
-  // Program folder settings, before Start: a key of an INI file of the program folder.
+  // Program folder settings, before Start: a key of an INI file of the program folder (value UTF-8,
+  // written in the file's encoding).
   void SetIni(const std::string& file, const std::string& section, const std::string& key,
               const std::string& value) const;
   // The fake service as the program's broker (plain messages, no certificate login), and the
