@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "core/reasons/RecentReasonBook.h"
 #include "results/standard/ReasonLibraryHost.h"
 
 class QComboBox;
@@ -120,8 +121,11 @@ class CReasonRecordDlg : public QDialog {
   void OnCbnSelchangeRecent(int index);
   void OnBnClickedClose();
   void Refuse(const std::u16string& text);
+  // The recently used reasons did not answer: the user is told (once per dialog) after the event.
+  void TellRecentReasonsUnanswered();
 
   std::string m_dbPath;
+  core::RecentReasonBook m_recent;
   ui::CAutoCompleteDlg* m_pAutoComplete = nullptr;  // child window, made by OnInitDialog
   std::u16string m_strTyped;
   int m_nOngoingWriteOnDlg = 0;

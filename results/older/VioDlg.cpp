@@ -12,11 +12,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 
 #include "check/hosts/ResultWindowHost.h"
-#include "core/reasons/ReasonTables.h"
 #include "platform/text/Text.h"
 #include "results/older/OlderDetail.h"
 #include "results/older/OlderListCells.h"
@@ -540,9 +540,10 @@ int CVioDlg::WriteOnLB() {
     HideSuggestions();
     result = 2;
   } else {
+    // A store that does not answer offers nothing, and is not waited for again while the user types.
     std::vector<std::u16string> found;
-    if (core::FindRecentReasons(text, found, m_localDb) == 2)
-      core::CreateRecentReasonTable(m_localDb);
+    if (m_session != nullptr && !m_session->RecentReasons().Find(text, found))
+      TellRecentReasonsUnanswered();
     m_strTypedText = text;
     m_nSuggestCount = std::min(static_cast<int>(found.size()), kShownSuggestions);
     if (m_nSuggestCount == 0) {
@@ -556,6 +557,14 @@ int CVioDlg::WriteOnLB() {
   }
   m_nOngoingWriteOnDlg = 0;
   return result;
+}
+
+void CVioDlg::TellRecentReasonsUnanswered() {
+  // Once the keystroke is handled, not from inside the edit's change.
+  QTimer::singleShot(0, this, [this] {
+    if (m_session != nullptr && !m_bEnded)
+      m_session->TellIfRecentReasonsUnanswered();
+  });
 }
 
 void CVioDlg::PlaceSuggestions(int rows) {

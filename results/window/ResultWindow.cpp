@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "core/settings/DurCfg.h"
+#include "core/store/DurDb.h"
 #include "platform/text/Text.h"
 #include "results/updatecheck/PopupUpdateWorker.h"
 #include "results/window/ResultWindowSteps.h"
@@ -80,6 +81,9 @@ ReasonSession::Services ResultWindow::SessionServices() const {
 // --- Opening -------------------------------------------------------------------------------------
 
 int ResultWindow::DoModal() {
+  // The user-interface thread answers every billing program while the window is open: a store that
+  // another program holds is waited for as long as a call would, never a minute.
+  const core::CDurDb::CallWaitScope bounded;
   if (!m_bInitialised)
     OnInitDialog();
   const int result = exec();
