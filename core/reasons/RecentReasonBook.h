@@ -20,11 +20,11 @@
 
 namespace core {
 
-// What a window tells the user, once, when the store did not answer.
+// What a window tells the user, once, when the store did not answer (two lines: the message dialog's
+// room).
 inline constexpr char16_t kRecentReasonsUnansweredNotice[] =
-    u"최근 사용한 사유를 지금은 DUR 자료 파일(tarvenix.db)에서 읽거나 저장할 수 없습니다. 다른 "
-    u"프로그램(백업, DB 도구 등)이 파일을 쓰고 있을 수 있습니다.\n입력한 사유는 그대로 쓰이며, 파일을 "
-    u"다시 쓸 수 있게 되면 최근 사용한 사유에 저장됩니다.";
+    u"다른 프로그램이 tarvenix.db를 쓰고 있어 최근 사유를 읽거나 저장할 수 없습니다.\n"
+    u"입력한 사유는 그대로 쓰이며, 최근 사유에는 나중에 저장됩니다.";
 
 class RecentReasonBook {
  public:

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -232,10 +231,10 @@ void CReasonRecordDlg::WriteOnLB() {
   if (text.empty()) {
     HideSuggestions();
   } else {
-    // A store that does not answer offers nothing, and is not waited for again while the user types.
+    // A store that does not answer offers nothing, and is not waited for again while the user types;
+    // the user is told when the text is saved.
     std::vector<std::u16string> found;
-    if (!m_recent.Find(text, found))
-      TellRecentReasonsUnanswered();
+    m_recent.Find(text, found);
     m_strTyped = text;
     const int shown = std::min(static_cast<int>(found.size()), kShownSuggestions);
     if (shown == 0) {
@@ -300,20 +299,13 @@ int CReasonRecordDlg::SaveRecentReason(const std::u16string& text) {
       ui::ShowMessageBox(u"DB ERR", ui::MB_OK);
       break;
     case core::kReasonNotOpened:
-      TellRecentReasonsUnanswered();
-      break;
     case core::kReasonSaved:
       break;
   }
+  // Once per dialog: the store did not answer, here or in a search while the user typed.
+  if (m_recent.TakeUnansweredNotice())
+    ui::ShowCommonMessage(core::kRecentReasonsUnansweredNotice);
   return 0;
-}
-
-void CReasonRecordDlg::TellRecentReasonsUnanswered() {
-  // Once the key or click is handled, not from inside the edit's change.
-  QTimer::singleShot(0, this, [this] {
-    if (m_recent.TakeUnansweredNotice())
-      ui::ShowCommonMessage(core::kRecentReasonsUnansweredNotice);
-  });
 }
 
 void CReasonRecordDlg::Refuse(const std::u16string& text) {

@@ -121,8 +121,6 @@ class CReasonRecordDlg : public QDialog {
   void OnCbnSelchangeRecent(int index);
   void OnBnClickedClose();
   void Refuse(const std::u16string& text);
-  // The recently used reasons did not answer: the user is told (once per dialog) after the event.
-  void TellRecentReasonsUnanswered();
 
   std::string m_dbPath;
   core::RecentReasonBook m_recent;

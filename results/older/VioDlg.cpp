@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -540,10 +539,11 @@ int CVioDlg::WriteOnLB() {
     HideSuggestions();
     result = 2;
   } else {
-    // A store that does not answer offers nothing, and is not waited for again while the user types.
+    // A store that does not answer offers nothing, and is not waited for again while the user types;
+    // the user is told when the typed reason is applied.
     std::vector<std::u16string> found;
-    if (m_session != nullptr && !m_session->RecentReasons().Find(text, found))
-      TellRecentReasonsUnanswered();
+    if (m_session != nullptr)
+      m_session->RecentReasons().Find(text, found);
     m_strTypedText = text;
     m_nSuggestCount = std::min(static_cast<int>(found.size()), kShownSuggestions);
     if (m_nSuggestCount == 0) {
@@ -557,14 +557,6 @@ int CVioDlg::WriteOnLB() {
   }
   m_nOngoingWriteOnDlg = 0;
   return result;
-}
-
-void CVioDlg::TellRecentReasonsUnanswered() {
-  // Once the keystroke is handled, not from inside the edit's change.
-  QTimer::singleShot(0, this, [this] {
-    if (m_session != nullptr && !m_bEnded)
-      m_session->TellIfRecentReasonsUnanswered();
-  });
 }
 
 void CVioDlg::PlaceSuggestions(int rows) {

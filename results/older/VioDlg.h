@@ -122,9 +122,6 @@ class CVioDlg : public ResultWindow {
   void AcceptReason();
   void HideSuggestions();
   void PlaceSuggestions(int rows);
-  // The recently used reasons did not answer the search: the user is told (once per window) after the
-  // keystroke.
-  void TellRecentReasonsUnanswered();
 
   std::unique_ptr<OlderReasonSession> m_session;
 

@@ -212,10 +212,7 @@ void ReasonSession::RememberText(const std::u16string& text) {
   // A text the store does not take now stays in the finding all the same, and is stored later.
   if (m_recent.Remember(text) == core::kReasonStoreFailed)
     ui::ShowMessageBox(u"DB ERR", ui::MB_OK);
-  TellIfRecentReasonsUnanswered();
-}
-
-void ReasonSession::TellIfRecentReasonsUnanswered() {
+  // Once per window: the store did not answer, here or in a search while the user typed.
   if (m_recent.TakeUnansweredNotice())
     ui::ShowCommonMessage(core::kRecentReasonsUnansweredNotice);
 }

@@ -137,8 +137,6 @@ class ReasonSession {
   bool HasMissingReason() const;
   // The recently used reasons that the window suggests and the rules remember typed texts in.
   core::RecentReasonBook& RecentReasons() { return m_recent; }
-  // Tells the user, once per window, that the recently used reasons could not be reached.
-  void TellIfRecentReasonsUnanswered();
 
   // --- The user's actions, as the window's flavour takes them --------------------------------------
   // The reason the user left for the current row.
