@@ -6,6 +6,7 @@
 
 #include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
+#include "core/text/WhiteSpace.h"
 #include "platform/text/Text.h"
 #include "results/updatecheck/PopupUpdateWorker.h"
 #include "results/window/ResultWindowSteps.h"
@@ -95,6 +96,9 @@ QWidget* ResultWindow::Control(int id) const {
 }
 
 std::u16string ResultWindow::SupportText() const {
+  // Without a number (the shipped default) the label would stand alone: the line is left out.
+  if (core::TrimWide(m_strSupportTel).empty())
+    return {};
   return u"고객지원센터 : " + m_strSupportTel;
 }
 

@@ -618,6 +618,21 @@ TEST_F(StdResultWindow, TheWindowIsFittedToTheScreenAndItsButtonsFollowResizes) 
   });
 }
 
+// The support line at the foot of both result windows names the help desk with its number; without a
+// number ([Option] SupportTel empty, as shipped) no label stands there alone.
+TEST_F(StdResultWindow, TheSupportLineIsLeftOutWithoutANumber) {
+  const struct {
+    const char16_t* tel;  // the window's own; empty: [Option] SupportTel, empty here
+    const char16_t* line;
+  } cases[] = {{u"1234-5678", u"고객지원센터 : 1234-5678"}, {u"", u""}, {u"  ", u""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(plat::Utf16ToUtf8(c.tel));
+    m_services.supportTel = c.tel;
+    const CVioDlg_2 window(m_services);
+    EXPECT_EQ(window.SupportText(), c.line);
+  }
+}
+
 TEST_F(StdResultWindow, ATypedTextIsJudgedBeforeLikeRowsTakeItAmongManyFindings) {
   // 150 findings of one kind and message; every third one is grade "D", the rest "B".
   for (int i = 0; i < 150; ++i) {

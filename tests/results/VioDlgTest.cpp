@@ -959,6 +959,34 @@ TEST_F(VioDlgTest, WithoutReasonsEnterCancels) {
   EXPECT_EQ(Caller(0)->check.RS_TXT, "");
 }
 
+// Enter in the result list is button 1's, as Enter anywhere outside the reason edit (and as in the
+// standard window's grid): it confirms, asks for a missing reason, or cancels a check without reasons.
+TEST_F(VioDlgTest, EnterInTheListIsButtonOnes) {
+  const struct {
+    const char* name;
+    const char* grade;
+    bool noReasons;
+    bool confirmed, cancelled;
+    std::vector<std::u16string> told;
+  } cases[] = {
+      {"nothing missing", "A", false, true, false, {}},
+      {"a reason missing", "B", false, false, false, {u"사유 입력이 안된 점검항목이 있습니다."}},
+      {"a check without reasons", "B", true, false, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_caller.list.RemoveAll();
+    m_messages.shown.clear();
+    Add({.grade = c.grade});
+    Open(3, c.noReasons);
+    m_window->List()->setFocus();
+    Key(m_window->List(), Qt::Key_Return);
+    EXPECT_EQ(Confirmed(), c.confirmed);
+    EXPECT_EQ(Cancelled(), c.cancelled);
+    EXPECT_EQ(m_messages.Texts(), c.told);
+  }
+}
+
 TEST_F(VioDlgTest, ANullCallerCollectionIsAnEmptyOne) {
   CVioDlg::Services services;
   services.timers = &m_timers;
