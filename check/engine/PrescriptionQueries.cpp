@@ -1,6 +1,7 @@
 #include "check/engine/PrescriptionQueries.h"
 
 #include "check/engine/LocalCheck.h"
+#include "check/engine/PatientData.h"
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
 #include "core/records/Convert.h"
@@ -16,6 +17,10 @@ int AgeLimitAnswer(std::u16string_view juminNo, std::u16string_view issueDate, s
   const std::string jumin = core::TrimNarrow(plat::Utf16ToCp949(juminNo));
   const std::string date = core::TrimNarrow(plat::Utf16ToCp949(issueDate));
   if (jumin.size() != 13 || !core::IsAllDigits(plat::Cp949ToUtf16(jumin)))
+    return core::rc::kBadResidentNo;
+  // A number that gives no birth date (month 13) is the argument's fault, not the reference data's; a
+  // foreign resident's number is passed over by the age rules and needs none.
+  if (!IsForeignResidentNo(jumin) && !BirthDateFromResidentNo(jumin))
     return core::rc::kBadResidentNo;
   if (!core::IsValidYmd(plat::Cp949ToUtf16(date)))
     return core::rc::kBadPrescriptionDate;

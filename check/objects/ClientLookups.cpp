@@ -30,6 +30,15 @@ std::string WireTrimmed(std::u16string_view text) {
   return core::TrimNarrow(plat::Utf16ToCp949(text));
 }
 
+// What InputRstReason says of its refusals -1 (the exam kind is not 2 characters) and -2 (the reason
+// text is empty or over 200 characters), codes billing programs know that have no row of the error
+// table: the text of the table's row that names the fault.
+std::string RefusalText(int code, const core::C사유정보& reason) {
+  if (code == -1)
+    return net::GetErrorText(core::rc::kBadCheckCode);
+  return net::GetErrorText(reason.m_strRsTxt.empty() ? core::rc::kNoReasonText : core::rc::kReasonTooLong);
+}
+
 // The topic file of a code in the help folder ("Errorcode_<code>.htm", its name's ASCII case aside);
 // empty when there is none.
 std::string HelpTopic(const std::u16string& helpFolder, int code) {
@@ -121,7 +130,9 @@ int CClient::SendReasonContent(std::u16string_view text) {
     case core::kReasonSaved:
       return 0;
     case core::kReasonEmpty:
-      return core::rc::kEmptyReason;
+      // The code billing programs know; its table text (a database file name) would not say what is
+      // wrong: the text is missing.
+      return net::SetLastErrorText(core::rc::kEmptyReason, net::GetErrorText(core::rc::kNoReasonText));
     case core::kReasonNotOpened:
       return core::rc::kUnknownFailure;
     case core::kReasonStoreFailed:
@@ -169,7 +180,8 @@ int CClient::InputRstReason(std::u16string_view patJumin, std::u16string_view li
   reason.m_strRsTxt = rsTxt;
   reason.m_strInsCd = insCd;
   if (const int invalid = reason.Validate(); invalid != 0) {
-    const int code = net::SetLastErrorMsg(invalid);
+    const int code = invalid < 0 ? net::SetLastErrorText(invalid, RefusalText(invalid, reason))
+                                 : net::SetLastErrorMsg(invalid);
     ShowCode(code);
     return code;
   }

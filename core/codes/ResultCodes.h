@@ -80,6 +80,7 @@ inline constexpr int kClass04Issuer = 13051;
 inline constexpr int kBadInsurerKind = 13052;   // an insurer kind the service does not take
 inline constexpr int kNoAllergyRecord = 13056;  // an allergy or side-effect record without content
 inline constexpr int kBadManagementNo = 13057;  // the prescription's or dispensing's management number
+inline constexpr int kBadCheckCode = 13063;     // a check (exam) kind that is not what it must be
 inline constexpr int kBadReasonText = 13064;    // a reason text holding what may not travel
 
 inline constexpr int kSyncStarted = 16000;    // a component sync run has started (or was queued)

@@ -68,7 +68,11 @@ bool InsertExpMds(const std::string& drugCode, const std::string& path, const pl
 
 void TrimReasonTables(const std::string& path) {
   int recent = 0;
-  if (CountRecentReasons(path, recent) == 0 && recent > kRecentReasonKeep)
+  const int counted = CountRecentReasons(path, recent);
+  // A store that another program holds is not waited for a second time: it is trimmed next time.
+  if (counted == 1)
+    return;
+  if (counted == 0 && recent > kRecentReasonKeep)
     DeleteOldestRecentReasons(path, recent - kRecentReasonKeep);
   int stored = 0;
   if (CountRstReason(path, stored) == 0 && stored > kRstReasonLimit)

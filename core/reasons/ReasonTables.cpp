@@ -153,8 +153,8 @@ int CountRecentReasons(const std::string& path, int& count) {
   CppSQLite3Query query;
   try {
     query = db.execQuery(kCountRecentSql);
-  } catch (const CppSQLite3Exception&) {
-    return 2;
+  } catch (const CppSQLite3Exception& e) {
+    return e.isBusy() ? 1 : 2;
   }
   try {
     if (query.eof())

@@ -275,6 +275,7 @@ size_t CItemMsg::ParseCut(std::string_view text, std::string_view content) {
   m_arrData.RemoveAll();
   m_nRowCount = 0;
   m_bMalformed = false;
+  m_bCountsMismatch = false;
   if (!text.empty() && text[0] == kTableEnd) {
     m_nColumnCount = 0;
     return 1;
@@ -305,10 +306,17 @@ size_t CItemMsg::ParseCut(std::string_view text, std::string_view content) {
   // rows are kept up to the last one that holds such a field; every other announced field reads as
   // empty through the row widths. One pass, with rows and fields made where they stay: a row is made
   // at its first field that is not empty, and its empty fields at the end are dropped again.
-  if (columns == 0)
+  if (columns == 0) {
+    m_bCountsMismatch = rows > 0 && content.size() > 5;
     return 5;  // rows without fields: the counts are all the table holds
+  }
   const char* const data = content.data();
   const size_t size = content.size();
+  // The bytes end before the fields the counts announce.
+  const auto ranOut = [this] {
+    m_bCountsMismatch = true;
+    return npos;
+  };
   FieldEnds ends(data, size, 5);
   const char* const end = ends.End();
   const char* p = data + 5;
@@ -318,7 +326,7 @@ size_t CItemMsg::ParseCut(std::string_view text, std::string_view content) {
     const char* stop = ends.Next();
     while (stop == p) {
       if (stop == end)
-        return npos;  // this field and every further one are empty
+        return ranOut();  // this field and every further one are empty
       p = stop + 1;
       if (++c == columns)
         break;
@@ -342,12 +350,14 @@ size_t CItemMsg::ParseCut(std::string_view text, std::string_view content) {
       row.AddBytes({});
     row.AddBytes(std::string_view(p, static_cast<size_t>(stop - p)), end);
     if (stop == end)
-      return npos;  // the fields after this one are empty (and this one is not)
+      return ranOut();  // the fields after this one are empty (and this one is not)
     p = ends.AppendFields(row, stop + 1, columns - c - 1);
     row.DropEmptyTail();
     if (p == nullptr)
-      return npos;
+      return ranOut();
   }
+  // Bytes after the announced fields are fields the counts do not hold.
+  m_bCountsMismatch = p != end;
   return static_cast<size_t>(p - data);
 }
 

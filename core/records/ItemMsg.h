@@ -42,6 +42,10 @@ class CItemMsg {
   bool FitsCounts() const;
   // True for a received table whose counts were not three and two ASCII digits (it has no rows).
   bool IsMalformed() const { return m_bMalformed; }
+  // False for a received table whose bytes end before the fields its counts announce (those read as
+  // empty) or hold more after them: its fields do not match its counts. A reader that takes every
+  // announced row as a record refuses such a table.
+  bool FieldsMatchCounts() const { return !m_bCountsMismatch; }
 
   // Serialises the table into its text member and returns it.
   const std::string& Build();
@@ -74,6 +78,7 @@ class CItemMsg {
   int m_nRowCount = 0;  // rows a received table announces
   CDataMsg m_blankRow;  // what an announced row that the bytes did not hold reads as
   bool m_bMalformed = false;
+  bool m_bCountsMismatch = false;
   CDataMsgArray m_arrData;
 };
 

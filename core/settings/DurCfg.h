@@ -205,8 +205,8 @@ class CDurCfg {
   std::u16string m_strUserMenuSetting;
   int32_t m_bLedOnOff = 0;  // 0 or 1
   int32_t m_bOldVio = 0;    // 0 or 1
-  // [Option] SupportTel: the help desk's telephone number that the result window shows. Read only (a
-  // deployment value).
+  // [Option] SupportTel: the help desk's telephone number that the result windows show after the label
+  // "고객지원센터 : " (neither shows while it is empty, as shipped). Read only (a deployment value).
   std::u16string m_strSupportTel;
 };
 

@@ -11,22 +11,36 @@ namespace core {
 namespace {
 
 std::atomic<int> callWaitMs{CDurDb::kCallWaitMs};
-thread_local bool insideCall = false;
+// The wait the innermost scope of this thread set: none, the call's (read when a connection is made,
+// so a wait the program sets later counts), or its own in milliseconds.
+constexpr int kNoScope = -1;
+constexpr int kCallsWait = -2;
+thread_local int scopeWaitMs = kNoScope;
 thread_local uint64_t storeHeld = 0;
 
 }  // namespace
 
-CDurDb::CallWaitScope::CallWaitScope() : m_outer(!insideCall) {
-  insideCall = true;
+CDurDb::CallWaitScope::CallWaitScope() : m_previous(scopeWaitMs) {
+  scopeWaitMs = kCallsWait;
+}
+
+CDurDb::CallWaitScope::CallWaitScope(int waitMs) : m_previous(scopeWaitMs) {
+  scopeWaitMs = waitMs < 0 ? 0 : waitMs;
 }
 
 CDurDb::CallWaitScope::~CallWaitScope() {
-  if (m_outer)
-    insideCall = false;
+  scopeWaitMs = m_previous;
 }
 
 int CDurDb::DefaultWaitMs() {
-  return insideCall ? CallWaitMs() : kBusyTimeoutMs;
+  switch (scopeWaitMs) {
+    case kNoScope:
+      return kBusyTimeoutMs;
+    case kCallsWait:
+      return CallWaitMs();
+    default:
+      return scopeWaitMs;
+  }
 }
 
 int CDurDb::CallWaitMs() {

@@ -24,18 +24,22 @@ class CDurDb : public CppSQLite3DB {
 
   // While one lives, connections made on its thread without a wait of their own wait CallWaitMs, as
   // inside a call of the billing program; a member that uses the stores through code that makes its own
-  // connections sets one.
+  // connections sets one, and so does a window the user works in on the user-interface thread. One
+  // made with a wait of its own sets that instead (0: not at all, for a store known to be held). A
+  // scope inside another stands until it ends; the outer one's wait holds again after it.
   class CallWaitScope {
    public:
     CallWaitScope();
+    explicit CallWaitScope(int waitMs);
     ~CallWaitScope();
     CallWaitScope(const CallWaitScope&) = delete;
     CallWaitScope& operator=(const CallWaitScope&) = delete;
 
    private:
-    bool m_outer;
+    int m_previous;
   };
-  // The wait of a connection made without one: CallWaitMs inside a CallWaitScope, else kBusyTimeoutMs.
+  // The wait of a connection made without one: that of the innermost CallWaitScope, else
+  // kBusyTimeoutMs.
   static int DefaultWaitMs();
 
   explicit CDurDb(int busyTimeoutMs = DefaultWaitMs());

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "dialogs/lookups/AllergyIdentifierRow.h"
 #include "dialogs/lookups/AllergySeftModDlg.h"
 #include "dialogs/lookups/InjectSMS.h"
@@ -26,6 +28,9 @@ struct Column {
 // The key and the permission are there for the buttons, not for the eye.
 constexpr Column kEntryColumns[] = {
     {u"알러지/부작용 정보내용", 445}, {u"등록일", 70}, {u"등록자", 150}, {u"SNO", 0}, {u"AUTH_YN", 0}};
+constexpr int kDateColumn = 1;
+// The widest date the column shows: a row registered in this window, "yyyy.mm.dd".
+constexpr char16_t kWidestDate[] = u"0000.00.00";
 
 }  // namespace
 
@@ -106,7 +111,11 @@ void CAllergySeftDlg::SetupColumns() {
   m_pList->SetSize(kColumns, 0);
   for (int c = 0; c < kColumns; ++c) {
     m_pList->SetColHeading(c, kEntryColumns[c].heading);
-    m_pList->SetColWidth(c, kEntryColumns[c].width);
+    int width = kEntryColumns[c].width;
+    // A date keeps its one line in the list's font (a wrapped date reads as two numbers).
+    if (c == kDateColumn)
+      width = std::max(width, m_pList->WidthForText(kWidestDate));
+    m_pList->SetColWidth(c, width);
   }
 }
 

@@ -44,6 +44,10 @@ CAllergySeftModDlg::CAllergySeftModDlg(CAllergySeftDlg& parent) : QDialog(&paren
   connect(close, &QPushButton::clicked, this, [this] { done(ui::IDOK); });
 }
 
+void CAllergySeftModDlg::reject() {
+  done(ui::IDCANCEL);
+}
+
 int CAllergySeftModDlg::DoModal() {
   OnInitDialog();
   return exec();

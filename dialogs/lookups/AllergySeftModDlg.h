@@ -2,8 +2,8 @@
 // The edit window "알러지/부작용 정보" (dialog 340) of one allergy or side-effect entry: the text in a
 // multi-line box, "저장" and "닫기", and the patient's identifiers. Saving registers (mode "2") or
 // modifies (mode "3") through the list window's session; a failed save keeps the window open (the
-// request has shown its error). "닫기" ends with the OK result, which the list window takes as a
-// cancelled edit; a successful save ends with 0.
+// request has shown its error). "닫기" ends with the OK result and Escape or the close box with the
+// cancel result, which the list window takes as a cancelled edit; a successful save ends with 0.
 #include <QDialog>
 
 #include <string>
@@ -28,6 +28,8 @@ class CAllergySeftModDlg : public QDialog {
 
   int DoModal();
   bool OnInitDialog();
+  // Escape and the close box: the cancel result (a dialog's own cancel would end with 0, a save's).
+  void reject() override;
   void SetupFonts();
   void OnBnClickedSave();
   int SaveRegister();

@@ -3,6 +3,7 @@
 #include "core/codes/ResultCodes.h"
 #include "dialogs/lookups/LookupTransport.h"
 #include "platform/text/Text.h"
+#include "results/rules/ReasonSessionText.h"
 #include "ui/messages/MessageSink.h"
 
 namespace dialogs {
@@ -25,6 +26,13 @@ unsigned Topmost(unsigned buttons) {
 }
 
 }  // namespace
+
+std::u16string UnsendableEntryNotice(std::u16string_view characters) {
+  return u"알러지/부작용 정보에 보낼 수 없는 문자가 있습니다: " + std::u16string(characters) +
+         u"\n이 문자를 빼고 입력해 주십시오.";
+}
+
+namespace {}  // namespace
 
 AllergySession::AllergySession(const std::string& juminNo, const std::string& adminCode,
                                const std::string& licenseNo, AllergyUi& ui, const plat::Clock& clock)
@@ -76,6 +84,10 @@ int AllergySession::SendRequest(const std::string& type, const std::u16string& p
       m_pEntries.reset();
   } else if (reply.GetItemCount() == 1) {
     const core::CItemMsg& table = *reply.Items().GetHead();
+    // Every announced row is taken as an entry: a table whose fields do not fill its counts (999 rows
+    // announced, one field sent) is a broken reply, not 999 empty entries.
+    if (!table.FieldsMatchCounts())
+      return ShowLookupError(core::rc::kProtocolError);
     int read = 0;
     if (type == "1")
       read = ReadEntries(table);
@@ -150,6 +162,12 @@ void AllergySession::EditEntry(const std::string& type, int selectedRow) {
 }
 
 int AllergySession::SaveEntry(const std::string& type, const std::u16string& text) {
+  // The entry travels as CP949: a character without a CP949 form (an emoji) would reach the service as
+  // '?'. Such a text is refused, with the characters named, and the edit window stays open.
+  if (const std::u16string unsendable = results::WithoutCp949Form(text); !unsendable.empty()) {
+    ui::ShowMessageBox(UnsendableEntryNotice(unsendable), Topmost(ui::MB_OK));
+    return kTextRefused;
+  }
   m_record.RequestType = type;
   m_record.Content = plat::Utf16ToCp949(text);
   return SendRequest(type, kSaveParam);

@@ -5,9 +5,11 @@
 // drive a session with a fake AllergyUi.
 //
 // Results: 0, -1 when the user declined a consent step, else a code of the error table. A failed input
-// check or request is shown as "오류코드:%d, %s"; unsent mode answers 16030 silently.
+// check or request is shown as "오류코드:%d, %s"; unsent mode answers 16030 silently. An entry text with
+// characters CP949 cannot carry is refused before anything is sent (kTextRefused).
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/records/VioInfo.h"
@@ -27,10 +29,15 @@ class AllergyUi : public ConsentUi {
   virtual int EditEntry(const std::string& type, std::u16string& text) = 0;
 };
 
+// What the user is told when an entry text holds characters CP949 cannot carry (each named once).
+std::u16string UnsendableEntryNotice(std::u16string_view characters);
+
 class AllergySession : public ConsentFlow {
  public:
   // The entry key of the list window's column 4 when no row is selected.
   static constexpr char16_t kNoSelection[] = u"-1";
+  // SaveEntry's answer for a text that cannot be sent (the user was told; nothing was sent).
+  static constexpr int kTextRefused = -2;
 
   AllergySession(const std::string& juminNo, const std::string& adminCode, const std::string& licenseNo,
                  AllergyUi& ui, const plat::Clock& clock = plat::SystemClock());
@@ -45,7 +52,7 @@ class AllergySession : public ConsentFlow {
   // `selectedRow` (0-based, -1 none). The list changes locally only after the service took it.
   void EditEntry(const std::string& type, int selectedRow);
   // The edit window's save: the record gets the type and text, then the request goes with the
-  // parameter "99999". Its code.
+  // parameter "99999". Its code, or kTextRefused.
   int SaveEntry(const std::string& type, const std::u16string& text);
   // A deletion without the edit window: SaveEntry with "4" and the text "0".
   int DeleteEntry();

@@ -22,6 +22,15 @@ void ParticularDiseaseLookup::End() {
   m_box.Append(kEnd);
 }
 
+int ParticularDiseaseLookup::Fail(const char* step, int code, const std::string& text) {
+  m_box.Append(plat::Utf8ToUtf16("***** ParticularDiseaseCheck() " + std::string(step) +
+                                 std::to_string(code) + "\r\n"));
+  // The code alone says nothing to the user: its text follows.
+  m_box.Append(plat::Utf8ToUtf16(plat::FormatC("오류코드:%d, %s\r\n", code, text.c_str())));
+  End();
+  return code;
+}
+
 int ParticularDiseaseLookup::Check(std::u16string institution, std::u16string resident,
                                    std::u16string licence) {
   if (!CheckLookupInput(institution, resident, licence, kDiseaseInputTexts))
@@ -38,10 +47,7 @@ int ParticularDiseaseLookup::Check(std::u16string institution, std::u16string re
   disease.Code = "0";
   if (const int invalid = disease.Validate(); invalid != 0) {
     const int code = net::SetLastErrorMsg(invalid);
-    m_box.Append(
-        plat::Utf8ToUtf16(plat::FormatC("***** ParticularDiseaseCheck() - Validation: %d\r\n", code)));
-    End();
-    return code;
+    return Fail("- Validation: ", code, net::g_lastErrorMsg);
   }
 
   net::CDurItem item;
@@ -50,30 +56,20 @@ int ParticularDiseaseLookup::Check(std::u16string institution, std::u16string re
   item.m_request.AddItem(disease.ToItem());
   if (const int sent = item.Send(core::CurrentServiceEndpoint()); sent != 0) {
     const int code = net::SetLastErrorMsg(sent);
-    m_box.Append(plat::Utf8ToUtf16(plat::FormatC("***** ParticularDiseaseCheck() Send : %d\r\n", code)));
-    End();
-    return code;
+    return Fail("Send : ", code, net::g_lastErrorMsg);
   }
 
   check::C점검요청 request;
   if (item.m_nReplyStatus == net::kReplyWithFindings) {
-    if (item.m_reply.GetItemCount() != 1) {
-      m_box.Append(plat::Utf8ToUtf16(
-          plat::FormatC("***** ParticularDiseaseCheck() RecvCheck : %d\r\n", core::rc::kItemCount)));
-      End();
-      return core::rc::kItemCount;
-    }
+    // Written, not recorded as the last error.
+    if (item.m_reply.GetItemCount() != 1)
+      return Fail("RecvCheck : ", core::rc::kItemCount, net::GetErrorText(core::rc::kItemCount));
     // Rows of another width are no findings of this service: a protocol error, not an empty answer.
     const core::CItemMsg& table = *item.m_reply.Items().GetHead();
     if (table.IsMalformed() ||
         (table.GetRowCount() > 0 && table.GetColumnCount() != check::C점검결과::kWireFieldCount)) {
       const int code = net::SetLastErrorMsg(core::rc::kProtocolError);
-      m_box.Append(
-          plat::Utf8ToUtf16(plat::FormatC("***** ParticularDiseaseCheck() RecvCheck : %d\r\n", code)));
-      m_box.Append(
-          plat::Utf8ToUtf16(plat::FormatC("오류코드:%d, %s\r\n", code, net::g_lastErrorMsg.c_str())));
-      End();
-      return code;
+      return Fail("RecvCheck : ", code, net::g_lastErrorMsg);
     }
     request.results.FromItem(table);
   }

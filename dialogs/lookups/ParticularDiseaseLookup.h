@@ -1,8 +1,8 @@
 #pragma once
 // The infectious-disease look-up ("N1500") of the tray's form, without its window: the input checks,
 // the request and the result lines. Progress and results are lines written to the form's read-only
-// result box; only input errors are message boxes. The codes of a failed validation or send also
-// become the last error.
+// result box; only input errors are message boxes. A failed step writes its code and then the code's
+// text ("오류코드:%d, %s"); the codes of a failed validation, send or reply also become the last error.
 #include <string>
 
 namespace dialogs {
@@ -33,6 +33,9 @@ class ParticularDiseaseLookup {
 
  private:
   void End();
+  // A failed step: "***** ParticularDiseaseCheck() " + `step` + the code, then the code's `text` and
+  // the closing line; returns the code.
+  int Fail(const char* step, int code, const std::string& text);
 
   DiseaseResultBox& m_box;
   std::u16string m_strKeptLicence;

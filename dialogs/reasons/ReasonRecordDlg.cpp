@@ -17,6 +17,7 @@
 #include "core/reasons/ReasonTables.h"
 #include "core/reasons/ReasonText.h"
 #include "core/settings/DurCfg.h"
+#include "core/store/DurDb.h"
 #include "core/text/WhiteSpace.h"
 #include "dialogs/reasons/ReasonGrid.h"
 #include "platform/text/Text.h"
@@ -55,7 +56,7 @@ std::u16string WithLength(std::string_view text, size_t length) {
 }  // namespace
 
 CReasonRecordDlg::CReasonRecordDlg(QWidget* parent)
-    : QDialog(parent), m_dbPath(core::g_cfgDur->m_strLocalDbPathUtf8) {
+    : QDialog(parent), m_dbPath(core::g_cfgDur->m_strLocalDbPathUtf8), m_recent(m_dbPath, false) {
   setObjectName(QStringLiteral("CReasonRecordDlg"));
   setWindowTitle(QStringLiteral("사유관리"));
   setFont(DialogFont());
@@ -144,6 +145,9 @@ QWidget* CReasonRecordDlg::Control(int id) const {
 }
 
 int CReasonRecordDlg::DoModal() {
+  // The user-interface thread answers every billing program while the dialog is open: a store that
+  // another program holds is waited for as long as a call would, never a minute.
+  const core::CDurDb::CallWaitScope bounded;
   OnInitDialog();
   return exec();
 }
@@ -227,9 +231,10 @@ void CReasonRecordDlg::WriteOnLB() {
   if (text.empty()) {
     HideSuggestions();
   } else {
+    // A store that does not answer offers nothing, and is not waited for again while the user types;
+    // the user is told when the text is saved.
     std::vector<std::u16string> found;
-    if (core::FindRecentReasons(text, found, m_dbPath) == 2)
-      core::CreateRecentReasonTable(m_dbPath);
+    m_recent.Find(text, found);
     m_strTyped = text;
     const int shown = std::min(static_cast<int>(found.size()), kShownSuggestions);
     if (shown == 0) {
@@ -285,17 +290,21 @@ void CReasonRecordDlg::CommitReasonText() {
 }
 
 int CReasonRecordDlg::SaveRecentReason(const std::u16string& text) {
-  // A text used again keeps the time of its first save here (the result windows refresh it).
-  switch (core::SaveRecentReason(text, m_dbPath, false)) {
+  // A text used again keeps the time of its first save here (the result windows refresh it). One the
+  // store does not take now is stored later.
+  switch (m_recent.Remember(text)) {
     case core::kReasonEmpty:
       return 1;
     case core::kReasonStoreFailed:
       ui::ShowMessageBox(u"DB ERR", ui::MB_OK);
       break;
-    case core::kReasonSaved:
     case core::kReasonNotOpened:
+    case core::kReasonSaved:
       break;
   }
+  // Once per dialog: the store did not answer, here or in a search while the user typed.
+  if (m_recent.TakeUnansweredNotice())
+    ui::ShowCommonMessage(core::kRecentReasonsUnansweredNotice);
   return 0;
 }
 

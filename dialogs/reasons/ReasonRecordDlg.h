@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "core/reasons/RecentReasonBook.h"
 #include "results/standard/ReasonLibraryHost.h"
 
 class QComboBox;
@@ -122,6 +123,7 @@ class CReasonRecordDlg : public QDialog {
   void Refuse(const std::u16string& text);
 
   std::string m_dbPath;
+  core::RecentReasonBook m_recent;
   ui::CAutoCompleteDlg* m_pAutoComplete = nullptr;  // child window, made by OnInitDialog
   std::u16string m_strTyped;
   int m_nOngoingWriteOnDlg = 0;

@@ -16,7 +16,6 @@
 #include <algorithm>
 
 #include "check/hosts/ResultWindowHost.h"
-#include "core/reasons/ReasonTables.h"
 #include "platform/text/Text.h"
 #include "results/older/OlderDetail.h"
 #include "results/older/OlderListCells.h"
@@ -540,9 +539,11 @@ int CVioDlg::WriteOnLB() {
     HideSuggestions();
     result = 2;
   } else {
+    // A store that does not answer offers nothing, and is not waited for again while the user types;
+    // the user is told when the typed reason is applied.
     std::vector<std::u16string> found;
-    if (core::FindRecentReasons(text, found, m_localDb) == 2)
-      core::CreateRecentReasonTable(m_localDb);
+    if (m_session != nullptr)
+      m_session->RecentReasons().Find(text, found);
     m_strTypedText = text;
     m_nSuggestCount = std::min(static_cast<int>(found.size()), kShownSuggestions);
     if (m_nSuggestCount == 0) {
@@ -599,9 +600,17 @@ void CVioDlg::PickSuggestion(int row) {
 // --- Keys, timers, messages ------------------------------------------------------------------------------
 
 bool CVioDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_list && event->type() == QEvent::KeyPress &&
-      PassCtrlTab(m_list, static_cast<QKeyEvent*>(event)))
-    return true;
+  if (watched == m_list && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (PassCtrlTab(m_list, key))
+      return true;
+    // Enter in the list is the default button's, as in the standard window's grid (the list itself
+    // would keep it).
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      PressDefaultButton();
+      return true;
+    }
+  }
   if (watched == m_edit && event->type() == QEvent::KeyPress && !m_bEnded && m_session != nullptr) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Down || key == Qt::Key_Up) {
@@ -619,14 +628,19 @@ bool CVioDlg::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+void CVioDlg::PressDefaultButton() {
+  // Button 1's, also while a check without reasons hides it (then it cancels); a refused button
+  // confirms nothing.
+  if (m_bNoReasons || m_btnOk->isEnabled())
+    OnOK();
+}
+
 void CVioDlg::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
       qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
-    // Enter outside the reason edit is button 1's, also while a check without reasons hides it (then it
-    // cancels); a refused button confirms nothing.
-    if (m_bNoReasons || m_btnOk->isEnabled())
-      OnOK();
+    // Enter outside the reason edit.
+    PressDefaultButton();
     event->accept();
     return;
   }

@@ -122,6 +122,8 @@ class CVioDlg : public ResultWindow {
   void AcceptReason();
   void HideSuggestions();
   void PlaceSuggestions(int rows);
+  // Enter outside the reason edit (the list included).
+  void PressDefaultButton();
 
   std::unique_ptr<OlderReasonSession> m_session;
 

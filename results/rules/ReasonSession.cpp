@@ -39,7 +39,8 @@ ReasonSession::ReasonSession(ReasonSessionInputs inputs, Services services)
       m_prompt(services.prompt),
       m_localDb(services.localDbPath.empty() ? core::g_cfgDur->m_strLocalDbPathUtf8 : services.localDbPath),
       m_refDb(services.refDbPath.empty() ? core::g_cfgDur->m_strRefDbPathUtf8 : services.refDbPath),
-      m_clock(services.clock != nullptr ? *services.clock : plat::SystemClock()) {}
+      m_clock(services.clock != nullptr ? *services.clock : plat::SystemClock()),
+      m_recent(m_localDb, true, m_clock) {}
 
 ReasonSession::~ReasonSession() {
   std::lock_guard lock(g_csResultList);
@@ -208,8 +209,12 @@ std::vector<int> ReasonSession::SetReasonOnLikeRows(int current, const std::stri
 }
 
 void ReasonSession::RememberText(const std::u16string& text) {
-  if (core::SaveRecentReason(text, m_localDb, true, m_clock) == core::kReasonStoreFailed)
+  // A text the store does not take now stays in the finding all the same, and is stored later.
+  if (m_recent.Remember(text) == core::kReasonStoreFailed)
     ui::ShowMessageBox(u"DB ERR", ui::MB_OK);
+  // Once per window: the store did not answer, here or in a search while the user typed.
+  if (m_recent.TakeUnansweredNotice())
+    ui::ShowCommonMessage(core::kRecentReasonsUnansweredNotice);
 }
 
 // --- Confirmation --------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "check/records/CheckResults.h"
 #include "core/reasons/ReasonEntry.h"
 #include "core/reasons/ReasonInfo.h"
+#include "core/reasons/RecentReasonBook.h"
 #include "platform/time/Clock.h"
 #include "results/rules/ResultRows.h"
 
@@ -134,6 +135,8 @@ class ReasonSession {
   const std::u16string& BatchText() const { return m_strBatchText; }
   // True while a grade-"B" finding has no reason (no text, and no code or only "T").
   bool HasMissingReason() const;
+  // The recently used reasons that the window suggests and the rules remember typed texts in.
+  core::RecentReasonBook& RecentReasons() { return m_recent; }
 
   // --- The user's actions, as the window's flavour takes them --------------------------------------
   // The reason the user left for the current row.
@@ -240,6 +243,7 @@ class ReasonSession {
   std::string m_localDb;
   std::string m_refDb;
   const plat::Clock& m_clock;
+  core::RecentReasonBook m_recent;
 
   check::CVioList m_results;
   std::vector<Row> m_rows;

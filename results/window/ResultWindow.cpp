@@ -5,6 +5,8 @@
 #include <QPushButton>
 
 #include "core/settings/DurCfg.h"
+#include "core/store/DurDb.h"
+#include "core/text/WhiteSpace.h"
 #include "platform/text/Text.h"
 #include "results/updatecheck/PopupUpdateWorker.h"
 #include "results/window/ResultWindowSteps.h"
@@ -80,6 +82,9 @@ ReasonSession::Services ResultWindow::SessionServices() const {
 // --- Opening -------------------------------------------------------------------------------------
 
 int ResultWindow::DoModal() {
+  // The user-interface thread answers every billing program while the window is open: a store that
+  // another program holds is waited for as long as a call would, never a minute.
+  const core::CDurDb::CallWaitScope bounded;
   if (!m_bInitialised)
     OnInitDialog();
   const int result = exec();
@@ -91,6 +96,9 @@ QWidget* ResultWindow::Control(int id) const {
 }
 
 std::u16string ResultWindow::SupportText() const {
+  // Without a number (the shipped default) the label would stand alone: the line is left out.
+  if (core::TrimWide(m_strSupportTel).empty())
+    return {};
   return u"고객지원센터 : " + m_strSupportTel;
 }
 

@@ -69,7 +69,8 @@ class ResultWindow : public QDialog, public UpdateCheckView {
   UpdateCheckMachine* UpdateCheck() { return m_machine.get(); }
   // A control by its resource id.
   QWidget* Control(int id) const;
-  // The support line painted near the bottom: the help desk's telephone number.
+  // The support line painted near the bottom: the help desk's telephone number after its label, or
+  // nothing when [Option] SupportTel is empty.
   std::u16string SupportText() const;
 
   // The update check's timers and the messages posted to the window.

@@ -26,8 +26,9 @@ class TrayHost {
   virtual bool Add(const QIcon& icon, const QString& tip, QMenu* contextMenu) = 0;
   virtual void SetIcon(const QIcon& icon) = 0;
   virtual void Remove() = 0;
-  // Shows `menu` again where the last click was. Only an X11 desktop lets a program open a menu of
-  // its own at the pointer; elsewhere the menu waits for the next right click.
+  // Shows `menu` again at the pointer (where the user is after the user-menu dialog or the full-menu
+  // command, not where the icon was last clicked). Only an X11 desktop lets a program open a menu of
+  // its own; elsewhere the menu waits for the next right click.
   virtual void Popup(QMenu& menu) = 0;
 };
 

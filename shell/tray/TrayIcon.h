@@ -46,8 +46,8 @@ class CTrayIcon : public TrayIcon {
   // The menu a right click shows now: the main ini read again, the institution code, the user menu
   // (filled here when empty, as the right click fills it) and the full-menu view.
   TrayMenuModel RightClickMenu();
-  // Shows `model` again at the last click (the user-menu and full-menu commands). While the menu
-  // window is open, the window shows the changed menu instead.
+  // Shows `model` again at the pointer (the user-menu and full-menu commands). While the menu window is
+  // open, the window shows the changed menu instead.
   void ShowMenu(const TrayMenuModel& model);
   // The menu window that shows the changed menu while it is open (null: none).
   void SetMenuWindow(CMenuWindow* window) { m_menuWindow = window; }

@@ -282,7 +282,8 @@ TEST_F(ClientMembersTest, BackgroundRequestsWithoutAShell) {
 }
 
 // Whatever path a member takes, LastErrorMsg afterwards holds the text of the code it answered (for a
-// server failure, the server's own code and text); members answering a count or a mode leave it alone.
+// server failure, the server's own code and text; for a code whose table text names another fault, the
+// text that names this one); members answering a count or a mode leave it alone.
 TEST_F(ClientMembersTest, EveryMemberThatAnswersACodeLeavesThatCodesText) {
   m_home.write("Sched.ini", "[SendDur]\nUser=0\n");  // the user may not resend
   ASSERT_TRUE(core::g_cfgDur.Initialize());
@@ -300,7 +301,9 @@ TEST_F(ClientMembersTest, EveryMemberThatAnswersACodeLeavesThatCodesText) {
       {u"SyncDB", [](auto&, auto&) { return std::vector<Variant>{u"1234567"}; }, ""},
       {u"SendUnreportedResults", [](auto&, auto&) { return std::vector<Variant>{}; }, ""},
       {u"RequestAlimi", [](auto&, auto&) { return std::vector<Variant>{}; }, ""},
-      {u"SendReasonContent", [](auto&, auto&) { return std::vector<Variant>{u""}; }, ""},
+      // 11000 for an empty text, whose table text (a database file name) would not say what is wrong.
+      {u"SendReasonContent", [](auto&, auto&) { return std::vector<Variant>{u""}; },
+       "사유내용이 존재하지 않습니다."},
       {u"GetReasonContent",
        [&](auto&, auto&) {
          return std::vector<Variant>{u"환", Variant::Ref(&texts)};
@@ -472,11 +475,15 @@ TEST_F(ClientMembersTest, CertificateLoginAndItsFreshness) {
 TEST_F(ClientMembersTest, RecentReasonTextsAreStoredAndSuggested) {
   const std::string db = core::g_cfgDur->m_strLocalDbPathUtf8;
   int empty = -1, stored = -1;
+  std::u16string emptySaid;
   WithClient([&](const ObjectRef& client) {
     empty = Code(client, u"SendReasonContent", {u""});
+    emptySaid = Text(client, u"LastErrorMsg");
     stored = Code(client, u"SendReasonContent", {u"환자가 원함"});
   });
+  // The code billing programs know, with a text that says what is wrong: no text was given.
   EXPECT_EQ(empty, 11000);
+  EXPECT_EQ(emptySaid, u"사유내용이 존재하지 않습니다.");
   EXPECT_EQ(stored, 0);
   std::vector<std::u16string> found;
   ASSERT_EQ(core::FindRecentReasons(u"환자", found, db), 0);
@@ -569,20 +576,23 @@ TEST_F(ClientMembersTest, InputRstReasonValidatesThenStores) {
   const std::vector<std::u16string> valid = {u"8005121234567", u"12345",     u"641900010", u"111001ATB",
                                              u"642100020",     u"222001ATB", u"00",        u"1",
                                              u"사유",          u"C"};
+  // The refusals -1 and -2, which the error table has no row for, say what is wrong in the words of
+  // the row that names it.
   const struct {
     size_t field;
     std::u16string value;
     int code;
+    int textOf;
   } cases[] = {
-      {0, u"800512123456", 13000},
-      {1, u"", 13003},
-      {1, u"1234567", 13003},
-      {2, u"641900", 13008},
-      {3, u"11100", 13010},
-      {6, u"001", -1},
-      {8, u"", -2},
-      {8, std::u16string(201, u'가'), -2},
-      {9, u"C", 0},
+      {0, u"800512123456", 13000, 13000},
+      {1, u"", 13003, 13003},
+      {1, u"1234567", 13003, 13003},
+      {2, u"641900", 13008, 13008},
+      {3, u"11100", 13010, 13010},
+      {6, u"001", -1, 13063},
+      {8, u"", -2, 13048},
+      {8, std::u16string(201, u'가'), -2, 13014},
+      {9, u"C", 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -596,9 +606,9 @@ TEST_F(ClientMembersTest, InputRstReasonValidatesThenStores) {
       lastError = Text(client, u"LastErrorMsg");
     });
     EXPECT_EQ(result, c.code);
-    EXPECT_EQ(lastError, plat::Utf8ToUtf16(net::GetErrorText(c.code)));
+    EXPECT_EQ(lastError, plat::Utf8ToUtf16(net::GetErrorText(c.textOf)));
     const std::vector<std::string> shown = {
-        plat::FormatC("오류코드:%d, %s", c.code, net::GetErrorText(c.code).c_str())};
+        plat::FormatC("오류코드:%d, %s", c.code, net::GetErrorText(c.textOf).c_str())};
     EXPECT_EQ(m_shell.messages, c.code != 0 ? shown : std::vector<std::string>());
   }
   int count = -1;

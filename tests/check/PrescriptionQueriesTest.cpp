@@ -98,16 +98,21 @@ TEST_F(PrescriptionQueriesTest, CheckAgeLimitCannotAnswerForARowItCannotJudge) {
     const char16_t* jumin;
     const char16_t* ingredient;
     int expected;
+    size_t logged;  // error lines
   } cases[] = {
-      {"a birth date in month 13", u"8013121234567", u"100101ATB", 11002},
-      {"an unknown age unit", u"1005123234567", u"300101ATB", 11002},
-      {"a birth date in month 13 and no rule row", u"8013121234567", u"200101ATB", 0},
+      {"an unknown age unit", u"1005123234567", u"300101ATB", 11002, 1},
+      // A resident number that gives no birth date is refused as such, rule or not: the reference data
+      // is not damaged.
+      {"a birth date in month 13", u"8013121234567", u"100101ATB", 13000, 0},
+      {"a birth date in month 13 and no rule row", u"8013121234567", u"200101ATB", 13000, 0},
+      {"no century for the 7th character 9 and the 3rd 2", u"8025129234567", u"100101ATB", 13000, 0},
+      {"a foreign resident, whom the age rules pass over", u"8035125234567", u"100101ATB", 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     m_sink->entries.clear();
     EXPECT_EQ(check::CheckAgeLimit(c.jumin, u"20200601", c.ingredient, u"A00000001"), c.expected);
-    EXPECT_EQ(Errors().size(), c.expected == 0 ? 0u : 1u) << "the log says why";
+    EXPECT_EQ(Errors().size(), c.logged) << "the log says why the reference data could not answer";
   }
 }
 

@@ -554,6 +554,32 @@ TEST(PacketHostileTest, ParsedWholeOnlyForBodiesOfCompleteTables) {
   }
 }
 
+// Whether a table's bytes hold exactly the fields its counts announce (empty fields written count).
+TEST(PacketHostileTest, FieldsMatchCountsOnlyWhenTheBytesHoldThem) {
+  const struct {
+    const char* name;
+    std::string table;  // after the body's lead byte, up to the table's 0x01
+    bool match;
+  } cases[] = {
+      {"whole", std::string("00102") + "a\x10" + "b\x10", true},
+      {"empty fields written", std::string("00103") + "a\x10\x10\x10", true},
+      {"two rows, the second empty", std::string("00201") + "a\x10\x10", true},
+      {"no rows", "", true},
+      {"rows without fields", "00200", true},
+      {"a field short", std::string("00102") + "a\x10", false},
+      {"999 x 99 with one field", std::string("99999") + "x\x10", false},
+      {"a last field without its end", std::string("00102") + "a\x10" + "b", false},
+      {"a field more", std::string("00101") + "a\x10" + "b\x10", false},
+      {"bytes after rows without fields", std::string("00200") + "x\x10", false},
+  };
+  for (const auto& c : cases) {
+    CPacket packet;
+    packet.Parse("\x01" + c.table + "\x01");
+    ASSERT_NE(packet.GetLastItem(), nullptr) << c.name;
+    EXPECT_EQ(packet.GetLastItem()->FieldsMatchCounts(), c.match) << c.name;
+  }
+}
+
 // A table the counts cannot express is refused instead of written as bytes that read as other tables.
 TEST(PacketHostileTest, TablesBeyondTheCountsAreNotWritten) {
   const auto tableOf = [](int rows, int columns) {

@@ -101,6 +101,36 @@ TEST_F(AllergyTest, ShortRowsAndUnsentModeEndTheLookUp) {
   EXPECT_EQ(net::g_lastErrorMsg, "서비스가 원활하지 않아, 알러지/부작용 정보를 조회 할 수 없습니다.");
 }
 
+// A list reply whose fields do not match its counts is a broken reply, not that many entries (999
+// empty rows for counts 999 x 99 and one field).
+TEST_F(AllergyTest, AListReplyWhoseFieldsDoNotMatchItsCountsEndsTheLookUp) {
+  const struct {
+    const char* name;
+    const char* counts;  // rows (3 digits) and columns (2 digits)
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"999 x 99 with one field", "99999", {"x"}},
+      {"one row of 5 with a sixth field", "00105", {"a", "b", "c", "d", "Y", "f"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_sink.shown.clear();
+    m_user.windows = 0;
+    Reply reply = Reply::Status('2');
+    // One table: the counts, every field ended by 0x10, the table's 0x01; the body begins with 0x01.
+    std::string table = c.counts;
+    for (const std::string& field : c.fields)
+      table += field + '\x10';
+    reply.rawBody = '\x01' + table + '\x01';
+    m_service.Script().OnField("R0100", 3, "1", reply);
+    AllergySession session(kJumin, kAdmin, kLicence, m_user);
+    EXPECT_EQ(session.Inquire(), 16005);
+    EXPECT_EQ(Shown(), std::vector<std::u16string>{ErrorLine(16005, "서버의 잡코드 오류 등 프로토콜 오류")});
+    EXPECT_EQ(session.Entries(), nullptr);
+    EXPECT_EQ(m_user.windows, 0);
+  }
+}
+
 // The consent steps with the allergy look-up's own code request and its page shown at once.
 TEST_F(AllergyTest, SmsStepAndTemporaryCertificationOfTheAllergyLookUp) {
   m_service.Script().OnField("R0100", 3, "5", Status("Y", "N", "p-2", "", ""));
@@ -236,6 +266,32 @@ TEST_F(AllergyTest, ANewEntryHeadsTheListWithTodaysDateAndCannotBeChanged) {
   ASSERT_EQ(empty->Entries(), nullptr);
   empty->EditEntry("2", -1);
   ASSERT_EQ(empty->Rows().size(), 1u);
+}
+
+// An entry travels as CP949: a text with characters it cannot carry (an emoji) is refused with the
+// characters named, nothing is sent, and the list stays as it was.
+TEST_F(AllergyTest, AnEntryWithCharactersCp949CannotCarryIsRefused) {
+  const struct {
+    const char* type;
+    int row;
+    std::u16string text;
+    std::u16string characters;
+  } cases[] = {
+      {"2", -1, u"새우 \U0001F600 알러지", u"\U0001F600"},
+      {"3", 0, u"페니실린 \u2603 발진 \u2603", u"\u2603"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    m_user.editText = c.text;
+    auto session = Opened();
+    m_sink.shown.clear();
+    const size_t before = m_service.Script().Count();
+    session->EditEntry(c.type, c.row);
+    EXPECT_EQ(Shown(), std::vector<std::u16string>{dialogs::UnsendableEntryNotice(c.characters)});
+    EXPECT_EQ(m_service.Script().Count(), before);
+    EXPECT_EQ(Texts(*session),
+              (std::vector<std::u16string>{u"페니실린 발진", u"아스피린 두드러기", u"기타"}));
+  }
 }
 
 TEST_F(AllergyTest, AFailedSaveLeavesTheListAsItWas) {

@@ -121,7 +121,13 @@ TEST_F(DiseaseLookupTest, TwoResultsAreNumberedBetweenTheHeadingsAndTheClosingLi
   EXPECT_TRUE(Shown().empty());
 }
 
+// Each failure is a line with its code and a line with the code's text, which the user reads.
 TEST_F(DiseaseLookupTest, FailuresAndEmptyAnswersAreLinesOfTheResultBox) {
+  const auto Broken = [] {
+    Reply reply = Reply::Status('2');
+    reply.rawBody = "not tables";
+    return reply;
+  };
   const std::u16string start = u"감염병 조회를 요청중입니다.....\r\n";
   const std::u16string end = u"감염병 조회를 종료합니다.\r\n";
   const struct {
@@ -137,7 +143,9 @@ TEST_F(DiseaseLookupTest, FailuresAndEmptyAnswersAreLinesOfTheResultBox) {
       {"status 2 without rows", u"8001011234567", Reply::Status('2', {WireTable{}}), 0,
        start + u"감염병 조회 결과가 없습니다.\r\n" + end, 1},
       {"status 2 with two tables", u"8001011234567", Reply::Status('2', {WireTable{}, WireTable{}}), 16012,
-       start + u"***** ParticularDiseaseCheck() RecvCheck : 16012\r\n" + end, 1},
+       start + u"***** ParticularDiseaseCheck() RecvCheck : 16012\r\n" +
+           u"오류코드:16012, 수신 점검결과 그룹갯수 오류\r\n" + end,
+       1},
       {"status 2 with rows of 40 fields", u"8001011234567",
        Reply::Status('2', {WireTable{std::vector<std::string>(40, "x")}}), 16005,
        start + u"***** ParticularDiseaseCheck() RecvCheck : 16005\r\n" +
@@ -148,10 +156,17 @@ TEST_F(DiseaseLookupTest, FailuresAndEmptyAnswersAreLinesOfTheResultBox) {
        start + u"***** ParticularDiseaseCheck() RecvCheck : 16005\r\n" +
            u"오류코드:16005, 서버의 잡코드 오류 등 프로토콜 오류\r\n" + end,
        1},
+      {"a reply that is not whole tables", u"8001011234567", Broken(), 16005,
+       start + u"***** ParticularDiseaseCheck() Send : 16005\r\n" +
+           u"오류코드:16005, 서버의 잡코드 오류 등 프로토콜 오류\r\n" + end,
+       1},
       {"server failure", u"8001011234567", Reply::Failure("30003", plat::Utf8ToCp949("조회 실패")), 30003,
-       start + u"***** ParticularDiseaseCheck() Send : 30003\r\n" + end, 1},
+       start + u"***** ParticularDiseaseCheck() Send : 30003\r\n" + u"오류코드:30003, 조회 실패\r\n" + end,
+       1},
       {"resident number with letters", u"80010112345ab", Reply::Status('0'), 13000,
-       start + u"***** ParticularDiseaseCheck() - Validation: 13000\r\n" + end, 0},
+       start + u"***** ParticularDiseaseCheck() - Validation: 13000\r\n" +
+           u"오류코드:13000, 수진자주민등록번호가 숫자로된 13자리가 아닌 경우 발생\r\n" + end,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

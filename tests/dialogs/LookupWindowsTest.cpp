@@ -404,6 +404,14 @@ TEST_F(LookupWindowsTest, TheEditWindowStaysOpenWhenItsSaveFails) {
   closed.m_strMode = "3";
   Click(closed, dialogs::CAllergySeftModDlg::kClose);
   EXPECT_EQ(closed.result(), ui::IDOK);  // taken as a cancelled edit
+
+  // Escape and the close box cancel the edit too: never read as a save (which would head the list
+  // with an entry the service was never sent).
+  dialogs::CAllergySeftModDlg escaped(window);
+  escaped.m_strMode = "2";
+  escaped.show();
+  QTest::keyClick(&escaped, Qt::Key_Escape);
+  EXPECT_EQ(escaped.result(), ui::IDCANCEL);
 }
 
 // ---- the chooser ----

@@ -15,9 +15,11 @@
 #include <functional>
 
 #include "core/reasons/ReasonInfo.h"
+#include "core/reasons/RecentReasonBook.h"
 #include "dialogs/install/ReasonLibraryWindows.h"
 #include "dialogs/reasons/ReasonGrid.h"
 #include "tests/dialogs/ReasonFixture.h"
+#include "tests/support/fixtures/HeldStore.h"
 #include "tests/ui/support/Composing.h"
 #include "ui/messages/QtText.h"
 #include "ui/popups/AutoCompleteDlg.h"
@@ -111,6 +113,31 @@ TEST_F(ReasonRecordDlgTest, RegisteringRefusesWithTheTextKeptAndNoRowAdded) {
     EXPECT_EQ(static_cast<int>(Registered().size()), c.registered);
     EXPECT_EQ(dialog->Grid()->RowCount(), c.registered);
   }
+}
+
+// Another process holds tarvenix.db whole while the user types a reason and saves it with Enter: the
+// edit answers within the call's wait (the hold is still on when it is done), no suggestion shows, the
+// user is told once, and the reason is stored at the next chance once the store is free.
+TEST_F(ReasonRecordDlgTest, AHeldStoreNeverHoldsTheReasonEdit) {
+  StoreRecent({u"환자 요청으로 처방"});
+  auto dialog = Open();
+  const tvxtest::ShortCallWait wait;
+  {
+    tvxtest::HeldStore held(m_path, tvxtest::HeldStore::kWhole, tvxtest::HeldStore::kBound);
+    ASSERT_TRUE(held.Started()) << held.Failure();
+    Type(*dialog, u"환자");
+    EXPECT_FALSE(dialog->AutoComplete()->isVisible());
+    Key(*dialog, Qt::Key_Return);
+    QApplication::processEvents();  // what the dialog says after the key
+    EXPECT_FALSE(held.ReleasedByBound()) << "the reason edit waited for the store";
+    ASSERT_EQ(m_sink.shown.size(), 1u);
+    EXPECT_EQ(m_sink.shown[0].text, core::kRecentReasonsUnansweredNotice);
+  }
+  Type(*dialog, u"환");
+  EXPECT_TRUE(dialog->AutoComplete()->isVisible());
+  EXPECT_FALSE(RecentTime(u"환자").empty()) << "the kept reason was stored at the next chance";
+  QApplication::processEvents();
+  EXPECT_EQ(m_sink.shown.size(), 1u) << "told once";
 }
 
 TEST_F(ReasonRecordDlgTest, ModifyingTakesADoubleClickedRowAndRefusesAnEmptyOrLongText) {

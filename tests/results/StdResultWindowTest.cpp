@@ -25,6 +25,7 @@
 #include "core/logs/DurLogger.h"
 #include "core/reasons/ReasonInfo.h"
 #include "core/reasons/ReasonTables.h"
+#include "core/reasons/RecentReasonBook.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
 #include "platform/text/Text.h"
@@ -41,6 +42,7 @@
 #include "tests/results/support/ResultGridTyping.h"
 #include "tests/results/support/ResultWindowFixture.h"
 #include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/HeldStore.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/widgets/FitCheck.h"
@@ -261,6 +263,30 @@ TEST_F(StdResultWindow, EndingWithoutConfirmingLeavesTheFindingsAsTheyWere) {
   }
   // The typed text was remembered as a recent reason all the same.
   EXPECT_EQ(Count("select count(*) from DUR_AC"), 1);
+}
+
+// Another process holds tarvenix.db whole while the user types a reason into a cell: the cell answers
+// within the call's wait (the hold is still on when it is done), the reason stays in its finding, the
+// user is told once, and the reason is stored at the next chance once the store is free.
+TEST_F(StdResultWindow, AHeldStoreNeverHoldsTheReasonCell) {
+  resultstest::AddFinding(m_caller, Finding{});
+  Finding other;
+  other.message = "[중복] 같은 효능";
+  resultstest::AddFinding(m_caller, other);
+  const tvxtest::ShortCallWait wait;
+  Show([&](CVioDlg_2& window) {
+    {
+      tvxtest::HeldStore held(m_localDb, tvxtest::HeldStore::kWhole, tvxtest::HeldStore::kBound);
+      ASSERT_TRUE(held.Started()) << held.Failure();
+      TypeReason(window, 0, kGoodText);
+      EXPECT_FALSE(held.ReleasedByBound()) << "the reason cell waited for the store";
+      EXPECT_EQ(Text(window, 0), kGoodText) << "the typed reason stays in its finding";
+      EXPECT_EQ(m_messages.Texts(), std::vector<std::u16string>{core::kRecentReasonsUnansweredNotice});
+    }
+    TypeReason(window, 1, u"보호자 요청");
+  });
+  EXPECT_EQ(Count("select count(*) from DUR_AC"), 2) << "the kept reason was stored at the next chance";
+  EXPECT_EQ(m_messages.Texts().size(), 1u) << "told once";
 }
 
 // Blanks typed into a reason cell are no reason: button 1 asks for one where a grade-"B" finding has
@@ -590,6 +616,21 @@ TEST_F(StdResultWindow, TheWindowIsFittedToTheScreenAndItsButtonsFollowResizes) 
     EXPECT_EQ(window.maximumSize(), QSize(2400, 1200));
     EXPECT_EQ(window.SupportText(), u"고객지원센터 : 1234-5678");
   });
+}
+
+// The support line at the foot of both result windows names the help desk with its number; without a
+// number ([Option] SupportTel empty, as shipped) no label stands there alone.
+TEST_F(StdResultWindow, TheSupportLineIsLeftOutWithoutANumber) {
+  const struct {
+    const char16_t* tel;  // the window's own; empty: [Option] SupportTel, empty here
+    const char16_t* line;
+  } cases[] = {{u"1234-5678", u"고객지원센터 : 1234-5678"}, {u"", u""}, {u"  ", u""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(plat::Utf16ToUtf8(c.tel));
+    m_services.supportTel = c.tel;
+    const CVioDlg_2 window(m_services);
+    EXPECT_EQ(window.SupportText(), c.line);
+  }
 }
 
 TEST_F(StdResultWindow, ATypedTextIsJudgedBeforeLikeRowsTakeItAmongManyFindings) {

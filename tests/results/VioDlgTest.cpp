@@ -25,6 +25,7 @@
 #include "core/logs/DurLogger.h"
 #include "core/reasons/ReasonInfo.h"
 #include "core/reasons/ReasonTables.h"
+#include "core/reasons/RecentReasonBook.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/CppSQLite3.h"
 #include "platform/text/Text.h"
@@ -36,6 +37,7 @@
 #include "tests/results/support/ScriptedPrompt.h"
 #include "tests/results/support/TestFinding.h"
 #include "tests/support/fakes/RecordingLogSink.h"
+#include "tests/support/fixtures/HeldStore.h"
 #include "tests/support/fixtures/ReferenceDbFixture.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/ui/support/Composing.h"
@@ -589,6 +591,37 @@ TEST_F(VioDlgTest, TypingOffersRecentReasonsUnderTheEdit) {
   EXPECT_FALSE(pop->isVisible());
 }
 
+// Another process holds tarvenix.db whole (a backup, a database browser) while the user types a reason
+// and moves to the next finding: each keystroke and the row change answer within the call's wait, so
+// the hold is still on when they are done; no suggestion shows, the user is told once, and the typed
+// reason stays in its finding. Once the store is free, the next search stores the reason.
+TEST_F(VioDlgTest, AHeldStoreNeverHoldsTheReasonEdit) {
+  Remember(u"환자 요청으로 처방");
+  Add({});
+  Add({.message = "[중복] 다른 점검"});
+  Open();
+  const tvxtest::ShortCallWait wait;
+  {
+    tvxtest::HeldStore held(LocalDb(), tvxtest::HeldStore::kWhole, tvxtest::HeldStore::kBound);
+    ASSERT_TRUE(held.Started()) << held.Failure();
+    Type(u"환자");
+    QApplication::processEvents();  // what the window says after the keystroke
+    EXPECT_FALSE(m_window->Suggestions()->isVisible());
+    Click(1);
+    QApplication::processEvents();
+    EXPECT_FALSE(held.ReleasedByBound()) << "the reason edit waited for the store";
+    EXPECT_EQ(Code(0), u"T");
+    EXPECT_EQ(Text(0), u"환자") << "the typed reason stays in its finding";
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::u16string>{core::kRecentReasonsUnansweredNotice});
+    EXPECT_EQ(m_window->Session()->RecentReasons().Kept(), std::vector<std::u16string>{u"환자"});
+  }
+  Type(u"환");
+  EXPECT_TRUE(m_window->Suggestions()->isVisible());
+  EXPECT_EQ(Count("DUR_AC"), 2) << "the kept reason was stored at the next chance";
+  EXPECT_TRUE(m_window->Session()->RecentReasons().Kept().empty());
+  EXPECT_EQ(m_messages.Texts().size(), 1u) << "told once";
+}
+
 TEST_F(VioDlgTest, TheSearchTakesTheFirst199CharactersOfTheEdit) {
   const std::u16string head(CVioDlg::kReasonReadLimit, u'가');
   Remember(head + u"나 끝");
@@ -924,6 +957,34 @@ TEST_F(VioDlgTest, WithoutReasonsEnterCancels) {
   Key(m_window.get(), Qt::Key_Return);
   EXPECT_TRUE(Cancelled());
   EXPECT_EQ(Caller(0)->check.RS_TXT, "");
+}
+
+// Enter in the result list is button 1's, as Enter anywhere outside the reason edit (and as in the
+// standard window's grid): it confirms, asks for a missing reason, or cancels a check without reasons.
+TEST_F(VioDlgTest, EnterInTheListIsButtonOnes) {
+  const struct {
+    const char* name;
+    const char* grade;
+    bool noReasons;
+    bool confirmed, cancelled;
+    std::vector<std::u16string> told;
+  } cases[] = {
+      {"nothing missing", "A", false, true, false, {}},
+      {"a reason missing", "B", false, false, false, {u"사유 입력이 안된 점검항목이 있습니다."}},
+      {"a check without reasons", "B", true, false, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_caller.list.RemoveAll();
+    m_messages.shown.clear();
+    Add({.grade = c.grade});
+    Open(3, c.noReasons);
+    m_window->List()->setFocus();
+    Key(m_window->List(), Qt::Key_Return);
+    EXPECT_EQ(Confirmed(), c.confirmed);
+    EXPECT_EQ(Cancelled(), c.cancelled);
+    EXPECT_EQ(m_messages.Texts(), c.told);
+  }
 }
 
 TEST_F(VioDlgTest, ANullCallerCollectionIsAnEmptyOne) {

@@ -62,13 +62,15 @@ void Fail(const std::string& what) {
   g_problems.push_back(what);
 }
 
-// The multi-line lists wrap their cells; every other list draws one line per cell.
+// The multi-line lists wrap their cells, except the allergy list's dates, which keep one line; every
+// other list draws one line per cell.
 uitest::CellFit FitOf(const QAbstractItemView& view) {
   uitest::CellFit fit;
   if (qobject_cast<const ui::CMultilineList*>(&view) != nullptr) {
+    const bool allergies = qobject_cast<const dialogs::CAllergySeftDlg*>(view.window()) != nullptr;
     fit.padding = 2;
-    fit.wraps = [](const QModelIndex&) {
-      return true;
+    fit.wraps = [allergies](const QModelIndex& index) {
+      return !allergies || index.column() != 1;
     };
     fit.breaksWords = true;
   }
@@ -285,6 +287,14 @@ int main(int argc, char** argv) {
       edit.reject();
     });
     Press(Numbered(dialog, dialogs::CAllergySeftDlg::kRegister));
+    // A registered entry heads the list with today's date as "yyyy.mm.dd", on one line.
+    OnModal<dialogs::CAllergySeftModDlg>("the allergy edit window", [&](dialogs::CAllergySeftModDlg& edit) {
+      if (auto* text = qobject_cast<QPlainTextEdit*>(Numbered(edit, dialogs::CAllergySeftModDlg::kText)))
+        text->setPlainText(QStringLiteral("새우 알러지"));
+      Press(Numbered(edit, dialogs::CAllergySeftModDlg::kSave));
+    });
+    Press(Numbered(dialog, dialogs::CAllergySeftDlg::kRegister));
+    Check(dialog, out + "allergy-new-row.png", nullptr);
     dialog.reject();
   });
   lookups.InquireAllergy(jumin, admin, licence);
