@@ -330,10 +330,10 @@ void CDurThread::OnProtocolError() {
     return;
   }
   m_logOne.SetResult("통신 에러");
-  Complete(core::rc::kProtocolError);
+  Complete(core::rc::kProtocolError, false);
 }
 
-void CDurThread::Complete(int code) {
+void CDurThread::Complete(int code, bool answered) {
   // Called with m_jobMutex held.
   SetResultCode(code);
   StampEndTime();
@@ -343,8 +343,8 @@ void CDurThread::Complete(int code) {
   m_nJobState = kIdle;
   m_pCurrent = nullptr;
   m_exchange.reset();
-  if (request != nullptr && request->m_exchangeEnded)
-    request->m_exchangeEnded->Set();
+  if (request != nullptr && request->m_onItsWay && answered)
+    request->m_onItsWay->Answered();
   if (m_bSynchronous) {
     m_completeEvent.Set();
   } else {

@@ -71,7 +71,9 @@ class UnsentResend : public ResendDriver {
   void FillRetransmitQueue();
   // Sends the next queued check that is still stored; ends the run when none is left.
   void SendNextStored();
-  void SendNextResend(net::CDurItem* item);
+  // Hands the word to the worker; false when it must not go now (something about its prescription is
+  // on its way, or that cannot be recorded).
+  bool SendNextResend(net::CDurItem* item);
   // A request's completion (WM_DUR_COMPLETE, argument the request).
   static void OnRetransmitReply(plat::LParam item);
   // Deletes the stored check of `item` in one transaction: 0, or 11003.

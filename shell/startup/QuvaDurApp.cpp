@@ -16,6 +16,7 @@
 #include "core/settings/DurCfg.h"
 #include "core/settings/SettingKeys.h"
 #include "core/store/DurDb.h"
+#include "core/store/OwedWords.h"
 #include "core/store/TableStatements.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/programfiles/InstalledCopy.h"
@@ -373,6 +374,13 @@ bool CQuvaDurApp::PrepareLocalTables() {
   core::CreateTableIfMissing(db, core::g_tblDurPrsc);
   core::CreateTableIfMissing(db, core::g_tblDurMedi);
   core::CreateTableIfMissing(db, core::g_tblDurResult);
+  // A store that has never kept a word says so in its header, which the calls read without the store (a
+  // store held now is marked by a later call).
+  try {
+    db.setBusyTimeout(0);
+    core::MarkIfNeverKept(db);
+  } catch (const core::CppSQLite3Exception&) {
+  }
   db.Close();
   // The result windows read the reasons stored for a patient from the first check on.
   core::CreateRstReasonTableIfMissing(core::g_cfgDur->m_strLocalDbPathUtf8);

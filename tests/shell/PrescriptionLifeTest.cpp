@@ -90,6 +90,9 @@ class PrescriptionLifeTest : public shelltest::BackgroundTest, public tvxtest::L
  protected:
   void SetUp() override {
     BackgroundTest::SetUp();
+    // The marks of words on their way are shared with the second program, which times them by the
+    // machine's clock.
+    core::WordsOnTheirWay::UseClock(nullptr);
     m_other.UseBroker(m_service.Port(), "11111111");
     m_other.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
     Reload();
