@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 
@@ -351,6 +352,7 @@ int WordsOnTheirWay::BeforeTelling(const std::vector<Prescription>& prescription
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
   for (;;) {
     const unsigned long long seen = Changes();
+    std::vector<Mark> waitingFor;
     {
       // With a key the call is marked in the same change that finds nothing of it on its way; without
       // one a look is enough (nothing could be named to mark).
@@ -361,7 +363,8 @@ int WordsOnTheirWay::BeforeTelling(const std::vector<Prescription>& prescription
       if (!record.Usable() || !record.Read(marks))
         return rc::kLocalDbError;
       Prune(marks, [](const Mark&) { return false; });
-      if (std::none_of(marks.begin(), marks.end(), ofThem)) {
+      std::copy_if(marks.begin(), marks.end(), std::back_inserter(waitingFor), ofThem);
+      if (waitingFor.empty()) {
         if (scramble == nullptr)
           return 0;
         static std::atomic<unsigned long long> calls{0};
@@ -375,10 +378,16 @@ int WordsOnTheirWay::BeforeTelling(const std::vector<Prescription>& prescription
         return 0;
       }
     }
-    const auto left =
+    const long long left =
         std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
             .count();
-    if (left <= 0)
+    // A word of a program that has ended is answered by nobody: it ends at its bound, and a call that
+    // cannot wait that long answers at once.
+    const long long end = Now() + left;
+    const bool pastTheWait = std::all_of(waitingFor.begin(), waitingFor.end(), [&](const Mark& mark) {
+      return mark.deadline > end && !RunGoesOn(mark.run);
+    });
+    if (left <= 0 || pastTheWait)
       return rc::kSendRunning;
     AwaitChange(seen, std::min<long long>(left, kLookEveryMs));
   }

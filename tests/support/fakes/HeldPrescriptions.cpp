@@ -34,24 +34,42 @@ struct HeldPrescriptions::State {
   std::map<Prescription, Held> held;
   int lagMs = 0;
   bool lagArrived = false;
+  bool lagTaken = false;
+  int answerLagMs = 0;
+  bool answerLagTaken = false;
 
   // Holds a resend's word that is to be taken late, on its own connection's thread.
-  void LagIfArmed(const ReceivedMessage& m) {
+  // Whether it was held.
+  bool LagIfArmed(const ReceivedMessage& m) {
     if (m.msgCode != "N0400" && m.msgCode != "N0500")
-      return;
+      return false;
     int lag = 0;
     {
       std::lock_guard lock(mutex);
       if (lagMs <= 0 || lagArrived)
-        return;
+        return false;
       lag = lagMs;
       lagArrived = true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(lag));
+    return true;
   }
 
   Reply Answer(const ReceivedMessage& m) {
-    LagIfArmed(m);
+    const bool lagged = LagIfArmed(m);
+    Reply reply = Take(m);
+    std::lock_guard lock(mutex);
+    if (lagged)
+      lagTaken = true;
+    if (answerLagMs > 0 && !answerLagTaken &&
+        (m.msgCode == "N0100" || m.msgCode == "N0500" || m.msgCode == "N1200")) {
+      reply.delayMs = answerLagMs;
+      answerLagTaken = true;
+    }
+    return reply;
+  }
+
+  Reply Take(const ReceivedMessage& m) {
     std::lock_guard lock(mutex);
     if (down)
       return Reply::Status('3');
@@ -106,6 +124,23 @@ void HeldPrescriptions::LagNextWord(int lagMs) {
   std::lock_guard lock(m_state->mutex);
   m_state->lagMs = lagMs;
   m_state->lagArrived = false;
+  m_state->lagTaken = false;
+}
+
+bool HeldPrescriptions::LaggedWordTaken() const {
+  std::lock_guard lock(m_state->mutex);
+  return m_state->lagTaken;
+}
+
+void HeldPrescriptions::LagNextAnswer(int lagMs) {
+  std::lock_guard lock(m_state->mutex);
+  m_state->answerLagMs = lagMs;
+  m_state->answerLagTaken = false;
+}
+
+bool HeldPrescriptions::LaggedAnswerTaken() const {
+  std::lock_guard lock(m_state->mutex);
+  return m_state->answerLagTaken;
 }
 
 bool HeldPrescriptions::LaggedWordArrived() const {
