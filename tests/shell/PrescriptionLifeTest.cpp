@@ -5,12 +5,12 @@
 // answered 0 for every prescription; the model of those words is tests/support/programs/
 // PrescriptionSequence, written apart from the program's code.
 //
-// The random sequences are repeatable: a failure prints its seed, and TVX_LIFE_SEED=<seed> runs that one
-// sequence alone (TVX_LIFE_SEQUENCES=<n> runs n of them, from that seed or the first). A sequence that
-// ever failed is kept as a row of the table of known sequences.
+// The random sequences draw the faults they know two at a time, around one call (LifeSequence::Random),
+// and are repeatable: a failure prints its seed, and TVX_LIFE_SEED=<seed> runs that one sequence alone
+// (TVX_LIFE_SEQUENCES=<n> runs n of them, from that seed or the first). A sequence that ever failed is
+// kept as a row of the table of known sequences.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -327,22 +327,12 @@ TEST_F(PrescriptionLifeTest, RandomSequencesEndWithTheLastWordAnswered) {
   const char* seedText = std::getenv("TVX_LIFE_SEED");
   const char* countText = std::getenv("TVX_LIFE_SEQUENCES");
   const uint64_t first = seedText ? std::strtoull(seedText, nullptr, 10) : 1;
-  const int count = countText ? std::atoi(countText) : seedText ? 1 : 200;
+  // Seven times each pair of faults.
+  const int count = countText ? std::atoi(countText) : seedText ? 1 : 147;
   for (int i = 0; i < count; ++i) {
     const uint64_t seed = first + static_cast<uint64_t>(i);
     const auto steps = tvxtest::LifeSequence::Random(seed, 2, 8 + static_cast<int>(seed % 9));
-    if (std::getenv("TVX_LIFE_PRINT"))
-      std::fprintf(stderr, "seed %llu\n", static_cast<unsigned long long>(seed));
-    if (std::getenv("TVX_LIFE_PRINT"))
-      for (const auto& st : steps)
-        std::fprintf(stderr, "  %s\n", st.Describe().c_str());
-    const auto t0 = std::chrono::steady_clock::now();
     const std::string differences = Run(steps);
-    if (std::getenv("TVX_LIFE_PRINT"))
-      std::fprintf(stderr, "took %lld ms\n",
-                   static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              std::chrono::steady_clock::now() - t0)
-                                              .count()));
     if (!differences.empty()) {
       ADD_FAILURE() << "seed " << seed << " (TVX_LIFE_SEED=" << seed << "):\n" << differences;
       return;

@@ -33,6 +33,7 @@ struct HeldPrescriptions::State {
   bool down = false;
   std::map<Prescription, Held> held;
   int lagMs = 0;
+  Prescription lagOf;
   bool lagArrived = false;
   bool lagTaken = false;
   int answerLagMs = 0;
@@ -46,7 +47,10 @@ struct HeldPrescriptions::State {
     int lag = 0;
     {
       std::lock_guard lock(mutex);
-      if (lagMs <= 0 || lagArrived)
+      const Prescription about = m.msgCode == "N0400"
+                                     ? Prescription{Field(m, 0, kHeaderJumin), Field(m, 0, kHeaderGrant)}
+                                     : Prescription{Field(m, 0, kCancelJumin), Field(m, 0, kCancelGrant)};
+      if (lagMs <= 0 || lagArrived || (!lagOf.first.empty() && about != lagOf))
         return false;
       lag = lagMs;
       lagArrived = true;
@@ -120,9 +124,10 @@ HeldPrescriptions::HeldPrescriptions(FakeScript& script) : m_state(std::make_sha
     script.OnEach(code, [state = m_state](const ReceivedMessage& m) { return state->Answer(m); });
 }
 
-void HeldPrescriptions::LagNextWord(int lagMs) {
+void HeldPrescriptions::LagNextWord(int lagMs, const Prescription& of) {
   std::lock_guard lock(m_state->mutex);
   m_state->lagMs = lagMs;
+  m_state->lagOf = of;
   m_state->lagArrived = false;
   m_state->lagTaken = false;
 }

@@ -37,9 +37,10 @@ class HeldPrescriptions {
 
   void SetDown(bool down);
   bool Down() const;
-  // The next word of a resend ("N0400" or "N0500") that arrives is taken `lagMs` late, as over a slow
-  // link or by a busy service: it is held that long, then taken and answered. 0 disarms it.
-  void LagNextWord(int lagMs);
+  // The next word of a resend ("N0400" or "N0500") that arrives, about `of` when given, is taken
+  // `lagMs` late, as over a slow link or by a busy service: it is held that long, then taken and
+  // answered. 0 disarms it.
+  void LagNextWord(int lagMs, const Prescription& of = {});
   // Whether the word to be taken late has arrived (it is being held, or was taken since), and whether
   // it has been taken.
   bool LaggedWordArrived() const;

@@ -108,15 +108,17 @@ class StoreHold {
   std::thread m_releaser;
 };
 
-int KeptWordsIn(const std::string& storePath) {
+int KeptWordsIn(const std::string& storePath, const std::string& grantNo) {
   sqlite3* db = nullptr;
   int kept = 0;
   if (sqlite3_open_v2(storePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(db, 20000);
     for (const char* table : {"DUR_PRSC", "DUR_PRSC_CANCEL"}) {
       sqlite3_stmt* stmt = nullptr;
-      const std::string sql = std::string("SELECT COUNT(*) FROM ") + table;
+      const std::string sql =
+          std::string("SELECT COUNT(*) FROM ") + table + " WHERE ?1 = '' OR PRSC_GRANT_NO = ?1";
       if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+          sqlite3_bind_text(stmt, 1, grantNo.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
           sqlite3_step(stmt) == SQLITE_ROW)
         kept += sqlite3_column_int(stmt, 0);
       sqlite3_finalize(stmt);
@@ -449,6 +451,10 @@ std::vector<LifeStep> LifeSequence::Random(uint64_t seed, int programs, int leng
     steps.back().refused = false;
     steps.push_back(kept);
     steps.push_back(step(K::ServiceUp));
+    // The billing program ends unsent mode, so that the call goes to the service.
+    LifeStep online = step(K::Restart);
+    online.program = pick(2) == 0 ? 0 : other;
+    steps.push_back(online);
   }
   std::vector<LifeStep> after;
   if (has(kNotes)) {
@@ -461,29 +467,35 @@ std::vector<LifeStep> LifeSequence::Random(uint64_t seed, int programs, int leng
     if (pick(2) == 0)
       after.push_back(step(K::KeyBack));
   }
+  // A kill while the resend's word of the call's prescription is on its way, of either program; or a
+  // plain restart. The killed program's word is then the word taken late, and the second program the
+  // one that calls. A start of the real program while the notes file is held waits for the notes
+  // before it serves: only the first program is killed then.
+  const bool kill = has(kRestartOrKill) && pick(3) != 0;
+  if (kill) {
+    const int killed = has(kNotes)           ? 0
+                       : has(kSecondProgram) ? (call.program == 0 ? other : 0)
+                       : pick(2) == 0        ? 0
+                                             : other;
+    steps.push_back(KilledDuringResend(killed, 100 + pick(300)));
+    steps.back().prescription = call.prescription;
+  } else if (has(kRestartOrKill)) {
+    steps.push_back(step(K::Restart));
+  }
   if (has(kServiceDown)) {
     steps.push_back(step(K::ServiceDown));
     after.push_back(step(K::ServiceUp));
-  }
-  if (has(kRestartOrKill)) {
-    // A kill while the resend's word is on its way, of either program; or a plain restart. A start
-    // of the real program while the notes file is held waits for the notes before it serves: only the
-    // first program is killed then.
-    if (pick(3) != 0)
-      steps.push_back(KilledDuringResend(pick(2) == 0 || has(kNotes) ? 0 : other, 100 + pick(300)));
-    else
-      steps.push_back(step(K::Restart));
   }
   if (has(kStoreHeld)) {
     // While the notes cannot be read, an event that the held store cannot take cannot be noted either:
     // the call answers 11003 after the service took it, a limit of the model, so the store is then held
     // only within the wait. A resend cannot start while the store is held whole (it would change
     // nothing), so it is held only within the wait while a resend's word is on its way too.
-    const bool resending = has(kServiceLate) || has(kSecondProgram);
+    const bool resending = kill || has(kServiceLate) || has(kSecondProgram);
     call.hold = has(kNotes) || resending || pick(2) == 0 ? LifeStep::Hold::Short : LifeStep::Hold::Long;
     call.exclusive = pick(2) == 0;
   }
-  if (has(kSecondProgram)) {
+  if (has(kSecondProgram) && !kill) {
     // Two programs on one folder: the call comes while the other program's resend has a word on its way,
     // or the other program's resend begins while the call's answer is under way.
     call.program = pick(2) == 0 ? 0 : other;
@@ -492,7 +504,7 @@ std::vector<LifeStep> LifeSequence::Random(uint64_t seed, int programs, int leng
       call = OvertakingOf(call, resender, 40 + pick(200));
     else
       call = AnsweredLate(call, resender, 100 + pick(200));
-  } else if (has(kServiceLate)) {
+  } else if (has(kServiceLate) && !kill) {
     call = Overtaking(call, 40 + pick(200));
   }
   steps.push_back(call);
@@ -542,10 +554,13 @@ ObjectRef LifeSequence::Client(LifeProgram& program) {
   return o.client;
 }
 
+HeldPrescriptions::Prescription LifeSequence::PrescriptionNamed(int prescription) const {
+  return {plat::Utf16ToUtf8(Patient(prescription)), m_grants.at(static_cast<size_t>(prescription))};
+}
+
 int LifeSequence::Call(const LifeStep& step, LifeProgram& program,
                        std::map<HeldPrescriptions::Prescription, Word>& words) {
-  const HeldPrescriptions::Prescription p{plat::Utf16ToUtf8(Patient(step.prescription)),
-                                          m_grants[step.prescription]};
+  const HeldPrescriptions::Prescription p = PrescriptionNamed(step.prescription);
   const std::u16string jumin = plat::Utf8ToUtf16(p.first);
   const std::u16string grant = plat::Utf8ToUtf16(p.second);
   Variant out;
@@ -768,10 +783,10 @@ std::string LifeSequence::Run(const std::vector<LifeStep>& steps) {
           answer = Call(step, program, words);
           break;
         }
-        // The resend hands over its first word, which the service holds a while; the call comes
-        // meanwhile.
-        m_service.LagNextWord(step.lagMs);
-        bool runs = sender.BeginResend();
+        // The resend hands over the word of the call's prescription, which the service holds a while;
+        // the call comes meanwhile. Without such a word the call comes alone.
+        m_service.LagNextWord(step.lagMs, PrescriptionNamed(step.prescription));
+        bool runs = KeptWordsIn(m_storePath, m_grants[step.prescription]) > 0 && sender.BeginResend();
         while (runs && !m_service.LaggedWordArrived() && std::chrono::steady_clock::now() < until)
           runs = sender.ResendRuns();
         answer = Call(step, program, words);
@@ -781,9 +796,9 @@ std::string LifeSequence::Run(const std::vector<LifeStep>& steps) {
         break;
       }
       case LifeStep::Kind::Kill: {
-        m_service.LagNextWord(step.lagMs);
+        m_service.LagNextWord(step.lagMs, PrescriptionNamed(step.prescription));
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        bool runs = program.BeginResend();
+        bool runs = KeptWordsIn(m_storePath, m_grants[step.prescription]) > 0 && program.BeginResend();
         while (runs && !m_service.LaggedWordArrived() && std::chrono::steady_clock::now() < until)
           runs = program.ResendRuns();
         std::erase_if(m_objects, [&](const auto& entry) { return entry.first.first == &program; });
@@ -836,8 +851,6 @@ std::string LifeSequence::Run(const std::vector<LifeStep>& steps) {
   for (int round = 0; round < 2 && KeptWordsIn(m_storePath) > 0; ++round)
     m_programs.front()->Resend(true);
 
-  if (std::getenv("TVX_LIFE_PRINT"))
-    std::fprintf(stderr, "TRANSCRIPT\n%s", transcript.c_str());
   std::string differences;
   if (const int kept = KeptWordsIn(m_storePath); kept > 0)
     differences += "  " + std::to_string(kept) + " kept words were never sent\n";

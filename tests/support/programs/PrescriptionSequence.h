@@ -93,8 +93,9 @@ struct LifeStep {
     NotesBack,        // it reads again (the file as it was, or none)
     KeyUnusable,      // the resident number key file cannot be used (`spoil`: Cut, Folder, Missing)
     KeyBack,          // it can again (the key as it was, unless a new one was made meanwhile)
-    Kill              // the program's resend hands a word the service takes `lagMs` late, and the
-                      // program is killed as soon as the word has arrived, and starts again
+    Kill              // the program's resend hands the word of `prescription`, which the service takes
+                      // `lagMs` late, and the program is killed as soon as the word has arrived, and
+                      // starts again
   };
   enum class Spoil {
     Busy,     // another process holds it
@@ -168,8 +169,9 @@ inline LifeStep Spoiled(LifeStep::Kind kind, LifeStep::Spoil spoil) {
   return step;
 }
 
-// The words kept for the service in the program folder's "tarvenix.db" (checks and cancellations).
-int KeptWordsIn(const std::string& storePath);
+// The words kept for the service in the program folder's "tarvenix.db" (checks and cancellations),
+// those of one grant number when it is given.
+int KeptWordsIn(const std::string& storePath, const std::string& grantNo = {});
 
 class StoreHold;
 
@@ -208,6 +210,8 @@ class LifeSequence {
 
  private:
   int CheckVersion(LifeProgram& program, int prescription, unsigned drugs);
+  // The prescription as the service names it now (its patient, its grant number).
+  HeldPrescriptions::Prescription PrescriptionNamed(int prescription) const;
   // The call of a Check, Cancel or Renumber step; its answer.
   int Call(const LifeStep& step, LifeProgram& program,
            std::map<HeldPrescriptions::Prescription, HeldPrescriptions::Held>& words);
