@@ -40,8 +40,8 @@ class CDurItem {
   // Keys of a stored unsent check rebuilt for resending; the transport does not read them.
   std::array<std::string, 4> m_strKeys;
   // A kept word on its way (optional): the worker tells it the moment the service has answered, or
-  // that it was never sent, before it tells the requester. A connection broken off without an answer
-  // leaves it on its way until its bound: the service may still take it.
+  // that it was never sent, before it tells the requester. A request given up without an answer leaves
+  // it on its way until its bound: the service may still take it.
   std::shared_ptr<core::WordsOnTheirWay::Word> m_onItsWay;
 };
 

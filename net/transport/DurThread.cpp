@@ -330,10 +330,10 @@ void CDurThread::OnProtocolError() {
     return;
   }
   m_logOne.SetResult("통신 에러");
-  Complete(core::rc::kProtocolError, false);
+  Complete(core::rc::kProtocolError);
 }
 
-void CDurThread::Complete(int code, bool answered) {
+void CDurThread::Complete(int code) {
   // Called with m_jobMutex held.
   SetResultCode(code);
   StampEndTime();
@@ -343,7 +343,8 @@ void CDurThread::Complete(int code, bool answered) {
   m_nJobState = kIdle;
   m_pCurrent = nullptr;
   m_exchange.reset();
-  if (request != nullptr && request->m_onItsWay && answered)
+  // A reply has come (whatever it holds), or the request was never sent: the word is on its way no more.
+  if (request != nullptr && request->m_onItsWay)
     request->m_onItsWay->Answered();
   if (m_bSynchronous) {
     m_completeEvent.Set();

@@ -73,9 +73,7 @@ class CDurThread : public CSockThread {
   void StartRequest(CDurItem* request, plat::LParam callback);
   // The header with its crypt flag and length, then the body (nothing when it is empty).
   void SendFrame(bool crypt, const std::string& body);
-  // Ends the request job with `code`. `answered`: the service has answered the request, or it was
-  // never sent; otherwise (the connection broken off) a kept word on its way stays so until its bound.
-  void Complete(int code, bool answered = true);
+  void Complete(int code);
   // Logs at level 2 why the reply to the current request is refused (m_jobMutex held).
   void LogRefusal(const std::string& reason) const;
   static void OnSocketData(ISocket::Handle socket, const char* data, size_t length);
