@@ -847,6 +847,11 @@ std::string LifeSequence::Run(const std::vector<LifeStep>& steps) {
   KeyBack();
   SetServiceDown(false, false);
   WaitForKilledWords();
+  // A word the service takes late (a killed program's) is taken before the end is looked at.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (m_service.LaggedWordArrived() && !m_service.LaggedWordTaken() &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   AwaitNoWordOnItsWay(m_storePath);
   for (int round = 0; round < 2 && KeptWordsIn(m_storePath) > 0; ++round)
     m_programs.front()->Resend(true);
