@@ -12,7 +12,9 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
@@ -32,6 +34,9 @@ constexpr char kEnd[] = "end";
 constexpr int kLockWaitMs = 1000;
 // How often a call that waits looks at the record again; a word of this program wakes it at once.
 constexpr int kLookEveryMs = 5;
+// Longer than any exchange's bound ([Server] TimeOut_Connect + TimeOut at their highest): a mark whose
+// bound lies further off belongs to an earlier boot, also where the boot cannot be told.
+constexpr long long kLongestBoundMs = 10 * 60 * 1000;
 
 std::atomic<plat::Clock*> g_clock{nullptr};
 
@@ -113,7 +118,8 @@ struct Mark {
   // A call's message is on its way while its program runs; a kept word until it was answered.
   // Either until its bound has passed, within the boot that wrote it.
   bool OnItsWay(long long now) const {
-    return boot == BootId() && (now < deadline || (kind == 'C' && RunGoesOn(run)));
+    return boot == BootId() && deadline - now <= kLongestBoundMs &&
+           (now < deadline || (kind == 'C' && RunGoesOn(run)));
   }
   std::string Line() const {
     return plat::FormatC("%c %s %lld %s %s %s\n", kind, digest.c_str(), deadline, boot.c_str(), run.c_str(),
