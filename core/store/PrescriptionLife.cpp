@@ -154,6 +154,15 @@ int PrescriptionLife::BeforeTelling(int waitMs, WordsOnTheirWay::Telling& tellin
   return onItsWay;
 }
 
+std::shared_ptr<WordsOnTheirWay::Word> PrescriptionLife::BeforeHanding(const std::string& key,
+                                                                       int boundMs) const {
+  // The kept word was read with the key; without one now it cannot be named, and does not go.
+  const std::optional<CResidentScramble> scramble = CResidentScramble::Load();
+  if (!scramble)
+    return nullptr;
+  return WordsOnTheirWay::Hand(key, {m_juminNo, m_grantNo}, *scramble, boundMs);
+}
+
 Taken PrescriptionLife::Kept(C점검일반& header, const std::vector<CMediUnit*>& medicines,
                              std::vector<CDurRow>& resultRows, const UnsentFailure& failure) {
   CDurDb db(CDurDb::CallWaitMs());

@@ -7,6 +7,7 @@
 // another process holds the store past the wait of a call (CDurDb::CallWaitMs), the event is noted
 // instead, except a version to keep, which then is not kept at all. Everything runs on the calling
 // thread.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ class PrescriptionLife {
   // Logged; the call then answers that code and sends nothing.
   int BeforeTelling(int waitMs, WordsOnTheirWay::Telling& telling,
                     const std::string& otherGrantNo = {}) const;
+  // The resend's counterpart, before it hands the word kept under `key` for the prescription to its
+  // worker, an exchange bounded by `boundMs`: the word, marked as on its way, for the worker to tell
+  // when the service has answered it; nothing (logged) when it must not go now (something about the
+  // prescription is on its way, or that cannot be known or recorded).
+  std::shared_ptr<WordsOnTheirWay::Word> BeforeHanding(const std::string& key, int boundMs) const;
   // Kept: the check (header, medicines, DUR_RESULT rows filled by the caller) becomes the owed word,
   // replacing the one owed, in one transaction; the header gets its store key, and PAT_SERIAL "1" when
   // nothing was owed. Applied or Failed, never noted.

@@ -384,12 +384,8 @@ void UnsentResend::SendNextStored() {
 bool UnsentResend::SendNextResend(net::CDurItem* item) {
   // From here until the service has answered it (or its bound has passed) the word is on its way, for
   // every program on the folder and every later start: a call about its prescription waits.
-  const std::optional<core::CResidentScramble> scramble = core::CResidentScramble::Load();
-  item->m_onItsWay = scramble
-                         ? core::WordsOnTheirWay::Hand(item->m_strKeys[kPrscKey],
-                                                       {item->m_strKeys[kJuminNo], item->m_strKeys[kGrantNo]},
-                                                       *scramble, core::SocketMs(m_timeouts.Request()))
-                         : nullptr;
+  item->m_onItsWay = core::PrescriptionLife(item->m_strKeys[kJuminNo], item->m_strKeys[kGrantNo])
+                         .BeforeHanding(item->m_strKeys[kPrscKey], core::SocketMs(m_timeouts.Request()));
   if (!item->m_onItsWay)
     return false;
   m_pSending = item;
