@@ -46,8 +46,9 @@ const bool kInMemory = [] {
 }();
 
 // The programs' wait for a held database inside a call: short, so that a sequence with a hold past it
-// still takes milliseconds.
-constexpr int kWaitMs = 60;
+// still takes a fraction of a second, and long enough that a hold released within it (after a quarter
+// of it) is released within it also on a busy machine.
+constexpr int kWaitMs = 150;
 
 // The shell as the client objects see it: nothing is asked of it in these sequences but the resend
 // timer, which the sequences replace by their resend steps.
