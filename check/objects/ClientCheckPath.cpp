@@ -315,8 +315,10 @@ int CClient::SendRequest(C점검요청& request, const std::string& messageCode,
 
   // What the service takes now must be the last word about the prescription: nothing the resend sent
   // may still be on its way, and whatever the service answers must be able to change what is owed.
+  core::WordsOnTheirWay::Telling telling;
   if (!force) {
-    if (const int notNow = request.Life().BeforeTelling(core::SocketMs(core::ServiceTimeoutsOf(*cfg).answer));
+    if (const int notNow =
+            request.Life().BeforeTelling(core::SocketMs(core::ServiceTimeoutsOf(*cfg).answer), telling);
         notNow != 0)
       return notNow;
   }

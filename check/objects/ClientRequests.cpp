@@ -162,7 +162,8 @@ int CClient::MprscCancel(std::u16string_view prscMake, std::u16string_view patJu
     return net::SetLastErrorMsg(core::rc::kCannotCancel);
   }
   const core::ServiceEndpoint endpoint = core::CurrentServiceEndpoint();
-  if (const int notNow = life.BeforeTelling(core::SocketMs(endpoint.timeouts.answer)); notNow != 0) {
+  core::WordsOnTheirWay::Telling telling;
+  if (const int notNow = life.BeforeTelling(core::SocketMs(endpoint.timeouts.answer), telling); notNow != 0) {
     const int code = net::SetLastErrorMsg(notNow);
     LogDebug(plat::FormatC("***** MprscCancel() - 5 : %d", code));
     return code;
@@ -211,7 +212,8 @@ int CClient::MprscGrantNoUpdate(std::u16string_view patJuminNo, std::u16string_v
   DumpRequestWhenDebugging(item);
   core::PrescriptionLife life(change.patJuminNo, change.mprscGrantNo);
   const core::ServiceEndpoint endpoint = core::CurrentServiceEndpoint();
-  int code = life.BeforeTelling(core::SocketMs(endpoint.timeouts.answer), change.MprscGrantNoUpdate);
+  core::WordsOnTheirWay::Telling telling;
+  int code = life.BeforeTelling(core::SocketMs(endpoint.timeouts.answer), telling, change.MprscGrantNoUpdate);
   if (code == 0)
     code = item.Send(endpoint);
   // What the old number owes is owed under the new one, which the service now uses.

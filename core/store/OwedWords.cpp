@@ -1,6 +1,12 @@
 #include "core/store/OwedWords.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include "core/store/UnsentStore.h"
+#include "platform/text/Text.h"
 
 namespace core {
 
@@ -15,6 +21,13 @@ constexpr char kCreateCancelSql[] =
     "PAT_JUMIN_NO VARCHAR2(13) NOT NULL, PRSC_DD VARCHAR2(8), PRSC_ADM_SYM VARCHAR2(8), "
     "PRSC_GRANT_NO VARCHAR2(13) NOT NULL, RS_CD VARCHAR2(2), RS_TXT VARCHAR2(200), "
     "CPMD_ADM_SYM VARCHAR2(8), CRE_YMD_HMS DATE, Primary Key(PAT_JUMIN_NO, PRSC_GRANT_NO))";
+
+// The store's header (its "user version") carries this bit while the store has never given a key.
+constexpr long long kNeverKeptBit = 0x20000000;
+
+long long UserVersion(CppSQLite3DB& db) {
+  return db.execScalar("PRAGMA user_version");
+}
 
 // The store key as a number, for comparisons past 999999, where text order would not hold.
 constexpr char kKeyNumber[] = "CAST(PRSC_KEY AS INTEGER)";
@@ -76,9 +89,46 @@ std::string TakeStoreKey(CppSQLite3DB& db) {
   // given twice: whatever still refers to a deleted word by its key (a resend waiting for its answer)
   // must never meet a later word under it.
   const long long next = HighestKeyGiven(db) + 1;
+  if (const long long version = UserVersion(db); (version & kNeverKeptBit) != 0)
+    db.execDML("PRAGMA user_version = " + std::to_string(version & ~kNeverKeptBit));
   db.execDML(std::string("DELETE FROM ") + kKeyTable);
   db.execDML(std::string("INSERT INTO ") + kKeyTable + " (LAST_KEY) VALUES (?)", {std::to_string(next)});
   return FormatUnsentKey(next);
+}
+
+bool NeverKeptAWord(const std::string& storePath) {
+  // The database file's header (its first 100 bytes): the magic text, the file format versions at 18
+  // and 19 (2 in WAL mode) and the big-endian user version at 60. The header of a store in the rollback
+  // journal mode the program keeps is written with every commit, and the mark only ever goes away.
+  const int fd = ::open(storePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return errno == ENOENT;
+  unsigned char header[100] = {};
+  ssize_t n;
+  do {
+    n = ::pread(fd, header, sizeof header, 0);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n == 0)
+    return true;  // an empty file is a store that holds nothing yet
+  if (n != static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0 ||
+      header[18] != 1 || header[19] != 1)
+    return false;
+  const long long version =
+      (static_cast<long long>(header[60]) << 24) | (header[61] << 16) | (header[62] << 8) | header[63];
+  return (version & kNeverKeptBit) != 0;
+}
+
+bool MarkIfNeverKept(CppSQLite3DB& db) {
+  if ((UserVersion(db) & kNeverKeptBit) != 0)
+    return true;
+  DbTransaction transaction(db);
+  const long long version = UserVersion(db);
+  const bool never = HighestKeyGiven(db) == 0;
+  if (never)
+    db.execDML("PRAGMA user_version = " + std::to_string(version | kNeverKeptBit));
+  transaction.Commit();
+  return never;
 }
 
 OwedWord KeptWordOf(CppSQLite3DB& db, const StoredPrescription& prescription, KeyFloor floor) {

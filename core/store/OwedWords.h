@@ -39,8 +39,20 @@ using KeyFloor = std::optional<long long>;
 // The highest store key ever given in this store (0 in a new one). Keys of rows left by older versions
 // count as given.
 long long HighestKeyGiven(CppSQLite3DB& db);
-// Gives the next store key ("%06.6d") and remembers it as given.
+// Gives the next store key ("%06.6d") and remembers it as given; a store marked as never having kept a
+// word (MarkIfNeverKept) is so no longer, in the same transaction.
 std::string TakeStoreKey(CppSQLite3DB& db);
+
+// Whether the store at `storePath` has never given a store key, and so never kept a word, told from
+// its file's first bytes alone: no connection, no lock, so also while another process holds it, at the
+// cost of one small read. True for a store that is missing or empty, or whose header carries the mark
+// of MarkIfNeverKept; false when that cannot be told so (a word was kept, the mark was never made, or
+// the store is in WAL mode, whose file header may lag behind what the store holds).
+bool NeverKeptAWord(const std::string& storePath);
+// Marks the store's header as never having kept a word when no store key was ever given (the mark
+// goes with the first key given), in a write transaction of its own; whether it is marked afterwards.
+// Raises the database layer's exception.
+bool MarkIfNeverKept(CppSQLite3DB& db);
 
 // What the prescription owes by the words kept (at or below the floor).
 OwedWord KeptWordOf(CppSQLite3DB& db, const StoredPrescription& prescription, KeyFloor floor = {});

@@ -9,6 +9,7 @@
 #include "core/logs/DurLogger.h"
 #include "core/records/ResidentScramble.h"
 #include "core/settings/DurCfg.h"
+#include "core/settings/ServiceTimeouts.h"
 #include "core/store/CppSQLite3.h"
 #include "core/store/DurDb.h"
 #include "core/store/UnsentStore.h"
@@ -29,7 +30,8 @@ const std::string& StorePath() {
 // The installation's resident number key. Without a usable one no word is kept or read: when no word
 // is kept (none was ever made, or none is needed yet) nothing is owed, whatever the key file holds;
 // otherwise kept words cannot be named now (logged), and nothing is known. `unread`: the store could
-// not be read to tell whether any word was kept (another process holds it); `state` is the key file's.
+// not be read to tell whether any word is kept (another process holds it, for one); `state` is the key
+// file's.
 struct ResidentKey {
   std::optional<CResidentScramble> key;
   bool known = true;
@@ -43,11 +45,22 @@ ResidentKey LoadResidentKey(CDurDb& db) {
   if (loaded.key)
     return loaded;
   loaded.state = CResidentScramble::Probe();
+  // A store that never kept a word says so in its header, which is read without the store: every
+  // installation until its first kept word, also while another process holds the store.
+  if (NeverKeptAWord(StorePath()))
+    return loaded;
   try {
-    if (!db.isOpen() && !db.Open())
+    if (!db.isOpen() && !db.Open()) {
       loaded.unread = true;
-    else if ((loaded.kept = CountKeptWords(db)) == 0)
+    } else if ((loaded.kept = CountKeptWords(db)) == 0) {
+      // Marked for the next calls, which then need no more than the header; a store held for writing
+      // is marked by a later call.
+      try {
+        MarkIfNeverKept(db);
+      } catch (const CppSQLite3Exception&) {
+      }
       return loaded;
+    }
   } catch (const CppSQLite3Exception& e) {
     LogDbException(e);
     loaded.unread = true;
@@ -85,20 +98,16 @@ struct Named {
 };
 
 // The prescription as the store names it (its resident number scrambled with the key); nothing when
-// no word of it can be named now, with what the event then answers. `serviceTook`: the event follows a
-// message the service has taken.
+// no word of it can be named now, with what the event then answers.
 std::optional<Named> NameInStore(CDurDb& db, const std::string& juminNo, const std::string& grantNo,
-                                 std::optional<OwedWord>& before, Taken& answer, bool serviceTook) {
+                                 std::optional<OwedWord>& before, Taken& answer) {
   before.reset();
   const ResidentKey key = LoadResidentKey(db);
   if (key.key)
     return Named{*key.key, {key.key->Apply(juminNo), grantNo}};
-  // Without a key no word can be kept: nothing is owed, unless kept words wait for a key now unusable.
-  // A folder without a key file whose store another process holds has, but for one that lost its key
-  // over kept words (which are never sent without it), never kept a word: once the service took the
-  // message, the call answers what the service answered.
-  const bool settled =
-      key.known || (serviceTook && key.unread && key.state == CResidentScramble::KeyState::Missing);
+  // Without a key no word can be kept: nothing is owed, unless words may be kept that wait for a key
+  // now unusable, or whether any is kept cannot be told (the store held): then the event cannot be taken.
+  const bool settled = key.known;
   if (settled)
     before = OwedWord::Settled;
   answer = settled ? Taken::Applied : Taken::Failed;
@@ -138,41 +147,57 @@ Taken NoteInstead(const Note& note) {
 PrescriptionLife::PrescriptionLife(std::string juminNo, std::string grantNo)
     : m_juminNo(std::move(juminNo)), m_grantNo(std::move(grantNo)) {}
 
-int PrescriptionLife::BeforeTelling(int waitMs, const std::string& otherGrantNo) const {
-  std::vector<WordsOnTheirWay::Prescription> named{{m_juminNo, m_grantNo}};
-  if (!otherGrantNo.empty())
-    named.emplace_back(m_juminNo, otherGrantNo);
-  // A word the resend has sent may still be taken by the service: what follows it must wait for it.
-  if (!WordsOnTheirWay::WaitUntilNoneOf(named, waitMs)) {
-    g_durLogger.Log(
-        "a stored word of the prescription the resend sent is still on its way; the call sends "
-        "nothing and answers that the resend is sending",
-        nullptr, LOG_ERROR, rc::kSendRunning);
-    return rc::kSendRunning;
-  }
-  // The outcome must be taken whatever the service answers: with words kept that no usable key can name,
-  // it could not be, so nothing is told. A folder that never kept a word owes nothing; one without a key
-  // file whose store is held cannot have kept a word that could ever be sent (see NameInStore).
+int PrescriptionLife::BeforeTelling(int waitMs, WordsOnTheirWay::Telling& telling,
+                                    const std::string& otherGrantNo) const {
+  // Whatever the service answers must be taken: with words that no usable key can name, or a store that
+  // cannot tell whether any is kept, it could not be, so nothing is told.
   CDurDb db(CDurDb::CallWaitMs());
   const ResidentKey key = LoadResidentKey(db);
-  if (key.known || (key.unread && key.state == CResidentScramble::KeyState::Missing)) {
-    // What the notes may still withdraw or move must be known too: while they cannot be read, nothing
-    // about a patient whose words they may reach is told.
-    if (!key.key || !NotesMayChangeWhatIsOwed(db, key.key->Apply(m_juminNo)))
-      return 0;
+  if (!key.known) {
+    db.Close();
+    g_durLogger.Log("Unsent store: " + CResidentScramble::Describe(key.state) +
+                        (key.unread ? " and whether words are kept for the service cannot be read now"
+                                    : plat::FormatC(" while %d words are kept for the service", key.kept)) +
+                        "; nothing about a prescription is sent until " +
+                        (key.unread ? std::string("the store is free or the key is back (")
+                                    : std::string("the key is given back (")) +
+                        CResidentScramble::KeyPath() + ", mode 0600, owned by this user)",
+                    nullptr, LOG_ERROR, rc::kLocalDbError);
+    return rc::kLocalDbError;
+  }
+  // What the notes may still withdraw or move must be known too: while they cannot be read, nothing
+  // about a patient whose words they may reach is told.
+  const bool notesMayChange = key.key && NotesMayChangeWhatIsOwed(db, key.key->Apply(m_juminNo));
+  db.Close();
+  if (notesMayChange) {
     g_durLogger.Log("Unsent store: the notes of withdrawn checks " + WithdrawnChecksPath(StorePath()) +
                         " cannot be read now and may withdraw or move a stored word of the patient; the "
                         "call sends nothing until they can be read",
                     nullptr, LOG_ERROR, rc::kLocalDbError);
     return rc::kLocalDbError;
   }
-  g_durLogger.Log("Unsent store: " + CResidentScramble::Describe(key.state) +
-                      (key.unread ? " and the store cannot be read now"
-                                  : plat::FormatC(" while %d words are kept for the service", key.kept)) +
-                      "; nothing about a prescription is sent until it is given back (" +
-                      CResidentScramble::KeyPath() + ", mode 0600, owned by this user)",
-                  nullptr, LOG_ERROR, rc::kLocalDbError);
-  return rc::kLocalDbError;
+  // A kept word a resend handed may still be taken by the service: what follows it must wait for it.
+  std::vector<WordsOnTheirWay::Prescription> named{{m_juminNo, m_grantNo}};
+  if (!otherGrantNo.empty())
+    named.emplace_back(m_juminNo, otherGrantNo);
+  const int bound = static_cast<int>(ServiceTimeoutsOf(*g_cfgDur.Get()).Request().count());
+  const int onItsWay =
+      WordsOnTheirWay::BeforeTelling(named, key.key ? &*key.key : nullptr, waitMs, bound, telling);
+  if (onItsWay == rc::kSendRunning)
+    g_durLogger.Log(
+        "a stored word of the prescription that a resend sent is still on its way; the call sends nothing "
+        "and answers that the resend is sending",
+        nullptr, LOG_ERROR, rc::kSendRunning);
+  return onItsWay;
+}
+
+std::shared_ptr<WordsOnTheirWay::Word> PrescriptionLife::BeforeHanding(const std::string& key,
+                                                                       int boundMs) const {
+  // The kept word was read with the key; without one now it cannot be named, and does not go.
+  const std::optional<CResidentScramble> scramble = CResidentScramble::Load();
+  if (!scramble)
+    return nullptr;
+  return WordsOnTheirWay::Hand(key, {m_juminNo, m_grantNo}, *scramble, boundMs);
 }
 
 Taken PrescriptionLife::Kept(C점검일반& header, const std::vector<CMediUnit*>& medicines,
@@ -198,7 +223,7 @@ Taken PrescriptionLife::Kept(C점검일반& header, const std::vector<CMediUnit*
 Taken PrescriptionLife::Reached(std::optional<OwedWord>& before) {
   CDurDb db(CDurDb::CallWaitMs());
   Taken answer = Taken::Failed;
-  const std::optional<Named> named = NameInStore(db, m_juminNo, m_grantNo, before, answer, true);
+  const std::optional<Named> named = NameInStore(db, m_juminNo, m_grantNo, before, answer);
   if (!named)
     return answer;
   const StoredPrescription& prescription = named->prescription;
@@ -234,7 +259,7 @@ Taken PrescriptionLife::Reached(std::optional<OwedWord>& before) {
 Taken PrescriptionLife::CancelKept(const CancelFields& cancel, std::optional<OwedWord>& before) {
   CDurDb db(CDurDb::CallWaitMs());
   Taken answer = Taken::Failed;
-  const std::optional<Named> named = NameInStore(db, m_juminNo, m_grantNo, before, answer, false);
+  const std::optional<Named> named = NameInStore(db, m_juminNo, m_grantNo, before, answer);
   if (!named)
     return answer;
   const StoredPrescription& prescription = named->prescription;
@@ -259,7 +284,7 @@ Taken PrescriptionLife::Renumbered(const std::string& newGrantNo) {
   CDurDb db(CDurDb::CallWaitMs());
   std::optional<OwedWord> before;
   Taken answer = Taken::Failed;
-  const std::optional<Named> named = NameInStore(db, m_juminNo, m_grantNo, before, answer, true);
+  const std::optional<Named> named = NameInStore(db, m_juminNo, m_grantNo, before, answer);
   if (!named)
     return answer;
   const StoredPrescription& prescription = named->prescription;

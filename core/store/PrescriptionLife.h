@@ -7,6 +7,7 @@
 // another process holds the store past the wait of a call (CDurDb::CallWaitMs), the event is noted
 // instead, except a version to keep, which then is not kept at all. Everything runs on the calling
 // thread.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/records/MedicineRecords.h"
 #include "core/store/DurSql.h"
 #include "core/store/OwedWords.h"
+#include "core/store/WordsOnTheirWay.h"
 
 namespace core {
 
@@ -33,11 +35,22 @@ class PrescriptionLife {
   PrescriptionLife(std::string juminNo, std::string grantNo);
 
   // Before a message about the prescription (and about `otherGrantNo`, a renumbering's new number) goes
-  // to the service, with nothing sent yet: 0 when whatever the service answers can be taken; 12006 when
-  // a word of it the resend sent is still on its way after `waitMs`; 11003 when words are kept that the
-  // resident number key cannot name now (the key file missing, cut or unreadable). Logged; the call then
-  // answers that code and sends nothing.
-  int BeforeTelling(int waitMs, const std::string& otherGrantNo = {}) const;
+  // to the service, with nothing sent yet: whether the program knows what the prescription still owes,
+  // so that whatever the service answers can be taken (docs/prescription-life.md, "The principle").
+  // 0 when it does: `telling` then marks the call's message as on its way until the call has taken its
+  // answer (or ends), so no resend of any program on the folder hands a kept word of it meanwhile.
+  // 12006 when a kept word of it that a resend handed (in this program, another program on the folder,
+  // or a run that ended) is still on its way after `waitMs`; 11003 when it cannot be known: words may
+  // be kept that the resident number key cannot name now (the key file missing, cut or unreadable, and
+  // the store holding words or unreadable), or the record of what is on its way cannot be used.
+  // Logged; the call then answers that code and sends nothing.
+  int BeforeTelling(int waitMs, WordsOnTheirWay::Telling& telling,
+                    const std::string& otherGrantNo = {}) const;
+  // The resend's counterpart, before it hands the word kept under `key` for the prescription to its
+  // worker, an exchange bounded by `boundMs`: the word, marked as on its way, for the worker to tell
+  // when the service has answered it; nothing (logged) when it must not go now (something about the
+  // prescription is on its way, or that cannot be known or recorded).
+  std::shared_ptr<WordsOnTheirWay::Word> BeforeHanding(const std::string& key, int boundMs) const;
   // Kept: the check (header, medicines, DUR_RESULT rows filled by the caller) becomes the owed word,
   // replacing the one owed, in one transaction; the header gets its store key, and PAT_SERIAL "1" when
   // nothing was owed. Applied or Failed, never noted.

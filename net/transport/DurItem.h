@@ -7,7 +7,7 @@
 
 #include "core/records/Packet.h"
 #include "core/settings/ServiceEndpoint.h"
-#include "platform/threads/Event.h"
+#include "core/store/WordsOnTheirWay.h"
 
 namespace net {
 
@@ -39,9 +39,10 @@ class CDurItem {
   bool m_bCrypt = true;           // log in, sign and envelope (off with the broker)
   // Keys of a stored unsent check rebuilt for resending; the transport does not read them.
   std::array<std::string, 4> m_strKeys;
-  // Set by the worker the moment the exchange ends (answered, refused or broken off), before it tells
-  // the requester: a caller on another thread may wait for it (optional).
-  std::shared_ptr<plat::Event> m_exchangeEnded;
+  // A kept word on its way (optional): the worker tells it the moment the service has answered, or
+  // that it was never sent, before it tells the requester. A request given up without an answer leaves
+  // it on its way until its bound: the service may still take it.
+  std::shared_ptr<core::WordsOnTheirWay::Word> m_onItsWay;
 };
 
 }  // namespace net

@@ -343,8 +343,9 @@ void CDurThread::Complete(int code) {
   m_nJobState = kIdle;
   m_pCurrent = nullptr;
   m_exchange.reset();
-  if (request != nullptr && request->m_exchangeEnded)
-    request->m_exchangeEnded->Set();
+  // A reply has come (whatever it holds), or the request was never sent: the word is on its way no more.
+  if (request != nullptr && request->m_onItsWay)
+    request->m_onItsWay->Answered();
   if (m_bSynchronous) {
     m_completeEvent.Set();
   } else {

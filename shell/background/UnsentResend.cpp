@@ -96,10 +96,9 @@ bool UnsentResend::LoggedInOrBroker() const {
 }
 
 void UnsentResend::EndWorker() {
-  // A request given up at the run's bound is no longer waited for; a service that takes it later still
-  // is a limit of the model (docs/prescription-life.md).
-  if (m_pSending != nullptr)
-    core::WordsOnTheirWay::Forget(m_pSending->m_strKeys[kPrscKey]);
+  // A request given up (at its bound, or as the program ends) stays on its way in the folder's record
+  // until its bound has passed: the service may take it until then. One that it takes later still is a
+  // limit of the model (docs/prescription-life.md).
   m_pSending = nullptr;
   m_durThread.Quit();
   m_runLock.reset();
@@ -355,8 +354,12 @@ void UnsentResend::SendNextStored() {
     net::CDurItem* item = m_sendItemList.GetNext(m_posResend)->m_pItem;
     switch (ReadStoredCheck(*item)) {
       case StoredCheck::Read:
-        SendNextResend(item);
-        return;
+        if (SendNextResend(item))
+          return;
+        // Something about its prescription is on its way (a call's message, or a word of a run of
+        // this or another program that has not ended): it waits for a later run.
+        m_sendItemList.RemoveAt(entry);
+        continue;
       case StoredCheck::Gone:
         // Sent by a check or replaced by a newer version since the run began: not ours to send.
         Log("Resend: stored check " + item->m_strKeys[kPrscKey] + " is no longer stored; skipped",
@@ -378,14 +381,18 @@ void UnsentResend::SendNextStored() {
   EndRun();
 }
 
-void UnsentResend::SendNextResend(net::CDurItem* item) {
+bool UnsentResend::SendNextResend(net::CDurItem* item) {
+  // From here until the service has answered it (or its bound has passed) the word is on its way, for
+  // every program on the folder and every later start: a call about its prescription waits.
+  item->m_onItsWay = core::PrescriptionLife(item->m_strKeys[kJuminNo], item->m_strKeys[kGrantNo])
+                         .BeforeHanding(item->m_strKeys[kPrscKey], core::SocketMs(m_timeouts.Request()));
+  if (!item->m_onItsWay)
+    return false;
   m_pSending = item;
-  // From here until its outcome is taken the word is on its way: a call about its prescription waits.
-  item->m_exchangeEnded = core::WordsOnTheirWay::Begin(
-      item->m_strKeys[kPrscKey], {item->m_strKeys[kJuminNo], item->m_strKeys[kGrantNo]});
   m_durThread.Get()->PostThreadMessage(plat::WM_DUR_SENDREQUEST, reinterpret_cast<plat::WParam>(item),
                                        plat::CompletionToLParam(&UnsentResend::OnRetransmitReply));
   m_timers.SetTimer(TIMER_TIMEOUT_RETR, core::TimerMs(m_timeouts.Request()));
+  return true;
 }
 
 void UnsentResend::OnRetransmitReply(plat::LParam item) {
@@ -425,7 +432,6 @@ void UnsentResend::RetransmitReply(net::CDurItem* item) {
   else
     ++m_nResendFail;
   core::g_logResend.AppendRecord(record);
-  core::WordsOnTheirWay::Forget(item->m_strKeys[kPrscKey]);
   if (const auto entry = m_sendItemList.FindItem(item))
     m_sendItemList.RemoveAt(entry);
 

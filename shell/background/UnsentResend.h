@@ -13,7 +13,10 @@
 // One process at a time runs for a folder (the folder's resend lock; another answers 12006), and a run
 // sends only while it can change the store: the pending notes (core/store/WithdrawnChecks.h) are
 // applied first, a word a note written since names, or notes that cannot be read may, waits, and a sent
-// word whose rows cannot be deleted is noted so, never sent twice. The store is waited for at most
+// word whose rows cannot be deleted is noted so, never sent twice. A word is handed only while nothing
+// about its prescription is on its way (a call's message, or a word of this or another program's run
+// without an answer yet, core/store/WordsOnTheirWay.h), and stays on its way until the service has
+// answered it or its bound has passed. The store is waited for at most
 // CDurDb::CallWaitMs at a time, since the user-interface thread serves every client.
 //
 // Everything here runs on the user-interface thread. A run's worker posts with a ticket of its own
@@ -71,7 +74,9 @@ class UnsentResend : public ResendDriver {
   void FillRetransmitQueue();
   // Sends the next queued check that is still stored; ends the run when none is left.
   void SendNextStored();
-  void SendNextResend(net::CDurItem* item);
+  // Hands the word to the worker; false when it must not go now (something about its prescription is
+  // on its way, or that cannot be recorded).
+  bool SendNextResend(net::CDurItem* item);
   // A request's completion (WM_DUR_COMPLETE, argument the request).
   static void OnRetransmitReply(plat::LParam item);
   // Deletes the stored check of `item` in one transaction: 0, or 11003.

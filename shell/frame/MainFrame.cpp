@@ -9,6 +9,7 @@
 #include "core/records/DurTables.h"
 #include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
+#include "core/store/OwedWords.h"
 #include "core/store/TableStatements.h"
 #include "core/store/UnsentStore.h"
 #include "core/store/WithdrawnChecks.h"
@@ -371,6 +372,14 @@ bool CMainFrame::PrepareStore(int waitMs) {
       core::g_durLogger.Log(
           "tarvenix.db stays in the journal mode \"" + mode + "\" while another program has it open", nullptr,
           core::LOG_INFO, 0);
+    // A store that has never kept a word says so in its header, which the calls read without the store
+    // (a store held for writing now is marked by a later call).
+    try {
+      db.setBusyTimeout(0);
+      core::MarkIfNeverKept(db);
+    } catch (const core::CppSQLite3Exception&) {
+    }
+    db.setBusyTimeout(waitMs);
     heldBefore = core::StoreHeldCount();
     // The result windows read the reasons stored for a patient from the first check on.
     core::CreateRstReasonTableIfMissing(store);

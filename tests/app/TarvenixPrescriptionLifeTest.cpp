@@ -3,10 +3,13 @@
 // sequences that once left the service holding what the billing program had withdrawn or replaced end
 // with the service holding the billing program's last word answered 0: a cancellation in unsent mode of
 // a prescription the service held, a check again that failed while another process held the program's
-// database past its wait after a new start, and a renumbering of a prescription kept for later.
+// database past its wait after a new start, and a renumbering of a prescription kept for later; two
+// programs on one folder, each knowing what the other has on its way; and a program killed while its
+// resend's word was on its way, whose next start knows that word.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -26,8 +29,11 @@
 
 namespace {
 
+using tvxtest::AnsweredLate;
+using tvxtest::KilledDuringResend;
 using tvxtest::LifeStep;
 using tvxtest::Overtaking;
+using tvxtest::OvertakingOf;
 using tvxtest::Spoiled;
 using Kind = LifeStep::Kind;
 
@@ -126,13 +132,17 @@ std::vector<std::pair<const char*, std::vector<LifeStep>>> SequencesInTime() {
 // The program, started for automation on its own folder with the fake service as its broker.
 struct LifeProgramFixture {
   LifeProgramFixture() {
-    program.UseBroker(service.Port(), "11111111");
-    program.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
+    Configure();
     program.Environment().insert(QStringLiteral("TARVENIX_STORE_WAIT_MS"), QString::number(kWaitMs));
     // Reference data without findings, so that every version of the prescriptions may be kept.
     tvxtest::ReferenceDbFixture reference(home.file("m.db"));
   }
   bool Start() { return program.Start() && running.Connect(); }
+  // The folder's settings (a program laid out in the folder later lays the defaults over them).
+  void Configure() {
+    program.UseBroker(service.Port(), "11111111");
+    program.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
+  }
 
   tvxtest::TempHome home;
   tvxtest::FakeService service;
@@ -219,6 +229,81 @@ TEST(TarvenixPrescriptionLifeTest, TheResendOfAStoreThePreviousVersionLeftSendsW
       held[prescription.second] = word.Describe();
   }
   EXPECT_EQ(held, owed) << at.program.LogText();
+  EXPECT_EQ(at.program.Terminate(), 0);
+}
+
+// Two programs on one folder (one user logged in twice), each on a private bus of its own, with the
+// same fake service as their broker: the first program's resend sends the words the second kept.
+struct TwoProgramsFixture : LifeProgramFixture {
+  TwoProgramsFixture() {
+    Configure();
+    // Each session has its own runtime folder, and so its own instance lock.
+    const std::string runtime = home.file("runtime-second");
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    second.Environment().insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime));
+    second.Environment().insert(QStringLiteral("TARVENIX_STORE_WAIT_MS"), QString::number(kWaitMs));
+  }
+  bool Start() { return LifeProgramFixture::Start() && second.Start() && secondRunning.Connect(); }
+
+  tvxtest::RunningTarvenix second{home};
+  tvxtest::RunningLifeProgram secondRunning{second, home.path(), false};
+  tvxtest::LifeSequence sequence{{&running, &secondRunning}, held, home.file("tarvenix.db"), kWaitMs};
+};
+
+// The second program kept a version of the prescription; the first program's resend sends it, and the
+// service takes it 3 s late; meanwhile the billing program of the second program calls about the
+// prescription, online. Or the second program's call is answered 3 s late, and the first program's
+// resend begins meanwhile.
+TEST(TarvenixPrescriptionLifeTest, TwoProgramsOnOneFolderKnowEachOthersWordsOnTheirWay) {
+  TwoProgramsFixture at;
+  ASSERT_TRUE(at.Start()) << at.program.Failure() << at.second.Failure();
+  LifeStep keptBySecond = Step(Kind::Check, 1);
+  keptBySecond.program = 1;
+  LifeStep onlineAgain = Step(Kind::Restart);
+  onlineAgain.program = 1;
+  LifeStep checkAgain = Step(Kind::Check, 3);
+  checkAgain.program = 1;
+  LifeStep cancel = Step(Kind::Cancel);
+  cancel.program = 1;
+  const std::vector<LifeStep> kept = {Step(Kind::ServiceDown), keptBySecond, onlineAgain,
+                                      Step(Kind::ServiceUp)};
+  const auto after = [&](LifeStep step) {
+    std::vector<LifeStep> steps = kept;
+    steps.push_back(step);
+    return steps;
+  };
+  const std::pair<const char*, std::vector<LifeStep>> sequences[] = {
+      {"a check again while the first program's resend has its word on its way",
+       after(OvertakingOf(checkAgain, 0, 3000))},
+      {"a cancellation while the first program's resend has its word on its way",
+       after(OvertakingOf(cancel, 0, 3000))},
+      {"a check again answered 3 s late while the second program's resend begins",
+       after(AnsweredLate(Step(Kind::Check, 3), 1, 3000))},
+  };
+  for (const auto& [name, steps] : sequences) {
+    SCOPED_TRACE(name);
+    const std::string differences = at.sequence.Run(steps);
+    EXPECT_TRUE(differences.empty()) << differences << at.program.LogText();
+  }
+  EXPECT_EQ(at.second.Terminate(), 0);
+  EXPECT_EQ(at.program.Terminate(), 0);
+}
+
+// The program is killed (SIGKILL) while its resend's word is on its way, which the service takes 3 s late;
+// the billing program starts it again and checks the prescription again at once. The new start knows
+// the word the killed one had on its way until the bound of its exchange ([Server] TimeOut_Connect +
+// TimeOut, here the least the settings allow: 8 s).
+TEST(TarvenixPrescriptionLifeTest, AWordOnItsWayWhenTheProgramWasKilledIsKnownToItsNextStart) {
+  LifeProgramFixture at;
+  at.program.SetIni("tarvenix.ini", "Server", "TimeOut", "3000");
+  at.program.SetIni("tarvenix.ini", "Server", "TimeOut_Connect", "5000");
+  ASSERT_TRUE(at.Start()) << at.program.Failure();
+  const std::vector<LifeStep> steps = {Step(Kind::ServiceDown),     Step(Kind::Check, 1),
+                                       Step(Kind::Restart),         Step(Kind::ServiceUp),
+                                       KilledDuringResend(0, 3000), Step(Kind::Check, 3)};
+  const std::string differences = at.sequence.Run(steps);
+  EXPECT_TRUE(differences.empty()) << differences << at.program.LogText();
   EXPECT_EQ(at.program.Terminate(), 0);
 }
 

@@ -32,6 +32,7 @@
 #include "core/store/UnsentStore.h"
 #include "core/store/WithdrawnChecks.h"
 #include "core/store/WordsOnTheirWay.h"
+#include "platform/time/Clock.h"
 #include "tests/support/fakes/RecordingLogSink.h"
 #include "tests/support/fixtures/SampleCancel.h"
 #include "tests/support/fixtures/TempHome.h"
@@ -326,6 +327,12 @@ TEST_F(PrescriptionLifeTest, NotesUnreadableAgainAfterANoteHoldBackWhatItMayWith
 // another); a patient whose words were all kept after the floor, or who keeps none, is told about.
 TEST_F(PrescriptionLifeTest, BeforeTellingNeedsTheNotesThatMayReachThePatientsKeptWords) {
   const std::string other = "9001012345678";
+  // Each call's message is marked on its way until the call has its answer: a call of its own each time.
+  const auto tell = [](const std::string& juminNo, const std::string& grantNo,
+                       const std::string& otherGrantNo = {}) {
+    WordsOnTheirWay::Telling telling;
+    return PrescriptionLife(juminNo, grantNo).BeforeTelling(0, telling, otherGrantNo);
+  };
   ASSERT_EQ(Keep(1, 1), Taken::Applied);
   {
     Holder holder;
@@ -333,36 +340,91 @@ TEST_F(PrescriptionLifeTest, BeforeTellingNeedsTheNotesThatMayReachThePatientsKe
   }
   const Spoil folder = Spoils().back();
   folder.spoil(NotesPath());
-  EXPECT_EQ(PrescriptionLife(kJumin, Grant(2)).BeforeTelling(0), rc::kLocalDbError)
-      << "another grant number of the patient, no floor yet";
-  EXPECT_EQ(PrescriptionLife(other, Grant(1)).BeforeTelling(0), 0) << "a patient who keeps nothing";
+  EXPECT_EQ(tell(kJumin, Grant(2)), rc::kLocalDbError) << "another grant number of the patient, no floor yet";
+  EXPECT_EQ(tell(other, Grant(1)), 0) << "a patient who keeps nothing";
   ASSERT_EQ(Keep(2, 1, other), Taken::Applied) << "kept after the floor it records";
-  EXPECT_EQ(PrescriptionLife(other, Grant(1)).BeforeTelling(0), 0) << "kept after the floor";
-  EXPECT_EQ(PrescriptionLife(kJumin, Grant(1)).BeforeTelling(0, Grant(3)), rc::kLocalDbError)
-      << "kept before the floor";
+  EXPECT_EQ(tell(other, Grant(1)), 0) << "kept after the floor";
+  EXPECT_EQ(tell(kJumin, Grant(1), Grant(3)), rc::kLocalDbError) << "kept before the floor";
   folder.mend(NotesPath());
-  EXPECT_EQ(PrescriptionLife(kJumin, Grant(1)).BeforeTelling(0, Grant(3)), 0) << "the notes read again";
+  EXPECT_EQ(tell(kJumin, Grant(1), Grant(3)), 0) << "the notes read again";
 }
 
-// Before anything is told to the service: a word of the prescription on its way is waited for, and a
-// resident number key that cannot be used stops the call only while words are kept.
-TEST_F(PrescriptionLifeTest, BeforeTellingWaitsForAWordOnItsWayAndNeedsAUsableKeyOnlyForKeptWords) {
-  const PrescriptionLife life(kJumin, Grant(1));
-  EXPECT_EQ(life.BeforeTelling(0), 0) << "nothing on its way, nothing kept, no key yet";
-  {
-    const auto ended = WordsOnTheirWay::Begin("000001", {kJumin, Grant(1)});
-    EXPECT_EQ(life.BeforeTelling(30), rc::kSendRunning);
-    EXPECT_EQ(PrescriptionLife(kJumin, Grant(2)).BeforeTelling(0), 0) << "another prescription";
-    EXPECT_EQ(PrescriptionLife(kJumin, Grant(2)).BeforeTelling(30, Grant(1)), rc::kSendRunning)
-        << "a renumbering onto it";
-    std::thread end([ended] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      ended->Set();
-    });
-    EXPECT_EQ(life.BeforeTelling(10000), 0) << "the exchange ended while the call waited";
-    end.join();
-    WordsOnTheirWay::Forget("000001");
+// A connection of another process that holds the store whole ("BEGIN EXCLUSIVE"): it cannot even be
+// read.
+class WholeHolder {
+ public:
+  WholeHolder() {
+    m_db.open(g_cfgDur->m_strLocalDbPathUtf8);
+    m_db.execDML("BEGIN EXCLUSIVE");
   }
+  ~WholeHolder() { m_db.execDML("ROLLBACK"); }
+
+ private:
+  CppSQLite3DB m_db;
+};
+
+// Before anything is told to the service: a kept word of the prescription on its way, in this program
+// or in the folder's record that every program and every start reads, is waited for; a call's message
+// keeps the resend from handing a word of it; a word without an answer stays on its way until its bound.
+TEST_F(PrescriptionLifeTest, BeforeTellingWaitsForAWordOnItsWayWhereverItWasHanded) {
+  plat::FakeClock clock;
+  WordsOnTheirWay::UseClock(&clock);
+  const PrescriptionLife life(kJumin, Grant(1));
+  WordsOnTheirWay::Telling telling;
+  EXPECT_EQ(life.BeforeTelling(0, telling), 0) << "nothing on its way, nothing kept, no key yet";
+  ASSERT_EQ(Keep(1, 1), Taken::Applied);
+  const CResidentScramble key = *CResidentScramble::Load();
+  {
+    const auto word = WordsOnTheirWay::Hand("000001", {kJumin, Grant(1)}, key, 1000);
+    ASSERT_TRUE(word);
+    EXPECT_EQ(life.BeforeTelling(30, telling), rc::kSendRunning);
+    EXPECT_EQ(PrescriptionLife(kJumin, Grant(2)).BeforeTelling(0, telling), 0) << "another prescription";
+    telling.Done();
+    EXPECT_EQ(PrescriptionLife(kJumin, Grant(2)).BeforeTelling(30, telling, Grant(1)), rc::kSendRunning)
+        << "a renumbering onto it";
+    EXPECT_FALSE(WordsOnTheirWay::Hand("000001", {kJumin, Grant(1)}, key, 1000)) << "handed twice";
+    std::thread answer([word] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      word->Answered();
+    });
+    EXPECT_EQ(life.BeforeTelling(10000, telling), 0) << "answered while the call waited";
+    answer.join();
+    EXPECT_FALSE(WordsOnTheirWay::Hand("000001", {kJumin, Grant(1)}, key, 1000))
+        << "the resend hands no word while a call's message about it is on its way";
+    telling.Done();
+    EXPECT_TRUE(WordsOnTheirWay::Hand("000001", {kJumin, Grant(1)}, key, 1000)) << "the call has its answer";
+  }
+  // The word handed last was never answered: its program gave it up or ended, and the service may take it
+  // until its bound has passed. The record is a file beside the store, so the next start reads it too.
+  EXPECT_TRUE(std::filesystem::exists(WordsOnTheirWay::RecordPath(g_cfgDur->m_strLocalDbPathUtf8)));
+  EXPECT_EQ(life.BeforeTelling(0, telling), rc::kSendRunning) << "still on its way";
+  {
+    WholeHolder held;
+    EXPECT_EQ(life.BeforeTelling(0, telling), rc::kSendRunning) << "a store held hides nothing on its way";
+  }
+  clock.Advance(999);
+  EXPECT_EQ(life.BeforeTelling(0, telling), rc::kSendRunning);
+  clock.Advance(1);
+  EXPECT_EQ(life.BeforeTelling(0, telling), 0) << "its bound has passed";
+  telling.Done();
+
+  // A record that cannot be used tells nothing: nothing is sent, and the resend hands nothing.
+  const std::string record = WordsOnTheirWay::RecordPath(g_cfgDur->m_strLocalDbPathUtf8);
+  std::filesystem::remove(record);
+  std::filesystem::create_directory(record);
+  EXPECT_EQ(life.BeforeTelling(0, telling), rc::kLocalDbError);
+  EXPECT_FALSE(WordsOnTheirWay::Hand("000001", {kJumin, Grant(1)}, key, 1000));
+  std::filesystem::remove(record);
+  EXPECT_EQ(life.BeforeTelling(0, telling), 0);
+  WordsOnTheirWay::UseClock(nullptr);
+}
+
+// A resident number key that cannot be used stops a call only when words are kept, or when whether any is
+// kept cannot be known (the store held): a folder that never kept a word knows so from the store's header,
+// also while another process holds the store.
+TEST_F(PrescriptionLifeTest, BeforeTellingNeedsAUsableKeyUnlessNoWordCanBeKept) {
+  const PrescriptionLife life(kJumin, Grant(1));
+  WordsOnTheirWay::Telling telling;
   const std::string keyPath = CResidentScramble::KeyPath();
   const struct {
     const char* name;
@@ -388,21 +450,39 @@ TEST_F(PrescriptionLifeTest, BeforeTellingWaitsForAWordOnItsWayAndNeedsAUsableKe
     std::filesystem::remove(g_cfgDur->m_strLocalDbPathUtf8);
     SetUp();
     k.spoil();
-    EXPECT_EQ(life.BeforeTelling(0), 0) << "nothing kept: nothing owed";
-    std::optional<OwedWord> before;
-    EXPECT_EQ(PrescriptionLife(kJumin, Grant(1)).Reached(before), Taken::Applied);
+    {
+      WholeHolder held;
+      EXPECT_EQ(life.BeforeTelling(0, telling), rc::kLocalDbError)
+          << "a store with its tables, held: whether a word was ever kept cannot be known";
+    }
+    EXPECT_EQ(life.BeforeTelling(0, telling), 0) << "nothing kept: nothing owed";
+    EXPECT_TRUE(NeverKeptAWord(g_cfgDur->m_strLocalDbPathUtf8)) << "the store says so from now on";
+    {
+      WholeHolder held;
+      EXPECT_EQ(life.BeforeTelling(0, telling), 0) << "known from the store's header, held or not";
+      std::optional<OwedWord> before;
+      EXPECT_EQ(PrescriptionLife(kJumin, Grant(1)).Reached(before), Taken::Applied);
+    }
     std::filesystem::remove_all(keyPath);
     ASSERT_EQ(Keep(2, 1), Taken::Applied);
+    EXPECT_FALSE(NeverKeptAWord(g_cfgDur->m_strLocalDbPathUtf8)) << "the first kept word ends the mark";
     const std::string key = [&] {
       std::ifstream in(keyPath, std::ios::binary);
       return std::string(std::istreambuf_iterator<char>(in), {});
     }();
     std::filesystem::remove_all(keyPath);
     k.spoil();
-    EXPECT_EQ(life.BeforeTelling(0), rc::kLocalDbError) << "a word kept that the key cannot name";
+    EXPECT_EQ(life.BeforeTelling(0, telling), rc::kLocalDbError) << "a word kept that the key cannot name";
+    {
+      WholeHolder held;
+      EXPECT_EQ(life.BeforeTelling(0, telling), rc::kLocalDbError) << "and the store held";
+      std::optional<OwedWord> before;
+      EXPECT_EQ(PrescriptionLife(kJumin, Grant(1)).Reached(before), Taken::Failed);
+    }
     std::filesystem::remove_all(keyPath);
     std::ofstream(keyPath, std::ios::binary) << key;
-    EXPECT_EQ(life.BeforeTelling(0), 0) << "the key given back";
+    EXPECT_EQ(life.BeforeTelling(0, telling), 0) << "the key given back";
+    telling.Done();
   }
 }
 

@@ -5,9 +5,10 @@
 // answered 0 for every prescription; the model of those words is tests/support/programs/
 // PrescriptionSequence, written apart from the program's code.
 //
-// The random sequences are repeatable: a failure prints its seed, and TVX_LIFE_SEED=<seed> runs that one
-// sequence alone (TVX_LIFE_SEQUENCES=<n> runs n of them, from that seed or the first). A sequence that
-// ever failed is kept as a row of the table of known sequences.
+// The random sequences draw the faults they know two at a time, around one call (LifeSequence::Random),
+// and are repeatable: a failure prints its seed, and TVX_LIFE_SEED=<seed> runs that one sequence alone
+// (TVX_LIFE_SEQUENCES=<n> runs n of them, from that seed or the first). A sequence that ever failed is
+// kept as a row of the table of known sequences.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,8 +29,11 @@
 
 namespace {
 
+using tvxtest::AnsweredLate;
+using tvxtest::KilledDuringResend;
 using tvxtest::LifeStep;
 using tvxtest::Overtaking;
+using tvxtest::OvertakingOf;
 using tvxtest::Spoiled;
 using Kind = LifeStep::Kind;
 
@@ -42,8 +46,9 @@ const bool kInMemory = [] {
 }();
 
 // The programs' wait for a held database inside a call: short, so that a sequence with a hold past it
-// still takes milliseconds.
-constexpr int kWaitMs = 60;
+// still takes a fraction of a second, and long enough that a hold released within it (after a quarter
+// of it) is released within it also on a busy machine.
+constexpr int kWaitMs = 150;
 
 // The shell as the client objects see it: nothing is asked of it in these sequences but the resend
 // timer, which the sequences replace by their resend steps.
@@ -90,6 +95,13 @@ class PrescriptionLifeTest : public shelltest::BackgroundTest, public tvxtest::L
  protected:
   void SetUp() override {
     BackgroundTest::SetUp();
+    // The marks of words on their way are shared with the second program, which times them by the
+    // machine's clock.
+    core::WordsOnTheirWay::UseClock(nullptr);
+    // Short exchange bounds: a word a killed program's resend had on its way is waited for until its
+    // bound.
+    Ini("tarvenix.ini", "Server", "TimeOut", "1500");
+    Ini("tarvenix.ini", "Server", "TimeOut_Connect", "500");
     m_other.UseBroker(m_service.Port(), "11111111");
     m_other.SetIni("tarvenix.ini", "Option", "Standard_Result_Window", "0");
     Reload();
@@ -153,6 +165,12 @@ class PrescriptionLifeTest : public shelltest::BackgroundTest, public tvxtest::L
     m_resendBegan = m_completions;
     return m_resend->StartRetransmit("트레이") == 0;
   }
+  void Kill() override {
+    // As the program's end takes it: the worker lets go of the word on its way, and nothing of the run
+    // stays in memory.
+    m_resend.reset();
+    Restart(true);
+  }
   bool ResendRuns() override {
     RunUntil([] { return false; }, 5);
     // A run that has sent what it listed ends by its bound, which the virtual clock reaches at once.
@@ -167,6 +185,7 @@ class PrescriptionLifeTest : public shelltest::BackgroundTest, public tvxtest::L
   std::string Run(const std::vector<LifeStep>& steps) {
     tvxtest::LifeSequence sequence({this, &m_otherProgram}, m_held, m_home.file("tarvenix.db"), kWaitMs);
     sequence.RefuseThrough(m_service);
+    sequence.EndKilledWordsWhenTaken();
     return sequence.Run(steps);
   }
 
@@ -294,6 +313,35 @@ TEST_F(PrescriptionLifeTest, KnownSequencesEndWithTheLastWordAnswered) {
       {"checks kept by a program that started without an institution code in an outage",
        {RestartWithoutInstitution(), Unreachable(), Step(Kind::Check, 0, 1), Step(Kind::Check, 1, 2),
         Step(Kind::ServiceUp), Step(Kind::Resend)}},
+      // Without the key file, whether a word is kept is known only from the store: while another process
+      // holds it, nothing about a prescription is sent.
+      {"a check again with the key missing while the store is held past the wait",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1), Step(Kind::Restart), Step(Kind::ServiceUp),
+        Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Missing),
+        Held(Step(Kind::Check, 0, 3), LifeStep::Hold::Long, true), Step(Kind::KeyBack), Step(Kind::Resend)}},
+      {"a renumbering with the key missing while the store is held past the wait",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1), Step(Kind::Restart), Step(Kind::ServiceUp),
+        Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Missing),
+        Held(Step(Kind::Renumber, 0), LifeStep::Hold::Long, true), Step(Kind::KeyBack), Step(Kind::Resend)}},
+      // Two programs on one folder: a word one program's resend has on its way is known to the other,
+      // and a call's message under way in one keeps the other's resend from its prescription.
+      {"a check again while the other program's resend has the word of it on its way",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1, 1), Step(Kind::Restart, 0, 1, 1),
+        Step(Kind::ServiceUp), OvertakingOf(Step(Kind::Check, 0, 3, 1), 0, 400)}},
+      {"a cancellation while the other program's resend has the word of it on its way",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1, 1), Step(Kind::Restart, 0, 1, 1),
+        Step(Kind::ServiceUp), OvertakingOf(Step(Kind::Cancel, 0, 1, 1), 0, 400)}},
+      {"a check again answered late while the other program's resend begins",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1, 1), Step(Kind::Restart, 0, 1, 1),
+        Step(Kind::ServiceUp), AnsweredLate(Step(Kind::Check, 0, 3), 1, 400)}},
+      // A word a killed program's resend had on its way is known to its next start and to the other
+      // program.
+      {"a check again after the program was killed while its resend's word was on its way",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1), Step(Kind::Restart), Step(Kind::ServiceUp),
+        KilledDuringResend(0, 400), Step(Kind::Check, 0, 3)}},
+      {"a cancellation after the other program was killed while its resend's word was on its way",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 0, 1), Step(Kind::Restart), Step(Kind::ServiceUp),
+        KilledDuringResend(1, 400), Step(Kind::Cancel, 0)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,7 +354,8 @@ TEST_F(PrescriptionLifeTest, RandomSequencesEndWithTheLastWordAnswered) {
   const char* seedText = std::getenv("TVX_LIFE_SEED");
   const char* countText = std::getenv("TVX_LIFE_SEQUENCES");
   const uint64_t first = seedText ? std::strtoull(seedText, nullptr, 10) : 1;
-  const int count = countText ? std::atoi(countText) : seedText ? 1 : 200;
+  // Seven times each pair of faults.
+  const int count = countText ? std::atoi(countText) : seedText ? 1 : 147;
   for (int i = 0; i < count; ++i) {
     const uint64_t seed = first + static_cast<uint64_t>(i);
     const auto steps = tvxtest::LifeSequence::Random(seed, 2, 8 + static_cast<int>(seed % 9));

@@ -14,12 +14,14 @@
 
 #include "check/records/CheckRequest.h"
 #include "check/records/CheckResult.h"
+#include "core/codes/ResultCodes.h"
 #include "core/records/CheckRequestHeader.h"
 #include "core/records/DurTables.h"
 #include "core/records/MedicineRecords.h"
 #include "core/store/DurDb.h"
 #include "core/store/PrescriptionLife.h"
 #include "core/store/UnsentStore.h"
+#include "core/store/WordsOnTheirWay.h"
 #include "net/transport/DurThread.h"
 #include "platform/files/Files.h"
 #include "shell/frame/MainFrame.h"
@@ -545,6 +547,39 @@ TEST_F(UnsentResendTest, ASilentServiceEndsTheRunAfterOneRequestsBound) {
   EXPECT_EQ(HistoryResults(), (std::vector<std::string>{"Retransmit Timeout"}));
   EXPECT_EQ(Stored(), 3);
   EXPECT_EQ(m_service.Script().Received("N0400").size(), 1u);
+}
+
+// A word without an answer stays on its way until its bound, also once the program that handed it has
+// ended: its next start reads the folder's record (and so does the other program on the folder). One the
+// service answered is on its way no more, whatever it answered.
+TEST_F(UnsentResendTest, AWordWithoutAnAnswerStaysOnItsWayUntilItsBound) {
+  Store(1);
+  Store(2);
+  const auto onItsWay = [](int n) {
+    core::WordsOnTheirWay::Telling telling;
+    return core::PrescriptionLife(Jumin(n), Grant(n)).BeforeTelling(0, telling) == core::rc::kSendRunning;
+  };
+  m_service.Script().On("N0400", tvxtest::FakeCertPeer::Sealed(Reply::Status('3')));
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_FALSE(onItsWay(1)) << "answered: unavailable";
+
+  m_service.Script().On("N0400", Reply::Silent());
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(RunUntil([&] { return m_service.Script().Received("N0400").size() == 2; }));
+  // The program ends with the word on its way, and starts again.
+  m_resend = std::make_unique<UnsentResend>(m_timers, m_durThread);
+  EXPECT_TRUE(onItsWay(1));
+  EXPECT_FALSE(onItsWay(2)) << "never handed";
+  m_service.Script().On("N0400", tvxtest::FakeCertPeer::Sealed(Reply::Status('0')));
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(StoredRows(), (std::vector<std::string>{Grant(1) + ": 1, 1"})) << "the next run hands the other";
+  m_timers.Advance(kTimeOutConnect + kTimeOut);
+  EXPECT_FALSE(onItsWay(1)) << "past its bound";
+  ASSERT_EQ(m_resend->StartRetransmit("트레이"), 0);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(Stored(), 0);
 }
 
 // A run keeps the time-outs it started with: settings changed meanwhile do not move the bound each

@@ -19,6 +19,7 @@
 #include "core/logs/DurLogger.h"
 #include "core/logs/LogFile.h"
 #include "core/settings/DurCfg.h"
+#include "core/store/WordsOnTheirWay.h"
 #include "net/certificates/CertAccess.h"
 #include "net/errors/ErrorCodeTable.h"
 #include "net/program/ShellServices.h"
@@ -70,6 +71,18 @@ class PostWatch : public plat::MessageTarget {
   std::map<unsigned, int> m_counts;
 };
 
+// The timers' virtual time as a clock: what is timed by a clock (the marks of words on their way,
+// core/store/WordsOnTheirWay.h) moves with the timers, so a request given up at its bound has passed it.
+class TimersClock : public plat::Clock {
+ public:
+  explicit TimersClock(const plat::FakeTimerSet& timers) : m_timers(timers) {}
+  plat::LocalTime Now() const override { return plat::SystemClock().Now(); }
+  uint64_t TickCount() const override { return 1000 + m_timers.Now(); }
+
+ private:
+  const plat::FakeTimerSet& m_timers;
+};
+
 class BackgroundTest : public ::testing::Test {
  protected:
   static constexpr unsigned kTimeOut = 3000;
@@ -98,8 +111,10 @@ class BackgroundTest : public ::testing::Test {
     core::g_logSync.SetPath(core::g_cfgDur->m_strSyncHistPath);
     core::g_logResend.SetPath(core::g_cfgDur->m_strResendHistPath);
     m_service.SetProtection(&m_peer);
+    core::WordsOnTheirWay::UseClock(&m_timersClock);
   }
   void TearDown() override {
+    core::WordsOnTheirWay::UseClock(nullptr);
     for (WorkerSlot* slot : {&m_dbThread, &m_durThread, &m_aliveThread})
       slot->Quit();
     EXPECT_TRUE(m_retired.JoinAll(plat::WorkerThread::kJoinBoundMs));
@@ -178,6 +193,7 @@ class BackgroundTest : public ::testing::Test {
   tvxtest::RecordingMessageSink m_messages;
   tvxtest::ScopedMessageSink m_messageGuard{m_messages};
   plat::FakeTimerSet m_timers;
+  TimersClock m_timersClock{m_timers};
   shell::RetiredWorkers m_retired;
   WorkerSlot m_dbThread{m_retired};
   WorkerSlot m_durThread{m_retired};

@@ -33,25 +33,47 @@ struct HeldPrescriptions::State {
   bool down = false;
   std::map<Prescription, Held> held;
   int lagMs = 0;
+  Prescription lagOf;
   bool lagArrived = false;
+  bool lagTaken = false;
+  int answerLagMs = 0;
+  bool answerLagTaken = false;
 
   // Holds a resend's word that is to be taken late, on its own connection's thread.
-  void LagIfArmed(const ReceivedMessage& m) {
+  // Whether it was held.
+  bool LagIfArmed(const ReceivedMessage& m) {
     if (m.msgCode != "N0400" && m.msgCode != "N0500")
-      return;
+      return false;
     int lag = 0;
     {
       std::lock_guard lock(mutex);
-      if (lagMs <= 0 || lagArrived)
-        return;
+      const Prescription about = m.msgCode == "N0400"
+                                     ? Prescription{Field(m, 0, kHeaderJumin), Field(m, 0, kHeaderGrant)}
+                                     : Prescription{Field(m, 0, kCancelJumin), Field(m, 0, kCancelGrant)};
+      if (lagMs <= 0 || lagArrived || (!lagOf.first.empty() && about != lagOf))
+        return false;
       lag = lagMs;
       lagArrived = true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(lag));
+    return true;
   }
 
   Reply Answer(const ReceivedMessage& m) {
-    LagIfArmed(m);
+    const bool lagged = LagIfArmed(m);
+    Reply reply = Take(m);
+    std::lock_guard lock(mutex);
+    if (lagged)
+      lagTaken = true;
+    if (answerLagMs > 0 && !answerLagTaken &&
+        (m.msgCode == "N0100" || m.msgCode == "N0500" || m.msgCode == "N1200")) {
+      reply.delayMs = answerLagMs;
+      answerLagTaken = true;
+    }
+    return reply;
+  }
+
+  Reply Take(const ReceivedMessage& m) {
     std::lock_guard lock(mutex);
     if (down)
       return Reply::Status('3');
@@ -102,10 +124,28 @@ HeldPrescriptions::HeldPrescriptions(FakeScript& script) : m_state(std::make_sha
     script.OnEach(code, [state = m_state](const ReceivedMessage& m) { return state->Answer(m); });
 }
 
-void HeldPrescriptions::LagNextWord(int lagMs) {
+void HeldPrescriptions::LagNextWord(int lagMs, const Prescription& of) {
   std::lock_guard lock(m_state->mutex);
   m_state->lagMs = lagMs;
+  m_state->lagOf = of;
   m_state->lagArrived = false;
+  m_state->lagTaken = false;
+}
+
+bool HeldPrescriptions::LaggedWordTaken() const {
+  std::lock_guard lock(m_state->mutex);
+  return m_state->lagTaken;
+}
+
+void HeldPrescriptions::LagNextAnswer(int lagMs) {
+  std::lock_guard lock(m_state->mutex);
+  m_state->answerLagMs = lagMs;
+  m_state->answerLagTaken = false;
+}
+
+bool HeldPrescriptions::LaggedAnswerTaken() const {
+  std::lock_guard lock(m_state->mutex);
+  return m_state->answerLagTaken;
 }
 
 bool HeldPrescriptions::LaggedWordArrived() const {

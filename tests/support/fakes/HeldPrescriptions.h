@@ -37,11 +37,19 @@ class HeldPrescriptions {
 
   void SetDown(bool down);
   bool Down() const;
-  // The next word of a resend ("N0400" or "N0500") that arrives is taken `lagMs` late, as over a slow
-  // link or by a busy service: it is held that long, then taken and answered. 0 disarms it.
-  void LagNextWord(int lagMs);
-  // Whether the word to be taken late has arrived (it is being held, or was taken since).
+  // The next word of a resend ("N0400" or "N0500") that arrives, about `of` when given, is taken
+  // `lagMs` late, as over a slow link or by a busy service: it is held that long, then taken and
+  // answered. 0 disarms it.
+  void LagNextWord(int lagMs, const Prescription& of = {});
+  // Whether the word to be taken late has arrived (it is being held, or was taken since), and whether
+  // it has been taken.
   bool LaggedWordArrived() const;
+  bool LaggedWordTaken() const;
+  // The next message of a call ("N0100", "N0500" or "N1200") is taken at once and answered `lagMs`
+  // late, so the call is under way meanwhile. 0 disarms it.
+  void LagNextAnswer(int lagMs);
+  // Whether that message has been taken (its answer is held, or was sent since).
+  bool LaggedAnswerTaken() const;
   // What the service holds now, for every prescription it ever heard of.
   std::map<Prescription, Held> All() const;
   // Forgets everything held.

@@ -1,16 +1,21 @@
 #include "tests/support/programs/PrescriptionSequence.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -103,15 +108,17 @@ class StoreHold {
   std::thread m_releaser;
 };
 
-int KeptWordsIn(const std::string& storePath) {
+int KeptWordsIn(const std::string& storePath, const std::string& grantNo) {
   sqlite3* db = nullptr;
   int kept = 0;
   if (sqlite3_open_v2(storePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(db, 20000);
     for (const char* table : {"DUR_PRSC", "DUR_PRSC_CANCEL"}) {
       sqlite3_stmt* stmt = nullptr;
-      const std::string sql = std::string("SELECT COUNT(*) FROM ") + table;
+      const std::string sql =
+          std::string("SELECT COUNT(*) FROM ") + table + " WHERE ?1 = '' OR PRSC_GRANT_NO = ?1";
       if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+          sqlite3_bind_text(stmt, 1, grantNo.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
           sqlite3_step(stmt) == SQLITE_ROW)
         kept += sqlite3_column_int(stmt, 0);
       sqlite3_finalize(stmt);
@@ -120,6 +127,88 @@ int KeptWordsIn(const std::string& storePath) {
   sqlite3_close(db);
   return kept;
 }
+
+namespace {
+
+// Whether the folder's record of what is on its way to the service (core/store/WordsOnTheirWay.h: one
+// line a mark, "W" for a kept word handed by a resend, then its digest and its bound on the machine's
+// monotonic clock) still holds a kept word on its way.
+bool WordOnItsWayIn(const std::string& storePath) {
+  const std::optional<std::string> record =
+      plat::ReadWholeFile(plat::FolderOf(storePath) + "/tarvenix-onway.lock");
+  if (!record)
+    return false;
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  const long long now = static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  std::istringstream lines(*record);
+  std::string kind, digest;
+  long long bound = 0;
+  std::string rest;
+  while (lines >> kind && kind != "end" && lines >> digest >> bound && std::getline(lines, rest)) {
+    if (kind == "W" && bound > now)
+      return true;
+  }
+  return false;
+}
+
+// The marks of kept words on their way in the folder's record, as "<run> <id>" (its fifth and sixth
+// fields).
+std::vector<std::string> WordsOnTheirWayIn(const std::string& storePath) {
+  std::vector<std::string> words;
+  std::istringstream lines(
+      plat::ReadWholeFile(plat::FolderOf(storePath) + "/tarvenix-onway.lock").value_or(std::string()));
+  std::string line;
+  while (std::getline(lines, line) && line != "end") {
+    std::istringstream fields(line);
+    std::string kind, digest, bound, boot, run, id;
+    if (fields >> kind >> digest >> bound >> boot >> run >> id && kind == "W")
+      words.push_back(run + " " + id);
+  }
+  return words;
+}
+
+// Ends the marks `words` (WordsOnTheirWayIn) as their bound would: their bound becomes now. Under the
+// record's lock, as the programs change it.
+void EndNow(const std::string& storePath, const std::vector<std::string>& words) {
+  const std::string path = plat::FolderOf(storePath) + "/tarvenix-onway.lock";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  if (::flock(fd, LOCK_EX) == 0) {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    const std::string now = std::to_string(static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
+    std::string text, changed;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<size_t>(n));
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string kind, digest, bound, boot, run, id;
+      if (fields >> kind >> digest >> bound >> boot >> run >> id && kind == "W" &&
+          std::find(words.begin(), words.end(), run + " " + id) != words.end())
+        line = kind + " " + digest + " " + now + " " + boot + " " + run + " " + id;
+      changed += line + "\n";
+    }
+    if (::pwrite(fd, changed.data(), changed.size(), 0) == static_cast<ssize_t>(changed.size()))
+        [[maybe_unused]]
+      const int cut = ::ftruncate(fd, static_cast<off_t>(changed.size()));
+  }
+  ::close(fd);
+}
+
+// Waits (bounded) until no kept word is on its way in the folder: one a killed program's resend handed
+// stays so until its bound.
+void AwaitNoWordOnItsWay(const std::string& storePath) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (WordOnItsWayIn(storePath) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+}  // namespace
 
 // ---- RunningLifeProgram -----------------------------------------------------------------------------
 
@@ -132,6 +221,9 @@ bool RunningLifeProgram::Connect() {
 }
 
 automation::HRESULT RunningLifeProgram::Create(std::u16string_view progId, ObjectRef& object) {
+  // A program that did not start again serves nothing.
+  if (!m_session)
+    return automation::kFail;
   return m_session->CreateObject(progId, object);
 }
 
@@ -166,6 +258,23 @@ bool RunningLifeProgram::BeginResend() {
 bool RunningLifeProgram::ResendRuns() {
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return !ResendLockFree();
+}
+
+void RunningLifeProgram::Kill() {
+  m_client.reset();
+  m_session.reset();
+  m_program.Signal(SIGKILL);
+  m_program.WaitForExit();
+  if (m_program.Start())
+    Connect();
+}
+
+bool RunningLifeProgram::BeginResendAside() {
+  // A session of its own, on a thread of its own: the sessions of the sequence belong to its thread.
+  Variant out;
+  return KeptWordsIn(m_folder + "/tarvenix.db") > 0 &&
+         m_program.CallClientMember(u"SendUnreportedResults", {}, &out, 30000) &&
+         out.type() == automation::VarType::I4 && out.I4() == 0;
 }
 
 void RunningLifeProgram::Resend(bool serviceUp) {
@@ -220,10 +329,18 @@ std::string LifeStep::Describe() const {
       return "notes file readable again";
     case Kind::KeyBack:
       return "resident number key back";
+    case Kind::Kill:
+      return "program " + std::to_string(program) + " killed while its resend's word is on its way (taken " +
+             std::to_string(lagMs) + " ms late), and started again";
   }
   text += " by program " + std::to_string(program);
+  const std::string resender =
+      resendBy < 0 || resendBy == program ? std::string("its") : "program " + std::to_string(resendBy) + "'s";
   if (lagMs > 0)
-    text += ", while its resend's word is on its way (taken " + std::to_string(lagMs) + " ms late)";
+    text +=
+        ", while " + resender + " resend's word is on its way (taken " + std::to_string(lagMs) + " ms late)";
+  if (answerLagMs > 0)
+    text += ", answered " + std::to_string(answerLagMs) + " ms late while " + resender + " resend begins";
   if (hold != Hold::None)
     text += std::string(", tarvenix.db held ") + (exclusive ? "whole" : "for writing") +
             (hold == Hold::Short ? " within the wait" : " past the wait");
@@ -240,8 +357,24 @@ LifeSequence::LifeSequence(std::vector<LifeProgram*> programs, HeldPrescriptions
       m_waitMs(waitMs) {}
 
 LifeSequence::~LifeSequence() {
+  WaitForKilledWords();
   NotesBack();
   KeyBack();
+}
+
+void LifeSequence::EndKilledWordsOnceTaken() {
+  WaitForKilledWords();
+  m_ending = std::thread([this, words = WordsOnTheirWayIn(m_storePath)] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!m_service.LaggedWordTaken() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EndNow(m_storePath, words);
+  });
+}
+
+void LifeSequence::WaitForKilledWords() {
+  if (m_ending.joinable())
+    m_ending.join();
 }
 
 std::vector<LifeStep> LifeSequence::Random(uint64_t seed, int programs, int length) {
@@ -249,61 +382,137 @@ std::vector<LifeStep> LifeSequence::Random(uint64_t seed, int programs, int leng
   auto pick = [&](uint64_t n) {
     return static_cast<int>(rng() % n);
   };
+  using K = LifeStep::Kind;
+  auto step = [&](K kind) {
+    LifeStep made;
+    made.kind = kind;
+    // The first program serves most steps; the others, over a bus, one in four.
+    made.program = kind == K::Restart || programs < 2 || pick(4) != 0
+                       ? 0
+                       : 1 + pick(static_cast<uint64_t>(programs - 1));
+    made.prescription = pick(kPrescriptions);
+    made.drugs = 1u + static_cast<unsigned>(pick(7));
+    made.refused = kind == K::ServiceDown && pick(3) == 0;
+    made.institution = kind != K::Restart || pick(4) != 0;
+    return made;
+  };
+  // The plain life around the faults: calls, resends, outages (which make the kept words) and restarts.
   struct Weighted {
-    LifeStep::Kind kind;
+    K kind;
     int weight;
   };
-  using K = LifeStep::Kind;
-  const Weighted kinds[] = {{K::Check, 34},      {K::Cancel, 14},         {K::Renumber, 9},
-                            {K::Resend, 16},     {K::ServiceDown, 10},    {K::ServiceUp, 10},
-                            {K::Restart, 7},     {K::NotesUnreadable, 3}, {K::NotesBack, 3},
-                            {K::KeyUnusable, 3}, {K::KeyBack, 3}};
+  const Weighted kinds[] = {{K::Check, 34},       {K::Cancel, 14},    {K::Renumber, 9}, {K::Resend, 16},
+                            {K::ServiceDown, 10}, {K::ServiceUp, 10}, {K::Restart, 4}};
   int total = 0;
   for (const auto& k : kinds)
     total += k.weight;
-  std::vector<LifeStep> steps;
-  bool notesUnreadable = false;
-  for (int i = 0; i < length; ++i) {
-    LifeStep step;
-    int roll = pick(static_cast<uint64_t>(total));
-    for (const auto& k : kinds) {
-      if ((roll -= k.weight) < 0) {
-        step.kind = k.kind;
-        break;
+  auto plain = [&](int count) {
+    std::vector<LifeStep> steps;
+    for (int i = 0; i < count; ++i) {
+      int roll = pick(static_cast<uint64_t>(total));
+      for (const auto& k : kinds) {
+        if ((roll -= k.weight) < 0) {
+          steps.push_back(step(k.kind));
+          break;
+        }
       }
     }
-    // The first program serves most steps; the others, over a bus, one in four.
-    step.program = step.kind == K::Restart || programs < 2 || pick(4) != 0
-                       ? 0
-                       : 1 + pick(static_cast<uint64_t>(programs - 1));
-    step.prescription = pick(kPrescriptions);
-    step.drugs = 1u + static_cast<unsigned>(pick(7));
-    const bool call =
-        step.kind == K::Check || step.kind == K::Cancel || step.kind == K::Renumber || step.kind == K::Resend;
-    // A resend of another program while the store is held past the wait would end only by its run's
-    // bound of seconds; its first program's does the same at once. While the notes cannot be read, an
-    // event that the held store cannot take cannot be noted either: the call answers 11003 after the
-    // service took it, a limit of the model, so the store is then held only within the wait.
-    const bool holdable = call && !(step.kind == K::Resend && step.program != 0);
-    if (holdable && pick(100) < 15) {
-      step.hold = pick(2) == 0 || notesUnreadable ? LifeStep::Hold::Short : LifeStep::Hold::Long;
-      step.exclusive = pick(2) == 0;
-    }
-    // A call while the same program's resend has a word on its way, taken a little late.
-    if (call && step.kind != K::Resend && step.hold == LifeStep::Hold::None && pick(100) < 10)
-      step.lagMs = 40 + pick(120);
-    step.refused = step.kind == K::ServiceDown && pick(3) == 0;
-    step.institution = step.kind != K::Restart || pick(4) != 0;
-    if (step.kind == K::NotesUnreadable)
-      step.spoil = static_cast<LifeStep::Spoil>(pick(3));
-    if (step.kind == K::KeyUnusable)
-      step.spoil = static_cast<LifeStep::Spoil>(2 + pick(3));
-    if (step.kind == K::NotesUnreadable)
-      notesUnreadable = true;
-    if (step.kind == K::NotesBack)
-      notesUnreadable = false;
-    steps.push_back(step);
+    return steps;
+  };
+
+  // The pair of faults: by the seed, every pair once in each run of 21 seeds.
+  enum Fault {
+    kNotes,
+    kKey,
+    kStoreHeld,
+    kServiceLate,
+    kServiceDown,
+    kRestartOrKill,
+    kSecondProgram,
+    kFaults
+  };
+  int pairIndex = static_cast<int>(seed % (kFaults * (kFaults - 1) / 2));
+  int first = 0;
+  while (pairIndex >= kFaults - 1 - first)
+    pairIndex -= kFaults - 1 - first++;
+  const int second = first + 1 + pairIndex;
+  const auto has = [&](Fault fault) {
+    return first == fault || second == fault;
+  };
+  const int other = programs < 2 ? 0 : 1;
+
+  std::vector<LifeStep> steps = plain(length / 2);
+  // The call both faults are at work around, about a prescription that most often has a word kept.
+  LifeStep call = step(pick(5) < 3 ? K::Check : pick(2) == 0 ? K::Cancel : K::Renumber);
+  if (pick(4) != 0) {
+    LifeStep kept = step(K::Check);
+    kept.prescription = call.prescription;
+    steps.push_back(step(K::ServiceDown));
+    steps.back().refused = false;
+    steps.push_back(kept);
+    steps.push_back(step(K::ServiceUp));
+    // The billing program ends unsent mode, so that the call goes to the service.
+    LifeStep online = step(K::Restart);
+    online.program = pick(2) == 0 ? 0 : other;
+    steps.push_back(online);
   }
+  std::vector<LifeStep> after;
+  if (has(kNotes)) {
+    steps.push_back(Spoiled(K::NotesUnreadable, static_cast<LifeStep::Spoil>(pick(3))));
+    if (pick(2) == 0)
+      after.push_back(step(K::NotesBack));
+  }
+  if (has(kKey)) {
+    steps.push_back(Spoiled(K::KeyUnusable, static_cast<LifeStep::Spoil>(2 + pick(3))));
+    if (pick(2) == 0)
+      after.push_back(step(K::KeyBack));
+  }
+  // A kill while the resend's word of the call's prescription is on its way, of either program; or a
+  // plain restart. The killed program's word is then the word taken late, and the second program the
+  // one that calls. A start of the real program while the notes file is held waits for the notes
+  // before it serves: only the first program is killed then.
+  const bool kill = has(kRestartOrKill) && pick(3) != 0;
+  if (kill) {
+    const int killed = has(kNotes)           ? 0
+                       : has(kSecondProgram) ? (call.program == 0 ? other : 0)
+                       : pick(2) == 0        ? 0
+                                             : other;
+    steps.push_back(KilledDuringResend(killed, 100 + pick(300)));
+    steps.back().prescription = call.prescription;
+  } else if (has(kRestartOrKill)) {
+    steps.push_back(step(K::Restart));
+  }
+  if (has(kServiceDown)) {
+    steps.push_back(step(K::ServiceDown));
+    after.push_back(step(K::ServiceUp));
+  }
+  if (has(kStoreHeld)) {
+    // While the notes cannot be read, an event that the held store cannot take cannot be noted either:
+    // the call answers 11003 after the service took it, a limit of the model, so the store is then held
+    // only within the wait. A resend cannot start while the store is held whole (it would change
+    // nothing), so it is held only within the wait while a resend's word is on its way too.
+    const bool resending = kill || has(kServiceLate) || has(kSecondProgram);
+    call.hold = has(kNotes) || resending || pick(2) == 0 ? LifeStep::Hold::Short : LifeStep::Hold::Long;
+    call.exclusive = pick(2) == 0;
+  }
+  if (has(kSecondProgram) && !kill) {
+    // Two programs on one folder: the call comes while the other program's resend has a word on its way,
+    // or the other program's resend begins while the call's answer is under way.
+    call.program = pick(2) == 0 ? 0 : other;
+    const int resender = call.program == 0 ? other : 0;
+    if (has(kServiceLate) || call.program != 0 || pick(2) == 0)
+      call = OvertakingOf(call, resender, 40 + pick(200));
+    else
+      call = AnsweredLate(call, resender, 100 + pick(200));
+  } else if (has(kServiceLate) && !kill) {
+    call = Overtaking(call, 40 + pick(200));
+  }
+  steps.push_back(call);
+  steps.insert(steps.end(), after.begin(), after.end());
+  if (pick(2) == 0)
+    steps.push_back(step(K::Resend));
+  const std::vector<LifeStep> rest = plain(length - length / 2);
+  steps.insert(steps.end(), rest.begin(), rest.end());
   return steps;
 }
 
@@ -345,10 +554,13 @@ ObjectRef LifeSequence::Client(LifeProgram& program) {
   return o.client;
 }
 
+HeldPrescriptions::Prescription LifeSequence::PrescriptionNamed(int prescription) const {
+  return {plat::Utf16ToUtf8(Patient(prescription)), m_grants.at(static_cast<size_t>(prescription))};
+}
+
 int LifeSequence::Call(const LifeStep& step, LifeProgram& program,
                        std::map<HeldPrescriptions::Prescription, Word>& words) {
-  const HeldPrescriptions::Prescription p{plat::Utf16ToUtf8(Patient(step.prescription)),
-                                          m_grants[step.prescription]};
+  const HeldPrescriptions::Prescription p = PrescriptionNamed(step.prescription);
   const std::u16string jumin = plat::Utf8ToUtf16(p.first);
   const std::u16string grant = plat::Utf8ToUtf16(p.second);
   Variant out;
@@ -502,6 +714,8 @@ std::string LifeSequence::Run(const std::vector<LifeStep>& steps) {
   // that it runs alike alone (its seed) and after others.
   NotesBack();
   KeyBack();
+  // What a killed program's resend had on its way is taken by the service before this sequence begins.
+  AwaitNoWordOnItsWay(m_storePath);
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
     std::remove((m_storePath + suffix).c_str());
     std::remove((NotesPathBeside(m_storePath) + suffix).c_str());
@@ -510,6 +724,7 @@ std::string LifeSequence::Run(const std::vector<LifeStep>& steps) {
   m_service.Clear();
   SetServiceDown(false, false);
   m_service.LagNextWord(0);
+  m_service.LagNextAnswer(0);
   for (LifeProgram* program : m_programs)
     program->Restart();
   if (m_prepare)
@@ -527,6 +742,9 @@ std::string LifeSequence::Run(const std::vector<LifeStep>& steps) {
   int n = 0;
   for (const LifeStep& step : steps) {
     LifeProgram& program = *m_programs.at(static_cast<size_t>(step.program));
+    // The service's lags are armed one at a time.
+    if (step.kind == LifeStep::Kind::Kill || step.lagMs > 0 || step.answerLagMs > 0)
+      WaitForKilledWords();
     std::unique_ptr<StoreHold> hold;
     if (step.hold != LifeStep::Hold::None) {
       hold = std::make_unique<StoreHold>(m_storePath, step.exclusive);
@@ -538,21 +756,55 @@ std::string LifeSequence::Run(const std::vector<LifeStep>& steps) {
       case LifeStep::Kind::Check:
       case LifeStep::Kind::Cancel:
       case LifeStep::Kind::Renumber: {
+        LifeProgram& sender =
+            step.resendBy >= 0 ? *m_programs.at(static_cast<size_t>(step.resendBy)) : program;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        if (step.answerLagMs > 0) {
+          // The call's message is taken and its answer held back; meanwhile the other program's resend
+          // begins, from another thread.
+          m_service.LagNextAnswer(step.answerLagMs);
+          bool began = false;
+          std::atomic<bool> answered{false};
+          std::thread aside([&] {
+            // A call that sends nothing (kept in unsent mode, refused before) has nothing under way.
+            while (!m_service.LaggedAnswerTaken() && !answered && std::chrono::steady_clock::now() < until)
+              std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            began = m_service.LaggedAnswerTaken() && !answered && sender.BeginResendAside();
+          });
+          answer = Call(step, program, words);
+          answered = true;
+          aside.join();
+          while (began && std::chrono::steady_clock::now() < until && sender.ResendRuns()) {
+          }
+          m_service.LagNextAnswer(0);
+          break;
+        }
         if (step.lagMs <= 0) {
           answer = Call(step, program, words);
           break;
         }
-        // The program's resend hands over its first word, which the service holds a while; the call
-        // comes meanwhile.
-        m_service.LagNextWord(step.lagMs);
-        bool runs = program.BeginResend();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // The resend hands over the word of the call's prescription, which the service holds a while;
+        // the call comes meanwhile. Without such a word the call comes alone.
+        m_service.LagNextWord(step.lagMs, PrescriptionNamed(step.prescription));
+        bool runs = KeptWordsIn(m_storePath, m_grants[step.prescription]) > 0 && sender.BeginResend();
         while (runs && !m_service.LaggedWordArrived() && std::chrono::steady_clock::now() < until)
-          runs = program.ResendRuns();
+          runs = sender.ResendRuns();
         answer = Call(step, program, words);
         while (runs && std::chrono::steady_clock::now() < until)
-          runs = program.ResendRuns();
+          runs = sender.ResendRuns();
         m_service.LagNextWord(0);
+        break;
+      }
+      case LifeStep::Kind::Kill: {
+        m_service.LagNextWord(step.lagMs, PrescriptionNamed(step.prescription));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool runs = KeptWordsIn(m_storePath, m_grants[step.prescription]) > 0 && program.BeginResend();
+        while (runs && !m_service.LaggedWordArrived() && std::chrono::steady_clock::now() < until)
+          runs = program.ResendRuns();
+        std::erase_if(m_objects, [&](const auto& entry) { return entry.first.first == &program; });
+        if (runs && m_endKilledWordsWhenTaken)
+          EndKilledWordsOnceTaken();
+        program.Kill();
         break;
       }
       case LifeStep::Kind::Resend:
@@ -594,6 +846,13 @@ std::string LifeSequence::Run(const std::vector<LifeStep>& steps) {
   NotesBack();
   KeyBack();
   SetServiceDown(false, false);
+  WaitForKilledWords();
+  // A word the service takes late (a killed program's) is taken before the end is looked at.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (m_service.LaggedWordArrived() && !m_service.LaggedWordTaken() &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  AwaitNoWordOnItsWay(m_storePath);
   for (int round = 0; round < 2 && KeptWordsIn(m_storePath) > 0; ++round)
     m_programs.front()->Resend(true);
 

@@ -6,14 +6,18 @@
 // it (docs/prescription-life.md).
 //
 // A step is a check of a prescription in a version (a set of drugs), a cancellation, a renumbering, a
-// resend, the service going down or coming up, or a restart; a call step may run while another process
-// holds the program's database for less or for more than the program's wait.
+// resend, the service going down or coming up, a restart, a kill during a resend, or a file beside the
+// store spoiled or given back; a call step may run while another process holds the program's database
+// for less or for more than the program's wait, while a resend (of its program or another) has a word
+// on its way that the service takes late, or while the service holds back the call's answer and
+// another program's resend begins.
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "automation/AutomationObject.h"
@@ -39,6 +43,13 @@ class LifeProgram {
   virtual bool BeginResend() = 0;
   // Lets the program do its work for a moment; whether the resend it began still runs.
   virtual bool ResendRuns() = 0;
+  // The program ends at once, as SIGKILL ends it (what its resend has on its way stays so), and starts
+  // again.
+  virtual void Kill() = 0;
+  // Starts a resend as the tray command does, called from another thread while a call of the billing
+  // program is under way in another program; false when none started (or this program cannot: its
+  // calls and its resend share the caller's thread).
+  virtual bool BeginResendAside() { return false; }
 };
 
 // The real program on a private bus as a LifeProgram. A restart ends unsent mode by the client's
@@ -55,6 +66,8 @@ class RunningLifeProgram : public LifeProgram {
   void Resend(bool serviceUp) override;
   bool BeginResend() override;
   bool ResendRuns() override;
+  void Kill() override;
+  bool BeginResendAside() override;
 
  private:
   // Whether the folder's resend lock is free (no run of any program goes on).
@@ -79,7 +92,10 @@ struct LifeStep {
     NotesUnreadable,  // the notes file beside the store cannot be read (`spoil`: Busy, Damaged, Folder)
     NotesBack,        // it reads again (the file as it was, or none)
     KeyUnusable,      // the resident number key file cannot be used (`spoil`: Cut, Folder, Missing)
-    KeyBack           // it can again (the key as it was, unless a new one was made meanwhile)
+    KeyBack,          // it can again (the key as it was, unless a new one was made meanwhile)
+    Kill              // the program's resend hands the word of `prescription`, which the service takes
+                      // `lagMs` late, and the program is killed as soon as the word has arrived, and
+                      // starts again
   };
   enum class Spoil {
     Busy,     // another process holds it
@@ -99,9 +115,13 @@ struct LifeStep {
   unsigned drugs = 1;    // Check: the version, one bit per drug of three
   Hold hold = Hold::None;
   bool exclusive = true;  // held whole, else held for writing only
-  // Check, Cancel, Renumber: > 0: the call comes while a resend by the same program has a word on its
-  // way, which the service takes this many milliseconds late.
+  // Check, Cancel, Renumber: > 0: the call comes while a resend (by `resendBy`) has a word on its way,
+  // which the service takes this many milliseconds late. Kill: the lag of the word on its way.
   int lagMs = 0;
+  // Check, Cancel, Renumber: > 0: the service takes the call's message at once and answers it this many
+  // milliseconds late; meanwhile program `resendBy` begins a resend.
+  int answerLagMs = 0;
+  int resendBy = -1;          // the program whose resend runs meanwhile; -1: the call's own
   bool refused = false;       // ServiceDown: connects are refused (else the service answers '3')
   bool institution = true;    // Restart: false: no institution code saved or set
   Spoil spoil = Spoil::Busy;  // NotesUnreadable, KeyUnusable
@@ -115,6 +135,32 @@ inline LifeStep Overtaking(LifeStep step, int lagMs) {
   return step;
 }
 
+// `step` comes while program `resendBy`'s resend has a word on its way that the service takes `lagMs`
+// late.
+inline LifeStep OvertakingOf(LifeStep step, int resendBy, int lagMs) {
+  step.lagMs = lagMs;
+  step.resendBy = resendBy;
+  return step;
+}
+
+// The service takes `step`'s message at once and answers it `lagMs` late; meanwhile program
+// `resendBy` begins a resend.
+inline LifeStep AnsweredLate(LifeStep step, int resendBy, int lagMs) {
+  step.answerLagMs = lagMs;
+  step.resendBy = resendBy;
+  return step;
+}
+
+// Program `program`'s resend hands a word the service takes `lagMs` late; the program is killed as soon
+// as it has arrived, and starts again.
+inline LifeStep KilledDuringResend(int program, int lagMs) {
+  LifeStep step;
+  step.kind = LifeStep::Kind::Kill;
+  step.program = program;
+  step.lagMs = lagMs;
+  return step;
+}
+
 // A step of `kind` (NotesUnreadable, KeyUnusable) that spoils the file as `spoil` says.
 inline LifeStep Spoiled(LifeStep::Kind kind, LifeStep::Spoil spoil) {
   LifeStep step;
@@ -123,8 +169,9 @@ inline LifeStep Spoiled(LifeStep::Kind kind, LifeStep::Spoil spoil) {
   return step;
 }
 
-// The words kept for the service in the program folder's "tarvenix.db" (checks and cancellations).
-int KeptWordsIn(const std::string& storePath);
+// The words kept for the service in the program folder's "tarvenix.db" (checks and cancellations),
+// those of one grant number when it is given.
+int KeptWordsIn(const std::string& storePath, const std::string& grantNo = {});
 
 class StoreHold;
 
@@ -148,13 +195,23 @@ class LifeSequence {
   }
   // The service whose port refuses connects for a ServiceDown step with `refused`.
   void RefuseThrough(FakeService& service) { m_listener = &service; }
+  // The words a killed program had on its way end at their bound ([Server] TimeOut_Connect + TimeOut,
+  // which the settings keep at 8 s or more): each kill costs that long. With this they end instead the
+  // moment the service has taken the word, as if their bound had passed just then.
+  void EndKilledWordsWhenTaken() { m_endKilledWordsWhenTaken = true; }
 
-  // A sequence of `length` steps over `programs` programs, the same for the same seed. Only the first
-  // program is restarted.
+  // A sequence of about `length` steps over `programs` programs, the same for the same seed, that draws
+  // the faults it knows two at a time (the pair by the seed, so that consecutive seeds go through every
+  // pair), both at work around one call: the notes file unreadable, the key file unusable, the store
+  // held, a resend's word that the service takes late, the service down, a restart or a kill during a
+  // resend, a second program's resend while the call is under way. Only the first program is
+  // restarted; either may be killed.
   static std::vector<LifeStep> Random(uint64_t seed, int programs, int length);
 
  private:
   int CheckVersion(LifeProgram& program, int prescription, unsigned drugs);
+  // The prescription as the service names it now (its patient, its grant number).
+  HeldPrescriptions::Prescription PrescriptionNamed(int prescription) const;
   // The call of a Check, Cancel or Renumber step; its answer.
   int Call(const LifeStep& step, LifeProgram& program,
            std::map<HeldPrescriptions::Prescription, HeldPrescriptions::Held>& words);
@@ -167,6 +224,10 @@ class LifeSequence {
   void SetServiceDown(bool down, bool refused);
   // A client object of the program, kept for the sequence.
   automation::ObjectRef Client(LifeProgram& program);
+  // Ends the words the killed program had on its way once the service has taken the word (by
+  // `m_ending`, on a thread of its own); WaitForKilledWords waits for that.
+  void EndKilledWordsOnceTaken();
+  void WaitForKilledWords();
 
   // The objects the billing program keeps of each program's prescription (-1: the client of cancellations
   // and renumberings), and the grant number the prescription object holds.
@@ -183,7 +244,9 @@ class LifeSequence {
   std::function<void(const std::string&)> m_prepare;
   FakeService* m_listener = nullptr;
   std::unique_ptr<StoreHold> m_notesHold;  // Busy: a transaction of another process on the notes
-  std::vector<std::string> m_grants;       // each prescription's grant number now
+  bool m_endKilledWordsWhenTaken = false;
+  std::thread m_ending;
+  std::vector<std::string> m_grants;  // each prescription's grant number now
   int m_nextGrant = 0;
 };
 
