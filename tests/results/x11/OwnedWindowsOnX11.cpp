@@ -232,7 +232,7 @@ void CloseAndWait(uitest::X11Windows& windows, xcb_window_t window, const std::s
 bool TypeReason(QPoint cell) {
   return ClickAt(cell) &&
          uitest::Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                          QStringLiteral("환자 상태를 확인하고 처방함")}) &&
+                          QStringLiteral("checked with the patient")}) &&
          uitest::Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 }
 

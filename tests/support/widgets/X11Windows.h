@@ -2,8 +2,8 @@
 // The top-level windows of the X server the test runs on (xvfb-run), seen from outside the program
 // that shows them: found and counted by their title, their place and size read, closed as a window
 // manager's close button closes them; under a window manager (WindowManager.h) also their stacking
-// order and which of them has the focus, as the manager says it. For the tests that run the real
-// program on a display (link PkgConfig::XCB).
+// order, which of them has the focus, their frames and the screen's work area, as the manager says them. For
+// the tests that run the real program on a display (link PkgConfig::XCB).
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -24,6 +24,8 @@ class X11Windows {
     m_deleteWindow = Atom("WM_DELETE_WINDOW");
     m_clientStacking = Atom("_NET_CLIENT_LIST_STACKING");
     m_activeWindow = Atom("_NET_ACTIVE_WINDOW");
+    m_frameExtents = Atom("_NET_FRAME_EXTENTS");
+    m_workArea = Atom("_NET_WORKAREA");
   }
   ~X11Windows() { xcb_disconnect(m_connection); }
 
@@ -85,6 +87,28 @@ class X11Windows {
     return place;
   }
 
+  // The place of the window with the frame a window manager put around it (_NET_FRAME_EXTENTS), the
+  // window's own without one.
+  Place FrameOf(xcb_window_t window) {
+    Place place = PlaceOf(window);
+    const std::vector<uint32_t> extents = Cardinals(window, m_frameExtents);  // left, right, top, bottom
+    if (extents.size() == 4)
+      place = {place.x - static_cast<int>(extents[0]), place.y - static_cast<int>(extents[2]),
+               place.width + static_cast<int>(extents[0] + extents[1]),
+               place.height + static_cast<int>(extents[2] + extents[3])};
+    return place;
+  }
+  // The screen's area for windows: the window manager's work area of the first desktop (_NET_WORKAREA),
+  // without one the whole screen.
+  Place WorkArea() {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    const std::vector<uint32_t> area = Cardinals(screen->root, m_workArea);
+    if (area.size() >= 4)
+      return {static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[2]),
+              static_cast<int>(area[3])};
+    return {0, 0, screen->width_in_pixels, screen->height_in_pixels};
+  }
+
   // The window's width and height, {0, 0} when it cannot be read.
   std::pair<int, int> Size(xcb_window_t window) {
     xcb_get_geometry_reply_t* reply =
@@ -120,6 +144,18 @@ class X11Windows {
     const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     free(reply);
     return atom;
+  }
+  // The 32-bit numbers a window holds in `property`.
+  std::vector<uint32_t> Cardinals(xcb_window_t window, xcb_atom_t property) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, property, XCB_ATOM_CARDINAL, 0, 64), nullptr);
+    std::vector<uint32_t> numbers;
+    if (reply) {
+      const auto* value = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+      numbers.assign(value, value + xcb_get_property_value_length(reply) / 4);
+      free(reply);
+    }
+    return numbers;
   }
   // A list of windows that the root window holds in `property` (the window manager's lists).
   std::vector<xcb_window_t> RootWindows(xcb_atom_t property) {
@@ -174,6 +210,7 @@ class X11Windows {
   xcb_connection_t* m_connection;
   xcb_atom_t m_netWmName = XCB_ATOM_NONE, m_protocols = XCB_ATOM_NONE, m_deleteWindow = XCB_ATOM_NONE;
   xcb_atom_t m_clientStacking = XCB_ATOM_NONE, m_activeWindow = XCB_ATOM_NONE;
+  xcb_atom_t m_frameExtents = XCB_ATOM_NONE, m_workArea = XCB_ATOM_NONE;
 };
 
 }  // namespace uitest
