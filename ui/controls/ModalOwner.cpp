@@ -9,16 +9,16 @@ namespace ui {
 
 namespace {
 
-// Whether `owner` is `window` or owns it, directly or through windows it owns.
-bool OwnsOrIs(const QWidget* owner, const QWidget* window) {
-  if (owner == nullptr || window == nullptr)
+// Whether `upper` is `lower` or owns it, directly or through windows it owns.
+bool OwnsOrIs(const QWidget* upper, const QWidget* lower) {
+  if (upper == nullptr || lower == nullptr)
     return false;
-  if (owner == window)
+  if (upper == lower)
     return true;
-  const QWindow* ownerWindow = owner->windowHandle();
-  const QWindow* shown = window->windowHandle();
-  return ownerWindow != nullptr && shown != nullptr &&
-         ownerWindow->isAncestorOf(shown, QWindow::IncludeTransients);
+  const QWindow* upperWindow = upper->windowHandle();
+  const QWindow* lowerWindow = lower->windowHandle();
+  return upperWindow != nullptr && lowerWindow != nullptr &&
+         upperWindow->isAncestorOf(lowerWindow, QWindow::IncludeTransients);
 }
 
 // The windows a window manager stacks by their owner, and that a user works in (not pop-up menus,
