@@ -27,6 +27,7 @@ ProgramWindows::ProgramWindows(bool windowsSeen)
     check::SetResultWindowHost(&m_noDisplayResults);
     return;
   }
+  m_modalOwners.emplace();
   // The web engine module is an optional package: without it (or when it cannot be loaded), the pages
   // open in the desktop's browser.
   if (plat::FileExists(ui::WebViewModuleBesideProgram()))

@@ -7,14 +7,20 @@
 // whole run; without the module (a build without QtWebEngine, a missing or broken file) the web dialogs
 // say that the page cannot be shown.
 //
+// Every window or box that opens while a modal window (a result window) is shown is owned by it, so that a
+// window manager keeps it above (ui/controls/ModalOwner.h).
+//
 // Where no user can see a window (no display) none of them is installed: the lower layers' answers for
 // a program without windows stand, the message boxes go to the log and answer at once, and the check
 // path is told that no result window can be shown.
+#include <optional>
+
 #include "check/hosts/ResultWindowHost.h"
 #include "dialogs/install/ReasonLibraryWindows.h"
 #include "results/older/OlderResultWindowHost.h"
 #include "results/standard/StdResultWindowHost.h"
 #include "shell/boxes/MSGDlg2.h"
+#include "ui/controls/ModalOwner.h"
 #include "ui/controls/WebViewModule.h"
 #include "ui/messages/NoDisplayMessageSink.h"
 
@@ -37,6 +43,7 @@ class ProgramWindows {
   ui::WebViewModule m_webViews;
   ui::NoDisplayMessageSink m_noDisplayMessages;
   check::NoDisplayResultWindows m_noDisplayResults;
+  std::optional<ui::ModalOwnerRule> m_modalOwners;
 };
 
 }  // namespace tarvenix

@@ -3,9 +3,10 @@
 // Started from a system installation's copy it runs the user's own program folder instead, laid or
 // upgraded from the copy first (UserFolder.h).
 // SIGTERM and SIGINT close it as its tray menu's exit does, without asking; it then releases what its
-// start acquired and ends with 0. During the start they end it after the running step, also with 0. (One
-// that comes while the dynamic loader still maps the libraries, before any of the program's code runs,
-// ends it the default way: StopSignals.h.) A start that fails ends with 1.
+// start acquired and ends with 0. So does the end of its display before the session bus (DisplayEnd.h).
+// During the start they end it after the running step, also with 0. (One that comes while the dynamic loader
+// still maps the libraries, before any of the program's code runs, ends it the default way: StopSignals.h.) A
+// start that fails ends with 1.
 //
 // Without a display nobody can see its windows: it then opens none (boxes go to the log and answer at
 // once, checks answer as with the result window switched off), so nothing waits for a user. A display
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/tarvenix/DisplayEnd.h"
 #include "app/tarvenix/ProgramServices.h"
 #include "app/tarvenix/ProgramWindows.h"
 #include "app/tarvenix/StopSignals.h"
@@ -89,6 +91,9 @@ int main(int argc, char** argv) {
   });
   stop.setEnabled(true);
 
-  app.exec();
+  {
+    const tarvenix::DisplayEndExit displayEnd(tarvenix);
+    app.exec();
+  }
   return tarvenix.ExitInstance();
 }

@@ -23,8 +23,12 @@ namespace dialogs {
 CPopDrugInfoDlg* g_pPopDrugInfoDlg = nullptr;
 
 CPopDrugInfoDlg* CPopDrugInfoDlg::Open(QWidget* parent, DrugPageOpener opener) {
-  if (g_pPopDrugInfoDlg)
+  if (g_pPopDrugInfoDlg) {
+    // The open one comes to the front, where the user sees it.
+    g_pPopDrugInfoDlg->raise();
+    g_pPopDrugInfoDlg->activateWindow();
     return nullptr;
+  }
   auto* dialog = new CPopDrugInfoDlg(parent, std::move(opener));
   dialog->OnInitDialog();
   dialog->show();
@@ -33,7 +37,7 @@ CPopDrugInfoDlg* CPopDrugInfoDlg::Open(QWidget* parent, DrugPageOpener opener) {
 
 CPopDrugInfoDlg::CPopDrugInfoDlg(QWidget* parent, DrugPageOpener opener)
     : QDialog(parent,
-              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_openPage(DrugPageOpenerOrDefault(std::move(opener))) {
   setObjectName(QStringLiteral("CPopDrugInfoDlg"));
   setWindowTitle(QStringLiteral("DUR 약품조회"));

@@ -33,7 +33,8 @@ class CPopDrugInfoDlg : public QDialog {
   static constexpr int kCancelId = 2;
 
   // The opener's step: builds, initialises and shows a pop-up with `parent` as parent window while
-  // none is open; returns the new pop-up, or null when one is open already.
+  // none is open; returns the new pop-up, or null when one is open already (which then comes to the
+  // front). A dialog of its parent's window, it stays above that window.
   static CPopDrugInfoDlg* Open(QWidget* parent, DrugPageOpener opener = {});
 
   explicit CPopDrugInfoDlg(QWidget* parent = nullptr, DrugPageOpener opener = {});

@@ -4,13 +4,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -99,6 +97,14 @@ constexpr int kLabelGap = 3;  // dialog units between a label and its field
 // The band between the reason group box and the buttons where the support line is painted.
 constexpr int kSupportTop = 366;
 constexpr int kSupportHeight = 30;
+// The template's size, the result list's place and the top of the band below the reason box.
+constexpr int kTemplateWidth = 538;
+constexpr int kTemplateHeight = 419;
+constexpr int kListTop = 7;
+constexpr int kListHeight = 107;
+constexpr int kBandTop = 361;
+// The list keeps its heading and a row or two on a low screen.
+constexpr int kListLeastHeight = 32;
 
 constexpr char16_t kConfirmOnlyText[] = u"확인";
 
@@ -159,7 +165,7 @@ CVioDlg::CVioDlg() : CVioDlg(Services()) {}
 
 CVioDlg::CVioDlg(Services services) : ResultWindow(kTemplateId, ResultWindowFlavour::kOlder, services) {
   setFont(DialogFont());
-  setFixedSize(ui::DialogUnitsX(538), ui::DialogUnitsY(419));
+  setFixedSize(ui::DialogUnitsX(kTemplateWidth), ui::DialogUnitsY(kTemplateHeight));
   BuildControls();
 }
 
@@ -175,7 +181,7 @@ CVioDlg::~CVioDlg() {
 void CVioDlg::BuildControls() {
   m_list = new ui::CResListCtrl(this);
   m_list->setObjectName(QString::number(kListId));
-  m_list->setGeometry(Rect315(7, 7, 524, 107));
+  m_list->setGeometry(Rect315(7, kListTop, 524, kListHeight));
   m_list->SetShowSelectionAlways(true);
   m_list->SetItemInfoProvider([this](ui::QuickListItemInfo& info) { OnItemInfo(info); });
   // Tab leaves the list for the reason controls; the arrows move the selection.
@@ -226,6 +232,9 @@ void CVioDlg::BuildControls() {
   FitWidth(m_btnOk, m_btnCancel->x() - ui::DialogUnitsX(4));
   FitWidth(m_btnUpdate, m_btnOk->x() - ui::DialogUnitsX(4));
 
+  for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    m_templateRects.emplace_back(control, control->geometry());
+
   connect(m_list, &ui::CQuickList::qlClick, this, [this](const ui::QlClick& c) { OnListCellClick(c); });
   connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { OnListClick(i.row()); });
   connect(m_combo, &QComboBox::activated, this, [this](int index) { OnReasonCodeChange(index); });
@@ -268,10 +277,9 @@ QTextEdit* CVioDlg::DetailField(int id) const {
 
 bool CVioDlg::OnInitDialog() {
   m_bInitialised = true;
-  // Centred on the screen (integer halves), on top, shown before the first row is made current.
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect area = screen != nullptr ? screen->geometry() : QRect(QPoint(0, 0), size());
-  move(CentredOn(area, size()));
+  // Centred on the screen (integer halves), on top, fitted to it, shown before the first row is made
+  // current.
+  FitToScreen();
   show();
 
   m_list->InitColumns();
@@ -653,7 +661,42 @@ void CVioDlg::moveEvent(QMoveEvent* event) {
     PlaceSuggestions(m_nSuggestCount);
 }
 
+void CVioDlg::FitToScreen() {
+  const int height = ui::DialogUnitsY(kTemplateHeight);
+  LayOutShorter(height - PlaceOnItsScreen(QSize(ui::DialogUnitsX(kTemplateWidth), height)).client.height());
+  move(PlaceOnItsScreen(size()).frameTopLeft);
+}
+
+void CVioDlg::LayOutShorter(int cut) {
+  // First from the band of the support line, which keeps one line of its text, then from the list.
+  const int bandRoom = ui::DialogUnitsY(kSupportHeight) - fontMetrics().height();
+  m_nBandCut = std::clamp(cut, 0, std::max(bandRoom, 0));
+  m_nListCut =
+      std::clamp(cut - m_nBandCut, 0, ui::DialogUnitsY(kListHeight) - ui::DialogUnitsY(kListLeastHeight));
+  const int listBottom = ui::DialogUnitsY(kListTop + kListHeight);
+  const int bandTop = ui::DialogUnitsY(kBandTop);
+  for (const auto& [control, rect] : m_templateRects) {
+    if (control == nullptr)
+      continue;
+    QRect at = rect;
+    if (control == m_list)
+      at.setHeight(at.height() - m_nListCut);
+    else if (rect.top() >= listBottom)
+      at.translate(0, -m_nListCut);
+    if (rect.top() >= bandTop)
+      at.translate(0, -m_nBandCut);
+    control->setGeometry(at);
+  }
+  setFixedSize(ui::DialogUnitsX(kTemplateWidth), ui::DialogUnitsY(kTemplateHeight) - m_nListCut - m_nBandCut);
+}
+
 void CVioDlg::OnTimer(unsigned id) {
+  // Fitted again where it does not fit with the frame the window manager has put around it by now.
+  if (id == UpdateCheckMachine::TIMER_UPDATE_TICK && !m_bFitted) {
+    m_bFitted = true;
+    if (!FitsItsScreen())
+      FitToScreen();
+  }
   m_machine->OnTimer(id);
 }
 
@@ -675,7 +718,8 @@ void CVioDlg::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
-  painter.drawText(QRect(0, ui::DialogUnitsY(kSupportTop), width(), ui::DialogUnitsY(kSupportHeight)),
+  painter.drawText(QRect(0, ui::DialogUnitsY(kSupportTop) - m_nListCut, width(),
+                         ui::DialogUnitsY(kSupportHeight) - m_nBandCut),
                    Qt::AlignCenter, ToQString(SupportText()));
 }
 

@@ -14,8 +14,13 @@
 // ends the update check's workers and releases its claim are those of every ResultWindow.
 //
 // Use: construct, set the m_ members, DoModal (IDOK 1 or IDCANCEL 2). User-interface thread only.
+#include <QPointer>
+#include <QRect>
+
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "results/rules/OlderReasonSession.h"
 #include "results/window/ResultWindow.h"
@@ -124,6 +129,11 @@ class CVioDlg : public ResultWindow {
   void PlaceSuggestions(int rows);
   // Enter outside the reason edit (the list included).
   void PressDefaultButton();
+  // Fits the window to its screen (PlaceOnItsScreen) and centres it there: a screen too low for it
+  // takes the height from the band of the support line (down to one line of its text) and then from the
+  // result list (down to its heading and a row), everything below them moving up.
+  void FitToScreen();
+  void LayOutShorter(int cut);
 
   std::unique_ptr<OlderReasonSession> m_session;
 
@@ -134,6 +144,12 @@ class CVioDlg : public ResultWindow {
 
   bool m_bFirstSelect = true;
   int m_nDetailRow = -1;
+
+  // The controls where the template puts them, and what a low screen took from the list and the band.
+  std::vector<std::pair<QPointer<QWidget>, QRect>> m_templateRects;
+  int m_nListCut = 0;
+  int m_nBandCut = 0;
+  bool m_bFitted = false;
 
   // Suggestions.
   std::u16string m_strTypedText;

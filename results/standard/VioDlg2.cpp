@@ -2,12 +2,10 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -178,14 +176,9 @@ bool CVioDlg_2::OnInitDialog() {
   m_detail->setGeometry(m_opening.detailGrid);
   m_top->SetDetailGrid(m_detail);
 
-  // Centred on the screen, on top.
-  resize(m_opening.client.size());
-  setMinimumSize(kMinimumWindow);
+  // Centred on the screen, on top, fitted to it.
   setMaximumSize(kMaximumWindow);
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect area = screen != nullptr ? screen->geometry() : QRect(QPoint(0, 0), size());
-  m_placed = QRect(CentredOn(area, size()), size());
-  move(m_placed.topLeft());
+  FitToScreen();
 
   m_machine->Open();
   LogOpeningTerm("VioDlg_2", m_clock);
@@ -214,21 +207,11 @@ void CVioDlg_2::PrepareWindow() {
 }
 
 void CVioDlg_2::FitToScreen() {
-  m_bFitted = true;
-  const QScreen* screen =
-      windowHandle() != nullptr ? windowHandle()->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr)
-    return;
-  const QRect area = screen->geometry();
-  const ScreenFit fit = results::FitToScreen(size(), area.size());
-  if (fit.reduced) {
-    // The screen's size wins over the window's smallest size.
-    setMinimumSize(kMinimumWindow.boundedTo(fit.size));
-    resize(fit.size);
-    m_placed = QRect(CentredOn(area, fit.size), fit.size);
-  } else {
-    m_placed.setSize(size());
-  }
+  const ScreenPlace place = PlaceOnItsScreen(m_opening.client.size());
+  // The screen's size wins over the window's smallest size.
+  setMinimumSize(kMinimumWindow.boundedTo(place.client));
+  resize(place.client);
+  m_placed = QRect(place.frameTopLeft, place.client);
   move(m_placed.topLeft());
 }
 
@@ -249,9 +232,14 @@ void CVioDlg_2::OnTimer(unsigned id) {
   }
   const bool opening =
       id == UpdateCheckMachine::TIMER_UPDATE_TICK && m_machine->State() == UpdateCheckMachine::kOpened;
+  // Fitted again where it does not fit with the frame the window manager has put around it by now, before
+  // the opening work can show a box over it.
+  if (opening && !m_bFitted) {
+    m_bFitted = true;
+    if (!FitsItsScreen())
+      FitToScreen();
+  }
   m_machine->OnTimer(id);
-  if (opening && !m_bFitted)
-    FitToScreen();
 }
 
 plat::LParam CVioDlg_2::SendMessage(unsigned id, plat::WParam wParam, plat::LParam lParam) {
@@ -476,7 +464,8 @@ void CVioDlg_2::LeaveTopmost() {
   // Through the window itself: changing the widget's flags would hide it and end the modal loop.
   if (QWindow* window = windowHandle())
     window->setFlags(window->flags() & ~Qt::WindowStaysOnTopHint);
-  setGeometry(QRect(m_placed.topLeft(), m_placed.size()));
+  resize(m_placed.size());
+  move(m_placed.topLeft());
   show();
 }
 

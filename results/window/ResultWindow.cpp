@@ -1,8 +1,12 @@
 #include "results/window/ResultWindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QWindow>
 
 #include "core/settings/DurCfg.h"
 #include "core/store/DurDb.h"
@@ -112,6 +116,35 @@ void ResultWindow::ApplyReasonControls() {
   ApplyBox(m_chkBatch, c.batch);
   ApplyBox(m_chkCodeR, c.codeR);
   ApplyBox(m_chkPrevious, c.previous);
+}
+
+QMargins ResultWindow::UsualFrame(const QWidget& window) {
+  const QStyle* style = window.style();
+  const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
+  return QMargins(border, style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), border, border);
+}
+
+namespace {
+
+// The available area of the screen `window` is on (the primary one before it is made).
+QRect AvailableArea(const QWindow* window) {
+  const QScreen* screen = window != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+}  // namespace
+
+ScreenPlace ResultWindow::PlaceOnItsScreen(QSize wanted) const {
+  const QWindow* window = windowHandle();
+  QRect available = AvailableArea(window);
+  if (available.isEmpty())
+    available = QRect(QPoint(0, 0), wanted);
+  return PlaceOnScreen(wanted, available, window != nullptr ? window->frameMargins() : QMargins(),
+                       UsualFrame(*this));
+}
+
+bool ResultWindow::FitsItsScreen() const {
+  return AvailableArea(windowHandle()).contains(frameGeometry());
 }
 
 // --- UpdateCheckView -----------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "results/rules/ReasonSession.h"
 #include "results/rules/ResultWindowFlavour.h"
 #include "results/updatecheck/UpdateCheckMachine.h"
+#include "results/window/ResultWindowLayout.h"
 
 class QCheckBox;
 class QLabel;
@@ -62,6 +63,10 @@ class ResultWindow : public QDialog, public UpdateCheckView {
   // The inputs from the check's request. The cancel button always shows: no request asks to hide it.
   void SetInputs(const check::ResultWindowRequest& request);
 
+  // The frame a window manager usually puts around a window of this style: its title bar and a
+  // sub-window's border.
+  static QMargins UsualFrame(const QWidget& window);
+
   // Opens the window (OnInitDialog) unless opened already and runs it: IDOK or IDCANCEL.
   int DoModal();
   virtual bool OnInitDialog() = 0;
@@ -93,6 +98,13 @@ class ResultWindow : public QDialog, public UpdateCheckView {
 
   // Button 1 and the three reason boxes as the rules left them.
   void ApplyReasonControls();
+
+  // Where the window goes with a client area of `wanted` on its screen (PlaceOnScreen): the screen's
+  // available area, the window manager's frame once it has framed the window, and the usual frame.
+  ScreenPlace PlaceOnItsScreen(QSize wanted) const;
+  // Whether the window with its frame (as far as the window manager has told it) lies inside its
+  // screen's available area.
+  bool FitsItsScreen() const;
 
   // Ends the window once: OnEnding, the update check's workers and claim, OnEnded.
   void EndWindow();

@@ -1,5 +1,7 @@
 #include "results/window/ResultWindowLayout.h"
 
+#include <algorithm>
+
 namespace results {
 
 ResultWindowRects TemplateRects() {
@@ -38,17 +40,35 @@ QPoint CentredOn(const QRect& screen, QSize size) {
                 screen.top() + screen.height() / 2 - size.height() / 2);
 }
 
-ScreenFit FitToScreen(QSize window, QSize screen) {
-  ScreenFit fit{window, false};
-  if (window.width() > screen.width()) {
-    fit.size.setWidth(screen.width());
-    fit.reduced = true;
+namespace {
+
+// One direction of PlaceOnScreen: the window's extent there and where its frame begins.
+struct Span {
+  int extent;
+  int frameStart;
+};
+Span PlaceSpan(int wanted, int start, int available, int frameBefore, int frameAfter, int usualBefore,
+               int usualAfter, bool frameKnown) {
+  // Before the frame is known, room for a usual one where the window centred as it is would leave less.
+  if (!frameKnown && (available - wanted) / 2 < std::max(usualBefore, usualAfter)) {
+    frameBefore = usualBefore;
+    frameAfter = usualAfter;
   }
-  if (window.height() > screen.height()) {
-    fit.size.setHeight(screen.height());
-    fit.reduced = true;
-  }
-  return fit;
+  const int extent = std::min(wanted, available - frameBefore - frameAfter);
+  // Integer halves, as CentredOn.
+  return {extent, start + available / 2 - (extent + frameBefore + frameAfter) / 2};
+}
+
+}  // namespace
+
+ScreenPlace PlaceOnScreen(QSize wanted, const QRect& available, const QMargins& frame,
+                          const QMargins& usual) {
+  const bool known = !frame.isNull();
+  const Span across = PlaceSpan(wanted.width(), available.left(), available.width(), frame.left(),
+                                frame.right(), usual.left(), usual.right(), known);
+  const Span down = PlaceSpan(wanted.height(), available.top(), available.height(), frame.top(),
+                              frame.bottom(), usual.top(), usual.bottom(), known);
+  return {QSize(across.extent, down.extent), QPoint(across.frameStart, down.frameStart)};
 }
 
 }  // namespace results

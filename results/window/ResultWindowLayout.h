@@ -1,6 +1,7 @@
 #pragma once
 // The standard result window's geometry as pure functions: its controls as laid out in its template,
 // how they follow a resize, where the window goes on the screen and how it is fitted to it.
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -46,15 +47,19 @@ inline constexpr QSize kMinimumWindow(800, 600);
 inline constexpr QSize kMaximumWindow(2400, 1200);
 
 // The top-left corner that centres a window of `size` on `screen` (integer halves, as both result
-// windows have always computed it; the older window places itself with it too).
+// windows have always computed it).
 QPoint CentredOn(const QRect& screen, QSize size);
 
-// The one-time fit at the first tick: a window wider or taller than the screen takes the screen's
-// width or height.
-struct ScreenFit {
-  QSize size;
-  bool reduced = false;
+// Where a result window goes on its screen, before anything is shown over it: its client area as large
+// as wanted where the screen's available area (without panels) holds it with its frame, smaller where it
+// does not, and its frame centred on that area. `frame` is the window manager's frame around the window
+// once it has framed it (null before, and where no window manager frames windows); `usual` the frame a
+// window manager usually gives, assumed before the real one is known in a direction where the window,
+// centred as it is, would leave less room than that frame needs (elsewhere it is centred as it is).
+struct ScreenPlace {
+  QSize client;
+  QPoint frameTopLeft;
 };
-ScreenFit FitToScreen(QSize window, QSize screen);
+ScreenPlace PlaceOnScreen(QSize wanted, const QRect& available, const QMargins& frame, const QMargins& usual);
 
 }  // namespace results

@@ -11,6 +11,7 @@
 
 #include "shell/tray/TrayHost.h"
 #include "shell/tray/TrayIcon.h"
+#include "ui/controls/ModalOwner.h"
 #include "ui/messages/QtText.h"
 
 namespace shell {
@@ -61,6 +62,8 @@ void CMenuWindow::Show() {
     }
     m_placed = true;
   }
+  // Shown again while a result window is open, it comes above that window.
+  ui::TakeModalOwner(this);
   show();
   raise();
   activateWindow();

@@ -100,6 +100,9 @@ void CTrayCommands::OnUserMenu() {
   if (!ChooseUserMenu(ids))
     return;
   m_userMenu.m_userMenuIds = ids;
+  // Written at once, not only when the program closes: a program that the end of the display ends has
+  // no close of its own.
+  m_userMenu.SaveUserMenu();
   const TrayMenuModel menu = TrimAfterUserMenuChoice(ids, core::g_cfgDur.Get()->GetAdminCode());
   m_tray.m_bFullMenu = false;
   m_tray.ShowMenu(menu);

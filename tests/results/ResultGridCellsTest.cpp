@@ -399,12 +399,44 @@ TEST(ResultWindowLayout, ResizeFitAndCentre) {
   EXPECT_EQ(small.detailGrid.top(), opening.detailGrid.top() - 127);
   EXPECT_EQ(small.detailGrid.height(), opening.detailGrid.height());
 
-  EXPECT_EQ(FitToScreen(QSize(1039, 727), QSize(1280, 1024)).reduced, false);
-  const ScreenFit fit = FitToScreen(QSize(1039, 727), QSize(1024, 768));
-  EXPECT_TRUE(fit.reduced);
-  EXPECT_EQ(fit.size, QSize(1024, 727));
   EXPECT_EQ(CentredOn(QRect(0, 0, 1280, 1024), QSize(1039, 727)), QPoint(121, 149));
   EXPECT_EQ(CentredOn(QRect(1280, 0, 1920, 1080), QSize(801, 601)), QPoint(1280 + 560, 240));
+}
+
+TEST(ResultWindowLayout, AWindowIsPlacedWithItsFrameInsideTheScreensAvailableArea) {
+  const QMargins none;
+  const QMargins openbox(1, 20, 1, 5);
+  const QMargins usual(4, 24, 4, 4);
+  struct Case {
+    const char* name;
+    QSize wanted;
+    QRect available;
+    QMargins frame;
+    QSize client;
+    QPoint frameTopLeft;
+  } cases[] = {
+      // Room enough: the window as wanted, centred as it is while its frame is not known.
+      {"fits, no frame yet", {1039, 727}, {0, 0, 1280, 1024}, none, {1039, 727}, {121, 149}},
+      {"fits, framed", {1039, 727}, {0, 0, 1280, 1024}, openbox, {1039, 727}, {120, 136}},
+      // Too wide for 1024: the frame's width comes off, the frame is centred.
+      {"too wide, framed", {1039, 727}, {0, 0, 1024, 768}, openbox, {1022, 727}, {0, 8}},
+      // Too wide and not framed yet: room for a usual frame is left where the window would not leave it
+      // (here also above and below).
+      {"too wide, no frame yet", {1039, 727}, {0, 0, 1024, 768}, none, {1016, 727}, {0, 7}},
+      // A low screen with a panel above: the area starts below it.
+      {"too low under a panel", {807, 680}, {0, 32, 1024, 568}, openbox, {807, 543}, {108, 32}},
+      {"too low, no frame yet", {807, 680}, {0, 0, 1024, 600}, none, {807, 572}, {109, 0}},
+      // A second screen to the right.
+      {"second screen", {801, 601}, {1280, 0, 1920, 1080}, none, {801, 601}, {1280 + 560, 240}},
+  };
+  for (const Case& c : cases) {
+    const ScreenPlace place = PlaceOnScreen(c.wanted, c.available, c.frame, usual);
+    EXPECT_EQ(place.client, c.client) << c.name;
+    EXPECT_EQ(place.frameTopLeft, c.frameTopLeft) << c.name;
+    // The frame, the known one or else a usual one, stays inside the area.
+    const QMargins frame = c.frame.isNull() ? usual : c.frame;
+    EXPECT_TRUE(c.available.contains(QRect(place.frameTopLeft, place.client.grownBy(frame)))) << c.name;
+  }
 }
 
 }  // namespace

@@ -588,10 +588,16 @@ TEST_F(StdResultWindow, AReasonRegisteredInTheLibraryIsOfferedWhenItCloses) {
 TEST_F(StdResultWindow, TheWindowIsFittedToTheScreenAndItsButtonsFollowResizes) {
   resultstest::AddFinding(m_caller, Finding{});
   Show([&](CVioDlg_2& window) {
-    const QRect screen = window.screen()->geometry();
-    const QSize wanted = TemplateRects().client.size().boundedTo(screen.size());
-    EXPECT_EQ(window.size(), wanted);
-    EXPECT_EQ(window.pos(), CentredOn(screen, wanted));
+    // The screen is narrower than the template: the window takes what it leaves with room for a frame
+    // (the usual one before the real one is known), and the frame lies inside the screen.
+    const QRect screen = window.screen()->availableGeometry();
+    const QMargins usual = ResultWindow::UsualFrame(window);
+    ASSERT_LT(screen.width(), TemplateRects().client.width());
+    EXPECT_GE(window.width(), screen.width() - usual.left() - usual.right());
+    EXPECT_LT(window.width(), screen.width());
+    EXPECT_EQ(window.height(), TemplateRects().client.height());
+    EXPECT_TRUE(screen.contains(window.frameGeometry()));
+    const QSize fitted = window.size();
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
 
     window.resize(800, 600);
@@ -612,7 +618,7 @@ TEST_F(StdResultWindow, TheWindowIsFittedToTheScreenAndItsButtonsFollowResizes) 
                                    {CVioDlg_2::kStatusId, opening.status}}) {
       EXPECT_EQ(600 - window.Control(id)->y(), 727 - rect.top()) << id;
     }
-    EXPECT_EQ(window.minimumSize(), QSize(800, 600).boundedTo(screen.size()));
+    EXPECT_EQ(window.minimumSize(), QSize(800, 600).boundedTo(fitted));
     EXPECT_EQ(window.maximumSize(), QSize(2400, 1200));
     EXPECT_EQ(window.SupportText(), u"고객지원센터 : 1234-5678");
   });

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <deque>
@@ -203,8 +204,6 @@ TEST_F(VioDlgTest, OpensCentredOnTopWithRowZeroCurrent) {
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(FromQString(w.windowTitle()), u"점검 결과");
   EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
-  const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(w.pos(), QPoint(screen.width() / 2 - w.width() / 2, screen.height() / 2 - w.height() / 2));
   EXPECT_EQ(g_pCurVioDlg, &w);
   EXPECT_EQ(w.List()->GetItemCount(), 2);
   EXPECT_EQ(w.List()->currentIndex().row(), 0);
@@ -220,8 +219,13 @@ TEST_F(VioDlgTest, OpensCentredOnTopWithRowZeroCurrent) {
   at.setPosition(8);
   EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold);
   EXPECT_EQ(ListCell(1, 2), u"처방비교");
-  // The first tick shows the last sync of the program on the status line.
+  // The first tick shows the last sync of the program on the status line, and has the window centred on
+  // the screen with its frame, now known, where it would not leave room for it (PlaceOnScreen).
   m_timers.Advance(50);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(w.pos(),
+            PlaceOnScreen(w.size(), screen, w.windowHandle()->frameMargins(), ResultWindow::UsualFrame(w))
+                .frameTopLeft);
   EXPECT_EQ(Status(), u"아직 Update check가 수행되지 않았습니다.  --> Update check");
   EXPECT_TRUE(Button(CVioDlg::kUpdateId)->isEnabled());
 }

@@ -581,13 +581,17 @@ TEST_F(TrayTest, UserMenuAndFullMenuShowTheMenuAgain) {
   tray.m_bFullMenu = true;
   commands.chosen = {32793};
   commands.answer = false;
+  const std::string ini = m_home.file("tarvenix.ini");
   commands.OnUserMenu();
   EXPECT_EQ(m_host.popped, nullptr);
   EXPECT_EQ(m_userMenu.m_userMenuIds, (std::vector<int>{32789, 32790}));
+  EXPECT_EQ(plat::GetProfileString(ini, "Menu", "UserMenuSetting", "none"), "none");
   commands.answer = true;
   commands.OnUserMenu();
   EXPECT_EQ(commands.offered, (std::vector<int>{32789, 32790}));
   EXPECT_EQ(m_userMenu.m_userMenuIds, std::vector<int>{32793});
+  // The choice is on disk at once, whatever ends the program later.
+  EXPECT_EQ(plat::GetProfileString(ini, "Menu", "UserMenuSetting", "none"), "32793");
   EXPECT_FALSE(tray.m_bFullMenu);
   ASSERT_EQ(m_host.popped, &tray.PopupMenu());
   std::set<unsigned> ids = Ids(tray.PopupMenu());

@@ -1,16 +1,20 @@
 // A check whose finding forbids the prescription (grade "C"), through the running program on a real X
-// server (the test runs it under xvfb-run): tarvenix on a private bus with the fake service as broker,
-// whose reply gives the local finding of the sample prescription the grade "C". For the standard result
-// window and then the older one ([Option] OldVio 1):
+// server with a window manager (the test runs it under xvfb-run and starts openbox on it): tarvenix on a
+// private bus with the fake service as broker, whose reply gives the local finding of the sample
+// prescription the grade "C". For the standard result window and then the older one ([Option] OldVio 1):
 // - the window "점검 결과" opens with exactly one box "DUR 서비스" (the refusal of the row made current),
 //   and it stays one while the user reads it (a box that came again and again piled up above it);
+// - when the box shows, the window with its frame lies inside the screen's work area: it was fitted to
+//   the screen before the box came (on a small screen the window is cut to it, the older one from its
+//   result list and support line);
 // - the box's button closes it, no other comes, and the window stays;
 // - "취소" in the window ends it: the billing program's Check answers 16025 (reasons cancelled);
 // - the program goes on serving: a fresh client is answered, and the program ends with 0.
-// The window with its box is grabbed into <folder>/forbidden-finding-box.png and
-// <folder>/forbidden-finding-box-older.png. Clicks go through xdotool (exit 77, skipped, without it
-// outside CI).
-//   tvx-results-ForbiddenFindingOnX11 <folder>
+// The screen with the window and its box is grabbed into <folder>/forbidden-finding-box<size>.png and
+// <folder>/forbidden-finding-box-older<size>.png, <size> being "-" and the second argument when one is
+// given (the screen's size of the run: 1024x768, 1024x600). Clicks go through xdotool and the window
+// manager is openbox (exit 77, skipped, without either outside CI).
+//   tvx-results-ForbiddenFindingOnX11 <folder> [<size>]
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -34,6 +38,7 @@
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/programs/RunningTarvenix.h"
 #include "tests/support/programs/SampleCheck.h"
+#include "tests/support/widgets/WindowManager.h"
 #include "tests/support/widgets/X11Windows.h"
 #include "tests/support/widgets/XcbPlatform.h"
 #include "tests/support/widgets/Xdotool.h"
@@ -110,11 +115,9 @@ size_t MostBoxesWithin(uitest::X11Windows& windows, int ms) {
   return most;
 }
 
-// What the screen shows of the window with its box above it.
-void SaveGrab(const uitest::X11Windows::Place& window, const std::string& path) {
-  const QImage shot = QGuiApplication::primaryScreen()
-                          ->grabWindow(0, window.x, window.y, window.width, window.height)
-                          .toImage();
+// What the screen shows, the window with its box above it.
+void SaveGrab(const std::string& path) {
+  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
   if (shot.isNull() || !shot.save(QString::fromStdString(path)))
     Fail("no grab " + path);
   else
@@ -125,8 +128,10 @@ void SaveGrab(const uitest::X11Windows::Place& window, const std::string& path) 
 QPoint CancelButton(const uitest::X11Windows::Place& window, bool older) {
   QPoint middle;
   if (older) {
-    // The older window's size is fixed; its button may grow to the left of its template place, never off it.
+    // The older window's width is fixed; its button may grow to the left of its template place, never off
+    // it, and keeps its distance from the window's bottom when a low screen cuts the window.
     middle = ui::DialogRect(481, 401, 50, 13).center();
+    middle.setY(window.height - (ui::DialogUnitsY(419) - middle.y()));
   } else {
     // The standard window's buttons follow its size.
     middle = results::ResizeRects(results::TemplateRects(), QSize(window.width, window.height))
@@ -172,8 +177,15 @@ void RunForbiddenCheck(tvxtest::FakeService& service, bool older, const std::str
     const size_t most = MostBoxesWithin(windows, kWatchMs);
     if (most != 1)
       Fail(what + std::to_string(most) + " boxes were open at once; one was shown");
-    const uitest::X11Windows::Place placed = windows.PlaceOf(window.front());
-    SaveGrab(placed, grab);
+    // Fitted before the box came: the window with its frame inside the screen's work area.
+    const uitest::X11Windows::Place frame = windows.FrameOf(window.front());
+    const uitest::X11Windows::Place area = windows.WorkArea();
+    if (frame.x < area.x || frame.y < area.y || frame.x + frame.width > area.x + area.width ||
+        frame.y + frame.height > area.y + area.height)
+      Fail(what + "the window (" + std::to_string(frame.width) + "x" + std::to_string(frame.height) + " at " +
+           std::to_string(frame.x) + "," + std::to_string(frame.y) + " with its frame) does not fit the " +
+           std::to_string(area.width) + "x" + std::to_string(area.height) + " work area under its box");
+    SaveGrab(grab);
     // The box's button "확   인" stands in the middle of its width, at 44.5 of its 57 units of height.
     const std::vector<xcb_window_t> open = windows.FindAll(kBoxTitle);
     const uitest::X11Windows::Place b = windows.PlaceOf(open.empty() ? box.front() : open.back());
@@ -209,7 +221,7 @@ void RunForbiddenCheck(tvxtest::FakeService& service, bool older, const std::str
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    Fail("usage: tvx-results-ForbiddenFindingOnX11 <folder>");
+    Fail("usage: tvx-results-ForbiddenFindingOnX11 <folder> [<size>]");
     return 1;
   }
   QGuiApplication app(argc, argv);
@@ -217,15 +229,23 @@ int main(int argc, char** argv) {
     return missing;
   if (const int missing = uitest::XdotoolMissing("forbidden finding on X11"))
     return missing;
+  if (const int missing = uitest::WindowManager::Missing("forbidden finding on X11"))
+    return missing;
   const std::string out = argv[1];
+  const std::string size = argc > 2 ? std::string("-") + argv[2] : std::string();
   if (!uitest::X11Windows().Connected()) {
     Fail("no X server");
     return 1;
   }
+  const uitest::WindowManager manager;
+  if (!manager.Running()) {
+    Fail("openbox did not start");
+    return 1;
+  }
   tvxtest::FakeService service;
   service.Script().On("N0100", ForbiddenFindings());
-  RunForbiddenCheck(service, false, out + "/forbidden-finding-box.png");
-  RunForbiddenCheck(service, true, out + "/forbidden-finding-box-older.png");
+  RunForbiddenCheck(service, false, out + "/forbidden-finding-box" + size + ".png");
+  RunForbiddenCheck(service, true, out + "/forbidden-finding-box-older" + size + ".png");
   if (g_failures == 0)
     std::printf("forbidden finding on X11: one box per window, 취소 answered, the program served on\n");
   return g_failures == 0 ? 0 : 1;

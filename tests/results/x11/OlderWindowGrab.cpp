@@ -1,15 +1,18 @@
 // Shows the older result window on a real X server (the test runs it under xvfb-run) over findings of
 // a check, with the suggestion pop-up open under the reason edit, grabs it from the screen into
 //   <folder>/older-result-window.png
-// and fails when the window is not centred on the screen, when a shown control's or cell's text does
-// not fit it (a cell's tool tip may hold it whole), when a control lies outside the window, or when Tab
-// does not go round the window's controls.
-//   tvx-results-grab <folder>
+// and fails when the window is not centred on the screen and fitted to it (on a screen too low for it,
+// cut from its result list and support line, with room for a frame), when a shown control's or cell's
+// text does not fit it (a cell's tool tip may hold it whole), when a control lies outside the window, or
+// when Tab does not go round the window's controls. With a second argument (the screen's size of the
+// run, 1024x600) the PNG's name ends with "-" and it.
+//   tvx-results-OlderWindowOnX11 <folder> [<size>]
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <cstdio>
 #include <memory>
@@ -23,6 +26,7 @@
 #include "results/older/ReasonEdit.h"
 #include "results/older/VioDlg.h"
 #include "results/updatecheck/UpdateCheckMachine.h"
+#include "results/window/ResultWindowLayout.h"
 #include "tests/support/fixtures/ReferenceDbFixture.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/widgets/FitCheck.h"
@@ -88,11 +92,12 @@ void AddFinding(check::C점검결과모음& results, const char* grade, const ch
 
 int main(int argc, char** argv) {
   if (argc < 2)
-    return Fail("usage: tvx-results-grab <folder>");
+    return Fail("usage: tvx-results-OlderWindowOnX11 <folder> [<size>]");
   QApplication app(argc, argv);
   if (const int missing = uitest::XcbMissing("older result window grab"))
     return missing;
   const std::string out = argv[1];
+  const std::string size = argc > 2 ? std::string("-") + argv[2] : std::string();
 
   const tvxtest::TempHome home;
   if (!core::g_cfgDur.Initialize())
@@ -133,12 +138,21 @@ int main(int argc, char** argv) {
     return Fail("the window was never shown");
 
   bool ok = true;
-  const QRect screen = window.screen()->geometry();
-  const QPoint expected(screen.width() / 2 - window.width() / 2, screen.height() / 2 - window.height() / 2);
+  // No window manager frames it here: centred as it is, or with room for a usual frame where the screen
+  // is too small for that (PlaceOnScreen), and inside the screen.
+  const QRect screen = window.screen()->availableGeometry();
+  const QPoint expected = results::PlaceOnScreen(window.size(), screen, window.windowHandle()->frameMargins(),
+                                                 results::ResultWindow::UsualFrame(window))
+                              .frameTopLeft;
   const QPoint at = window.mapToGlobal(QPoint(0, 0));
   if (at != expected) {
     Fail("not centred: at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + ", expected " +
          std::to_string(expected.x()) + "," + std::to_string(expected.y()));
+    ok = false;
+  }
+  if (!screen.contains(QRect(at, window.size()))) {
+    Fail("the window (" + std::to_string(window.width()) + "x" + std::to_string(window.height()) +
+         ") does not fit the screen");
     ok = false;
   }
 
@@ -158,7 +172,7 @@ int main(int argc, char** argv) {
   window.repaint();
   QApplication::processEvents();
   QGuiApplication::sync();
-  const std::string path = out + "/older-result-window.png";
+  const std::string path = out + "/older-result-window" + size + ".png";
   const QImage shot =
       window.screen()->grabWindow(0, at.x(), at.y(), window.width(), window.height()).toImage();
   if (shot.isNull() || !shot.save(QString::fromStdString(path)))

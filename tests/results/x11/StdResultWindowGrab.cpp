@@ -1,15 +1,18 @@
 // Shows the standard result window on a real X server (the test runs it under xvfb-run) as the check
 // path does, over findings of every grade in a temporary program folder, grabs it from the screen into
 //   <png>
-// and fails when the window is not mapped centred on the screen, its rows or reason codes never came,
-// a grid paints nothing, a shown text does not fit its control or cell, or Tab does not go round the
-// window's controls.
-//   tvx-results-StdResultWindowOnX11 <png>
+// and fails when the window is not mapped centred on the screen and fitted to it (on a screen too small
+// for it, with room for a frame), its rows or reason codes never came, a grid paints nothing, a shown
+// text does not fit its control or cell, or Tab does not go round the window's controls. With a second
+// argument (the screen's size of the run, 1024x768) the PNG's name ends with it ("<png>" less ".png",
+// "-", the size, ".png").
+//   tvx-results-StdResultWindowOnX11 <png> [<size>]
 #include <QApplication>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <string>
@@ -59,12 +62,20 @@ void GrabAndCheck(results::CVioDlg_2& window, const std::string& path) {
   QApplication::processEvents();
   QGuiApplication::sync();
 
-  const QRect screen = window.screen()->geometry();
+  const QRect screen = window.screen()->availableGeometry();
   const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-  const QPoint centred = results::CentredOn(screen, window.size());
-  if (origin != centred)
-    Fail("mapped at " + std::to_string(origin.x()) + "," + std::to_string(origin.y()) + ", not centred at " +
-         std::to_string(centred.x()) + "," + std::to_string(centred.y()));
+  // No window manager frames it here: centred as it is, or with room for a usual frame where the screen
+  // is too small for that (PlaceOnScreen).
+  const results::ScreenPlace place = results::PlaceOnScreen(results::TemplateRects().client.size(), screen,
+                                                            window.windowHandle()->frameMargins(),
+                                                            results::ResultWindow::UsualFrame(window));
+  if (origin != place.frameTopLeft || window.size() != place.client)
+    Fail("mapped at " + std::to_string(origin.x()) + "," + std::to_string(origin.y()) + " " +
+         std::to_string(window.width()) + "x" + std::to_string(window.height()) + ", not centred at " +
+         std::to_string(place.frameTopLeft.x()) + "," + std::to_string(place.frameTopLeft.y()) + " " +
+         std::to_string(place.client.width()) + "x" + std::to_string(place.client.height()));
+  if (!screen.contains(QRect(origin, window.size())))
+    Fail("the window does not fit the screen");
   if (!(window.windowFlags() & Qt::WindowStaysOnTopHint))
     Fail("the window is not kept on top");
 
@@ -102,13 +113,15 @@ void GrabAndCheck(results::CVioDlg_2& window, const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    Fail("usage: tvx-results-StdResultWindowOnX11 <png>");
+    Fail("usage: tvx-results-StdResultWindowOnX11 <png> [<size>]");
     return 1;
   }
   QApplication app(argc, argv);
   if (const int missing = uitest::XcbMissing("result window grab"))
     return missing;
-  const std::string png = argv[1];
+  std::string png = argv[1];
+  if (argc > 2 && png.size() > 4)
+    png = png.substr(0, png.size() - 4) + "-" + argv[2] + ".png";
 
   // A program folder with the reason codes and one finding of each grade.
   const tvxtest::TempHome home;
