@@ -87,7 +87,8 @@ LifeStep HeldWhole(LifeStep step) {
 // that the service takes 3 s late while the billing program calls about its prescription, notes held
 // by another process for a while or a folder in their place (a renumbering meanwhile of a prescription
 // whose kept word they withdraw answers failure with nothing sent), a resident number key cut or a
-// folder, and a folder without an institution code that starts while the service cannot be reached.
+// folder, or missing while another process holds the store past the wait, and a folder without an institution
+// code that starts while the service cannot be reached.
 std::vector<std::pair<const char*, std::vector<LifeStep>>> SequencesInTime() {
   LifeStep unreachable = Step(Kind::ServiceDown);
   unreachable.refused = true;
@@ -123,6 +124,14 @@ std::vector<std::pair<const char*, std::vector<LifeStep>>> SequencesInTime() {
        {Step(Kind::Check, 1), Step(Kind::ServiceDown), ofAnother, Step(Kind::Restart), Step(Kind::ServiceUp),
         Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Folder), Step(Kind::Cancel), Step(Kind::KeyBack),
         Step(Kind::Resend)}},
+      {"a check again with the key missing while the store is held past the wait",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 1), Step(Kind::Restart), Step(Kind::ServiceUp),
+        Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Missing), HeldWhole(Step(Kind::Check, 3)),
+        Step(Kind::KeyBack), Step(Kind::Resend)}},
+      {"a renumbering with the key missing while the store is held past the wait",
+       {Step(Kind::ServiceDown), Step(Kind::Check, 1), Step(Kind::Restart), Step(Kind::ServiceUp),
+        Spoiled(Kind::KeyUnusable, LifeStep::Spoil::Missing), HeldWhole(Step(Kind::Renumber)),
+        Step(Kind::KeyBack), Step(Kind::Resend)}},
       {"checks kept by a program that started without an institution code in an outage",
        {withoutInstitution, unreachable, Step(Kind::Check, 1), Step(Kind::ServiceUp), Step(Kind::Resend),
         Step(Kind::Check, 3)}},
