@@ -2,6 +2,7 @@
 // Timers by id, as the main frame and the dialogs use them: setting an id (again) (re)starts its
 // single-shot timer, killing stops it, and the handler receives the id when it fires. QtTimerSet fires
 // on the thread that created it; FakeTimerSet runs on virtual time that a test advances by hand.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -57,7 +58,8 @@ class FakeTimerSet : public TimerSet {
   int64_t Remaining(unsigned id) const;
 
  private:
-  uint64_t m_now = 0;
+  // Read from other threads too (a clock that moves with the timers, read by a worker).
+  std::atomic<uint64_t> m_now{0};
   std::map<unsigned, uint64_t> m_due;
 };
 
