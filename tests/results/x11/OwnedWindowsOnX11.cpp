@@ -9,9 +9,12 @@
 // - the notice of the previous reasons' check box, and, after its OK, the box that says none is stored;
 // - the box of "Update check" while another sync runs;
 // - the menu window of a second start (nothing on the program's bus hosts a notification area);
-// - in the standard window also the batch reason's question (over a reason typed into the detail grid),
-//   the reason library of "사유관리", and the drug search pop-up of the detail grid's "서비스실행", also
-//   with a box of its own and after it, and "서비스실행" again brings it back in front.
+// - the batch reason's question over a reason typed into the detail grid, or in the older window into
+//   the reason edit of the last row after eleven reasons of their own typed into the rows before (the
+//   older window offers the batch reason only over more than ten typed reasons);
+// - in the standard window also the reason library of "사유관리", and the drug search pop-up of the
+//   detail grid's "서비스실행", also with a box of its own and after it, and "서비스실행" again brings
+//   it back in front.
 // Then "취소" ends the window and the billing program's Check answers 16025. The standard window with the
 // drug search and its box is grabbed into <folder>/owned-windows.png. Clicks and keys go through
 // xdotool, and the window manager is openbox (exit 77, skipped, without either outside CI).
@@ -228,12 +231,11 @@ void CloseAndWait(uitest::X11Windows& windows, xcb_window_t window, const std::s
     Fail(what + " did not close");
 }
 
-// Types a reason into the text cell at `cell` and ends the edit with Enter.
-bool TypeReason(QPoint cell) {
-  return ClickAt(cell) &&
-         uitest::Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                          QStringLiteral("checked with the patient")}) &&
-         uitest::Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+// Types `text` into the text cell or edit at `at`; with `enter`, ends the edit with Enter.
+bool TypeReason(QPoint at, const QString& text, bool enter) {
+  return ClickAt(at) &&
+         uitest::Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}) &&
+         (!enter || uitest::Xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
 }
 
 // Gives `window` the focus through the window manager, which raises it, and waits until it has it.
@@ -269,7 +271,10 @@ struct Controls {
   QPoint cancelButton;
   QPoint reasonButton;   // the standard window's only
   QPoint serviceButton;  // the standard window's detail grid's "서비스실행"
-  QPoint reasonText;     // the standard window's detail grid's reason text
+  QPoint reasonText;     // the standard window's detail grid's reason text, the older window's edit
+  QPoint listFirstRow;   // the older window's list: the first row in view
+  QPoint listDownArrow;  // the older window's list: its scroll bar's arrow down
+  QPoint listLastRow;    // the older window's list: the last row, in view at the end of the list
 };
 
 // A check box is clicked on its box, at the left of its place.
@@ -283,6 +288,13 @@ Controls ControlsOf(const uitest::X11Windows::Place& window, bool older) {
   if (older) {
     c.previousBox = origin + BoxAt(ui::DialogRect(379, 146, 147, 10));
     c.batchBox = origin + BoxAt(ui::DialogRect(416, 121, 115, 10));
+    c.reasonText = origin + ui::DialogRect(80, 344, 439, 12).center();
+    // Inside the list's frame: a header of 16 pixels (the window's 12-pixel font), rows of 30; the
+    // scroll bar's arrow down stands above the horizontal scroll bar, 14 pixels high with its border.
+    const QRect list = ui::DialogRect(7, 7, 524, 107);
+    c.listFirstRow = origin + QPoint(list.left() + list.width() / 3, list.top() + 1 + 16 + 15);
+    c.listDownArrow = origin + QPoint(list.right() - 1 - 8, list.bottom() - 1 - 14 - 8);
+    c.listLastRow = origin + QPoint(list.left() + list.width() / 3, list.bottom() - 1 - 14 - 15);
     c.updateButton = origin + ui::DialogRect(283, 400, 79, 14).center();
     // The cancel button may grow to the left of its template place, never off its right edge.
     c.cancelButton = origin + ui::DialogRect(481, 401, 50, 13).center();
@@ -304,6 +316,26 @@ Controls ControlsOf(const uitest::X11Windows::Place& window, bool older) {
       origin + r.detailGrid.topLeft() + QPoint(r.detailGrid.width() - 1 - widths.back() / 2, textRowMiddle);
   c.reasonText = origin + r.detailGrid.topLeft() + QPoint(1 + widths[0] + widths[1] / 2, textRowMiddle);
   return c;
+}
+
+// The older window offers the batch reason over more than ten typed reasons of their own: rows 1 to 11
+// of its list each get one (beginning with a letter of its own, so that no reason remembered before is
+// offered over the list), applied by Enter in the edit, and the last row gets one typed into the edit.
+// The list shows four rows whole: from the fifth on, its arrow down moves the view a row first, and the
+// row clicked is the fourth in view; at the end of the list the view stops with the last row at its
+// foot.
+bool TypeOlderReasons(const Controls& c) {
+  for (int row = 0; row < static_cast<int>(kFindings); ++row) {
+    const bool last = row + 1 == static_cast<int>(kFindings);
+    const QString text = last ? QStringLiteral("checked with the patient")
+                              : QChar('d' + row) + QStringLiteral(" checked with the patient");
+    if (row >= 4 && !ClickAt(c.listDownArrow))
+      return false;
+    const QPoint at = last ? c.listLastRow : c.listFirstRow + QPoint(0, 30 * std::min(row, 3));
+    if (!ClickAt(at) || !TypeReason(c.reasonText, text, !last))
+      return false;
+  }
+  return true;
 }
 
 // What the screen shows of a place.
@@ -394,15 +426,13 @@ void RunCheck(tvxtest::FakeService& service, bool older, const std::string& grab
                                       [&] { return PressEnter(*notice); }))
         CloseAndWait(windows, *none, kBoxTitle, what + "the box of no stored reason");
     }
-    // The batch reason takes the current row's typed reason (which the older window offers only over
-    // eleven typed reasons of the user's own).
-    if (!older) {
-      if (!TypeReason(c.reasonText))
-        Fail(what + "xdotool could not type a reason");
-      if (const auto batch = OpenAbove(windows, *result, kBoxTitle, what + "the batch reason's question",
-                                       [&] { return ClickAt(c.batchBox); }))
-        CloseAndWait(windows, *batch, kBoxTitle, what + "the batch reason's question");
-    }
+    // The batch reason takes the current row's typed reason.
+    if (!(older ? TypeOlderReasons(c)
+                : TypeReason(c.reasonText, QStringLiteral("checked with the patient"), true)))
+      Fail(what + "xdotool could not type the reasons");
+    if (const auto batch = OpenAbove(windows, *result, kBoxTitle, what + "the batch reason's question",
+                                     [&] { return ClickAt(c.batchBox); }))
+      CloseAndWait(windows, *batch, kBoxTitle, what + "the batch reason's question");
     if (const auto busy = OpenAbove(windows, *result, kBoxTitle, what + "the update check's box",
                                     [&] { return ClickAt(c.updateButton); }))
       CloseAndWait(windows, *busy, kBoxTitle, what + "the update check's box");
