@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
+#include "core/logs/LastLine.h"
 #include "core/records/ResidentScramble.h"
 #include "core/store/CppSQLite3.h"
 #include "core/store/DurDb.h"
@@ -91,8 +91,6 @@ long long NowMs() {
 void LogUnreadable(const std::string& path, const std::string& why, bool busy = false) {
   if (busy)
     CountStoreHeld();
-  static std::mutex mutex;
-  static std::string logged;
   const std::string line =
       busy ? "Unsent store: the notes of withdrawn checks " + path + " are held by another process (" + why +
                  "); new checks are still kept, the stored checks they may withdraw wait until they are "
@@ -101,13 +99,9 @@ void LogUnreadable(const std::string& path, const std::string& why, bool busy = 
                  "); new checks are still kept, the stored checks it may withdraw are not sent until it can "
                  "be read. Give it back to this user (chown, chmod 600), or move it away when it is "
                  "damaged: the checks it held back are then sent as they are";
-  {
-    std::lock_guard lock(mutex);
-    if (logged == line)
-      return;
-    logged = line;
-  }
-  g_durLogger.Log(line, nullptr, LOG_ERROR, rc::kLocalDbError);
+  static LastLine last;
+  if (last.Take(line))
+    g_durLogger.Log(line, nullptr, LOG_ERROR, rc::kLocalDbError);
 }
 
 // How the notes file looks from outside, read without opening it: a note written into it changes this.

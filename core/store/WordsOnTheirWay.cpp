@@ -18,6 +18,7 @@
 
 #include "core/codes/ResultCodes.h"
 #include "core/logs/DurLogger.h"
+#include "core/logs/LastLine.h"
 #include "core/settings/DurCfg.h"
 #include "platform/files/Files.h"
 #include "platform/text/Text.h"
@@ -146,19 +147,13 @@ std::vector<Mark> Parse(const std::string& text) {
 
 // Says once what is wrong with the record and what to do; not again on every call.
 void LogUnusable(const std::string& path, const std::string& why) {
-  static std::mutex mutex;
-  static std::string logged;
   const std::string line = "Unsent store: the record of what is on its way to the service " + path +
                            " cannot be used (" + why +
                            "); nothing about a prescription is sent until it can. Give it back to this user "
                            "(chown, chmod 600), or remove it when no program of this folder runs";
-  {
-    std::lock_guard lock(mutex);
-    if (logged == line)
-      return;
-    logged = line;
-  }
-  g_durLogger.Log(line, nullptr, LOG_ERROR, rc::kLocalDbError);
+  static LastLine last;
+  if (last.Take(line))
+    g_durLogger.Log(line, nullptr, LOG_ERROR, rc::kLocalDbError);
 }
 
 // The folder's record, open and locked for one look (shared) or one change (exclusive, made when

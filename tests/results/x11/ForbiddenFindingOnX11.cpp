@@ -85,25 +85,6 @@ tvxtest::Reply ForbiddenFindings() {
   return reply;
 }
 
-// A click of the left button at a point of the screen.
-bool ClickAt(int x, int y) {
-  return uitest::Xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y),
-                          QStringLiteral("click"), QStringLiteral("1")});
-}
-
-// Waits (bounded) until `count` windows titled `title` are mapped; the windows.
-std::vector<xcb_window_t> WaitForCount(uitest::X11Windows& windows, const std::string& title, size_t count,
-                                       int boundMs = kBoundMs) {
-  std::vector<xcb_window_t> found;
-  tvxtest::RunUntil(
-      [&] {
-        found = windows.FindAll(title);
-        return found.size() == count;
-      },
-      boundMs);
-  return found;
-}
-
 // The largest number of boxes mapped at once while `ms` pass.
 size_t MostBoxesWithin(uitest::X11Windows& windows, int ms) {
   size_t most = 0;
@@ -168,8 +149,8 @@ void RunForbiddenCheck(tvxtest::FakeService& service, bool older, const std::str
     ended = true;
   });
 
-  const std::vector<xcb_window_t> window = WaitForCount(windows, kWindowTitle, 1);
-  const std::vector<xcb_window_t> box = WaitForCount(windows, kBoxTitle, 1);
+  const std::vector<xcb_window_t> window = windows.WaitForCount(kWindowTitle, 1);
+  const std::vector<xcb_window_t> box = windows.WaitForCount(kBoxTitle, 1);
   if (window.size() != 1 || box.size() != 1) {
     Fail(what + "no window with its box (" + std::to_string(window.size()) + " windows, " +
          std::to_string(box.size()) + " boxes)");
@@ -189,9 +170,9 @@ void RunForbiddenCheck(tvxtest::FakeService& service, bool older, const std::str
     // The box's button "확   인" stands in the middle of its width, at 44.5 of its 57 units of height.
     const std::vector<xcb_window_t> open = windows.FindAll(kBoxTitle);
     const uitest::X11Windows::Place b = windows.PlaceOf(open.empty() ? box.front() : open.back());
-    if (!ClickAt(b.x + b.width * 155 / 312, b.y + b.height * 89 / 114))
+    if (!uitest::ClickAt(QPoint(b.x + b.width * 155 / 312, b.y + b.height * 89 / 114)))
       Fail(what + "xdotool could not click the box");
-    if (!WaitForCount(windows, kBoxTitle, 0).empty())
+    if (!windows.WaitForCount(kBoxTitle, 0).empty())
       Fail(what + "the box did not close");
     const size_t later = MostBoxesWithin(windows, kWatchMs);
     if (later != 0)
@@ -199,7 +180,7 @@ void RunForbiddenCheck(tvxtest::FakeService& service, bool older, const std::str
     if (windows.FindAll(kWindowTitle).size() != 1)
       Fail(what + "the window did not stay after its box");
     const QPoint cancel = CancelButton(windows.PlaceOf(window.front()), older);
-    if (!ClickAt(cancel.x(), cancel.y()))
+    if (!uitest::ClickAt(cancel))
       Fail(what + "xdotool could not click 취소");
   }
 

@@ -64,11 +64,6 @@ void Fail(const std::string& what) {
   ++g_failures;
 }
 
-bool ClickAt(QPoint at) {
-  return uitest::Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                          QStringLiteral("click"), QStringLiteral("1")});
-}
-
 bool Type(const char* text) {
   return uitest::Xdotool(
       {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QString::fromUtf8(text)});
@@ -93,18 +88,6 @@ bool WaitForText(const QRect& area, int boundMs = kBoundMs) {
         return dark > 0 && dark * 2 < shot.width() * shot.height();
       },
       boundMs);
-}
-
-// Waits (bounded) until `count` windows titled `title` are mapped; the windows.
-std::vector<xcb_window_t> WaitForCount(uitest::X11Windows& windows, const char* title, size_t count) {
-  std::vector<xcb_window_t> found;
-  tvxtest::RunUntil(
-      [&] {
-        found = windows.FindAll(title);
-        return found.size() == count;
-      },
-      kBoundMs);
-  return found;
 }
 
 // A cell of the standard window's first row, on the screen.
@@ -139,7 +122,7 @@ bool TypeReason(const uitest::X11Windows::Place& window, bool older) {
   const QRect edit =
       older ? ui::DialogRect(80, 344, 439, 12).translated(window.x, window.y) : FirstRowCell(window, 7);
   for (int i = 0; i < kTries; ++i) {
-    if (!ClickAt(edit.center()) || !Type(kReason))
+    if (!uitest::ClickAt(edit.center()) || !Type(kReason))
       return false;
     if (WaitForText(edit.adjusted(4, 4, -4, -4), kShownMs))
       return Enter();
@@ -199,7 +182,7 @@ void RunHeldStore(tvxtest::FakeService& service, bool older, const std::string& 
     ended = true;
   });
 
-  const std::vector<xcb_window_t> window = WaitForCount(windows, kWindowTitle, 1);
+  const std::vector<xcb_window_t> window = windows.WaitForCount(kWindowTitle, 1);
   if (window.size() != 1) {
     Fail(what + "no result window");
   } else {
@@ -212,7 +195,7 @@ void RunHeldStore(tvxtest::FakeService& service, bool older, const std::string& 
         Fail(what + held.Failure());
       if (!TypeReason(placed, older))
         Fail(what + "the reason could not be typed");
-      const std::vector<xcb_window_t> box = WaitForCount(windows, kBoxTitle, 1);
+      const std::vector<xcb_window_t> box = windows.WaitForCount(kBoxTitle, 1);
       if (box.size() != 1)
         Fail(what + "the window did not say that the recent reasons cannot be reached");
       // Billing program B: a fresh client reads a property.
@@ -224,7 +207,7 @@ void RunHeldStore(tvxtest::FakeService& service, bool older, const std::string& 
     }
     for (xcb_window_t box : windows.FindAll(kBoxTitle))
       windows.Close(box);
-    if (!WaitForCount(windows, kBoxTitle, 0).empty())
+    if (!windows.WaitForCount(kBoxTitle, 0).empty())
       Fail(what + "the box did not close");
     // The older window confirmed with Enter once the box was closed; the standard one stays open.
     if (!older)

@@ -36,17 +36,16 @@
 #include <thread>
 #include <vector>
 
-#include "automation/client/NamedCalls.h"
 #include "check/records/CheckResult.h"
 #include "core/codes/ResultCodes.h"
 #include "platform/text/Text.h"
 #include "results/standard/ColumnFit.h"
 #include "results/window/ResultWindowLayout.h"
-#include "tests/check/SampleHeader.h"
 #include "tests/support/fakes/FakeService.h"
 #include "tests/support/fixtures/QtApp.h"
 #include "tests/support/fixtures/TempHome.h"
 #include "tests/support/programs/RunningTarvenix.h"
+#include "tests/support/programs/SampleCheck.h"
 #include "tests/support/widgets/WindowManager.h"
 #include "tests/support/widgets/X11Windows.h"
 #include "tests/support/widgets/XcbPlatform.h"
@@ -111,53 +110,6 @@ tvxtest::Reply TwelveFindings() {
     return tvxtest::EncodeBody({findings});
   };
   return reply;
-}
-
-// The billing program's check of the sample prescription, bounded; its answer, -1 when it did not answer
-// (after `unblock`, which ends the call). The prescription is issued by the institution the program is
-// set up for, not by the sample's test institution (for which the update check refuses at once).
-int CheckThroughBus(tvxtest::RunningTarvenix& program, const std::function<void()>& unblock) {
-  using automation::ObjectRef;
-  using automation::Variant;
-  int code = -1;
-  tvxtest::CallWithin(
-      4 * kBoundMs,
-      [&] {
-        auto session = program.Connect();
-        ObjectRef client, prescription, results;
-        if (session->CreateObject(u"QuvaDur.Client", client) != automation::kOk ||
-            session->CreateObject(u"QuvaDur.Prescription", prescription) != automation::kOk ||
-            session->CreateObject(u"QuvaDur.ResultSet", results) != automation::kOk)
-          return;
-        tvxtest::FillSamplePrescription(*prescription);
-        quvadur::PutProperty(*prescription, u"MprscIssueAdmin", Variant(u"12345678"));
-        Variant out;
-        if (quvadur::CallMember(*client, u"Check", {Variant(prescription), Variant(results)}, &out) ==
-            automation::kOk)
-          code = out.I4();
-      },
-      unblock);
-  return code;
-}
-
-// A click of the left button at a point of the screen.
-bool ClickAt(QPoint at) {
-  return uitest::Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                          QStringLiteral("click"), QStringLiteral("1")});
-}
-
-// Waits (bounded) until a window titled `title` is mapped; the topmost of them.
-std::optional<xcb_window_t> WaitForWindow(uitest::X11Windows& windows, const std::string& title,
-                                          int boundMs = kBoundMs) {
-  std::optional<xcb_window_t> found;
-  tvxtest::RunUntil(
-      [&] {
-        const std::vector<xcb_window_t> all = windows.FindAll(title);
-        found = all.empty() ? std::nullopt : std::optional<xcb_window_t>(all.back());
-        return found.has_value();
-      },
-      boundMs);
-  return found;
 }
 
 // The titles of the managed windows, bottom to top, and the one with the focus: what a failure shows.
@@ -233,7 +185,7 @@ void CloseAndWait(uitest::X11Windows& windows, xcb_window_t window, const std::s
 
 // Types `text` into the text cell or edit at `at`; with `enter`, ends the edit with Enter.
 bool TypeReason(QPoint at, const QString& text, bool enter) {
-  return ClickAt(at) &&
+  return uitest::ClickAt(at) &&
          uitest::Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}) &&
          (!enter || uitest::Xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
 }
@@ -329,10 +281,10 @@ bool TypeOlderReasons(const Controls& c) {
     const bool last = row + 1 == static_cast<int>(kFindings);
     const QString text = last ? QStringLiteral("checked with the patient")
                               : QChar('d' + row) + QStringLiteral(" checked with the patient");
-    if (row >= 4 && !ClickAt(c.listDownArrow))
+    if (row >= 4 && !uitest::ClickAt(c.listDownArrow))
       return false;
     const QPoint at = last ? c.listLastRow : c.listFirstRow + QPoint(0, 30 * std::min(row, 3));
-    if (!ClickAt(at) || !TypeReason(c.reasonText, text, !last))
+    if (!uitest::ClickAt(at) || !TypeReason(c.reasonText, text, !last))
       return false;
   }
   return true;
@@ -352,11 +304,11 @@ void SaveGrab(const uitest::X11Windows::Place& place, const std::string& path) {
 void StandardWindowsOwn(uitest::X11Windows& windows, xcb_window_t result, const Controls& c,
                         const std::string& grab) {
   if (const auto library = OpenAbove(windows, result, kLibraryTitle, "the reason library of 사유관리",
-                                     [&] { return ClickAt(c.reasonButton); }))
+                                     [&] { return uitest::ClickAt(c.reasonButton); }))
     CloseAndWait(windows, *library, kLibraryTitle, "the reason library");
 
   const auto search = OpenAbove(windows, result, kDrugSearchTitle, "the drug search of 서비스실행",
-                                [&] { return ClickAt(c.serviceButton); });
+                                [&] { return uitest::ClickAt(c.serviceButton); });
   if (!search)
     return;
   // Enter in it without a drug code says so in a box.
@@ -372,7 +324,7 @@ void StandardWindowsOwn(uitest::X11Windows& windows, xcb_window_t result, const 
   if (!Activate(result))
     Fail("xdotool could not activate the result window");
   Above(windows, *search, result, "the drug search with the result window active");
-  ClickAt(c.serviceButton);
+  uitest::ClickAt(c.serviceButton);
   Above(windows, *search, result, "the drug search after 서비스실행 again");
   CloseAndWait(windows, *search, kDrugSearchTitle, "the drug search");
 }
@@ -407,13 +359,16 @@ void RunCheck(tvxtest::FakeService& service, bool older, const std::string& grab
     Fail(what + "the start's sync did not ask the service");
 
   std::atomic<bool> ended{false};
-  int answer = -1;
+  // The prescription is issued by the institution the program is set up for, not by the sample's test
+  // institution (for which the update check refuses at once).
+  tvxtest::SampleCheckAnswer answer;
   std::thread billing([&] {
-    answer = CheckThroughBus(program, [pid] { ::kill(pid, SIGKILL); });
+    tvxtest::CheckSampleThroughBus(
+        program, 4 * kBoundMs, [pid] { ::kill(pid, SIGKILL); }, answer, u"12345678");
     ended = true;
   });
 
-  const std::optional<xcb_window_t> result = WaitForWindow(windows, kWindowTitle);
+  const std::optional<xcb_window_t> result = windows.WaitFor(kWindowTitle);
   if (!result) {
     Fail(what + "no result window:\n" + program.LogText());
   } else {
@@ -421,7 +376,7 @@ void RunCheck(tvxtest::FakeService& service, bool older, const std::string& grab
     // The previous reasons' notice; its OK looks for a stored reason and says there is none.
     if (const auto notice = OpenAbove(
             windows, *result, kBoxTitle, what + "the previous reasons' notice",
-            [&] { return ClickAt(c.previousBox); }, true)) {
+            [&] { return uitest::ClickAt(c.previousBox); }, true)) {
       if (const auto none = OpenAbove(windows, *result, kBoxTitle, what + "the box of no stored reason",
                                       [&] { return PressEnter(*notice); }))
         CloseAndWait(windows, *none, kBoxTitle, what + "the box of no stored reason");
@@ -431,10 +386,10 @@ void RunCheck(tvxtest::FakeService& service, bool older, const std::string& grab
                 : TypeReason(c.reasonText, QStringLiteral("checked with the patient"), true)))
       Fail(what + "xdotool could not type the reasons");
     if (const auto batch = OpenAbove(windows, *result, kBoxTitle, what + "the batch reason's question",
-                                     [&] { return ClickAt(c.batchBox); }))
+                                     [&] { return uitest::ClickAt(c.batchBox); }))
       CloseAndWait(windows, *batch, kBoxTitle, what + "the batch reason's question");
     if (const auto busy = OpenAbove(windows, *result, kBoxTitle, what + "the update check's box",
-                                    [&] { return ClickAt(c.updateButton); }))
+                                    [&] { return uitest::ClickAt(c.updateButton); }))
       CloseAndWait(windows, *busy, kBoxTitle, what + "the update check's box");
     if (!older)
       StandardWindowsOwn(windows, *result, c, grab);
@@ -442,7 +397,7 @@ void RunCheck(tvxtest::FakeService& service, bool older, const std::string& grab
             OpenAbove(windows, *result, kMenuWindowTitle, what + "the menu window of a second start",
                       [&] { return SecondStart(program); }))
       CloseAndWait(windows, *menu, kMenuWindowTitle, what + "the menu window");
-    if (!ClickAt(c.cancelButton))
+    if (!uitest::ClickAt(c.cancelButton))
       Fail(what + "xdotool could not click 취소");
   }
 
@@ -451,8 +406,8 @@ void RunCheck(tvxtest::FakeService& service, bool older, const std::string& grab
     ::kill(pid, SIGKILL);
   }
   billing.join();
-  if (answer != core::rc::kReasonsCancelled)
-    Fail(what + "Check answered " + std::to_string(answer) + ", not 16025");
+  if (answer.code != core::rc::kReasonsCancelled)
+    Fail(what + "Check answered " + std::to_string(answer.code) + ", not 16025");
   program.Terminate();
 }
 

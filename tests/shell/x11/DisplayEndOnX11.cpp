@@ -81,17 +81,6 @@ class OwnXServer {
   std::string m_display;
 };
 
-std::optional<xcb_window_t> WaitForWindow(uitest::X11Windows& windows, const std::string& title) {
-  std::optional<xcb_window_t> found;
-  tvxtest::RunUntil(
-      [&] {
-        found = windows.Find(title);
-        return found.has_value();
-      },
-      kBoundMs);
-  return found;
-}
-
 // Keys, with the focus in `window` first.
 bool Keys(xcb_window_t window, const QStringList& keys) {
   return uitest::Xdotool(
@@ -152,14 +141,14 @@ int main(int argc, char** argv) {
   }
   {
     uitest::X11Windows windows;
-    const std::optional<xcb_window_t> menu = WaitForWindow(windows, kMenuWindowTitle);
+    const std::optional<xcb_window_t> menu = windows.WaitFor(kMenuWindowTitle);
     if (!menu) {
       Fail("no menu window:\n" + program.LogText());
       return 1;
     }
     if (!ChooseUserMenu(*menu))
       Fail("\"사용자 선택 메뉴\" could not be chosen with the keyboard");
-    const std::optional<xcb_window_t> dialog = WaitForWindow(windows, kUserMenuTitle);
+    const std::optional<xcb_window_t> dialog = windows.WaitFor(kUserMenuTitle);
     if (!dialog) {
       Fail("\"사용자 선택 메뉴\" did not open the user menu's dialog");
       return 1;

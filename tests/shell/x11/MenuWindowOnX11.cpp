@@ -69,17 +69,6 @@ void Prepare(tvxtest::RunningTarvenix& program, const std::string& institution) 
                                QStringLiteral("100006=600000,100011=300"));
 }
 
-std::optional<xcb_window_t> WaitForWindow(uitest::X11Windows& windows, const std::string& title) {
-  std::optional<xcb_window_t> found;
-  tvxtest::RunUntil(
-      [&] {
-        found = windows.Find(title);
-        return found.has_value();
-      },
-      kBoundMs);
-  return found;
-}
-
 // Saves what the screen shows of `window` once it shows more than one colour.
 bool SaveGrab(xcb_window_t window, const std::string& path) {
   QImage shot;
@@ -289,7 +278,7 @@ int main(int argc, char** argv) {
       Fail("tarvenix did not start: " + program.Failure());
       return 1;
     }
-    std::optional<xcb_window_t> window = WaitForWindow(windows, kWindowTitle);
+    std::optional<xcb_window_t> window = windows.WaitFor(kWindowTitle);
     if (!window) {
       Fail("no window \"DUR 점검 프로그램\" after a start from the menu:\n" + program.Failure() +
            program.LogText());
@@ -299,7 +288,7 @@ int main(int argc, char** argv) {
         Fail("the window could not be grabbed");
       if (!Choose(*window, RightClickMenu("12345678"), shell::ID_CONFIG))
         Fail("\"DUR 설정\" could not be chosen with the keyboard");
-      const std::optional<xcb_window_t> settings = WaitForWindow(windows, "환경설정");
+      const std::optional<xcb_window_t> settings = windows.WaitFor("환경설정");
       if (!settings) {
         Fail("\"DUR 설정\" did not open the settings window");
       } else {
@@ -316,7 +305,7 @@ int main(int argc, char** argv) {
     const int second = SecondStart(program);
     if (second != 0)
       Fail("the second start ended with " + std::to_string(second));
-    if (!WaitForWindow(windows, kWindowTitle))
+    if (!windows.WaitFor(kWindowTitle))
       Fail("a second start did not show the window again");
     if (program.LogText().find("no notification area: the menu window opens") == std::string::npos)
       Fail("the log does not say why the window opened:\n" + program.LogText());
@@ -332,7 +321,7 @@ int main(int argc, char** argv) {
     Prepare(program, "11911111");
     if (!program.Start({})) {
       Fail("tarvenix did not start: " + program.Failure());
-    } else if (const std::optional<xcb_window_t> window = WaitForWindow(windows, kWindowTitle); !window) {
+    } else if (const std::optional<xcb_window_t> window = windows.WaitFor(kWindowTitle); !window) {
       Fail("no window for a reduced institution");
     } else {
       const int height = windows.Size(*window).second;
@@ -414,7 +403,7 @@ int main(int argc, char** argv) {
         QProcess second;
         second.setProcessEnvironment(WithThisDisplay(program.Environment()));
         second.start(QString::fromStdString(tvxtest::RunningTarvenix::ProgramPath()), QStringList());
-        const std::optional<xcb_window_t> box = WaitForWindow(windows, "Tarvenix");
+        const std::optional<xcb_window_t> box = windows.WaitFor("Tarvenix");
         if (!box) {
           Fail(std::string("no box for a start from the menu") +
                (stopped ? " (no answer)" : " (no display)"));

@@ -6,7 +6,7 @@
 namespace tvxtest {
 
 bool CheckSampleThroughBus(RunningTarvenix& program, int boundMs, const std::function<void()>& unblock,
-                           SampleCheckAnswer& answer) {
+                           SampleCheckAnswer& answer, const std::u16string& issuer) {
   using automation::ObjectRef;
   using automation::Variant;
   return CallWithin(
@@ -19,6 +19,8 @@ bool CheckSampleThroughBus(RunningTarvenix& program, int boundMs, const std::fun
             session->CreateObject(u"QuvaDur.ResultSet", results) != automation::kOk)
           return;
         FillSamplePrescription(*prescription);
+        if (!issuer.empty())
+          quvadur::PutProperty(*prescription, u"MprscIssueAdmin", Variant(issuer));
         Variant out, saved, total, text;
         if (quvadur::CallMember(*client, u"Check", {Variant(prescription), Variant(results)}, &out) ==
             automation::kOk) {

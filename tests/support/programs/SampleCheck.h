@@ -17,8 +17,9 @@ struct SampleCheckAnswer {
 };
 
 // The check, bounded by `boundMs`: false when it did not end in time (after `unblock`, which must end
-// the call, by stopping the program).
+// the call, by stopping the program). With `issuer`, the prescription is issued by that institution
+// instead of the sample's test institution.
 bool CheckSampleThroughBus(RunningTarvenix& program, int boundMs, const std::function<void()>& unblock,
-                           SampleCheckAnswer& answer);
+                           SampleCheckAnswer& answer, const std::u16string& issuer = {});
 
 }  // namespace tvxtest

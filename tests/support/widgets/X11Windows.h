@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/fixtures/QtApp.h"
+
 namespace uitest {
 
 // The top-level windows of the X server, by their title (_NET_WM_NAME, as Qt sets it).
@@ -44,6 +46,32 @@ class X11Windows {
       if (Title(window) == title && IsMapped(window))
         found.push_back(window);
     }
+    return found;
+  }
+
+  // Waits (bounded, the test's events handled meanwhile) until `count` windows titled `title` are
+  // mapped; those mapped at the end.
+  std::vector<xcb_window_t> WaitForCount(const std::string& title, size_t count, int boundMs = 30000) {
+    std::vector<xcb_window_t> found;
+    tvxtest::RunUntil(
+        [&] {
+          found = FindAll(title);
+          return found.size() == count;
+        },
+        boundMs);
+    return found;
+  }
+
+  // Waits (bounded) until a window titled `title` is mapped; the topmost of them.
+  std::optional<xcb_window_t> WaitFor(const std::string& title, int boundMs = 30000) {
+    std::optional<xcb_window_t> found;
+    tvxtest::RunUntil(
+        [&] {
+          const std::vector<xcb_window_t> all = FindAll(title);
+          found = all.empty() ? std::nullopt : std::optional<xcb_window_t>(all.back());
+          return found.has_value();
+        },
+        boundMs);
     return found;
   }
 

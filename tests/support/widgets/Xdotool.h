@@ -1,6 +1,7 @@
 #pragma once
 // xdotool for the tests that act on the running program's windows on a real X server (keys, clicks),
 // and the check that it is there: scripts/setup installs it; outside CI a run without it is skipped.
+#include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -16,6 +17,12 @@ inline bool Xdotool(const QStringList& arguments, int boundMs = 30000) {
   QProcess tool;
   tool.start(QStringLiteral("xdotool"), arguments);
   return tool.waitForFinished(boundMs) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// A click of the left button at a point of the screen.
+inline bool ClickAt(QPoint at) {
+  return Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                  QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // 0 when xdotool can be run. Otherwise says so, after `who`, and gives the code the test ends with: 1
