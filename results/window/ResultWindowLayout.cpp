@@ -35,11 +35,6 @@ ResultWindowRects ResizeRects(const ResultWindowRects& opening, QSize clientNow)
   return r;
 }
 
-QPoint CentredOn(const QRect& screen, QSize size) {
-  return QPoint(screen.left() + screen.width() / 2 - size.width() / 2,
-                screen.top() + screen.height() / 2 - size.height() / 2);
-}
-
 namespace {
 
 // One direction of PlaceOnScreen: the window's extent there and where its frame begins.
@@ -55,7 +50,7 @@ Span PlaceSpan(int wanted, int start, int available, int frameBefore, int frameA
     frameAfter = usualAfter;
   }
   const int extent = std::min(wanted, available - frameBefore - frameAfter);
-  // Integer halves, as CentredOn.
+  // Integer halves, as both result windows have always centred themselves.
   return {extent, start + available / 2 - (extent + frameBefore + frameAfter) / 2};
 }
 

@@ -46,10 +46,6 @@ ResultWindowRects ResizeRects(const ResultWindowRects& opening, QSize clientNow)
 inline constexpr QSize kMinimumWindow(800, 600);
 inline constexpr QSize kMaximumWindow(2400, 1200);
 
-// The top-left corner that centres a window of `size` on `screen` (integer halves, as both result
-// windows have always computed it).
-QPoint CentredOn(const QRect& screen, QSize size);
-
 // Where a result window goes on its screen, before anything is shown over it: its client area as large
 // as wanted where the screen's available area (without panels) holds it with its frame, smaller where it
 // does not, and its frame centred on that area. `frame` is the window manager's frame around the window

@@ -373,7 +373,7 @@ TEST(DetailServices, EachServiceOpensItsPage) {
   SetReasonLibraryHost(nullptr);
 }
 
-TEST(ResultWindowLayout, ResizeFitAndCentre) {
+TEST(ResultWindowLayout, ResizeAndFit) {
   const ResultWindowRects opening = TemplateRects();
   EXPECT_EQ(opening.client.size(), QSize(1039, 727));
   const ResultWindowRects small = ResizeRects(opening, QSize(800, 600));
@@ -398,9 +398,6 @@ TEST(ResultWindowLayout, ResizeFitAndCentre) {
   EXPECT_EQ(small.topGrid.size(), opening.topGrid.size() - QSize(239, 127));
   EXPECT_EQ(small.detailGrid.top(), opening.detailGrid.top() - 127);
   EXPECT_EQ(small.detailGrid.height(), opening.detailGrid.height());
-
-  EXPECT_EQ(CentredOn(QRect(0, 0, 1280, 1024), QSize(1039, 727)), QPoint(121, 149));
-  EXPECT_EQ(CentredOn(QRect(1280, 0, 1920, 1080), QSize(801, 601)), QPoint(1280 + 560, 240));
 }
 
 TEST(ResultWindowLayout, AWindowIsPlacedWithItsFrameInsideTheScreensAvailableArea) {
